@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QVariantMap>
+
+namespace zv {
+
+// User-information keys understood by Error.
+inline const QString kLocalizedDescriptionKey = QStringLiteral("NSLocalizedDescription");
+inline const QString kUnderlyingErrorKey = QStringLiteral("NSUnderlyingError");
+inline const QString kURLErrorKey = QStringLiteral("NSErrorFailingURLStringKey");
+inline const QString kFilePathErrorKey = QStringLiteral("NSFilePath");
+
+// A failure as a value: domain, code and user information. A default-constructed
+// Error is "no error" (isNull()).
+class Error
+{
+public:
+    Error() = default;
+    Error(QString domain, qint64 code, QVariantMap userInfo = {});
+
+    // Shorthand for an error whose user information holds just a description.
+    static Error withDescription(const QString &domain, qint64 code, const QString &description);
+
+    bool isNull() const { return _domain.isEmpty(); }
+    explicit operator bool() const { return !isNull(); }
+
+    QString domain() const { return _domain; }
+    qint64 code() const { return _code; }
+    QVariantMap userInfo() const { return _userInfo; }
+    QVariant userInfoValue(const QString &key) const { return _userInfo.value(key); }
+
+    // The description under kLocalizedDescriptionKey, or a generic text naming
+    // the domain and code.
+    QString localizedDescription() const;
+
+    bool operator==(const Error &other) const;
+
+private:
+    QString _domain;
+    qint64 _code = 0;
+    QVariantMap _userInfo;
+};
+
+} // namespace zv
+
+Q_DECLARE_METATYPE(zv::Error)

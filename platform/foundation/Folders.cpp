@@ -1,0 +1,101 @@
+#include "Folders.h"
+
+#include "ErrorDomains.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zv {
+
+namespace {
+
+const QString kFolderName = QStringLiteral("Zarvel");
+
+Error posixError(int code, const QString &path, const QString &what)
+{
+    return Error(kPOSIXErrorDomain, code,
+                 {{kLocalizedDescriptionKey,
+                   QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(strerror(code)))},
+                  {kFilePathErrorKey, path}});
+}
+
+QString privateFolderBelow(QStandardPaths::StandardLocation location, Error *error)
+{
+    const QString base = QStandardPaths::writableLocation(location);
+    if (base.isEmpty()) {
+        if (error)
+            *error = Error::withDescription(kCocoaErrorDomain, CocoaError::FileNoSuchFile,
+                                            QStringLiteral("No folder for user data"));
+        return {};
+    }
+    const QString path = QDir(base).filePath(kFolderName);
+    if (!ensurePrivateFolder(path, error))
+        return {};
+    return path;
+}
+
+} // namespace
+
+bool ensurePrivateFolder(const QString &path, Error *error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(native.constData(), &info) != 0) {
+        if (errno != ENOENT) {
+            if (error)
+                *error = posixError(errno, path, QStringLiteral("Cannot examine"));
+            return false;
+        }
+        const QString parent = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(parent)) {
+            if (error)
+                *error = posixError(EACCES, parent, QStringLiteral("Cannot create"));
+            return false;
+        }
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+            if (error)
+                *error = posixError(errno, path, QStringLiteral("Cannot create"));
+            return false;
+        }
+        if (::stat(native.constData(), &info) != 0) {
+            if (error)
+                *error = posixError(errno, path, QStringLiteral("Cannot examine"));
+            return false;
+        }
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        if (error)
+            *error = posixError(ENOTDIR, path, QStringLiteral("Not a folder:"));
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        if (error)
+            *error = posixError(EPERM, path, QStringLiteral("Folder not owned by the user:"));
+        return false;
+    }
+    return true;
+}
+
+QString applicationSupportFolder(Error *error)
+{
+    return privateFolderBelow(QStandardPaths::GenericDataLocation, error);
+}
+
+QString applicationCacheFolder(Error *error)
+{
+    return privateFolderBelow(QStandardPaths::GenericCacheLocation, error);
+}
+
+QString applicationConfigFolder(Error *error)
+{
+    return privateFolderBelow(QStandardPaths::GenericConfigLocation, error);
+}
+
+} // namespace zv

@@ -1,0 +1,195 @@
+#include "OperationQueue.h"
+
+#include "MainThread.h"
+
+#include <algorithm>
+#include <set>
+
+namespace zv {
+
+namespace {
+
+std::mutex &registryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<OperationQueue *> &liveQueues()
+{
+    static std::set<OperationQueue *> queues;
+    return queues;
+}
+
+} // namespace
+
+int OperationQueue::defaultMaxConcurrentOperationCount()
+{
+    return std::max(2, int(std::thread::hardware_concurrency()));
+}
+
+OperationQueue::OperationQueue(int maxConcurrentOperationCount, QString name)
+    : _name(std::move(name))
+    , _width(std::max(1, maxConcurrentOperationCount))
+{
+    std::lock_guard lock(registryMutex());
+    liveQueues().insert(this);
+}
+
+OperationQueue::~OperationQueue()
+{
+    {
+        std::lock_guard lock(registryMutex());
+        liveQueues().erase(this);
+    }
+    cancelAllOperations();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(_mutex);
+        _shuttingDown = true;
+        threads.swap(_threads);
+    }
+    _workAvailable.notify_all();
+    // Running operations may wait on the main thread; keep serving it while joining.
+    if (isMainThread()) {
+        std::unique_lock lock(_mutex);
+        while (_workers > 0) {
+            _idle.wait_for(lock, std::chrono::milliseconds(5));
+            lock.unlock();
+            processPendingMainThreadCalls();
+            lock.lock();
+        }
+    }
+    for (std::thread &thread : threads) {
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach(); // destroyed from one of its own operations
+        else
+            thread.join();
+    }
+}
+
+int OperationQueue::maxConcurrentOperationCount() const
+{
+    std::lock_guard lock(_mutex);
+    return _width;
+}
+
+void OperationQueue::setMaxConcurrentOperationCount(int count)
+{
+    {
+        std::lock_guard lock(_mutex);
+        _width = std::max(1, count);
+        startWorkersLocked();
+    }
+    _workAvailable.notify_all();
+}
+
+void OperationQueue::addOperation(OperationPtr operation)
+{
+    Q_ASSERT(operation);
+    if (!operation)
+        return;
+    {
+        std::lock_guard lock(_mutex);
+        if (_shuttingDown) {
+            operation->cancel();
+            return;
+        }
+        _pending.push_back(std::move(operation));
+        startWorkersLocked();
+    }
+    _workAvailable.notify_one();
+}
+
+OperationPtr OperationQueue::addOperation(std::function<void()> block)
+{
+    OperationPtr operation = BlockOperation::create(std::move(block));
+    addOperation(operation);
+    return operation;
+}
+
+int OperationQueue::operationCount() const
+{
+    std::lock_guard lock(_mutex);
+    return int(_pending.size() + _running.size());
+}
+
+void OperationQueue::cancelAllOperations()
+{
+    std::lock_guard lock(_mutex);
+    for (const OperationPtr &operation : _pending)
+        operation->cancel();
+    for (const OperationPtr &operation : _running)
+        operation->cancel();
+}
+
+void OperationQueue::waitUntilAllOperationsAreFinished()
+{
+    const bool onMain = isMainThread();
+    std::unique_lock lock(_mutex);
+    while (!_pending.empty() || !_running.empty()) {
+        if (onMain) {
+            _idle.wait_for(lock, std::chrono::milliseconds(5));
+            lock.unlock();
+            processPendingMainThreadCalls();
+            lock.lock();
+        } else {
+            _idle.wait(lock);
+        }
+    }
+}
+
+void OperationQueue::cancelAndDrainAllQueues()
+{
+    std::vector<OperationQueue *> queues;
+    {
+        std::lock_guard lock(registryMutex());
+        queues.assign(liveQueues().begin(), liveQueues().end());
+    }
+    for (OperationQueue *queue : queues)
+        queue->cancelAllOperations();
+    for (OperationQueue *queue : queues) {
+        std::lock_guard lock(registryMutex());
+        if (liveQueues().count(queue))
+            queue->waitUntilAllOperationsAreFinished();
+    }
+}
+
+void OperationQueue::startWorkersLocked()
+{
+    // One worker per operation that could run now, up to the width.
+    const int wanted = std::min<int>(_width, int(_pending.size() + _running.size()));
+    while (_workers < wanted) {
+        ++_workers;
+        _threads.emplace_back([this] { workerLoop(); });
+    }
+}
+
+void OperationQueue::workerLoop()
+{
+    std::unique_lock lock(_mutex);
+    for (;;) {
+        _workAvailable.wait(lock, [this] {
+            return _shuttingDown || (!_pending.empty() && int(_running.size()) < _width);
+        });
+        if (_pending.empty() || int(_running.size()) >= _width) {
+            // shutting down with nothing this worker may run
+            break;
+        }
+        OperationPtr operation = _pending.front();
+        _pending.pop_front();
+        _running.push_back(operation);
+        lock.unlock();
+        operation->start();
+        lock.lock();
+        _running.erase(std::find(_running.begin(), _running.end(), operation));
+        _idle.notify_all();
+        if (_shuttingDown && _pending.empty())
+            break;
+        _workAvailable.notify_one();
+    }
+    --_workers;
+    _idle.notify_all();
+}
+
+} // namespace zv

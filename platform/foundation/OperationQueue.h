@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Operation.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zv {
+
+// A queue that runs operations on worker threads of its own, at most
+// maxConcurrentOperationCount at a time, in the order they were added.
+// Worker threads are started on demand, up to the width, and end with the queue.
+class OperationQueue
+{
+public:
+    // The platform's default width: the number of cores.
+    static int defaultMaxConcurrentOperationCount();
+
+    explicit OperationQueue(int maxConcurrentOperationCount = defaultMaxConcurrentOperationCount(),
+                            QString name = {});
+    // Cancels what is pending and waits for running operations.
+    ~OperationQueue();
+    OperationQueue(const OperationQueue &) = delete;
+    OperationQueue &operator=(const OperationQueue &) = delete;
+
+    QString name() const { return _name; }
+    int maxConcurrentOperationCount() const;
+    void setMaxConcurrentOperationCount(int count);
+
+    void addOperation(OperationPtr operation);
+    OperationPtr addOperation(std::function<void()> block);
+
+    // Operations added and not yet finished.
+    int operationCount() const;
+
+    void cancelAllOperations();
+    // Blocks until every operation added so far has finished; on the main thread,
+    // main-thread calls queued by workers keep being served meanwhile.
+    void waitUntilAllOperationsAreFinished();
+
+    // Every live queue: cancelled and drained at quit.
+    static void cancelAndDrainAllQueues();
+
+private:
+    void startWorkersLocked();
+    void workerLoop();
+
+    QString _name;
+    mutable std::mutex _mutex;
+    std::condition_variable _workAvailable;
+    std::condition_variable _idle;
+    std::deque<OperationPtr> _pending;
+    std::vector<OperationPtr> _running;
+    int _width;
+    int _workers = 0;
+    bool _shuttingDown = false;
+    std::vector<std::thread> _threads;
+};
+
+} // namespace zv

@@ -1,0 +1,133 @@
+#include "foundation/MainThread.h"
+#include "foundation/OperationQueue.h"
+
+#include "support/TestSupport.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+using namespace zv;
+
+TEST(OperationQueue, WidthOneRunsInOrderOnOneThreadAtATime)
+{
+    OperationQueue queue(1, "serial");
+    std::mutex mutex;
+    std::vector<int> order;
+    std::atomic<int> concurrent{0};
+    std::atomic<int> maxConcurrent{0};
+    for (int i = 0; i < 50; ++i) {
+        queue.addOperation([&, i] {
+            const int now = ++concurrent;
+            maxConcurrent = std::max(maxConcurrent.load(), now);
+            {
+                std::lock_guard lock(mutex);
+                order.push_back(i);
+            }
+            --concurrent;
+        });
+    }
+    queue.waitUntilAllOperationsAreFinished();
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(order[i], i);
+    EXPECT_EQ(maxConcurrent.load(), 1);
+    EXPECT_EQ(queue.operationCount(), 0);
+}
+
+TEST(OperationQueue, WiderQueueRunsSideBySide)
+{
+    OperationQueue queue(4);
+    std::atomic<int> concurrent{0};
+    std::atomic<int> maxConcurrent{0};
+    std::atomic<bool> release{false};
+    for (int i = 0; i < 4; ++i) {
+        queue.addOperation([&] {
+            const int now = ++concurrent;
+            maxConcurrent = std::max(maxConcurrent.load(), now);
+            while (!release && maxConcurrent < 4)
+                QThread::msleep(1);
+            --concurrent;
+        });
+    }
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(maxConcurrent.load(), 4);
+}
+
+TEST(OperationQueue, CancelledOperationDoesNotRun)
+{
+    OperationQueue queue(1);
+    std::atomic<bool> gate{false};
+    std::atomic<int> ran{0};
+    queue.addOperation([&] {
+        while (!gate)
+            QThread::msleep(1);
+    });
+    auto second = BlockOperation::create([&] { ++ran; });
+    queue.addOperation(second);
+    second->cancel();
+    gate = true;
+    second->waitUntilFinished();
+    EXPECT_TRUE(second->isFinished());
+    EXPECT_EQ(ran.load(), 0);
+
+    auto third = queue.addOperation([&] { ++ran; });
+    queue.cancelAllOperations(); // may or may not have started; either way it finishes
+    third->waitUntilFinished();
+    EXPECT_TRUE(third->isFinished());
+}
+
+TEST(OperationQueue, DestroyingCancelsPendingWork)
+{
+    std::atomic<int> ran{0};
+    std::atomic<bool> gate{false};
+    {
+        OperationQueue queue(1);
+        queue.addOperation([&] {
+            while (!gate)
+                QThread::msleep(1);
+            ++ran;
+        });
+        for (int i = 0; i < 10; ++i)
+            queue.addOperation([&] { ++ran; });
+        QThread::msleep(5);
+        gate = true;
+    }
+    EXPECT_EQ(ran.load(), 1);
+}
+
+TEST(MainThread, CallWithWaitingFromWorkerReturnsTheValue)
+{
+    OperationQueue queue(1);
+    std::atomic<bool> calledOnMain{false};
+    int value = 0;
+    queue.addOperation([&] {
+        value = callOnMainThread([&] {
+            calledOnMain = isMainThread();
+            return 42;
+        });
+    });
+    // The wait serves the main-thread call, so it cannot deadlock.
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(value, 42);
+    EXPECT_TRUE(calledOnMain.load());
+}
+
+TEST(MainThread, CallWithoutWaitingRunsLaterThroughTheEventLoop)
+{
+    std::atomic<bool> ran{false};
+    OperationQueue queue(1);
+    queue.addOperation([&] { runOnMainThread([&] { ran = isMainThread(); }, false); });
+    ZV_WAIT_UNTIL(ran.load());
+}
+
+TEST(MainThread, CallOnTheMainThreadRunsAtOnce)
+{
+    bool ran = false;
+    runOnMainThread([&] { ran = true; }, false);
+    EXPECT_TRUE(ran);
+}

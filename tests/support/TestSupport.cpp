@@ -1,0 +1,88 @@
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+namespace zv::test {
+
+QString g_temporaryHome; // set by the test main
+
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+{
+    QDeadlineTimer deadline(timeout);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void spinEventLoop(std::chrono::milliseconds duration)
+{
+    QDeadlineTimer deadline(duration);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+}
+
+QString temporaryHome()
+{
+    return g_temporaryHome;
+}
+
+QString makeScratchFolder(const QString &hint)
+{
+    static int counter = 0;
+    QDir home(g_temporaryHome);
+    QString name;
+    do {
+        name = QStringLiteral("%1-%2").arg(hint).arg(++counter);
+    } while (home.exists(name));
+    home.mkpath(name);
+    return home.filePath(name);
+}
+
+QString sourcePath(const QString &relative)
+{
+    return QDir(QStringLiteral(ZV_SOURCE_DIR)).filePath(relative);
+}
+
+QString systemPython()
+{
+    if (QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+        return QStringLiteral("/usr/bin/python3");
+    return QStringLiteral("python3");
+}
+
+int runProcess(const QString &program, const QStringList &arguments, QByteArray *out,
+               QByteArray *err, const QByteArray &input, std::chrono::milliseconds timeout)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return -1;
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(int(timeout.count()))) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (out)
+        *out = process.readAllStandardOutput();
+    if (err)
+        *err = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace zv::test
