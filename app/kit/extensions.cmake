@@ -1,1 +1,8 @@
-# sources of this area are added here
+# Shared extensions: queue dispatch, the application-support folder, view orderings and
+# reflected images.
+target_sources(zvkit PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ApplicationSupport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/KitLogging.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReflectedImage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ViewOrdering.cpp
+)

@@ -1,0 +1,3 @@
+#include "KitLogging.h"
+
+Q_LOGGING_CATEGORY(lcKit, "zarvel.kit")
