@@ -1,1 +1,20 @@
-# sources of this area are added here
+# HTTP and cookies (libcurl, QNetworkCookie), XML and HTML with XPath (libxml2), HTTP status
+# texts and the application's bundle information.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl>=7.85)
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+
+target_sources(zvfoundation PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/BundleInfo.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HttpClient.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HttpCookieStore.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HttpStatus.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/XmlDocument.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/XmlNode.cpp
+)
+# HttpCookieStore.h hands out QNetworkCookie, so users of the library see QtNetwork too.
+target_link_libraries(zvfoundation PUBLIC Qt6::Network PRIVATE PkgConfig::CURL PkgConfig::LIBXML2)
+
+# The bundle's version comes from the project's version.
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/BundleInfo.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+    ZV_BUNDLE_VERSION="${PROJECT_VERSION}"
+    ZV_BUNDLE_SHORT_VERSION="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")

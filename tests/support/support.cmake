@@ -1,1 +1,4 @@
-# sources of this area are added here
+# sample store launcher for tests
+target_sources(zvtestsupport PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/SampleStore.cpp
+)

@@ -1,1 +1,12 @@
-# sources of this area are added here
+# HTTP (against the sample store), cookies, status texts and bundle information; XML and HTML.
+zv_add_test(foundation_http_test LABEL platform
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/HttpClientTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/HttpCookieStoreTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/SampleStoreTest.cpp
+    LIBS zvfoundation)
+
+zv_add_test(foundation_xml_test LABEL platform
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/XmlDocumentTest.cpp
+    LIBS zvfoundation)

@@ -1,0 +1,600 @@
+#include "HttpClient.h"
+
+#include "ErrorDomains.h"
+
+#include <QFile>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+namespace zv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// User-information key of the transfer library's own words on a failure (for logs).
+const QString kTransportDetailKey = QStringLiteral("ZVHttpTransportDetail");
+
+QString urlErrorText(int code)
+{
+    switch (code) {
+    case URLError::Cancelled:
+        return QStringLiteral("cancelled");
+    case URLError::BadURL:
+        return QStringLiteral("bad URL");
+    case URLError::TimedOut:
+        return QStringLiteral("The request timed out.");
+    case URLError::UnsupportedURL:
+        return QStringLiteral("unsupported URL");
+    case URLError::CannotFindHost:
+        return QStringLiteral("A server with the specified hostname could not be found.");
+    case URLError::CannotConnectToHost:
+        return QStringLiteral("Could not connect to the server.");
+    case URLError::NetworkConnectionLost:
+        return QStringLiteral("The network connection was lost.");
+    case URLError::HTTPTooManyRedirects:
+        return QStringLiteral("too many HTTP redirects");
+    case URLError::BadServerResponse:
+        return QStringLiteral("cannot parse response");
+    case URLError::CannotDecodeContentData:
+        return QStringLiteral("cannot decode raw data");
+    case URLError::SecureConnectionFailed:
+        return QStringLiteral(
+            "An SSL error has occurred and a secure connection to the server cannot be made.");
+    case URLError::ServerCertificateUntrusted:
+        return QStringLiteral("The certificate for this server is invalid.");
+    case URLError::CannotCreateFile:
+        return QStringLiteral("cannot create file");
+    case URLError::CannotWriteToFile:
+        return QStringLiteral("cannot write file");
+    default:
+        return QStringLiteral("unknown error");
+    }
+}
+
+Error urlError(int code, const QUrl &url, const QString &detail = {})
+{
+    QVariantMap info;
+    info.insert(kLocalizedDescriptionKey, urlErrorText(code));
+    info.insert(kURLErrorKey, url.toString(QUrl::FullyEncoded));
+    if (!detail.isEmpty())
+        info.insert(kTransportDetailKey, detail);
+    return Error(kURLErrorDomain, code, info);
+}
+
+int urlErrorCodeFor(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return URLError::TimedOut;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return URLError::CannotFindHost;
+    case CURLE_COULDNT_CONNECT:
+        return URLError::CannotConnectToHost;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return URLError::Cancelled;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return URLError::UnsupportedURL;
+    case CURLE_URL_MALFORMAT:
+        return URLError::BadURL;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return URLError::NetworkConnectionLost;
+    case CURLE_WEIRD_SERVER_REPLY:
+        return URLError::BadServerResponse;
+    case CURLE_BAD_CONTENT_ENCODING:
+        return URLError::CannotDecodeContentData;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return URLError::HTTPTooManyRedirects;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_USE_SSL_FAILED:
+        return URLError::SecureConnectionFailed;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return URLError::ServerCertificateUntrusted;
+    case CURLE_WRITE_ERROR:
+        return URLError::CannotWriteToFile;
+    default:
+        return URLError::Unknown;
+    }
+}
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const int defaultA = a.scheme() == QLatin1String("https") ? 443 : 80;
+    const int defaultB = b.scheme() == QLatin1String("https") ? 443 : 80;
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(defaultA) == b.port(defaultB);
+}
+
+// State of one hop's transfer, shared with the transfer library's callbacks.
+struct Hop
+{
+    const HttpTransferOptions *options = nullptr;
+    bool followRedirects = true;
+    QString downloadPath; // empty: body kept in memory
+
+    int status = 0;
+    QByteArray statusText;
+    HttpHeaders headers;
+    bool headersComplete = false;
+    QByteArray body;
+    qint64 received = 0;
+    qint64 expected = -1;
+
+    std::unique_ptr<QFile> file;
+    bool fileFailed = false;
+    int fileErrorCode = 0;
+
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t lastUp = 0;
+    curl_off_t lastDown = 0;
+
+    bool isRedirectToFollow() const
+    {
+        return followRedirects && isRedirectStatus(status)
+               && headers.contains(QByteArrayLiteral("Location"));
+    }
+    bool writesToFile() const { return !downloadPath.isEmpty() && status >= 200 && status < 300; }
+};
+
+size_t onHeader(char *data, size_t size, size_t count, void *user)
+{
+    auto *hop = static_cast<Hop *>(user);
+    const size_t length = size * count;
+    hop->lastActivity = Clock::now();
+    QByteArray line(data, qsizetype(length));
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.startsWith("HTTP/")) {
+        // A new status line (an interim 1xx answer came before): start over.
+        hop->headers.clear();
+        hop->headersComplete = false;
+        hop->expected = -1;
+        const QList<QByteArray> parts = line.split(' ');
+        hop->status = parts.size() > 1 ? parts.at(1).toInt() : 0;
+        const qsizetype firstSpace = line.indexOf(' ');
+        const qsizetype secondSpace = firstSpace < 0 ? -1 : line.indexOf(' ', firstSpace + 1);
+        hop->statusText = secondSpace < 0 ? QByteArray() : line.mid(secondSpace + 1).trimmed();
+    } else if (line.isEmpty()) {
+        hop->headersComplete = true;
+        const QByteArray length = hop->headers.value(QByteArrayLiteral("Content-Length"));
+        bool ok = false;
+        const qint64 value = length.trimmed().toLongLong(&ok);
+        hop->expected = ok ? value : -1;
+    } else if ((line.startsWith(' ') || line.startsWith('\t')) && !hop->headers.isEmpty()) {
+        // Folded continuation of the previous field.
+        auto fields = hop->headers.fields();
+        HttpHeaders rebuilt;
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            QByteArray value = fields.at(i).second;
+            if (i == fields.size() - 1)
+                value += ' ' + line.trimmed();
+            rebuilt.add(fields.at(i).first, value);
+        }
+        hop->headers = rebuilt;
+    } else {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            hop->headers.add(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+    }
+    return length;
+}
+
+size_t onBody(char *data, size_t size, size_t count, void *user)
+{
+    auto *hop = static_cast<Hop *>(user);
+    const size_t length = size * count;
+    hop->lastActivity = Clock::now();
+    if (hop->isRedirectToFollow())
+        return length; // the body of a redirect is not kept
+    if (hop->writesToFile()) {
+        if (!hop->file) {
+            hop->file = std::make_unique<QFile>(hop->downloadPath);
+            if (!hop->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                hop->fileFailed = true;
+                hop->fileErrorCode = URLError::CannotCreateFile;
+                return 0;
+            }
+        }
+        if (hop->file->write(data, qint64(length)) != qint64(length)) {
+            hop->fileFailed = true;
+            hop->fileErrorCode = URLError::CannotWriteToFile;
+            return 0;
+        }
+    } else {
+        hop->body.append(data, qsizetype(length));
+    }
+    hop->received += qint64(length);
+    if (hop->options->progress)
+        hop->options->progress(hop->received, hop->expected);
+    return length;
+}
+
+int onProgress(void *user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+{
+    auto *hop = static_cast<Hop *>(user);
+    if (uploaded != hop->lastUp || downloaded != hop->lastDown) {
+        hop->lastUp = uploaded;
+        hop->lastDown = downloaded;
+        hop->lastActivity = Clock::now();
+    }
+    return 0;
+}
+
+struct CurlList
+{
+    curl_slist *list = nullptr;
+    ~CurlList() { curl_slist_free_all(list); }
+    void append(const QByteArray &line) { list = curl_slist_append(list, line.constData()); }
+};
+
+// One send: the easy handle (which keeps connections for the following hops) and the multi
+// handle whose poll loop lets us watch for cancellation and idleness.
+class Transfer
+{
+public:
+    Transfer()
+    {
+        _easy = curl_easy_init();
+        _multi = curl_multi_init();
+    }
+    ~Transfer()
+    {
+        if (_easy)
+            curl_easy_cleanup(_easy);
+        if (_multi)
+            curl_multi_cleanup(_multi);
+    }
+    bool isValid() const { return _easy && _multi; }
+
+    // Runs one hop; returns the failure, if any.
+    Error run(const QUrl &url, const QByteArray &method, const HttpHeaders &headers,
+              const QByteArray &body, const HttpRequest &request, Hop &hop)
+    {
+        curl_easy_reset(_easy);
+        char errorBuffer[CURL_ERROR_SIZE] = {};
+        const QByteArray encodedUrl = url.toEncoded();
+        curl_easy_setopt(_easy, CURLOPT_URL, encodedUrl.constData());
+        curl_easy_setopt(_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(_easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(_easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(_easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(_easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(_easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        const long idleMs = long(std::max<qint64>(1, request.idleTimeout.count()));
+        curl_easy_setopt(_easy, CURLOPT_CONNECTTIMEOUT_MS, idleMs);
+        if (!headers.contains(QByteArrayLiteral("Accept-Encoding")))
+            curl_easy_setopt(_easy, CURLOPT_ACCEPT_ENCODING, "");
+
+        CurlList headerList;
+        for (const auto &field : headers.fields()) {
+            // A line break inside a field would start a header (or a request) of its own.
+            QByteArray name = field.first;
+            QByteArray value = field.second;
+            name.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0' || c == ':'; });
+            value.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+            if (name.trimmed().isEmpty())
+                continue;
+            if (value.trimmed().isEmpty())
+                headerList.append(name + ';');
+            else
+                headerList.append(name + ": " + value);
+        }
+        if (!headers.contains(QByteArrayLiteral("Expect")))
+            headerList.append(QByteArrayLiteral("Expect:"));
+        curl_easy_setopt(_easy, CURLOPT_HTTPHEADER, headerList.list);
+
+        const QByteArray upper = method.toUpper();
+        if (upper == "HEAD") {
+            curl_easy_setopt(_easy, CURLOPT_NOBODY, 1L);
+        } else if (upper == "GET" && body.isEmpty()) {
+            curl_easy_setopt(_easy, CURLOPT_HTTPGET, 1L);
+        } else if (upper != "POST" && body.isEmpty()) {
+            curl_easy_setopt(_easy, CURLOPT_CUSTOMREQUEST, upper.constData());
+        } else {
+            if (upper == "POST")
+                curl_easy_setopt(_easy, CURLOPT_POST, 1L);
+            else
+                curl_easy_setopt(_easy, CURLOPT_CUSTOMREQUEST, upper.constData());
+            curl_easy_setopt(_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+            curl_easy_setopt(_easy, CURLOPT_POSTFIELDS, body.constData());
+        }
+
+        curl_easy_setopt(_easy, CURLOPT_HEADERFUNCTION, &onHeader);
+        curl_easy_setopt(_easy, CURLOPT_HEADERDATA, &hop);
+        curl_easy_setopt(_easy, CURLOPT_WRITEFUNCTION, &onBody);
+        curl_easy_setopt(_easy, CURLOPT_WRITEDATA, &hop);
+        curl_easy_setopt(_easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(_easy, CURLOPT_XFERINFODATA, &hop);
+        curl_easy_setopt(_easy, CURLOPT_NOPROGRESS, 0L);
+
+        curl_multi_add_handle(_multi, _easy);
+        hop.lastActivity = Clock::now();
+        const auto idle = request.idleTimeout;
+        const int pollMs = int(std::clamp<qint64>(idle.count() / 4, 1, 50));
+        enum class Stop { Done, Cancelled, Idle, Failed } stop = Stop::Done;
+        CURLcode result = CURLE_OK;
+        for (;;) {
+            int running = 0;
+            const CURLMcode multiCode = curl_multi_perform(_multi, &running);
+            if (multiCode != CURLM_OK) {
+                stop = Stop::Failed;
+                break;
+            }
+            if (running == 0) {
+                int left = 0;
+                while (CURLMsg *message = curl_multi_info_read(_multi, &left)) {
+                    if (message->msg == CURLMSG_DONE)
+                        result = message->data.result;
+                }
+                break;
+            }
+            if (hop.options->isCancelled && hop.options->isCancelled()) {
+                stop = Stop::Cancelled;
+                break;
+            }
+            if (Clock::now() - hop.lastActivity >= idle) {
+                stop = Stop::Idle;
+                break;
+            }
+            curl_multi_poll(_multi, nullptr, 0, pollMs, nullptr);
+        }
+        curl_multi_remove_handle(_multi, _easy);
+        if (hop.file)
+            hop.file->flush();
+
+        switch (stop) {
+        case Stop::Cancelled:
+            return urlError(URLError::Cancelled, url);
+        case Stop::Idle:
+            return urlError(URLError::TimedOut, url);
+        case Stop::Failed:
+            return urlError(URLError::Unknown, url, QStringLiteral("transfer could not run"));
+        case Stop::Done:
+            break;
+        }
+        if (hop.fileFailed)
+            return urlError(hop.fileErrorCode, url, hop.downloadPath);
+        if (result != CURLE_OK) {
+            const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
+                                                  : QString::fromUtf8(curl_easy_strerror(result));
+            return urlError(urlErrorCodeFor(result), url, detail);
+        }
+        if (hop.status == 0)
+            return urlError(URLError::BadServerResponse, url);
+        return {};
+    }
+
+private:
+    CURL *_easy = nullptr;
+    CURLM *_multi = nullptr;
+};
+
+HttpResponse perform(const HttpRequest &request, const QString &downloadPath,
+                     const HttpTransferOptions &options)
+{
+    HttpClient::globalInit();
+    HttpResponse response;
+    const QUrl firstUrl = request.url;
+    response.url = firstUrl;
+    if (firstUrl.isValid() && !HttpClient::isSupportedUrl(firstUrl)) {
+        response.error = urlError(URLError::UnsupportedURL, firstUrl);
+        return response;
+    }
+    if (!firstUrl.isValid() || firstUrl.host().isEmpty()) {
+        response.error = urlError(URLError::BadURL, firstUrl);
+        return response;
+    }
+    if (options.isCancelled && options.isCancelled()) {
+        response.error = urlError(URLError::Cancelled, firstUrl);
+        return response;
+    }
+    Transfer transfer;
+    if (!transfer.isValid()) {
+        response.error
+            = urlError(URLError::Unknown, firstUrl, QStringLiteral("transfer library unavailable"));
+        return response;
+    }
+
+    QUrl current = firstUrl;
+    QByteArray method = request.method.isEmpty() ? QByteArrayLiteral("GET") : request.method;
+    QByteArray body = request.body;
+    HttpHeaders baseHeaders = request.headers;
+    const bool ownCookies = baseHeaders.contains(QByteArrayLiteral("Cookie"));
+
+    for (int redirects = 0;; ++redirects) {
+        HttpHeaders headers = baseHeaders;
+        const bool sameAsFirst = sameOrigin(current, firstUrl);
+        if (!sameAsFirst) {
+            headers.remove(QByteArrayLiteral("Cookie"));
+            headers.remove(QByteArrayLiteral("Authorization"));
+        }
+        if (!(ownCookies && sameAsFirst) && options.cookies.cookieHeaderForUrl) {
+            const QByteArray cookie = options.cookies.cookieHeaderForUrl(current);
+            if (!cookie.isEmpty())
+                headers.set(QByteArrayLiteral("Cookie"), cookie);
+        }
+
+        Hop hop;
+        hop.options = &options;
+        hop.followRedirects = request.followRedirects;
+        hop.downloadPath = downloadPath;
+        const Error error = transfer.run(current, method, headers, body, request, hop);
+        response.hops += current;
+        response.url = current;
+        response.statusCode = hop.status;
+        response.statusText = hop.statusText;
+        response.headers = hop.headers;
+        response.body = hop.body;
+        if (options.cookies.didReceiveCookies && hop.status > 0) {
+            const QList<QByteArray> setCookies
+                = hop.headers.values(QByteArrayLiteral("Set-Cookie"));
+            if (!setCookies.isEmpty())
+                options.cookies.didReceiveCookies(current, setCookies);
+        }
+        if (error) {
+            if (hop.file) {
+                hop.file->close();
+                hop.file->remove();
+            }
+            response.error = error;
+            return response;
+        }
+        if (hop.writesToFile() && !hop.file) {
+            // An empty body still makes the (empty) file.
+            QFile file(downloadPath);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                response.error = urlError(URLError::CannotCreateFile, current, downloadPath);
+                return response;
+            }
+        }
+        if (!hop.isRedirectToFollow())
+            return response;
+
+        if (redirects >= request.maxRedirects) {
+            response.error = urlError(URLError::HTTPTooManyRedirects, current);
+            return response;
+        }
+        const QByteArray location = hop.headers.value(QByteArrayLiteral("Location"));
+        const QUrl next = current.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+        if (!next.isValid() || !HttpClient::isSupportedUrl(next) || next.host().isEmpty()) {
+            response.error = urlError(URLError::UnsupportedURL, next);
+            return response;
+        }
+        const QByteArray upper = method.toUpper();
+        if ((hop.status == 303 && upper != "HEAD")
+            || ((hop.status == 301 || hop.status == 302) && upper == "POST")) {
+            method = QByteArrayLiteral("GET");
+            body.clear();
+            baseHeaders.remove(QByteArrayLiteral("Content-Type"));
+            baseHeaders.remove(QByteArrayLiteral("Content-Length"));
+        }
+        current = next;
+    }
+}
+
+} // namespace
+
+bool HttpHeaders::contains(const QByteArray &name) const
+{
+    return std::any_of(_fields.cbegin(), _fields.cend(), [&](const Field &field) {
+        return field.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+QByteArray HttpHeaders::value(const QByteArray &name) const
+{
+    for (const Field &field : _fields) {
+        if (field.first.compare(name, Qt::CaseInsensitive) == 0)
+            return field.second.isNull() ? QByteArray("") : field.second;
+    }
+    return {};
+}
+
+QList<QByteArray> HttpHeaders::values(const QByteArray &name) const
+{
+    QList<QByteArray> result;
+    for (const Field &field : _fields) {
+        if (field.first.compare(name, Qt::CaseInsensitive) == 0)
+            result += field.second;
+    }
+    return result;
+}
+
+void HttpHeaders::set(const QByteArray &name, const QByteArray &value)
+{
+    for (qsizetype i = 0; i < _fields.size(); ++i) {
+        if (_fields.at(i).first.compare(name, Qt::CaseInsensitive) == 0) {
+            _fields[i].second = value;
+            for (qsizetype j = _fields.size() - 1; j > i; --j) {
+                if (_fields.at(j).first.compare(name, Qt::CaseInsensitive) == 0)
+                    _fields.removeAt(j);
+            }
+            return;
+        }
+    }
+    _fields.append({name, value});
+}
+
+void HttpHeaders::add(const QByteArray &name, const QByteArray &value)
+{
+    _fields.append({name, value});
+}
+
+void HttpHeaders::remove(const QByteArray &name)
+{
+    _fields.removeIf(
+        [&](const Field &field) { return field.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+QByteArray HttpResponse::mimeType() const
+{
+    QByteArray type = contentType();
+    const qsizetype semicolon = type.indexOf(';');
+    if (semicolon >= 0)
+        type.truncate(semicolon);
+    return type.trimmed().toLower();
+}
+
+qint64 HttpResponse::expectedContentLength() const
+{
+    bool ok = false;
+    const qint64 length
+        = headers.value(QByteArrayLiteral("Content-Length")).trimmed().toLongLong(&ok);
+    return ok ? length : -1;
+}
+
+HttpResponse HttpClient::send(const HttpRequest &request, const HttpTransferOptions &options)
+{
+    return perform(request, QString(), options);
+}
+
+HttpResponse HttpClient::download(const HttpRequest &request, const QString &filePath,
+                                  const HttpTransferOptions &options)
+{
+    if (filePath.isEmpty()) {
+        HttpResponse response;
+        response.url = request.url;
+        response.error = urlError(URLError::CannotCreateFile, request.url);
+        return response;
+    }
+    return perform(request, filePath, options);
+}
+
+bool HttpClient::isSupportedUrl(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+void HttpClient::globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace zv

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "Error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+
+namespace zv {
+
+// HTTP header fields in the order they were given, repeated names kept (several
+// Set-Cookie fields stay several entries). Names compare without regard to case.
+class HttpHeaders
+{
+public:
+    using Field = QPair<QByteArray, QByteArray>;
+
+    HttpHeaders() = default;
+
+    bool isEmpty() const { return _fields.isEmpty(); }
+    qsizetype size() const { return _fields.size(); }
+    const QList<Field> &fields() const { return _fields; }
+
+    bool contains(const QByteArray &name) const;
+    // Value of the first field with that name; null when there is none.
+    QByteArray value(const QByteArray &name) const;
+    // Values of every field with that name, in order.
+    QList<QByteArray> values(const QByteArray &name) const;
+
+    // Replaces every field of that name by one field (appended when there was none).
+    void set(const QByteArray &name, const QByteArray &value);
+    // Appends a field, keeping earlier ones of the same name.
+    void add(const QByteArray &name, const QByteArray &value);
+    void remove(const QByteArray &name);
+    void clear() { _fields.clear(); }
+
+    bool operator==(const HttpHeaders &other) const { return _fields == other._fields; }
+
+private:
+    QList<Field> _fields;
+};
+
+// The default time-out of a transfer: no byte for this long ends it.
+inline constexpr std::chrono::milliseconds kHttpDefaultIdleTimeout{30000};
+
+// One HTTP request as a value.
+struct HttpRequest
+{
+    HttpRequest() = default;
+    explicit HttpRequest(QUrl u, QByteArray m = QByteArrayLiteral("GET"))
+        : method(std::move(m))
+        , url(std::move(u))
+    {}
+
+    QByteArray method = QByteArrayLiteral("GET");
+    // Sent as url.toEncoded(); only http and https are accepted.
+    QUrl url;
+    HttpHeaders headers;
+    // Sent for any method when not empty. Without a Content-Type header a body goes out as
+    // application/x-www-form-urlencoded.
+    QByteArray body;
+    // The transfer ends with URLError::TimedOut when no byte moves for this long (while
+    // connecting, sending or receiving); it is not a limit on the whole transfer.
+    std::chrono::milliseconds idleTimeout = kHttpDefaultIdleTimeout;
+    // Redirects (301, 302, 303, 307, 308 with a Location) are followed hop by hop; with
+    // false the redirect answer itself is returned.
+    bool followRedirects = true;
+    int maxRedirects = 10;
+};
+
+// The answer to a request, or the transport failure that stopped it.
+struct HttpResponse
+{
+    // Null unless the transfer failed: kURLErrorDomain with a URLError code (TimedOut,
+    // CannotConnectToHost, Cancelled, NetworkConnectionLost, UnsupportedURL, ...).
+    // On failure the other fields hold what had arrived, if anything.
+    Error error;
+    // 0 when no status line arrived.
+    int statusCode = 0;
+    // The reason phrase of the status line as the server sent it (may be empty).
+    QByteArray statusText;
+    HttpHeaders headers;
+    // Empty in download mode (the body went to the file).
+    QByteArray body;
+    // The URL of the last hop (after redirects).
+    QUrl url;
+    // The URL of every hop in order, the first being the request's URL.
+    QList<QUrl> hops;
+
+    bool isFailure() const { return !error.isNull(); }
+    // The Content-Type field as sent (with its parameters); empty when absent.
+    QByteArray contentType() const { return headers.value(QByteArrayLiteral("Content-Type")); }
+    // The media type without parameters, lower case ("application/xml").
+    QByteArray mimeType() const;
+    // The Content-Length the server announced; -1 when unknown.
+    qint64 expectedContentLength() const;
+};
+
+// Called for every hop of a transfer (the first URL and each redirect target), so that each
+// hop carries only the cookies of its own host and every hop's cookies are kept.
+struct HttpCookieHook
+{
+    // The Cookie header value for the hop's URL; empty for none.
+    std::function<QByteArray(const QUrl &url)> cookieHeaderForUrl;
+    // The Set-Cookie values an answer from that URL carried (called only when there are any).
+    std::function<void(const QUrl &url, const QList<QByteArray> &setCookieHeaders)>
+        didReceiveCookies;
+
+    explicit operator bool() const { return cookieHeaderForUrl || didReceiveCookies; }
+};
+
+// How one transfer is run: cancellation, cookies per hop and progress.
+struct HttpTransferOptions
+{
+    // Polled while the transfer runs (several times a second); when it returns true the
+    // transfer stops and the call returns URLError::Cancelled. Any thread may cause it to
+    // turn true (an Operation's isCancelled(), an atomic flag).
+    std::function<bool()> isCancelled;
+    HttpCookieHook cookies;
+    // Bytes of the body received so far and the announced total (-1 when unknown); called
+    // on the transfer's thread as data arrives.
+    std::function<void(qint64 received, qint64 expected)> progress;
+};
+
+// Synchronous HTTP over libcurl, run on the calling (worker) thread; any number of threads may
+// send at once. curl's own cookie engine is off. Cookies per hop: the request's own "Cookie"
+// header goes to the first URL and to redirect hops on the same scheme, host and port, and
+// those hops do not ask the hook; every other hop (all hops when the request has no Cookie
+// header) gets the hook's cookieHeaderForUrl. "Authorization" is dropped on a hop to another
+// origin too. Line breaks and NULs inside header fields are dropped before sending, so no
+// value can start a header of its own. TLS peers are verified. Bodies in gzip or deflate encoding are decoded. A 301 or
+// 302 after a POST, and any 303, go on as a GET without body; 307 and 308 keep both.
+class HttpClient
+{
+public:
+    static HttpResponse send(const HttpRequest &request, const HttpTransferOptions &options = {});
+
+    // Download mode: the body of a final 2xx answer is written to filePath as it arrives
+    // (created or truncated when that answer's first byte arrives, removed again when the
+    // transfer then fails). Other answers keep their body in the response as usual; for a 2xx
+    // answer the response's body is empty.
+    static HttpResponse download(const HttpRequest &request, const QString &filePath,
+                                 const HttpTransferOptions &options = {});
+
+    // Whether the URL's scheme is one the client speaks (http, https).
+    static bool isSupportedUrl(const QUrl &url);
+
+    // Makes sure the transfer library is set up; done by the first transfer by itself.
+    static void globalInit();
+};
+
+} // namespace zv
+
+Q_DECLARE_METATYPE(zv::HttpRequest)
+Q_DECLARE_METATYPE(zv::HttpResponse)

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "HttpClient.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkCookie>
+#include <QUrl>
+
+#include <memory>
+#include <mutex>
+
+class QNetworkCookieJar;
+
+namespace zv {
+
+// A store of HTTP cookies in memory, parsed and matched with QNetworkCookie: domain and
+// host-only rules (no cookies for public suffixes), path, the secure flag (https only) and
+// expiry. A cookie with the same name, domain and path as a held one replaces it; an expired
+// one removes it. Every operation is guarded by the store's own lock, so any thread may use it.
+class HttpCookieStore
+{
+public:
+    HttpCookieStore();
+    ~HttpCookieStore();
+    HttpCookieStore(const HttpCookieStore &) = delete;
+    HttpCookieStore &operator=(const HttpCookieStore &) = delete;
+
+    // The process-wide store standing in for the system's shared cookie store.
+    static HttpCookieStore &sharedStore();
+
+    // Takes the cookies of an answer from url: each entry is one Set-Cookie field value.
+    // Cookies that url may not set (another domain, a public suffix) are dropped.
+    void setCookiesFromResponse(const QUrl &url, const QList<QByteArray> &setCookieHeaders);
+    // Takes cookies as if url had set them; returns how many were accepted.
+    int setCookies(const QList<QNetworkCookie> &cookies, const QUrl &url);
+
+    // The cookies to send to url, longest path first; expired ones are left out.
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &url) const;
+    // Their "Cookie" header value ("a=1; b=2"); empty when there are none.
+    QByteArray cookieHeaderForUrl(const QUrl &url) const;
+    // The "Cookie" header value of a list of cookies (names and values only).
+    static QByteArray cookieHeaderForCookies(const QList<QNetworkCookie> &cookies);
+
+    QList<QNetworkCookie> allCookies() const;
+    // Removes the held cookie with the same name, domain and path; false when none.
+    bool deleteCookie(const QNetworkCookie &cookie);
+    void deleteAllCookies();
+
+    // A hook for HttpClient that reads and fills this store for every hop of a transfer.
+    // The store must outlive the transfers that use the hook.
+    HttpCookieHook hook();
+
+private:
+    class Jar;
+    mutable std::mutex _mutex;
+    std::unique_ptr<Jar> _jar;
+};
+
+} // namespace zv

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Error.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+struct _xmlNode;
+struct _xmlDoc;
+
+namespace zv {
+
+// One node of an XmlDocument (element, attribute, text, ...). A handle: copies refer to the
+// same node and keep its document alive. A default-constructed node is null. A document and
+// its nodes are used by one thread at a time.
+class XmlNode
+{
+public:
+    enum class Kind { Null, Document, Element, Attribute, Text, CData, Comment, Other };
+
+    XmlNode() = default;
+
+    bool isNull() const { return _node == nullptr; }
+    explicit operator bool() const { return !isNull(); }
+    Kind kind() const;
+    bool isElement() const { return kind() == Kind::Element; }
+
+    // The element's or attribute's name as written, with its prefix if any; empty otherwise.
+    QString name() const;
+    // The name without its prefix.
+    QString localName() const;
+
+    // The value of the element's attribute; a null QString when it has none of that name.
+    QString attribute(const QString &name) const;
+    bool hasAttribute(const QString &name) const;
+    QStringList attributeNames() const;
+
+    // The string value: the text of the node and all its descendants (an attribute's value).
+    QString stringValue() const;
+
+    // The child elements, or those with the given name.
+    QList<XmlNode> childElements() const;
+    QList<XmlNode> childElements(const QString &name) const;
+    // The first child element with that name; null when there is none.
+    XmlNode firstChildElement(const QString &name) const;
+    // The parent node (the document node for the root element); null for the document.
+    XmlNode parent() const;
+
+    // Evaluates an XPath 1.0 expression with this node as context; the result's nodes in
+    // document order. An expression that does not yield a node set gives an empty list; one
+    // that does not compile gives an empty list and fills *error.
+    QList<XmlNode> nodesForXPath(const QString &expression, Error *error = nullptr) const;
+
+    // The node written out as markup.
+    QString xmlString() const;
+
+    bool operator==(const XmlNode &other) const { return _node == other._node; }
+    bool operator!=(const XmlNode &other) const { return _node != other._node; }
+
+private:
+    friend class XmlDocument;
+    XmlNode(std::shared_ptr<_xmlDoc> document, _xmlNode *node)
+        : _document(std::move(document))
+        , _node(node)
+    {}
+
+    std::shared_ptr<_xmlDoc> _document;
+    _xmlNode *_node = nullptr;
+};
+
+} // namespace zv

@@ -1,0 +1,259 @@
+#include "foundation/XmlDocument.h"
+
+#include "TextPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace zv;
+
+namespace {
+
+const QByteArray kEnvelope = R"(<?xml version="1.0" encoding="UTF-8"?>
+<response>
+  <msg type="success"/>
+  <result resultCount="60" resultsPerPage="25" pageNumber="2" empty="">
+    <item id="26" name="Drum &amp; Bass"><label>Caf&#233;</label> tail</item>
+    <item id="27" name="Two"/>
+  </result>
+  <result resultCount="0"/>
+</response>)";
+
+QStringList names(const QList<XmlNode> &nodes)
+{
+    QStringList list;
+    for (const XmlNode &node : nodes)
+        list += node.name();
+    return list;
+}
+
+} // namespace
+
+TEST(XmlDocument, EnvelopeIsReadWithXPathAndElementAccess)
+{
+    Error error;
+    const XmlDocument document = XmlDocument::fromData(kEnvelope, &error);
+    ASSERT_FALSE(document.isNull());
+    EXPECT_TRUE(error.isNull());
+
+    const XmlNode root = document.rootElement();
+    EXPECT_EQ(root.name(), QStringLiteral("response"));
+    EXPECT_EQ(
+        names(root.childElements()),
+        QStringList({QStringLiteral("msg"), QStringLiteral("result"), QStringLiteral("result")}));
+
+    const QList<XmlNode> msgs = document.nodesForXPath(QStringLiteral("//msg"), &error);
+    ASSERT_EQ(msgs.size(), 1);
+    EXPECT_EQ(msgs.first().attribute(QStringLiteral("type")), QStringLiteral("success"));
+
+    const QList<XmlNode> results = root.childElements(QStringLiteral("result"));
+    ASSERT_EQ(results.size(), 2);
+    const XmlNode result = results.first();
+    EXPECT_EQ(result.attribute(QStringLiteral("resultCount")).toInt(), 60);
+    EXPECT_EQ(result.attributeNames(),
+              QStringList({QStringLiteral("resultCount"), QStringLiteral("resultsPerPage"),
+                           QStringLiteral("pageNumber"), QStringLiteral("empty")}));
+    // Absent and empty attributes differ.
+    EXPECT_TRUE(result.attribute(QStringLiteral("count")).isNull());
+    EXPECT_FALSE(result.hasAttribute(QStringLiteral("count")));
+    EXPECT_FALSE(result.attribute(QStringLiteral("empty")).isNull());
+    EXPECT_TRUE(result.attribute(QStringLiteral("empty")).isEmpty());
+
+    // Relative to a context node; entities and character references decoded.
+    const QList<XmlNode> items = document.nodesForXPath(QStringLiteral("item"), result, &error);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.first().attribute(QStringLiteral("name")), QStringLiteral("Drum & Bass"));
+    EXPECT_EQ(items.first().stringValue(), QStringLiteral("Café tail"));
+    EXPECT_EQ(items.first().firstChildElement(QStringLiteral("label")).stringValue(),
+              QStringLiteral("Café"));
+    EXPECT_EQ(items.first().parent(), result);
+    EXPECT_EQ(items.last().nodesForXPath(QStringLiteral("../@pageNumber")).first().stringValue(),
+              QStringLiteral("2"));
+
+    // Attribute and text nodes come back as nodes of their kind.
+    const QList<XmlNode> ids = document.nodesForXPath(QStringLiteral("//item/@id"));
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_EQ(ids.at(1).kind(), XmlNode::Kind::Attribute);
+    EXPECT_EQ(ids.at(1).name(), QStringLiteral("id"));
+    EXPECT_EQ(ids.at(1).stringValue(), QStringLiteral("27"));
+    EXPECT_EQ(document.nodesForXPath(QStringLiteral("//label/text()")).first().kind(),
+              XmlNode::Kind::Text);
+}
+
+TEST(XmlDocument, XPathFailuresAndNonNodeResults)
+{
+    const XmlDocument document = XmlDocument::fromData(kEnvelope);
+    ASSERT_FALSE(document.isNull());
+    Error error;
+    EXPECT_TRUE(document.nodesForXPath(QStringLiteral("//[broken"), &error).isEmpty());
+    EXPECT_EQ(error.domain(), kXMLParserErrorDomain);
+    EXPECT_NE(error.code(), 0);
+
+    EXPECT_TRUE(document.nodesForXPath(QStringLiteral("count(//item)"), &error).isEmpty());
+    EXPECT_TRUE(error.isNull());
+    EXPECT_TRUE(document.nodesForXPath(QStringLiteral("//nothing"), &error).isEmpty());
+    EXPECT_TRUE(error.isNull());
+
+    // A node of another document is no context for this one.
+    const XmlDocument other = XmlDocument::fromData("<a/>");
+    EXPECT_TRUE(document.nodesForXPath(QStringLiteral("*"), other.rootElement(), &error).isEmpty());
+    EXPECT_FALSE(error.isNull());
+}
+
+TEST(XmlDocument, MalformedMarkupIsRepairedNotRejected)
+{
+    const std::vector<QByteArray> cases = {
+        // Root never closed, a stray ampersand and a mismatched tag at the end.
+        R"(<?xml version="1.0"?><response><msg type="success"/><result resultCount="1"><item id="1"/></result><b>broken & unclosed</i>)",
+        // Unclosed inner element, unquoted-looking trouble in text.
+        R"(<response><msg type="success"/><result resultCount="1"><item id="1">A < B</result></response>)",
+        // No XML declaration, trailing garbage after the root.
+        R"(<response><msg type="success"/><result resultCount="1"/></response> trailing <junk)",
+    };
+    for (const QByteArray &data : cases) {
+        SCOPED_TRACE(data.toStdString());
+        Error error;
+        const XmlDocument document = XmlDocument::fromData(data, &error);
+        ASSERT_FALSE(document.isNull()) << error.localizedDescription().toStdString();
+        EXPECT_EQ(document.rootElement().name(), QStringLiteral("response"));
+        const QList<XmlNode> results = document.nodesForXPath(QStringLiteral("//result"));
+        ASSERT_EQ(results.size(), 1);
+        EXPECT_EQ(results.first().attribute(QStringLiteral("resultCount")), QStringLiteral("1"));
+        EXPECT_EQ(document.nodesForXPath(QStringLiteral("//msg"))
+                      .first()
+                      .attribute(QStringLiteral("type")),
+                  QStringLiteral("success"));
+    }
+}
+
+TEST(XmlDocument, NothingParsableIsAnError)
+{
+    for (const QByteArray &data : {QByteArray(), QByteArray("   "), QByteArray("not xml at all"),
+                                   QByteArray("<?xml version=\"1.0\"?>")}) {
+        SCOPED_TRACE(data.toStdString());
+        Error error;
+        const XmlDocument document = XmlDocument::fromData(data, &error);
+        EXPECT_TRUE(document.isNull());
+        EXPECT_EQ(error.domain(), kXMLParserErrorDomain);
+        EXPECT_FALSE(error.localizedDescription().isEmpty());
+        EXPECT_TRUE(document.rootElement().isNull());
+        EXPECT_TRUE(document.nodesForXPath(QStringLiteral("//*")).isEmpty());
+    }
+}
+
+TEST(XmlDocument, ExternalEntitiesAndDtdsAreNotLoaded)
+{
+    const QString secret = QDir(zv::test::makeScratchFolder(QStringLiteral("xxe")))
+                               .filePath(QStringLiteral("secret.txt"));
+    QFile file(secret);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("TOP-SECRET-MARKER");
+    file.close();
+    const QByteArray url = QUrl::fromLocalFile(secret).toEncoded();
+    const QByteArray data = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"" + url
+                            + "\">]><r><v>&x;</v><w>ok</w></r>";
+    const XmlDocument document = XmlDocument::fromData(data);
+    ASSERT_FALSE(document.isNull());
+    EXPECT_FALSE(document.rootElement().stringValue().contains(QStringLiteral("TOP-SECRET")));
+    EXPECT_FALSE(document.xmlData().contains("TOP-SECRET"));
+    EXPECT_EQ(document.nodesForXPath(QStringLiteral("/r/w")).first().stringValue(),
+              QStringLiteral("ok"));
+
+    // An external DTD is not fetched either (its default attribute would show up).
+    const QString dtd = QDir(QFileInfo(secret).path()).filePath(QStringLiteral("r.dtd"));
+    QFile dtdFile(dtd);
+    ASSERT_TRUE(dtdFile.open(QIODevice::WriteOnly));
+    dtdFile.write("<!ATTLIST r leaked CDATA \"yes\">");
+    dtdFile.close();
+    const QByteArray withDtd = "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \""
+                               + QUrl::fromLocalFile(dtd).toEncoded() + "\"><r/>";
+    const XmlDocument dtdDocument = XmlDocument::fromData(withDtd);
+    ASSERT_FALSE(dtdDocument.isNull());
+    EXPECT_TRUE(dtdDocument.rootElement().attribute(QStringLiteral("leaked")).isNull());
+}
+
+TEST(XmlDocument, NestedEntitiesDoNotBlowUp)
+{
+    // Ten levels of ten references each would expand to 10^10 bytes.
+    QByteArray data = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e0 \"lol\">";
+    for (int level = 1; level <= 9; ++level) {
+        data += "<!ENTITY e" + QByteArray::number(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            data += "&e" + QByteArray::number(level - 1) + ';';
+        data += "\">";
+    }
+    data += "]><r><a>&e9;</a></r>";
+    const XmlDocument document = XmlDocument::fromData(data);
+    if (!document.isNull()) {
+        EXPECT_LT(document.rootElement().stringValue().size(), 100000);
+        EXPECT_LT(document.xmlData().size(), 100000);
+    }
+}
+
+TEST(XmlDocument, NodesKeepTheirDocumentAlive)
+{
+    XmlNode item;
+    {
+        const XmlDocument document = XmlDocument::fromData(kEnvelope);
+        item = document.nodesForXPath(QStringLiteral("//item")).first();
+    }
+    EXPECT_EQ(item.attribute(QStringLiteral("id")), QStringLiteral("26"));
+    EXPECT_EQ(
+        item.nodesForXPath(QStringLiteral("following-sibling::item/@name")).first().stringValue(),
+        QStringLiteral("Two"));
+    EXPECT_TRUE(item.xmlString().startsWith(QStringLiteral("<item id=\"26\"")));
+}
+
+TEST(XmlDocument, HtmlModeReadsTagSoup)
+{
+    const QByteArray html = "<html><head><title>Store</title></head><body>"
+                            "<p class=intro>One<p>Two &amp; <b>three</b>"
+                            "<a href='/x?a=1&b=2'>link</a><br></body>";
+    Error error;
+    const XmlDocument document = XmlDocument::fromHtml(html, "UTF-8", &error);
+    ASSERT_FALSE(document.isNull()) << error.localizedDescription().toStdString();
+    EXPECT_EQ(document.rootElement().name(), QStringLiteral("html"));
+    const QList<XmlNode> paragraphs = document.nodesForXPath(QStringLiteral("//body/p"));
+    ASSERT_EQ(paragraphs.size(), 2);
+    EXPECT_EQ(paragraphs.first().attribute(QStringLiteral("class")), QStringLiteral("intro"));
+    EXPECT_EQ(paragraphs.first().stringValue(), QStringLiteral("One"));
+    EXPECT_TRUE(paragraphs.last().stringValue().startsWith(QStringLiteral("Two & three")));
+    EXPECT_EQ(document.nodesForXPath(QStringLiteral("//a/@href")).first().stringValue(),
+              QStringLiteral("/x?a=1&b=2"));
+
+    // The encoding given is used when the bytes name none.
+    const XmlDocument utf8 = XmlDocument::fromHtml("<p>Caf\xc3\xa9</p>", "UTF-8");
+    EXPECT_EQ(utf8.nodesForXPath(QStringLiteral("//p")).first().stringValue(),
+              QStringLiteral("Café"));
+    EXPECT_TRUE(XmlDocument::fromHtml(QByteArray()).isNull());
+}
+
+TEST(XmlDocument, DocumentsOnSeveralThreadsAtOnce)
+{
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&good] {
+            for (int i = 0; i < 50; ++i) {
+                const XmlDocument document = XmlDocument::fromData(kEnvelope);
+                const QList<XmlNode> items = document.nodesForXPath(QStringLiteral("//item"));
+                const XmlDocument broken = XmlDocument::fromData("<a><b></a>");
+                if (items.size() == 2 && !broken.isNull()
+                    && document.nodesForXPath(QStringLiteral("//[")).isEmpty())
+                    ++good;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(good.load(), 300);
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+"""The sample store: a local stand-in for the store's web services, on loopback only.
+
+    /usr/bin/python3 tools/sample-store/sample_store.py --port 0
+
+prints "PORT <n>" as its first line once it listens. See README.md."""
+
+import argparse
+import os
+import ssl
+import sys
+import threading
+
+# No bytecode caches in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import control  # noqa: E402
+from server import StoreServer  # noqa: E402
+
+LOOPBACK = "127.0.0.1"
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Sample store on loopback.")
+    parser.add_argument("--port", type=int, default=0, help="port to listen on; 0 picks a free one")
+    parser.add_argument("--exit-on-stdin-close", action="store_true",
+                        help="stop when standard input closes (the test launcher's lifeline)")
+    parser.add_argument("--verbose", action="store_true", help="log every request to stderr")
+    parser.add_argument("--tls-cert", help="serve HTTPS with this certificate (PEM)")
+    parser.add_argument("--tls-key", help="the certificate's private key (PEM)")
+    args = parser.parse_args(argv)
+
+    server = StoreServer((LOOPBACK, args.port), control.State(), verbose=args.verbose)
+    if args.tls_cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls_cert, args.tls_key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print("PORT %d" % server.server_address[1], flush=True)
+
+    if args.exit_on_stdin_close:
+        def watch_stdin():
+            try:
+                while sys.stdin.buffer.read(4096):
+                    pass
+            finally:
+                server.shutdown()
+        threading.Thread(target=watch_stdin, daemon=True).start()
+
+    try:
+        server.serve_forever(poll_interval=0.1)
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

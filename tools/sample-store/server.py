@@ -1,0 +1,183 @@
+"""The HTTP server: routing, the request record, switches and the ways an answer can be sent
+(at once, slowly, cut short)."""
+
+import gzip
+import json
+import socket
+import sys
+import time
+import traceback
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import urlsplit, urlunsplit
+
+import account
+import catalogue
+import control
+import envelope
+import testroutes
+from http_types import Answer, Request
+
+ROUTE_MODULES = [catalogue, account, testroutes]
+
+
+class Router:
+    def __init__(self, modules):
+        self._routes = {}
+        for module in modules:
+            for method, path, handler in module.ROUTES:
+                self._routes[(method, path)] = handler
+
+    def find(self, method, path):
+        return self._routes.get((method, path))
+
+    def has_path(self, path):
+        return any(p == path for _, p in self._routes)
+
+
+class StoreServer(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+    request_queue_size = 128
+
+    def __init__(self, address, state, verbose=False):
+        self.state = state
+        self.router = Router(ROUTE_MODULES)
+        self.verbose = verbose
+        super().__init__(address, Handler)
+
+
+def _switched_answer(spec, request, answer):
+    """Applies the answer-changing fields of a switch."""
+    message = spec.get("message")
+    if message is not None:
+        commands = [(c.get("buttonName"), c.get("callUrl")) for c in message.get("commands", [])]
+        answer = Answer(200, envelope.message(message.get("type", "error"), message.get("name"),
+                                              message.get("internalMsg"),
+                                              message.get("displayHeader"),
+                                              message.get("displayMsg"), commands),
+                        envelope.XML_CONTENT_TYPE)
+    if spec.get("noResult"):
+        answer = Answer(200, envelope.success(with_result=False), envelope.XML_CONTENT_TYPE)
+    if spec.get("noMsg"):
+        answer = Answer(200, envelope.without_msg([("resultCount", 0)]), envelope.XML_CONTENT_TYPE)
+    if "body" in spec:
+        answer = Answer(answer.status, spec["body"].encode("utf-8"), answer.content_type,
+                        answer.headers)
+    if spec.get("malformedXml"):
+        answer = Answer(answer.status, envelope.malformed(answer.body),
+                        answer.content_type or envelope.XML_CONTENT_TYPE, answer.headers)
+    if spec.get("gzip"):
+        answer = Answer(answer.status, gzip.compress(answer.body), answer.content_type,
+                        answer.headers + [("Content-Encoding", "gzip")])
+    if "status" in spec:
+        answer.status = int(spec["status"])
+    if "contentType" in spec:
+        answer.content_type = spec["contentType"]
+    return answer
+
+
+def _redirect_answer(spec, request, server_port):
+    status = int(spec.get("status", 302))
+    if status < 300 or status > 399:
+        status = 302
+    target = spec.get("redirectUrl")
+    if not target:
+        host = spec.get("redirectHost") or "localhost"
+        target = urlunsplit(("http", "%s:%d" % (host, server_port), request.path, request.query, ""))
+    return Answer(status, b"", "text/plain", [("Location", target)])
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "SampleStore/1.0"
+
+    def setup(self):
+        super().setup()
+        # Headers and body go out in separate writes; without this, delayed acknowledgements
+        # would hold every answer back by tens of milliseconds.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
+    def log_message(self, format, *args):
+        if self.server.verbose:
+            sys.stderr.write("%s - %s\n" % (self.address_string(), format % args))
+
+    def _read_request(self):
+        parts = urlsplit(self.path)
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length > 0 else b""
+        return Request(self.command, parts.path, parts.query, list(self.headers.items()), body)
+
+    def _handle(self):
+        request = self._read_request()
+        state = self.server.state
+        if request.path.startswith("/__control/"):
+            status, value = control.handle(request, state)
+            self._send(Answer(status, json.dumps(value).encode("utf-8"),
+                              envelope.JSON_CONTENT_TYPE), {})
+            return
+        state.record(request)
+        spec = state.take_switch(request.path) or {}
+        try:
+            if spec.get("redirectHost") or spec.get("redirectUrl"):
+                answer = _redirect_answer(spec, request, self.server.server_address[1])
+            else:
+                handler = self.server.router.find(request.method, request.path)
+                if handler is not None:
+                    answer = handler(request, state)
+                elif self.server.router.has_path(request.path):
+                    answer = Answer(405, b"method not allowed", "text/plain")
+                else:
+                    answer = Answer(404, b"not found", "text/plain")
+                answer = _switched_answer(spec, request, answer)
+        except Exception:  # a faulty route answers 500 instead of dropping the connection
+            traceback.print_exc(file=sys.stderr)
+            answer, spec = Answer(500, b"internal server error", "text/plain"), {}
+        self._send(answer, spec)
+
+    def _send(self, answer, spec):
+        delay = float(spec.get("delay", 0) or 0)
+        if delay > 0:
+            time.sleep(delay)
+        body = answer.body or b""
+        self.send_response(answer.status)
+        if answer.content_type:
+            self.send_header("Content-Type", answer.content_type)
+        for name, value in answer.headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command == "HEAD":
+            return
+        cut = spec.get("cutAfter")
+        chunk = int(spec.get("slowChunk", 0) or 0)
+        pause = float(spec.get("slowPause", 0) or 0)
+        if cut is not None:
+            self.wfile.write(body[: int(cut)])
+            self.wfile.flush()
+            self._cut()
+            return
+        try:
+            if chunk > 0:
+                for start in range(0, len(body), chunk):
+                    self.wfile.write(body[start:start + chunk])
+                    self.wfile.flush()
+                    if start + chunk < len(body):
+                        time.sleep(pause)
+            else:
+                self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
+
+    def _cut(self):
+        """Ends the connection in the middle of the announced body."""
+        self.close_connection = True
+        try:
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+    do_GET = _handle
+    do_POST = _handle
+    do_PUT = _handle
+    do_DELETE = _handle
+    do_HEAD = _handle
