@@ -1,0 +1,1 @@
+# store request operations of each area

@@ -1,0 +1,1 @@
+# store request operation tests
