@@ -1,0 +1,3 @@
+#include "TrackmoorLogging.h"
+
+Q_LOGGING_CATEGORY(lcTrackmoor, "zarvel.trackmoor")

@@ -1,0 +1,647 @@
+#include "ZVAccessor.h"
+
+#include "TrackmoorLogging.h"
+#include "ZVCookieJar.h"
+#include "ZVRequestBuilder.h"
+
+#include "foundation/BundleInfo.h"
+#include "foundation/ErrorDomains.h"
+#include "foundation/HttpCookieStore.h"
+#include "foundation/HttpStatus.h"
+#include "foundation/Json.h"
+#include "foundation/Logging.h"
+#include "foundation/MainThread.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/Regex.h"
+#include "foundation/XmlDocument.h"
+
+#include <QMutexLocker>
+#include <QStringList>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+namespace {
+
+const QString kProcessRequest = QStringLiteral("processRequest");
+const QString kProcessXMLResponse = QStringLiteral("processXMLResponse");
+const QString kProcessJSONResponse = QStringLiteral("processJSONResponse");
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
+                  == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// An attribute as an integer; absent or not a number reads as 0.
+int intAttribute(const zv::XmlNode &element, const char *name, const char *alternative)
+{
+    const QString first = QString::fromLatin1(name);
+    const QString text = element.hasAttribute(first)
+                             ? element.attribute(first)
+                             : element.attribute(QString::fromLatin1(alternative));
+    return text.trimmed().toInt();
+}
+
+int intAtKeyPath(const QVariant &value, const QString &keyPath)
+{
+    QVariant current = value;
+    for (const QString &key : keyPath.split(QLatin1Char('.'))) {
+        if (current.typeId() != QMetaType::QVariantMap)
+            return 0;
+        current = current.toMap().value(key);
+    }
+    bool ok = false;
+    const int number = current.toInt(&ok);
+    return ok ? number : 0;
+}
+
+} // namespace
+
+ZVAccessor::ZVAccessor()
+    : _context(std::make_shared<ZVRequestContext>())
+    , _userAgent(zv::BundleInfo::userAgent())
+{}
+
+ZVAccessor::ZVAccessor(ZVAccessorDelegate *delegate, bool async, bool postOnMainThread)
+    : ZVAccessor()
+{
+    setDelegate(delegate);
+    _async = async;
+    _postOnMainThread = postOnMainThread;
+}
+
+ZVAccessor::~ZVAccessor() = default;
+
+zv::OperationQueue &ZVAccessor::defaultQueue()
+{
+    // Lives for the process; quitting cancels and drains it with every other queue.
+    static zv::OperationQueue *queue = new zv::OperationQueue(
+        zv::OperationQueue::defaultMaxConcurrentOperationCount(), QStringLiteral("Trackmoor"));
+    return *queue;
+}
+
+void ZVAccessor::startOperation()
+{
+    if (!_async) {
+        start();
+        return;
+    }
+    std::shared_ptr<ZVAccessor> self
+        = std::static_pointer_cast<ZVAccessor>(weak_from_this().lock());
+    Q_ASSERT_X(self, "ZVAccessor::startOperation", "accessors are made with std::make_shared");
+    if (!self) {
+        qCCritical(lcTrackmoor).noquote()
+            << zv::classLogLine(className(), QStringLiteral("startOperation"),
+                                QStringLiteral("not held by a shared pointer, not started"));
+        return;
+    }
+    zv::OperationQueue &queue = _operationQueue ? *_operationQueue : defaultQueue();
+    queue.addOperation(self);
+}
+
+std::shared_ptr<ZVAccessor> ZVAccessor::copy() const
+{
+    std::shared_ptr<ZVAccessor> accessor = newInstance(delegate(), _async, _postOnMainThread);
+    Q_ASSERT_X(typeid(*accessor) == typeid(*this), "ZVAccessor::copy",
+               "the area class must override newInstance()");
+    accessor->_context = _context;
+    accessor->setUserInfo(userInfo());
+    accessor->_useCache = _useCache.load();
+    accessor->_resultsPerPage = _resultsPerPage.load();
+    accessor->_resultLimit = _resultLimit.load();
+    accessor->_resultsProcessed = _resultsProcessed.load();
+    return accessor;
+}
+
+std::shared_ptr<ZVAccessor> ZVAccessor::newInstance(ZVAccessorDelegate *delegate, bool async,
+                                                    bool postOnMainThread) const
+{
+    return std::make_shared<ZVAccessor>(delegate, async, postOnMainThread);
+}
+
+ZVAccessorDelegate *ZVAccessor::delegate() const
+{
+    return liveDelegate();
+}
+
+void ZVAccessor::setDelegate(ZVAccessorDelegate *delegate)
+{
+    QObject *object = delegate ? dynamic_cast<QObject *>(delegate) : nullptr;
+    Q_ASSERT_X(!delegate || object, "ZVAccessor::setDelegate", "a delegate must be a QObject");
+    if (delegate && !object) {
+        qCCritical(lcTrackmoor).noquote()
+            << zv::classLogLine(className(), QStringLiteral("setDelegate"),
+                                QStringLiteral("the delegate is no QObject; it is not kept"));
+        delegate = nullptr;
+    }
+    QMutexLocker lock(&_mutex);
+    _delegate = delegate;
+    _delegateObject = object;
+}
+
+ZVAccessorDelegate *ZVAccessor::liveDelegate() const
+{
+    QMutexLocker lock(&_mutex);
+    return _delegateObject.isNull() ? nullptr : _delegate;
+}
+
+QVariant ZVAccessor::userInfo() const
+{
+    QMutexLocker lock(&_mutex);
+    return _userInfo;
+}
+
+void ZVAccessor::setUserInfo(const QVariant &userInfo)
+{
+    QMutexLocker lock(&_mutex);
+    _userInfo = userInfo;
+}
+
+QDateTime ZVAccessor::loadTime() const
+{
+    QMutexLocker lock(&_mutex);
+    return _loadTime;
+}
+
+void ZVAccessor::setLoadTime(const QDateTime &loadTime)
+{
+    QMutexLocker lock(&_mutex);
+    _loadTime = loadTime;
+}
+
+QVariant ZVAccessor::result() const
+{
+    QMutexLocker lock(&_mutex);
+    return _result;
+}
+
+zv::Error ZVAccessor::error() const
+{
+    QMutexLocker lock(&_mutex);
+    return _error;
+}
+
+ZVMessage ZVAccessor::message() const
+{
+    QMutexLocker lock(&_mutex);
+    return _message;
+}
+
+QString ZVAccessor::responseString() const
+{
+    QMutexLocker lock(&_mutex);
+    return _responseString;
+}
+
+int ZVAccessor::resultCount() const
+{
+    return _context->intValue(kContextResultCountKey);
+}
+
+int ZVAccessor::currentPage() const
+{
+    return _context->intValue(kContextCurrentPageKey);
+}
+
+bool ZVAccessor::moreResults() const
+{
+    return _context->intValue(kContextResultsLeftKey) > 0;
+}
+
+int ZVAccessor::totalPages() const
+{
+    const int count = resultCount();
+    const int perPage = _resultsPerPage;
+    if (perPage < 1 || count <= perPage)
+        return 1;
+    return count / perPage + (count % perPage ? 1 : 0);
+}
+
+bool ZVAccessor::resultLimitReached() const
+{
+    if (_resultLimit == INT_MAX)
+        return false;
+    return _resultsProcessed >= _resultLimit;
+}
+
+void ZVAccessor::setRequestInContext(const zv::HttpRequest &request, const QString &selector,
+                                     const QString &operation, int errorCode)
+{
+    _context->setRequest(request);
+    _context->setValue(kContextSelectorKey, selector);
+    _context->setValue(kContextOperationKey, operation);
+    _context->setValue(kContextErrorCodeKey, errorCode);
+}
+
+zv::HttpRequest ZVAccessor::createRequestForURL(const QString &url, bool setCookies,
+                                                bool escapeURL) const
+{
+    return ZVRequestBuilder::requestForURL(url, setCookies, escapeURL, _userAgent);
+}
+
+zv::HttpRequest ZVAccessor::createRequestForURL(const QString &url, bool setCookies) const
+{
+    return createRequestForURL(url, setCookies, true);
+}
+
+QString ZVAccessor::sessionID()
+{
+    return ZVRequestBuilder::sessionID();
+}
+
+QString ZVAccessor::appendReleaseDatesToURL(const QString &url, const QDateTime &start,
+                                            const QDateTime &end)
+{
+    return ZVRequestBuilder::appendReleaseDatesToURL(url, start, end);
+}
+
+QString ZVAccessor::className() const
+{
+    const char *mangled = typeid(*this).name();
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
+    std::free(demangled);
+    return name;
+}
+
+void ZVAccessor::logMessage(const QString &message, const QString &step) const
+{
+    // A copy of the context fit for the log: never a query, a body, a cookie or a session id.
+    const QVariantMap values = _context->values();
+    QStringList parts;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString &key = it.key();
+        QString shown;
+        if (key == kContextResponseKey) {
+            continue;
+        } else if (key == kContextRequestKey) {
+            const zv::HttpRequest request = it.value().value<zv::HttpRequest>();
+            shown = QString::fromLatin1(request.method) + QLatin1Char(' ')
+                    + zv::loggableUrl(QString::fromUtf8(request.url.toEncoded()));
+        } else if (key == kContextDataKey) {
+            shown = QStringLiteral("<%1 bytes>").arg(it.value().toByteArray().size());
+        } else if (key == kContextResultKey) {
+            shown = QStringLiteral("<parsed answer>");
+        } else if (key == kContextErrorKey) {
+            const zv::Error error = it.value().value<zv::Error>();
+            shown = error.isNull() ? QStringLiteral("<null>")
+                                   : QStringLiteral("%1 %2").arg(error.domain()).arg(error.code());
+        } else {
+            shown = it.value().toString();
+        }
+        parts << QStringLiteral("%1 = %2").arg(key, shown);
+    }
+    const QString context = QStringLiteral("{%1}").arg(parts.join(QStringLiteral("; ")));
+    qCWarning(lcTrackmoor).noquote()
+        << QStringLiteral("[%1] (%2): %3 %4").arg(className(), step, message, context);
+}
+
+QString ZVAccessor::urlWithPageNumber(const QString &url, int pageNumber)
+{
+    static const zv::Regex page(QStringLiteral("page=[0-9]+"));
+    static const zv::Regex pageNumberParameter(QStringLiteral("pageNumber=[0-9]+"));
+    int replaced = 0;
+    QString text = page.replaceAll(url, QStringLiteral("page=%1").arg(pageNumber),
+                                   zv::Regex::Replacement::Literal, &replaced);
+    if (replaced > 0)
+        return text;
+    text = pageNumberParameter.replaceAll(url, QStringLiteral("pageNumber=%1").arg(pageNumber),
+                                          zv::Regex::Replacement::Literal, &replaced);
+    if (replaced > 0)
+        return text;
+    // A URL without a query gets one: "&" there would change the path itself.
+    const QChar separator = url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+    return url + separator + QStringLiteral("pageNumber=%1").arg(pageNumber);
+}
+
+void ZVAccessor::updateRequest(zv::HttpRequest &request, int pageNumber)
+{
+    const QString text = QString::fromUtf8(request.url.toEncoded());
+    request.url = QUrl(urlWithPageNumber(text, pageNumber), QUrl::TolerantMode);
+}
+
+void ZVAccessor::registerHandler(const QString &name, std::function<void()> handler)
+{
+    _handlers.insert(name, std::move(handler));
+}
+
+void ZVAccessor::main()
+{
+    processRequest();
+}
+
+zv::HttpResponse ZVAccessor::sendRequest(const zv::HttpRequest &request)
+{
+    zv::HttpTransferOptions options;
+    options.isCancelled = [this] { return isCancelled(); };
+    const bool shared = usesSharedCookieStore();
+    options.cookies.didReceiveCookies = [shared](const QUrl &url, const QList<QByteArray> &fields) {
+        ZVCookieJar::sharedJar().addCookiesFromResponse(url, fields);
+        if (shared)
+            zv::HttpCookieStore::sharedStore().setCookiesFromResponse(url, fields);
+    };
+    if (shared) {
+        options.cookies.cookieHeaderForUrl = [](const QUrl &url) {
+            return ZVRequestBuilder::isStoreURL(url)
+                       ? zv::HttpCookieStore::sharedStore().cookieHeaderForUrl(url)
+                       : QByteArray();
+        };
+    }
+
+    // A form body may carry the password or the session id: its redirects are followed here,
+    // and only to the store's own hosts.
+    if (request.body.isEmpty() || !request.followRedirects)
+        return zv::HttpClient::send(request, options);
+
+    zv::HttpRequest hop = request;
+    hop.followRedirects = false;
+    const bool hadCookies = request.headers.contains(QByteArrayLiteral("Cookie"));
+    for (int redirects = 0;; ++redirects) {
+        zv::HttpResponse response = zv::HttpClient::send(hop, options);
+        const QByteArray location = response.headers.value(QByteArrayLiteral("Location"));
+        if (response.isFailure() || !isRedirectStatus(response.statusCode) || location.isEmpty()
+            || redirects >= request.maxRedirects)
+            return response;
+        const QUrl next = hop.url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+        if (!zv::HttpClient::isSupportedUrl(next) || !ZVRequestBuilder::isStoreURL(next)) {
+            logMessage(QStringLiteral("Redirect to a host outside the store not followed"),
+                       kProcessRequest);
+            return response;
+        }
+        if (response.statusCode == 303
+            || ((response.statusCode == 301 || response.statusCode == 302)
+                && hop.method == "POST")) {
+            hop.method = QByteArrayLiteral("GET");
+            hop.body.clear();
+            hop.headers.remove(QByteArrayLiteral("Content-Type"));
+            hop.headers.remove(QByteArrayLiteral("Content-type"));
+        }
+        if (!sameOrigin(hop.url, next)) {
+            hop.headers.remove(QByteArrayLiteral("Cookie"));
+            if (hadCookies) {
+                const QByteArray cookies = ZVCookieJar::sharedJar().cookieHeaderForURL(next);
+                if (!cookies.isEmpty())
+                    hop.headers.set(QByteArrayLiteral("Cookie"), cookies);
+            }
+        }
+        hop.url = next;
+        if (isCancelled())
+            return response;
+    }
+}
+
+void ZVAccessor::processRequest()
+{
+    zv::HttpRequest request = _context->request();
+    updateRequest(request, _pageNumber);
+    _context->setRequest(request);
+
+    if (isCancelled())
+        return;
+    for (;;) {
+        request = _context->request();
+        const zv::HttpResponse response = sendRequest(request);
+        if (isCancelled())
+            return;
+        if (response.isFailure()) {
+            logMessage(response.error.localizedDescription(), kProcessRequest);
+            raiseError(response.error);
+            return;
+        }
+
+        _context->setValue(kContextResponseKey, QVariant::fromValue(response));
+        if (!response.headers.isEmpty())
+            _context->setValue(kContextDataKey, response.body);
+        // The answer's cookies went into the jar hop by hop, as they arrived.
+        if (isCancelled())
+            return;
+
+        if (response.statusCode != 200) {
+            const QString text = zv::localizedStringForStatusCode(response.statusCode);
+            logMessage(QStringLiteral("%1 [%2]").arg(text).arg(response.statusCode),
+                       kProcessRequest);
+            raiseError(zv::Error::withDescription(ZVErrorDomain, response.statusCode, text));
+            return;
+        }
+
+        static const zv::Regex json(QStringLiteral(".*/json"));
+        static const zv::Regex xml(QStringLiteral(".*/xml"));
+        const QString contentType = QString::fromLatin1(response.contentType());
+        _nextPageReady = false;
+        bool handled = false;
+        if (json.contains(contentType)) {
+            handled = processJSONResponse();
+        } else if (xml.contains(contentType)) {
+            handled = processXMLResponse();
+        } else {
+            logMessage(QStringLiteral("Unexpected contentType - %1").arg(contentType),
+                       kProcessRequest);
+            raiseError(zv::Error::withDescription(ZVErrorDomain, ZVErrorCode::UnexpectedContentType,
+                                                  kStoreUnavailableText));
+            return;
+        }
+        if (!handled)
+            return;
+
+        if (_context->intValue(kContextResultsLeftKey) < 1)
+            return;
+        if (isCancelled())
+            return;
+        // A page that could not advance (no page attribute, a page size below 1) is the last.
+        if (!_nextPageReady)
+            return;
+    }
+}
+
+bool ZVAccessor::processXMLResponse()
+{
+    zv::Error error;
+    const zv::XmlDocument document
+        = zv::XmlDocument::fromData(_context->value(kContextDataKey).toByteArray(), &error);
+    if (document.isNull()) {
+        if (error.isNull())
+            error = zv::Error::withDescription(zv::kXMLParserErrorDomain, 0,
+                                               QStringLiteral("The answer is no XML document"));
+        logMessage(error.localizedDescription(), kProcessXMLResponse);
+        raiseError(error);
+        return false;
+    }
+    const zv::XmlNode root = document.rootElement();
+
+    if (_genericRequest) {
+        _context->setResultElement(root);
+        return runHandler();
+    }
+
+    const QList<zv::XmlNode> messages = document.nodesForXPath(QStringLiteral("//msg"), &error);
+    if (!error.isNull()) {
+        logMessage(error.localizedDescription(), kProcessXMLResponse);
+        raiseError(error);
+        return false;
+    }
+    const int errorCode = _context->errorCode();
+    if (messages.isEmpty()) {
+        logMessage(QStringLiteral("No msg element in response"), kProcessXMLResponse);
+        raiseError(zv::Error::withDescription(ZVErrorDomain, errorCode,
+                                              QStringLiteral("No message found in response")));
+        return false;
+    }
+    const zv::XmlNode msg = messages.first();
+    if (msg.attribute(QStringLiteral("type")) != QLatin1String("success")) {
+        logMessage(QStringLiteral("Result was not a \"success\""), kProcessXMLResponse);
+        const ZVMessage message(msg);
+        {
+            QMutexLocker lock(&_mutex);
+            _message = message;
+        }
+        QVariantMap userInfo;
+        const QString description = message.displayMessagePlainText();
+        if (!description.isEmpty())
+            userInfo.insert(zv::kLocalizedDescriptionKey, description);
+        userInfo.insert(ZVMessageErrorKey, QVariant::fromValue(message));
+        const int code = message.name() == QLatin1String("registrationAlertForm")
+                             ? int(ZVErrorCode::RegistrationAlert)
+                             : errorCode;
+        raiseError(zv::Error(ZVErrorDomain, code, userInfo));
+        return false;
+    }
+
+    const QList<zv::XmlNode> results = root.childElements(QStringLiteral("result"));
+    if (results.isEmpty()) {
+        logMessage(QStringLiteral("No result element in response"), kProcessXMLResponse);
+        raiseError(zv::Error::withDescription(ZVErrorDomain, errorCode, kNoResultText));
+        return false;
+    }
+    const zv::XmlNode result = results.first();
+    _context->setResultElement(result);
+    return finishPage(intAttribute(result, "resultCount", "count"),
+                      intAttribute(result, "resultsPerPage", "perPage"),
+                      intAttribute(result, "pageNumber", "page"));
+}
+
+bool ZVAccessor::processJSONResponse()
+{
+    const QByteArray data = _context->value(kContextDataKey).toByteArray();
+    {
+        QMutexLocker lock(&_mutex);
+        _responseString = QString::fromUtf8(data);
+    }
+    zv::Error error;
+    const QVariant value = zv::readJson(data, &error);
+    if (!error.isNull() || !value.isValid()) {
+        logMessage(error.localizedDescription(), kProcessJSONResponse);
+        raiseError(
+            zv::Error::withDescription(ZVErrorDomain, _context->errorCode(), kParseFailedText));
+        return false;
+    }
+    _context->setValue(kContextResultKey, value);
+    return finishPage(intAtKeyPath(value, QStringLiteral("metadata.count")),
+                      intAtKeyPath(value, QStringLiteral("metadata.perPage")),
+                      intAtKeyPath(value, QStringLiteral("metadata.page")));
+}
+
+bool ZVAccessor::finishPage(int count, int perPage, int page)
+{
+    const int previous = _context->contains(kContextResultsLeftKey)
+                             ? _context->intValue(kContextResultsLeftKey)
+                             : count;
+    const int left = previous - perPage;
+    _context->setValue(kContextResultsLeftKey, left);
+    _context->setValue(kContextResultCountKey, count);
+    if (page > 0)
+        _context->setValue(kContextCurrentPageKey, page);
+
+    if (!runHandler())
+        return false;
+    setLoadTime(QDateTime::currentDateTimeUtc());
+
+    if (isCancelled())
+        return false;
+    if (left < 1)
+        return true;
+    if (perPage < 1 || page < 1)
+        return true; // the next page cannot be told apart from this one: stop after it
+    zv::HttpRequest request = _context->request();
+    updateRequest(request, page + 1);
+    _context->setRequest(request);
+    _nextPageReady = true;
+    return true;
+}
+
+bool ZVAccessor::runHandler()
+{
+    const QString selector = _context->selector();
+    const auto handler = _handlers.constFind(selector);
+    if (handler == _handlers.constEnd() || !*handler) {
+        logMessage(QStringLiteral("No handler named \"%1\"").arg(selector), kProcessRequest);
+        raiseError(zv::Error::withDescription(ZVErrorDomain, _context->errorCode(),
+                                              QStringLiteral("No handler for the answer")));
+        return false;
+    }
+    (*handler)();
+    return true;
+}
+
+void ZVAccessor::deliverOnMainThreadOrHere(void (ZVAccessor::*step)())
+{
+    if (!_postOnMainThread) {
+        (this->*step)();
+        return;
+    }
+    // The worker holds the accessor while it waits; the call keeps it alive as well, in
+    // case quitting releases the worker first.
+    std::shared_ptr<zv::Operation> self = weak_from_this().lock();
+    zv::runOnMainThread([this, self, step] { (this->*step)(); }, true);
+}
+
+void ZVAccessor::handleResult(const QVariant &result)
+{
+    {
+        QMutexLocker lock(&_mutex);
+        _result = result;
+    }
+    deliverOnMainThreadOrHere(&ZVAccessor::postNotification);
+}
+
+void ZVAccessor::raiseError(const zv::Error &error)
+{
+    _context->setValue(kContextErrorKey, QVariant::fromValue(error));
+    deliverOnMainThreadOrHere(&ZVAccessor::postErrorNotification);
+}
+
+void ZVAccessor::postNotification()
+{
+    if (isCancelled())
+        return;
+    const QVariant result = this->result();
+    if (ZVAccessorDelegate *delegate = liveDelegate())
+        delegate->requestDidFinish(this, result, _context->operation());
+    zv::NotificationCenter::defaultCenter().post(accessorDidFinishNotification,
+                                                 static_cast<const ZVAccessor *>(this));
+}
+
+void ZVAccessor::postErrorNotification()
+{
+    if (isCancelled())
+        return;
+    const zv::Error error = _context->value(kContextErrorKey).value<zv::Error>();
+    {
+        QMutexLocker lock(&_mutex);
+        _error = error;
+    }
+    if (ZVAccessorDelegate *delegate = liveDelegate())
+        delegate->requestDidFail(this, error, _context->operation());
+    zv::NotificationCenter::defaultCenter().post(accessorErrorNotification,
+                                                 static_cast<const ZVAccessor *>(this));
+}

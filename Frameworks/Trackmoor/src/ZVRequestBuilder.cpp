@@ -1,0 +1,189 @@
+#include "ZVRequestBuilder.h"
+
+#include "TrackmoorLogging.h"
+#include "ZVCookieJar.h"
+
+#include "foundation/HttpCookieStore.h"
+#include "foundation/Logging.h"
+#include "foundation/UserDefaults.h"
+
+#include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <chrono>
+
+namespace {
+
+const QString kDefaultStoreWebSiteAddress = QStringLiteral("https://www.trackmoor.com");
+
+QMutex &storeAddressMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QString &storeAddressOverride()
+{
+    static QString address = qEnvironmentVariable("ZARVEL_STORE_WEBSITE_URL");
+    return address;
+}
+
+QUrl urlFromText(const QString &text)
+{
+    return QUrl(text, QUrl::TolerantMode);
+}
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+void setCommonHeaders(zv::HttpRequest &request, const QString &userAgent)
+{
+    request.idleTimeout = std::chrono::milliseconds(qint64(kRequestTimeout * 1000));
+    request.headers.set(QByteArrayLiteral("User-Agent"), userAgent.toUtf8());
+}
+
+} // namespace
+
+QString stringByEscapingURLArgument(const QString &text)
+{
+    // QByteArray::toPercentEncoding keeps exactly the unreserved characters of RFC 3986.
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding());
+}
+
+zv::HttpRequest ZVRequestBuilder::requestForURL(const QString &url, bool setCookies, bool escapeURL,
+                                                const QString &userAgent)
+{
+    const QString text = escapeURL ? stringByAddingURLEscapes(url) : url;
+    zv::HttpRequest request(urlFromText(text));
+    setCommonHeaders(request, userAgent);
+    if (setCookies) {
+        if (isStoreURL(request.url)) {
+            const QByteArray cookies = ZVCookieJar::sharedJar().cookieHeaderForURL(request.url);
+            if (!cookies.isEmpty())
+                request.headers.set(QByteArrayLiteral("Cookie"), cookies);
+        } else {
+            qCWarning(lcTrackmoor).noquote()
+                << "cookies withheld from a host outside the store:" << zv::loggableUrl(text);
+        }
+    }
+    request.headers.set(QByteArrayLiteral("Referer"), kRefererHeader.toUtf8());
+    return request;
+}
+
+zv::HttpRequest ZVRequestBuilder::searchRequestForURL(const QString &url, bool setCookies,
+                                                      const QString &userAgent)
+{
+    zv::HttpRequest request(urlFromText(url));
+    setCommonHeaders(request, userAgent);
+    if (setCookies) {
+        if (isStoreURL(request.url)) {
+            const QByteArray cookies = zv::HttpCookieStore::sharedStore().cookieHeaderForUrl(
+                urlFromText(storeWebSiteAddress()));
+            if (!cookies.isEmpty())
+                request.headers.set(QByteArrayLiteral("Cookie"), cookies);
+        }
+        request.headers.set(QByteArrayLiteral("Referer"), kRefererHeader.toUtf8());
+    }
+    return request;
+}
+
+QString ZVRequestBuilder::sessionID()
+{
+    const QList<QNetworkCookie> cookies
+        = zv::HttpCookieStore::sharedStore().cookiesForUrl(urlFromText(storeWebSiteAddress()));
+    for (const QNetworkCookie &cookie : cookies) {
+        if (cookie.name() == "PHPSESSID")
+            return QString::fromUtf8(cookie.value());
+    }
+    return {};
+}
+
+QString ZVRequestBuilder::storeWebSiteAddress()
+{
+    QMutexLocker lock(&storeAddressMutex());
+    const QString &address = storeAddressOverride();
+    return address.isEmpty() ? kDefaultStoreWebSiteAddress : address;
+}
+
+void ZVRequestBuilder::setStoreWebSiteAddress(const QString &address)
+{
+    QMutexLocker lock(&storeAddressMutex());
+    storeAddressOverride() = address;
+}
+
+bool ZVRequestBuilder::isStoreURL(const QUrl &url)
+{
+    const QString host = url.host().toLower();
+    if (host.isEmpty())
+        return false;
+    if (urlFromText(storeWebSiteAddress()).host().toLower() == host)
+        return true;
+    zv::UserDefaults &defaults = zv::UserDefaults::standard();
+    for (const char *key : {"defaultUrl", "apiUrl", "secureUrl", "dataUrl"}) {
+        const QString base = defaults.stringForKey(QString::fromLatin1(key));
+        if (!base.isEmpty() && urlFromText(base).host().toLower() == host)
+            return true;
+    }
+    return false;
+}
+
+QString ZVRequestBuilder::stringByAddingURLEscapes(const QString &url)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    const QByteArray bytes = url.toUtf8();
+    QByteArray escaped;
+    escaped.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes.at(i));
+        bool escape = c <= 0x20 || c >= 0x7F;
+        switch (c) {
+        case '"':
+        case '<':
+        case '>':
+        case '\\':
+        case '^':
+        case '`':
+        case '{':
+        case '|':
+        case '}':
+            escape = true;
+            break;
+        case '%':
+            escape = !(i + 2 < bytes.size() && isHexDigit(bytes.at(i + 1))
+                       && isHexDigit(bytes.at(i + 2)));
+            break;
+        default:
+            break;
+        }
+        if (escape) {
+            escaped.append('%');
+            escaped.append(kHex[c >> 4]);
+            escaped.append(kHex[c & 0xF]);
+        } else {
+            escaped.append(char(c));
+        }
+    }
+    return QString::fromLatin1(escaped);
+}
+
+QString ZVRequestBuilder::dateParameter(const QDateTime &date)
+{
+    return QLocale::c().toString(date.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString ZVRequestBuilder::appendReleaseDatesToURL(const QString &url, const QDateTime &start,
+                                                  const QDateTime &end)
+{
+    return QStringLiteral("%1&releaseDateStart=%2&releaseDateEnd=%3")
+        .arg(url, dateParameter(start), dateParameter(end));
+}
+
+QString ZVRequestBuilder::appendChartDatesToURL(const QString &url, const QDateTime &start,
+                                                const QDateTime &end)
+{
+    return QStringLiteral("%1&publishDateStart=%2&publishDateEnd=%3")
+        .arg(url, dateParameter(start), dateParameter(end));
+}
