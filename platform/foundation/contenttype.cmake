@@ -1,1 +1,4 @@
-# sources of this area are added here
+# content types of files
+target_sources(zvfoundation PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ContentType.cpp
+)

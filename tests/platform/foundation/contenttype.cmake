@@ -1,1 +1,4 @@
-# sources of this area are added here
+# content type tests
+zv_add_test(foundation_contenttype_test LABEL platform
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ContentTypeTest.cpp
+    LIBS zvfoundation)

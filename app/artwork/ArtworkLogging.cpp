@@ -1,0 +1,3 @@
+#include "ArtworkLogging.h"
+
+Q_LOGGING_CATEGORY(lcArtwork, "zarvel.artwork")

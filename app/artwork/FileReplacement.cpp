@@ -1,0 +1,177 @@
+#include "FileReplacement.h"
+
+#include "ArtworkLogging.h"
+
+#include "foundation/ErrorDomains.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+zv::Error fileError(int posixCode, const QString &path, const QString &what)
+{
+    QVariantMap info;
+    info.insert(zv::kLocalizedDescriptionKey,
+                QStringLiteral("%1 \"%2\": %3")
+                    .arg(what, path, QString::fromLocal8Bit(std::strerror(posixCode))));
+    info.insert(zv::kFilePathErrorKey, path);
+    info.insert(zv::kUnderlyingErrorKey,
+                QVariant::fromValue(zv::Error(zv::kPOSIXErrorDomain, posixCode)));
+    return zv::Error(zv::kCocoaErrorDomain, zv::CocoaError::FileWriteUnknown, info);
+}
+
+void setError(zv::Error *error, const zv::Error &value)
+{
+    if (error)
+        *error = value;
+}
+
+// Copies every extended attribute the original has; one that cannot be set (a namespace
+// closed to this user) is logged and skipped.
+void copyExtendedAttributes(const QByteArray &from, const QByteArray &to)
+{
+    const ssize_t listSize = ::listxattr(from.constData(), nullptr, 0);
+    if (listSize <= 0)
+        return;
+    QByteArray names(listSize, '\0');
+    const ssize_t got = ::listxattr(from.constData(), names.data(), names.size());
+    if (got <= 0)
+        return;
+    names.truncate(got);
+    for (const QByteArray &name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        const ssize_t valueSize = ::getxattr(from.constData(), name.constData(), nullptr, 0);
+        if (valueSize < 0)
+            continue;
+        QByteArray value(valueSize, '\0');
+        const ssize_t read
+            = ::getxattr(from.constData(), name.constData(), value.data(), value.size());
+        if (read < 0)
+            continue;
+        if (::setxattr(to.constData(), name.constData(), value.constData(), size_t(read), 0) != 0)
+            qCWarning(lcArtwork).noquote()
+                << QStringLiteral("[FileReplacement] (copyExtendedAttributes): %1: %2")
+                       .arg(QString::fromUtf8(name), QString::fromLocal8Bit(std::strerror(errno)));
+    }
+}
+
+} // namespace
+
+FileReplacement::FileReplacement(const QString &path)
+    : _path(path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    _targetPath = canonical.isEmpty() ? path : canonical;
+}
+
+FileReplacement::~FileReplacement()
+{
+    if (_temporary && !_committed)
+        _temporary->remove();
+}
+
+QString FileReplacement::temporaryPath() const
+{
+    return _temporary ? _temporary->fileName() : QString();
+}
+
+QFile *FileReplacement::file() const
+{
+    return _temporary && _temporary->isOpen() ? _temporary.get() : nullptr;
+}
+
+bool FileReplacement::createTemporary(zv::Error *error)
+{
+    const QFileInfo target(_targetPath);
+    if (!target.isFile()) {
+        setError(error, fileError(ENOENT, _path, QStringLiteral("Cannot rewrite")));
+        return false;
+    }
+    _temporary = std::make_unique<QTemporaryFile>(
+        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!_temporary->open()) {
+        setError(error, fileError(errno ? errno : EIO, target.absolutePath(),
+                                  QStringLiteral("Cannot create a temporary file in")));
+        _temporary.reset();
+        return false;
+    }
+    return true;
+}
+
+bool FileReplacement::open(zv::Error *error)
+{
+    return createTemporary(error);
+}
+
+bool FileReplacement::openAsCopy(zv::Error *error)
+{
+    if (!createTemporary(error))
+        return false;
+    QFile original(_targetPath);
+    if (!original.open(QIODevice::ReadOnly)) {
+        setError(error, fileError(EACCES, _path, QStringLiteral("Cannot read")));
+        return false;
+    }
+    QByteArray chunk;
+    while (!(chunk = original.read(1 << 20)).isEmpty()) {
+        if (_temporary->write(chunk) != chunk.size()) {
+            setError(error,
+                     fileError(ENOSPC, _temporary->fileName(), QStringLiteral("Cannot write")));
+            return false;
+        }
+    }
+    if (original.error() != QFileDevice::NoError || !_temporary->flush()) {
+        setError(error, fileError(EIO, _path, QStringLiteral("Cannot copy")));
+        return false;
+    }
+    _temporary->close();
+    return true;
+}
+
+bool FileReplacement::commit(zv::Error *error)
+{
+    if (!_temporary || _committed) {
+        setError(error, fileError(EINVAL, _path, QStringLiteral("Cannot replace")));
+        return false;
+    }
+    if (_temporary->isOpen()) {
+        if (!_temporary->flush()) {
+            setError(error, fileError(EIO, _temporary->fileName(), QStringLiteral("Cannot write")));
+            return false;
+        }
+        _temporary->close();
+    }
+    const QByteArray temporary = QFile::encodeName(_temporary->fileName());
+    const QByteArray target = QFile::encodeName(_targetPath);
+
+    _temporary->setPermissions(QFile::permissions(_targetPath));
+    copyExtendedAttributes(target, temporary);
+
+    const int fd = ::open(temporary.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int code = errno;
+        if (fd >= 0)
+            ::close(fd);
+        setError(error, fileError(code, _temporary->fileName(), QStringLiteral("Cannot sync")));
+        return false;
+    }
+    ::close(fd);
+
+    if (std::rename(temporary.constData(), target.constData()) != 0) {
+        setError(error, fileError(errno, _path, QStringLiteral("Cannot replace")));
+        return false;
+    }
+    _committed = true;
+    _temporary->setAutoRemove(false);
+    return true;
+}

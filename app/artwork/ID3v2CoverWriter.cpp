@@ -1,0 +1,210 @@
+#include "ID3v2CoverWriter.h"
+
+#include "foundation/ErrorDomains.h"
+
+#include <QIODevice>
+#include <QList>
+
+#include <taglib/attachedpictureframe.h>
+
+namespace {
+
+// An attached-picture frame rendered for a chosen tag version (frame sizes are plain in
+// ID3v2.3 and synchsafe in 2.4).
+class VersionedPictureFrame : public TagLib::ID3v2::AttachedPictureFrame
+{
+public:
+    explicit VersionedPictureFrame(int majorVersion)
+    {
+        header()->setVersion(unsigned(majorVersion));
+    }
+};
+
+constexpr int kHeaderSize = 10;
+constexpr qint64 kMaxTagSize = (1 << 28) - 1; // what a synchsafe 28-bit size holds
+constexpr qint64 kNewPadding = 1024;
+constexpr qint64 kMaxKeptPadding = 1024 * 1024;
+
+bool isSynchsafe(const char *bytes)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (quint8(bytes[i]) & 0x80)
+            return false;
+    }
+    return true;
+}
+
+quint32 synchsafeValue(const char *bytes)
+{
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 7) | (quint8(bytes[i]) & 0x7f);
+    return value;
+}
+
+quint32 bigEndianValue(const char *bytes)
+{
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | quint8(bytes[i]);
+    return value;
+}
+
+QByteArray synchsafeBytes(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 3; i >= 0; --i) {
+        bytes[i] = char(value & 0x7f);
+        value >>= 7;
+    }
+    return bytes;
+}
+
+bool isFrameIdCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+void setError(zv::Error *error, const QString &description)
+{
+    if (error)
+        *error = zv::Error::withDescription(zv::kCocoaErrorDomain, zv::CocoaError::FileWriteUnknown,
+                                            description);
+}
+
+bool copyRest(QIODevice &source, QIODevice &destination, qint64 from)
+{
+    if (!source.seek(from))
+        return false;
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty()) {
+        if (destination.write(chunk) != chunk.size())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray ID3v2CoverWriter::pictureFrame(const QByteArray &pngData, int majorVersion)
+{
+    VersionedPictureFrame frame(majorVersion);
+    frame.setMimeType(TagLib::String("image/png"));
+    frame.setPicture(TagLib::ByteVector(pngData.constData(), unsigned(pngData.size())));
+    const TagLib::ByteVector rendered = frame.render();
+    return QByteArray(rendered.data(), int(rendered.size()));
+}
+
+ID3v2CoverWriter::Result ID3v2CoverWriter::write(QIODevice &source, QIODevice &destination,
+                                                 const QByteArray &pngData, zv::Error *error)
+{
+    if (!source.seek(0)) {
+        setError(error, QStringLiteral("The file cannot be read"));
+        return Result::Failed;
+    }
+    const QByteArray header = source.read(kHeaderSize);
+
+    int majorVersion = 4;
+    char revision = 0;
+    char flags = 0;
+    bool hasFooter = false;
+    qint64 oldTagSize = 0;  // the frames and padding of the existing tag
+    qint64 audioOffset = 0; // where what follows the tag begins
+    QList<QByteArray> frames;
+    int pictureIndex = -1;
+
+    const bool hasTag = header.size() == kHeaderSize && header.startsWith("ID3");
+    if (hasTag) {
+        if (!isSynchsafe(header.constData() + 6))
+            return Result::Unsupported;
+        majorVersion = quint8(header[3]);
+        revision = header[4];
+        flags = header[5];
+        if (majorVersion != 3 && majorVersion != 4)
+            return Result::Unsupported;
+        // Tag-wide unsynchronisation and extended headers (which may hold a CRC of the
+        // frames) are left to TagLib.
+        if (flags & 0xC0)
+            return Result::Unsupported;
+        hasFooter = majorVersion == 4 && (flags & 0x10);
+        oldTagSize = synchsafeValue(header.constData() + 6);
+        audioOffset = kHeaderSize + oldTagSize + (hasFooter ? kHeaderSize : 0);
+
+        const QByteArray tag = source.read(oldTagSize);
+        if (tag.size() != oldTagSize)
+            return Result::Unsupported;
+        qint64 position = 0;
+        while (position + kHeaderSize <= tag.size()) {
+            const char *frameHeader = tag.constData() + position;
+            if (frameHeader[0] == '\0')
+                break; // padding
+            for (int i = 0; i < 4; ++i) {
+                if (!isFrameIdCharacter(frameHeader[i]))
+                    return Result::Unsupported;
+            }
+            if (majorVersion == 4 && !isSynchsafe(frameHeader + 4))
+                return Result::Unsupported;
+            const qint64 size = majorVersion == 4 ? synchsafeValue(frameHeader + 4)
+                                                  : bigEndianValue(frameHeader + 4);
+            const qint64 frameSize = kHeaderSize + size;
+            if (position + frameSize > tag.size())
+                return Result::Unsupported;
+            const QByteArray frame = tag.mid(position, frameSize);
+            if (frame.startsWith("APIC")) {
+                if (pictureIndex < 0)
+                    pictureIndex = int(frames.size());
+            } else {
+                frames.append(frame);
+            }
+            position += frameSize;
+        }
+        // What follows the last frame must be padding; anything else is not ours to judge.
+        for (qint64 i = position; i < tag.size(); ++i) {
+            if (tag[i] != '\0')
+                return Result::Unsupported;
+        }
+    }
+
+    frames.insert(pictureIndex < 0 ? frames.size() : pictureIndex,
+                  pictureFrame(pngData, majorVersion));
+    qint64 framesSize = 0;
+    for (const QByteArray &frame : frames)
+        framesSize += frame.size();
+
+    // Keep the old tag's size when the new frames fit (the audio stays where it was);
+    // a footer forbids padding.
+    qint64 padding = 0;
+    if (!hasFooter) {
+        padding = framesSize <= oldTagSize && oldTagSize - framesSize <= kMaxKeptPadding
+                      ? oldTagSize - framesSize
+                      : kNewPadding;
+    }
+    const qint64 newTagSize = framesSize + padding;
+    if (newTagSize > kMaxTagSize) {
+        setError(error, QStringLiteral("The picture is too large for an ID3v2 tag"));
+        return Result::Failed;
+    }
+
+    QByteArray headerOut("ID3");
+    headerOut.append(char(majorVersion));
+    headerOut.append(revision);
+    headerOut.append(flags);
+    headerOut.append(synchsafeBytes(quint32(newTagSize)));
+
+    bool ok = destination.seek(0) && destination.write(headerOut) == headerOut.size();
+    for (const QByteArray &frame : frames)
+        ok = ok && destination.write(frame) == frame.size();
+    if (ok && padding > 0)
+        ok = destination.write(QByteArray(padding, '\0')) == padding;
+    if (ok && hasFooter) {
+        QByteArray footer = headerOut;
+        footer.replace(0, 3, "3DI");
+        ok = destination.write(footer) == footer.size();
+    }
+    ok = ok && copyRest(source, destination, audioOffset);
+    if (!ok) {
+        setError(error, QStringLiteral("The file cannot be written"));
+        return Result::Failed;
+    }
+    return Result::Written;
+}

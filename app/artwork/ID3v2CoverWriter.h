@@ -1,0 +1,32 @@
+#pragma once
+
+#include "foundation/Error.h"
+
+#include <QByteArray>
+
+class QIODevice;
+
+// Writes a copy of an MP3 file whose ID3v2 tag holds one given picture in place of its
+// attached-picture (APIC) frames. Every other frame is copied byte for byte, in its place;
+// the tag keeps its version, revision and flags; the audio and any ID3v1 or APE tag after
+// it are copied unchanged. A file without an ID3v2 tag at its start gets a new ID3v2.4 tag
+// holding just the picture.
+class ID3v2CoverWriter
+{
+public:
+    enum class Result {
+        Written,
+        // A tag this writer does not rewrite frame by frame (ID3v2.2, unsynchronised or with
+        // an extended header, frames it cannot delimit); nothing was written to destination.
+        Unsupported,
+        Failed,
+    };
+
+    // source and destination are open; destination is written from its start.
+    static Result write(QIODevice &source, QIODevice &destination, const QByteArray &pngData,
+                        zv::Error *error = nullptr);
+
+    // The APIC frame for the picture as the given tag version (3 or 4) spells it:
+    // MIME type "image/png", picture type "Other", no description.
+    static QByteArray pictureFrame(const QByteArray &pngData, int majorVersion);
+};

@@ -1,0 +1,356 @@
+#include "ZVAudioFileMetadata.h"
+
+#include "ArtworkLogging.h"
+#include "FileReplacement.h"
+#include "ID3v2CoverWriter.h"
+#include "MP4TagFile.h"
+
+#include "foundation/ContentType.h"
+#include "foundation/ErrorDomains.h"
+#include "foundation/Logging.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2frame.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tag.h>
+
+#include <exception>
+
+namespace {
+
+// A value read from a tag; an empty text is no value.
+QString tagText(const TagLib::String &text)
+{
+    if (text.isEmpty())
+        return {};
+    return QString::fromUtf8(text.toCString(true));
+}
+
+QString optionalText(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty() ? *text : QString();
+}
+
+QImage imageFromBytes(const char *data, qint64 size)
+{
+    if (!data || size <= 0)
+        return {};
+    return QImage::fromData(QByteArray::fromRawData(data, int(size)));
+}
+
+// The PNG form of an image. Encoding dominates a save, and one cover is usually written
+// into every file of an album, so the last few encodings are kept (by the image's cache
+// key, which changes whenever an image's pixels do).
+QByteArray pngData(const QImage &image)
+{
+    static QMutex mutex;
+    static QList<QPair<qint64, QByteArray>> recent;
+    constexpr int kRecentCount = 4;
+    {
+        const QMutexLocker lock(&mutex);
+        for (const auto &entry : std::as_const(recent)) {
+            if (entry.first == image.cacheKey())
+                return entry.second;
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return {};
+    const QMutexLocker lock(&mutex);
+    recent.prepend({image.cacheKey(), bytes});
+    while (recent.size() > kRecentCount)
+        recent.removeLast();
+    return bytes;
+}
+
+bool isMP3Type(const QString &type)
+{
+    return zv::conformsTo(type, zv::kContentTypeMP3);
+}
+
+bool isMP4Type(const QString &type)
+{
+    return zv::conformsTo(type, zv::kContentTypeMPEG4)
+           || zv::conformsTo(type, zv::kContentTypeMPEG4Audio);
+}
+
+void setError(zv::Error *error, qint64 code, const QString &description, const QString &path)
+{
+    if (!error)
+        return;
+    QVariantMap info;
+    info.insert(zv::kLocalizedDescriptionKey, description);
+    info.insert(zv::kFilePathErrorKey, path);
+    *error = zv::Error(zv::kCocoaErrorDomain, code, info);
+}
+
+void logSaveFailure(const char *method, const QString &path, const zv::Error &error)
+{
+    qCWarning(lcArtwork).noquote()
+        << zv::classLogLine(QStringLiteral("ZVAudioFileMetadata"), QString::fromLatin1(method),
+                            path + QStringLiteral(": ") + error.localizedDescription());
+}
+
+} // namespace
+
+ZVAudioFileMetadata::ZVAudioFileMetadata(const QString &filename)
+    : _filename(filename)
+{}
+
+ZVAudioFileMetadataPtr ZVAudioFileMetadata::metadataFromFile(const QString &path)
+{
+    const QString type = zv::contentTypeForFile(path);
+    if (isMP3Type(type))
+        return metadataFromMP3File(path);
+    if (isMP4Type(type))
+        return metadataFromMP4File(path);
+    return nullptr;
+}
+
+ZVAudioFileMetadataPtr ZVAudioFileMetadata::metadataFromMP3File(const QString &path)
+{
+    auto metadata = std::make_shared<ZVAudioFileMetadata>(path);
+    try {
+        const QByteArray fileName = QFile::encodeName(path);
+        TagLib::MPEG::File file(fileName.constData(), false, TagLib::AudioProperties::Average);
+        if (!file.isValid())
+            return metadata;
+
+        if (const TagLib::Tag *tag = file.tag()) {
+            metadata->_albumTitle = tagText(tag->album());
+            metadata->_albumArtist = tagText(tag->artist());
+            metadata->_trackTitle = tagText(tag->title());
+        }
+
+        const TagLib::ID3v2::Tag *id3 = file.hasID3v2Tag() ? file.ID3v2Tag(false) : nullptr;
+        if (!id3)
+            return metadata;
+        const TagLib::ID3v2::FrameListMap &frames = id3->frameListMap();
+
+        const auto composer = frames.find("TCOM");
+        if (composer != frames.end() && !composer->second.isEmpty())
+            metadata->_albumComposer = tagText(composer->second.front()->toString());
+
+        const auto length = frames.find("TLEN");
+        if (length != frames.end() && !length->second.isEmpty()) {
+            // Milliseconds; a text that is no number gives no length rather than 0.
+            bool ok = false;
+            const qint64 milliseconds
+                = tagText(length->second.front()->toString()).trimmed().toLongLong(&ok);
+            if (ok && milliseconds >= 0)
+                metadata->_length = milliseconds / 1000;
+        }
+
+        const auto pictures = frames.find("APIC");
+        if (pictures != frames.end() && !pictures->second.isEmpty()) {
+            if (const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(
+                    pictures->second.front())) {
+                const TagLib::ByteVector bytes = picture->picture();
+                metadata->_albumArtwork = imageFromBytes(bytes.data(), bytes.size());
+            }
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcArtwork).noquote() << zv::classLogLine(QStringLiteral("ZVAudioFileMetadata"),
+                                                           QStringLiteral("metadataFromMP3File"),
+                                                           QString::fromLocal8Bit(e.what()));
+    }
+    return metadata;
+}
+
+ZVAudioFileMetadataPtr ZVAudioFileMetadata::metadataFromMP4File(const QString &path)
+{
+    auto metadata = std::make_shared<ZVAudioFileMetadata>(path);
+    std::optional<MP4TagFile::Tags> tags;
+    try {
+        tags = MP4TagFile::read(path);
+    } catch (const std::exception &e) {
+        qCWarning(lcArtwork).noquote() << zv::classLogLine(QStringLiteral("ZVAudioFileMetadata"),
+                                                           QStringLiteral("metadataFromMP4File"),
+                                                           QString::fromLocal8Bit(e.what()));
+    }
+    if (!tags)
+        return metadata;
+
+    metadata->_albumTitle = optionalText(tags->album);
+    metadata->_albumArtist = optionalText(tags->albumArtist);
+    if (metadata->_albumArtist.isNull())
+        metadata->_albumArtist = optionalText(tags->artist);
+    metadata->_albumGenre = optionalText(tags->genre);
+    metadata->_albumDate = optionalText(tags->releaseDate);
+    metadata->_albumComposer = optionalText(tags->composer);
+    metadata->_albumComment = optionalText(tags->comments);
+    metadata->_trackTitle = optionalText(tags->name);
+    if (tags->trackIndex && *tags->trackIndex != 0)
+        metadata->_trackNumber = *tags->trackIndex;
+    if (!tags->artwork.isEmpty()) {
+        const QByteArray &bytes = tags->artwork.front().data;
+        metadata->_albumArtwork = imageFromBytes(bytes.constData(), bytes.size());
+    }
+    return metadata;
+}
+
+bool ZVAudioFileMetadata::save(zv::Error *error) const
+{
+    const QString type = zv::contentTypeForFile(_filename);
+    if (isMP3Type(type))
+        return saveToMP3File(error);
+    if (isMP4Type(type))
+        return saveToMP4File(error);
+    setError(error,
+             type.isNull() ? zv::CocoaError::FileNoSuchFile : zv::CocoaError::FileWriteUnknown,
+             type.isNull() ? QStringLiteral("The file %1 does not exist").arg(_filename)
+                           : QStringLiteral("The file %1 is no MP3 or MP4 file").arg(_filename),
+             _filename);
+    return false;
+}
+
+bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error) const
+{
+    if (_albumArtwork.isNull())
+        return true; // only the cover is ever written
+    zv::Error failure;
+    const bool saved = [&] {
+        const QByteArray png = pngData(_albumArtwork);
+        if (png.isEmpty()) {
+            setError(&failure, zv::CocoaError::FileWriteUnknown,
+                     QStringLiteral("The artwork cannot be encoded as PNG"), _filename);
+            return false;
+        }
+        FileReplacement replacement(_filename);
+        const QByteArray target = QFile::encodeName(replacement.targetPath());
+        int tagVersion = 4;
+        {
+            // The file must be MPEG audio as TagLib sees it: valid and with an audio frame.
+            TagLib::MPEG::File file(target.constData(), false, TagLib::AudioProperties::Average);
+            if (!file.isValid() || file.firstFrameOffset() < 0) {
+                setError(&failure, zv::CocoaError::FileReadCorruptFile,
+                         QStringLiteral("The file %1 is no MP3 file").arg(_filename), _filename);
+                return false;
+            }
+            if (file.hasID3v2Tag() && file.ID3v2Tag(false)->header()->majorVersion() == 3)
+                tagVersion = 3;
+        }
+
+        QFile source(replacement.targetPath());
+        if (!source.open(QIODevice::ReadOnly)) {
+            setError(&failure, zv::CocoaError::FileWriteUnknown,
+                     QStringLiteral("The file %1 cannot be read").arg(_filename), _filename);
+            return false;
+        }
+        if (!replacement.open(&failure))
+            return false;
+        const ID3v2CoverWriter::Result result
+            = ID3v2CoverWriter::write(source, *replacement.file(), png, &failure);
+        if (result == ID3v2CoverWriter::Result::Failed)
+            return false;
+        if (result == ID3v2CoverWriter::Result::Unsupported) {
+            // A tag that cannot be rewritten frame by frame: let TagLib rewrite it, still as
+            // ID3v2 only, in its version (ID3v2.2 becomes 2.4, which TagLib writes).
+            replacement.file()->close();
+            FileReplacement copy(_filename);
+            if (!copy.openAsCopy(&failure))
+                return false;
+            const QByteArray copyName = QFile::encodeName(copy.temporaryPath());
+            TagLib::MPEG::File file(copyName.constData(), false, TagLib::AudioProperties::Average);
+            TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
+            tag->removeFrames("APIC");
+            auto *frame = new TagLib::ID3v2::AttachedPictureFrame;
+            frame->setMimeType(TagLib::String("image/png"));
+            frame->setPicture(TagLib::ByteVector(png.constData(), unsigned(png.size())));
+            tag->addFrame(frame);
+            if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone,
+                           tagVersion == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4,
+                           TagLib::File::DoNotDuplicate)) {
+                setError(&failure, zv::CocoaError::FileWriteUnknown,
+                         QStringLiteral("The tags of %1 could not be saved").arg(_filename),
+                         _filename);
+                return false;
+            }
+            return copy.commit(&failure);
+        }
+        source.close();
+        return replacement.commit(&failure);
+    }();
+    if (!saved) {
+        logSaveFailure("saveToMP3File", _filename, failure);
+        if (error)
+            *error = failure;
+    }
+    return saved;
+}
+
+bool ZVAudioFileMetadata::saveToMP4File(zv::Error *error) const
+{
+    if (_albumArtwork.isNull())
+        return true;
+    zv::Error failure;
+    const bool saved = [&] {
+        const QByteArray png = pngData(_albumArtwork);
+        if (png.isEmpty()) {
+            setError(&failure, zv::CocoaError::FileWriteUnknown,
+                     QStringLiteral("The artwork cannot be encoded as PNG"), _filename);
+            return false;
+        }
+        FileReplacement replacement(_filename);
+        if (!replacement.openAsCopy(&failure))
+            return false;
+        try {
+            if (!MP4TagFile::replaceArtwork(replacement.temporaryPath(),
+                                            {png, MP4TagFile::ArtworkType::PNG}, &failure))
+                return false;
+        } catch (const std::exception &e) {
+            setError(&failure, zv::CocoaError::FileWriteUnknown, QString::fromLocal8Bit(e.what()),
+                     _filename);
+            return false;
+        }
+        return replacement.commit(&failure);
+    }();
+    if (!saved) {
+        logSaveFailure("saveToMP4File", _filename, failure);
+        if (error)
+            *error = failure;
+    }
+    return saved;
+}
+
+QVariant ZVAudioFileMetadata::valueForKey(const QString &key) const
+{
+    const auto text
+        = [](const QString &value) { return value.isNull() ? QVariant() : QVariant(value); };
+    if (key == QLatin1String("filename"))
+        return text(_filename);
+    if (key == QLatin1String("albumTitle"))
+        return text(_albumTitle);
+    if (key == QLatin1String("albumArtist"))
+        return text(_albumArtist);
+    if (key == QLatin1String("albumGenre"))
+        return text(_albumGenre);
+    if (key == QLatin1String("albumDate"))
+        return text(_albumDate);
+    if (key == QLatin1String("albumYear"))
+        return text(_albumYear);
+    if (key == QLatin1String("albumComment"))
+        return text(_albumComment);
+    if (key == QLatin1String("trackTitle"))
+        return text(_trackTitle);
+    if (key == QLatin1String("trackNumber"))
+        return _trackNumber ? QVariant(uint(*_trackNumber)) : QVariant();
+    if (key == QLatin1String("length"))
+        return _length ? QVariant(*_length) : QVariant();
+    if (key == QLatin1String("albumComposer"))
+        return text(_albumComposer);
+    if (key == QLatin1String("albumArtwork"))
+        return _albumArtwork.isNull() ? QVariant() : QVariant(_albumArtwork);
+    return {};
+}
