@@ -1,1 +1,4 @@
-# sources of this area are added here
+# ordered dictionary
+target_sources(zvkit PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/OrderedDictionary.cpp
+)

@@ -1,1 +1,4 @@
-# sources of this area are added here
+# tests of the ordered dictionary
+zv_add_test(kit_ordered_dictionary_test LABEL kit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/OrderedDictionaryTest.cpp
+    LIBS zvkit)

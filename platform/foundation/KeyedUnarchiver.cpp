@@ -1,0 +1,684 @@
+#include "KeyedUnarchiver.h"
+
+#include "ErrorDomains.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <limits>
+
+namespace zv {
+
+namespace {
+
+constexpr qint64 kReferenceDateOffsetMSecs = 978307200000LL;
+
+bool isUid(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<PropertyListUID>();
+}
+
+bool isPlainNumber(const QVariant &value)
+{
+    const int id = value.metaType().id();
+    return id == QMetaType::LongLong || id == QMetaType::Double || id == QMetaType::Bool;
+}
+
+QString typeName(const QVariant &value)
+{
+    if (!value.isValid())
+        return QStringLiteral("nothing");
+    if (value.metaType() == QMetaType::fromType<ArchivablePtr>()) {
+        const ArchivablePtr object = value.value<ArchivablePtr>();
+        return object ? object->archiveClassName() : QStringLiteral("nothing");
+    }
+    if (value.metaType() == QMetaType::fromType<ArchiveDictionary>())
+        return QStringLiteral("dictionary");
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return QStringLiteral("string");
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return QStringLiteral("number");
+    case QMetaType::Bool:
+        return QStringLiteral("boolean");
+    case QMetaType::QByteArray:
+        return QStringLiteral("data");
+    case QMetaType::QDateTime:
+        return QStringLiteral("date");
+    case QMetaType::QVariantList:
+        return QStringLiteral("array");
+    case QMetaType::QVariantMap:
+        return QStringLiteral("dictionary");
+    default:
+        return QString::fromLatin1(value.metaType().name());
+    }
+}
+
+enum class Builtin { None, Array, Dictionary, Date, Data, String, DecimalNumber, Null };
+
+Builtin builtinForClass(const QString &name)
+{
+    static const QHash<QString, Builtin> builtins = {
+        {QStringLiteral("NSArray"), Builtin::Array},
+        {QStringLiteral("NSMutableArray"), Builtin::Array},
+        {QStringLiteral("NSSet"), Builtin::Array},
+        {QStringLiteral("NSMutableSet"), Builtin::Array},
+        {QStringLiteral("NSOrderedSet"), Builtin::Array},
+        {QStringLiteral("NSMutableOrderedSet"), Builtin::Array},
+        {QStringLiteral("NSDictionary"), Builtin::Dictionary},
+        {QStringLiteral("NSMutableDictionary"), Builtin::Dictionary},
+        {QStringLiteral("NSDate"), Builtin::Date},
+        {QStringLiteral("NSData"), Builtin::Data},
+        {QStringLiteral("NSMutableData"), Builtin::Data},
+        {QStringLiteral("NSString"), Builtin::String},
+        {QStringLiteral("NSMutableString"), Builtin::String},
+        {QStringLiteral("NSDecimalNumber"), Builtin::DecimalNumber},
+        {QStringLiteral("NSDecimalNumberPlaceholder"), Builtin::DecimalNumber},
+        {QStringLiteral("NSNull"), Builtin::Null},
+    };
+    return builtins.value(name, Builtin::None);
+}
+
+// mantissa * 10^exponent as qint64 when integral and in range, else as double.
+QVariant decimalValue(unsigned __int128 mantissa, int exponent, bool negative)
+{
+    constexpr unsigned __int128 kMax = std::numeric_limits<qint64>::max();
+    unsigned __int128 value = mantissa;
+    int e = exponent;
+    while (e > 0 && value <= kMax) {
+        value *= 10;
+        --e;
+    }
+    while (e < 0 && value != 0 && value % 10 == 0) {
+        value /= 10;
+        ++e;
+    }
+    if (value == 0)
+        return qint64(0);
+    if (e == 0 && value <= kMax)
+        return negative ? -qint64(value) : qint64(value);
+    const double d = double(mantissa) * std::pow(10.0, exponent);
+    return negative ? -d : d;
+}
+
+} // namespace
+
+Error KeyedUnarchiver::corruptError(const QString &description)
+{
+    return Error::withDescription(kCocoaErrorDomain, CocoaError::CoderReadCorrupt, description);
+}
+
+KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data, const Limits &limits)
+    : _limits(limits)
+{
+    if (data.size() > limits.maxBytes) {
+        failWithError(corruptError(QStringLiteral("The archive is too large.")));
+        return;
+    }
+    PropertyListLimits plistLimits;
+    plistLimits.maxBytes = limits.maxBytes;
+    // An archive expands to about one node per byte; a larger expansion means objects
+    // referenced from many places in the plist itself, which archives never do.
+    plistLimits.maxNodes = std::min<qint64>(std::max<qint64>(limits.maxObjects, 0) * 16 + 1024,
+                                            qint64(data.size()) * 2 + 1024);
+    plistLimits.maxDepth = 16; // archives are flat: top, $objects, record, array, UID
+    Error plistError;
+    const QVariant plist
+        = PropertyListSerialization::propertyListFromData(data, &plistError, nullptr, plistLimits);
+    if (plistError) {
+        failWithError(
+            Error(kCocoaErrorDomain, CocoaError::CoderReadCorrupt,
+                  {{kLocalizedDescriptionKey, QStringLiteral("The data is not a keyed archive: %1")
+                                                  .arg(plistError.localizedDescription())},
+                   {kUnderlyingErrorKey, QVariant::fromValue(plistError)}}));
+        return;
+    }
+    if (plist.metaType().id() != QMetaType::QVariantMap) {
+        failWithError(corruptError(QStringLiteral("The data is not a keyed archive.")));
+        return;
+    }
+    const QVariantMap archive = plist.toMap();
+    const QVariant archiver = archive.value(QStringLiteral("$archiver"));
+    const QVariant top = archive.value(QStringLiteral("$top"));
+    const QVariant objects = archive.value(QStringLiteral("$objects"));
+    if (archiver.toString() != QLatin1String("NSKeyedArchiver")
+        || archiver.metaType().id() != QMetaType::QString
+        || top.metaType().id() != QMetaType::QVariantMap
+        || objects.metaType().id() != QMetaType::QVariantList) {
+        failWithError(corruptError(QStringLiteral("The data is not a keyed archive.")));
+        return;
+    }
+    _top = top.toMap();
+    _objects = objects.toList();
+    if (_objects.size() > limits.maxObjects) {
+        failWithError(corruptError(QStringLiteral("The archive holds too many objects.")));
+        _objects.clear();
+        _top.clear();
+        return;
+    }
+    _states.assign(size_t(_objects.size()), State::Unvisited);
+    _decoded.resize(size_t(_objects.size()));
+}
+
+KeyedUnarchiver::~KeyedUnarchiver() = default;
+
+QVariant KeyedUnarchiver::unarchiveObjectWithData(const QByteArray &data, Error *error,
+                                                  const Limits &limits)
+{
+    KeyedUnarchiver coder(data, limits);
+    QVariant root;
+    if (!coder.error()) {
+        if (!coder.containsValueForKey(QStringLiteral("root"))) {
+            coder.failWithError(
+                Error::withDescription(kCocoaErrorDomain, CocoaError::CoderValueNotFound,
+                                       QStringLiteral("The archive has no root object.")));
+        } else {
+            root = coder.decodeObjectForKey(QStringLiteral("root"));
+        }
+    }
+    if (error)
+        *error = coder.error();
+    return coder.error() ? QVariant() : root;
+}
+
+void KeyedUnarchiver::failWithError(const Error &error)
+{
+    if (!_error && error)
+        _error = error;
+}
+
+void KeyedUnarchiver::failWrongType(const QString &key, const QVariant &value)
+{
+    const QString where = currentClassName().isEmpty()
+                              ? QStringLiteral("the archive")
+                              : QStringLiteral("a %1 record").arg(currentClassName());
+    failWithError(
+        corruptError(QStringLiteral("The value under “%1” in %2 is of the wrong type (%3).")
+                         .arg(key, where, typeName(value))));
+}
+
+const QVariantMap *KeyedUnarchiver::currentRecord() const
+{
+    return _stack.empty() ? &_top : &_stack.back().record;
+}
+
+QVariant KeyedUnarchiver::rawValueForKey(const QString &key, bool *found) const
+{
+    const QString escaped = key.startsWith(QLatin1Char('$')) ? QLatin1Char('$') + key : key;
+    const QVariantMap *record = currentRecord();
+    const auto it = record->constFind(escaped);
+    *found = it != record->cend();
+    return *found ? it.value() : QVariant();
+}
+
+bool KeyedUnarchiver::containsValueForKey(const QString &key) const
+{
+    if (_error)
+        return false;
+    bool found = false;
+    rawValueForKey(key, &found);
+    return found;
+}
+
+QString KeyedUnarchiver::currentClassName() const
+{
+    return _stack.empty() ? QString() : _stack.back().className;
+}
+
+QStringList KeyedUnarchiver::currentClassHierarchy() const
+{
+    return _stack.empty() ? QStringList() : _stack.back().classes;
+}
+
+QVariant KeyedUnarchiver::decodeObjectForKey(const QString &key)
+{
+    if (_error)
+        return {};
+    bool found = false;
+    const QVariant raw = rawValueForKey(key, &found);
+    if (!found)
+        return {};
+    return decodeValue(raw);
+}
+
+QVariant KeyedUnarchiver::decodeValue(const QVariant &raw)
+{
+    if (isUid(raw))
+        return decodeUid(raw.value<PropertyListUID>().value);
+    // Scalars written inline (encodeInt:forKey: and the like) read as themselves.
+    const int id = raw.metaType().id();
+    if (isPlainNumber(raw) || id == QMetaType::QString || id == QMetaType::QByteArray
+        || id == QMetaType::QDateTime)
+        return raw;
+    failWithError(corruptError(QStringLiteral("The archive holds an inline %1 where an object "
+                                              "reference belongs.")
+                                   .arg(typeName(raw))));
+    return {};
+}
+
+QVariant KeyedUnarchiver::decodeUid(quint64 uid)
+{
+    if (_error || uid == 0)
+        return {};
+    if (uid >= quint64(_objects.size())) {
+        failWithError(corruptError(QStringLiteral("The archive refers to object %1 of %2.")
+                                       .arg(uid)
+                                       .arg(_objects.size())));
+        return {};
+    }
+    const size_t index = size_t(uid);
+    switch (_states[index]) {
+    case State::Done:
+        return _decoded[index];
+    case State::Decoding:
+        failWithError(corruptError(QStringLiteral("The archive contains a reference cycle.")));
+        return {};
+    case State::Unvisited:
+        break;
+    }
+    if (_depth >= _limits.maxDepth) {
+        failWithError(corruptError(QStringLiteral("The archive is nested too deeply.")));
+        return {};
+    }
+    _states[index] = State::Decoding;
+    ++_depth;
+    const QVariant &raw = _objects.at(qsizetype(uid));
+    QVariant value;
+    const int id = raw.metaType().id();
+    if (id == QMetaType::QVariantMap) {
+        value = decodeRecord(uid, raw.toMap());
+    } else if (isPlainNumber(raw) || id == QMetaType::QString || id == QMetaType::QByteArray
+               || id == QMetaType::QDateTime) {
+        value = raw;
+    } else {
+        failWithError(corruptError(
+            QStringLiteral("Object %1 of the archive is a bare %2.").arg(uid).arg(typeName(raw))));
+    }
+    --_depth;
+    if (_error)
+        return {};
+    _states[index] = State::Done;
+    _decoded[index] = value;
+    return value;
+}
+
+QVariant KeyedUnarchiver::decodeRecord(quint64 uid, const QVariantMap &record)
+{
+    const QVariant classRef = record.value(QStringLiteral("$class"));
+    if (!isUid(classRef)) {
+        failWithError(
+            corruptError(QStringLiteral("Object %1 of the archive has no class.").arg(uid)));
+        return {};
+    }
+    const quint64 classUid = classRef.value<PropertyListUID>().value;
+    if (classUid == 0 || classUid >= quint64(_objects.size())
+        || _objects.at(qsizetype(classUid)).metaType().id() != QMetaType::QVariantMap) {
+        failWithError(
+            corruptError(QStringLiteral("Object %1 of the archive has a broken class.").arg(uid)));
+        return {};
+    }
+    const QVariantMap classRecord = _objects.at(qsizetype(classUid)).toMap();
+    const QVariant nameValue = classRecord.value(QStringLiteral("$classname"));
+    if (nameValue.metaType().id() != QMetaType::QString) {
+        failWithError(
+            corruptError(QStringLiteral("Object %1 of the archive has a broken class.").arg(uid)));
+        return {};
+    }
+    const QString className = nameValue.toString();
+    QStringList classes;
+    const QVariant classesValue = classRecord.value(QStringLiteral("$classes"));
+    if (classesValue.metaType().id() == QMetaType::QVariantList) {
+        const QVariantList list = classesValue.toList();
+        for (const QVariant &entry : list) {
+            if (entry.metaType().id() == QMetaType::QString)
+                classes.append(entry.toString());
+        }
+    }
+    QStringList candidates{className};
+    for (const QString &name : std::as_const(classes)) {
+        if (!candidates.contains(name))
+            candidates.append(name);
+    }
+
+    for (const QString &name : std::as_const(candidates)) {
+        if (ArchiveDecoder decoder = ArchiveRegistry::decoderForClass(name)) {
+            _stack.push_back(Frame{record, className, classes});
+            ArchivablePtr object = decoder(*this);
+            _stack.pop_back();
+            if (_error)
+                return {};
+            if (!object) {
+                failWithError(
+                    corruptError(QStringLiteral("A %1 object of the archive could not be read.")
+                                     .arg(className)));
+                return {};
+            }
+            return QVariant::fromValue(object);
+        }
+        const Builtin builtin = builtinForClass(name);
+        if (builtin != Builtin::None) {
+            _stack.push_back(Frame{record, className, classes});
+            QVariant value = decodeBuiltin(int(builtin));
+            _stack.pop_back();
+            return _error ? QVariant() : value;
+        }
+    }
+    failWithError(corruptError(
+        QStringLiteral("The archive holds an object of class %1, which cannot be read.")
+            .arg(className)));
+    return {};
+}
+
+QVariant KeyedUnarchiver::decodeBuiltin(int kind)
+{
+    const QVariantMap &record = _stack.back().record;
+    auto uidList = [&](const QString &key, QVariantList &out) -> bool {
+        const QVariant value = record.value(key);
+        if (!value.isValid())
+            return true;
+        if (value.metaType().id() != QMetaType::QVariantList) {
+            failWrongType(key, value);
+            return false;
+        }
+        out = value.toList();
+        for (const QVariant &entry : std::as_const(out)) {
+            if (!isUid(entry)) {
+                failWithError(
+                    corruptError(QStringLiteral("A %1 record holds a value that is no reference.")
+                                     .arg(currentClassName())));
+                return false;
+            }
+        }
+        return true;
+    };
+
+    switch (Builtin(kind)) {
+    case Builtin::Array: {
+        QVariantList refs;
+        if (!uidList(QStringLiteral("NS.objects"), refs))
+            return {};
+        QVariantList list;
+        list.reserve(refs.size());
+        for (const QVariant &ref : std::as_const(refs)) {
+            list.append(decodeUid(ref.value<PropertyListUID>().value));
+            if (_error)
+                return {};
+        }
+        return list;
+    }
+    case Builtin::Dictionary: {
+        QVariantList keyRefs;
+        QVariantList objectRefs;
+        if (!uidList(QStringLiteral("NS.keys"), keyRefs)
+            || !uidList(QStringLiteral("NS.objects"), objectRefs))
+            return {};
+        if (keyRefs.size() != objectRefs.size()) {
+            failWithError(corruptError(
+                QStringLiteral("A dictionary of the archive has %1 keys but %2 values.")
+                    .arg(keyRefs.size())
+                    .arg(objectRefs.size())));
+            return {};
+        }
+        ArchiveDictionary dictionary;
+        dictionary.reserve(keyRefs.size());
+        bool allStrings = true;
+        for (qsizetype i = 0; i < keyRefs.size(); ++i) {
+            const QVariant key = decodeUid(keyRefs.at(i).value<PropertyListUID>().value);
+            const QVariant object = decodeUid(objectRefs.at(i).value<PropertyListUID>().value);
+            if (_error)
+                return {};
+            if (key.metaType().id() != QMetaType::QString)
+                allStrings = false;
+            dictionary.append(key, object);
+        }
+        if (allStrings)
+            return dictionary.toVariantMap();
+        return QVariant::fromValue(dictionary);
+    }
+    case Builtin::Date: {
+        const QVariant time = record.value(QStringLiteral("NS.time"));
+        const int id = time.metaType().id();
+        if (id != QMetaType::Double && id != QMetaType::LongLong) {
+            failWrongType(QStringLiteral("NS.time"), time);
+            return {};
+        }
+        const double seconds = time.toDouble();
+        // Dates far outside any calendar in use are refused rather than overflowed.
+        if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) {
+            failWithError(corruptError(QStringLiteral("A date of the archive is out of range.")));
+            return {};
+        }
+        return QDateTime::fromMSecsSinceEpoch(
+            qint64(std::llround(seconds * 1000.0)) + kReferenceDateOffsetMSecs, Qt::UTC);
+    }
+    case Builtin::Data: {
+        const QVariant data = decodeValueForBuiltin(QStringLiteral("NS.data"));
+        if (_error)
+            return {};
+        if (data.isValid() && data.metaType().id() != QMetaType::QByteArray) {
+            failWrongType(QStringLiteral("NS.data"), data);
+            return {};
+        }
+        return data.isValid() ? data : QVariant(QByteArray());
+    }
+    case Builtin::String: {
+        QVariant string = decodeValueForBuiltin(QStringLiteral("NS.string"));
+        if (_error)
+            return {};
+        if (!string.isValid()) {
+            const QVariant bytes = decodeValueForBuiltin(QStringLiteral("NS.bytes"));
+            if (bytes.metaType().id() == QMetaType::QByteArray)
+                string = QString::fromUtf8(bytes.toByteArray());
+        }
+        if (string.isValid() && string.metaType().id() != QMetaType::QString) {
+            failWrongType(QStringLiteral("NS.string"), string);
+            return {};
+        }
+        return string.isValid() ? string : QVariant(QString());
+    }
+    case Builtin::DecimalNumber: {
+        const QVariant mantissaValue = record.value(QStringLiteral("NS.mantissa"));
+        const QVariant exponentValue = record.value(QStringLiteral("NS.exponent"));
+        const QVariant lengthValue = record.value(QStringLiteral("NS.length"));
+        const bool negative = record.value(QStringLiteral("NS.negative")).toBool();
+        const bool bigEndian = record.contains(QStringLiteral("NS.mantissa.bo"))
+                               && record.value(QStringLiteral("NS.mantissa.bo")).toLongLong() == 0;
+        if ((mantissaValue.isValid() && mantissaValue.metaType().id() != QMetaType::QByteArray)
+            || (exponentValue.isValid() && !isPlainNumber(exponentValue))) {
+            failWithError(
+                corruptError(QStringLiteral("A decimal number of the archive is corrupt.")));
+            return {};
+        }
+        const QByteArray mantissaBytes = mantissaValue.toByteArray();
+        const qint64 exponent = exponentValue.toLongLong();
+        qint64 length
+            = lengthValue.isValid() ? lengthValue.toLongLong() : (mantissaBytes.size() + 1) / 2;
+        if (exponent < -128 || exponent > 127 || length < 0 || length > 8) {
+            failWithError(
+                corruptError(QStringLiteral("A decimal number of the archive is corrupt.")));
+            return {};
+        }
+        if (length == 0) {
+            if (negative) // the "not a number" decimal
+                return std::numeric_limits<double>::quiet_NaN();
+            return qint64(0);
+        }
+        const qsizetype bytes = std::min<qsizetype>(mantissaBytes.size(), qsizetype(length) * 2);
+        unsigned __int128 mantissa = 0;
+        for (qsizetype i = 0; i < bytes; ++i) {
+            const unsigned __int128 byte = quint8(mantissaBytes.at(i));
+            if (bigEndian)
+                mantissa = (mantissa << 8) | byte;
+            else
+                mantissa |= byte << (8 * i);
+        }
+        return decimalValue(mantissa, int(exponent), negative);
+    }
+    case Builtin::Null:
+        return {};
+    case Builtin::None:
+        break;
+    }
+    return {};
+}
+
+QVariant KeyedUnarchiver::decodeValueForBuiltin(const QString &key)
+{
+    const QVariantMap &record = _stack.back().record;
+    const auto it = record.constFind(key);
+    if (it == record.cend())
+        return {};
+    return decodeValue(it.value());
+}
+
+// Typed decoders
+
+QString KeyedUnarchiver::decodeStringForKey(const QString &key, const QString &defaultValue)
+{
+    const QVariant value = decodeObjectForKey(key);
+    if (_error || !value.isValid())
+        return defaultValue;
+    if (value.metaType().id() != QMetaType::QString) {
+        failWrongType(key, value);
+        return defaultValue;
+    }
+    return value.toString();
+}
+
+qint64 KeyedUnarchiver::decodeInt64ForKey(const QString &key, qint64 defaultValue)
+{
+    const QVariant value = decodeObjectForKey(key);
+    if (_error || !value.isValid())
+        return defaultValue;
+    switch (value.metaType().id()) {
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && d >= -9.2e18 && d <= 9.2e18)
+            return qint64(d);
+        break;
+    }
+    default:
+        break;
+    }
+    failWrongType(key, value);
+    return defaultValue;
+}
+
+int KeyedUnarchiver::decodeIntForKey(const QString &key, int defaultValue)
+{
+    const qint64 value = decodeInt64ForKey(key, defaultValue);
+    if (_error)
+        return defaultValue;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+        failWithError(
+            corruptError(QStringLiteral("The value under “%1” is out of range.").arg(key)));
+        return defaultValue;
+    }
+    return int(value);
+}
+
+double KeyedUnarchiver::decodeDoubleForKey(const QString &key, double defaultValue)
+{
+    const QVariant value = decodeObjectForKey(key);
+    if (_error || !value.isValid())
+        return defaultValue;
+    if (!isPlainNumber(value)) {
+        failWrongType(key, value);
+        return defaultValue;
+    }
+    return value.toDouble();
+}
+
+bool KeyedUnarchiver::decodeBoolForKey(const QString &key, bool defaultValue)
+{
+    const QVariant value = decodeObjectForKey(key);
+    if (_error || !value.isValid())
+        return defaultValue;
+    if (!isPlainNumber(value)) {
+        failWrongType(key, value);
+        return defaultValue;
+    }
+    if (value.metaType().id() == QMetaType::Bool)
+        return value.toBool();
+    return value.toDouble() != 0.0;
+}
+
+QVariant KeyedUnarchiver::decodeNumberForKey(const QString &key)
+{
+    const QVariant value = decodeObjectForKey(key);
+    if (_error || !value.isValid())
+        return {};
+    if (!isPlainNumber(value)) {
+        failWrongType(key, value);
+        return {};
+    }
+    return value;
+}
+
+QDateTime KeyedUnarchiver::decodeDateForKey(const QString &key)
+{
+    const QVariant value = decodeObjectForKey(key);
+    if (_error || !value.isValid())
+        return {};
+    if (value.metaType().id() != QMetaType::QDateTime) {
+        failWrongType(key, value);
+        return {};
+    }
+    return value.toDateTime();
+}
+
+QByteArray KeyedUnarchiver::decodeDataForKey(const QString &key)
+{
+    const QVariant value = decodeObjectForKey(key);
+    if (_error || !value.isValid())
+        return {};
+    if (value.metaType().id() != QMetaType::QByteArray) {
+        failWrongType(key, value);
+        return {};
+    }
+    return value.toByteArray();
+}
+
+QVariantList KeyedUnarchiver::decodeArrayForKey(const QString &key)
+{
+    const QVariant value = decodeObjectForKey(key);
+    if (_error || !value.isValid())
+        return {};
+    if (value.metaType().id() != QMetaType::QVariantList) {
+        failWrongType(key, value);
+        return {};
+    }
+    return value.toList();
+}
+
+QVariantMap KeyedUnarchiver::decodeDictionaryForKey(const QString &key)
+{
+    const QVariant value = decodeObjectForKey(key);
+    if (_error || !value.isValid())
+        return {};
+    if (value.metaType().id() != QMetaType::QVariantMap) {
+        failWrongType(key, value);
+        return {};
+    }
+    return value.toMap();
+}
+
+ArchiveDictionary KeyedUnarchiver::decodeArchiveDictionaryForKey(const QString &key)
+{
+    const QVariant value = decodeObjectForKey(key);
+    if (_error || !value.isValid())
+        return {};
+    if (value.metaType().id() == QMetaType::QVariantMap)
+        return ArchiveDictionary::fromVariantMap(value.toMap());
+    if (value.metaType() == QMetaType::fromType<ArchiveDictionary>())
+        return value.value<ArchiveDictionary>();
+    failWrongType(key, value);
+    return {};
+}
+
+} // namespace zv

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "Archivable.h"
+#include "Error.h"
+#include "PropertyList.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <concepts>
+#include <memory>
+#include <vector>
+
+namespace zv {
+
+// Bounds for reading an archive.
+struct ArchiveLimits
+{
+    qint64 maxBytes = 64 * 1024 * 1024; // size of the archive data
+    qint64 maxObjects = 1000000;        // entries of "$objects"
+    int maxDepth = 128;                 // nesting of objects and containers
+};
+
+// Reads keyed archives in the standard layout (see KeyedArchiver.h), binary or XML.
+//
+// Values come back as KeyedArchiver writes them: plain strings, numbers, bools and data;
+// NSDate -> QDateTime (UTC); NSArray / NSMutableArray / NSSet -> QVariantList; NSDictionary
+// / NSMutableDictionary -> QVariantMap (string keys) or ArchiveDictionary (other keys);
+// "$null" and NSNull -> null QVariant; objects of registered classes (ArchiveRegistry)
+// -> std::shared_ptr<Archivable> in the QVariant. Also accepted: NSDecimalNumber records
+// ("NS.mantissa", "NS.exponent", "NS.negative", ...) as qint64 when integral, else double;
+// "NS.data" and "NS.string" records (NSMutableData, NSMutableString).
+// A class name that is not registered is looked up along the record's "$classes"; when
+// none is known the archive fails.
+//
+// Shared references decode once: two references to one record give the same
+// shared_ptr. Every failure — not an archive, a truncated or malformed plist, past the
+// limits, an unknown class, a reference cycle, a value of the wrong type for a typed
+// decode, a bad UID — fails the whole archive with a kCocoaErrorDomain error
+// (CocoaError::CoderReadCorrupt, with the property-list error under kUnderlyingErrorKey
+// when the data is no property list) and the results are null. Nothing from outside can
+// crash or hang it.
+//
+// One unarchiver is used by one thread; any number may run at once on different threads.
+class KeyedUnarchiver
+{
+public:
+    using Limits = ArchiveLimits;
+    // Bounds fit for archives from outside the application (pasteboards, crate files).
+    static Limits untrustedLimits() { return Limits{16 * 1024 * 1024, 200000, 64}; }
+
+    // Reads the archive; check error() before decoding.
+    explicit KeyedUnarchiver(const QByteArray &data, const Limits &limits = {});
+    ~KeyedUnarchiver();
+    KeyedUnarchiver(const KeyedUnarchiver &) = delete;
+    KeyedUnarchiver &operator=(const KeyedUnarchiver &) = delete;
+
+    // The value under the top-level key "root"; a null QVariant and an error on failure
+    // (CocoaError::CoderValueNotFound when the archive has no "root"; a root of "$null"
+    // gives a null QVariant without an error).
+    static QVariant unarchiveObjectWithData(const QByteArray &data, Error *error = nullptr,
+                                            const Limits &limits = {});
+    // The root object as T: null and an error when it is missing or of another class.
+    template<class T>
+        requires std::derived_from<T, Archivable>
+    static std::shared_ptr<T> unarchiveObjectOfClass(const QByteArray &data,
+                                                     Error *error = nullptr,
+                                                     const Limits &limits = {})
+    {
+        KeyedUnarchiver coder(data, limits);
+        auto object = coder.decodeObjectOfClass<T>(QStringLiteral("root"));
+        if (!coder.error() && !object)
+            coder.failWithError(corruptError(QStringLiteral("The archive has no root object.")));
+        if (error)
+            *error = coder.error();
+        return coder.error() ? nullptr : object;
+    }
+
+    // Each decode call reads a key of the record being decoded (inside a decoder of
+    // ArchiveRegistry) or, outside any record, a top-level key of the archive ("$top").
+    // A missing key gives the default without an error; after a failure every decode
+    // gives its default.
+
+    bool containsValueForKey(const QString &key) const;
+
+    // Any value, as listed above.
+    QVariant decodeObjectForKey(const QString &key);
+
+    // The object as T: null when the key is missing or "$null"; null and an error when
+    // the value is not an object of class T.
+    template<class T>
+        requires std::derived_from<T, Archivable>
+    std::shared_ptr<T> decodeObjectOfClass(const QString &key)
+    {
+        const QVariant value = decodeObjectForKey(key);
+        if (value.isNull() || error())
+            return nullptr;
+        auto object = archivableCast<T>(value);
+        if (!object)
+            failWrongType(key, value);
+        return object;
+    }
+    // An array whose entries are all objects of class T (or "$null", left out); an
+    // empty list and an error for anything else.
+    template<class T>
+        requires std::derived_from<T, Archivable>
+    QList<std::shared_ptr<T>> decodeArrayOfObjectsOfClass(const QString &key)
+    {
+        QList<std::shared_ptr<T>> result;
+        const QVariant value = decodeObjectForKey(key);
+        if (value.isNull() || error())
+            return result;
+        if (value.metaType() != QMetaType::fromType<QVariantList>()) {
+            failWrongType(key, value);
+            return result;
+        }
+        const QVariantList list = value.toList();
+        result.reserve(list.size());
+        for (const QVariant &entry : list) {
+            if (entry.isNull())
+                continue;
+            auto object = archivableCast<T>(entry);
+            if (!object) {
+                failWrongType(key, entry);
+                return {};
+            }
+            result.append(object);
+        }
+        return result;
+    }
+
+    // A dictionary with string keys whose values are all objects of class T ("$null" values
+    // left out); an empty map and an error for anything else.
+    template<class T>
+        requires std::derived_from<T, Archivable>
+    QMap<QString, std::shared_ptr<T>> decodeDictionaryOfObjectsOfClass(const QString &key)
+    {
+        QMap<QString, std::shared_ptr<T>> result;
+        const QVariant value = decodeObjectForKey(key);
+        if (value.isNull() || error())
+            return result;
+        if (value.metaType() != QMetaType::fromType<QVariantMap>()) {
+            failWrongType(key, value);
+            return result;
+        }
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it.value().isNull())
+                continue;
+            auto object = archivableCast<T>(it.value());
+            if (!object) {
+                failWrongType(key, it.value());
+                return {};
+            }
+            result.insert(it.key(), object);
+        }
+        return result;
+    }
+
+    // Typed values: the default when the key is missing or "$null", an error (and the
+    // default) when the value has another type. Numbers read as integers, reals or bools
+    // alike (an integral value is needed for the integer decoders).
+    QString decodeStringForKey(const QString &key, const QString &defaultValue = {});
+    qint64 decodeInt64ForKey(const QString &key, qint64 defaultValue = 0);
+    int decodeIntForKey(const QString &key, int defaultValue = 0);
+    double decodeDoubleForKey(const QString &key, double defaultValue = 0.0);
+    bool decodeBoolForKey(const QString &key, bool defaultValue = false);
+    // A number as a QVariant (qint64 or double; bool for a plain boolean).
+    QVariant decodeNumberForKey(const QString &key);
+    QDateTime decodeDateForKey(const QString &key);
+    QByteArray decodeDataForKey(const QString &key);
+    QVariantList decodeArrayForKey(const QString &key);
+    // A dictionary with string keys.
+    QVariantMap decodeDictionaryForKey(const QString &key);
+    // A dictionary with any keys (string-keyed ones too), in archive order.
+    ArchiveDictionary decodeArchiveDictionaryForKey(const QString &key);
+
+    // The class name and "$classes" of the record being decoded (empty at the top level).
+    QString currentClassName() const;
+    QStringList currentClassHierarchy() const;
+
+    // Fails the archive (a decoder that refuses its record calls this). The first
+    // error is kept.
+    void failWithError(const Error &error);
+    Error error() const { return _error; }
+
+    // A CocoaError::CoderReadCorrupt error of kCocoaErrorDomain with that description.
+    static Error corruptError(const QString &description);
+
+private:
+    enum class State : quint8 { Unvisited, Decoding, Done };
+    struct Frame
+    {
+        QVariantMap record;
+        QString className;
+        QStringList classes;
+    };
+
+    const QVariantMap *currentRecord() const;
+    QVariant rawValueForKey(const QString &key, bool *found) const;
+    QVariant decodeValue(const QVariant &raw);
+    QVariant decodeUid(quint64 uid);
+    QVariant decodeRecord(quint64 uid, const QVariantMap &record);
+    QVariant decodeBuiltin(int kind);
+    QVariant decodeValueForBuiltin(const QString &key);
+    void failWrongType(const QString &key, const QVariant &value);
+
+    Limits _limits;
+    QVariantMap _top;
+    QVariantList _objects;
+    std::vector<State> _states;
+    std::vector<QVariant> _decoded;
+    std::vector<Frame> _stack;
+    int _depth = 0;
+    Error _error;
+};
+
+} // namespace zv

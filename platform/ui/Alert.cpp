@@ -1,0 +1,105 @@
+#include "Alert.h"
+
+#include "foundation/UserDefaults.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace zv {
+
+namespace {
+
+Alert::Presenter &presenter()
+{
+    static Alert::Presenter instance;
+    return instance;
+}
+
+} // namespace
+
+int Alert::addButton(const QString &title)
+{
+    _buttons.append(title);
+    return FirstButton + int(_buttons.size()) - 1;
+}
+
+QString Alert::suppressionButtonTitle()
+{
+    return QCoreApplication::translate("Alert", "Do not ask me again");
+}
+
+void Alert::setPresenter(Presenter newPresenter)
+{
+    presenter() = std::move(newPresenter);
+}
+
+int Alert::runModal(QWidget *parent)
+{
+    if (_buttons.isEmpty())
+        addButton(QCoreApplication::translate("Alert", "OK"));
+    if (presenter())
+        return presenter()(*this, parent);
+    return runDialog(parent);
+}
+
+int Alert::runDialog(QWidget *parent)
+{
+    QMessageBox box(parent);
+    box.setText(_messageText);
+    box.setInformativeText(_informativeText);
+    switch (_style) {
+    case Informational:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    }
+    QList<QPushButton *> buttons;
+    for (int i = 0; i < _buttons.size(); ++i) {
+        // The first button is the default; the others are laid out after it.
+        QPushButton *button = box.addButton(_buttons.at(i), i == 0 ? QMessageBox::AcceptRole
+                                                                   : QMessageBox::RejectRole);
+        buttons.append(button);
+    }
+    if (!buttons.isEmpty())
+        box.setDefaultButton(buttons.first());
+    QCheckBox *suppression = nullptr;
+    if (_showsSuppression) {
+        suppression = new QCheckBox(suppressionButtonTitle(), &box);
+        box.setCheckBox(suppression);
+    }
+    if (parent)
+        box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    _suppressionChecked = suppression && suppression->isChecked();
+    const int index = int(buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
+    // Closing the box without a button counts as the last button (the cancelling one).
+    return FirstButton + (index >= 0 ? index : int(buttons.size()) - 1);
+}
+
+int Alert::runSuppressible(Alert &alert, const QString &suppressKey, const QString &answerKey,
+                           int confirmResponse, QWidget *parent)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    if (defaults.boolForKey(suppressKey)) {
+        if (!answerKey.isEmpty() && defaults.objectForKey(answerKey).isValid())
+            return int(defaults.integerForKey(answerKey));
+        return confirmResponse;
+    }
+    alert.setShowsSuppressionButton(true);
+    const int response = alert.runModal(parent);
+    if (alert.isSuppressionChecked()) {
+        defaults.setBool(true, suppressKey);
+        if (!answerKey.isEmpty())
+            defaults.setInteger(response, answerKey);
+    }
+    return response;
+}
+
+} // namespace zv

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace zv {
+
+// A modal alert: a message, an informative text, buttons in order (the first is the
+// default) and, optionally, a "Do not ask me again" box.
+class Alert
+{
+public:
+    enum Style { Informational, Warning, Critical };
+    // The answers, by button position.
+    enum Response { FirstButton = 1000, SecondButton = 1001, ThirdButton = 1002 };
+
+    Alert() = default;
+
+    void setMessageText(const QString &text) { _messageText = text; }
+    QString messageText() const { return _messageText; }
+    void setInformativeText(const QString &text) { _informativeText = text; }
+    QString informativeText() const { return _informativeText; }
+    void setStyle(Style style) { _style = style; }
+    Style style() const { return _style; }
+    // Returns the answer the button gives.
+    int addButton(const QString &title);
+    QStringList buttonTitles() const { return _buttons; }
+
+    void setShowsSuppressionButton(bool shows) { _showsSuppression = shows; }
+    bool showsSuppressionButton() const { return _showsSuppression; }
+    static QString suppressionButtonTitle();
+    // Whether the box was ticked when the alert was answered.
+    bool isSuppressionChecked() const { return _suppressionChecked; }
+    void setSuppressionChecked(bool checked) { _suppressionChecked = checked; }
+
+    // Shows the alert modally (window-modal over parent when given) and answers a Response.
+    int runModal(QWidget *parent = nullptr);
+
+    // Runs an alert that the user may silence. While the defaults hold suppressKey set, the
+    // alert is skipped and the remembered answer (answerKey, when given and stored) or
+    // confirmResponse is answered. Otherwise the alert is shown with the box; when it is
+    // ticked, suppressKey is set and, with answerKey, the answer remembered.
+    static int runSuppressible(Alert &alert, const QString &suppressKey,
+                               const QString &answerKey = {}, int confirmResponse = FirstButton,
+                               QWidget *parent = nullptr);
+
+    // Replaces how alerts are shown (tests answer them without a person). The presenter
+    // sets the suppression state on the alert and returns the answer; an empty function
+    // restores the dialog.
+    using Presenter = std::function<int(Alert &alert, QWidget *parent)>;
+    static void setPresenter(Presenter presenter);
+
+private:
+    int runDialog(QWidget *parent);
+
+    QString _messageText;
+    QString _informativeText;
+    Style _style = Warning;
+    QStringList _buttons;
+    bool _showsSuppression = false;
+    bool _suppressionChecked = false;
+};
+
+} // namespace zv

@@ -1,0 +1,138 @@
+#include "Responder.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace zv {
+
+namespace {
+
+QPointer<QObject> &applicationDelegateObject()
+{
+    static QPointer<QObject> delegate;
+    return delegate;
+}
+
+Responder *asResponder(QObject *object)
+{
+    return dynamic_cast<Responder *>(object);
+}
+
+// Guards against a chain that loops back on itself.
+constexpr int kMaxChainLength = 256;
+
+} // namespace
+
+Responder::~Responder() = default;
+
+Responder *Responder::nextResponder()
+{
+    if (_hasExplicitNext)
+        return _next ? asResponder(_next.data()) : nullptr;
+    QObject *self = responderObject();
+    auto *widget = qobject_cast<QWidget *>(self);
+    if (!widget)
+        return nullptr;
+    if (widget->isWindow()) {
+        Responder *delegate = ResponderChain::applicationDelegate();
+        return delegate == this ? nullptr : delegate;
+    }
+    return ResponderChain::responderForWidget(widget->parentWidget());
+}
+
+void Responder::setNextResponder(Responder *responder)
+{
+    _next = responder ? responder->responderObject() : nullptr;
+    _hasExplicitNext = responder != nullptr;
+}
+
+bool Responder::respondsToAction(const QString &) const
+{
+    return false;
+}
+
+bool Responder::performAction(const QString &, QObject *)
+{
+    return false;
+}
+
+bool Responder::validateAction(const QString &, QObject *)
+{
+    return true;
+}
+
+bool Responder::keyDown(QKeyEvent *)
+{
+    return false;
+}
+
+void ResponderChain::setApplicationDelegate(Responder *delegate)
+{
+    applicationDelegateObject() = delegate ? delegate->responderObject() : nullptr;
+}
+
+Responder *ResponderChain::applicationDelegate()
+{
+    QObject *object = applicationDelegateObject().data();
+    return object ? asResponder(object) : nullptr;
+}
+
+Responder *ResponderChain::responderForWidget(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (Responder *responder = asResponder(w))
+            return responder;
+        if (w->isWindow())
+            break;
+    }
+    return applicationDelegate();
+}
+
+Responder *ResponderChain::firstResponder()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        focus = QApplication::activeWindow();
+    return focus ? responderForWidget(focus) : applicationDelegate();
+}
+
+Responder *ResponderChain::targetForAction(const QString &action, Responder *start)
+{
+    Responder *responder = start ? start : firstResponder();
+    for (int i = 0; responder && i < kMaxChainLength; ++i) {
+        if (responder->respondsToAction(action))
+            return responder;
+        responder = responder->nextResponder();
+    }
+    return nullptr;
+}
+
+bool ResponderChain::sendAction(const QString &action, QObject *sender, Responder *start)
+{
+    Responder *responder = start ? start : firstResponder();
+    for (int i = 0; responder && i < kMaxChainLength; ++i) {
+        if (responder->respondsToAction(action) && responder->performAction(action, sender))
+            return true;
+        responder = responder->nextResponder();
+    }
+    return false;
+}
+
+bool ResponderChain::validateAction(const QString &action, QObject *item, Responder *start)
+{
+    Responder *target = targetForAction(action, start);
+    return target && target->validateAction(action, item);
+}
+
+bool ResponderChain::sendKey(QKeyEvent *event, Responder *start)
+{
+    Responder *responder = start ? start : firstResponder();
+    for (int i = 0; responder && i < kMaxChainLength; ++i) {
+        if (responder->keyDown(event))
+            return true;
+        responder = responder->nextResponder();
+    }
+    return false;
+}
+
+} // namespace zv

@@ -1,0 +1,254 @@
+#include "ArchiveTestSupport.h"
+
+#include "foundation/ErrorDomains.h"
+#include "foundation/PropertyList.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using zv::PropertyListFormat;
+using zv::PropertyListSerialization;
+
+namespace {
+
+QVariant sampleValue()
+{
+    QVariantMap nested{{QStringLiteral("empty list"), QVariantList()},
+                       {QStringLiteral("empty map"), QVariantMap()}};
+    // Enough objects for two-byte references and long length markers.
+    QVariantList many;
+    for (int i = 0; i < 300; ++i)
+        many.append(i % 2 ? QVariant(QStringLiteral("entry %1").arg(i)) : QVariant(i * 1000));
+    return QVariantMap{
+        {QStringLiteral("many"), many},
+        {QStringLiteral("long text"), QString(70000, QLatin1Char('x'))},
+        {QStringLiteral("text"), QStringLiteral("Ünïcødé – 日本 \"<&>\"")},
+        {QStringLiteral("empty"), QString()},
+        {QStringLiteral("negative"), qint64(-42)},
+        {QStringLiteral("big"), qint64(9007199254740993LL)},
+        {QStringLiteral("int"), 7},
+        {QStringLiteral("real"), 9.99},
+        {QStringLiteral("yes"), true},
+        {QStringLiteral("no"), false},
+        {QStringLiteral("date"),
+         QDateTime::fromString(QStringLiteral("2009-03-14T15:09:26.535Z"), Qt::ISODateWithMs)},
+        {QStringLiteral("data"), QByteArray("\x00\x01\xff payload", 11)},
+        {QStringLiteral("list"), QStringList{QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("nested"), nested},
+    };
+}
+
+class PropertyListFormats : public testing::TestWithParam<PropertyListFormat>
+{
+};
+
+TEST_P(PropertyListFormats, RoundTripKeepsEveryType)
+{
+    zv::Error error;
+    const QVariant value = sampleValue();
+    const QByteArray data
+        = PropertyListSerialization::dataFromPropertyList(value, GetParam(), &error);
+    ASSERT_FALSE(error) << error.localizedDescription().toStdString();
+    ASSERT_FALSE(data.isEmpty());
+    EXPECT_EQ(data.startsWith("bplist00"), GetParam() == PropertyListFormat::Binary);
+
+    PropertyListFormat found = PropertyListFormat::Binary;
+    const QVariant back = PropertyListSerialization::propertyListFromData(data, &error, &found);
+    ASSERT_FALSE(error) << error.localizedDescription().toStdString();
+    EXPECT_EQ(found, GetParam());
+    QVariantMap expectedMap = PropertyListSerialization::normalized(value).toMap();
+    QVariantMap backMap = back.toMap();
+    expectedMap.remove(QStringLiteral("date"));
+    backMap.remove(QStringLiteral("date"));
+    EXPECT_EQ(backMap, expectedMap);
+    const QVariantMap map = back.toMap();
+    EXPECT_EQ(map.value(QStringLiteral("negative")).toLongLong(), -42);
+    EXPECT_EQ(map.value(QStringLiteral("date")).toDateTime().timeSpec(), Qt::UTC);
+    // Binary dates keep milliseconds; XML dates are whole seconds.
+    const qint64 expected
+        = QDateTime::fromString(QStringLiteral("2009-03-14T15:09:26.535Z"), Qt::ISODateWithMs)
+              .toMSecsSinceEpoch();
+    const qint64 ms = map.value(QStringLiteral("date")).toDateTime().toMSecsSinceEpoch();
+    if (GetParam() == PropertyListFormat::Binary)
+        EXPECT_EQ(ms, expected);
+    else
+        EXPECT_EQ(ms, expected / 1000 * 1000);
+}
+
+TEST_P(PropertyListFormats, PythonReadsWhatWeWrite)
+{
+    const QString folder = zv::test::makeScratchFolder(QStringLiteral("plist"));
+    const QByteArray data
+        = PropertyListSerialization::dataFromPropertyList(sampleValue(), GetParam());
+    const QString path = zv::test::writeScratchFile(folder, QStringLiteral("sample.plist"), data);
+    const QString script = QStringLiteral(R"(
+import plistlib, sys, datetime
+with open(sys.argv[1], 'rb') as f:
+    p = plistlib.load(f)
+assert p['text'] == 'Ünïcødé – 日本 "<&>"', p['text']
+assert p['empty'] == ''
+assert p['negative'] == -42 and p['big'] == 9007199254740993 and p['int'] == 7
+assert abs(p['real'] - 9.99) < 1e-12
+assert p['yes'] is True and p['no'] is False
+assert abs((p['date'] - datetime.datetime(2009, 3, 14, 15, 9, 26, 535000)).total_seconds()) < 1, p['date']
+assert p['data'] == b'\x00\x01\xff payload', p['data']
+assert p['list'] == ['a', 'b']
+assert p['nested'] == {'empty list': [], 'empty map': {}}
+assert p['many'] == [f'entry {i}' if i % 2 else i * 1000 for i in range(300)]
+assert p['long text'] == 'x' * 70000
+print('OK')
+)");
+    QByteArray out, err;
+    ASSERT_EQ(zv::test::runPython(script, {path}, &out, &err), 0) << err.toStdString();
+    EXPECT_EQ(out.trimmed(), "OK");
+}
+
+TEST_P(PropertyListFormats, WeReadWhatPythonWrites)
+{
+    const QString fmt = GetParam() == PropertyListFormat::Binary ? QStringLiteral("FMT_BINARY")
+                                                                 : QStringLiteral("FMT_XML");
+    const QByteArray data = zv::test::pythonBytes(
+        QStringLiteral("import datetime\n"
+                       "data = plistlib.dumps({'s': 'héllo', 'i': -3, 'r': 0.5, 'b': True,"
+                       " 'd': datetime.datetime(2001, 1, 1, 0, 0, 1), 'x': b'\\x01\\x02',"
+                       " 'a': [1, [2, {'k': 'v'}]]}, fmt=plistlib.%1)")
+            .arg(fmt));
+    zv::Error error;
+    const QVariantMap map = PropertyListSerialization::propertyListFromData(data, &error).toMap();
+    ASSERT_FALSE(error) << error.localizedDescription().toStdString();
+    EXPECT_EQ(map.value(QStringLiteral("s")).toString(), QStringLiteral("héllo"));
+    EXPECT_EQ(map.value(QStringLiteral("i")).toLongLong(), -3);
+    EXPECT_EQ(map.value(QStringLiteral("r")).toDouble(), 0.5);
+    EXPECT_EQ(map.value(QStringLiteral("b")).metaType().id(), QMetaType::Bool);
+    EXPECT_EQ(map.value(QStringLiteral("d")).toDateTime(),
+              QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1), Qt::UTC));
+    EXPECT_EQ(map.value(QStringLiteral("x")).toByteArray(), QByteArray("\x01\x02"));
+    const QVariantList list = map.value(QStringLiteral("a")).toList();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list.at(1).toList().at(1).toMap().value(QStringLiteral("k")).toString(),
+              QStringLiteral("v"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, PropertyListFormats,
+                         testing::Values(PropertyListFormat::Binary, PropertyListFormat::Xml),
+                         [](const auto &info) {
+                             return info.param == PropertyListFormat::Binary ? "Binary" : "Xml";
+                         });
+
+TEST(PropertyList, ValuesThatAreNoPropertyListAreRefused)
+{
+    struct Case
+    {
+        const char *name;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"null", QVariant()},
+        {"url", QVariant(QUrl(QStringLiteral("http://example.com/")))},
+        {"nested null", QVariantList{1, QVariant()}},
+        {"invalid date", QDateTime()},
+    };
+    for (const Case &c : cases) {
+        zv::Error error;
+        EXPECT_TRUE(PropertyListSerialization::dataFromPropertyList(c.value,
+                                                                    PropertyListFormat::Xml, &error)
+                        .isEmpty())
+            << c.name;
+        EXPECT_EQ(error.domain(), zv::kCocoaErrorDomain) << c.name;
+        EXPECT_FALSE(PropertyListSerialization::isValidPropertyList(c.value)) << c.name;
+    }
+}
+
+TEST(PropertyList, MalformedAndHostileDataGivesErrors)
+{
+    const QByteArray good = PropertyListSerialization::dataFromPropertyList(
+        QVariantList{QStringLiteral("one"), 2, QVariantMap{{QStringLiteral("k"), 3.5}}},
+        PropertyListFormat::Binary);
+    ASSERT_FALSE(good.isEmpty());
+
+    // A list nested 40 deep that references its inner list twice at each level: 40 objects
+    // in the file, 2^40 nodes once expanded.
+    const QByteArray expanding = zv::test::pythonBytes(
+        QStringLiteral("a = []\nfor i in range(40):\n    a = [a, a]\n"
+                       "data = plistlib.dumps(a, fmt=plistlib.FMT_BINARY)"));
+    // An array that holds itself: one object, its offset, and the trailer.
+    QByteArray cycle("bplist00\xa1\x00", 10);
+    cycle.append(char(8));
+    QByteArray trailer(32, '\0');
+    trailer[6] = 1;   // offset size
+    trailer[7] = 1;   // reference size
+    trailer[15] = 1;  // one object
+    trailer[31] = 10; // offset table at 10
+    cycle.append(trailer);
+
+    QByteArray deepXml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < 2000; ++i)
+        deepXml += "<array>";
+    for (int i = 0; i < 2000; ++i)
+        deepXml += "</array>";
+    deepXml += "</plist>";
+
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"garbage", QByteArray("this is not a property list at all")},
+        {"binary header only", QByteArray("bplist00")},
+        {"truncated binary", good.left(good.size() - 5)},
+        {"binary cut in half", good.left(good.size() / 2)},
+        {"exponential expansion", expanding},
+        {"reference cycle", cycle},
+        {"deep xml", deepXml},
+        {"broken xml", QByteArray("<?xml version=\"1.0\"?><plist><dict><key>a</key>")},
+    };
+    for (const Case &c : cases) {
+        zv::Error error;
+        const QVariant value = PropertyListSerialization::propertyListFromData(c.data, &error);
+        EXPECT_FALSE(value.isValid()) << c.name;
+        EXPECT_EQ(error.domain(), zv::kCocoaErrorDomain) << c.name;
+        EXPECT_EQ(error.code(), zv::CocoaError::PropertyListReadCorrupt) << c.name;
+    }
+
+    // Every prefix of a good binary list fails cleanly.
+    for (qsizetype n = 0; n < good.size(); ++n) {
+        zv::Error error;
+        PropertyListSerialization::propertyListFromData(good.left(n), &error);
+        EXPECT_TRUE(error) << "prefix " << n;
+    }
+
+    zv::PropertyListLimits small;
+    small.maxBytes = 16;
+    zv::Error error;
+    PropertyListSerialization::propertyListFromData(good, &error, nullptr, small);
+    EXPECT_TRUE(error);
+}
+
+TEST(PropertyList, FilesAreWrittenAtomicallyAndPrivately)
+{
+    const QString folder = zv::test::makeScratchFolder(QStringLiteral("plistfile"));
+    const QString path = QDir(folder).filePath(QStringLiteral("x.plist"));
+    zv::Error error;
+    ASSERT_TRUE(PropertyListSerialization::writeFile(path, QVariantMap{{QStringLiteral("a"), 1}},
+                                                     PropertyListFormat::Xml, &error));
+    EXPECT_TRUE(zv::test::readWholeFile(path).startsWith("<?xml"));
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x0077, 0) << "group or others may read";
+    EXPECT_EQ(PropertyListSerialization::readFile(path, &error).toMap().value(QStringLiteral("a")),
+              QVariant(qint64(1)));
+    // A value that cannot be written leaves the old file alone.
+    EXPECT_FALSE(
+        PropertyListSerialization::writeFile(path, QVariant(), PropertyListFormat::Xml, &error));
+    EXPECT_EQ(PropertyListSerialization::readFile(path).toMap().value(QStringLiteral("a")),
+              QVariant(qint64(1)));
+    EXPECT_FALSE(
+        PropertyListSerialization::readFile(QDir(folder).filePath(QStringLiteral("no")), &error)
+            .isValid());
+    EXPECT_EQ(error.code(), zv::CocoaError::FileNoSuchFile);
+}
+
+} // namespace

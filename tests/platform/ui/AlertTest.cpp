@@ -1,0 +1,88 @@
+#include "ui/Alert.h"
+
+#include "foundation/UserDefaults.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace zv;
+
+namespace {
+
+struct PresenterScope
+{
+    explicit PresenterScope(Alert::Presenter presenter) { Alert::setPresenter(std::move(presenter)); }
+    ~PresenterScope() { Alert::setPresenter({}); }
+};
+
+} // namespace
+
+TEST(Alert, SuppressedAlertIsSkippedWithTheRememberedAnswer)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.removeObjectForKey("testAlertSuppress");
+    defaults.removeObjectForKey("testAlertAnswer");
+    int shown = 0;
+    PresenterScope scope([&](Alert &alert, QWidget *) {
+        ++shown;
+        EXPECT_TRUE(alert.showsSuppressionButton());
+        alert.setSuppressionChecked(true);
+        return int(Alert::SecondButton);
+    });
+
+    Alert alert;
+    alert.addButton("Add");
+    alert.addButton("Skip");
+    EXPECT_EQ(Alert::runSuppressible(alert, "testAlertSuppress", "testAlertAnswer"), Alert::SecondButton);
+    EXPECT_TRUE(defaults.boolForKey("testAlertSuppress"));
+
+    Alert again;
+    again.addButton("Add");
+    again.addButton("Skip");
+    EXPECT_EQ(Alert::runSuppressible(again, "testAlertSuppress", "testAlertAnswer"), Alert::SecondButton);
+    EXPECT_EQ(shown, 1);
+}
+
+TEST(Alert, WithoutARememberedAnswerTheConfirmingOneIsTaken)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setBool(true, "testConfirmSuppress");
+    PresenterScope scope([](Alert &, QWidget *) -> int {
+        ADD_FAILURE() << "a suppressed alert was shown";
+        return Alert::SecondButton;
+    });
+    Alert alert;
+    alert.addButton("Delete");
+    alert.addButton("Cancel");
+    EXPECT_EQ(Alert::runSuppressible(alert, "testConfirmSuppress"), Alert::FirstButton);
+    defaults.removeObjectForKey("testConfirmSuppress");
+}
+
+TEST(Alert, TheRealDialogShowsTheBoxAndAnswersByButton)
+{
+    UserDefaults::standard().removeObjectForKey("dialogSuppress");
+    QString boxTitle;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        boxTitle = box->checkBox() ? box->checkBox()->text() : QString();
+        box->checkBox()->setChecked(true);
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == "Quit")
+                button->click();
+        }
+    });
+    Alert alert;
+    alert.setMessageText("Downloads in progress. Quit anyway?");
+    alert.addButton("Cancel");
+    alert.addButton("Quit");
+    EXPECT_EQ(Alert::runSuppressible(alert, "dialogSuppress"), Alert::SecondButton);
+    EXPECT_EQ(boxTitle, "Do not ask me again");
+    EXPECT_TRUE(UserDefaults::standard().boolForKey("dialogSuppress"));
+}
