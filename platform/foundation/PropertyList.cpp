@@ -616,8 +616,8 @@ public:
                 out.append(object.bytes);
                 continue;
             }
-            const quint64 entries = object.marker == 0xd0 ? object.refs.size() / 2
-                                                          : object.refs.size();
+            const quint64 entries
+                = object.marker == 0xd0 ? object.refs.size() / 2 : object.refs.size();
             appendMarker(out, object.marker, entries);
             for (const quint64 ref : object.refs)
                 appendBE(out, ref, refSize);
