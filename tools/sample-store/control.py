@@ -1,7 +1,11 @@
-"""The store's test-facing state: the record of requests, the switches and the account."""
+"""The store's test-facing state: the record of requests, the switches, the account with its
+sessions, cart, purchases and subscriptions, and the control routes."""
 
+import datetime
 import json
 import threading
+
+import generator
 
 DEFAULT_USERNAME = "dj"
 DEFAULT_PASSWORD = "secret"
@@ -30,14 +34,75 @@ class Switch:
         return data
 
 
+class AccountData:
+    """What the store holds for the account: cart lines, purchases, subscriptions."""
+
+    FIRST_LINE = 700001
+    FIRST_DOWNLOAD = 800001
+    FIRST_SUBSCRIPTION = 600001
+
+    def __init__(self, catalogue):
+        self.catalogue = catalogue
+        self.lines = []  # dicts: id, kind, itemId, format, cents; newest last
+        self.next_line = self.FIRST_LINE
+        self.downloads = []  # dicts: id, trackId, format, received (datetime), downloaded
+        self.next_download = self.FIRST_DOWNLOAD
+        self.subscriptions = []  # (id, "performer" or "label", object)
+        if catalogue is None:
+            return
+        now = datetime.datetime.combine(catalogue.today, datetime.time(12, 0))
+        history = [(n, n, False) for n in range(1, 6)] + [(6, 10, True), (7, 20, True),
+                                                          (8, 400, True)]
+        for number, days, downloaded in history:
+            track_id = generator.TRACK_BASE + number
+            if track_id in catalogue.tracks_by_id:
+                self.add_download(track_id, now - datetime.timedelta(days=days), downloaded)
+        ident = self.FIRST_SUBSCRIPTION
+        for kind, obj in (("performer", catalogue.performers[0]),
+                          ("performer", catalogue.performers[1]),
+                          ("label", catalogue.labels[0])):
+            self.subscriptions.append((ident, kind, obj))
+            ident += 1
+
+    def add_download(self, track_id, received, downloaded=False):
+        record = {"id": self.next_download, "trackId": track_id, "format": "mp3",
+                  "received": received, "downloaded": downloaded}
+        self.next_download += 1
+        self.downloads.append(record)
+        return record
+
+    def has_bought(self, kind, item_id):
+        if kind != "track":
+            return False
+        return any(d["trackId"] == item_id for d in self.downloads)
+
+
 class State:
-    def __init__(self):
+    def __init__(self, catalogue=None, audio=None, port=0, currency="1", territory="42"):
         self._lock = threading.Lock()
         self._requests = []
         self._switches = []
         self._next_switch = 1
         self._sessions = {}
         self._account = (DEFAULT_USERNAME, DEFAULT_PASSWORD)
+        self.catalogue = catalogue
+        self.audio = audio
+        self.port = port
+        self.currency = currency
+        self.territory = territory
+        self.require_session = True
+        self.account = AccountData(catalogue)
+        self._next_token = 1
+
+    @property
+    def lock(self):
+        """Guards the account data while a route reads or changes it."""
+        return self._lock
+
+    def token(self):
+        with self._lock:
+            self._next_token += 1
+            return "%08x" % (self._next_token * 2654435761 % 0xFFFFFFFF)
 
     # The record
     def record(self, request):
@@ -103,6 +168,40 @@ class State:
             self._switches.clear()
             self._sessions.clear()
             self._account = (DEFAULT_USERNAME, DEFAULT_PASSWORD)
+            self.require_session = True
+            self.account = AccountData(self.catalogue)
+
+
+def _fixtures(catalogue):
+    """A few identifiers of each kind, for tests to name."""
+    if catalogue is None:
+        return {}
+    first = catalogue.releases[0]
+    restricted = next((r.id for r in catalogue.releases if r.restricted), None)
+    discounted = next((r.id for r in catalogue.releases if r.discount_cents is not None), None)
+    performer = catalogue.performers[0]
+    return {
+        "seed": catalogue.seed,
+        "tracks": catalogue.size,
+        "today": catalogue.today.isoformat(),
+        "genres": [{"id": g.id, "name": g.name} for g in catalogue.genres],
+        "drumAndBassGenre": catalogue.genres_by_name["drum & bass"].id,
+        "firstRelease": first.id,
+        "releaseTracks": [t.id for t in catalogue.release_tracks(first)],
+        "labels": [x.id for x in catalogue.labels if x.releases][:5],
+        "performers": [x.id for x in catalogue.performers[:5]],
+        "releases": [x.id for x in catalogue.releases[:5]],
+        "tracksSample": [x.id for x in catalogue.tracks[:5]],
+        "charts": [x.id for x in catalogue.charts[:5]],
+        "chart100": catalogue.charts[0].id,
+        "chart100Tracks": len(catalogue.charts[0].tracks),
+        "features": sorted(catalogue.features)[:3],
+        "search1000": {"query": generator.SEARCH_1000_WORD.lower(),
+                       "count": min(1000, catalogue.size)},
+        "searchPerformer": {"query": performer.name, "performer": performer.id},
+        "restrictedRelease": restricted,
+        "discountedRelease": discounted,
+    }
 
 
 def handle(request, state):
@@ -134,6 +233,24 @@ def handle(request, state):
         state.clear_switches()
         return 200, {"ok": True}
     if path == "/account" and request.method == "POST":
-        state.set_account(body.get("username"), body.get("password"))
+        if "username" in body or "password" in body:
+            state.set_account(body.get("username"), body.get("password"))
+        if "requireSession" in body:
+            state.require_session = bool(body["requireSession"])
         return 200, {"ok": True}
+    if path == "/catalogue" and request.method == "GET":
+        return 200, _fixtures(state.catalogue)
+    if path == "/cart" and request.method == "GET":
+        with state.lock:
+            lines = [dict(line) for line in state.account.lines]
+        return 200, {"lines": lines}
+    if path == "/purchase" and request.method == "POST":
+        catalogue = state.catalogue
+        ids = body.get("trackIds", []) if isinstance(body, dict) else []
+        if any(catalogue is None or t not in catalogue.tracks_by_id for t in ids):
+            return 400, {"error": "no such track"}
+        now = datetime.datetime.combine(catalogue.today, datetime.time(12, 0)) if ids else None
+        with state.lock:
+            made = [state.account.add_download(t, now)["id"] for t in ids]
+        return 200, {"downloadIds": made}
     return 404, {"error": "no such control route"}

@@ -21,13 +21,42 @@ class Query:
 
 
 class Request:
-    def __init__(self, method, path, query, headers, body):
+    def __init__(self, method, path, query, headers, body, raw_path=None):
         self.method = method
         self.path = path
+        self.raw_path = raw_path if raw_path is not None else path
         self.query = query
         self.headers = headers  # list of (name, value), in order
         self.body = body
         self.query_dict = Query(query)
+        self.params = []  # the numbers matched by {id} in the route's path
+
+    @classmethod
+    def from_target(cls, method, raw_path, raw_query, headers, body):
+        """A request whose path may carry "&name=value..." without a "?" (the client appends
+        its page parameter that way): the text after the first "&" counts as query."""
+        path, query = raw_path, raw_query
+        if "&" in raw_path:
+            path, extra = raw_path.split("&", 1)
+            query = extra + ("&" + raw_query if raw_query else "")
+        return cls(method, path, query, headers, body, raw_path)
+
+    def param(self, name, default=None):
+        """A query parameter, else a form field of the body."""
+        value = self.query_dict.first(name)
+        if value is None and self.body:
+            value = self.form.first(name)
+        return default if value is None else value
+
+    def cookie(self, name):
+        for key, value in self.headers:
+            if key.lower() != "cookie":
+                continue
+            for part in value.split(";"):
+                k, _, v = part.strip().partition("=")
+                if k == name:
+                    return v
+        return None
 
     def header(self, name):
         lowered = name.lower()
@@ -48,6 +77,7 @@ class Request:
         return {
             "method": self.method,
             "path": self.path,
+            "rawPath": self.raw_path,
             "query": self.query,
             "queryItems": [[k, v] for k, v in self.query_dict.items],
             "headers": [[k, v] for k, v in self.headers],

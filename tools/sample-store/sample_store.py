@@ -6,6 +6,7 @@
 prints "PORT <n>" as its first line once it listens. See README.md."""
 
 import argparse
+import datetime
 import os
 import ssl
 import sys
@@ -16,9 +17,16 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import control  # noqa: E402
+import generator  # noqa: E402
+import media  # noqa: E402
 from server import StoreServer  # noqa: E402
 
 LOOPBACK = "127.0.0.1"
+
+
+def default_cache_dir():
+    base = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    return os.path.join(base, "zarvel-sample-store")
 
 
 def main(argv=None):
@@ -29,9 +37,25 @@ def main(argv=None):
     parser.add_argument("--verbose", action="store_true", help="log every request to stderr")
     parser.add_argument("--tls-cert", help="serve HTTPS with this certificate (PEM)")
     parser.add_argument("--tls-key", help="the certificate's private key (PEM)")
+    parser.add_argument("--tracks", type=int, default=2000,
+                        help="catalogue size in tracks (10 to 100000)")
+    parser.add_argument("--seed", type=int, default=1, help="catalogue seed")
+    parser.add_argument("--date", type=datetime.date.fromisoformat,
+                        help="the catalogue's today (YYYY-MM-DD; default: the current UTC date)")
+    parser.add_argument("--cache-dir", help="folder for the preview MP3")
+    parser.add_argument("--currency", default="1", help="currencyId of the configuration")
+    parser.add_argument("--territory", default="42", help="territoryId of the configuration")
     args = parser.parse_args(argv)
+    if not 10 <= args.tracks <= 100000:
+        parser.error("--tracks takes 10 to 100000")
 
-    server = StoreServer((LOOPBACK, args.port), control.State(), verbose=args.verbose)
+    catalogue = generator.Catalogue(args.tracks, args.seed, args.date)
+    # The search index builds while the first requests are answered; a search waits for it.
+    threading.Thread(target=catalogue.build_search_index, daemon=True).start()
+    audio = media.Audio(args.cache_dir or default_cache_dir())
+    state = control.State(catalogue, audio, currency=args.currency, territory=args.territory)
+    server = StoreServer((LOOPBACK, args.port), state, verbose=args.verbose)
+    state.port = server.server_address[1]
     if args.tls_cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.tls_cert, args.tls_key)

@@ -3,6 +3,7 @@
 
 import gzip
 import json
+import re
 import socket
 import sys
 import time
@@ -14,24 +15,44 @@ import account
 import catalogue
 import control
 import envelope
+import media
 import testroutes
 from http_types import Answer, Request
 
-ROUTE_MODULES = [catalogue, account, testroutes]
+ROUTE_MODULES = [catalogue, account, media, testroutes]
 
 
 class Router:
+    """Exact paths, paths with {id} (a decimal number, handed over in request.params) and
+    prefixes ending in "*"."""
+
     def __init__(self, modules):
         self._routes = {}
+        self._patterns = []
         for module in modules:
             for method, path, handler in module.ROUTES:
-                self._routes[(method, path)] = handler
+                if "{id}" in path or path.endswith("*"):
+                    pattern = re.escape(path[:-1] if path.endswith("*") else path)
+                    pattern = pattern.replace(re.escape("{id}"), r"(\d+)")
+                    pattern += ".*" if path.endswith("*") else ""
+                    self._patterns.append((method, re.compile(pattern + r"\Z"), handler))
+                else:
+                    self._routes[(method, path)] = handler
 
     def find(self, method, path):
-        return self._routes.get((method, path))
+        """(handler, numbers), or (None, None)."""
+        handler = self._routes.get((method, path))
+        if handler is not None:
+            return handler, []
+        for m, pattern, handler in self._patterns:
+            match = pattern.match(path) if m == method else None
+            if match:
+                return handler, [int(n) for n in match.groups()]
+        return None, None
 
     def has_path(self, path):
-        return any(p == path for _, p in self._routes)
+        return any(p == path for _, p in self._routes) or any(
+            pattern.match(path) for _, pattern, _ in self._patterns)
 
 
 class StoreServer(ThreadingHTTPServer):
@@ -42,6 +63,7 @@ class StoreServer(ThreadingHTTPServer):
     def __init__(self, address, state, verbose=False):
         self.state = state
         self.router = Router(ROUTE_MODULES)
+        self.port = address[1]
         self.verbose = verbose
         super().__init__(address, Handler)
 
@@ -105,7 +127,8 @@ class Handler(BaseHTTPRequestHandler):
         parts = urlsplit(self.path)
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length > 0 else b""
-        return Request(self.command, parts.path, parts.query, list(self.headers.items()), body)
+        return Request.from_target(self.command, parts.path, parts.query,
+                                   list(self.headers.items()), body)
 
     def _handle(self):
         request = self._read_request()
@@ -121,8 +144,9 @@ class Handler(BaseHTTPRequestHandler):
             if spec.get("redirectHost") or spec.get("redirectUrl"):
                 answer = _redirect_answer(spec, request, self.server.server_address[1])
             else:
-                handler = self.server.router.find(request.method, request.path)
+                handler, numbers = self.server.router.find(request.method, request.path)
                 if handler is not None:
+                    request.params = numbers
                     answer = handler(request, state)
                 elif self.server.router.has_path(request.path):
                     answer = Answer(405, b"method not allowed", "text/plain")
