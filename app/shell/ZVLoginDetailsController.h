@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QLineEdit;
+class QWidget;
+
+// The shared log-in prompt: the one place that asks the user for the store account
+// password. Callers that need the password for a signed-in store request ask it, and ask
+// again with failed set after the store refused a log-in. Main thread only.
+class ZVLoginDetailsController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The user default that says whether the password is kept in the keyring.
+    static const QString kSavePasswordKey;
+    // The object names of the prompt window and its password field.
+    static const QString kPromptObjectName;
+    static const QString kPasswordFieldObjectName;
+
+    explicit ZVLoginDetailsController(QObject *parent = nullptr);
+    ~ZVLoginDetailsController() override;
+
+    static ZVLoginDetailsController &sharedInstance();
+
+    // The stored password without asking when saving is on, failed is false and a
+    // non-empty one is stored; otherwise a modal prompt (over the active window) with the
+    // message and the information. "Log In" answers the typed password and stores it in
+    // the keyring when saving is on (else stores the empty string there); "Cancel"
+    // answers none, and so does a request while a prompt is already open.
+    std::optional<QString> passwordByPromptingWithMessage(const QString &message,
+                                                          const QString &information, bool failed);
+
+    bool inProgress() const { return _inProgress; }
+
+private:
+    void loadLoginView();
+    std::optional<QString> runPrompt(const QString &message, const QString &information);
+
+    QPointer<QWidget> _loginView;
+    QPointer<QLineEdit> _loginPasswordField;
+    bool _inProgress = false;
+};
