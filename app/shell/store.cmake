@@ -1,1 +1,10 @@
-# sources of this area are added here
+# local object store stack
+target_sources(zvshell PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ZVDataUtils.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVExtensions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVReleaseOfInterestMigrationToV1_1.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVStoreLogging.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVStoreModel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVStoreStack.cpp
+)
+target_link_libraries(zvshell PUBLIC zvobjectstore)

@@ -1,0 +1,223 @@
+#include "ZVExtensions.h"
+
+#include "ZVStoreLogging.h"
+
+#include "foundation/Logging.h"
+#include "foundation/MainThread.h"
+#include "foundation/UserDefaults.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <mutex>
+
+using namespace zv;
+
+namespace ZVExtensions {
+
+namespace {
+
+std::mutex presenterMutex;
+std::function<void(const Error &)> &presenter()
+{
+    static std::function<void(const Error &)> handler;
+    return handler;
+}
+
+std::optional<FetchRequest> templateRequest(ManagedObjectContext &context,
+                                            const QString &templateName,
+                                            const QVariantMap &variables, Error *error)
+{
+    return context.managedObjectModel().fetchRequestFromTemplate(templateName, variables, error);
+}
+
+} // namespace
+
+QString accountName()
+{
+    const QString name = UserDefaults::standard().stringForKey("trackmoorUsername");
+    return name.isEmpty() ? QStringLiteral("*") : name;
+}
+
+QList<ManagedObjectPtr> fetchUsingTemplate(ManagedObjectContext &context,
+                                           const QString &templateName,
+                                           const QVariantMap &variables, const QString &sortKey,
+                                           bool ascending, Error *error)
+{
+    auto request = templateRequest(context, templateName, variables, error);
+    if (!request)
+        return {};
+    if (!sortKey.isEmpty())
+        request->sortDescriptors = {{sortKey, ascending}};
+    return context.executeFetchRequest(*request, error);
+}
+
+QList<ManagedObjectPtr> fetchUsingTemplate(ManagedObjectContext &context,
+                                           const QString &templateName,
+                                           const QVariantMap &variables, Error *error)
+{
+    return fetchUsingTemplate(context, templateName, variables, QString(), true, error);
+}
+
+ManagedObjectPtr fetchFirstUsingTemplate(ManagedObjectContext &context, const QString &templateName,
+                                         const QVariantMap &variables, Error *error)
+{
+    auto request = templateRequest(context, templateName, variables, error);
+    if (!request)
+        return nullptr;
+    request->fetchLimit = 1;
+    return context.executeFetchRequest(*request, error).value(0);
+}
+
+ManagedObjectPtr fetchFirstFor(ManagedObjectContext &context, qint64 identifier,
+                               const QString &templateName)
+{
+    Error error;
+    ManagedObjectPtr object
+        = fetchFirstUsingTemplate(context, templateName, {{"IDENTIFIER", identifier}}, &error);
+    if (error)
+        ZV_LOG_CLASS(lcStore, context.className(), "fetchFirstFor:usingTemplate:", templateName,
+                     error.localizedDescription());
+    return object;
+}
+
+ManagedObjectPtr fetchFirstUsingTemplate(ManagedObjectContext &context, const QString &templateName)
+{
+    Error error;
+    ManagedObjectPtr object = fetchFirstUsingTemplate(context, templateName, {}, &error);
+    if (error)
+        ZV_LOG_CLASS(lcStore, context.className(), "fetchFirstUsingTemplate:", templateName,
+                     error.localizedDescription());
+    return object;
+}
+
+qint64 countUsingTemplate(ManagedObjectContext &context, const QString &templateName)
+{
+    Error error;
+    auto request = templateRequest(context, templateName, {}, &error);
+    const qint64 count = request ? context.countForFetchRequest(*request, &error) : -1;
+    if (error || count < 0) {
+        ZV_LOG_CLASS(lcStore, context.className(), "countUsingTemplate:", templateName,
+                     error.localizedDescription());
+        return 0;
+    }
+    return count;
+}
+
+qint64 countFor(ManagedObjectContext &context, qint64 identifier, const QString &templateName)
+{
+    Error error;
+    auto request = templateRequest(context, templateName,
+                                   {{"IDENTIFIER", identifier}, {"USER", accountName()}}, &error);
+    const qint64 count = request ? context.countForFetchRequest(*request, &error) : -1;
+    if (error || count < 0) {
+        ZV_LOG_CLASS(lcStore, context.className(), "countFor:usingTemplate:", templateName,
+                     error.localizedDescription());
+        return -1;
+    }
+    return count;
+}
+
+QList<ManagedObjectPtr> fetchForEntity(ManagedObjectContext &context, const QString &entityName,
+                                       const Predicate &predicate)
+{
+    Error error;
+    const auto objects
+        = context.executeFetchRequest(FetchRequest::forEntity(entityName, predicate), &error);
+    if (error)
+        ZV_LOG_CLASS(lcStore, context.className(), "fetchForEntity:usingPredicate:", entityName,
+                     predicate.description(), error.localizedDescription());
+    return objects;
+}
+
+QList<ManagedObjectPtr> fetchAllForEntity(ManagedObjectContext &context, const QString &entityName)
+{
+    Error error;
+    const auto objects = context.executeFetchRequest(FetchRequest::forEntity(entityName), &error);
+    if (error)
+        ZV_LOG_CLASS(lcStore, context.className(), "fetchAllForEntity:", entityName,
+                     error.localizedDescription());
+    return objects;
+}
+
+ManagedObjectPtr managedObjectForEntity(ManagedObjectContext &context, const QString &entityName)
+{
+    return context.insertNewObjectForEntity(entityName);
+}
+
+void removeManagedObject(ManagedObjectContext &context, const ManagedObjectPtr &object)
+{
+    context.deleteObject(object);
+}
+
+void removeManagedObjects(ManagedObjectContext &context, const QList<ManagedObjectPtr> &objects)
+{
+    for (const ManagedObjectPtr &object : objects)
+        context.deleteObject(object);
+}
+
+bool removeItemWithIdentifier(ManagedObjectContext &context, qint64 identifier,
+                              const QString &itemDescription, const QString &templateName)
+{
+    Error error;
+    const auto objects
+        = fetchUsingTemplate(context, templateName, {{"IDENTIFIER", identifier}}, &error);
+    if (error) {
+        ZV_LOG_CLASS(lcStore, context.className(), "removeItem:usingTemplate:", itemDescription,
+                     error.localizedDescription());
+        return false;
+    }
+    removeManagedObjects(context, objects);
+    const auto coordinator = context.persistentStoreCoordinator();
+    std::lock_guard lock(*coordinator);
+    if (!context.save(&error)) {
+        ZV_LOG_CLASS(lcStore, context.className(), "removeItem:usingTemplate:", itemDescription,
+                     error.localizedDescription());
+        return false;
+    }
+    return true;
+}
+
+bool save(ManagedObjectContext &context)
+{
+    Error error;
+    const auto coordinator = context.persistentStoreCoordinator();
+    bool ok;
+    {
+        std::lock_guard lock(*coordinator);
+        ok = context.save(&error);
+    }
+    if (!ok) {
+        ZV_LOG_CLASS(lcStore, context.className(), "save", error.localizedDescription());
+        presentError(error);
+    }
+    return ok;
+}
+
+void presentError(const Error &error)
+{
+    std::function<void(const Error &)> handler;
+    {
+        std::lock_guard lock(presenterMutex);
+        handler = presenter();
+    }
+    if (handler) {
+        handler(error);
+        return;
+    }
+    runOnMainThread(
+        [error] {
+            if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+                QMessageBox::warning(nullptr, QCoreApplication::applicationName(),
+                                     error.localizedDescription());
+        },
+        false);
+}
+
+void setErrorPresenter(std::function<void(const Error &)> handler)
+{
+    std::lock_guard lock(presenterMutex);
+    presenter() = std::move(handler);
+}
+
+} // namespace ZVExtensions

@@ -1,0 +1,3 @@
+#include "ZVStoreLogging.h"
+
+Q_LOGGING_CATEGORY(lcStore, "zv.shell.store")

@@ -1,0 +1,247 @@
+#include "ZVStoreStack.h"
+
+#include "ZVExtensions.h"
+#include "ZVStoreLogging.h"
+
+#include "foundation/ErrorDomains.h"
+#include "foundation/Folders.h"
+#include "foundation/Logging.h"
+#include "foundation/MainThread.h"
+#include "objectstore/MigrationManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUuid>
+
+using namespace zv;
+
+namespace {
+
+Error noModelsError()
+{
+    return Error::withDescription(kZarvelErrorDomain, 8001,
+                                  QStringLiteral("No models found in bundle"));
+}
+
+QString describeMetadata(const QVariantMap &metadata)
+{
+    QStringList lines;
+    for (auto it = metadata.constBegin(); it != metadata.constEnd(); ++it)
+        lines.append(QStringLiteral("%1 = %2").arg(it.key(), it.value().toString()));
+    return QStringLiteral("{") + lines.join(QStringLiteral("; ")) + QStringLiteral("}");
+}
+
+} // namespace
+
+ZVStoreStack::ZVStoreStack(std::shared_ptr<std::recursive_mutex> lock, ModelBundle bundle)
+    : _lock(lock ? std::move(lock) : std::make_shared<std::recursive_mutex>())
+    , _bundle(std::move(bundle))
+    , _fatalErrorHandler(&ZVStoreStack::defaultFatalErrorHandler)
+{}
+
+ZVStoreStack::~ZVStoreStack() = default;
+
+void ZVStoreStack::defaultFatalErrorHandler(const Error &error)
+{
+    runOnMainThread(
+        [error] {
+            if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+                QMessageBox::critical(nullptr, QCoreApplication::applicationName(),
+                                      error.localizedDescription());
+            QTimer::singleShot(0, QCoreApplication::instance(),
+                               [] { QCoreApplication::exit(EXIT_FAILURE); });
+        },
+        false);
+}
+
+void ZVStoreStack::fail(const Error &error)
+{
+    if (_fatalErrorHandler)
+        _fatalErrorHandler(error);
+}
+
+ManagedObjectModelPtr ZVStoreStack::managedObjectModel()
+{
+    std::lock_guard lock(*_lock);
+    if (!_managedObjectModel)
+        _managedObjectModel = _bundle.currentModel();
+    return _managedObjectModel;
+}
+
+QString ZVStoreStack::applicationSupportFolder()
+{
+    Error error;
+    const QString folder = zv::applicationSupportFolder(&error);
+    if (folder.isEmpty()) {
+        ZV_LOG_LINE(lcStore, error.localizedDescription());
+        fail(error);
+    }
+    return folder;
+}
+
+QString ZVStoreStack::storePath()
+{
+    return QDir(applicationSupportFolder()).filePath(storeFileName());
+}
+
+PersistentStoreCoordinatorPtr ZVStoreStack::persistentStoreCoordinator()
+{
+    std::lock_guard lock(*_lock);
+    if (_persistentStoreCoordinator || _coordinatorFailed)
+        return _persistentStoreCoordinator;
+    Error error;
+    const QString folder = zv::applicationSupportFolder(&error);
+    if (folder.isEmpty()) {
+        _coordinatorFailed = true;
+        ZV_LOG_LINE(lcStore, error.localizedDescription());
+        fail(error);
+        return nullptr;
+    }
+    const QString path = QDir(folder).filePath(storeFileName());
+    const ManagedObjectModelPtr model = managedObjectModel();
+    if (!model) {
+        _coordinatorFailed = true;
+        ZV_LOG_LINE(lcStore, QStringLiteral("Progressive migration failed - %1")
+                                 .arg(noModelsError().localizedDescription()));
+        fail(noModelsError());
+        return nullptr;
+    }
+    auto coordinator = PersistentStoreCoordinator::create(model);
+    if (!progressivelyMigrateURL(path, kSQLiteStoreType, model, &error)) {
+        _coordinatorFailed = true;
+        ZV_LOG_LINE(
+            lcStore,
+            QStringLiteral("Progressive migration failed - %1").arg(error.localizedDescription()));
+        fail(error);
+        return nullptr;
+    }
+    if (!coordinator->addPersistentStore(kSQLiteStoreType, path, &error)) {
+        _coordinatorFailed = true;
+        ZV_LOG_LINE(lcStore, QStringLiteral("Failed to create Persistent Store - %1")
+                                 .arg(error.localizedDescription()));
+        fail(error);
+        return nullptr;
+    }
+    _persistentStoreCoordinator = coordinator;
+    return _persistentStoreCoordinator;
+}
+
+ManagedObjectContext *ZVStoreStack::managedObjectContext()
+{
+    Q_ASSERT(isMainThread());
+    if (_managedObjectContext)
+        return _managedObjectContext.get();
+    const PersistentStoreCoordinatorPtr coordinator = persistentStoreCoordinator();
+    if (!coordinator)
+        return nullptr;
+    _managedObjectContext = std::make_unique<ManagedObjectContext>(coordinator);
+    _managedObjectContext->setMergePolicy(MergePolicy::StoreTrump);
+    NotificationCenter::defaultCenter().addObserver(
+        kManagedObjectContextObjectsDidChangeNotification, _managedObjectContext.get(), &_guard,
+        [this](const Notification &) {
+            if (_savesAfterEachChange && _managedObjectContext->hasChanges())
+                scheduleSave();
+        });
+    return _managedObjectContext.get();
+}
+
+void ZVStoreStack::scheduleSave()
+{
+    if (_saveScheduled)
+        return;
+    _saveScheduled = true;
+    QTimer::singleShot(0, &_guard, [this] {
+        _saveScheduled = false;
+        if (!_managedObjectContext || !_managedObjectContext->hasChanges())
+            return;
+        Error error;
+        std::lock_guard lock(*_persistentStoreCoordinator);
+        if (!_managedObjectContext->save(&error))
+            ZV_LOG_CLASS(lcStore, QStringLiteral("ZVStoreStack"), QStringLiteral("save"),
+                         error.localizedDescription());
+    });
+}
+
+bool ZVStoreStack::saveAction()
+{
+    ManagedObjectContext *context = managedObjectContext();
+    if (!context)
+        return false;
+    Error error;
+    bool ok;
+    {
+        std::lock_guard lock(*_persistentStoreCoordinator);
+        ok = context->save(&error);
+    }
+    if (!ok) {
+        ZV_LOG_CLASS(lcStore, QStringLiteral("ZVStoreStack"), QStringLiteral("saveAction:"),
+                     error.localizedDescription());
+        ZVExtensions::presentError(error);
+    }
+    return ok;
+}
+
+bool ZVStoreStack::progressivelyMigrateURL(const QString &path, const QString &storeType,
+                                           const ManagedObjectModelPtr &finalModel, Error *error)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    Error metadataError;
+    const QVariantMap metadata
+        = PersistentStoreCoordinator::metadataForPersistentStore(storeType, path, &metadataError);
+    if (metadataError) {
+        if (error)
+            *error = metadataError;
+        return false;
+    }
+    if (finalModel->isConfigurationCompatibleWithStoreMetadata(metadata)) {
+        if (error)
+            *error = Error();
+        return true;
+    }
+    const ManagedObjectModelPtr source = _bundle.modelForStoreMetadata(metadata);
+    if (!source) {
+        // Written by a later version of the program: left as it is.
+        if (error)
+            *error = Error::withDescription(
+                kCocoaErrorDomain, ObjectStoreError::MigrationMissingSourceModel,
+                QStringLiteral("Failed to find source model\n%1").arg(describeMetadata(metadata)));
+        return false;
+    }
+    if (_bundle.models().isEmpty()) {
+        if (error)
+            *error = noModelsError();
+        return false;
+    }
+    ManagedObjectModelPtr target;
+    MappingModelPtr mapping;
+    for (const ManagedObjectModelPtr &candidate : _bundle.models()) {
+        mapping = _bundle.mappingModel(source, candidate);
+        if (mapping) {
+            target = candidate;
+            break;
+        }
+    }
+    if (!target) {
+        if (error)
+            *error = noModelsError();
+        return false;
+    }
+    const QFileInfo store(path);
+    const QString extension = store.suffix();
+    const QString folder = store.absolutePath();
+    const QString base = QDir(folder).filePath(store.completeBaseName());
+    const QString destination = QStringLiteral("%1.%2.%3").arg(base, target->name(), extension);
+    MigrationManager manager(source, target);
+    if (!manager.migrateStore(path, storeType, destination, *mapping, error))
+        return false;
+    const QString unique = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString backup
+        = QDir(folder).filePath(QStringLiteral("%1.%2.%3").arg(unique, target->name(), extension));
+    if (!MigrationManager::replaceStore(path, destination, backup, error))
+        return false;
+    return progressivelyMigrateURL(path, storeType, finalModel, error);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ZVStoreModel.h"
+
+#include "foundation/Error.h"
+#include "objectstore/ManagedObjectContext.h"
+#include "objectstore/ModelBundle.h"
+#include "objectstore/PersistentStoreCoordinator.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// The application's local store: the model, the one coordinator over the SQLite file
+// "Zarvel.zarveldoc" in the application-support folder, and the main-thread context.
+// Built lazily on first use, under the owner's recursive lock, after the file has been
+// brought up to the current model version one step at a time. Owned by the application
+// controller for the whole process.
+class ZVStoreStack
+{
+public:
+    // Shows a failure that leaves the application without its store, then quits.
+    using FatalErrorHandler = std::function<void(const zv::Error &)>;
+
+    // lock: the application controller's own recursive lock (one of its own when none is
+    // given); bundle: the model versions and mappings (the application's by default).
+    explicit ZVStoreStack(std::shared_ptr<std::recursive_mutex> lock = nullptr,
+                          zv::ModelBundle bundle = ZVStoreModel::bundle());
+    ~ZVStoreStack();
+    ZVStoreStack(const ZVStoreStack &) = delete;
+    ZVStoreStack &operator=(const ZVStoreStack &) = delete;
+
+    static QString storeFileName() { return QStringLiteral("Zarvel.zarveldoc"); }
+
+    zv::ManagedObjectModelPtr managedObjectModel();
+    // The coordinator with the store open; null (after the fatal-failure path) when the
+    // folder, the migration or the store failed.
+    zv::PersistentStoreCoordinatorPtr persistentStoreCoordinator();
+    // The main context (store-trump merge policy); null when there is no coordinator.
+    // Main thread only.
+    zv::ManagedObjectContext *managedObjectContext();
+
+    // The "Zarvel" folder in the user's application-support folder, created on demand;
+    // a failure to create it goes the fatal-failure path. The path is answered always.
+    QString applicationSupportFolder();
+    QString storePath();
+
+    // Brings the store at path up to finalModel, one version per step, keeping each
+    // replaced store as "<unique>.<model name>.zarveldoc" beside it. True when there is
+    // no store or it now matches finalModel.
+    bool progressivelyMigrateURL(const QString &path, const QString &storeType,
+                                 const zv::ManagedObjectModelPtr &finalModel,
+                                 zv::Error *error = nullptr);
+
+    // The Save menu action: save the main context under the coordinator's lock; a failure
+    // is presented and the changes stay.
+    bool saveAction();
+
+    // Whether the main context is saved after each change (at the end of the event-loop
+    // turn that made it), so that a crash loses nothing the user did. On by default.
+    void setSavesAfterEachChange(bool saves) { _savesAfterEachChange = saves; }
+
+    void setFatalErrorHandler(FatalErrorHandler handler)
+    {
+        _fatalErrorHandler = std::move(handler);
+    }
+    static void defaultFatalErrorHandler(const zv::Error &error);
+
+private:
+    void fail(const zv::Error &error);
+    void scheduleSave();
+
+    std::shared_ptr<std::recursive_mutex> _lock;
+    zv::ModelBundle _bundle;
+    zv::ManagedObjectModelPtr _managedObjectModel;
+    zv::PersistentStoreCoordinatorPtr _persistentStoreCoordinator;
+    std::unique_ptr<zv::ManagedObjectContext> _managedObjectContext;
+    bool _coordinatorFailed = false;
+    bool _savesAfterEachChange = true;
+    bool _saveScheduled = false;
+    FatalErrorHandler _fatalErrorHandler;
+    QObject _guard; // lifetime of the change observer and of scheduled saves
+};

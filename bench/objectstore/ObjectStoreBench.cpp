@@ -1,0 +1,233 @@
+// Object store vs. direct SQLite. Each pair runs the same work: the store's ratio is
+// its time divided by the direct run's (printed at the end).
+#include "objectstore/ManagedObjectContext.h"
+#include "objectstore/PersistentStoreCoordinator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+
+using namespace zv;
+using Op = Predicate::Operator;
+
+namespace {
+
+constexpr int kCount = 10000;
+
+ManagedObjectModelPtr benchModel()
+{
+    static const ManagedObjectModelPtr model = [] {
+        auto m = std::make_shared<ManagedObjectModel>("Bench", "1");
+        EntityDescription entry("Entry");
+        entry.addAttribute("identifier", AttributeType::Integer64, {}, true)
+            .addAttribute("user", AttributeType::String)
+            .addAttribute("audioFormat", AttributeType::String)
+            .addAttribute("dateAdded", AttributeType::Date)
+            .addAttribute("viewed", AttributeType::Boolean, false);
+        m->addEntity(entry);
+        m->setFetchRequestTemplate(
+            {"entryForIdentifier",
+             "Entry",
+             Predicate::andPredicate(
+                 {Predicate::compareToVariable("identifier", Op::Equal, "IDENTIFIER"),
+                  Predicate::orPredicate(
+                      {Predicate::comparison(Expression::variable("USER"), Op::Equal,
+                                             Expression::constant(QStringLiteral("*"))),
+                       Predicate::compareToVariable("user", Op::Equal, "USER"),
+                       Predicate::compare("user", Op::Equal, QVariant())})}),
+             {{"USER", QStringLiteral("*")}}});
+        return ManagedObjectModelPtr(m);
+    }();
+    return model;
+}
+
+QString scratchPath(const char *name)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile::remove(path);
+    QFile::remove(path + "-journal");
+    return path;
+}
+
+void fillStore(const QString &path)
+{
+    auto coordinator = PersistentStoreCoordinator::create(benchModel());
+    coordinator->addPersistentStore(kSQLiteStoreType, path);
+    ManagedObjectContext context(coordinator);
+    const double now = 1.7e9;
+    for (int i = 0; i < kCount; ++i) {
+        auto entry = context.insertNewObjectForEntity("Entry");
+        entry->setValue(qint64(i + 1), "identifier");
+        entry->setValue(QStringLiteral("alice"), "user");
+        entry->setValue(QStringLiteral("mp3"), "audioFormat");
+        entry->setValue(now + i, "dateAdded");
+    }
+    std::lock_guard lock(*coordinator);
+    if (!context.save())
+        std::abort();
+}
+
+void BM_StoreInsert(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const QString path = scratchPath("store-insert.sqlite");
+        fillStore(path);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_StoreInsert)->Unit(benchmark::kMillisecond);
+
+sqlite3 *openDirect(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr,
+                 nullptr);
+    return db;
+}
+
+void BM_SqliteInsert(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const QString path = scratchPath("direct-insert.sqlite");
+        sqlite3 *db = openDirect(path);
+        sqlite3_exec(db,
+                     "BEGIN IMMEDIATE;"
+                     "CREATE TABLE \"Entry\" (\"_pk\" INTEGER PRIMARY KEY, \"_opt\" INTEGER NOT "
+                     "NULL DEFAULT 1, identifier INTEGER, user TEXT, audioFormat TEXT, dateAdded "
+                     "REAL, viewed INTEGER NOT NULL DEFAULT 0);"
+                     "CREATE INDEX e_id ON \"Entry\" (identifier); COMMIT;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO \"Entry\" (\"_opt\", identifier, user, audioFormat, "
+                           "dateAdded, viewed) VALUES (1, ?, ?, ?, ?, ?)",
+                           -1, &insert, nullptr);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int i = 0; i < kCount; ++i) {
+            sqlite3_bind_int64(insert, 1, i + 1);
+            sqlite3_bind_text(insert, 2, "alice", -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 3, "mp3", -1, SQLITE_STATIC);
+            sqlite3_bind_double(insert, 4, 1.7e9 + i);
+            sqlite3_bind_int64(insert, 5, 0);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_SqliteInsert)->Unit(benchmark::kMillisecond);
+
+const QString &fetchStore()
+{
+    static const QString path = [] {
+        const QString p = scratchPath("fetch.sqlite");
+        fillStore(p);
+        return p;
+    }();
+    return path;
+}
+
+void BM_StoreFetchByIdentifier(benchmark::State &state)
+{
+    auto coordinator = PersistentStoreCoordinator::create(benchModel());
+    coordinator->addPersistentStore(kSQLiteStoreType, fetchStore());
+    const ManagedObjectModel &model = *benchModel();
+    for (auto _ : state) {
+        ManagedObjectContext context(coordinator);
+        for (int i = 1; i <= kCount; ++i) {
+            const auto request = model.fetchRequestFromTemplate(
+                "entryForIdentifier", {{"IDENTIFIER", qint64(i)}, {"USER", "alice"}});
+            const auto found = context.executeFetchRequest(*request);
+            if (found.size() != 1)
+                std::abort();
+            benchmark::DoNotOptimize(found.first()->valueForKey("audioFormat"));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_StoreFetchByIdentifier)->Unit(benchmark::kMillisecond);
+
+void BM_SqliteFetchByIdentifier(benchmark::State &state)
+{
+    sqlite3 *db = openDirect(fetchStore());
+    sqlite3_stmt *select = nullptr;
+    // The statement the template compiles to.
+    sqlite3_prepare_v2(db,
+                       "SELECT \"_pk\", \"_opt\", identifier, user, audioFormat, dateAdded, "
+                       "viewed FROM \"Entry\" WHERE ((identifier IS ?) AND ((? IS ?) OR (user "
+                       "IS ?) OR (user IS ?))) ORDER BY \"_pk\"",
+                       -1, &select, nullptr);
+    for (auto _ : state) {
+        for (int i = 1; i <= kCount; ++i) {
+            sqlite3_bind_int64(select, 1, i);
+            sqlite3_bind_text(select, 2, "alice", -1, SQLITE_STATIC);
+            sqlite3_bind_text(select, 3, "*", -1, SQLITE_STATIC);
+            sqlite3_bind_text(select, 4, "alice", -1, SQLITE_STATIC);
+            sqlite3_bind_null(select, 5);
+            int rows = 0;
+            while (sqlite3_step(select) == SQLITE_ROW) {
+                ++rows;
+                benchmark::DoNotOptimize(sqlite3_column_text(select, 4));
+            }
+            sqlite3_reset(select);
+            if (rows != 1)
+                std::abort();
+        }
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_SqliteFetchByIdentifier)->Unit(benchmark::kMillisecond);
+
+// Collects the mean real time of each run and prints the store/direct ratios.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            _times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        auto ratio = [&](const char *store, const char *direct) {
+            const double s = _times[store];
+            const double d = _times[direct];
+            if (s > 0 && d > 0)
+                std::printf("%s / %s = %.2f\n", store, direct, s / d);
+        };
+        ratio("BM_StoreInsert", "BM_SqliteInsert");
+        ratio("BM_StoreFetchByIdentifier", "BM_SqliteFetchByIdentifier");
+    }
+
+private:
+    std::map<std::string, double> _times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

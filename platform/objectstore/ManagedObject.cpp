@@ -1,0 +1,203 @@
+#include "ManagedObject.h"
+
+#include "ArchivedValue.h"
+#include "ManagedObjectContext.h"
+#include "ObjectStoreLogging.h"
+
+namespace zv {
+
+ManagedObject::ManagedObject(ManagedObjectContext *context, ManagedObjectModelPtr model,
+                             const EntityDescription *entity)
+    : _context(context)
+    , _model(std::move(model))
+    , _entity(entity)
+{
+    const int attributes = int(entity->attributes().size());
+    _values.resize(attributes);
+    _snapshot.resize(attributes);
+    _changed.fill(false, attributes);
+    _relations.resize(entity->relationships().size());
+}
+
+ManagedObject::~ManagedObject() = default;
+
+bool ManagedObject::isUpdated() const
+{
+    if (_inserted || _deleted)
+        return false;
+    for (bool changed : _changed)
+        if (changed)
+            return true;
+    for (const Relation &relation : _relations)
+        if (relation.changed)
+            return true;
+    return false;
+}
+
+QStringList ManagedObject::changedKeys() const
+{
+    QStringList keys;
+    for (int i = 0; i < _changed.size(); ++i)
+        if (_changed[i])
+            keys.append(_entity->attributes()[i].name);
+    for (int i = 0; i < _relations.size(); ++i)
+        if (_relations[i].changed)
+            keys.append(_entity->relationships()[i].name);
+    return keys;
+}
+
+QVariant ManagedObject::valueForKey(const QString &key) const
+{
+    const int a = _entity->attributeIndex(key);
+    if (a >= 0) {
+        const AttributeDescription &attribute = _entity->attributes()[a];
+        if (attribute.type == AttributeType::Transformable) {
+            const auto archived = _values[a].value<ArchivedValuePtr>();
+            return archived ? archived->value() : QVariant();
+        }
+        return publicValue(attribute.type, _values[a]);
+    }
+    const RelationshipDescription *relationship = _entity->relationship(key);
+    if (!relationship) {
+        qCWarning(lcObjectStore).noquote() << "No key" << key << "in entity" << _entity->name();
+        return QVariant();
+    }
+    if (!relationship->toMany) {
+        const ManagedObjectPtr target = objectForKey(key);
+        return target ? QVariant::fromValue(target) : QVariant();
+    }
+    QVariantList list;
+    for (const ManagedObjectPtr &member : objectsForKey(key))
+        list.append(QVariant::fromValue(member));
+    return list;
+}
+
+bool ManagedObject::setValue(const QVariant &value, const QString &key)
+{
+    if (!_context || _deleted) {
+        qCWarning(lcObjectStore).noquote()
+            << "Value set on a deleted object or one without context:" << key;
+        return false;
+    }
+    const int a = _entity->attributeIndex(key);
+    if (a < 0) {
+        const RelationshipDescription *relationship = _entity->relationship(key);
+        if (relationship && !relationship->toMany
+            && (value.isNull() || value.metaType() == QMetaType::fromType<ManagedObjectPtr>())) {
+            setObject(value.value<ManagedObjectPtr>(), key);
+            return true;
+        }
+        qCWarning(lcObjectStore).noquote()
+            << "No attribute" << key << "in entity" << _entity->name();
+        return false;
+    }
+    const AttributeDescription &attribute = _entity->attributes()[a];
+    if (attribute.type == AttributeType::Transformable) {
+        if (!value.isValid() || value.isNull())
+            _values[a] = QVariant();
+        else if (value.metaType() == QMetaType::fromType<ArchivedValuePtr>())
+            _values[a] = value;
+        else
+            _values[a] = QVariant::fromValue(ArchivedValue::fromValue(value));
+        _changed[a] = true;
+    } else {
+        bool ok = true;
+        QVariant stored = storageValue(attribute.type, value, &ok);
+        if (!ok) {
+            qCWarning(lcObjectStore).noquote() << "Value of type" << value.typeName()
+                                               << "does not fit" << _entity->name() << "." << key;
+            return false;
+        }
+        if (attribute.type == AttributeType::Boolean && stored.isNull())
+            stored = storageValue(attribute.type, attribute.defaultValue);
+        _values[a] = stored;
+        const QVariant &snapshot = _snapshot[a];
+        _changed[a]
+            = compareStoredValues(stored, snapshot) != 0 || stored.isNull() != snapshot.isNull();
+    }
+    _context->noteChange(*this);
+    return true;
+}
+
+ManagedObjectPtr ManagedObject::objectForKey(const QString &key) const
+{
+    const int r = _entity->relationshipIndex(key);
+    if (r < 0 || _entity->relationships()[r].toMany || !_context) {
+        if (r < 0 || _entity->relationships()[r].toMany)
+            qCWarning(lcObjectStore).noquote() << "No to-one" << key << "in" << _entity->name();
+        return r < 0 ? nullptr : _relations[r].target;
+    }
+    return _context->toOneTarget(const_cast<ManagedObject &>(*this), r);
+}
+
+void ManagedObject::setObject(const ManagedObjectPtr &object, const QString &key)
+{
+    const int r = _entity->relationshipIndex(key);
+    if (r < 0 || _entity->relationships()[r].toMany || !_context || _deleted) {
+        qCWarning(lcObjectStore).noquote() << "Cannot set to-one" << key << "of" << description();
+        return;
+    }
+    _context->setToOne(*this, r, object, true);
+}
+
+QList<ManagedObjectPtr> ManagedObject::objectsForKey(const QString &key) const
+{
+    const int r = _entity->relationshipIndex(key);
+    if (r < 0 || !_entity->relationships()[r].toMany) {
+        qCWarning(lcObjectStore).noquote() << "No to-many" << key << "in" << _entity->name();
+        return {};
+    }
+    if (_context)
+        _context->loadRelation(const_cast<ManagedObject &>(*this), r);
+    QList<ManagedObjectPtr> members;
+    for (const ManagedObjectPtr &member : std::as_const(_relations[r].members))
+        if (!member->_deleted)
+            members.append(member);
+    return members;
+}
+
+void ManagedObject::addObject(const ManagedObjectPtr &object, const QString &key)
+{
+    const int r = _entity->relationshipIndex(key);
+    if (r < 0 || !_entity->relationships()[r].toMany || !_context || _deleted || !object) {
+        qCWarning(lcObjectStore).noquote() << "Cannot add to" << key << "of" << description();
+        return;
+    }
+    _context->addToMany(*this, r, object, true);
+}
+
+void ManagedObject::removeObject(const ManagedObjectPtr &object, const QString &key)
+{
+    const int r = _entity->relationshipIndex(key);
+    if (r < 0 || !_entity->relationships()[r].toMany || !_context || _deleted || !object) {
+        qCWarning(lcObjectStore).noquote() << "Cannot remove from" << key << "of" << description();
+        return;
+    }
+    _context->removeFromToMany(*this, r, object, true);
+}
+
+QByteArray ManagedObject::archivedDataForKey(const QString &key) const
+{
+    const int a = _entity->attributeIndex(key);
+    if (a < 0 || _entity->attributes()[a].type != AttributeType::Transformable)
+        return QByteArray();
+    const auto archived = _values[a].value<ArchivedValuePtr>();
+    return archived ? archived->data() : QByteArray();
+}
+
+QVariant ManagedObject::storedValueForKey(const QString &key) const
+{
+    const int a = _entity->attributeIndex(key);
+    if (a < 0 || _entity->attributes()[a].type == AttributeType::Transformable)
+        return QVariant();
+    return _values[a];
+}
+
+QString ManagedObject::description() const
+{
+    return QStringLiteral("<%1 %2%3>")
+        .arg(_entity->name(), _inserted ? QStringLiteral("(new)") : QStringLiteral("p"),
+             _inserted ? QString() : QString::number(_primaryKey));
+}
+
+} // namespace zv

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "EntityDescription.h"
+#include "ManagedObjectID.h"
+#include "ManagedObjectModel.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+namespace zv {
+
+class ManagedObjectContext;
+class ManagedObject;
+using ManagedObjectPtr = std::shared_ptr<ManagedObject>;
+
+// One object of an entity in one context (one object per stored row and context).
+// Used on its context's thread only. Attributes are read and written in their public
+// form; relationships keep their inverses up to date; a to-many answers its objects
+// in the order they were linked (stored ones first, by row).
+class ManagedObject : public std::enable_shared_from_this<ManagedObject>
+{
+public:
+    ~ManagedObject();
+    ManagedObject(const ManagedObject &) = delete;
+    ManagedObject &operator=(const ManagedObject &) = delete;
+
+    const EntityDescription &entity() const { return *_entity; }
+    QString entityName() const { return _entity->name(); }
+    ManagedObjectID objectID() const { return {_entity->name(), _primaryKey}; }
+    // The owning context; null once the object is deleted from the store or the
+    // context is gone.
+    ManagedObjectContext *managedObjectContext() const { return _context; }
+
+    bool isInserted() const { return _inserted; }
+    bool isDeleted() const { return _deleted; }
+    // Changed since it was read or last saved (and neither inserted nor deleted).
+    bool isUpdated() const;
+    bool hasChanges() const { return _inserted || _deleted || isUpdated(); }
+    QStringList changedKeys() const;
+
+    // Attribute value (public form; for a transformable the decoded object), a to-one
+    // as QVariant of ManagedObjectPtr, a to-many as QVariantList of them.
+    QVariant valueForKey(const QString &key) const;
+    // Sets an attribute (or, given a ManagedObjectPtr or null, a to-one). A value that
+    // does not fit the attribute's type is refused (logged, false).
+    bool setValue(const QVariant &value, const QString &key);
+
+    ManagedObjectPtr objectForKey(const QString &key) const;
+    void setObject(const ManagedObjectPtr &object, const QString &key);
+    QList<ManagedObjectPtr> objectsForKey(const QString &key) const;
+    void addObject(const ManagedObjectPtr &object, const QString &key);
+    void removeObject(const ManagedObjectPtr &object, const QString &key);
+    int countOfObjects(const QString &key) const { return int(objectsForKey(key).size()); }
+
+    // The keyed archive of a transformable attribute (made from the value when needed).
+    QByteArray archivedDataForKey(const QString &key) const;
+
+    // The attribute in stored form (see storageValue), as predicates compare it.
+    QVariant storedValueForKey(const QString &key) const;
+
+    QString description() const;
+
+private:
+    friend class ManagedObjectContext;
+    ManagedObject(ManagedObjectContext *context, ManagedObjectModelPtr model,
+                  const EntityDescription *entity);
+
+    struct Relation
+    {
+        bool loaded = false;             // target / members are known
+        qint64 key = 0;                  // to-one: stored key, while not loaded
+        qint64 snapshotKey = 0;          // to-one: key as last read or written
+        ManagedObjectPtr target;         // to-one, once loaded
+        QList<ManagedObjectPtr> members; // to-many, once loaded
+        QList<qint64> snapshotMembers;   // many-to-many: stored keys as last read or written
+        bool changed = false;
+    };
+
+    ManagedObjectContext *_context;
+    ManagedObjectModelPtr _model;
+    const EntityDescription *_entity;
+    qint64 _primaryKey = 0;
+    qint64 _version = 0;
+    bool _inserted = false;
+    bool _deleted = false;
+    bool _tracked = false;       // listed in the context's changed objects
+    QVector<QVariant> _values;   // stored form; transformables hold an ArchivedValuePtr
+    QVector<QVariant> _snapshot; // as last read or written
+    QVector<bool> _changed;
+    mutable QVector<Relation> _relations;
+};
+
+} // namespace zv
+
+Q_DECLARE_METATYPE(std::shared_ptr<zv::ManagedObject>)

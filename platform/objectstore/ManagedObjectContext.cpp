@@ -1,0 +1,1190 @@
+#include "ManagedObjectContext.h"
+
+#include "ArchivedValue.h"
+#include "ObjectStoreLogging.h"
+#include "foundation/ErrorDomains.h"
+
+#include <QObject>
+#include <QSet>
+
+#include <algorithm>
+
+namespace zv {
+
+namespace {
+
+Error contextError(int code, const QString &text)
+{
+    return Error::withDescription(kCocoaErrorDomain, code, text);
+}
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// The stored form of a transformable value: its archive.
+QVariant archiveBytes(const QVariant &value, Error *error)
+{
+    const auto archived = value.value<ArchivedValuePtr>();
+    if (!archived)
+        return QVariant();
+    return archived->data(error);
+}
+
+bool sameStoredValue(AttributeType type, const QVariant &a, const QVariant &b)
+{
+    if (type == AttributeType::Transformable)
+        return archiveBytes(a, nullptr) == archiveBytes(b, nullptr) && a.isNull() == b.isNull();
+    return compareStoredValues(a, b) == 0;
+}
+
+QVariant fromStoredColumn(AttributeType type, const QVariant &column)
+{
+    if (type == AttributeType::Transformable) {
+        if (column.isNull())
+            return QVariant();
+        return QVariant::fromValue(ArchivedValue::fromData(column.toByteArray()));
+    }
+    return column;
+}
+
+QVariantList objectList(const QList<ManagedObjectPtr> &objects)
+{
+    QVariantList list;
+    list.reserve(objects.size());
+    for (const ManagedObjectPtr &object : objects)
+        list.append(QVariant::fromValue(object));
+    return list;
+}
+
+QVariantList idList(const QList<ManagedObjectID> &ids)
+{
+    QVariantList list;
+    list.reserve(ids.size());
+    for (const ManagedObjectID &id : ids)
+        list.append(QVariant::fromValue(id));
+    return list;
+}
+
+QList<ManagedObjectID> idsFromList(const QVariant &value)
+{
+    QList<ManagedObjectID> ids;
+    for (const QVariant &entry : value.toList())
+        if (entry.metaType() == QMetaType::fromType<ManagedObjectID>())
+            ids.append(entry.value<ManagedObjectID>());
+    return ids;
+}
+
+template<class T>
+bool removeOne(QList<T> &list, const ManagedObject *object)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i].get() == object) {
+            list.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+template<class T>
+bool containsObject(const QList<T> &list, const ManagedObject *object)
+{
+    for (const auto &entry : list)
+        if (entry.get() == object)
+            return true;
+    return false;
+}
+
+} // namespace
+
+ManagedObjectContext::ManagedObjectContext(PersistentStoreCoordinatorPtr coordinator)
+    : _coordinator(std::move(coordinator))
+    , _thread(QThread::currentThread())
+{
+    std::lock_guard lock(*_coordinator);
+    _model = _coordinator->managedObjectModelPtr();
+    _notifier = new QObject;
+}
+
+ManagedObjectContext::~ManagedObjectContext()
+{
+    delete _notifier;
+    auto release = [](const ManagedObjectPtr &object) {
+        object->_context = nullptr;
+        // Breaks the reference cycles between related objects.
+        for (auto &relation : object->_relations) {
+            relation.target.reset();
+            relation.members.clear();
+            relation.loaded = false;
+        }
+    };
+    for (const ManagedObjectPtr &object : std::as_const(_registered))
+        release(object);
+    for (const ManagedObjectPtr &object : std::as_const(_inserted))
+        release(object);
+    for (const ManagedObjectPtr &object : std::as_const(_deleted))
+        release(object);
+    for (const ManagedObjectPtr &object : std::as_const(_changed))
+        release(object);
+}
+
+ManagedObjectPtr ManagedObjectContext::insertNewObjectForEntity(const QString &entityName)
+{
+    Q_ASSERT(QThread::currentThread() == _thread);
+    const EntityDescription *entity = _model->entity(entityName);
+    if (!entity) {
+        qCWarning(lcObjectStore).noquote() << "No entity named" << entityName;
+        return nullptr;
+    }
+    ManagedObjectPtr object(new ManagedObject(this, _model, entity));
+    for (int i = 0; i < entity->attributes().size(); ++i) {
+        const AttributeDescription &attribute = entity->attributes()[i];
+        if (attribute.type == AttributeType::Transformable)
+            continue;
+        object->_values[i] = storageValue(attribute.type, attribute.defaultValue);
+        object->_snapshot[i] = object->_values[i];
+    }
+    for (auto &relation : object->_relations)
+        relation.loaded = true;
+    object->_inserted = true;
+    _inserted.append(object);
+    _pendingInserted.append(object);
+    scheduleNotice();
+    return object;
+}
+
+void ManagedObjectContext::deleteObject(const ManagedObjectPtr &object)
+{
+    Q_ASSERT(QThread::currentThread() == _thread);
+    if (!object || object->_context != this || object->_deleted)
+        return;
+    object->_deleted = true;
+    if (object->_inserted) {
+        removeOne(_inserted, object.get());
+        if (!removeOne(_pendingInserted, object.get()))
+            _pendingDeleted.append(object);
+    } else {
+        _deleted.append(object);
+        removeOne(_pendingUpdated, object.get());
+        _pendingDeleted.append(object);
+    }
+    const EntityDescription &entity = object->entity();
+    for (int i = 0; i < entity.relationships().size(); ++i) {
+        const RelationshipDescription &relationship = entity.relationships()[i];
+        if (relationship.deleteRule == DeleteRule::Deny
+            || relationship.deleteRule == DeleteRule::NoAction)
+            continue;
+        QList<ManagedObjectPtr> related;
+        if (relationship.toMany) {
+            loadRelation(*object, i);
+            related = object->_relations[i].members;
+        } else if (ManagedObjectPtr target = toOneTarget(*object, i)) {
+            related.append(target);
+        }
+        const EntityDescription *destination = _model->entity(relationship.destinationEntity);
+        const int inverse = destination->relationshipIndex(relationship.inverseName);
+        const bool inverseToMany = destination->relationships()[inverse].toMany;
+        for (const ManagedObjectPtr &other : std::as_const(related)) {
+            if (other->_deleted)
+                continue;
+            if (relationship.deleteRule == DeleteRule::Cascade) {
+                deleteObject(other);
+            } else if (inverseToMany) {
+                removeFromToMany(*other, inverse, object, false);
+            } else if (pointsTo(*other, inverse, object.get())) {
+                setToOne(*other, inverse, nullptr, false);
+            }
+        }
+    }
+    scheduleNotice();
+}
+
+void ManagedObjectContext::track(ManagedObject &object)
+{
+    if (object._tracked)
+        return;
+    object._tracked = true;
+    _changed.append(object.shared_from_this());
+}
+
+void ManagedObjectContext::noteChange(ManagedObject &object)
+{
+    if (object._inserted || object._deleted)
+        return;
+    track(object);
+    if (!containsObject(_pendingUpdated, &object))
+        _pendingUpdated.append(object.shared_from_this());
+    scheduleNotice();
+}
+
+void ManagedObjectContext::scheduleNotice()
+{
+    if (_noticeScheduled || !_notifier)
+        return;
+    _noticeScheduled = true;
+    QMetaObject::invokeMethod(
+        _notifier,
+        [this] {
+            _noticeScheduled = false;
+            processPendingChanges();
+        },
+        Qt::QueuedConnection);
+}
+
+void ManagedObjectContext::processPendingChanges()
+{
+    if (_pendingInserted.isEmpty() && _pendingUpdated.isEmpty() && _pendingDeleted.isEmpty())
+        return;
+    QVariantMap userInfo{{kInsertedObjectsKey, objectList(_pendingInserted)},
+                         {kUpdatedObjectsKey, objectList(_pendingUpdated)},
+                         {kDeletedObjectsKey, objectList(_pendingDeleted)}};
+    _pendingInserted.clear();
+    _pendingUpdated.clear();
+    _pendingDeleted.clear();
+    NotificationCenter::defaultCenter().post(kManagedObjectContextObjectsDidChangeNotification,
+                                             this, userInfo);
+}
+
+bool ManagedObjectContext::hasChanges() const
+{
+    if (!_inserted.isEmpty() || !_deleted.isEmpty())
+        return true;
+    for (const ManagedObjectPtr &object : _changed)
+        if (object->isUpdated())
+            return true;
+    return false;
+}
+
+QList<ManagedObjectPtr> ManagedObjectContext::insertedObjects() const
+{
+    return _inserted;
+}
+
+QList<ManagedObjectPtr> ManagedObjectContext::updatedObjects() const
+{
+    QList<ManagedObjectPtr> updated;
+    for (const ManagedObjectPtr &object : _changed)
+        if (object->isUpdated())
+            updated.append(object);
+    return updated;
+}
+
+QList<ManagedObjectPtr> ManagedObjectContext::deletedObjects() const
+{
+    return _deleted;
+}
+
+QList<ManagedObjectPtr> ManagedObjectContext::registeredObjects() const
+{
+    QList<ManagedObjectPtr> objects = _registered.values();
+    objects.append(_inserted);
+    return objects;
+}
+
+// Rows and objects.
+
+void ManagedObjectContext::applyRow(ManagedObject &object, const StoreRow &row, bool keepChanges)
+{
+    const EntityDescription &entity = object.entity();
+    int column = 0;
+    for (int i = 0; i < entity.attributes().size(); ++i, ++column) {
+        object._snapshot[i]
+            = fromStoredColumn(entity.attributes()[i].type, row.values.value(column));
+        if (!(keepChanges && object._changed[i])) {
+            object._values[i] = object._snapshot[i];
+            object._changed[i] = false;
+        }
+    }
+    for (int i = 0; i < entity.relationships().size(); ++i) {
+        const RelationshipDescription &relationship = entity.relationships()[i];
+        auto &relation = object._relations[i];
+        if (!relationship.toMany) {
+            const qint64 key = row.values.value(column++).toLongLong();
+            relation.snapshotKey = key;
+            if (!(keepChanges && relation.changed)) {
+                relation.key = key;
+                relation.loaded = false;
+                relation.target.reset();
+                relation.changed = false;
+            }
+            continue;
+        }
+        if (!(keepChanges && relation.changed)) {
+            relation.loaded = false;
+            relation.members.clear();
+            relation.snapshotMembers.clear();
+            relation.changed = false;
+        } else if (isManyToMany(entity, relationship)) {
+            QList<qint64> keys;
+            if (_coordinator->fetchLinkedKeys(entity, relationship, object._primaryKey, keys,
+                                              nullptr))
+                relation.snapshotMembers = keys;
+        }
+    }
+    object._version = row.version;
+}
+
+ManagedObjectPtr ManagedObjectContext::objectForRow(const EntityDescription &entity,
+                                                    const StoreRow &row)
+{
+    const ManagedObjectID id{entity.name(), row.primaryKey};
+    if (ManagedObjectPtr existing = _registered.value(id)) {
+        // A row saved by another context since it was read: refresh an object that
+        // holds no edits of this context.
+        if (row.version != existing->_version && !existing->hasChanges())
+            applyRow(*existing, row, false);
+        return existing;
+    }
+    ManagedObjectPtr object(new ManagedObject(this, _model, &entity));
+    object->_primaryKey = row.primaryKey;
+    applyRow(*object, row, false);
+    _registered.insert(id, object);
+    return object;
+}
+
+ManagedObjectPtr ManagedObjectContext::existingObjectWithID(const ManagedObjectID &objectID,
+                                                            Error *error)
+{
+    if (ManagedObjectPtr existing = _registered.value(objectID))
+        return existing;
+    const EntityDescription *entity = _model->entity(objectID.entityName);
+    if (!entity || objectID.isTemporary()) {
+        if (error)
+            *error = contextError(ObjectStoreError::Fetch,
+                                  QStringLiteral("No object %1").arg(objectID.description()));
+        return nullptr;
+    }
+    StoreRow row;
+    bool found = false;
+    if (!_coordinator->fetchRow(*entity, objectID.primaryKey, &row, &found, error))
+        return nullptr;
+    if (!found) {
+        if (error)
+            *error = contextError(ObjectStoreError::Fetch,
+                                  QStringLiteral("No object %1").arg(objectID.description()));
+        return nullptr;
+    }
+    return objectForRow(*entity, row);
+}
+
+// Relationships.
+
+bool ManagedObjectContext::isManyToMany(const EntityDescription &entity,
+                                        const RelationshipDescription &relationship) const
+{
+    Q_UNUSED(entity);
+    if (!relationship.toMany)
+        return false;
+    const EntityDescription *destination = _model->entity(relationship.destinationEntity);
+    const RelationshipDescription *inverse
+        = destination ? destination->relationship(relationship.inverseName) : nullptr;
+    return inverse && inverse->toMany;
+}
+
+bool ManagedObjectContext::pointsTo(const ManagedObject &object, int index,
+                                    const ManagedObject *target) const
+{
+    const auto &relation = object._relations[index];
+    if (relation.loaded)
+        return relation.target.get() == target;
+    return target && target->_primaryKey != 0 && relation.key == target->_primaryKey;
+}
+
+void ManagedObjectContext::loadRelation(ManagedObject &object, int index)
+{
+    auto &relation = object._relations[index];
+    if (relation.loaded)
+        return;
+    const EntityDescription &entity = object.entity();
+    const RelationshipDescription &relationship = entity.relationships()[index];
+    const EntityDescription *destination = _model->entity(relationship.destinationEntity);
+    const int inverse = destination->relationshipIndex(relationship.inverseName);
+    relation.loaded = true;
+    if (!relationship.toMany) {
+        relation.target.reset();
+        if (relation.key != 0) {
+            Error error;
+            relation.target = existingObjectWithID({destination->name(), relation.key}, &error);
+            if (!relation.target)
+                qCWarning(lcObjectStore).noquote()
+                    << "Dangling" << relationship.name << "of" << object.description() << ":"
+                    << error.localizedDescription();
+        }
+        return;
+    }
+    relation.members.clear();
+    relation.snapshotMembers.clear();
+    if (object._primaryKey == 0)
+        return;
+    Error error;
+    if (isManyToMany(entity, relationship)) {
+        QList<qint64> keys;
+        if (!_coordinator->fetchLinkedKeys(entity, relationship, object._primaryKey, keys,
+                                           &error)) {
+            qCWarning(lcObjectStore).noquote()
+                << "Cannot read" << relationship.name << "of" << object.description() << ":"
+                << error.localizedDescription();
+            return;
+        }
+        relation.snapshotMembers = keys;
+        for (qint64 key : std::as_const(keys))
+            if (ManagedObjectPtr member = existingObjectWithID({destination->name(), key}))
+                relation.members.append(member);
+        return;
+    }
+    QList<StoreRow> rows;
+    if (!_coordinator->fetchRows(*destination, quoted(relationship.inverseName) + " = ?",
+                                 {object._primaryKey}, QStringLiteral("\"_pk\""), 0, rows,
+                                 &error)) {
+        qCWarning(lcObjectStore).noquote()
+            << "Cannot read" << relationship.name << "of" << object.description() << ":"
+            << error.localizedDescription();
+        return;
+    }
+    for (const StoreRow &row : std::as_const(rows)) {
+        ManagedObjectPtr member = objectForRow(*destination, row);
+        if (pointsTo(*member, inverse, &object))
+            relation.members.append(member);
+    }
+    // Objects of this context that point here but are not stored so yet.
+    auto addPending = [&](const QList<ManagedObjectPtr> &candidates) {
+        for (const ManagedObjectPtr &candidate : candidates)
+            if (&candidate->entity() == destination && pointsTo(*candidate, inverse, &object)
+                && !containsObject(relation.members, candidate.get()))
+                relation.members.append(candidate);
+    };
+    addPending(_changed);
+    addPending(_inserted);
+}
+
+ManagedObjectPtr ManagedObjectContext::toOneTarget(ManagedObject &object, int index)
+{
+    loadRelation(object, index);
+    return object._relations[index].target;
+}
+
+void ManagedObjectContext::markRelationChanged(ManagedObject &object, int index)
+{
+    auto &relation = object._relations[index];
+    if (!object.entity().relationships()[index].toMany) {
+        const qint64 key = relation.target ? relation.target->_primaryKey : 0;
+        relation.changed = (relation.target && key == 0) || key != relation.snapshotKey;
+    } else {
+        relation.changed = true;
+    }
+    noteChange(object);
+}
+
+void ManagedObjectContext::setToOne(ManagedObject &object, int index,
+                                    const ManagedObjectPtr &target, bool maintainInverse)
+{
+    const RelationshipDescription &relationship = object.entity().relationships()[index];
+    if (target
+        && (target->entityName() != relationship.destinationEntity || target->_context != this
+            || target->_deleted)) {
+        qCWarning(lcObjectStore).noquote() << "Refused" << relationship.name << "of"
+                                           << object.description() << "->" << target->description();
+        return;
+    }
+    const ManagedObjectPtr old = toOneTarget(object, index);
+    if (old == target)
+        return;
+    object._relations[index].target = target;
+    object._relations[index].loaded = true;
+    markRelationChanged(object, index);
+    if (!maintainInverse)
+        return;
+    const EntityDescription *destination = _model->entity(relationship.destinationEntity);
+    const int inverse = destination->relationshipIndex(relationship.inverseName);
+    const bool inverseToMany = destination->relationships()[inverse].toMany;
+    ManagedObjectPtr self = object.shared_from_this();
+    if (old && !old->_deleted) {
+        if (inverseToMany)
+            removeFromToMany(*old, inverse, self, false);
+        else
+            setToOne(*old, inverse, nullptr, false);
+    }
+    if (target) {
+        if (inverseToMany) {
+            addToMany(*target, inverse, self, false);
+        } else {
+            const ManagedObjectPtr previous = toOneTarget(*target, inverse);
+            if (previous && previous != self)
+                setToOne(*previous, index, nullptr, false);
+            setToOne(*target, inverse, self, false);
+        }
+    }
+}
+
+void ManagedObjectContext::addToMany(ManagedObject &object, int index,
+                                     const ManagedObjectPtr &member, bool maintainInverse)
+{
+    const EntityDescription &entity = object.entity();
+    const RelationshipDescription &relationship = entity.relationships()[index];
+    if (member->entityName() != relationship.destinationEntity || member->_context != this
+        || member->_deleted) {
+        qCWarning(lcObjectStore).noquote() << "Refused" << relationship.name << "of"
+                                           << object.description() << "+" << member->description();
+        return;
+    }
+    const EntityDescription *destination = _model->entity(relationship.destinationEntity);
+    const int inverse = destination->relationshipIndex(relationship.inverseName);
+    auto &relation = object._relations[index];
+    if (!isManyToMany(entity, relationship)) {
+        if (maintainInverse) {
+            setToOne(*member, inverse, object.shared_from_this(), true);
+            return;
+        }
+        if (relation.loaded && !containsObject(relation.members, member.get()))
+            relation.members.append(member);
+        markRelationChanged(object, index);
+        return;
+    }
+    loadRelation(object, index);
+    if (containsObject(relation.members, member.get()))
+        return;
+    relation.members.append(member);
+    markRelationChanged(object, index);
+    if (maintainInverse)
+        addToMany(*member, inverse, object.shared_from_this(), false);
+}
+
+void ManagedObjectContext::removeFromToMany(ManagedObject &object, int index,
+                                            const ManagedObjectPtr &member, bool maintainInverse)
+{
+    const EntityDescription &entity = object.entity();
+    const RelationshipDescription &relationship = entity.relationships()[index];
+    const EntityDescription *destination = _model->entity(relationship.destinationEntity);
+    const int inverse = destination->relationshipIndex(relationship.inverseName);
+    auto &relation = object._relations[index];
+    if (!isManyToMany(entity, relationship)) {
+        if (maintainInverse) {
+            if (pointsTo(*member, inverse, &object))
+                setToOne(*member, inverse, nullptr, true);
+            return;
+        }
+        if (relation.loaded)
+            removeOne(relation.members, member.get());
+        markRelationChanged(object, index);
+        return;
+    }
+    loadRelation(object, index);
+    if (!removeOne(relation.members, member.get()))
+        return;
+    markRelationChanged(object, index);
+    if (maintainInverse && !member->_deleted)
+        removeFromToMany(*member, inverse, object.shared_from_this(), false);
+}
+
+void ManagedObjectContext::forgetObject(ManagedObject &object)
+{
+    _registered.remove(object.objectID());
+    removeOne(_changed, &object);
+    removeOne(_deleted, &object);
+    removeOne(_pendingInserted, &object);
+    removeOne(_pendingUpdated, &object);
+    object._tracked = false;
+    object._context = nullptr;
+    for (auto &relation : object._relations) {
+        relation.target.reset();
+        relation.members.clear();
+    }
+}
+
+// Fetching.
+
+bool ManagedObjectContext::validateFetch(const FetchRequest &request,
+                                         const EntityDescription **entity, Error *error) const
+{
+    *entity = _model->entity(request.entityName);
+    if (!*entity) {
+        if (error)
+            *error = contextError(ObjectStoreError::Fetch,
+                                  QStringLiteral("No entity named %1").arg(request.entityName));
+        return false;
+    }
+    if (!request.predicate.validate(**entity, error))
+        return false;
+    for (const SortDescriptor &sort : request.sortDescriptors) {
+        const AttributeDescription *attribute = (*entity)->attribute(sort.key);
+        if (!attribute || attribute->type == AttributeType::Transformable) {
+            if (error)
+                *error = contextError(
+                    ObjectStoreError::Fetch,
+                    QStringLiteral("Cannot sort %1 by %2").arg(request.entityName, sort.key));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ManagedObjectContext::hasLocalChangesFor(const EntityDescription &entity) const
+{
+    auto any = [&](const QList<ManagedObjectPtr> &objects) {
+        for (const ManagedObjectPtr &object : objects)
+            if (&object->entity() == &entity)
+                return true;
+        return false;
+    };
+    return any(_inserted) || any(_deleted) || any(_changed);
+}
+
+bool ManagedObjectContext::evaluate(const Predicate &predicate, const ManagedObject &object) const
+{
+    return predicate.evaluate(object.entity(),
+                              [&](const QString &key) { return object.storedValueForKey(key); });
+}
+
+void ManagedObjectContext::sortObjects(QList<ManagedObjectPtr> &objects,
+                                       const QList<SortDescriptor> &sort) const
+{
+    if (sort.isEmpty())
+        return;
+    std::stable_sort(
+        objects.begin(), objects.end(), [&](const ManagedObjectPtr &a, const ManagedObjectPtr &b) {
+            for (const SortDescriptor &descriptor : sort) {
+                const int c = compareStoredValues(a->storedValueForKey(descriptor.key),
+                                                  b->storedValueForKey(descriptor.key));
+                if (c != 0)
+                    return descriptor.ascending ? c < 0 : c > 0;
+            }
+            return false;
+        });
+}
+
+QList<ManagedObjectPtr> ManagedObjectContext::executeFetchRequest(const FetchRequest &request,
+                                                                  Error *error)
+{
+    Q_ASSERT(QThread::currentThread() == _thread);
+    const EntityDescription *entity = nullptr;
+    if (!validateFetch(request, &entity, error))
+        return {};
+    QVariantList bindings;
+    const QString where = request.predicate.sql(*entity, bindings);
+    QList<StoreRow> rows;
+    QList<ManagedObjectPtr> results;
+    if (!hasLocalChangesFor(*entity)) {
+        QStringList order;
+        for (const SortDescriptor &sort : request.sortDescriptors)
+            order.append(quoted(sort.key)
+                         + (sort.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+        order.append(QStringLiteral("\"_pk\""));
+        if (!_coordinator->fetchRows(*entity, where, bindings, order.join(QStringLiteral(", ")),
+                                     request.fetchLimit, rows, error))
+            return {};
+        results.reserve(rows.size());
+        for (const StoreRow &row : std::as_const(rows))
+            results.append(objectForRow(*entity, row));
+        return results;
+    }
+    if (!_coordinator->fetchRows(*entity, where, bindings, QStringLiteral("\"_pk\""), 0, rows,
+                                 error))
+        return {};
+    QSet<const ManagedObject *> included;
+    for (const StoreRow &row : std::as_const(rows)) {
+        ManagedObjectPtr object = objectForRow(*entity, row);
+        if (object->_deleted || (object->isUpdated() && !evaluate(request.predicate, *object)))
+            continue;
+        included.insert(object.get());
+        results.append(object);
+    }
+    for (const ManagedObjectPtr &object : std::as_const(_changed))
+        if (&object->entity() == entity && object->isUpdated() && !included.contains(object.get())
+            && evaluate(request.predicate, *object))
+            results.append(object);
+    for (const ManagedObjectPtr &object : std::as_const(_inserted))
+        if (&object->entity() == entity && evaluate(request.predicate, *object))
+            results.append(object);
+    sortObjects(results, request.sortDescriptors);
+    if (request.fetchLimit > 0 && results.size() > request.fetchLimit)
+        results.resize(request.fetchLimit);
+    return results;
+}
+
+qint64 ManagedObjectContext::countForFetchRequest(const FetchRequest &request, Error *error)
+{
+    Q_ASSERT(QThread::currentThread() == _thread);
+    const EntityDescription *entity = nullptr;
+    if (!validateFetch(request, &entity, error))
+        return -1;
+    QVariantList bindings;
+    const QString where = request.predicate.sql(*entity, bindings);
+    qint64 count = 0;
+    if (!hasLocalChangesFor(*entity)) {
+        count = _coordinator->countRows(*entity, where, bindings, error);
+    } else {
+        QSet<qint64> keys;
+        if (!_coordinator->fetchPrimaryKeys(*entity, where, bindings, keys, error))
+            return -1;
+        count = keys.size();
+        auto adjust = [&](const QList<ManagedObjectPtr> &objects) {
+            for (const ManagedObjectPtr &object : objects) {
+                if (&object->entity() != entity || object->_primaryKey == 0)
+                    continue;
+                const bool stored = keys.contains(object->_primaryKey);
+                const bool matches
+                    = !object->_deleted
+                      && (!object->isUpdated() ? stored : evaluate(request.predicate, *object));
+                count += int(matches) - int(stored);
+            }
+        };
+        QList<ManagedObjectPtr> touched = _changed;
+        for (const ManagedObjectPtr &object : std::as_const(_deleted))
+            if (!object->_tracked)
+                touched.append(object);
+        adjust(touched);
+        for (const ManagedObjectPtr &object : std::as_const(_inserted))
+            if (&object->entity() == entity && evaluate(request.predicate, *object))
+                ++count;
+    }
+    if (count >= 0 && request.fetchLimit > 0)
+        count = std::min<qint64>(count, request.fetchLimit);
+    return count;
+}
+
+// Saving.
+
+bool ManagedObjectContext::validateForSave(Error *error)
+{
+    auto checkMandatory = [&](const ManagedObjectPtr &object) {
+        const auto &attributes = object->entity().attributes();
+        for (int i = 0; i < attributes.size(); ++i) {
+            if (!attributes[i].optional && object->_values[i].isNull()) {
+                if (error)
+                    *error = Error(kCocoaErrorDomain,
+                                   ObjectStoreError::ValidationMissingMandatoryProperty,
+                                   {{kLocalizedDescriptionKey,
+                                     QStringLiteral("%1 is a required value of %2.")
+                                         .arg(attributes[i].name, object->entityName())}});
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const ManagedObjectPtr &object : std::as_const(_inserted))
+        if (!checkMandatory(object))
+            return false;
+    for (const ManagedObjectPtr &object : updatedObjects())
+        if (!checkMandatory(object))
+            return false;
+    for (const ManagedObjectPtr &object : std::as_const(_deleted)) {
+        const auto &relationships = object->entity().relationships();
+        for (int i = 0; i < relationships.size(); ++i) {
+            if (relationships[i].deleteRule != DeleteRule::Deny)
+                continue;
+            bool related = false;
+            if (relationships[i].toMany)
+                related = !object->objectsForKey(relationships[i].name).isEmpty();
+            else if (ManagedObjectPtr target = toOneTarget(*object, i))
+                related = !target->_deleted;
+            if (related) {
+                if (error)
+                    *error = contextError(ObjectStoreError::ValidationRelationshipDenied,
+                                          QStringLiteral("%1 cannot be deleted while its %2 "
+                                                         "remain.")
+                                              .arg(object->entityName(), relationships[i].name));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool ManagedObjectContext::writeChanges(SqliteConnection &db,
+                                        const QList<ManagedObjectPtr> &updated,
+                                        QList<ManagedObject *> &assignedKeys, Error *error)
+{
+    // Conflicts: rows saved by someone else since this context read them.
+    for (const ManagedObjectPtr &object : updated) {
+        const EntityDescription &entity = object->entity();
+        StoreRow row;
+        bool found = false;
+        if (!_coordinator->fetchRow(entity, object->_primaryKey, &row, &found, error))
+            return false;
+        if (!found) {
+            if (error)
+                *error = contextError(ObjectStoreError::MergeConflict,
+                                      QStringLiteral("%1 was deleted from the store by another "
+                                                     "context.")
+                                          .arg(object->description()));
+            return false;
+        }
+        if (row.version == object->_version)
+            continue;
+        switch (_mergePolicy) {
+        case MergePolicy::Error:
+            if (error)
+                *error = contextError(ObjectStoreError::MergeConflict,
+                                      QStringLiteral("%1 was changed in the store by another "
+                                                     "context.")
+                                          .arg(object->description()));
+            return false;
+        case MergePolicy::StoreTrump: {
+            int column = 0;
+            for (int i = 0; i < entity.attributes().size(); ++i, ++column) {
+                const AttributeType type = entity.attributes()[i].type;
+                const QVariant stored = fromStoredColumn(type, row.values.value(column));
+                if (!sameStoredValue(type, stored, object->_snapshot[i])) {
+                    object->_values[i] = stored;
+                    object->_changed[i] = false;
+                }
+                object->_snapshot[i] = stored;
+            }
+            for (int i = 0; i < entity.relationships().size(); ++i) {
+                const RelationshipDescription &relationship = entity.relationships()[i];
+                auto &relation = object->_relations[i];
+                if (!relationship.toMany) {
+                    const qint64 key = row.values.value(column++).toLongLong();
+                    if (key != relation.snapshotKey) {
+                        relation.key = key;
+                        relation.loaded = false;
+                        relation.target.reset();
+                        relation.changed = false;
+                    }
+                    relation.snapshotKey = key;
+                } else if (isManyToMany(entity, relationship) && relation.loaded) {
+                    QList<qint64> keys;
+                    if (!_coordinator->fetchLinkedKeys(entity, relationship, object->_primaryKey,
+                                                       keys, error))
+                        return false;
+                    relation.snapshotMembers = keys;
+                }
+            }
+            object->_version = row.version;
+            break;
+        }
+        case MergePolicy::ObjectTrump:
+            object->_version = row.version;
+            break;
+        }
+    }
+
+    auto columnValue = [&](const ManagedObject &object, int attribute, Error *archiveError) {
+        const AttributeDescription &description = object.entity().attributes()[attribute];
+        if (description.type == AttributeType::Transformable)
+            return archiveBytes(object._values[attribute], archiveError);
+        return object._values[attribute];
+    };
+    auto targetKey = [](const ManagedObject::Relation &relation) -> QVariant {
+        const qint64 key
+            = relation.loaded ? (relation.target ? relation.target->_primaryKey : 0) : relation.key;
+        return key ? QVariant(key) : QVariant();
+    };
+
+    // Inserts, then the keys of to-ones that point at other new objects.
+    QHash<const EntityDescription *, QString> insertStatements;
+    for (const ManagedObjectPtr &object : std::as_const(_inserted)) {
+        const EntityDescription &entity = object->entity();
+        QString &sql = insertStatements[&entity];
+        if (sql.isEmpty()) {
+            QStringList columns{QStringLiteral("\"_opt\"")};
+            QStringList marks{QStringLiteral("1")};
+            for (const AttributeDescription &attribute : entity.attributes()) {
+                columns.append(quoted(attribute.name));
+                marks.append(QStringLiteral("?"));
+            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(PersistentStoreCoordinator::tableName(entity),
+                           columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+        QVariantList bindings;
+        bindings.reserve(entity.attributes().size());
+        for (int i = 0; i < entity.attributes().size(); ++i) {
+            Error archiveError;
+            QVariant value = columnValue(*object, i, &archiveError);
+            if (archiveError) {
+                if (error)
+                    *error = archiveError;
+                return false;
+            }
+            if (entity.attributes()[i].type == AttributeType::Boolean && value.isNull())
+                value = qint64(0);
+            bindings.append(value);
+        }
+        if (!db.execute(sql, bindings, error))
+            return false;
+        object->_primaryKey = db.lastInsertRowId();
+        assignedKeys.append(object.get());
+    }
+    QList<ManagedObjectPtr> written = _inserted;
+    written.append(updated);
+    for (const ManagedObjectPtr &object : std::as_const(written)) {
+        const EntityDescription &entity = object->entity();
+        QStringList assignments;
+        QVariantList bindings;
+        if (!object->_inserted) {
+            for (int i = 0; i < entity.attributes().size(); ++i) {
+                if (!object->_changed[i])
+                    continue;
+                Error archiveError;
+                QVariant value = columnValue(*object, i, &archiveError);
+                if (archiveError) {
+                    if (error)
+                        *error = archiveError;
+                    return false;
+                }
+                if (entity.attributes()[i].type == AttributeType::Boolean && value.isNull())
+                    value = qint64(0);
+                assignments.append(quoted(entity.attributes()[i].name) + QStringLiteral(" = ?"));
+                bindings.append(value);
+            }
+        }
+        for (int i = 0; i < entity.relationships().size(); ++i) {
+            const auto &relation = object->_relations[i];
+            if (entity.relationships()[i].toMany)
+                continue;
+            if (object->_inserted ? !(relation.loaded && relation.target) : !relation.changed)
+                continue;
+            assignments.append(quoted(entity.relationships()[i].name) + QStringLiteral(" = ?"));
+            bindings.append(targetKey(relation));
+        }
+        if (!object->_inserted)
+            assignments.append(QStringLiteral("\"_opt\" = \"_opt\" + 1"));
+        if (assignments.isEmpty())
+            continue;
+        bindings.append(object->_primaryKey);
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE \"_pk\" = ?")
+                                .arg(PersistentStoreCoordinator::tableName(entity),
+                                     assignments.join(QStringLiteral(", ")));
+        if (!db.execute(sql, bindings, error))
+            return false;
+    }
+
+    // Links of many-to-many relationships, from both sides (idempotent).
+    for (const ManagedObjectPtr &object : std::as_const(written)) {
+        const EntityDescription &entity = object->entity();
+        for (int i = 0; i < entity.relationships().size(); ++i) {
+            const RelationshipDescription &relationship = entity.relationships()[i];
+            const auto &relation = object->_relations[i];
+            if (!isManyToMany(entity, relationship) || !relation.loaded
+                || !(relation.changed || object->_inserted))
+                continue;
+            bool isSource = true;
+            const QString link = PersistentStoreCoordinator::linkTableName(*_model, entity,
+                                                                           relationship, &isSource);
+            QSet<qint64> current;
+            for (const ManagedObjectPtr &member : relation.members)
+                if (!member->_deleted && member->_primaryKey != 0)
+                    current.insert(member->_primaryKey);
+            const QSet<qint64> before(relation.snapshotMembers.begin(),
+                                      relation.snapshotMembers.end());
+            const QString pair
+                = isSource ? QStringLiteral("(src, dst)") : QStringLiteral("(dst, src)");
+            for (qint64 key : current - before)
+                if (!db.execute(
+                        QStringLiteral("INSERT OR IGNORE INTO %1 %2 VALUES (?, ?)").arg(link, pair),
+                        {object->_primaryKey, key}, error))
+                    return false;
+            const QString where = isSource ? QStringLiteral("src = ? AND dst = ?")
+                                           : QStringLiteral("dst = ? AND src = ?");
+            for (qint64 key : before - current)
+                if (!db.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(link, where),
+                                {object->_primaryKey, key}, error))
+                    return false;
+        }
+    }
+
+    for (const ManagedObjectPtr &object : std::as_const(_deleted)) {
+        const EntityDescription &entity = object->entity();
+        if (!db.execute(QStringLiteral("DELETE FROM %1 WHERE \"_pk\" = ?")
+                            .arg(PersistentStoreCoordinator::tableName(entity)),
+                        {object->_primaryKey}, error))
+            return false;
+        for (const RelationshipDescription &relationship : entity.relationships()) {
+            if (!isManyToMany(entity, relationship))
+                continue;
+            bool isSource = true;
+            const QString link = PersistentStoreCoordinator::linkTableName(*_model, entity,
+                                                                           relationship, &isSource);
+            if (!db.execute(
+                    QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                        .arg(link, isSource ? QStringLiteral("src") : QStringLiteral("dst")),
+                    {object->_primaryKey}, error))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool ManagedObjectContext::save(Error *error)
+{
+    Q_ASSERT(QThread::currentThread() == _thread);
+    processPendingChanges();
+    if (!hasChanges())
+        return true;
+    std::lock_guard lock(*_coordinator);
+    if (!_coordinator->hasStore()) {
+        if (error)
+            *error = contextError(ObjectStoreError::PersistentStoreSave,
+                                  QStringLiteral("The coordinator has no store."));
+        return false;
+    }
+    if (!validateForSave(error))
+        return false;
+    const QList<ManagedObjectPtr> updated = updatedObjects();
+    QList<ManagedObject *> assignedKeys;
+    Error saveError;
+    const bool ok = _coordinator->withConnection([&](SqliteConnection &db) {
+        if (!db.exec(QStringLiteral("BEGIN IMMEDIATE"), &saveError))
+            return false;
+        if (writeChanges(db, updated, assignedKeys, &saveError)
+            && db.exec(QStringLiteral("COMMIT"), &saveError))
+            return true;
+        db.exec(QStringLiteral("ROLLBACK"), nullptr);
+        return false;
+    });
+    if (!ok) {
+        for (ManagedObject *object : std::as_const(assignedKeys))
+            object->_primaryKey = 0;
+        qCWarning(lcObjectStore).noquote() << "Save failed:" << saveError.localizedDescription();
+        if (error)
+            *error = saveError;
+        return false;
+    }
+
+    QList<ManagedObjectID> insertedIDs;
+    QList<ManagedObjectID> updatedIDs;
+    QList<ManagedObjectID> deletedIDs;
+    auto settle = [&](ManagedObject &object) {
+        object._snapshot = object._values;
+        object._changed.fill(false);
+        const EntityDescription &entity = object.entity();
+        for (int i = 0; i < entity.relationships().size(); ++i) {
+            auto &relation = object._relations[i];
+            relation.changed = false;
+            if (!entity.relationships()[i].toMany) {
+                if (relation.loaded)
+                    relation.key = relation.target ? relation.target->_primaryKey : 0;
+                relation.snapshotKey = relation.key;
+            } else if (relation.loaded && isManyToMany(entity, entity.relationships()[i])) {
+                relation.snapshotMembers.clear();
+                for (const ManagedObjectPtr &member : std::as_const(relation.members))
+                    if (!member->_deleted)
+                        relation.snapshotMembers.append(member->_primaryKey);
+            }
+        }
+    };
+    for (const ManagedObjectPtr &object : std::as_const(_inserted)) {
+        object->_inserted = false;
+        object->_version = 1;
+        _registered.insert(object->objectID(), object);
+        insertedIDs.append(object->objectID());
+    }
+    for (const ManagedObjectPtr &object : std::as_const(_inserted))
+        settle(*object);
+    for (const ManagedObjectPtr &object : updated) {
+        object->_version += 1;
+        settle(*object);
+        updatedIDs.append(object->objectID());
+    }
+    const QList<ManagedObjectPtr> deleted = _deleted;
+    for (const ManagedObjectPtr &object : deleted) {
+        deletedIDs.append(object->objectID());
+        forgetObject(*object);
+    }
+    _inserted.clear();
+    _deleted.clear();
+    for (const ManagedObjectPtr &object : std::as_const(_changed))
+        object->_tracked = false;
+    _changed.clear();
+    NotificationCenter::defaultCenter().post(kManagedObjectContextDidSaveNotification, this,
+                                             {{kInsertedObjectsKey, idList(insertedIDs)},
+                                              {kUpdatedObjectsKey, idList(updatedIDs)},
+                                              {kDeletedObjectsKey, idList(deletedIDs)}});
+    return true;
+}
+
+// Merging.
+
+void ManagedObjectContext::fixInverseLists(ManagedObject &object)
+{
+    const EntityDescription &entity = object.entity();
+    for (int i = 0; i < entity.relationships().size(); ++i) {
+        const RelationshipDescription &relationship = entity.relationships()[i];
+        const auto &relation = object._relations[i];
+        if (relationship.toMany || relation.loaded || relation.key == 0)
+            continue;
+        const ManagedObjectPtr target
+            = _registered.value({relationship.destinationEntity, relation.key});
+        if (!target)
+            continue;
+        const int inverse = target->entity().relationshipIndex(relationship.inverseName);
+        auto &list = target->_relations[inverse];
+        if (target->entity().relationships()[inverse].toMany && list.loaded
+            && !containsObject(list.members, &object))
+            list.members.append(object.shared_from_this());
+    }
+}
+
+void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(
+    const Notification &notification)
+{
+    Q_ASSERT(QThread::currentThread() == _thread);
+    if (notification.object == this)
+        return;
+    processPendingChanges();
+    QList<ManagedObjectPtr> mergedInserted;
+    QList<ManagedObjectPtr> mergedUpdated;
+    QList<ManagedObjectPtr> mergedDeleted;
+
+    auto dropObject = [&](const ManagedObjectPtr &object) {
+        for (const ManagedObjectPtr &other : registeredObjects()) {
+            for (auto &relation : other->_relations) {
+                if (relation.target == object)
+                    relation.target.reset();
+                removeOne(relation.members, object.get());
+            }
+        }
+        forgetObject(*object);
+        object->_deleted = true;
+        mergedDeleted.append(object);
+    };
+
+    for (const ManagedObjectID &id : idsFromList(notification.userInfo.value(kDeletedObjectsKey)))
+        if (ManagedObjectPtr object = _registered.value(id))
+            dropObject(object);
+
+    for (const ManagedObjectID &id : idsFromList(notification.userInfo.value(kUpdatedObjectsKey))) {
+        ManagedObjectPtr object = _registered.value(id);
+        if (!object)
+            continue;
+        StoreRow row;
+        bool found = false;
+        Error error;
+        if (!_coordinator->fetchRow(object->entity(), id.primaryKey, &row, &found, &error)) {
+            qCWarning(lcObjectStore).noquote() << "Merge could not read" << id.description() << ":"
+                                               << error.localizedDescription();
+            continue;
+        }
+        if (!found) {
+            dropObject(object);
+            continue;
+        }
+        applyRow(*object, row, true);
+        fixInverseLists(*object);
+        mergedUpdated.append(object);
+    }
+
+    for (const ManagedObjectID &id :
+         idsFromList(notification.userInfo.value(kInsertedObjectsKey))) {
+        const bool known = _registered.contains(id);
+        ManagedObjectPtr object = existingObjectWithID(id);
+        if (!object)
+            continue;
+        if (!known)
+            fixInverseLists(*object);
+        mergedInserted.append(object);
+    }
+
+    if (mergedInserted.isEmpty() && mergedUpdated.isEmpty() && mergedDeleted.isEmpty())
+        return;
+    NotificationCenter::defaultCenter().post(kManagedObjectContextObjectsDidChangeNotification,
+                                             this,
+                                             {{kInsertedObjectsKey, objectList(mergedInserted)},
+                                              {kUpdatedObjectsKey, objectList(mergedUpdated)},
+                                              {kDeletedObjectsKey, objectList(mergedDeleted)}});
+}
+
+} // namespace zv

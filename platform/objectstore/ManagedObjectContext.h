@@ -1,0 +1,147 @@
+#pragma once
+
+#include "FetchRequest.h"
+#include "ManagedObject.h"
+#include "PersistentStoreCoordinator.h"
+#include "foundation/Error.h"
+#include "foundation/NotificationCenter.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+#include <memory>
+
+class QObject;
+
+namespace zv {
+
+// Posted by a context (the notification's object) on its own thread: after changes of
+// its objects, once per event-loop turn (and before a save, or on
+// processPendingChanges() where the thread has no event loop), and after a merge.
+// userInfo: kInsertedObjectsKey, kUpdatedObjectsKey, kDeletedObjectsKey, each a
+// QVariantList of ManagedObjectPtr.
+inline const QString kManagedObjectContextObjectsDidChangeNotification
+    = QStringLiteral("NSManagedObjectContextObjectsDidChangeNotification");
+// Posted by a context on its thread after a successful save. userInfo: the same three
+// keys, each a QVariantList of ManagedObjectID: what the save wrote. It may be handed to
+// another thread and merged there.
+inline const QString kManagedObjectContextDidSaveNotification
+    = QStringLiteral("NSManagingContextDidSaveChangesNotification");
+inline const QString kInsertedObjectsKey = QStringLiteral("inserted");
+inline const QString kUpdatedObjectsKey = QStringLiteral("updated");
+inline const QString kDeletedObjectsKey = QStringLiteral("deleted");
+
+enum class MergePolicy {
+    Error,       // a save that finds a row changed since it was read fails
+    StoreTrump,  // property by property, what the store holds wins over this context's edit
+    ObjectTrump, // this context's values overwrite the store's
+};
+
+// A scratch pad of objects over a coordinator, used on the thread that created it.
+// Keeps one object per row, the inserted, updated and deleted objects, and writes
+// them in one SQLite transaction on save. Fetches and counts see the context's unsaved
+// inserts and edits and leave out its unsaved deletes.
+class ManagedObjectContext
+{
+public:
+    // Attaches to the coordinator while holding its lock.
+    explicit ManagedObjectContext(PersistentStoreCoordinatorPtr coordinator);
+    ~ManagedObjectContext();
+    ManagedObjectContext(const ManagedObjectContext &) = delete;
+    ManagedObjectContext &operator=(const ManagedObjectContext &) = delete;
+
+    PersistentStoreCoordinatorPtr persistentStoreCoordinator() const { return _coordinator; }
+    const ManagedObjectModel &managedObjectModel() const { return *_model; }
+    QThread *thread() const { return _thread; }
+
+    MergePolicy mergePolicy() const { return _mergePolicy; }
+    void setMergePolicy(MergePolicy policy) { _mergePolicy = policy; }
+
+    // A new object of the entity, inserted (attributes at their defaults); null for an
+    // unknown entity.
+    ManagedObjectPtr insertNewObjectForEntity(const QString &entityName);
+    // Marks the object deleted and applies the delete rules of its relationships.
+    void deleteObject(const ManagedObjectPtr &object);
+
+    QList<ManagedObjectPtr> executeFetchRequest(const FetchRequest &request,
+                                                Error *error = nullptr);
+    // -1 and the error on failure.
+    qint64 countForFetchRequest(const FetchRequest &request, Error *error = nullptr);
+    // The registered object, or the stored row made into one; null when there is none.
+    ManagedObjectPtr existingObjectWithID(const ManagedObjectID &objectID, Error *error = nullptr);
+
+    bool hasChanges() const;
+    QList<ManagedObjectPtr> insertedObjects() const;
+    QList<ManagedObjectPtr> updatedObjects() const;
+    QList<ManagedObjectPtr> deletedObjects() const;
+    QList<ManagedObjectPtr> registeredObjects() const;
+
+    // Writes every change in one transaction while holding the coordinator's lock. On
+    // failure nothing is written and the changes stay in the context.
+    bool save(Error *error = nullptr);
+
+    // Posts the pending objects-did-change notice now.
+    void processPendingChanges();
+
+    // Takes in what another context saved (a did-save notification), on this
+    // context's thread: objects it deleted go away, objects it updated are refreshed
+    // while this context's own unsaved edits are kept, objects it inserted are
+    // registered. Posts objects-did-change with what changed here.
+    void mergeChangesFromContextDidSaveNotification(const Notification &notification);
+
+    QString className() const { return QStringLiteral("ManagedObjectContext"); }
+
+private:
+    friend class ManagedObject;
+
+    ManagedObjectPtr objectForRow(const EntityDescription &entity, const StoreRow &row);
+    void applyRow(ManagedObject &object, const StoreRow &row, bool keepChanges);
+    void track(ManagedObject &object);
+    void noteChange(ManagedObject &object);
+    void scheduleNotice();
+    bool hasLocalChangesFor(const EntityDescription &entity) const;
+    bool evaluate(const Predicate &predicate, const ManagedObject &object) const;
+    void sortObjects(QList<ManagedObjectPtr> &objects, const QList<SortDescriptor> &sort) const;
+    bool validateFetch(const FetchRequest &request, const EntityDescription **entity,
+                       Error *error) const;
+
+    // Relationships.
+    void loadRelation(ManagedObject &object, int index);
+    ManagedObjectPtr toOneTarget(ManagedObject &object, int index);
+    void setToOne(ManagedObject &object, int index, const ManagedObjectPtr &target,
+                  bool maintainInverse);
+    void addToMany(ManagedObject &object, int index, const ManagedObjectPtr &member,
+                   bool maintainInverse);
+    void removeFromToMany(ManagedObject &object, int index, const ManagedObjectPtr &member,
+                          bool maintainInverse);
+    void markRelationChanged(ManagedObject &object, int index);
+    bool isManyToMany(const EntityDescription &entity, const RelationshipDescription &r) const;
+    void forgetObject(ManagedObject &object);
+
+    bool validateForSave(Error *error);
+    bool writeChanges(SqliteConnection &db, const QList<ManagedObjectPtr> &updated,
+                      QList<ManagedObject *> &assignedKeys, Error *error);
+    void fixInverseLists(ManagedObject &object);
+    bool pointsTo(const ManagedObject &object, int index, const ManagedObject *target) const;
+
+    PersistentStoreCoordinatorPtr _coordinator;
+    ManagedObjectModelPtr _model;
+    QThread *_thread;
+    MergePolicy _mergePolicy = MergePolicy::Error;
+    QHash<ManagedObjectID, ManagedObjectPtr> _registered;
+    QList<ManagedObjectPtr> _inserted;
+    QList<ManagedObjectPtr> _deleted;
+    QList<ManagedObjectPtr> _changed; // registered objects with edits (tracked)
+    QList<ManagedObjectPtr> _pendingInserted;
+    QList<ManagedObjectPtr> _pendingUpdated;
+    QList<ManagedObjectPtr> _pendingDeleted;
+    bool _noticeScheduled = false;
+    QObject *_notifier = nullptr;
+};
+
+using ManagedObjectContextPtr = std::shared_ptr<ManagedObjectContext>;
+
+} // namespace zv

@@ -1,0 +1,3 @@
+#include "ObjectStoreLogging.h"
+
+Q_LOGGING_CATEGORY(lcObjectStore, "zv.objectstore")

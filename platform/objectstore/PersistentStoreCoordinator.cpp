@@ -1,0 +1,374 @@
+#include "PersistentStoreCoordinator.h"
+
+#include "foundation/ErrorDomains.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace zv {
+
+namespace {
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString sqlType(AttributeType type)
+{
+    switch (type) {
+    case AttributeType::String:
+        return QStringLiteral("TEXT");
+    case AttributeType::Integer64:
+    case AttributeType::Boolean:
+        return QStringLiteral("INTEGER");
+    case AttributeType::Double:
+    case AttributeType::Date:
+        return QStringLiteral("REAL");
+    case AttributeType::Transformable:
+        return QStringLiteral("BLOB");
+    }
+    return QString();
+}
+
+QString metadataTable()
+{
+    return QStringLiteral("_metadata");
+}
+
+bool readMetadata(SqliteConnection &db, QVariantMap &metadata, Error *error)
+{
+    if (!db.tableExists(metadataTable(), error)) {
+        if (error && !*error)
+            *error = Error::withDescription(kCocoaErrorDomain,
+                                            ObjectStoreError::PersistentStoreInvalidType,
+                                            QStringLiteral("The file is no object store."));
+        return false;
+    }
+    return db.query(
+        QStringLiteral("SELECT key, value FROM \"_metadata\""), {},
+        [&](const QVariantList &row) {
+            metadata.insert(row.value(0).toString(), row.value(1));
+            return true;
+        },
+        error);
+}
+
+} // namespace
+
+PersistentStoreCoordinator::PersistentStoreCoordinator(ManagedObjectModelPtr model)
+    : _model(std::move(model))
+{}
+
+PersistentStoreCoordinator::~PersistentStoreCoordinator()
+{
+    removePersistentStore();
+}
+
+QString PersistentStoreCoordinator::tableName(const EntityDescription &entity)
+{
+    return quoted(entity.name());
+}
+
+QString PersistentStoreCoordinator::linkTableName(const ManagedObjectModel &model,
+                                                  const EntityDescription &entity,
+                                                  const RelationshipDescription &relationship,
+                                                  bool *isSource)
+{
+    Q_UNUSED(model);
+    const QString mine = entity.name() + QLatin1Char('_') + relationship.name;
+    const QString theirs
+        = relationship.destinationEntity + QLatin1Char('_') + relationship.inverseName;
+    const bool source = mine <= theirs;
+    if (isSource)
+        *isSource = source;
+    return quoted(QLatin1Char('_') + (source ? mine : theirs));
+}
+
+QString PersistentStoreCoordinator::columnList(const EntityDescription &entity)
+{
+    QStringList columns{QStringLiteral("\"_pk\""), QStringLiteral("\"_opt\"")};
+    for (const AttributeDescription &attribute : entity.attributes())
+        columns.append(quoted(attribute.name));
+    for (const RelationshipDescription &relationship : entity.relationships())
+        if (!relationship.toMany)
+            columns.append(quoted(relationship.name));
+    return columns.join(QStringLiteral(", "));
+}
+
+int PersistentStoreCoordinator::columnCount(const EntityDescription &entity)
+{
+    int count = int(entity.attributes().size());
+    for (const RelationshipDescription &relationship : entity.relationships())
+        if (!relationship.toMany)
+            ++count;
+    return count;
+}
+
+bool PersistentStoreCoordinator::createSchema(Error *error)
+{
+    QStringList statements;
+    statements.append(QStringLiteral("CREATE TABLE \"_metadata\" (key TEXT PRIMARY KEY, value)"));
+    QSet<QString> linkTables;
+    for (const EntityDescription &entity : _model->entities()) {
+        QStringList columns{QStringLiteral("\"_pk\" INTEGER PRIMARY KEY"),
+                            QStringLiteral("\"_opt\" INTEGER NOT NULL DEFAULT 1")};
+        for (const AttributeDescription &attribute : entity.attributes()) {
+            QString column = quoted(attribute.name) + QLatin1Char(' ') + sqlType(attribute.type);
+            if (attribute.type == AttributeType::Boolean)
+                column += QStringLiteral(" NOT NULL DEFAULT %1")
+                              .arg(attribute.defaultValue.toBool() ? 1 : 0);
+            columns.append(column);
+        }
+        for (const RelationshipDescription &relationship : entity.relationships()) {
+            if (!relationship.toMany) {
+                columns.append(quoted(relationship.name) + QStringLiteral(" INTEGER"));
+                continue;
+            }
+            const EntityDescription *destination = _model->entity(relationship.destinationEntity);
+            const RelationshipDescription *inverse
+                = destination ? destination->relationship(relationship.inverseName) : nullptr;
+            if (inverse && inverse->toMany) {
+                const QString link = linkTableName(*_model, entity, relationship, nullptr);
+                if (!linkTables.contains(link)) {
+                    linkTables.insert(link);
+                    statements.append(QStringLiteral("CREATE TABLE %1 (src INTEGER NOT NULL, "
+                                                     "dst INTEGER NOT NULL, PRIMARY KEY (src, "
+                                                     "dst)) WITHOUT ROWID")
+                                          .arg(link));
+                    const QString bare = link.mid(1, link.size() - 2);
+                    statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (dst)")
+                                          .arg(quoted(bare + QStringLiteral("_dst")), link));
+                }
+            }
+        }
+        statements.append(QStringLiteral("CREATE TABLE %1 (%2)")
+                              .arg(tableName(entity), columns.join(QStringLiteral(", "))));
+        for (const AttributeDescription &attribute : entity.attributes())
+            if (attribute.indexed)
+                statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                      .arg(quoted(QLatin1Char('_') + entity.name()
+                                                  + QLatin1Char('_') + attribute.name),
+                                           tableName(entity), quoted(attribute.name)));
+        for (const RelationshipDescription &relationship : entity.relationships())
+            if (!relationship.toMany)
+                statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                      .arg(quoted(QLatin1Char('_') + entity.name()
+                                                  + QLatin1Char('_') + relationship.name),
+                                           tableName(entity), quoted(relationship.name)));
+    }
+    if (!_db.exec(QStringLiteral("BEGIN IMMEDIATE"), error))
+        return false;
+    for (const QString &statement : statements) {
+        if (!_db.exec(statement, error)) {
+            _db.exec(QStringLiteral("ROLLBACK"), nullptr);
+            return false;
+        }
+    }
+    const QVariantMap metadata = _model->storeMetadata();
+    for (auto it = metadata.constBegin(); it != metadata.constEnd(); ++it) {
+        if (!_db.execute(QStringLiteral("INSERT INTO \"_metadata\" (key, value) VALUES (?, ?)"),
+                         {it.key(), it.value()}, error)) {
+            _db.exec(QStringLiteral("ROLLBACK"), nullptr);
+            return false;
+        }
+    }
+    return _db.exec(QStringLiteral("COMMIT"), error);
+}
+
+bool PersistentStoreCoordinator::addPersistentStore(const QString &storeType, const QString &path,
+                                                    Error *error)
+{
+    std::lock_guard guard(_dbMutex);
+    if (storeType != kSQLiteStoreType || _db.isOpen()) {
+        if (error)
+            *error = Error::withDescription(kCocoaErrorDomain,
+                                            ObjectStoreError::PersistentStoreInvalidType,
+                                            QStringLiteral("Unsupported store type or a store "
+                                                           "is already open."));
+        return false;
+    }
+    Error validation;
+    if (!_model->validate(&validation)) {
+        if (error)
+            *error = validation;
+        return false;
+    }
+    const bool existed = QFileInfo::exists(path);
+    if (!_db.open(path, true, error))
+        return false;
+    QVariantMap metadata;
+    Error readError;
+    const bool isNew = !existed || !_db.tableExists(metadataTable(), &readError);
+    if (readError) {
+        _db.close();
+        if (error)
+            *error = readError;
+        return false;
+    }
+    if (isNew) {
+        // A new store, or an empty file: only an SQLite file without any table of its
+        // own is taken as new.
+        bool empty = true;
+        _db.query(
+            QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"), {},
+            [&](const QVariantList &) {
+                empty = false;
+                return false;
+            },
+            nullptr);
+        if (!empty) {
+            _db.close();
+            if (error)
+                *error = Error::withDescription(kCocoaErrorDomain,
+                                                ObjectStoreError::PersistentStoreInvalidType,
+                                                QStringLiteral("The file is no object store."));
+            return false;
+        }
+        if (!createSchema(error)) {
+            _db.close();
+            return false;
+        }
+    } else {
+        if (!readMetadata(_db, metadata, error)) {
+            _db.close();
+            return false;
+        }
+        if (!_model->isConfigurationCompatibleWithStoreMetadata(metadata)) {
+            _db.close();
+            if (error)
+                *error = Error::withDescription(
+                    kCocoaErrorDomain, ObjectStoreError::PersistentStoreIncompatibleVersionHash,
+                    QStringLiteral("The model used to open the store is incompatible with the "
+                                   "one used to create the store (store version %1).")
+                        .arg(metadata.value(kStoreModelVersionKey).toString()));
+            return false;
+        }
+    }
+    _path = path;
+    return true;
+}
+
+void PersistentStoreCoordinator::removePersistentStore()
+{
+    std::lock_guard guard(_dbMutex);
+    _db.close();
+}
+
+QVariantMap PersistentStoreCoordinator::metadataForPersistentStore(const QString &storeType,
+                                                                   const QString &path,
+                                                                   Error *error)
+{
+    if (storeType != kSQLiteStoreType) {
+        if (error)
+            *error = Error::withDescription(kCocoaErrorDomain,
+                                            ObjectStoreError::PersistentStoreInvalidType,
+                                            QStringLiteral("Unsupported store type."));
+        return {};
+    }
+    if (!QFileInfo::exists(path)) {
+        if (error)
+            *error = Error(kCocoaErrorDomain, CocoaError::FileNoSuchFile,
+                           {{kLocalizedDescriptionKey, QStringLiteral("No store at %1").arg(path)},
+                            {kFilePathErrorKey, path}});
+        return {};
+    }
+    SqliteConnection db;
+    // Opened read-write (not created) so that a hot journal left by a crash is rolled
+    // back before anything is read.
+    if (!db.open(path, false, error))
+        return {};
+    QVariantMap metadata;
+    if (!readMetadata(db, metadata, error))
+        return {};
+    return metadata;
+}
+
+bool PersistentStoreCoordinator::fetchRows(const EntityDescription &entity, const QString &where,
+                                           const QVariantList &bindings, const QString &orderBy,
+                                           int limit, QList<StoreRow> &rows, Error *error)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                      .arg(columnList(entity), tableName(entity), where);
+    if (!orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + orderBy;
+    if (limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(limit);
+    std::lock_guard guard(_dbMutex);
+    return _db.query(
+        sql, bindings,
+        [&](const QVariantList &row) {
+            StoreRow storeRow;
+            storeRow.primaryKey = row.value(0).toLongLong();
+            storeRow.version = row.value(1).toLongLong();
+            storeRow.values = row.mid(2);
+            rows.append(std::move(storeRow));
+            return true;
+        },
+        error);
+}
+
+bool PersistentStoreCoordinator::fetchRow(const EntityDescription &entity, qint64 primaryKey,
+                                          StoreRow *row, bool *found, Error *error)
+{
+    QList<StoreRow> rows;
+    if (!fetchRows(entity, QStringLiteral("\"_pk\" = ?"), {primaryKey}, QString(), 0, rows, error))
+        return false;
+    *found = !rows.isEmpty();
+    if (*found)
+        *row = rows.first();
+    return true;
+}
+
+bool PersistentStoreCoordinator::fetchPrimaryKeys(const EntityDescription &entity,
+                                                  const QString &where,
+                                                  const QVariantList &bindings, QSet<qint64> &keys,
+                                                  Error *error)
+{
+    std::lock_guard guard(_dbMutex);
+    return _db.query(
+        QStringLiteral("SELECT \"_pk\" FROM %1 WHERE %2").arg(tableName(entity), where), bindings,
+        [&](const QVariantList &row) {
+            keys.insert(row.value(0).toLongLong());
+            return true;
+        },
+        error);
+}
+
+qint64 PersistentStoreCoordinator::countRows(const EntityDescription &entity, const QString &where,
+                                             const QVariantList &bindings, Error *error)
+{
+    qint64 count = -1;
+    std::lock_guard guard(_dbMutex);
+    if (!_db.query(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(tableName(entity), where),
+            bindings,
+            [&](const QVariantList &row) {
+                count = row.value(0).toLongLong();
+                return false;
+            },
+            error))
+        return -1;
+    return count;
+}
+
+bool PersistentStoreCoordinator::fetchLinkedKeys(const EntityDescription &entity,
+                                                 const RelationshipDescription &relationship,
+                                                 qint64 primaryKey, QList<qint64> &keys,
+                                                 Error *error)
+{
+    bool isSource = true;
+    const QString link = linkTableName(*_model, entity, relationship, &isSource);
+    const QString sql = isSource ? QStringLiteral("SELECT dst FROM %1 WHERE src = ? ORDER BY dst")
+                                 : QStringLiteral("SELECT src FROM %1 WHERE dst = ? ORDER BY src");
+    std::lock_guard guard(_dbMutex);
+    return _db.query(
+        sql.arg(link), {primaryKey},
+        [&](const QVariantList &row) {
+            keys.append(row.value(0).toLongLong());
+            return true;
+        },
+        error);
+}
+
+} // namespace zv

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "ManagedObjectModel.h"
+#include "SqliteConnection.h"
+#include "foundation/Error.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <mutex>
+
+namespace zv {
+
+inline const QString kSQLiteStoreType = QStringLiteral("SQLite");
+
+// One row of an entity's table: key, optimistic-lock version and the columns in the
+// entity's order (attributes, then to-one keys), in stored form.
+struct StoreRow
+{
+    qint64 primaryKey = 0;
+    qint64 version = 0;
+    QVariantList values;
+};
+
+// The coordinator of one SQLite store: the model, the connection and the lock.
+//
+// lock() / unlock() is the recursive lock that every writer holds around a save and
+// around creating a context (contexts and their save take it themselves too). The
+// connection itself is serialised by a separate internal mutex, so contexts on several
+// threads may fetch at any time; a save holds it for its whole transaction.
+class PersistentStoreCoordinator
+{
+public:
+    explicit PersistentStoreCoordinator(ManagedObjectModelPtr model);
+    ~PersistentStoreCoordinator();
+    PersistentStoreCoordinator(const PersistentStoreCoordinator &) = delete;
+    PersistentStoreCoordinator &operator=(const PersistentStoreCoordinator &) = delete;
+
+    static std::shared_ptr<PersistentStoreCoordinator> create(ManagedObjectModelPtr model)
+    {
+        return std::make_shared<PersistentStoreCoordinator>(std::move(model));
+    }
+
+    const ManagedObjectModel &managedObjectModel() const { return *_model; }
+    ManagedObjectModelPtr managedObjectModelPtr() const { return _model; }
+
+    // Opens (creating when missing) the SQLite store at path. A store written for
+    // another model is refused and left untouched. One store per coordinator.
+    bool addPersistentStore(const QString &storeType, const QString &path, Error *error = nullptr);
+    bool hasStore() const { return _db.isOpen(); }
+    QString storePath() const { return _path; }
+    // Closes the store (after the last context is gone): the file is then complete
+    // and may be moved.
+    void removePersistentStore();
+
+    // The metadata of the store at path (model name, version, version hash), read
+    // without changing the file.
+    static QVariantMap metadataForPersistentStore(const QString &storeType, const QString &path,
+                                                  Error *error = nullptr);
+
+    void lock() { _lock.lock(); }
+    void unlock() { _lock.unlock(); }
+    bool try_lock() { return _lock.try_lock(); }
+
+    // Storage access for contexts; all take the internal mutex.
+    using Connection = SqliteConnection;
+    template<class F>
+    auto withConnection(F &&f)
+    {
+        std::lock_guard guard(_dbMutex);
+        return f(_db);
+    }
+
+    static QString tableName(const EntityDescription &entity);
+    // The link table of a many-to-many relationship and whether the entity is its
+    // "src" side.
+    static QString linkTableName(const ManagedObjectModel &model, const EntityDescription &entity,
+                                 const RelationshipDescription &relationship, bool *isSource);
+    static QString columnList(const EntityDescription &entity);
+    static int columnCount(const EntityDescription &entity);
+
+    bool fetchRows(const EntityDescription &entity, const QString &where,
+                   const QVariantList &bindings, const QString &orderBy, int limit,
+                   QList<StoreRow> &rows, Error *error);
+    bool fetchRow(const EntityDescription &entity, qint64 primaryKey, StoreRow *row, bool *found,
+                  Error *error);
+    bool fetchPrimaryKeys(const EntityDescription &entity, const QString &where,
+                          const QVariantList &bindings, QSet<qint64> &keys, Error *error);
+    qint64 countRows(const EntityDescription &entity, const QString &where,
+                     const QVariantList &bindings, Error *error);
+    // Keys of the objects linked to primaryKey through a many-to-many relationship.
+    bool fetchLinkedKeys(const EntityDescription &entity,
+                         const RelationshipDescription &relationship, qint64 primaryKey,
+                         QList<qint64> &keys, Error *error);
+
+private:
+    bool createSchema(Error *error);
+
+    ManagedObjectModelPtr _model;
+    std::recursive_mutex _lock;
+    std::recursive_mutex _dbMutex;
+    SqliteConnection _db;
+    QString _path;
+};
+
+using PersistentStoreCoordinatorPtr = std::shared_ptr<PersistentStoreCoordinator>;
+
+} // namespace zv

@@ -1,0 +1,393 @@
+#include "Predicate.h"
+
+#include "EntityDescription.h"
+#include "ManagedObjectModel.h"
+#include "foundation/ErrorDomains.h"
+
+#include <QDateTime>
+
+namespace zv {
+
+struct Predicate::Node
+{
+    enum class Kind { Comparison, And, Or, Not };
+    Kind kind = Kind::Comparison;
+    Expression lhs = Expression::constant({});
+    Operator op = Operator::Equal;
+    Expression rhs = Expression::constant({});
+    QList<Predicate> children;
+};
+
+namespace {
+
+QString operatorText(Predicate::Operator op)
+{
+    switch (op) {
+    case Predicate::Operator::Equal:
+        return QStringLiteral("==");
+    case Predicate::Operator::NotEqual:
+        return QStringLiteral("!=");
+    case Predicate::Operator::Less:
+        return QStringLiteral("<");
+    case Predicate::Operator::LessOrEqual:
+        return QStringLiteral("<=");
+    case Predicate::Operator::Greater:
+        return QStringLiteral(">");
+    case Predicate::Operator::GreaterOrEqual:
+        return QStringLiteral(">=");
+    }
+    return QString();
+}
+
+QString sqlOperator(Predicate::Operator op)
+{
+    switch (op) {
+    case Predicate::Operator::Equal:
+        return QStringLiteral("IS");
+    case Predicate::Operator::NotEqual:
+        return QStringLiteral("IS NOT");
+    default:
+        return operatorText(op);
+    }
+}
+
+Error predicateError(const QString &text)
+{
+    return Error::withDescription(kCocoaErrorDomain, ObjectStoreError::Fetch, text);
+}
+
+// The stored form of a constant: coerced to the attribute it is compared with, else in
+// the natural stored form of its type.
+QVariant storedConstant(const QVariant &value, const AttributeDescription *attribute, bool *ok)
+{
+    if (attribute)
+        return storageValue(attribute->type, value, ok);
+    if (ok)
+        *ok = true;
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return QVariant(qint64(value.toBool() ? 1 : 0));
+    case QMetaType::QDateTime:
+        return storageValue(AttributeType::Date, value, ok);
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::Double:
+        return value;
+    case QMetaType::Float:
+        return QVariant(value.toDouble());
+    default:
+        return storageValue(AttributeType::Integer64, value, ok);
+    }
+}
+
+const AttributeDescription *otherSideAttribute(const EntityDescription &entity,
+                                               const Expression &other)
+{
+    if (other.kind() == Expression::Kind::Key)
+        return entity.attribute(other.name());
+    return nullptr;
+}
+
+} // namespace
+
+QString Expression::description() const
+{
+    switch (_kind) {
+    case Kind::Constant:
+        if (_value.isNull())
+            return QStringLiteral("nil");
+        if (_value.metaType().id() == QMetaType::QString)
+            return QLatin1Char('"') + _value.toString() + QLatin1Char('"');
+        if (_value.metaType().id() == QMetaType::QDateTime)
+            return _value.toDateTime().toString(Qt::ISODate);
+        return _value.toString();
+    case Kind::Variable:
+        return QLatin1Char('$') + _name;
+    case Kind::Key:
+        return _name;
+    }
+    return QString();
+}
+
+Predicate::Predicate() = default;
+
+Predicate Predicate::comparison(const Expression &lhs, Operator op, const Expression &rhs)
+{
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::Comparison;
+    node->lhs = lhs;
+    node->op = op;
+    node->rhs = rhs;
+    return Predicate(node);
+}
+
+Predicate Predicate::compare(const QString &key, Operator op, const QVariant &value)
+{
+    return comparison(Expression::key(key), op, Expression::constant(value));
+}
+
+Predicate Predicate::compareToVariable(const QString &key, Operator op, const QString &variable)
+{
+    return comparison(Expression::key(key), op, Expression::variable(variable));
+}
+
+Predicate Predicate::andPredicate(const QList<Predicate> &subpredicates)
+{
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::And;
+    node->children = subpredicates;
+    return Predicate(node);
+}
+
+Predicate Predicate::orPredicate(const QList<Predicate> &subpredicates)
+{
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::Or;
+    node->children = subpredicates;
+    return Predicate(node);
+}
+
+Predicate Predicate::notPredicate(const Predicate &subpredicate)
+{
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::Not;
+    node->children = {subpredicate};
+    return Predicate(node);
+}
+
+bool Predicate::isTrue() const
+{
+    return !_node;
+}
+
+QStringList Predicate::variableNames() const
+{
+    QStringList names;
+    if (!_node)
+        return names;
+    if (_node->kind == Node::Kind::Comparison) {
+        for (const Expression *e : {&_node->lhs, &_node->rhs})
+            if (e->kind() == Expression::Kind::Variable && !names.contains(e->name()))
+                names.append(e->name());
+        return names;
+    }
+    for (const Predicate &child : _node->children)
+        for (const QString &name : child.variableNames())
+            if (!names.contains(name))
+                names.append(name);
+    return names;
+}
+
+Predicate Predicate::withSubstitutionVariables(const QVariantMap &variables, Error *error) const
+{
+    if (!_node)
+        return *this;
+    if (_node->kind == Node::Kind::Comparison) {
+        auto substitute = [&](const Expression &e, bool *ok) {
+            if (e.kind() != Expression::Kind::Variable)
+                return e;
+            if (!variables.contains(e.name())) {
+                *ok = false;
+                return e;
+            }
+            return Expression::constant(variables.value(e.name()));
+        };
+        bool ok = true;
+        const Expression lhs = substitute(_node->lhs, &ok);
+        const Expression rhs = substitute(_node->rhs, &ok);
+        if (!ok) {
+            if (error)
+                *error = predicateError(
+                    QStringLiteral("No value for a substitution variable of the predicate %1")
+                        .arg(description()));
+            return Predicate();
+        }
+        return comparison(lhs, _node->op, rhs);
+    }
+    QList<Predicate> children;
+    for (const Predicate &child : _node->children) {
+        Error childError;
+        children.append(child.withSubstitutionVariables(variables, &childError));
+        if (childError) {
+            if (error)
+                *error = childError;
+            return Predicate();
+        }
+    }
+    auto node = std::make_shared<Node>(*_node);
+    node->children = children;
+    return Predicate(node);
+}
+
+bool Predicate::validate(const EntityDescription &entity, Error *error) const
+{
+    if (!_node)
+        return true;
+    if (_node->kind != Node::Kind::Comparison) {
+        if (_node->kind == Node::Kind::Not && _node->children.size() != 1) {
+            if (error)
+                *error = predicateError(QStringLiteral("NOT takes one predicate"));
+            return false;
+        }
+        for (const Predicate &child : _node->children)
+            if (!child.validate(entity, error))
+                return false;
+        return true;
+    }
+    const Expression *sides[2] = {&_node->lhs, &_node->rhs};
+    for (int i = 0; i < 2; ++i) {
+        const Expression &e = *sides[i];
+        const Expression &other = *sides[1 - i];
+        switch (e.kind()) {
+        case Expression::Kind::Variable:
+            if (error)
+                *error = predicateError(QStringLiteral("Unsubstituted variable $%1 in %2")
+                                            .arg(e.name(), description()));
+            return false;
+        case Expression::Kind::Key: {
+            const AttributeDescription *attribute = entity.attribute(e.name());
+            if (!attribute || attribute->type == AttributeType::Transformable) {
+                if (error)
+                    *error = predicateError(QStringLiteral("Key %1 is no comparable attribute "
+                                                           "of %2")
+                                                .arg(e.name(), entity.name()));
+                return false;
+            }
+            break;
+        }
+        case Expression::Kind::Constant: {
+            bool ok = true;
+            storedConstant(e.constantValue(), otherSideAttribute(entity, other), &ok);
+            if (!ok) {
+                if (error)
+                    *error = predicateError(QStringLiteral("Value %1 does not fit in %2")
+                                                .arg(e.description(), description()));
+                return false;
+            }
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+QString Predicate::sql(const EntityDescription &entity, QVariantList &bindings) const
+{
+    if (!_node)
+        return QStringLiteral("1");
+    switch (_node->kind) {
+    case Node::Kind::Comparison: {
+        auto side = [&](const Expression &e, const Expression &other) -> QString {
+            if (e.kind() == Expression::Kind::Key)
+                return QLatin1Char('"') + e.name() + QLatin1Char('"');
+            bindings.append(
+                storedConstant(e.constantValue(), otherSideAttribute(entity, other), nullptr));
+            return QStringLiteral("?");
+        };
+        const QString lhs = side(_node->lhs, _node->rhs);
+        const QString rhs = side(_node->rhs, _node->lhs);
+        const QString text
+            = lhs + QLatin1Char(' ') + sqlOperator(_node->op) + QLatin1Char(' ') + rhs;
+        if (_node->op == Operator::Equal || _node->op == Operator::NotEqual)
+            return QLatin1Char('(') + text + QLatin1Char(')');
+        // An ordering comparison with NULL is false, also under NOT.
+        return QStringLiteral("COALESCE(") + text + QStringLiteral(", 0)");
+    }
+    case Node::Kind::And:
+    case Node::Kind::Or: {
+        if (_node->children.isEmpty())
+            return _node->kind == Node::Kind::And ? QStringLiteral("1") : QStringLiteral("0");
+        QStringList parts;
+        for (const Predicate &child : _node->children)
+            parts.append(child.sql(entity, bindings));
+        const QString joiner
+            = _node->kind == Node::Kind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+        return QLatin1Char('(') + parts.join(joiner) + QLatin1Char(')');
+    }
+    case Node::Kind::Not:
+        return QStringLiteral("(NOT ") + _node->children.value(0).sql(entity, bindings)
+               + QLatin1Char(')');
+    }
+    return QStringLiteral("0");
+}
+
+bool Predicate::evaluate(const EntityDescription &entity, const ValueSource &storedValue) const
+{
+    if (!_node)
+        return true;
+    switch (_node->kind) {
+    case Node::Kind::Comparison: {
+        auto value = [&](const Expression &e, const Expression &other) -> QVariant {
+            if (e.kind() == Expression::Kind::Key)
+                return storedValue(e.name());
+            return storedConstant(e.constantValue(), otherSideAttribute(entity, other), nullptr);
+        };
+        const QVariant a = value(_node->lhs, _node->rhs);
+        const QVariant b = value(_node->rhs, _node->lhs);
+        const int c = compareStoredValues(a, b);
+        switch (_node->op) {
+        case Operator::Equal:
+            return c == 0;
+        case Operator::NotEqual:
+            return c != 0;
+        default:
+            break;
+        }
+        if (a.isNull() || b.isNull())
+            return false;
+        switch (_node->op) {
+        case Operator::Less:
+            return c < 0;
+        case Operator::LessOrEqual:
+            return c <= 0;
+        case Operator::Greater:
+            return c > 0;
+        case Operator::GreaterOrEqual:
+            return c >= 0;
+        default:
+            return false;
+        }
+    }
+    case Node::Kind::And:
+        for (const Predicate &child : _node->children)
+            if (!child.evaluate(entity, storedValue))
+                return false;
+        return true;
+    case Node::Kind::Or:
+        for (const Predicate &child : _node->children)
+            if (child.evaluate(entity, storedValue))
+                return true;
+        return false;
+    case Node::Kind::Not:
+        return !_node->children.value(0).evaluate(entity, storedValue);
+    }
+    return false;
+}
+
+QString Predicate::description() const
+{
+    if (!_node)
+        return QStringLiteral("TRUEPREDICATE");
+    switch (_node->kind) {
+    case Node::Kind::Comparison:
+        return _node->lhs.description() + QLatin1Char(' ') + operatorText(_node->op)
+               + QLatin1Char(' ') + _node->rhs.description();
+    case Node::Kind::And:
+    case Node::Kind::Or: {
+        QStringList parts;
+        for (const Predicate &child : _node->children)
+            parts.append(child.description());
+        return QLatin1Char('(')
+               + parts.join(_node->kind == Node::Kind::And ? QStringLiteral(" AND ")
+                                                           : QStringLiteral(" OR "))
+               + QLatin1Char(')');
+    }
+    case Node::Kind::Not:
+        return QStringLiteral("NOT ") + _node->children.value(0).description();
+    }
+    return QString();
+}
+
+} // namespace zv

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "foundation/Error.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+namespace zv {
+
+class EntityDescription;
+
+// One side of a comparison: a constant, a substitution variable ($NAME) or the key of
+// an attribute of the fetched entity.
+class Expression
+{
+public:
+    enum class Kind { Constant, Variable, Key };
+
+    static Expression constant(const QVariant &value) { return {Kind::Constant, value, {}}; }
+    static Expression variable(const QString &name) { return {Kind::Variable, {}, name}; }
+    static Expression key(const QString &name) { return {Kind::Key, {}, name}; }
+
+    Kind kind() const { return _kind; }
+    QVariant constantValue() const { return _value; }
+    QString name() const { return _name; }
+    QString description() const;
+
+private:
+    Expression(Kind kind, QVariant value, QString name)
+        : _kind(kind)
+        , _value(std::move(value))
+        , _name(std::move(name))
+    {}
+
+    Kind _kind;
+    QVariant _value;
+    QString _name;
+};
+
+// A predicate tree: comparisons joined by AND, OR and NOT. The same tree compiles to
+// SQL (names from the model, every value a bound parameter) and evaluates in memory on
+// an object's current values, with the same answers: equality treats null as a value
+// (null == null holds, null != "x" holds), an ordering comparison with a null side is
+// false, text compares by its UTF-8 bytes.
+class Predicate
+{
+public:
+    enum class Operator { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
+
+    // The predicate that holds for every object.
+    Predicate();
+
+    static Predicate truePredicate() { return Predicate(); }
+    static Predicate comparison(const Expression &lhs, Operator op, const Expression &rhs);
+    // key <op> value, the common case.
+    static Predicate compare(const QString &key, Operator op, const QVariant &value);
+    // key <op> $variable.
+    static Predicate compareToVariable(const QString &key, Operator op, const QString &variable);
+    static Predicate andPredicate(const QList<Predicate> &subpredicates);
+    static Predicate orPredicate(const QList<Predicate> &subpredicates);
+    static Predicate notPredicate(const Predicate &subpredicate);
+
+    bool isTrue() const;
+    // The names of the substitution variables used.
+    QStringList variableNames() const;
+    // The predicate with every variable replaced by its value; a variable missing from
+    // the map fails with an error.
+    Predicate withSubstitutionVariables(const QVariantMap &variables, Error *error = nullptr) const;
+
+    // Checks keys and value types against the entity: unknown keys, variables left in
+    // and values that do not fit the attribute fail.
+    bool validate(const EntityDescription &entity, Error *error = nullptr) const;
+
+    // SQL for a WHERE clause; the values to bind are appended to bindings in order.
+    // The predicate must be valid for the entity.
+    QString sql(const EntityDescription &entity, QVariantList &bindings) const;
+
+    // Evaluates on stored values (see storageValue) given by storedValue(key).
+    using ValueSource = std::function<QVariant(const QString &key)>;
+    bool evaluate(const EntityDescription &entity, const ValueSource &storedValue) const;
+
+    // Readable form, for logs: (identifier == 5 AND user == $USER).
+    QString description() const;
+
+    struct Node;
+
+private:
+    explicit Predicate(std::shared_ptr<const Node> node)
+        : _node(std::move(node))
+    {}
+    std::shared_ptr<const Node> _node; // null for TRUE
+};
+
+// Sort order by one attribute key.
+struct SortDescriptor
+{
+    QString key;
+    bool ascending = true;
+};
+
+} // namespace zv

@@ -1,0 +1,227 @@
+#include "SqliteConnection.h"
+
+#include "ManagedObjectModel.h"
+#include "foundation/ErrorDomains.h"
+
+#include <sqlite3.h>
+
+namespace zv {
+
+SqliteConnection::~SqliteConnection()
+{
+    close();
+}
+
+bool SqliteConnection::open(const QString &path, bool create, Error *error)
+{
+    close();
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (create)
+        flags |= SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = Error(kCocoaErrorDomain, ObjectStoreError::PersistentStoreOpen,
+                           {{kLocalizedDescriptionKey,
+                             QStringLiteral("The store at %1 could not be opened: %2")
+                                 .arg(path, QString::fromUtf8(_db ? sqlite3_errmsg(_db)
+                                                                  : sqlite3_errstr(rc)))},
+                            {kFilePathErrorKey, path}});
+        close();
+        return false;
+    }
+    sqlite3_busy_timeout(_db, 10000);
+    sqlite3_extended_result_codes(_db, 1);
+    // The rollback journal (deleted at each commit) and full syncs: nothing committed is
+    // ever left in a side file, and a file that is moved after close is complete.
+    return exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; "
+                               "PRAGMA foreign_keys=OFF;"),
+                error);
+}
+
+void SqliteConnection::close()
+{
+    for (sqlite3_stmt *stmt : std::as_const(_statements))
+        sqlite3_finalize(stmt);
+    _statements.clear();
+    if (_db) {
+        sqlite3_close_v2(_db);
+        _db = nullptr;
+    }
+}
+
+Error SqliteConnection::lastError(const QString &context) const
+{
+    const QString message
+        = _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QStringLiteral("no database");
+    const int code = _db ? sqlite3_extended_errcode(_db) : SQLITE_MISUSE;
+    return Error(kCocoaErrorDomain, ObjectStoreError::PersistentStoreSave,
+                 {{kLocalizedDescriptionKey,
+                   QStringLiteral("SQLite error %1 (%2): %3").arg(code).arg(context, message)},
+                  {QStringLiteral("SQLiteErrorCode"), code}});
+}
+
+bool SqliteConnection::exec(const QString &sql, Error *error)
+{
+    if (!_db) {
+        if (error)
+            *error = lastError(QStringLiteral("exec"));
+        return false;
+    }
+    char *message = nullptr;
+    const int rc = sqlite3_exec(_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (message)
+        sqlite3_free(message);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = lastError(QStringLiteral("exec"));
+        return false;
+    }
+    return true;
+}
+
+sqlite3_stmt *SqliteConnection::statement(const QString &sql, Error *error)
+{
+    if (!_db) {
+        if (error)
+            *error = lastError(QStringLiteral("prepare"));
+        return nullptr;
+    }
+    if (sqlite3_stmt *cached = _statements.value(sql))
+        return cached;
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v3(_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                           &stmt, nullptr)
+        != SQLITE_OK) {
+        if (error)
+            *error = lastError(QStringLiteral("prepare"));
+        return nullptr;
+    }
+    if (_statements.size() > 256) {
+        for (sqlite3_stmt *old : std::as_const(_statements))
+            sqlite3_finalize(old);
+        _statements.clear();
+    }
+    _statements.insert(sql, stmt);
+    return stmt;
+}
+
+bool SqliteConnection::query(const QString &sql, const QVariantList &bindings,
+                             const RowHandler &onRow, Error *error)
+{
+    sqlite3_stmt *stmt = statement(sql, error);
+    if (!stmt)
+        return false;
+    struct Reset
+    {
+        sqlite3_stmt *s;
+        ~Reset()
+        {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{stmt};
+    for (int i = 0; i < bindings.size(); ++i) {
+        const QVariant &v = bindings[i];
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::QString: {
+                const QByteArray utf8 = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(stmt, i + 1, utf8.constData(), quint64(utf8.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                rc = sqlite3_bind_blob64(stmt, i + 1, bytes.constData(), quint64(bytes.size()),
+                                         SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+                break;
+            default:
+                rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+                break;
+            }
+        }
+        if (rc != SQLITE_OK) {
+            if (error)
+                *error = lastError(QStringLiteral("bind"));
+            return false;
+        }
+    }
+    const int columns = sqlite3_column_count(stmt);
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            return true;
+        if (rc != SQLITE_ROW) {
+            if (error)
+                *error = lastError(QStringLiteral("step"));
+            return false;
+        }
+        if (!onRow)
+            continue;
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                row.append(QVariant(qint64(sqlite3_column_int64(stmt, c))));
+                break;
+            case SQLITE_FLOAT:
+                row.append(QVariant(sqlite3_column_double(stmt, c)));
+                break;
+            case SQLITE_TEXT:
+                row.append(
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                      sqlite3_column_bytes(stmt, c)));
+                break;
+            case SQLITE_BLOB: {
+                const void *blob = sqlite3_column_blob(stmt, c);
+                row.append(
+                    QByteArray(static_cast<const char *>(blob), sqlite3_column_bytes(stmt, c)));
+                break;
+            }
+            default:
+                row.append(QVariant());
+                break;
+            }
+        }
+        if (!onRow(row))
+            return true;
+    }
+}
+
+qint64 SqliteConnection::lastInsertRowId() const
+{
+    return _db ? sqlite3_last_insert_rowid(_db) : 0;
+}
+
+int SqliteConnection::changes() const
+{
+    return _db ? sqlite3_changes(_db) : 0;
+}
+
+bool SqliteConnection::tableExists(const QString &name, Error *error)
+{
+    bool found = false;
+    const bool ok = query(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND "
+                       "name=?"),
+        {name},
+        [&](const QVariantList &) {
+            found = true;
+            return false;
+        },
+        error);
+    return ok && found;
+}
+
+} // namespace zv

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "foundation/Error.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zv {
+
+// A thin wrapper of one SQLite connection: cached prepared statements, QVariant
+// bindings, errors as values. Not thread-safe; its owner serialises access.
+// The store uses the rollback journal with full syncs, so a committed transaction is
+// on disk, whole, in the database file itself.
+class SqliteConnection
+{
+public:
+    SqliteConnection() = default;
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+
+    // create: make the file when missing; otherwise it must exist.
+    bool open(const QString &path, bool create, Error *error);
+    void close();
+    bool isOpen() const { return _db != nullptr; }
+
+    // Runs statements without results (schema, transactions).
+    bool exec(const QString &sql, Error *error);
+
+    // Runs one statement with bindings; onRow is called for each result row with the
+    // columns as QVariant (INTEGER -> qint64, REAL -> double, TEXT -> QString, BLOB ->
+    // QByteArray, NULL -> null). onRow may return false to stop early.
+    using RowHandler = std::function<bool(const QVariantList &row)>;
+    bool query(const QString &sql, const QVariantList &bindings, const RowHandler &onRow,
+               Error *error);
+    bool execute(const QString &sql, const QVariantList &bindings, Error *error)
+    {
+        return query(sql, bindings, {}, error);
+    }
+
+    qint64 lastInsertRowId() const;
+    int changes() const;
+
+    bool tableExists(const QString &name, Error *error);
+
+private:
+    sqlite3_stmt *statement(const QString &sql, Error *error);
+    Error lastError(const QString &context) const;
+
+    sqlite3 *_db = nullptr;
+    QHash<QString, sqlite3_stmt *> _statements;
+};
+
+} // namespace zv

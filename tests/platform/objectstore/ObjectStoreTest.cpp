@@ -1,0 +1,457 @@
+#include "TestStoreModel.h"
+#include "support/TestSupport.h"
+
+#include "foundation/MainThread.h"
+#include "foundation/NotificationCenter.h"
+#include "objectstore/ArchivedValue.h"
+#include "objectstore/ManagedObjectContext.h"
+#include "objectstore/PersistentStoreCoordinator.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace zv;
+using zv::test::TestItem;
+using Op = Predicate::Operator;
+
+namespace {
+
+class ObjectStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestItem::registerClass();
+        path = zv::test::makeScratchFolder("store") + "/test.sqlite";
+        model = zv::test::makeTestModel();
+        coordinator = open();
+        context = std::make_unique<ManagedObjectContext>(coordinator);
+    }
+
+    PersistentStoreCoordinatorPtr open()
+    {
+        auto c = PersistentStoreCoordinator::create(model);
+        Error error;
+        EXPECT_TRUE(c->addPersistentStore(kSQLiteStoreType, path, &error))
+            << error.localizedDescription().toStdString();
+        return c;
+    }
+
+    ManagedObjectPtr addEntry(ManagedObjectContext &ctx, qint64 identifier,
+                              const QVariant &user = {}, bool seen = false)
+    {
+        auto entry = ctx.insertNewObjectForEntity("Entry");
+        entry->setValue(identifier, "identifier");
+        entry->setValue(user, "user");
+        entry->setValue(seen, "seen");
+        return entry;
+    }
+
+    QList<qint64> identifiers(const QList<ManagedObjectPtr> &objects)
+    {
+        QList<qint64> ids;
+        for (const auto &o : objects)
+            ids.append(o->valueForKey("identifier").toLongLong());
+        return ids;
+    }
+
+    FetchRequest entryTemplate(qint64 identifier, const QVariantMap &more = {})
+    {
+        QVariantMap variables = more;
+        variables.insert("IDENTIFIER", identifier);
+        return *model->fetchRequestFromTemplate("entryForIdentifier", variables);
+    }
+
+    QString path;
+    std::shared_ptr<ManagedObjectModel> model;
+    PersistentStoreCoordinatorPtr coordinator;
+    std::unique_ptr<ManagedObjectContext> context;
+};
+
+TEST_F(ObjectStoreTest, FetchAndCountSeeUnsavedInsertsEditsAndDeletes)
+{
+    for (qint64 id : {1, 2, 3})
+        addEntry(*context, id);
+    ASSERT_TRUE(context->save());
+
+    auto saved = context->executeFetchRequest(
+        FetchRequest::forEntity("Entry", Predicate::compare("identifier", Op::Equal, 2)));
+    ASSERT_EQ(saved.size(), 1);
+    context->deleteObject(saved.first());
+    addEntry(*context, 4);
+    addEntry(*context, 5, {}, true);
+    auto third = context->executeFetchRequest(entryTemplate(3)).value(0);
+    ASSERT_TRUE(third);
+    third->setValue(true, "seen");
+
+    const FetchRequest unseen = *model->fetchRequestFromTemplate("unseenEntries", {});
+    EXPECT_EQ(identifiers(context->executeFetchRequest(unseen)), (QList<qint64>{1, 4}));
+    EXPECT_EQ(context->countForFetchRequest(unseen), 2);
+    EXPECT_EQ(context->countForFetchRequest(FetchRequest::forEntity("Entry")), 4);
+
+    struct Case
+    {
+        qint64 identifier;
+        qint64 expected;
+    } cases[] = {{1, 1}, {2, 0}, {3, 1}, {4, 1}, {5, 1}, {6, 0}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(context->countForFetchRequest(entryTemplate(c.identifier)), c.expected)
+            << c.identifier;
+        EXPECT_EQ(context->executeFetchRequest(entryTemplate(c.identifier)).size(), c.expected)
+            << c.identifier;
+    }
+
+    // Sorted, limited, with the unsaved objects in their places.
+    FetchRequest sorted = FetchRequest::forEntity("Entry");
+    sorted.sortDescriptors = {{"seen", true}, {"identifier", false}};
+    EXPECT_EQ(identifiers(context->executeFetchRequest(sorted)), (QList<qint64>{4, 1, 5, 3}));
+    sorted.fetchLimit = 3;
+    EXPECT_EQ(identifiers(context->executeFetchRequest(sorted)), (QList<qint64>{4, 1, 5}));
+
+    ASSERT_TRUE(context->save());
+    ManagedObjectContext fresh(coordinator);
+    EXPECT_EQ(identifiers(fresh.executeFetchRequest(sorted)), (QList<qint64>{4, 1, 5}));
+    EXPECT_EQ(fresh.countForFetchRequest(unseen), 2);
+}
+
+TEST_F(ObjectStoreTest, UserVariableMatchesEveryAccountWithStarAndEntriesWithoutAccount)
+{
+    addEntry(*context, 7, "alice");
+    addEntry(*context, 7, "bob");
+    addEntry(*context, 7);
+    ASSERT_TRUE(context->save());
+    ManagedObjectContext fresh(coordinator);
+    struct Case
+    {
+        QVariantMap variables;
+        qint64 expected;
+    } cases[] = {{{}, 3}, {{{"USER", "*"}}, 3}, {{{"USER", "alice"}}, 2}, {{{"USER", "carol"}}, 1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(fresh.countForFetchRequest(entryTemplate(7, c.variables)), c.expected)
+            << c.variables.value("USER").toString().toStdString();
+    Error error;
+    EXPECT_FALSE(model->fetchRequestFromTemplate("crateForName", {}, &error));
+    EXPECT_FALSE(error.isNull());
+}
+
+// The same predicate gives the same answer in SQL and in memory, nulls included.
+TEST_F(ObjectStoreTest, PredicatesAgreeInSqlAndInMemory)
+{
+    const QVariant users[] = {QVariant(), QStringLiteral("a"), QStringLiteral("b"),
+                              QStringLiteral("\u00e9"), QStringLiteral("B")};
+    const QVariant scores[] = {QVariant(), 1.5, -2.0, 3.0, 0.0};
+    for (int i = 0; i < 5; ++i) {
+        auto entry = addEntry(*context, i, users[i], i % 2 == 0);
+        entry->setValue(scores[i], "score");
+    }
+    ASSERT_TRUE(context->save());
+    const QList<Predicate> predicates = {
+        Predicate::compare("user", Op::Equal, QVariant()),
+        Predicate::compare("user", Op::NotEqual, "a"),
+        Predicate::compare("user", Op::Greater, "a"),
+        Predicate::notPredicate(Predicate::compare("score", Op::Less, 1)),
+        Predicate::compare("score", Op::GreaterOrEqual, 0),
+        Predicate::compare("seen", Op::Equal, true),
+        Predicate::orPredicate(
+            {Predicate::compare("identifier", Op::LessOrEqual, 1),
+             Predicate::notPredicate(Predicate::compare("user", Op::Equal, "b"))}),
+        Predicate::andPredicate({Predicate::compare("score", Op::NotEqual, QVariant()),
+                                 Predicate::compare("identifier", Op::Greater, 1.5)}),
+        Predicate::comparison(Expression::constant("x"), Op::Equal, Expression::constant("x")),
+    };
+    ManagedObjectContext fresh(coordinator);
+    const auto all = fresh.executeFetchRequest(FetchRequest::forEntity("Entry"));
+    ASSERT_EQ(all.size(), 5);
+    const EntityDescription &entity = *model->entity("Entry");
+    for (const Predicate &predicate : predicates) {
+        QList<qint64> inMemory;
+        for (const auto &object : all)
+            if (predicate.evaluate(entity,
+                                   [&](const QString &k) { return object->storedValueForKey(k); }))
+                inMemory.append(object->valueForKey("identifier").toLongLong());
+        EXPECT_EQ(
+            identifiers(fresh.executeFetchRequest(FetchRequest::forEntity("Entry", predicate))),
+            inMemory)
+            << predicate.description().toStdString();
+    }
+    // Values are bound, never spliced into SQL.
+    const QString hostile = QStringLiteral("x' OR 1=1 --");
+    EXPECT_EQ(fresh.countForFetchRequest(
+                  FetchRequest::forEntity("Entry", Predicate::compare("user", Op::Equal, hostile))),
+              0);
+    Error error;
+    EXPECT_EQ(
+        fresh.countForFetchRequest(
+            FetchRequest::forEntity("Entry", Predicate::compare("nope", Op::Equal, 1)), &error),
+        -1);
+    EXPECT_FALSE(error.isNull());
+}
+
+TEST_F(ObjectStoreTest, KeepsOneObjectPerRowAndRoundTripsEveryType)
+{
+    auto crate = context->insertNewObjectForEntity("Crate");
+    const QDateTime created
+        = QDateTime(QDate(2024, 2, 29), QTime(12, 30, 15, 250), QTimeZone::utc());
+    crate->setValue("Crate \u2603", "name");
+    crate->setValue(created, "created");
+    auto entry = addEntry(*context, 9007199254740993LL, "u");
+    entry->setValue(0.1, "score");
+    entry->setValue(archivableVariant(std::make_shared<TestItem>(42, "Track")), "object");
+    entry->setObject(crate, "crate");
+    EXPECT_EQ(crate->objectsForKey("entries").size(), 1);
+    ASSERT_TRUE(context->save());
+
+    auto again = context->executeFetchRequest(FetchRequest::forEntity("Entry")).value(0);
+    EXPECT_EQ(again, entry);
+    EXPECT_EQ(again->objectForKey("crate"), crate);
+
+    ManagedObjectContext fresh(coordinator);
+    auto read = fresh.executeFetchRequest(FetchRequest::forEntity("Entry")).value(0);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->valueForKey("identifier").toLongLong(), 9007199254740993LL);
+    EXPECT_EQ(read->valueForKey("score").toDouble(), 0.1);
+    EXPECT_EQ(read->valueForKey("seen").metaType().id(), QMetaType::Bool);
+    auto readCrate = read->objectForKey("crate");
+    ASSERT_TRUE(readCrate);
+    EXPECT_EQ(readCrate->valueForKey("name").toString(), QStringLiteral("Crate \u2603"));
+    EXPECT_EQ(readCrate->valueForKey("created").toDateTime(), created);
+    EXPECT_FALSE(readCrate->valueForKey("isDefault").toBool());
+    EXPECT_EQ(readCrate->objectsForKey("entries").value(0), read);
+
+    // The archive is decoded on first use, which works off the main thread.
+    std::shared_ptr<TestItem> item;
+    std::thread([&] {
+        auto c = PersistentStoreCoordinator::create(model);
+        ASSERT_TRUE(c->addPersistentStore(kSQLiteStoreType, path));
+        ManagedObjectContext background(c);
+        auto e = background.executeFetchRequest(FetchRequest::forEntity("Entry")).value(0);
+        item = archivableCast<TestItem>(e->valueForKey("object"));
+    }).join();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->identifier(), 42);
+    EXPECT_EQ(item->name(), "Track");
+}
+
+TEST_F(ObjectStoreTest, ManyToManyLinksAreSavedReadBackAndFollowDeleteRules)
+{
+    auto crate = context->insertNewObjectForEntity("Crate");
+    auto house = context->insertNewObjectForEntity("Tag");
+    house->setValue("house", "name");
+    auto techno = context->insertNewObjectForEntity("Tag");
+    techno->setValue("techno", "name");
+    auto a = addEntry(*context, 1);
+    auto b = addEntry(*context, 2);
+    for (const auto &e : {a, b})
+        e->setObject(crate, "crate");
+    a->addObject(house, "tags");
+    a->addObject(techno, "tags");
+    techno->addObject(b, "entries");
+    EXPECT_EQ(techno->objectsForKey("entries"), (QList<ManagedObjectPtr>{a, b}));
+    ASSERT_TRUE(context->save());
+
+    {
+        auto c = open();
+        ManagedObjectContext fresh(c);
+        auto tags = fresh.executeFetchRequest(
+            FetchRequest::forEntity("Tag", Predicate::compare("name", Op::Equal, "techno")));
+        ASSERT_EQ(tags.size(), 1);
+        EXPECT_EQ(identifiers(tags.first()->objectsForKey("entries")), (QList<qint64>{1, 2}));
+        auto first = fresh.executeFetchRequest(entryTemplate(1)).value(0);
+        EXPECT_EQ(first->objectsForKey("tags").size(), 2);
+        // Unlink one, delete a tag (nullify) and save.
+        first->removeObject(tags.first(), "tags");
+        auto houseTag = fresh
+                            .executeFetchRequest(FetchRequest::forEntity(
+                                "Tag", Predicate::compare("name", Op::Equal, "house")))
+                            .value(0);
+        fresh.deleteObject(houseTag);
+        EXPECT_TRUE(first->objectsForKey("tags").isEmpty());
+        ASSERT_TRUE(fresh.save());
+    }
+    {
+        auto c = open();
+        ManagedObjectContext fresh(c);
+        auto tags = fresh.executeFetchRequest(FetchRequest::forEntity("Tag"));
+        ASSERT_EQ(tags.size(), 1);
+        EXPECT_EQ(identifiers(tags.first()->objectsForKey("entries")), (QList<qint64>{2}));
+        // Deleting the crate deletes its entries (cascade) and unlinks them from tags.
+        auto crates = fresh.executeFetchRequest(FetchRequest::forEntity("Crate"));
+        fresh.deleteObject(crates.value(0));
+        EXPECT_EQ(fresh.countForFetchRequest(FetchRequest::forEntity("Entry")), 0);
+        EXPECT_TRUE(tags.first()->objectsForKey("entries").isEmpty());
+        ASSERT_TRUE(fresh.save());
+    }
+    auto c = open();
+    ManagedObjectContext fresh(c);
+    EXPECT_EQ(fresh.countForFetchRequest(FetchRequest::forEntity("Entry")), 0);
+    EXPECT_TRUE(fresh.executeFetchRequest(FetchRequest::forEntity("Tag"))
+                    .value(0)
+                    ->objectsForKey("entries")
+                    .isEmpty());
+}
+
+TEST_F(ObjectStoreTest, ChangeNoticesAreCoalescedPerTurnAndSavesReportWhatTheyWrote)
+{
+    QList<Notification> changes;
+    QList<Notification> saves;
+    auto &center = NotificationCenter::defaultCenter();
+    const auto t1
+        = center.addObserver(kManagedObjectContextObjectsDidChangeNotification, context.get(),
+                             [&](const Notification &n) { changes.append(n); });
+    const auto t2 = center.addObserver(kManagedObjectContextDidSaveNotification, context.get(),
+                                       [&](const Notification &n) { saves.append(n); });
+    auto a = addEntry(*context, 1);
+    addEntry(*context, 2);
+    a->setValue("x", "user");
+    EXPECT_TRUE(changes.isEmpty());
+    ZV_WAIT_UNTIL(!changes.isEmpty());
+    zv::test::spinEventLoop(std::chrono::milliseconds(20));
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0].userInfo.value(kInsertedObjectsKey).toList().size(), 2);
+    ASSERT_TRUE(context->save());
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(saves[0].userInfo.value(kInsertedObjectsKey).toList().size(), 2);
+    EXPECT_FALSE(context->hasChanges());
+
+    a->setValue("y", "user");
+    context->deleteObject(context->executeFetchRequest(entryTemplate(2)).value(0));
+    ASSERT_TRUE(context->save()); // flushes the pending notice first
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes[1].userInfo.value(kUpdatedObjectsKey).toList().size(), 1);
+    EXPECT_EQ(changes[1].userInfo.value(kDeletedObjectsKey).toList().size(), 1);
+    const auto ids = saves[1].userInfo.value(kUpdatedObjectsKey).toList();
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(ids[0].value<ManagedObjectID>(), a->objectID());
+    center.removeObserver(t1);
+    center.removeObserver(t2);
+}
+
+// A robot's save reaches the main context on the main thread while the main context
+// keeps its own unsaved edit of another attribute of the same object.
+TEST_F(ObjectStoreTest, BackgroundSaveMergesIntoMainContextKeepingItsEdits)
+{
+    context->setMergePolicy(MergePolicy::StoreTrump);
+    auto crate = context->insertNewObjectForEntity("Crate");
+    auto entry = addEntry(*context, 1, "alice");
+    entry->setObject(crate, "crate");
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(crate->objectsForKey("entries").size(), 1);
+
+    entry->setValue(2.5, "score"); // unsaved edit in the main context
+
+    QList<Notification> changes;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        kManagedObjectContextObjectsDidChangeNotification, context.get(),
+        [&](const Notification &n) { changes.append(n); });
+    std::atomic<bool> merged = false;
+    std::thread robot([&] {
+        ManagedObjectContext background(coordinator);
+        const auto observer = NotificationCenter::defaultCenter().addObserver(
+            kManagedObjectContextDidSaveNotification, &background, [&](const Notification &n) {
+                ManagedObjectContext *main = context.get();
+                runOnMainThread(
+                    [main, n, &merged] {
+                        main->mergeChangesFromContextDidSaveNotification(n);
+                        merged = true;
+                    },
+                    false);
+            });
+        auto mine = background.executeFetchRequest(entryTemplate(1)).value(0);
+        mine->setValue("bob", "user");
+        auto theCrate = background.executeFetchRequest(FetchRequest::forEntity("Crate")).value(0);
+        auto added = background.insertNewObjectForEntity("Entry");
+        added->setValue(2, "identifier");
+        added->setObject(theCrate, "crate");
+        std::lock_guard lock(*coordinator);
+        EXPECT_TRUE(background.save());
+        NotificationCenter::defaultCenter().removeObserver(observer);
+    });
+    robot.join();
+    ZV_WAIT_UNTIL(merged);
+    NotificationCenter::defaultCenter().removeObserver(token);
+
+    EXPECT_EQ(entry->valueForKey("user").toString(), "bob");
+    EXPECT_EQ(entry->valueForKey("score").toDouble(), 2.5);
+    EXPECT_TRUE(entry->isUpdated());
+    EXPECT_EQ(identifiers(crate->objectsForKey("entries")), (QList<qint64>{1, 2}));
+    ASSERT_FALSE(changes.isEmpty());
+    const auto &last = changes.last().userInfo;
+    ASSERT_EQ(last.value(kInsertedObjectsKey).toList().size(), 1);
+    EXPECT_EQ(last.value(kInsertedObjectsKey)
+                  .toList()[0]
+                  .value<ManagedObjectPtr>()
+                  ->valueForKey("identifier")
+                  .toLongLong(),
+              2);
+
+    ASSERT_TRUE(context->save());
+    ManagedObjectContext check(coordinator);
+    auto stored = check.executeFetchRequest(entryTemplate(1)).value(0);
+    EXPECT_EQ(stored->valueForKey("user").toString(), "bob");
+    EXPECT_EQ(stored->valueForKey("score").toDouble(), 2.5);
+}
+
+// Without a merge, a save that meets a row changed by another context follows the
+// context's policy: store-trump keeps the store's value of what both changed.
+TEST_F(ObjectStoreTest, ConflictingSaveFollowsMergePolicy)
+{
+    auto entry = addEntry(*context, 1, "alice");
+    ASSERT_TRUE(context->save());
+    {
+        ManagedObjectContext other(coordinator);
+        auto mine = other.executeFetchRequest(entryTemplate(1)).value(0);
+        mine->setValue("bob", "user");
+        ASSERT_TRUE(other.save());
+    }
+    entry->setValue("carol", "user");
+    entry->setValue(1.0, "score");
+    Error error;
+    EXPECT_FALSE(context->save(&error));
+    EXPECT_EQ(error.code(), ObjectStoreError::MergeConflict);
+    EXPECT_TRUE(context->hasChanges());
+
+    context->setMergePolicy(MergePolicy::StoreTrump);
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(entry->valueForKey("user").toString(), "bob");
+    ManagedObjectContext check(coordinator);
+    auto stored = check.executeFetchRequest(entryTemplate(1)).value(0);
+    EXPECT_EQ(stored->valueForKey("user").toString(), "bob");
+    EXPECT_EQ(stored->valueForKey("score").toDouble(), 1.0);
+}
+
+TEST_F(ObjectStoreTest, StoreOfAnotherModelIsRefusedAndLeftUntouched)
+{
+    addEntry(*context, 1);
+    ASSERT_TRUE(context->save());
+    context.reset();
+    coordinator.reset();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    auto newer = zv::test::makeTestModel("2");
+    EntityDescription extra("Extra");
+    extra.addAttribute("name", AttributeType::String);
+    newer->addEntity(extra);
+    auto c = PersistentStoreCoordinator::create(newer);
+    Error error;
+    EXPECT_FALSE(c->addPersistentStore(kSQLiteStoreType, path, &error));
+    EXPECT_EQ(error.code(), ObjectStoreError::PersistentStoreIncompatibleVersionHash);
+    c.reset();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_FALSE(QFile::exists(path + "-journal"));
+
+    const QVariantMap metadata
+        = PersistentStoreCoordinator::metadataForPersistentStore(kSQLiteStoreType, path);
+    EXPECT_EQ(metadata.value(kStoreModelVersionKey).toString(), "1");
+    EXPECT_TRUE(model->isConfigurationCompatibleWithStoreMetadata(metadata));
+}
+
+} // namespace
