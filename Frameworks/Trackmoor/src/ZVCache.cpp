@@ -1,0 +1,121 @@
+#include "ZVCache.h"
+
+#include <algorithm>
+#include <vector>
+
+ZVCache &ZVCache::sharedInstance()
+{
+    // Made once (thread-safe static initialisation) and kept for the whole process.
+    static ZVCache *instance = new ZVCache();
+    return *instance;
+}
+
+ZVCache::ZVCache()
+{
+    _objectCache.reserve(20);
+}
+
+ZVCache::~ZVCache() = default;
+
+ZVCache::Table &ZVCache::cacheForClass(std::type_index cls)
+{
+    auto it = _objectCache.find(cls);
+    if (it == _objectCache.end()) {
+        it = _objectCache.emplace(cls, Table()).first;
+        it->second.reserve(50);
+    }
+    return it->second;
+}
+
+ZVCacheablePtr ZVCache::lookUp(std::type_index cls, qint64 key, bool touch)
+{
+    QMutexLocker locker(&_mutex);
+    const auto tableIt = _objectCache.find(cls);
+    if (tableIt == _objectCache.end())
+        return nullptr;
+    const auto it = tableIt->second.constFind(key);
+    if (it == tableIt->second.constEnd())
+        return nullptr;
+    if (touch)
+        it->object->setLastAccessedTime(ZVCacheable::now());
+    return it->object;
+}
+
+ZVCacheablePtr ZVCache::objectForIdentifier(qint64 identifier, std::type_index cls)
+{
+    return lookUp(cls, identifier, true);
+}
+
+ZVCacheablePtr ZVCache::storeUnlessHeld(std::type_index cls, qint64 key,
+                                        const ZVCacheablePtr &object, bool touchHeld, bool *stored)
+{
+    QMutexLocker locker(&_mutex);
+    Table &table = cacheForClass(cls);
+    const auto it = table.constFind(key);
+    if (it != table.constEnd()) {
+        if (touchHeld)
+            it->object->setLastAccessedTime(ZVCacheable::now());
+        *stored = false;
+        return it->object;
+    }
+    if (table.size() > kPurgeThreshold)
+        purgeObjectsFromCache(table);
+    table.insert(key, Entry{object, ++_sequence});
+    *stored = true;
+    return object;
+}
+
+void ZVCache::addObject(const ZVCacheablePtr &object)
+{
+    if (!object || !object->hasIdentifier())
+        return;
+    bool stored = false;
+    storeUnlessHeld(std::type_index(typeid(*object)), object->identifier(), object, true, &stored);
+}
+
+void ZVCache::refresh(ZVCacheable &object, const zv::XmlNode &element)
+{
+    object.validateForElement(element);
+    object.setLastAccessedTime(ZVCacheable::now());
+}
+
+void ZVCache::purgeObjectsFromCache(Table &table)
+{
+    struct Candidate
+    {
+        qint64 time;
+        quint64 sequence;
+        qint64 key;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(size_t(table.size()));
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it)
+        candidates.push_back({it->object->lastAccessedTime(), it->sequence, it.key()});
+    const size_t count = std::min<size_t>(kPurgeCount, candidates.size());
+    std::partial_sort(candidates.begin(), candidates.begin() + qsizetype(count), candidates.end(),
+                      [](const Candidate &a, const Candidate &b) {
+                          return a.time != b.time ? a.time < b.time : a.sequence < b.sequence;
+                      });
+    for (size_t i = 0; i < count; ++i)
+        table.remove(candidates[i].key);
+}
+
+qsizetype ZVCache::countForClass(std::type_index cls) const
+{
+    QMutexLocker locker(&_mutex);
+    const auto it = _objectCache.find(cls);
+    return it == _objectCache.end() ? 0 : it->second.size();
+}
+
+QList<ZVCacheablePtr> ZVCache::objectsForClass(std::type_index cls) const
+{
+    QMutexLocker locker(&_mutex);
+    QList<ZVCacheablePtr> objects;
+    const auto it = _objectCache.find(cls);
+    if (it == _objectCache.end())
+        return objects;
+    objects.reserve(it->second.size());
+    for (const Entry &entry : it->second)
+        objects.append(entry.object);
+    return objects;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "ZVCacheable.h"
+#include "ZVStringAdditions.h"
+
+#include "foundation/XmlNode.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+
+// The process-wide cache of model objects: one object per class and store identifier, so
+// every list and page shows the same object and later answers refresh it in place.
+//
+// A class holds at most 301 objects: before the 302nd is stored, the 50 least recently
+// accessed objects of that class are dropped (whoever holds one keeps it). Thread-safe:
+// look-up and insertion happen under one hold of the cache's lock, so threads parsing
+// answers that name the same identifier at once end up with the same object.
+class ZVCache
+{
+public:
+    static constexpr int kPurgeThreshold = 300;
+    static constexpr int kPurgeCount = 50;
+
+    // The one cache of the process (never destroyed, never cleared as a whole).
+    static ZVCache &sharedInstance();
+
+    // A separate cache (tests).
+    ZVCache();
+    ~ZVCache();
+    ZVCache(const ZVCache &) = delete;
+    ZVCache &operator=(const ZVCache &) = delete;
+
+    // The object of class T for a store element (objectForElement:ofClass:validate:). No
+    // "id" attribute: null. A held object is answered as it is with validate false (its
+    // access time unchanged), or refreshed from the element with validate true. Otherwise a
+    // new object is read from the element (with useCache YES) and stored; look-up and
+    // insertion are one step under the cache's lock.
+    template<class T>
+    std::shared_ptr<T> objectForElement(const zv::XmlNode &element, bool validate = false)
+    {
+        const QString identifierText = element.attribute(QStringLiteral("id"));
+        if (identifierText.isNull())
+            return nullptr;
+        const qint64 key = ZVText::leadingInteger(identifierText);
+        const std::type_index cls(typeid(T));
+        if (ZVCacheablePtr held = lookUp(cls, key, false)) {
+            if (validate)
+                refresh(*held, element);
+            return std::static_pointer_cast<T>(held);
+        }
+        // Read outside the lock (reading may ask this cache for nested objects). When an
+        // object of that identifier was stored meanwhile (by another thread, or by this very
+        // reading for a nested element naming the same identifier), that one stays and is
+        // refreshed from this element, which is the fuller answer.
+        std::shared_ptr<T> made = ZVCacheable::create<T>(element, true);
+        bool stored = false;
+        ZVCacheablePtr held = storeUnlessHeld(cls, key, made, false, &stored);
+        if (!stored)
+            refresh(*held, element);
+        return std::static_pointer_cast<T>(held);
+    }
+
+    // The held object of class T with that identifier, or null; a hit renews its access time.
+    template<class T>
+    std::shared_ptr<T> objectForIdentifier(qint64 identifier)
+    {
+        return std::static_pointer_cast<T>(lookUp(std::type_index(typeid(T)), identifier, true));
+    }
+    ZVCacheablePtr objectForIdentifier(qint64 identifier, std::type_index cls);
+
+    // Registers an object made elsewhere unless its class already holds its identifier
+    // (then the held one stays, its access time renewed). Objects without an identifier are
+    // not registered.
+    void addObject(const ZVCacheablePtr &object);
+
+    // The number of objects a class holds, and a snapshot of them.
+    qsizetype countForClass(std::type_index cls) const;
+    template<class T>
+    qsizetype countForClass() const
+    {
+        return countForClass(std::type_index(typeid(T)));
+    }
+    QList<ZVCacheablePtr> objectsForClass(std::type_index cls) const;
+
+private:
+    struct Entry
+    {
+        ZVCacheablePtr object;
+        quint64 sequence = 0; // insertion order, to order objects of the same second
+    };
+    using Table = QHash<qint64, Entry>;
+
+    ZVCacheablePtr lookUp(std::type_index cls, qint64 key, bool touch);
+    ZVCacheablePtr storeUnlessHeld(std::type_index cls, qint64 key, const ZVCacheablePtr &object,
+                                   bool touchHeld, bool *stored);
+    static void refresh(ZVCacheable &object, const zv::XmlNode &element);
+    // Caller holds _mutex.
+    Table &cacheForClass(std::type_index cls);
+    void purgeObjectsFromCache(Table &table);
+
+    mutable QMutex _mutex;
+    std::unordered_map<std::type_index, Table> _objectCache;
+    quint64 _sequence = 0;
+};
+
+// How answer readers get a nested object: through the shared cache (refreshed from the
+// element when validate is set) when useCache is set, else a new object read with the flag.
+template<class T>
+std::shared_ptr<T> zvObjectForElement(const zv::XmlNode &element, bool useCache, bool validate)
+{
+    if (useCache)
+        return ZVCache::sharedInstance().objectForElement<T>(element, validate);
+    return ZVCacheable::create<T>(element, false);
+}

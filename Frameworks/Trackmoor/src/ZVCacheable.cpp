@@ -1,0 +1,121 @@
+#include "ZVCacheable.h"
+
+#include "ZVStringAdditions.h"
+
+#include "foundation/KeyedArchiver.h"
+#include "foundation/KeyedUnarchiver.h"
+
+#include <QDateTime>
+
+namespace {
+
+qint64 systemClock()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+std::atomic<ZVCacheable::Clock> &clockSlot()
+{
+    static std::atomic<ZVCacheable::Clock> clock{&systemClock};
+    return clock;
+}
+
+} // namespace
+
+ZVCacheable::ZVCacheable()
+    : _lastAccessedTime(now())
+{}
+
+ZVCacheable::ZVCacheable(zv::KeyedUnarchiver &)
+    : _lastAccessedTime(0)
+{}
+
+ZVCacheable::~ZVCacheable() = default;
+
+void ZVCacheable::initWithElement(const zv::XmlNode &element, bool useCache)
+{
+    const QString identifierText = element.attribute(QStringLiteral("id"));
+    if (!identifierText.isNull()) {
+        QMutexLocker locker(&_lock);
+        _identifier = ZVText::leadingInteger(identifierText);
+    }
+    setUseCache(useCache);
+    setLastAccessedTime(now());
+}
+
+qint64 ZVCacheable::identifier() const
+{
+    QMutexLocker locker(&_lock);
+    return _identifier.value_or(0);
+}
+
+bool ZVCacheable::hasIdentifier() const
+{
+    QMutexLocker locker(&_lock);
+    return _identifier.has_value();
+}
+
+std::optional<qint64> ZVCacheable::identifierValue() const
+{
+    QMutexLocker locker(&_lock);
+    return _identifier;
+}
+
+void ZVCacheable::setIdentifier(qint64 identifier)
+{
+    QMutexLocker locker(&_lock);
+    _identifier = identifier;
+}
+
+void ZVCacheable::setIdentifierValue(std::optional<qint64> identifier)
+{
+    QMutexLocker locker(&_lock);
+    _identifier = identifier;
+}
+
+void ZVCacheable::validateForElement(const zv::XmlNode &) {}
+
+bool ZVCacheable::isComplete() const
+{
+    return true;
+}
+
+ZVCacheablePtr ZVCacheable::copyObject() const
+{
+    ZVCacheablePtr copy = makeEmpty();
+    copyFieldsTo(*copy);
+    return copy;
+}
+
+ZVCacheablePtr ZVCacheable::makeEmpty() const
+{
+    return std::make_shared<ZVCacheable>();
+}
+
+void ZVCacheable::copyFieldsTo(ZVCacheable &copy) const
+{
+    copy.setIdentifierValue(identifierValue());
+    copy.setLastAccessedTime(now());
+}
+
+void ZVCacheable::setClock(Clock clock)
+{
+    clockSlot().store(clock ? clock : &systemClock);
+}
+
+qint64 ZVCacheable::now()
+{
+    return clockSlot().load()();
+}
+
+QString ZVCacheable::archiveClassName() const
+{
+    return QStringLiteral("ZVCacheable");
+}
+
+QStringList ZVCacheable::archiveClassHierarchy() const
+{
+    return {QStringLiteral("ZVCacheable"), QStringLiteral("NSObject")};
+}
+
+void ZVCacheable::encodeWithCoder(zv::KeyedArchiver &) const {}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "ZVModelTypes.h"
+
+#include "foundation/Archivable.h"
+#include "foundation/XmlNode.h"
+
+#include <QMutex>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace zv {
+class KeyedArchiver;
+class KeyedUnarchiver;
+} // namespace zv
+
+// Root of the catalogue model: the store identifier, whether nested objects go through the
+// cache, and when the object was last touched.
+//
+// Model objects are shared across threads. Each guards its fields with its own lock (held
+// only while fields are read or written, never while another object is called), getters
+// answer copies, and a refresh from an answer writes its fields under that lock, so a
+// reader never sees a half-written field.
+class ZVCacheable : public zv::Archivable
+{
+public:
+    // Seconds since 1970-01-01; replaceable so tests can drive access times.
+    using Clock = qint64 (*)();
+
+    ZVCacheable();
+    ~ZVCacheable() override;
+    ZVCacheable(const ZVCacheable &) = delete;
+    ZVCacheable &operator=(const ZVCacheable &) = delete;
+
+    // A new object of class T read from a store element (initWithElement:useCache:).
+    template<class T>
+    static std::shared_ptr<T> create(const zv::XmlNode &element, bool useCache)
+    {
+        auto object = std::make_shared<T>();
+        object->initWithElement(element, useCache);
+        return object;
+    }
+
+    // Identifier from the attribute "id" (when present), the flag, access time now. Subclasses
+    // go on with validateForElement.
+    virtual void initWithElement(const zv::XmlNode &element, bool useCache);
+
+    // The store identifier; 0 when the object has none (see hasIdentifier).
+    qint64 identifier() const;
+    bool hasIdentifier() const;
+    std::optional<qint64> identifierValue() const;
+    void setIdentifier(qint64 identifier);
+    void setIdentifierValue(std::optional<qint64> identifier);
+
+    bool useCache() const { return _useCache.load(std::memory_order_relaxed); }
+    void setUseCache(bool useCache) { _useCache.store(useCache, std::memory_order_relaxed); }
+
+    qint64 lastAccessedTime() const { return _lastAccessedTime.load(std::memory_order_relaxed); }
+    void setLastAccessedTime(qint64 time)
+    {
+        _lastAccessedTime.store(time, std::memory_order_relaxed);
+    }
+
+    // Refreshes the fields from an element; nothing here.
+    virtual void validateForElement(const zv::XmlNode &element);
+    // Whether the details have been loaded; true here.
+    virtual bool isComplete() const;
+
+    // A new object of the same class with the fields its class copies (copyWithZone:).
+    ZVCacheablePtr copyObject() const;
+
+    static void setClock(Clock clock);
+    static qint64 now();
+
+    QString archiveClassName() const override;
+    QStringList archiveClassHierarchy() const override;
+    void encodeWithCoder(zv::KeyedArchiver &coder) const override;
+
+protected:
+    // Decoding: the object starts outside the cache, useCache NO, access time 0.
+    explicit ZVCacheable(zv::KeyedUnarchiver &coder);
+
+    // An empty object of the receiver's own class.
+    virtual ZVCacheablePtr makeEmpty() const;
+    // Copies this class's share of the fields into copy (each override calls its parent's).
+    virtual void copyFieldsTo(ZVCacheable &copy) const;
+
+    QMutex &fieldLock() const { return _lock; }
+
+private:
+    mutable QMutex _lock;
+    std::optional<qint64> _identifier;
+    std::atomic<bool> _useCache{false};
+    std::atomic<qint64> _lastAccessedTime{0};
+};
+
+// The copy of a model object, of its own static type.
+template<class T>
+std::shared_ptr<T> zvCopy(const std::shared_ptr<T> &object)
+{
+    if (!object)
+        return nullptr;
+    return std::static_pointer_cast<T>(object->copyObject());
+}

@@ -1,0 +1,72 @@
+#include "ZVContainer.h"
+
+#include "ZVFeature.h"
+
+#include "foundation/KeyedUnarchiver.h"
+
+static zv::ArchiveRegistration
+    registerZVContainer(QStringLiteral("ZVContainer"),
+                        [](zv::KeyedUnarchiver &coder) -> zv::ArchivablePtr {
+                            return std::make_shared<ZVContainer>(coder);
+                        });
+
+ZVContainer::ZVContainer() = default;
+
+ZVContainer::ZVContainer(zv::KeyedUnarchiver &coder)
+    : ZVObject(coder)
+{}
+
+ZVContainer::~ZVContainer() = default;
+
+void ZVContainer::validateForElement(const zv::XmlNode &element)
+{
+    ZVObject::validateForElement(element);
+
+    // Evaluated inside libxml2, which is much cheaper than walking every descendant here.
+    const QList<zv::XmlNode> featureElements = element.nodesForXPath(QStringLiteral(".//feature"));
+    QHash<QString, ZVFeaturePtr> features;
+    for (const zv::XmlNode &featureElement : featureElements) {
+        auto feature = ZVCacheable::create<ZVFeature>(featureElement, useCache());
+        const QString featureType = feature->type();
+        const auto held = features.constFind(featureType);
+        if (held != features.constEnd())
+            held.value()->appendItems(feature->items());
+        else
+            features.insert(featureType, feature);
+    }
+    QMutexLocker locker(&fieldLock());
+    _features = features;
+}
+
+QHash<QString, ZVFeaturePtr> ZVContainer::features() const
+{
+    QMutexLocker locker(&fieldLock());
+    return _features;
+}
+
+void ZVContainer::setFeatures(const QHash<QString, ZVFeaturePtr> &features)
+{
+    QMutexLocker locker(&fieldLock());
+    _features = features;
+}
+
+ZVCacheablePtr ZVContainer::makeEmpty() const
+{
+    return std::make_shared<ZVContainer>();
+}
+
+void ZVContainer::copyFieldsTo(ZVCacheable &copy) const
+{
+    ZVObject::copyFieldsTo(copy);
+    static_cast<ZVContainer &>(copy).setFeatures(features());
+}
+
+QString ZVContainer::archiveClassName() const
+{
+    return QStringLiteral("ZVContainer");
+}
+
+QStringList ZVContainer::archiveClassHierarchy() const
+{
+    return QStringList{QStringLiteral("ZVContainer")} + ZVObject::archiveClassHierarchy();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ZVObject.h"
+
+#include <QHash>
+
+// A catalogue object that may carry the store's features (named groups of releases, charts
+// and labels) found anywhere below its element.
+class ZVContainer : public ZVObject
+{
+public:
+    ZVContainer();
+    explicit ZVContainer(zv::KeyedUnarchiver &coder);
+    ~ZVContainer() override;
+
+    // The object's reading, then the features of every ".//feature" element, those of one
+    // type merged into one feature.
+    void validateForElement(const zv::XmlNode &element) override;
+
+    QHash<QString, ZVFeaturePtr> features() const;
+    void setFeatures(const QHash<QString, ZVFeaturePtr> &features);
+
+    ZVContainerPtr copy() const { return std::static_pointer_cast<ZVContainer>(copyObject()); }
+
+    QString archiveClassName() const override;
+    QStringList archiveClassHierarchy() const override;
+
+protected:
+    ZVCacheablePtr makeEmpty() const override;
+    void copyFieldsTo(ZVCacheable &copy) const override;
+
+private:
+    QHash<QString, ZVFeaturePtr> _features;
+};
+
+Q_DECLARE_METATYPE(ZVContainerPtr)

@@ -1,0 +1,299 @@
+#include "ZVStringAdditions.h"
+
+#include "foundation/ContentType.h"
+#include "foundation/UserDefaults.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringDecoder>
+#include <QTimeZone>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+QString trackmoorImageURL(const QString &imageFile)
+{
+    // Last path component, and its base without the extension.
+    const qsizetype slash = imageFile.lastIndexOf(QLatin1Char('/'));
+    const QString fileName = slash >= 0 ? imageFile.mid(slash + 1) : imageFile;
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    QString base = dot > 0 ? fileName.left(dot) : fileName;
+    while (base.size() < 7)
+        base.prepend(QLatin1Char('0'));
+
+    QString root = zv::UserDefaults::standard().stringForKey(QStringLiteral("mediaUrl"));
+    if (root.isEmpty())
+        root = kTrackmoorMediaRoot;
+    while (root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+
+    QString url = root + QStringLiteral("/items/imageCatalog/");
+    for (int position = 1; position <= 6; ++position) {
+        const QChar c = base.at(position - 1);
+        if (c == QLatin1Char('0'))
+            url += QLatin1Char('0');
+        else
+            url += c + QString(7 - position, QLatin1Char('0'));
+        url += QLatin1Char('/');
+    }
+    return url + fileName;
+}
+
+QString flattenHTML(const QString &text)
+{
+    QString result = text;
+    qsizetype position = 0;
+    while (position < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('<'), position);
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(QLatin1Char('>'), open);
+        if (close < 0)
+            break;
+        // Every occurrence of this tag goes, wherever it stands.
+        result.remove(text.mid(open, close - open + 1));
+        position = close;
+    }
+    return result;
+}
+
+namespace {
+
+bool percentUnescape(QStringView text, QStringConverter::Encoding encoding, QString *out)
+{
+    if (!text.contains(QLatin1Char('%'))) {
+        *out = text.toString();
+        return true;
+    }
+    const QByteArray source
+        = encoding == QStringConverter::Latin1 ? text.toLatin1() : text.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(source.size());
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const char c = source.at(i);
+        if (c != '%') {
+            bytes.append(c);
+            continue;
+        }
+        if (i + 2 >= source.size())
+            return false;
+        const char high = source.at(i + 1);
+        const char low = source.at(i + 2);
+        if (!std::isxdigit(static_cast<unsigned char>(high))
+            || !std::isxdigit(static_cast<unsigned char>(low)))
+            return false;
+        auto hexValue = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+        bytes.append(char(hexValue(high) * 16 + hexValue(low)));
+        i += 2;
+    }
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    *out = decoded;
+    return true;
+}
+
+} // namespace
+
+QVariantMap queryDictionaryUsingEncoding(const QString &query, QStringConverter::Encoding encoding)
+{
+    QVariantMap result;
+    qsizetype start = 0;
+    const qsizetype size = query.size();
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && query.at(end) != QLatin1Char('&') && query.at(end) != QLatin1Char(';'))
+            ++end;
+        const QStringView pair = QStringView(query).mid(start, end - start);
+        if (!pair.isEmpty()) {
+            const auto parts = pair.split(QLatin1Char('='));
+            if (parts.size() == 2) {
+                QString key;
+                QString value;
+                if (percentUnescape(parts.at(0), encoding, &key)
+                    && percentUnescape(parts.at(1), encoding, &value))
+                    result.insert(key, value);
+            }
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+QString UTIForRepresentedFile(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QString type = zv::contentTypeForFile(path);
+    return type.isEmpty() ? QString() : type;
+}
+
+namespace ZVText {
+
+QString trimBlanksAndTabs(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    if (begin == 0 && end == text.size())
+        return text;
+    return text.mid(begin, end - begin);
+}
+
+static qsizetype skipSpace(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    return i;
+}
+
+double leadingDouble(QStringView text, bool *ok)
+{
+    // Collect the longest prefix that forms a C-locale number, then read it with strtod
+    // on ASCII bytes (strtod itself follows the C locale only when the process locale is C).
+    qsizetype i = skipSpace(text);
+    QByteArray number;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        number.append(char(text.at(i++).unicode()));
+    bool digits = false;
+    while (i < text.size() && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9') {
+        number.append(char(text.at(i++).unicode()));
+        digits = true;
+    }
+    if (i < text.size() && text.at(i) == QLatin1Char('.')) {
+        QByteArray fraction(".");
+        qsizetype j = i + 1;
+        while (j < text.size() && text.at(j).unicode() >= '0' && text.at(j).unicode() <= '9')
+            fraction.append(char(text.at(j++).unicode()));
+        if (fraction.size() > 1 || digits) {
+            number.append(fraction);
+            digits = digits || fraction.size() > 1;
+            i = j;
+        }
+    }
+    if (digits && i < text.size()
+        && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        QByteArray exponent("e");
+        qsizetype j = i + 1;
+        if (j < text.size() && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-')))
+            exponent.append(char(text.at(j++).unicode()));
+        bool expDigits = false;
+        while (j < text.size() && text.at(j).unicode() >= '0' && text.at(j).unicode() <= '9') {
+            exponent.append(char(text.at(j++).unicode()));
+            expDigits = true;
+        }
+        if (expDigits)
+            number.append(exponent);
+    }
+    if (ok)
+        *ok = digits;
+    if (!digits)
+        return 0.0;
+    bool converted = false;
+    const double value = QLocale::c().toDouble(QString::fromLatin1(number), &converted);
+    if (!converted || !std::isfinite(value))
+        return 0.0;
+    return value;
+}
+
+qint64 leadingInteger(QStringView text, bool *ok)
+{
+    qsizetype i = skipSpace(text);
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        negative = text.at(i++) == QLatin1Char('-');
+    bool digits = false;
+    quint64 value = 0;
+    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
+                                   : quint64(std::numeric_limits<qint64>::max());
+    bool saturated = false;
+    while (i < text.size() && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9') {
+        digits = true;
+        const quint64 digit = text.at(i++).unicode() - '0';
+        if (!saturated && value <= (limit - digit) / 10)
+            value = value * 10 + digit;
+        else {
+            saturated = true;
+            value = limit;
+        }
+    }
+    if (ok)
+        *ok = digits;
+    if (negative)
+        return value == quint64(std::numeric_limits<qint64>::max()) + 1
+                   ? std::numeric_limits<qint64>::min()
+                   : -qint64(value);
+    return qint64(value);
+}
+
+bool boolValue(QStringView text)
+{
+    qsizetype i = skipSpace(text);
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    while (i < text.size() && text.at(i) == QLatin1Char('0'))
+        ++i;
+    if (i >= text.size())
+        return false;
+    const QChar c = text.at(i);
+    return c == QLatin1Char('y') || c == QLatin1Char('Y') || c == QLatin1Char('t')
+           || c == QLatin1Char('T') || (c.unicode() >= '1' && c.unicode() <= '9');
+}
+
+QDateTime lenientDate(const QString &text)
+{
+    const QString trimmed = text.simplified();
+    if (trimmed.isEmpty())
+        return QDateTime();
+    QDateTime date = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (!date.isValid())
+        date = QDateTime::fromString(trimmed, Qt::RFC2822Date);
+    if (!date.isValid()) {
+        static const char *const formats[] = {
+            "yyyy-MM-dd HH:mm:ss",
+            "yyyy-MM-dd HH:mm",
+            "yyyy-MM-dd",
+            "yyyy/MM/dd HH:mm:ss",
+            "yyyy/MM/dd",
+            "MM/dd/yyyy HH:mm:ss",
+            "MM/dd/yyyy",
+            "M/d/yyyy",
+            "d MMM yyyy",
+            "d MMMM yyyy",
+            "MMM d, yyyy",
+            "MMMM d, yyyy",
+            "MMM d yyyy",
+            "ddd MMM d HH:mm:ss yyyy",
+            "yyyyMMdd",
+        };
+        const QLocale c = QLocale::c();
+        for (const char *format : formats) {
+            date = c.toDateTime(trimmed, QString::fromLatin1(format));
+            if (date.isValid())
+                break;
+        }
+    }
+    if (!date.isValid())
+        return QDateTime();
+    if (date.timeSpec() == Qt::LocalTime)
+        date = QDateTime(date.date(), date.time(), Qt::UTC);
+    return date.toUTC();
+}
+
+QString escapeHTML(const QString &text)
+{
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    return escaped;
+}
+
+} // namespace ZVText

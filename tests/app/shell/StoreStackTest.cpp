@@ -1,0 +1,453 @@
+#include "ZVDataUtils.h"
+#include "ZVExtensions.h"
+#include "ZVReleaseOfInterestMigrationToV1_1.h"
+#include "ZVStoreModel.h"
+#include "ZVStoreStack.h"
+
+#include "support/TestSupport.h"
+
+#include "ZVGenre.h"
+#include "ZVLabel.h"
+#include "ZVPerformer.h"
+#include "ZVRelease.h"
+
+#include "foundation/Archivable.h"
+#include "foundation/Folders.h"
+#include "foundation/KeyedArchiver.h"
+#include "foundation/KeyedUnarchiver.h"
+#include "foundation/UserDefaults.h"
+#include "objectstore/PersistentStoreCoordinator.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace zv;
+using Op = Predicate::Operator;
+
+namespace {
+
+// Stand-ins for the store client's catalogue objects, written with the stored keys.
+class TestRef : public Archivable
+{
+public:
+    explicit TestRef(qint64 identifier)
+        : _identifier(identifier)
+    {}
+    explicit TestRef(KeyedUnarchiver &coder)
+        : _identifier(coder.decodeNumberForKey("identifier").toLongLong())
+    {}
+    QString archiveClassName() const override { return "TestRef"; }
+    void encodeWithCoder(KeyedArchiver &coder) const override
+    {
+        coder.encodeNumber(_identifier, "identifier");
+    }
+    qint64 identifier() const { return _identifier; }
+
+private:
+    qint64 _identifier;
+};
+
+class TestRelease : public Archivable
+{
+public:
+    TestRelease(qint64 identifier, qint64 label, qint64 genre, QList<qint64> performers)
+        : _identifier(identifier)
+        , _label(label)
+        , _genre(genre)
+        , _performers(performers)
+    {}
+    explicit TestRelease(KeyedUnarchiver &coder)
+        : _identifier(coder.decodeNumberForKey("identifier").toLongLong())
+    {}
+    QString archiveClassName() const override { return "TestRelease"; }
+    void encodeWithCoder(KeyedArchiver &coder) const override
+    {
+        coder.encodeNumber(_identifier, "identifier");
+        coder.encodeString("A release", "name");
+        coder.encodeObject(std::make_shared<TestRef>(_label), "label");
+        coder.encodeObject(std::make_shared<TestRef>(_genre), "genre");
+        QList<std::shared_ptr<TestRef>> performers;
+        for (qint64 p : _performers)
+            performers.append(std::make_shared<TestRef>(p));
+        coder.encodeArrayOfObjects(performers, "performers");
+    }
+    qint64 identifier() const { return _identifier; }
+
+private:
+    qint64 _identifier;
+    qint64 _label = 0;
+    qint64 _genre = 0;
+    QList<qint64> _performers;
+};
+
+class StoreStackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ArchiveRegistry::registerClass<TestRef>("TestRef");
+        ArchiveRegistry::registerClass<TestRelease>("TestRelease");
+        folder = zv::applicationSupportFolder();
+        ASSERT_FALSE(folder.isEmpty());
+        QDir dir(folder);
+        for (const QString &name : dir.entryList(QDir::Files))
+            dir.remove(name);
+        storePath = dir.filePath("Zarvel.zarveldoc");
+        UserDefaults::standard().removeObjectForKey("trackmoorUsername");
+        ZVExtensions::setErrorPresenter([this](const Error &e) { presented.append(e); });
+    }
+    void TearDown() override { ZVExtensions::setErrorPresenter({}); }
+
+    std::unique_ptr<ZVStoreStack> makeStack(ModelBundle bundle = ZVStoreModel::bundle())
+    {
+        auto stack = std::make_unique<ZVStoreStack>(nullptr, std::move(bundle));
+        stack->setFatalErrorHandler([this](const Error &e) { fatal.append(e); });
+        return stack;
+    }
+
+    QStringList filesInFolder() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+    QByteArray fileBytes(const QString &path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QString folder;
+    QString storePath;
+    QList<Error> fatal;
+    QList<Error> presented;
+};
+
+TEST_F(StoreStackTest, CreatesTheStoreAndOpensACurrentOneWithoutMovingIt)
+{
+    {
+        auto stack = makeStack();
+        ASSERT_TRUE(stack->persistentStoreCoordinator());
+        ManagedObjectContext *context = stack->managedObjectContext();
+        ASSERT_TRUE(context);
+        EXPECT_EQ(context->mergePolicy(), MergePolicy::StoreTrump);
+        auto crate = ZVExtensions::managedObjectForEntity(*context, "VirtualCrate");
+        crate->setValue("My Crate 1", "name");
+        crate->setValue(true, "default");
+        EXPECT_TRUE(stack->saveAction());
+    }
+    EXPECT_EQ(filesInFolder(), QStringList{"Zarvel.zarveldoc"});
+    auto stack = makeStack();
+    ManagedObjectContext *context = stack->managedObjectContext();
+    ASSERT_TRUE(context);
+    auto crate = ZVExtensions::fetchFirstUsingTemplate(*context, "defaultVirtualCrate");
+    ASSERT_TRUE(crate);
+    EXPECT_EQ(crate->valueForKey("name").toString(), "My Crate 1");
+    EXPECT_EQ(filesInFolder(), QStringList{"Zarvel.zarveldoc"});
+    EXPECT_TRUE(fatal.isEmpty());
+}
+
+TEST_F(StoreStackTest, ConcurrentFirstCallsBuildOneCoordinator)
+{
+    auto stack = makeStack();
+    PersistentStoreCoordinatorPtr a;
+    PersistentStoreCoordinatorPtr b;
+    std::thread first([&] { a = stack->persistentStoreCoordinator(); });
+    std::thread second([&] { b = stack->persistentStoreCoordinator(); });
+    first.join();
+    second.join();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(StoreStackTest, MainContextIsSavedAfterEachChange)
+{
+    auto stack = makeStack();
+    ManagedObjectContext *context = stack->managedObjectContext();
+    ASSERT_TRUE(context);
+    auto record = ZVExtensions::managedObjectForEntity(*context, "Purchased");
+    record->setValue(5, "identifier");
+    ZV_WAIT_UNTIL(!context->hasChanges());
+    ManagedObjectContext other(stack->persistentStoreCoordinator());
+    EXPECT_EQ(ZVExtensions::countFor(other, 5, "purchasedForIdentifier"), 1);
+}
+
+// The account variable: the context helpers ask for every account ("*") when no
+// account is stored, ZVDataUtils answers 0 then; entries without account match any.
+TEST_F(StoreStackTest, HelperFamiliesAnswerForTheAccount)
+{
+    auto stack = makeStack();
+    ManagedObjectContext &context = *stack->managedObjectContext();
+    for (const QVariant &user : {QVariant("alice"), QVariant("bob"), QVariant()}) {
+        auto record = ZVExtensions::managedObjectForEntity(context, "Purchased");
+        record->setValue(7, "identifier");
+        record->setValue(user, "user");
+    }
+    ZVDataUtils utils(*stack);
+    // Counted right after inserting, before any save.
+    EXPECT_EQ(ZVExtensions::countFor(context, 7, "purchasedForIdentifier"), 3);
+    EXPECT_EQ(utils.countFor(7, "purchasedForIdentifier"), 0);
+    UserDefaults::standard().setString("alice", "trackmoorUsername");
+    EXPECT_EQ(ZVExtensions::countFor(context, 7, "purchasedForIdentifier"), 2);
+    EXPECT_EQ(utils.countFor(7, "purchasedForIdentifier"), 2);
+    UserDefaults::standard().setString("carol", "trackmoorUsername");
+    EXPECT_EQ(utils.countFor(7, "purchasedForIdentifier"), 1);
+    EXPECT_EQ(utils.countFor(8, "purchasedForIdentifier"), 0);
+
+    // Failures: -1 from countFor, 0 from countUsingTemplate.
+    EXPECT_EQ(ZVExtensions::countFor(context, 7, "noSuchTemplate"), -1);
+    EXPECT_EQ(utils.countFor(7, "noSuchTemplate"), -1);
+    EXPECT_EQ(ZVExtensions::countUsingTemplate(context, "noSuchTemplate"), 0);
+
+    auto release = ZVExtensions::managedObjectForEntity(context, "ReleaseOfInterest");
+    release->setValue(1, "identifier");
+    EXPECT_EQ(ZVExtensions::countUsingTemplate(context, "unviewedReleasesOfInterest"), 1);
+    release->setValue(true, "viewed");
+    EXPECT_EQ(ZVExtensions::countUsingTemplate(context, "unviewedReleasesOfInterest"), 0);
+    EXPECT_EQ(ZVExtensions::countUsingTemplate(context, "unplayedReleasesOfInterest"), 1);
+}
+
+TEST_F(StoreStackTest, FetchFirstOnNothingIsQuietAndRemoveItemSavesAlways)
+{
+    auto stack = makeStack();
+    stack->setSavesAfterEachChange(false);
+    ManagedObjectContext &context = *stack->managedObjectContext();
+    ZVDataUtils utils(*stack);
+
+    static QStringList logged;
+    logged.clear();
+    auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
+                                              const QString &message) { logged.append(message); });
+    EXPECT_FALSE(ZVExtensions::fetchFirstFor(context, 99, "trackInCrateForIdentifier"));
+    EXPECT_FALSE(utils.fetchFirstFor(99, "trackInCrateForIdentifier"));
+    EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
+    EXPECT_FALSE(utils.fetchFirstFor(99, "noSuchTemplate"));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith("[ZVDataUtils] (fetchFirstFor:usingTemplate:): "
+                                     "noSuchTemplate - "));
+
+    auto crate = utils.managedObjectForEntity("VirtualCrate");
+    auto entry = utils.managedObjectForEntity("TrackInCrate");
+    entry->setValue(3, "identifier");
+    entry->setObject(crate, "virtualCrate");
+    EXPECT_TRUE(context.hasChanges());
+    // Nothing matches, but the pending changes are saved.
+    EXPECT_TRUE(
+        ZVExtensions::removeItemWithIdentifier(context, 4, "4", "trackInCrateForIdentifier"));
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_EQ(crate->objectsForKey("tracks").size(), 1);
+    EXPECT_TRUE(utils.removeItemWithIdentifier(3, "3", "trackInCrateForIdentifier"));
+    EXPECT_TRUE(crate->objectsForKey("tracks").isEmpty());
+    ManagedObjectContext other(stack->persistentStoreCoordinator());
+    EXPECT_TRUE(ZVExtensions::fetchAllForEntity(other, "TrackInCrate").isEmpty());
+    EXPECT_EQ(ZVExtensions::fetchAllForEntity(other, "VirtualCrate").size(), 1);
+    EXPECT_FALSE(utils.removeItemWithIdentifier(3, "3", "noSuchTemplate"));
+    EXPECT_TRUE(presented.isEmpty());
+}
+
+// A 1.0 store becomes 1.1: each release of interest is linked to the watched label,
+// genre and performers of its release that exist; the rest of the store comes along.
+TEST_F(StoreStackTest, MigratesA1_0StoreLinkingReleasesOfInterest)
+{
+    {
+        auto coordinator = PersistentStoreCoordinator::create(ZVStoreModel::modelVersion1_0());
+        ASSERT_TRUE(coordinator->addPersistentStore(kSQLiteStoreType, storePath));
+        ManagedObjectContext context(coordinator);
+        auto make = [&](const QString &entity, qint64 identifier) {
+            auto o = context.insertNewObjectForEntity(entity);
+            o->setValue(identifier, "identifier");
+            return o;
+        };
+        make("LabelOfInterest", 10)->setValue("Label", "name");
+        make("GenreOfInterest", 20)->setValue("Genre", "name");
+        auto performer = make("PerformerOfInterest", 30);
+        auto release = make("ReleaseOfInterest", 100);
+        release->setValue(
+            archivableVariant(std::make_shared<TestRelease>(100, 10, 20, QList<qint64>{31, 30})),
+            "object");
+        release->setValue(true, "viewed");
+        auto lonely = make("ReleaseOfInterest", 101);
+        lonely->setValue(
+            archivableVariant(std::make_shared<TestRelease>(101, 11, 21, QList<qint64>{32})),
+            "object");
+        auto chart = make("ChartOfInterest", 200);
+        chart->addObject(performer, "performers");
+        auto crate = context.insertNewObjectForEntity("VirtualCrate");
+        make("TrackInCrate", 300)->setObject(crate, "virtualCrate");
+        ASSERT_TRUE(context.save());
+    }
+    const QByteArray before = fileBytes(storePath);
+    auto stack = makeStack();
+    ManagedObjectContext *context = stack->managedObjectContext();
+    ASSERT_TRUE(context) << (fatal.isEmpty() ? "" : fatal[0].localizedDescription().toStdString());
+
+    auto release = ZVExtensions::fetchFirstFor(*context, 100, "releaseOfInterestForIdentifier");
+    ASSERT_TRUE(release);
+    EXPECT_TRUE(release->valueForKey("viewed").toBool());
+    ASSERT_TRUE(release->objectForKey("label"));
+    EXPECT_EQ(release->objectForKey("label")->valueForKey("identifier").toLongLong(), 10);
+    ASSERT_TRUE(release->objectForKey("genre"));
+    EXPECT_EQ(release->objectForKey("genre")->valueForKey("name").toString(), "Genre");
+    const auto performers = release->objectsForKey("performers");
+    ASSERT_EQ(performers.size(), 1);
+    EXPECT_EQ(performers[0]->valueForKey("identifier").toLongLong(), 30);
+    EXPECT_EQ(performers[0]->objectsForKey("releases"), QList<ManagedObjectPtr>{release});
+    EXPECT_EQ(performers[0]->objectsForKey("charts").size(), 1);
+    auto lonely = ZVExtensions::fetchFirstFor(*context, 101, "releaseOfInterestForIdentifier");
+    ASSERT_TRUE(lonely);
+    EXPECT_FALSE(lonely->objectForKey("label"));
+    EXPECT_TRUE(lonely->objectsForKey("performers").isEmpty());
+    auto entry = ZVExtensions::fetchFirstFor(*context, 300, "trackInCrateForIdentifier");
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->objectForKey("virtualCrate"));
+    auto decoded = archivableCast<TestRelease>(release->valueForKey("object"));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->identifier(), 100);
+
+    // The old store stays as the backup, named for the version migrated to.
+    const QStringList files = filesInFolder();
+    ASSERT_EQ(files.size(), 2) << files.join(", ").toStdString();
+    const QString backup = files[0] == "Zarvel.zarveldoc" ? files[1] : files[0];
+    EXPECT_TRUE(backup.endsWith(".Zarvel_1.1.zarveldoc")) << backup.toStdString();
+    EXPECT_EQ(fileBytes(QDir(folder).filePath(backup)), before);
+    const QVariantMap metadata
+        = PersistentStoreCoordinator::metadataForPersistentStore(kSQLiteStoreType, storePath);
+    EXPECT_EQ(metadata.value(kStoreModelVersionKey).toString(), "1.1");
+    EXPECT_TRUE(fatal.isEmpty());
+}
+
+ManagedObjectModelPtr chainModel(int version)
+{
+    auto model = std::make_shared<ManagedObjectModel>(QStringLiteral("Chain_%1").arg(version),
+                                                      QString::number(version));
+    EntityDescription item("Item");
+    item.addAttribute("identifier", AttributeType::Integer64);
+    if (version >= 2)
+        item.addAttribute("rating", AttributeType::Integer64, qint64(3));
+    model->addEntity(item);
+    if (version >= 3) {
+        EntityDescription note("Note");
+        note.addAttribute("text", AttributeType::String);
+        model->addEntity(note);
+    }
+    return model;
+}
+
+TEST_F(StoreStackTest, StoreTwoVersionsOldMigratesInTwoStepsWithTwoBackups)
+{
+    ModelBundle bundle;
+    QList<ManagedObjectModelPtr> models;
+    for (int v = 1; v <= 3; ++v) {
+        models.append(chainModel(v));
+        bundle.addModel(models.last());
+    }
+    bundle.addMappingModel(
+        std::make_shared<MappingModel>(MappingModel::inferred(models[0], models[1])));
+    bundle.addMappingModel(
+        std::make_shared<MappingModel>(MappingModel::inferred(models[1], models[2])));
+    {
+        auto coordinator = PersistentStoreCoordinator::create(models[0]);
+        ASSERT_TRUE(coordinator->addPersistentStore(kSQLiteStoreType, storePath));
+        ManagedObjectContext context(coordinator);
+        context.insertNewObjectForEntity("Item")->setValue(41, "identifier");
+        ASSERT_TRUE(context.save());
+    }
+    auto stack = makeStack(bundle);
+    ManagedObjectContext *context = stack->managedObjectContext();
+    ASSERT_TRUE(context);
+    auto items = ZVExtensions::fetchAllForEntity(*context, "Item");
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->valueForKey("identifier").toLongLong(), 41);
+    EXPECT_EQ(items[0]->valueForKey("rating").toLongLong(), 3);
+    QStringList files = filesInFolder();
+    files.removeOne("Zarvel.zarveldoc");
+    ASSERT_EQ(files.size(), 2) << files.join(", ").toStdString();
+    QStringList suffixes;
+    for (const QString &file : files)
+        suffixes.append(file.section('.', 1));
+    suffixes.sort();
+    EXPECT_EQ(suffixes, (QStringList{"Chain_2.zarveldoc", "Chain_3.zarveldoc"}));
+}
+
+struct RefusalCase
+{
+    const char *name;
+    bool emptyBundle;
+};
+
+class StoreRefusalTest : public StoreStackTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+// A store the program cannot read (written by a newer version) or a program without
+// models: the fatal path runs, no store comes up and the file is left untouched.
+TEST_P(StoreRefusalTest, LeavesTheStoreUntouched)
+{
+    auto future = chainModel(9);
+    {
+        auto coordinator = PersistentStoreCoordinator::create(future);
+        ASSERT_TRUE(coordinator->addPersistentStore(kSQLiteStoreType, storePath));
+    }
+    const QByteArray before = fileBytes(storePath);
+    auto stack = makeStack(GetParam().emptyBundle ? ModelBundle() : ZVStoreModel::bundle());
+    EXPECT_FALSE(stack->persistentStoreCoordinator());
+    EXPECT_FALSE(stack->managedObjectContext());
+    ASSERT_EQ(fatal.size(), 1);
+    if (GetParam().emptyBundle) {
+        EXPECT_EQ(fatal[0].code(), 8001);
+        EXPECT_EQ(fatal[0].localizedDescription(), "No models found in bundle");
+    } else {
+        EXPECT_TRUE(fatal[0].localizedDescription().startsWith("Failed to find source model\n"));
+    }
+    EXPECT_EQ(fileBytes(storePath), before);
+    EXPECT_EQ(filesInFolder(), QStringList{"Zarvel.zarveldoc"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoreRefusalTest,
+                         ::testing::Values(RefusalCase{"newerStore", false},
+                                           RefusalCase{"noModels", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReleaseReferences, ReadFromTheStoredArchive)
+{
+    ArchiveRegistry::registerClass<TestRef>("TestRef");
+    const QByteArray archive = KeyedArchiver::archivedDataWithRootObject(
+        std::make_shared<TestRelease>(1, 2, 3, QList<qint64>{4, 5}));
+    const auto refs = ZVReleaseOfInterestMigrationToV1_1::releaseReferences(archive);
+    EXPECT_EQ(refs.label, 2);
+    EXPECT_EQ(refs.genre, 3);
+    EXPECT_EQ(refs.performers, (QList<qint64>{4, 5}));
+    const auto none = ZVReleaseOfInterestMigrationToV1_1::releaseReferences("not an archive");
+    EXPECT_EQ(none.label, 0);
+    EXPECT_TRUE(none.performers.isEmpty());
+}
+
+TEST(ReleaseReferences, ReadFromAStoreClientRelease)
+{
+    auto release = std::make_shared<ZVRelease>();
+    release->setIdentifier(1);
+    auto label = std::make_shared<ZVLabel>();
+    label->setIdentifier(2);
+    release->setLabel(label);
+    auto genre = std::make_shared<ZVGenre>();
+    genre->setIdentifier(3);
+    release->setGenre(genre);
+    QList<ZVPerformerPtr> performers;
+    for (qint64 id : {4, 5}) {
+        auto performer = std::make_shared<ZVPerformer>();
+        performer->setIdentifier(id);
+        performers.append(performer);
+    }
+    release->setPerformers(performers);
+    Error error;
+    const QByteArray archive = KeyedArchiver::archivedDataWithRootObject(
+        release, PropertyListFormat::Binary, &error);
+    ASSERT_TRUE(error.isNull()) << error.localizedDescription().toStdString();
+    const auto refs = ZVReleaseOfInterestMigrationToV1_1::releaseReferences(archive);
+    EXPECT_EQ(refs.label, 2);
+    EXPECT_EQ(refs.genre, 3);
+    EXPECT_EQ(refs.performers.size(), 2);
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include "ModelTestSupport.h"
+
+#include <QSet>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
+using namespace modeltest;
+
+namespace {
+
+std::atomic<qint64> fakeNow{1000};
+qint64 fakeClock()
+{
+    return fakeNow.load();
+}
+
+// Drives access times for one test.
+class CacheTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fakeNow = 1000;
+        ZVCacheable::setClock(&fakeClock);
+    }
+    void TearDown() override { ZVCacheable::setClock(nullptr); }
+};
+
+QString releaseXml(qint64 id, const QString &name = QStringLiteral("R"))
+{
+    return QStringLiteral("<release id=\"%1\"><name>%2</name></release>").arg(id).arg(name);
+}
+
+} // namespace
+
+TEST_F(CacheTest, ElementWithoutIdentifierGivesNothing)
+{
+    ZVCache cache;
+    const auto document = xml(QStringLiteral("<release><name>No id</name></release>"));
+    EXPECT_EQ(cache.objectForElement<ZVRelease>(document.rootElement(), true), nullptr);
+    EXPECT_EQ(cache.countForClass<ZVRelease>(), 0);
+}
+
+TEST_F(CacheTest, SecondAnswerRefreshesTheSameObject)
+{
+    ZVCache cache;
+    const auto first = fixture(QStringLiteral("release_detail.xml"));
+    const auto second = fixture(QStringLiteral("release_refresh.xml"));
+    auto release = cache.objectForElement<ZVRelease>(firstResult(first, "release"), true);
+    ASSERT_TRUE(release);
+    EXPECT_EQ(release->identifier(), 123);
+
+    fakeNow = 2000;
+    // Without validation the held object comes back untouched, access time included.
+    auto same = cache.objectForElement<ZVRelease>(firstResult(second, "release"), false);
+    EXPECT_EQ(same, release);
+    EXPECT_EQ(release->name(), QStringLiteral("Deep Blue EP\t\n"));
+    EXPECT_EQ(release->lastAccessedTime(), 1000);
+
+    auto refreshed = cache.objectForElement<ZVRelease>(firstResult(second, "release"), true);
+    EXPECT_EQ(refreshed, release);
+    EXPECT_EQ(release->name(), QStringLiteral("Deep Blue EP (Remastered)"));
+    EXPECT_EQ(release->lastAccessedTime(), 2000);
+    EXPECT_EQ(cache.countForClass<ZVRelease>(), 1);
+    // An identifier text with the same digits is the same key.
+    EXPECT_EQ(cache.objectForIdentifier<ZVRelease>(123), release);
+}
+
+TEST_F(CacheTest, EvictsFiftyLeastRecentlyUsedBeforeThe302ndObject)
+{
+    ZVCache cache;
+    for (qint64 id = 1; id <= 301; ++id) {
+        ++fakeNow;
+        const auto document = xml(releaseXml(id));
+        ASSERT_TRUE(cache.objectForElement<ZVRelease>(document.rootElement()));
+    }
+    EXPECT_EQ(cache.countForClass<ZVRelease>(), 301);
+
+    // Release 5 was looked at a moment ago and survives.
+    ++fakeNow;
+    auto recent = cache.objectForIdentifier<ZVRelease>(5);
+    ASSERT_TRUE(recent);
+    EXPECT_EQ(recent->lastAccessedTime(), fakeNow.load());
+
+    ++fakeNow;
+    const auto document = xml(releaseXml(302));
+    cache.objectForElement<ZVRelease>(document.rootElement());
+    EXPECT_EQ(cache.countForClass<ZVRelease>(), 252);
+    for (qint64 id : {1, 2, 3, 4, 6, 50, 51})
+        EXPECT_EQ(cache.objectForIdentifier<ZVRelease>(id), nullptr) << id;
+    for (qint64 id : {5, 52, 301, 302})
+        EXPECT_NE(cache.objectForIdentifier<ZVRelease>(id), nullptr) << id;
+}
+
+TEST_F(CacheTest, TablesArePerClassAndAddObjectKeepsTheHeldOne)
+{
+    ZVCache cache;
+    for (qint64 id = 1; id <= 301; ++id) {
+        auto track = std::make_shared<ZVTrack>();
+        track->setIdentifier(id);
+        cache.addObject(track);
+        auto release = std::make_shared<ZVRelease>();
+        release->setIdentifier(id);
+        cache.addObject(release);
+    }
+    EXPECT_EQ(cache.countForClass<ZVTrack>(), 301);
+    EXPECT_EQ(cache.countForClass<ZVRelease>(), 301);
+
+    auto held = cache.objectForIdentifier<ZVTrack>(7);
+    auto other = std::make_shared<ZVTrack>();
+    other->setIdentifier(7);
+    other->setName(QStringLiteral("newcomer"));
+    fakeNow = 5000;
+    cache.addObject(other);
+    EXPECT_EQ(cache.objectForIdentifier<ZVTrack>(7), held);
+    EXPECT_EQ(held->lastAccessedTime(), 5000);
+    EXPECT_EQ(cache.countForClass<ZVTrack>(), 301);
+
+    // An object without an identifier is not registered.
+    cache.addObject(std::make_shared<ZVLabel>());
+    EXPECT_EQ(cache.countForClass<ZVLabel>(), 0);
+}
+
+TEST(CacheThreads, EightThreadsNamingTheSameIdentifiersShareOneObjectEach)
+{
+    // An answer of 100 releases, each with the same label and a track naming its release.
+    QString answer = QStringLiteral("<document><msg type=\"success\"/><result>");
+    for (int i = 0; i < 100; ++i) {
+        const qint64 id = 700000 + i;
+        answer += QStringLiteral("<release id=\"%1\"><name>Release %2</name>"
+                                 "<label id=\"790001\"><name>Shared Label</name></label>"
+                                 "<performer id=\"%3\" ref=\"Artist\"><name>P%2</name></performer>"
+                                 "<track id=\"%4\"><name>T</name><release id=\"%1\"/></track>"
+                                 "</release>")
+                      .arg(id)
+                      .arg(i)
+                      .arg(780000 + i)
+                      .arg(770000 + i);
+    }
+    answer += QStringLiteral("</result></document>");
+    const QByteArray bytes = answer.toUtf8();
+
+    constexpr int threadCount = 8;
+    std::vector<std::vector<ZVReleasePtr>> seen(threadCount);
+    std::latch start(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            const zv::XmlDocument document = zv::XmlDocument::fromData(bytes);
+            const auto nodes = results(document, QStringLiteral("release"));
+            start.arrive_and_wait();
+            for (const zv::XmlNode &node : nodes)
+                seen[t].push_back(
+                    ZVCache::sharedInstance().objectForElement<ZVRelease>(node, t % 2 == 0));
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+
+    QSet<ZVLabel *> labels;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(seen[0][i]);
+        for (int t = 1; t < threadCount; ++t)
+            ASSERT_EQ(seen[t][i], seen[0][i]) << "release " << i << " thread " << t;
+        EXPECT_EQ(seen[0][i]->identifier(), 700000 + i);
+        EXPECT_EQ(seen[0][i]->name(), QStringLiteral("Release %1").arg(i));
+        EXPECT_EQ(seen[0][i]->numberOfTracks(), 1);
+        EXPECT_EQ(seen[0][i]->tracks().value(0)->releaseInfo(), seen[0][i]);
+        labels.insert(seen[0][i]->label().get());
+    }
+    EXPECT_EQ(labels.size(), 1);
+    int held = 0;
+    for (const auto &object :
+         ZVCache::sharedInstance().objectsForClass(std::type_index(typeid(ZVRelease))))
+        if (object->identifier() >= 700000 && object->identifier() < 700100)
+            ++held;
+    EXPECT_EQ(held, 100);
+}

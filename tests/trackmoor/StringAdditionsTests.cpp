@@ -1,0 +1,107 @@
+#include "ModelTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <clocale>
+
+using namespace modeltest;
+
+TEST(StringAdditions, TrackmoorImageURLBuildsSixFolderLevels)
+{
+    ScopedDefaults defaults({{QStringLiteral("mediaUrl"), QStringLiteral("http://media.test/")}});
+    const struct
+    {
+        const char *file;
+        const char *url;
+    } cases[] = {
+        {"1234567.jpg",
+         "http://media.test/items/imageCatalog/1000000/200000/30000/4000/500/60/1234567.jpg"},
+        {"987.jpg", "http://media.test/items/imageCatalog/0/0/0/0/900/80/987.jpg"},
+        {"some/path/0102030.png",
+         "http://media.test/items/imageCatalog/0/100000/0/2000/0/30/0102030.png"},
+        {"123456789.jpg",
+         "http://media.test/items/imageCatalog/1000000/200000/30000/4000/500/60/123456789.jpg"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(trackmoorImageURL(QString::fromUtf8(c.file)).toStdString(), c.url) << c.file;
+}
+
+TEST(StringAdditions, FlattenHTMLRemovesEveryTag)
+{
+    const struct
+    {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"<b>Deep</b> House", "Deep House"},        {"no tags here", "no tags here"},
+        {"a < b without end", "a < b without end"}, {"<i>x</i> and <i>y</i>", "x and y"},
+        {"<a href=\"x\">link</a><br/>", "link"},    {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(flattenHTML(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
+}
+
+TEST(StringAdditions, QueryDictionarySplitsPairsAndUnescapes)
+{
+    EXPECT_EQ(queryDictionaryUsingEncoding(QStringLiteral("a=1&b=2;c")),
+              (QVariantMap{{"a", "1"}, {"b", "2"}}));
+    EXPECT_EQ(queryDictionaryUsingEncoding(QStringLiteral("q=deep%20house&&type=release;;q=%41")),
+              (QVariantMap{{"q", "A"}, {"type", "release"}}));
+    // Three parts, an empty text and a broken escape give nothing.
+    EXPECT_EQ(queryDictionaryUsingEncoding(QStringLiteral("a=b=c&x=%zz&=")),
+              (QVariantMap{{"", ""}}));
+    EXPECT_TRUE(queryDictionaryUsingEncoding(QString()).isEmpty());
+    // "+" stays as it is; the encoding decides what the bytes mean.
+    EXPECT_EQ(queryDictionaryUsingEncoding(QStringLiteral("n=caf%C3%A9+bar")),
+              (QVariantMap{{"n", QStringLiteral("caf\u00e9+bar")}}));
+    EXPECT_TRUE(queryDictionaryUsingEncoding(QStringLiteral("n=caf%E9")).isEmpty());
+    EXPECT_EQ(queryDictionaryUsingEncoding(QStringLiteral("n=caf%E9"), QStringConverter::Latin1),
+              (QVariantMap{{"n", QStringLiteral("caf\u00e9")}}));
+}
+
+TEST(StringAdditions, NumbersAreReadInTheCLocaleWhateverTheUserLocale)
+{
+    const char *previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // may not exist; the reading must not care
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_DOUBLE_EQ(ZVText::leadingDouble(u"1.99"), 1.99);
+    EXPECT_DOUBLE_EQ(ZVText::leadingDouble(u"  12.5 EUR"), 12.5);
+    EXPECT_DOUBLE_EQ(ZVText::leadingDouble(u"1,99"), 1.0);
+    EXPECT_DOUBLE_EQ(ZVText::leadingDouble(u"abc"), 0.0);
+    EXPECT_DOUBLE_EQ(ZVText::leadingDouble(u".5"), 0.5);
+    EXPECT_DOUBLE_EQ(ZVText::leadingDouble(u"-2e2x"), -200.0);
+    EXPECT_EQ(ZVText::leadingInteger(u" 42abc"), 42);
+    EXPECT_EQ(ZVText::leadingInteger(u"99999999999999999999"), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(ZVText::leadingInteger(u"x1"), 0);
+    QLocale::setDefault(QLocale::c());
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(StringAdditions, TruthAndDates)
+{
+    for (const char *yes : {"Yes", "true", "T", "1", "  007", "+9"})
+        EXPECT_TRUE(ZVText::boolValue(QString::fromUtf8(yes))) << yes;
+    for (const char *no : {"No", "false", "0", "", "000", "x"})
+        EXPECT_FALSE(ZVText::boolValue(QString::fromUtf8(no))) << no;
+
+    const QDateTime expected(QDate(2009, 3, 15), QTime(0, 0), Qt::UTC);
+    for (const char *text : {"2009-03-15", "03/15/2009", "15 Mar 2009", "March 15, 2009"})
+        EXPECT_EQ(ZVText::lenientDate(QString::fromUtf8(text)), expected) << text;
+    EXPECT_EQ(ZVText::lenientDate(QStringLiteral("2009-03-20 10:30:00")),
+              QDateTime(QDate(2009, 3, 20), QTime(10, 30), Qt::UTC));
+    EXPECT_FALSE(ZVText::lenientDate(QStringLiteral("soon")).isValid());
+}
+
+TEST(StringAdditions, UTIForRepresentedFile)
+{
+    const QString folder = zv::test::makeScratchFolder(QStringLiteral("uti"));
+    QFile mp3(folder + QStringLiteral("/song.mp3"));
+    ASSERT_TRUE(mp3.open(QIODevice::WriteOnly));
+    mp3.write(QByteArray("ID3\x03\x00\x00\x00\x00\x00\x00", 10) + QByteArray(64, '\0'));
+    mp3.close();
+    EXPECT_EQ(UTIForRepresentedFile(mp3.fileName()), QStringLiteral("public.mp3"));
+    EXPECT_TRUE(UTIForRepresentedFile(folder + QStringLiteral("/missing.mp3")).isNull());
+    EXPECT_TRUE(UTIForRepresentedFile(QString()).isNull());
+}
