@@ -26,7 +26,7 @@ public:
 
     Responder *nextResponder();
     // nullptr restores the default chain of the widget tree.
-    void setNextResponder(Responder *responder);
+    virtual void setNextResponder(Responder *responder);
     bool hasExplicitNextResponder() const { return _hasExplicitNext; }
 
     // Actions are named like selectors ("copy:", "showInfo:").

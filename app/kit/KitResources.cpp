@@ -1,0 +1,11 @@
+#include "KitResources.h"
+
+#include <QtGlobal>
+
+#include <mutex>
+
+void zvInitKitResources()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Q_INIT_RESOURCE(kittheme); });
+}

@@ -1,0 +1,5 @@
+#include "ZVPlayerControlView.h"
+
+ZVPlayerControlView::ZVPlayerControlView(QWidget *parent)
+    : QWidget(parent)
+{}

@@ -1,0 +1,5 @@
+#include "ZVSearchControlView.h"
+
+ZVSearchControlView::ZVSearchControlView(QWidget *parent)
+    : QWidget(parent)
+{}

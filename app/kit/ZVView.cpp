@@ -1,0 +1,160 @@
+#include "ZVView.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRandomGenerator>
+
+bool ZVViewDelegate::keyDown(QKeyEvent *, ZVView *)
+{
+    return false;
+}
+
+void ZVViewDelegate::viewDidMoveToSuperview(ZVView *) {}
+
+namespace {
+
+constexpr int kNoiseTileSize = 128;
+constexpr quint32 kNoiseSeed = 0x5a56;
+
+QObject *asObject(zv::Responder *responder)
+{
+    return responder ? responder->responderObject() : nullptr;
+}
+
+zv::Responder *asResponder(QObject *object)
+{
+    return dynamic_cast<zv::Responder *>(object);
+}
+
+} // namespace
+
+ZVView::ZVView(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+ZVView::~ZVView() = default;
+
+zv::Responder *ZVView::controller() const
+{
+    return asResponder(_controller.data());
+}
+
+zv::Responder *ZVView::treeNextResponder()
+{
+    if (isWindow()) {
+        zv::Responder *delegate = zv::ResponderChain::applicationDelegate();
+        return delegate == this ? nullptr : delegate;
+    }
+    return zv::ResponderChain::responderForWidget(parentWidget());
+}
+
+void ZVView::setController(zv::Responder *newController)
+{
+    if (zv::Responder *old = controller()) {
+        // Unlink the old controller: the view is followed again by what followed it.
+        if (_controllerFollowsTree)
+            zv::Responder::setNextResponder(nullptr);
+        else
+            zv::Responder::setNextResponder(old->nextResponder());
+        old->setNextResponder(nullptr);
+    }
+    _controller = asObject(newController);
+    _controllerFollowsTree = false;
+    if (!newController)
+        return;
+    _controllerFollowsTree = !hasExplicitNextResponder();
+    zv::Responder *next = nextResponder();
+    zv::Responder::setNextResponder(newController);
+    newController->setNextResponder(next);
+}
+
+void ZVView::setNextResponder(zv::Responder *responder)
+{
+    if (zv::Responder *current = controller()) {
+        _controllerFollowsTree = responder == nullptr;
+        current->setNextResponder(responder ? responder : treeNextResponder());
+        return;
+    }
+    zv::Responder::setNextResponder(responder);
+}
+
+ZVViewDelegate *ZVView::delegate() const
+{
+    return _delegateObject ? _delegate : nullptr;
+}
+
+void ZVView::setDelegate(ZVViewDelegate *delegate)
+{
+    QObject *object = dynamic_cast<QObject *>(delegate);
+    Q_ASSERT_X(!delegate || object, "ZVView::setDelegate", "the delegate must be a QObject");
+    _delegateObject = object;
+    _delegate = object ? delegate : nullptr;
+}
+
+bool ZVView::keyDown(QKeyEvent *event)
+{
+    ZVViewDelegate *target = delegate();
+    return target && target->keyDown(event, this);
+}
+
+void ZVView::keyPressEvent(QKeyEvent *event)
+{
+    // The key travels the responder chain from the view: its delegate, its controller,
+    // and on; nobody taking it leaves it to the widget tree.
+    if (zv::ResponderChain::sendKey(event, this)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool ZVView::event(QEvent *event)
+{
+    const bool result = QWidget::event(event);
+    if (event->type() == QEvent::ParentChange) {
+        // A controller that follows the widget tree follows the view's new parent.
+        if (zv::Responder *current = controller(); current && _controllerFollowsTree)
+            current->setNextResponder(treeNextResponder());
+        if (ZVViewDelegate *target = delegate())
+            target->viewDidMoveToSuperview(this);
+    }
+    return result;
+}
+
+void ZVView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QRectF fill = rect();
+    if (_drawsBorder) {
+        painter.setPen(QPen(_borderColour.isValid() ? _borderColour : QColor(Qt::black), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        fill = fill.adjusted(1, 1, -1, -1);
+    }
+    if (_backgroundColour.isValid())
+        painter.fillRect(fill, _backgroundColour);
+    else
+        painter.fillRect(fill, QBrush(noisePattern()));
+}
+
+QImage ZVView::noisePattern()
+{
+    // A dark grey with a fine grain: each pixel a few levels around the base grey.
+    static const QImage tile = [] {
+        QImage image(kNoiseTileSize, kNoiseTileSize, QImage::Format_RGB32);
+        QRandomGenerator generator(kNoiseSeed);
+        constexpr int base = 38;
+        for (int y = 0; y < kNoiseTileSize; ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < kNoiseTileSize; ++x) {
+                const int level = base + int(generator.bounded(9)) - 4;
+                line[x] = qRgb(level, level, level);
+            }
+        }
+        return image;
+    }();
+    return tile;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "foundation/Error.h"
+
+#include <QString>
+
+class QObject;
+class SourceItem;
+
+// What the content controllers and source items need of the application controller: the
+// bottom-bar summary and the source-list selection. The application controller implements
+// it and registers itself with setShared() when it is created (and nullptr when it goes);
+// before that, controllers show no status and no errors.
+//
+// The application controller must also be a QObject: it is held as a back reference.
+// Main thread only.
+class AppControllerInterface
+{
+public:
+    virtual ~AppControllerInterface() = default;
+
+    static AppControllerInterface *shared();
+    static void setShared(AppControllerInterface *controller);
+
+    // Shows the object's property keyPath in the bottom bar from now on (any pending error
+    // reset is cancelled). ZVBottomBarSummary implements it.
+    virtual void bindSummaryLabelToObject(QObject *object, const QString &keyPath) = 0;
+    // Shows a non-fatal error in the bottom bar for a while ("Error: ...").
+    virtual void displayError(const zv::Error &error) = 0;
+    // Selects the item's row in the source list (which shows its content); an item that is
+    // not in the tree changes nothing.
+    virtual void selectSourceListItem(SourceItem *item) = 0;
+};

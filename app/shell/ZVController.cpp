@@ -1,0 +1,239 @@
+#include "ZVController.h"
+
+#include "AppControllerInterface.h"
+#include "SourceItem.h"
+
+#include "ZVProgressIndicator.h"
+#include "ZVTheme.h"
+#include "ZVView.h"
+#include "foundation/MainThread.h"
+
+namespace {
+
+const QString kShowPreviousSourceItemAction = QStringLiteral("showPreviousSourceItem:");
+const QString kShowDetailsAction = QStringLiteral("showDetailsOfCurrentPlayingTrack:");
+constexpr int kProgressIndicatorSide = 34;
+
+} // namespace
+
+void ZVControllerDelegate::controllerDidStartTask(ZVController *) {}
+
+void ZVControllerDelegate::controllerDidFinishTask(ZVController *) {}
+
+ZVController::ZVController(QObject *parent)
+    : QObject(parent)
+{}
+
+ZVController::~ZVController()
+{
+    if (_themeObserver)
+        zv::NotificationCenter::defaultCenter().removeObserver(_themeObserver);
+    if (_view) {
+        _view->setController(nullptr);
+        _view->setDelegate(nullptr);
+        delete _view.data();
+    }
+    if (_progressIndicator && !_progressIndicator->parent())
+        delete _progressIndicator.data();
+}
+
+ZVView *ZVController::view() const
+{
+    return _view;
+}
+
+void ZVController::setView(ZVView *view)
+{
+    if (_view == view)
+        return;
+    if (_view) {
+        _view->setController(nullptr);
+        _view->setDelegate(nullptr);
+    }
+    _view = view;
+    if (_view) {
+        _view->setController(this);
+        _view->setDelegate(this);
+    }
+}
+
+void ZVController::awakeFromNib()
+{
+    if (_view) {
+        ZVProgressIndicator *indicator = progressIndicator();
+        indicator->setParent(_view);
+        indicator->setKeepsCentredInParent(true);
+    }
+    if (!_themeObserver) {
+        _themeObserver = zv::NotificationCenter::defaultCenter().addObserver(
+            ZVThemeDidChangeNotification, nullptr, this,
+            [this](const zv::Notification &) { themeDidChange(); });
+    }
+}
+
+void ZVController::themeDidChange()
+{
+    if (_progressIndicator)
+        _progressIndicator->setColour(ZVTheme::theme().progressIndicatorColour());
+}
+
+void ZVController::clear() {}
+
+void ZVController::cancel() {}
+
+void ZVController::reload() {}
+
+bool ZVController::containsItem(const ZVObjectPtr &) const
+{
+    return false;
+}
+
+QWidget *ZVController::accessoryView() const
+{
+    return _accessoryView;
+}
+
+void ZVController::setAccessoryView(QWidget *view)
+{
+    _accessoryView = view;
+}
+
+void ZVController::viewDidMoveToSuperview(ZVView *view)
+{
+    if (!view || !view->parentWidget())
+        return;
+    if (AppControllerInterface *app = AppControllerInterface::shared())
+        app->bindSummaryLabelToObject(this, QStringLiteral("status"));
+}
+
+void ZVController::showPreviousSourceItem(QObject *sender)
+{
+    if (std::shared_ptr<SourceItem> item = returnSourceItem()) {
+        if (AppControllerInterface *app = AppControllerInterface::shared())
+            app->selectSourceListItem(item.get());
+        return;
+    }
+    if (zv::Responder *next = nextResponder())
+        zv::ResponderChain::sendAction(kShowPreviousSourceItemAction, sender, next);
+}
+
+void ZVController::showDetailsOfCurrentPlayingTrack(QObject *sender)
+{
+    zv::Responder *application = zv::ResponderChain::applicationDelegate();
+    if (application && application != this && application->respondsToAction(kShowDetailsAction))
+        application->performAction(kShowDetailsAction, sender);
+}
+
+ZVProgressIndicator *ZVController::progressIndicator()
+{
+    if (!_progressIndicator) {
+        auto *indicator = new ZVProgressIndicator(_view);
+        indicator->resize(kProgressIndicatorSide, kProgressIndicatorSide);
+        indicator->setColour(ZVTheme::theme().progressIndicatorColour());
+        indicator->setDisplayedWhenStopped(false);
+        indicator->setKeepsCentredInParent(true);
+        _progressIndicator = indicator;
+    }
+    return _progressIndicator;
+}
+
+void ZVController::startProgress(QObject *)
+{
+    // Widgets live on the main thread: the start is queued there, without waiting.
+    QPointer<ZVController> self(this);
+    zv::runOnMainThread(
+        [self] {
+            if (self)
+                self->progressIndicator()->startAnimation();
+        },
+        false);
+}
+
+void ZVController::stopProgress(QObject *)
+{
+    if (!zv::isMainThread()) {
+        // Only the main thread may touch the spinner.
+        QPointer<ZVController> self(this);
+        zv::runOnMainThread(
+            [self] {
+                if (self && self->_progressIndicator)
+                    self->_progressIndicator->stopAnimation();
+            },
+            false);
+        return;
+    }
+    if (_progressIndicator)
+        _progressIndicator->stopAnimation();
+}
+
+void ZVController::startTask(const QVariant &task)
+{
+    _tasks.append(task);
+    if (_tasks.size() == 1) {
+        if (ZVControllerDelegate *target = delegate())
+            target->controllerDidStartTask(this);
+    }
+}
+
+void ZVController::finishTask(const QVariant &task)
+{
+    _tasks.removeAll(task);
+    if (_tasks.isEmpty()) {
+        if (ZVControllerDelegate *target = delegate())
+            target->controllerDidFinishTask(this);
+    }
+}
+
+void ZVController::makeActive()
+{
+    if (_view)
+        _view->setFocus(Qt::OtherFocusReason);
+}
+
+bool ZVController::presentError(const zv::Error &error)
+{
+    if (_view && _view->parentWidget()) {
+        if (AppControllerInterface *app = AppControllerInterface::shared())
+            app->displayError(error);
+    }
+    return true;
+}
+
+ZVControllerDelegate *ZVController::delegate() const
+{
+    return _delegateObject ? _delegate : nullptr;
+}
+
+void ZVController::setDelegate(ZVControllerDelegate *delegate)
+{
+    QObject *object = dynamic_cast<QObject *>(delegate);
+    Q_ASSERT_X(!delegate || object, "ZVController::setDelegate", "the delegate must be a QObject");
+    _delegateObject = object;
+    _delegate = object ? delegate : nullptr;
+}
+
+void ZVController::setStatus(const QString &status)
+{
+    if (_status == status)
+        return;
+    _status = status;
+    Q_EMIT statusChanged(_status);
+}
+
+bool ZVController::respondsToAction(const QString &action) const
+{
+    return action == kShowPreviousSourceItemAction || action == kShowDetailsAction;
+}
+
+bool ZVController::performAction(const QString &action, QObject *sender)
+{
+    if (action == kShowPreviousSourceItemAction) {
+        showPreviousSourceItem(sender);
+        return true;
+    }
+    if (action == kShowDetailsAction) {
+        showDetailsOfCurrentPlayingTrack(sender);
+        return true;
+    }
+    return false;
+}

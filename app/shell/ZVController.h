@@ -1,0 +1,144 @@
+#pragma once
+
+#include "ZVControllerDelegate.h"
+#include "ZVViewDelegate.h"
+
+#include "ZVModelTypes.h"
+#include "foundation/Error.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Responder.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+
+class QWidget;
+class SourceItem;
+class ZVProgressIndicator;
+class ZVView;
+
+// The base of the content controllers: every screen that the source list or a browser tab
+// shows. It gives each the same frame: a content view (a ZVView, owned by the controller),
+// an optional accessory view for the right of the bottom bar, a "status" text that the
+// bottom bar shows while the view is on screen, a task list that tells a delegate when work
+// starts and stops, a centred spinner, its own source item and the one to go back to, and a
+// way to show a non-fatal error in the bottom bar.
+//
+// The controller sits in the responder chain right behind its view, and is the view's
+// delegate (setView wires both). Main thread only, except startProgress().
+class ZVController : public QObject, public zv::Responder, public ZVViewDelegate
+{
+    Q_OBJECT
+    Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY statusChanged)
+
+public:
+    explicit ZVController(QObject *parent = nullptr);
+    ~ZVController() override;
+
+    using zv::Responder::keyDown;
+    using ZVViewDelegate::keyDown;
+
+    QObject *responderObject() override { return this; }
+
+    // The content view. The controller takes it over (it deletes it when it goes), puts
+    // itself behind it in the responder chain and becomes its delegate.
+    ZVView *view() const;
+    void setView(ZVView *view);
+    // Once the content view exists: adds the spinner to it and follows theme changes.
+    virtual void awakeFromNib();
+
+    // Overridden by the screens: empty the view, stop pending work, fetch the content
+    // again. Nothing in the base.
+    virtual void clear();
+    virtual void cancel();
+    virtual void reload();
+    // Whether the screen's list shows the store item; false in the base.
+    virtual bool containsItem(const ZVObjectPtr &item) const;
+
+    // The view for the right part of the bottom bar, or none (not owned).
+    virtual QWidget *accessoryView() const;
+    void setAccessoryView(QWidget *view);
+
+    // Sent by the content view: a view that is now in a superview binds the bottom-bar
+    // summary to this controller's status.
+    void viewDidMoveToSuperview(ZVView *view) override;
+
+    // Selects the return source item, when there is one; otherwise passes the action on to
+    // the next responder.
+    virtual void showPreviousSourceItem(QObject *sender);
+    // Hands the action to the application delegate; screens that list the playing track
+    // select it instead.
+    virtual void showDetailsOfCurrentPlayingTrack(QObject *sender);
+
+    // The spinner, made on first use: 34 x 34 points, centred in the content view and kept
+    // centred, the theme's progress colour, hidden while stopped.
+    ZVProgressIndicator *progressIndicator();
+    // Any thread: the animation starts on the main thread (queued, without waiting).
+    virtual void startProgress(QObject *sender = nullptr);
+    virtual void stopProgress(QObject *sender = nullptr);
+
+    // Tasks are counted by presence: the same task started twice is two entries, and
+    // finishing it once removes both. The delegate hears controllerDidStartTask when the
+    // list holds exactly one task after a start, controllerDidFinishTask whenever a finish
+    // leaves it empty.
+    void startTask(const QVariant &task);
+    void finishTask(const QVariant &task);
+    QVariantList tasks() const { return _tasks; }
+
+    // Makes the content view the focus of its window.
+    virtual void makeActive();
+
+    // Shows the error in the bottom bar while the screen is showing (its view has a
+    // superview); ignores it otherwise. Always true.
+    bool presentError(const zv::Error &error);
+
+    QVariant representedObject() const { return _representedObject; }
+    void setRepresentedObject(const QVariant &object) { _representedObject = object; }
+
+    // The task delegate must also be a QObject; it is held as a back reference.
+    ZVControllerDelegate *delegate() const;
+    void setDelegate(ZVControllerDelegate *delegate);
+
+    QString status() const { return _status; }
+    void setStatus(const QString &status);
+
+    // The item that was selected before this controller's item (set on every selection).
+    std::shared_ptr<SourceItem> returnSourceItem() const { return _returnSourceItem.lock(); }
+    void setReturnSourceItem(const std::shared_ptr<SourceItem> &item) { _returnSourceItem = item; }
+    // The controller's own item, when a source item made it.
+    std::shared_ptr<SourceItem> sourceItem() const { return _sourceItem.lock(); }
+    void setSourceItem(const std::shared_ptr<SourceItem> &item) { _sourceItem = item; }
+
+    // Read by the browser when it activates a page; true after creation.
+    bool automaticallyMakeViewActive() const { return _automaticallyMakeViewActive; }
+    void setAutomaticallyMakeViewActive(bool value) { _automaticallyMakeViewActive = value; }
+
+    // Responder: "showPreviousSourceItem:" and "showDetailsOfCurrentPlayingTrack:".
+    bool respondsToAction(const QString &action) const override;
+    bool performAction(const QString &action, QObject *sender) override;
+
+Q_SIGNALS:
+    void statusChanged(const QString &status);
+
+protected:
+    // Sets the spinner's colour from the theme.
+    virtual void themeDidChange();
+
+private:
+    QPointer<ZVView> _view;
+    QPointer<ZVProgressIndicator> _progressIndicator;
+    QPointer<QWidget> _accessoryView;
+    QVariant _representedObject;
+    QPointer<QObject> _delegateObject;
+    ZVControllerDelegate *_delegate = nullptr;
+    QString _status;
+    std::weak_ptr<SourceItem> _returnSourceItem;
+    bool _automaticallyMakeViewActive = true;
+    std::weak_ptr<SourceItem> _sourceItem;
+    QVariantList _tasks;
+    zv::ObserverToken _themeObserver = 0;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "AppControllerInterface.h"
+#include "SourceItem.h"
+#include "ZVBottomBarSummary.h"
+
+#include "ui/Responder.h"
+
+#include <QLabel>
+#include <QList>
+#include <QObject>
+
+// The application controller's bottom bar and selection, as the shell's controllers see it:
+// a real summary label driven by ZVBottomBarSummary, and the selection requests recorded.
+class TestAppController : public QObject, public AppControllerInterface, public zv::Responder
+{
+public:
+    TestAppController()
+        : summary(&label)
+    {
+        AppControllerInterface::setShared(this);
+    }
+    ~TestAppController() override { AppControllerInterface::setShared(nullptr); }
+
+    QObject *responderObject() override { return this; }
+
+    void bindSummaryLabelToObject(QObject *object, const QString &keyPath) override
+    {
+        summary.bindSummaryLabelToObject(object, keyPath);
+    }
+    void displayError(const zv::Error &error) override { summary.displayError(error); }
+    void selectSourceListItem(SourceItem *item) override { selected.append(item); }
+
+    bool respondsToAction(const QString &action) const override
+    {
+        return action == QLatin1String("showDetailsOfCurrentPlayingTrack:");
+    }
+    bool performAction(const QString &action, QObject *) override
+    {
+        actions.append(action);
+        return true;
+    }
+
+    QLabel label;
+    ZVBottomBarSummary summary;
+    QList<SourceItem *> selected;
+    QStringList actions;
+};
