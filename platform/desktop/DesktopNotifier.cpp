@@ -1,0 +1,165 @@
+#include "DesktopNotifier.h"
+
+#include "DesktopLogging.h"
+#include "foundation/Logging.h"
+
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace zv {
+
+const QString DesktopNotifier::kServiceName = QStringLiteral("org.freedesktop.Notifications");
+const QString DesktopNotifier::kObjectPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString DesktopNotifier::kInterfaceName = QStringLiteral("org.freedesktop.Notifications");
+const QString DesktopNotifier::kApplicationName = QStringLiteral("Zarvel");
+const QString DesktopNotifier::kErrorDomain = QStringLiteral("com.quillfen.zarvel.DesktopNotifier");
+
+namespace {
+
+const QString kDefaultAction = QStringLiteral("default");
+// A service that takes longer than this to answer Notify is treated as failed.
+constexpr int kNotifyTimeoutMs = 5000;
+
+} // namespace
+
+DesktopNotifier::DesktopNotifier(QObject *parent)
+    : DesktopNotifier(QDBusConnection::sessionBus(), parent)
+{}
+
+DesktopNotifier::DesktopNotifier(const QDBusConnection &connection, QObject *parent)
+    : QObject(parent)
+    , _connection(connection)
+{
+    if (!_connection.isConnected())
+        return;
+    // Naming the service (not "any sender") makes QtDBus take these signals only from the
+    // name's current owner.
+    _connection.connect(kServiceName, kObjectPath, kInterfaceName, QStringLiteral("ActionInvoked"),
+                        this, SLOT(onActionInvoked(uint, QString)));
+    _connection.connect(kServiceName, kObjectPath, kInterfaceName,
+                        QStringLiteral("NotificationClosed"), this,
+                        SLOT(onNotificationClosed(uint, uint)));
+}
+
+DesktopNotifier::~DesktopNotifier()
+{
+    if (!_connection.isConnected())
+        return;
+    _connection.disconnect(kServiceName, kObjectPath, kInterfaceName,
+                           QStringLiteral("ActionInvoked"), this,
+                           SLOT(onActionInvoked(uint, QString)));
+    _connection.disconnect(kServiceName, kObjectPath, kInterfaceName,
+                           QStringLiteral("NotificationClosed"), this,
+                           SLOT(onNotificationClosed(uint, uint)));
+}
+
+quint32 DesktopNotifier::notify(const QString &title, const QString &text,
+                                const QVariantMap &userInfo)
+{
+    if (!_connection.isConnected()) {
+        if (!_reportedMissingService) {
+            _reportedMissingService = true;
+            qCInfo(lcDesktop).noquote()
+                << classLogLine(QStringLiteral("DesktopNotifier"), QStringLiteral("notify"),
+                                QStringLiteral("no session bus, notices are not shown"));
+        }
+        return 0;
+    }
+
+    const quint32 id = ++_lastId;
+    _notices.insert(id, Notice{0, userInfo, false});
+
+    QDBusMessage call = QDBusMessage::createMethodCall(kServiceName, kObjectPath, kInterfaceName,
+                                                       QStringLiteral("Notify"));
+    const QStringList actions = {kDefaultAction, tr("Show")};
+    call.setArguments(
+        {kApplicationName, uint(0), QString(), title, text, actions, QVariantMap(), int(-1)});
+    auto *watcher
+        = new QDBusPendingCallWatcher(_connection.asyncCall(call, kNotifyTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, id](QDBusPendingCallWatcher *finished) { onNotifyFinished(id, finished); });
+    return id;
+}
+
+void DesktopNotifier::onNotifyFinished(quint32 id, QDBusPendingCallWatcher *watcher)
+{
+    watcher->deleteLater();
+    const QDBusPendingReply<uint> reply = *watcher;
+    auto notice = _notices.find(id);
+    if (notice == _notices.end())
+        return;
+
+    if (reply.isError()) {
+        _notices.erase(notice);
+        const QDBusError::ErrorType type = reply.error().type();
+        const bool missing = type == QDBusError::ServiceUnknown;
+        if (!missing || !_reportedMissingService) {
+            _reportedMissingService = _reportedMissingService || missing;
+            qCWarning(lcDesktop).noquote()
+                << classLogLine(QStringLiteral("DesktopNotifier"), QStringLiteral("notify"),
+                                missing ? QStringLiteral("no notification service")
+                                        : QStringLiteral("the notification service failed"),
+                                reply.error().message());
+        }
+        Q_EMIT notifyFailed(id, Error::withDescription(kErrorDomain,
+                                                       missing ? ServiceUnavailable : ServiceFailed,
+                                                       reply.error().message()));
+        return;
+    }
+
+    _reportedMissingService = false;
+    notice->serverId = reply.value();
+    if (notice->closeWhenShown)
+        sendClose(notice->serverId);
+}
+
+void DesktopNotifier::close(quint32 id)
+{
+    auto notice = _notices.find(id);
+    if (notice == _notices.end())
+        return;
+    if (notice->serverId == 0)
+        notice->closeWhenShown = true;
+    else
+        sendClose(notice->serverId);
+}
+
+void DesktopNotifier::sendClose(uint serverId)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kServiceName, kObjectPath, kInterfaceName,
+                                                       QStringLiteral("CloseNotification"));
+    call.setArguments({serverId});
+    _connection.call(call, QDBus::NoBlock);
+}
+
+quint32 DesktopNotifier::idForServerId(uint serverId) const
+{
+    if (serverId == 0)
+        return 0;
+    for (auto it = _notices.cbegin(); it != _notices.cend(); ++it) {
+        if (it->serverId == serverId)
+            return it.key();
+    }
+    return 0;
+}
+
+void DesktopNotifier::onActionInvoked(uint serverId, const QString &actionKey)
+{
+    const quint32 id = idForServerId(serverId);
+    if (id == 0 || actionKey != kDefaultAction)
+        return;
+    Q_EMIT clicked(id, _notices.value(id).userInfo);
+}
+
+void DesktopNotifier::onNotificationClosed(uint serverId, uint reason)
+{
+    const quint32 id = idForServerId(serverId);
+    if (id == 0)
+        return;
+    _notices.remove(id);
+    Q_EMIT closed(id, reason);
+}
+
+} // namespace zv

@@ -1,0 +1,6 @@
+# the single running instance and desktop notifications, over the session bus
+target_sources(zvdesktop PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DesktopNotifier.cpp
+)
+target_link_libraries(zvdesktop PUBLIC Qt6::DBus)
