@@ -1,6 +1,7 @@
 #include "KeyedArchiver.h"
 
 #include "ErrorDomains.h"
+#include "VariantTypes.h"
 
 #include <QStringList>
 #include <QVariantHash>
@@ -17,28 +18,6 @@ QVariant uidValue(quint64 uid)
     return QVariant::fromValue(PropertyListUID{uid});
 }
 
-bool isNumberType(int id)
-{
-    switch (id) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 Error archiveError(const QString &description)
 {
@@ -144,7 +123,7 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
         return uid;
     }
 
-    if (isNumberType(id)) {
+    if (isNumberMetaType(id)) {
         bool ok = true;
         const QVariant number = PropertyListSerialization::normalized(value, &ok);
         if (!ok) {
@@ -254,7 +233,7 @@ void KeyedArchiver::encodeData(const QByteArray &value, const QString &key)
 
 void KeyedArchiver::encodeNumber(const QVariant &number, const QString &key)
 {
-    if (number.isValid() && !isNumberType(number.metaType().id())) {
+    if (number.isValid() && !isNumberMetaType(number.metaType().id())) {
         failWithError(
             archiveError(QStringLiteral("The value under “%1” is not a number.").arg(key)));
         return;

@@ -1,6 +1,7 @@
 #include "PropertyList.h"
 
 #include "ErrorDomains.h"
+#include "VariantTypes.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -60,25 +61,6 @@ struct PlistHolder
     }
 };
 
-bool isIntegerType(int id)
-{
-    switch (id) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
 
 constexpr int kMaxWriteDepth = 512;
 
@@ -91,7 +73,7 @@ QVariant normalizedValue(const QVariant &value, bool &ok, int depth)
     const int id = value.metaType().id();
     if (id == QMetaType::Bool)
         return value.toBool();
-    if (isIntegerType(id)) {
+    if (isIntegerMetaType(id)) {
         if (id == QMetaType::ULongLong || id == QMetaType::ULong) {
             const quint64 u = value.toULongLong();
             if (u > quint64(std::numeric_limits<qint64>::max())) {

@@ -1,4 +1,5 @@
 #include "AttributeDescription.h"
+#include "foundation/VariantTypes.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -6,35 +7,6 @@
 #include <cmath>
 
 namespace zv {
-
-namespace {
-
-bool isIntegerType(QMetaType::Type t)
-{
-    switch (t) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isRealType(QMetaType::Type t)
-{
-    return t == QMetaType::Double || t == QMetaType::Float;
-}
-
-} // namespace
 
 QVariant storageValue(AttributeType type, const QVariant &value, bool *ok)
 {
@@ -52,13 +24,13 @@ QVariant storageValue(AttributeType type, const QVariant &value, bool *ok)
     case AttributeType::String:
         if (t == QMetaType::QString)
             return value;
-        if (isIntegerType(t) || isRealType(t))
+        if (zv::isIntegerMetaType(t) || zv::isRealMetaType(t))
             return value.toString();
         return fail();
     case AttributeType::Integer64:
-        if (isIntegerType(t) || t == QMetaType::Bool)
+        if (zv::isIntegerMetaType(t) || t == QMetaType::Bool)
             return QVariant(value.toLongLong());
-        if (isRealType(t)) {
+        if (zv::isRealMetaType(t)) {
             const double d = value.toDouble();
             if (std::isfinite(d) && d == std::floor(d))
                 return QVariant(qint64(d));
@@ -71,11 +43,11 @@ QVariant storageValue(AttributeType type, const QVariant &value, bool *ok)
         }
         return fail();
     case AttributeType::Double:
-        if (isIntegerType(t) || isRealType(t) || t == QMetaType::Bool)
+        if (zv::isIntegerMetaType(t) || zv::isRealMetaType(t) || t == QMetaType::Bool)
             return QVariant(value.toDouble());
         return fail();
     case AttributeType::Boolean:
-        if (t == QMetaType::Bool || isIntegerType(t) || isRealType(t))
+        if (t == QMetaType::Bool || zv::isIntegerMetaType(t) || zv::isRealMetaType(t))
             return QVariant(qint64(value.toDouble() != 0 ? 1 : 0));
         return fail();
     case AttributeType::Date:
@@ -85,7 +57,7 @@ QVariant storageValue(AttributeType type, const QVariant &value, bool *ok)
                 return QVariant();
             return QVariant(double(date.toMSecsSinceEpoch()) / 1000.0);
         }
-        if (isIntegerType(t) || isRealType(t))
+        if (zv::isIntegerMetaType(t) || zv::isRealMetaType(t))
             return QVariant(value.toDouble());
         return fail();
     case AttributeType::Transformable:
@@ -126,7 +98,7 @@ int storageClass(const QVariant &v)
     if (!v.isValid() || v.isNull())
         return 0;
     const auto t = static_cast<QMetaType::Type>(v.metaType().id());
-    if (isIntegerType(t) || isRealType(t) || t == QMetaType::Bool)
+    if (zv::isIntegerMetaType(t) || zv::isRealMetaType(t) || t == QMetaType::Bool)
         return 1;
     if (t == QMetaType::QString)
         return 2;
@@ -147,7 +119,7 @@ int compareStoredValues(const QVariant &a, const QVariant &b)
     case 1: {
         const auto ta = static_cast<QMetaType::Type>(a.metaType().id());
         const auto tb = static_cast<QMetaType::Type>(b.metaType().id());
-        if (!isRealType(ta) && !isRealType(tb)) {
+        if (!zv::isRealMetaType(ta) && !zv::isRealMetaType(tb)) {
             const qint64 x = a.toLongLong();
             const qint64 y = b.toLongLong();
             return x < y ? -1 : (x > y ? 1 : 0);
