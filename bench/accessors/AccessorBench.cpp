@@ -1,0 +1,158 @@
+// A chart of 100 tracks and a search of 1,000 results fetched from the sample store through
+// the area accessors (send, envelope, model objects), each against fetching the same bytes
+// with the curl command-line tool. The counter "ratio_to_curl" is the accessor's time per
+// fetch divided by curl's.
+
+#include "ZVChart.h"
+#include "ZVChartAccessor.h"
+#include "ZVRequestBuilder.h"
+#include "ZVSearchAccessor.h"
+
+#include "foundation/UserDefaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QString gBaseUrl;
+
+class CountingDelegate : public QObject, public ZVAccessorDelegate
+{
+public:
+    void requestDidFinish(ZVAccessor *, const QVariant &result, const QString &) override
+    {
+        if (result.canConvert<QVariantList>() && result.typeId() == QMetaType::QVariantList)
+            objects += result.toList().size();
+        else if (zvObjectFromVariant<ZVChart>(result))
+            objects += zvObjectFromVariant<ZVChart>(result)->tracks().size();
+    }
+    void requestDidFail(ZVAccessor *, const zv::Error &, const QString &) override { ++failures; }
+    int objects = 0;
+    int failures = 0;
+};
+
+// Seconds per run of curl fetching these URLs (median of several runs).
+double curlSeconds(const QStringList &urls)
+{
+    std::vector<double> times;
+    for (int run = 0; run < 15; ++run) {
+        QStringList arguments{QStringLiteral("-s"), QStringLiteral("-f")};
+        for (const QString &url : urls)
+            arguments << QStringLiteral("-o") << QStringLiteral("/dev/null") << url;
+        QElapsedTimer timer;
+        timer.start();
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), arguments);
+        curl.waitForFinished(30000);
+        times.push_back(timer.nsecsElapsed() / 1e9);
+        if (curl.exitCode() != 0)
+            std::fprintf(stderr, "curl failed\n");
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void reportRatio(benchmark::State &state, double accessorSeconds, double curl, int objects)
+{
+    state.counters["ratio_to_curl"] = accessorSeconds / curl;
+    state.counters["curl_ms"] = curl * 1000.0;
+    state.counters["objects"] = objects;
+}
+
+void BM_ChartOf100Tracks(benchmark::State &state)
+{
+    const QString url = gBaseUrl
+                        + QStringLiteral("/catalog/charts/detail/id/500001?locale=en_US&format=xml"
+                                         "&pageNumber=1");
+    static const double curl = curlSeconds({url});
+    CountingDelegate delegate;
+    QElapsedTimer timer;
+    qint64 nanoseconds = 0;
+    for (auto _ : state) {
+        delegate.objects = 0;
+        timer.start();
+        auto accessor = std::make_shared<ZVChartAccessor>(&delegate, false, false);
+        accessor->chartDetailsWithIdentifier(500001);
+        nanoseconds += timer.nsecsElapsed();
+    }
+    if (delegate.failures)
+        state.SkipWithError("the chart request failed");
+    reportRatio(state, nanoseconds / 1e9 / state.iterations(), curl, delegate.objects);
+}
+BENCHMARK(BM_ChartOf100Tracks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SearchOf1000Results(benchmark::State &state)
+{
+    // Two pages of 500 (the store's largest page); the accessor goes on to the second itself.
+    QStringList urls;
+    for (int page = 1; page <= 2; ++page)
+        urls << gBaseUrl
+                    + QStringLiteral("/catalog/search/?v=2.0&page=%1&perPage=500&facets=fieldType:"
+                                     "track&query=lumen")
+                          .arg(page);
+    static const double curl = curlSeconds(urls);
+    CountingDelegate delegate;
+    QElapsedTimer timer;
+    qint64 nanoseconds = 0;
+    for (auto _ : state) {
+        delegate.objects = 0;
+        timer.start();
+        auto accessor = std::make_shared<ZVSearchAccessor>(&delegate, false, false);
+        accessor->setResultsPerPage(500);
+        accessor->searchForTracksMatching(QStringLiteral("lumen"));
+        nanoseconds += timer.nsecsElapsed();
+    }
+    if (delegate.failures || delegate.objects != 1000)
+        state.SkipWithError("the search did not deliver 1,000 results");
+    reportRatio(state, nanoseconds / 1e9 / state.iterations(), curl, delegate.objects);
+}
+BENCHMARK(BM_SearchOf1000Results)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
+    QCoreApplication app(argc, argv);
+
+    QProcess store;
+    store.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    store.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(ZV_SOURCE_DIR "/tools/sample-store/sample_store.py"),
+                 QStringLiteral("--port"), QStringLiteral("0"),
+                 QStringLiteral("--exit-on-stdin-close")});
+    int port = 0;
+    while (port == 0 && store.waitForReadyRead(120000)) {
+        const QByteArray line = store.readLine().trimmed();
+        if (line.startsWith("PORT "))
+            port = line.mid(5).toInt();
+    }
+    if (port == 0) {
+        std::fprintf(stderr, "the sample store did not start\n");
+        return 1;
+    }
+    gBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    auto &defaults = zv::UserDefaults::standard();
+    for (const char *key : {"apiUrl", "defaultUrl", "secureUrl", "dataUrl"})
+        defaults.setString(gBaseUrl, QString::fromLatin1(key));
+    ZVRequestBuilder::setStoreWebSiteAddress(gBaseUrl);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    store.closeWriteChannel();
+    store.waitForFinished(5000);
+    return 0;
+}
