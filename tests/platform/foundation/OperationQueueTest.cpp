@@ -84,19 +84,24 @@ TEST(OperationQueue, CancelledOperationDoesNotRun)
 TEST(OperationQueue, DestroyingCancelsPendingWork)
 {
     std::atomic<int> ran{0};
-    std::atomic<bool> gate{false};
+    std::atomic<bool> started{false};
+    // The first operation runs until the queue's destruction cancels it; it outlives the queue.
+    std::shared_ptr<BlockOperation> first;
     {
         OperationQueue queue(1);
-        queue.addOperation([&] {
-            while (!gate)
+        first = BlockOperation::create([&] {
+            started = true;
+            while (!first->isCancelled())
                 QThread::msleep(1);
             ++ran;
         });
+        queue.addOperation(first);
         for (int i = 0; i < 10; ++i)
             queue.addOperation([&] { ++ran; });
-        QThread::msleep(5);
-        gate = true;
+        while (!started)
+            QThread::msleep(1);
     }
+    // The running operation finishes; the pending ones are cancelled and never run.
     EXPECT_EQ(ran.load(), 1);
 }
 
