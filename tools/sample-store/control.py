@@ -14,11 +14,11 @@ DEFAULT_PASSWORD = "secret"
 class Switch:
     """Changes the answers to matching requests (see README.md for the fields)."""
 
-    def __init__(self, spec, ident):
+    def __init__(self, rule, ident):
         self.ident = ident
-        self.spec = dict(spec)
-        self.path = spec.get("path", "") or ""
-        self.count = int(spec.get("count", -1))
+        self.rule = dict(rule)
+        self.path = rule.get("path", "") or ""
+        self.count = int(rule.get("count", -1))
 
     def matches(self, path):
         if not self.path:
@@ -28,7 +28,7 @@ class Switch:
         return path == self.path
 
     def to_json(self):
-        data = dict(self.spec)
+        data = dict(self.rule)
         data["id"] = self.ident
         data["count"] = self.count
         return data
@@ -118,9 +118,9 @@ class State:
             self._requests.clear()
 
     # Switches
-    def add_switch(self, spec):
+    def add_switch(self, rule):
         with self._lock:
-            switch = Switch(spec, self._next_switch)
+            switch = Switch(rule, self._next_switch)
             self._next_switch += 1
             self._switches.append(switch)
             return switch.ident
@@ -142,7 +142,7 @@ class State:
                         switch.count -= 1
                         if switch.count == 0:
                             self._switches.remove(switch)
-                    return switch.spec
+                    return switch.rule
         return None
 
     # Account and sessions

@@ -68,9 +68,9 @@ class StoreServer(ThreadingHTTPServer):
         super().__init__(address, Handler)
 
 
-def _switched_answer(spec, request, answer):
+def _switched_answer(rule, request, answer):
     """Applies the answer-changing fields of a switch."""
-    message = spec.get("message")
+    message = rule.get("message")
     if message is not None:
         commands = [(c.get("buttonName"), c.get("callUrl")) for c in message.get("commands", [])]
         answer = Answer(200, envelope.message(message.get("type", "error"), message.get("name"),
@@ -78,33 +78,33 @@ def _switched_answer(spec, request, answer):
                                               message.get("displayHeader"),
                                               message.get("displayMsg"), commands),
                         envelope.XML_CONTENT_TYPE)
-    if spec.get("noResult"):
+    if rule.get("noResult"):
         answer = Answer(200, envelope.success(with_result=False), envelope.XML_CONTENT_TYPE)
-    if spec.get("noMsg"):
+    if rule.get("noMsg"):
         answer = Answer(200, envelope.without_msg([("resultCount", 0)]), envelope.XML_CONTENT_TYPE)
-    if "body" in spec:
-        answer = Answer(answer.status, spec["body"].encode("utf-8"), answer.content_type,
+    if "body" in rule:
+        answer = Answer(answer.status, rule["body"].encode("utf-8"), answer.content_type,
                         answer.headers)
-    if spec.get("malformedXml"):
+    if rule.get("malformedXml"):
         answer = Answer(answer.status, envelope.malformed(answer.body),
                         answer.content_type or envelope.XML_CONTENT_TYPE, answer.headers)
-    if spec.get("gzip"):
+    if rule.get("gzip"):
         answer = Answer(answer.status, gzip.compress(answer.body), answer.content_type,
                         answer.headers + [("Content-Encoding", "gzip")])
-    if "status" in spec:
-        answer.status = int(spec["status"])
-    if "contentType" in spec:
-        answer.content_type = spec["contentType"]
+    if "status" in rule:
+        answer.status = int(rule["status"])
+    if "contentType" in rule:
+        answer.content_type = rule["contentType"]
     return answer
 
 
-def _redirect_answer(spec, request, server_port):
-    status = int(spec.get("status", 302))
+def _redirect_answer(rule, request, server_port):
+    status = int(rule.get("status", 302))
     if status < 300 or status > 399:
         status = 302
-    target = spec.get("redirectUrl")
+    target = rule.get("redirectUrl")
     if not target:
-        host = spec.get("redirectHost") or "localhost"
+        host = rule.get("redirectHost") or "localhost"
         target = urlunsplit(("http", "%s:%d" % (host, server_port), request.path, request.query, ""))
     return Answer(status, b"", "text/plain", [("Location", target)])
 
@@ -139,10 +139,10 @@ class Handler(BaseHTTPRequestHandler):
                               envelope.JSON_CONTENT_TYPE), {})
             return
         state.record(request)
-        spec = state.take_switch(request.path) or {}
+        rule = state.take_switch(request.path) or {}
         try:
-            if spec.get("redirectHost") or spec.get("redirectUrl"):
-                answer = _redirect_answer(spec, request, self.server.server_address[1])
+            if rule.get("redirectHost") or rule.get("redirectUrl"):
+                answer = _redirect_answer(rule, request, self.server.server_address[1])
             else:
                 handler, numbers = self.server.router.find(request.method, request.path)
                 if handler is not None:
@@ -152,14 +152,14 @@ class Handler(BaseHTTPRequestHandler):
                     answer = Answer(405, b"method not allowed", "text/plain")
                 else:
                     answer = Answer(404, b"not found", "text/plain")
-                answer = _switched_answer(spec, request, answer)
+                answer = _switched_answer(rule, request, answer)
         except Exception:  # a faulty route answers 500 instead of dropping the connection
             traceback.print_exc(file=sys.stderr)
-            answer, spec = Answer(500, b"internal server error", "text/plain"), {}
-        self._send(answer, spec)
+            answer, rule = Answer(500, b"internal server error", "text/plain"), {}
+        self._send(answer, rule)
 
-    def _send(self, answer, spec):
-        delay = float(spec.get("delay", 0) or 0)
+    def _send(self, answer, rule):
+        delay = float(rule.get("delay", 0) or 0)
         if delay > 0:
             time.sleep(delay)
         body = answer.body or b""
@@ -172,9 +172,9 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         if self.command == "HEAD":
             return
-        cut = spec.get("cutAfter")
-        chunk = int(spec.get("slowChunk", 0) or 0)
-        pause = float(spec.get("slowPause", 0) or 0)
+        cut = rule.get("cutAfter")
+        chunk = int(rule.get("slowChunk", 0) or 0)
+        pause = float(rule.get("slowPause", 0) or 0)
         if cut is not None:
             self.wfile.write(body[: int(cut)])
             self.wfile.flush()
