@@ -534,16 +534,22 @@ QVariant KeyedUnarchiver::decodeValueForBuiltin(const QString &key)
 
 // Typed decoders
 
-QString KeyedUnarchiver::decodeStringForKey(const QString &key, const QString &defaultValue)
+QVariant KeyedUnarchiver::decodeValueOfType(const QString &key, QMetaType type)
 {
     const QVariant value = decodeObjectForKey(key);
     if (_error || !value.isValid())
-        return defaultValue;
-    if (value.metaType().id() != QMetaType::QString) {
+        return {};
+    if (value.metaType() != type) {
         failWrongType(key, value);
-        return defaultValue;
+        return {};
     }
-    return value.toString();
+    return value;
+}
+
+QString KeyedUnarchiver::decodeStringForKey(const QString &key, const QString &defaultValue)
+{
+    const QVariant value = decodeValueOfType(key, QMetaType::fromType<QString>());
+    return value.isValid() ? value.toString() : defaultValue;
 }
 
 qint64 KeyedUnarchiver::decodeInt64ForKey(const QString &key, qint64 defaultValue)
@@ -622,49 +628,25 @@ QVariant KeyedUnarchiver::decodeNumberForKey(const QString &key)
 
 QDateTime KeyedUnarchiver::decodeDateForKey(const QString &key)
 {
-    const QVariant value = decodeObjectForKey(key);
-    if (_error || !value.isValid())
-        return {};
-    if (value.metaType().id() != QMetaType::QDateTime) {
-        failWrongType(key, value);
-        return {};
-    }
+    const QVariant value = decodeValueOfType(key, QMetaType::fromType<QDateTime>());
     return value.toDateTime();
 }
 
 QByteArray KeyedUnarchiver::decodeDataForKey(const QString &key)
 {
-    const QVariant value = decodeObjectForKey(key);
-    if (_error || !value.isValid())
-        return {};
-    if (value.metaType().id() != QMetaType::QByteArray) {
-        failWrongType(key, value);
-        return {};
-    }
+    const QVariant value = decodeValueOfType(key, QMetaType::fromType<QByteArray>());
     return value.toByteArray();
 }
 
 QVariantList KeyedUnarchiver::decodeArrayForKey(const QString &key)
 {
-    const QVariant value = decodeObjectForKey(key);
-    if (_error || !value.isValid())
-        return {};
-    if (value.metaType().id() != QMetaType::QVariantList) {
-        failWrongType(key, value);
-        return {};
-    }
+    const QVariant value = decodeValueOfType(key, QMetaType::fromType<QVariantList>());
     return value.toList();
 }
 
 QVariantMap KeyedUnarchiver::decodeDictionaryForKey(const QString &key)
 {
-    const QVariant value = decodeObjectForKey(key);
-    if (_error || !value.isValid())
-        return {};
-    if (value.metaType().id() != QMetaType::QVariantMap) {
-        failWrongType(key, value);
-        return {};
-    }
+    const QVariant value = decodeValueOfType(key, QMetaType::fromType<QVariantMap>());
     return value.toMap();
 }
 

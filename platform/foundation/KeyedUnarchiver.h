@@ -209,6 +209,9 @@ private:
     QVariant decodeBuiltin(int kind);
     QVariant decodeValueForBuiltin(const QString &key);
     void failWrongType(const QString &key, const QVariant &value);
+    // The decoded value when it has the given type; an invalid one when absent, and a
+    // wrong-type error when of another type.
+    QVariant decodeValueOfType(const QString &key, QMetaType type);
 
     Limits _limits;
     QVariantMap _top;
