@@ -186,6 +186,25 @@ bool anyLocked(const std::vector<SecretItem *> &items)
     return false;
 }
 
+// Every item of a service and account, unlocked: all or nothing, so that a locked item
+// leaves every copy as it was.
+Keychain::Status unlockedItems(const char *operation, const QString &service,
+                               const QString &account, ServiceHolder &secretService,
+                               ItemList &list, std::vector<SecretItem *> &items)
+{
+    if (const Keychain::Status status = connect(operation, secretService);
+        status != Keychain::Success)
+        return status;
+    const Attributes attributes(service, account);
+    const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
+    if (const Keychain::Status status = search(operation, secretService.service, attributes, flags,
+                                               list);
+        status != Keychain::Success)
+        return status;
+    items = list.all();
+    return anyLocked(items) ? Keychain::Locked : Keychain::Success;
+}
+
 } // namespace
 
 Keychain::Status Keychain::findGenericPassword(const QString &service, const QString &account,
@@ -252,18 +271,11 @@ Keychain::Status Keychain::updateGenericPassword(const QString &service, const Q
                                                  const QByteArray &data)
 {
     ServiceHolder secretService;
-    if (const Status status = connect("update", secretService); status != Success)
-        return status;
-    const Attributes attributes(service, account);
     ItemList list;
-    const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
-    if (const Status status = search("update", secretService.service, attributes, flags, list);
+    std::vector<SecretItem *> items;
+    if (const Status status = unlockedItems("update", service, account, secretService, list, items);
         status != Success)
         return status;
-    const std::vector<SecretItem *> items = list.all();
-    // All or nothing: a locked item leaves every copy as it was.
-    if (anyLocked(items))
-        return Locked;
     ValueHolder value(secret_value_new(data.constData(), data.size(), kContentType));
     for (SecretItem *item : items) {
         GErrorHolder error;
@@ -276,17 +288,11 @@ Keychain::Status Keychain::updateGenericPassword(const QString &service, const Q
 Keychain::Status Keychain::deleteGenericPassword(const QString &service, const QString &account)
 {
     ServiceHolder secretService;
-    if (const Status status = connect("delete", secretService); status != Success)
-        return status;
-    const Attributes attributes(service, account);
     ItemList list;
-    const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
-    if (const Status status = search("delete", secretService.service, attributes, flags, list);
+    std::vector<SecretItem *> items;
+    if (const Status status = unlockedItems("delete", service, account, secretService, list, items);
         status != Success)
         return status;
-    const std::vector<SecretItem *> items = list.all();
-    if (anyLocked(items))
-        return Locked;
     for (SecretItem *item : items) {
         GErrorHolder error;
         if (!secret_item_delete_sync(item, nullptr, error.out()))
