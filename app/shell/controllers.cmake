@@ -9,6 +9,7 @@ target_sources(zvshell PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/SourceListView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVBottomBarSummary.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVPlaceholderController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shellcontrollers.qrc
 )
 target_link_libraries(zvshell PUBLIC Qt6::Svg)

@@ -1,0 +1,46 @@
+#include "ImageNamed.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace {
+
+constexpr qreal kPixelRatio = 2.0;
+
+QImage renderSvg(const QString &path)
+{
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
+    const QSize points = renderer.defaultSize();
+    QImage image(points * kPixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    image.setDevicePixelRatio(kPixelRatio);
+    return image;
+}
+
+} // namespace
+
+QImage zvImageNamed(const QString &name)
+{
+    static QHash<QString, QImage> cache;
+    const auto found = cache.constFind(name);
+    if (found != cache.constEnd())
+        return *found;
+
+    QImage image;
+    const QString svg = QStringLiteral(":/images/%1.svg").arg(name);
+    const QString png = QStringLiteral(":/images/%1.png").arg(name);
+    if (QFile::exists(svg))
+        image = renderSvg(svg);
+    else if (QFile::exists(png))
+        image.load(png);
+    if (!image.isNull())
+        cache.insert(name, image);
+    return image;
+}

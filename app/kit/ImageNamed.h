@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// The application's image of that name: the resource ":/images/<name>.svg" (drawn at its own
+// size, in points, twice as many pixels) or ":/images/<name>.png". A null image when there is
+// none. Images found are made once and shared. Main thread only (it may render SVG).
+//
+// Libraries that add images put them into a resource file under the prefix "/images" and
+// register it (Q_INIT_RESOURCE) before the first look-up.
+QImage zvImageNamed(const QString &name);
