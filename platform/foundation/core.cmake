@@ -6,4 +6,5 @@ target_sources(zvfoundation PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/NotificationCenter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Operation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OperationQueue.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Shutdown.cpp
 )

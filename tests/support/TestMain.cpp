@@ -2,6 +2,8 @@
 // unless QT_QPA_PLATFORM says otherwise) and private XDG folders per binary.
 #include "TestSupport.h"
 
+#include "foundation/Shutdown.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -35,5 +37,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Zarvel"));
     QApplication::setOrganizationName(QStringLiteral("Zarvel"));
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    zv::runShutdownRoutines();
+    return result;
 }
