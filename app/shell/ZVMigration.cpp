@@ -2,14 +2,54 @@
 
 #include "foundation/UserDefaults.h"
 
+#include <QList>
+#include <QVariant>
+
 namespace {
 const QString kOfInterestCheckInterval = QStringLiteral("ofInterestCheckInterval");
 const QString kArtworkTaggingTemplate = QStringLiteral("artworkTaggingTemplate");
 const QString kLastRunVersion = QStringLiteral("lastRunVersion");
 const QString kTableDefaultsPrefix = QStringLiteral("NSTableView");
-// Versions up to 1.5.9 saved table layouts that later versions cannot read.
+// Versions up to 1.5.9 saved table layouts that later versions cannot read. Old versions
+// stored their short version with the dots removed (1.5.9 as 159); we store the version text.
 constexpr qint64 kLastVersionWithOldTables = 159;
+const QString kLastVersionWithOldTablesText = QStringLiteral("1.5.9");
+
+QList<int> versionComponents(const QString &version)
+{
+    QList<int> components;
+    for (const QString &part : version.trimmed().split(QLatin1Char('.'))) {
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        components.append(ok && value >= 0 ? value : 0);
+    }
+    while (!components.isEmpty() && components.last() == 0)
+        components.removeLast();
+    return components;
+}
+
 } // namespace
+
+int ZVMigration::compareVersions(const QString &a, const QString &b)
+{
+    const QList<int> left = versionComponents(a);
+    const QList<int> right = versionComponents(b);
+    for (qsizetype i = 0; i < qMax(left.size(), right.size()); ++i) {
+        const int l = i < left.size() ? left.at(i) : 0;
+        const int r = i < right.size() ? right.at(i) : 0;
+        if (l != r)
+            return l < r ? -1 : 1;
+    }
+    return 0;
+}
+
+bool ZVMigration::lastRunVersionHasOldTables() const
+{
+    const QVariant stored = _defaults->objectForKey(kLastRunVersion);
+    if (stored.typeId() == QMetaType::QString)
+        return compareVersions(stored.toString(), kLastVersionWithOldTablesText) <= 0;
+    return _defaults->integerForKey(kLastRunVersion) <= kLastVersionWithOldTables;
+}
 
 ZVMigration::ZVMigration(zv::UserDefaults *defaults)
     : _defaults(defaults ? defaults : &zv::UserDefaults::standard())
@@ -21,7 +61,7 @@ void ZVMigration::migrate()
         _defaults->setInteger(1, kOfInterestCheckInterval);
     if (_defaults->integerForKey(kArtworkTaggingTemplate) > 2)
         _defaults->setInteger(1, kArtworkTaggingTemplate);
-    if (_defaults->integerForKey(kLastRunVersion) <= kLastVersionWithOldTables)
+    if (lastRunVersionHasOldTables())
         clearTableDefaults();
 }
 

@@ -53,7 +53,7 @@ TEST(RequestBuilder, SendsTheURLAsEscapedAndTheCommonHeaders)
     const zv::HttpRequest request = ZVRequestBuilder::requestForURL(
         QStringLiteral("http://127.0.0.1/catalog/charts?sortBy=publishDate "
                        "DESC&facets=genreName%3ADrum%20%26%20Bass"),
-        false, true, QStringLiteral("Zarvel/1.0"));
+        false, true, QStringLiteral("Zarvel/1.6"));
     EXPECT_EQ(request.url.toEncoded(),
               QByteArray("http://127.0.0.1/catalog/"
                          "charts?sortBy=publishDate%20DESC&facets=genreName%3ADrum%20%26%20Bass"));
@@ -63,7 +63,7 @@ TEST(RequestBuilder, SendsTheURLAsEscapedAndTheCommonHeaders)
               QByteArray("http://127.0.0.1/catalog/charts?sortBy=publishDate%20DESC&facets="
                          "genreName%3ADrum%20%26%20Bass&pageNumber=2"));
     EXPECT_EQ(request.method, QByteArray("GET"));
-    EXPECT_EQ(request.headers.value("User-Agent"), QByteArray("Zarvel/1.0"));
+    EXPECT_EQ(request.headers.value("User-Agent"), QByteArray("Zarvel/1.6"));
     EXPECT_EQ(request.headers.value("Referer"), kRefererHeader.toUtf8());
     EXPECT_FALSE(request.headers.contains("Cookie"));
     EXPECT_EQ(request.idleTimeout, std::chrono::milliseconds(30000));

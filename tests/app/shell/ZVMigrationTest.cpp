@@ -46,6 +46,12 @@ TEST(ZVMigration, CorrectsOldDefaults)
          {{"NSTableView Columns Tracks", "x"}}},
         {"no version counts as old", {{"NSTableView Columns Tracks", "x"}},
          {{"NSTableView Columns Tracks", gone}}},
+        {"version text 1.5.9 clears", {{"lastRunVersion", "1.5.9"}, {"NSTableViewSort", 1}},
+         {{"NSTableViewSort", gone}}},
+        {"version text 1.10 keeps", {{"lastRunVersion", "1.10"}, {"NSTableViewSort", 1}},
+         {{"NSTableViewSort", "1"}}},
+        {"version text 1.6 keeps", {{"lastRunVersion", "1.6"}, {"NSTableViewSort", 1}},
+         {{"NSTableViewSort", "1"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,5 +66,25 @@ TEST(ZVMigration, CorrectsOldDefaults)
             else
                 EXPECT_FALSE(defaults->hasUserValueForKey(it.key())) << it.key().toStdString();
         }
+    }
+}
+
+TEST(ZVMigration, ComparesVersionComponentsInOrder)
+{
+    const struct
+    {
+        const char *a;
+        const char *b;
+        int expected;
+    } cases[] = {
+        {"1.10", "1.6", 1}, {"1.6", "1.5.9", 1}, {"1.5.9", "1.5.9", 0}, {"1.5", "1.5.0", 0},
+        {"1.5.10", "1.5.9", 1}, {"0.9", "1.0", -1}, {"2", "1.99.99", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        EXPECT_EQ(ZVMigration::compareVersions(QString::fromLatin1(c.a), QString::fromLatin1(c.b)),
+                  c.expected);
+        EXPECT_EQ(ZVMigration::compareVersions(QString::fromLatin1(c.b), QString::fromLatin1(c.a)),
+                  -c.expected);
     }
 }

@@ -61,7 +61,7 @@ protected:
 TEST_F(HttpClientTest, GetReturnsStatusContentTypeBodyAndSendsTheHeadersGiven)
 {
     HttpRequest request(url(QStringLiteral("/catalog/test/items?count=3&perPage=2&page=2")));
-    request.headers.set("User-Agent", "Zarvel/1.0");
+    request.headers.set("User-Agent", "Zarvel/1.6");
     request.headers.add("X-Repeat", "one");
     request.headers.add("X-Repeat", "two");
     // A value with a line break cannot smuggle in a header of its own.
@@ -82,7 +82,7 @@ TEST_F(HttpClientTest, GetReturnsStatusContentTypeBodyAndSendsTheHeadersGiven)
     EXPECT_EQ(sent.method, QStringLiteral("GET"));
     EXPECT_EQ(sent.path, QStringLiteral("/catalog/test/items"));
     EXPECT_EQ(sent.queryValue(QStringLiteral("page")), QStringLiteral("2"));
-    EXPECT_EQ(sent.header(QStringLiteral("User-Agent")), QStringLiteral("Zarvel/1.0"));
+    EXPECT_EQ(sent.header(QStringLiteral("User-Agent")), QStringLiteral("Zarvel/1.6"));
     EXPECT_EQ(sent.headerValues(QStringLiteral("X-Repeat")),
               QStringList({QStringLiteral("one"), QStringLiteral("two")}));
     EXPECT_FALSE(sent.hasHeader(QStringLiteral("Cookie")));

@@ -128,13 +128,13 @@ TEST(HttpStatus, StandardTextsInLowerCase)
 TEST(BundleInfo, NameAndVersionMakeTheUserAgent)
 {
     EXPECT_EQ(BundleInfo::bundleName(), QStringLiteral("Zarvel"));
-    EXPECT_EQ(BundleInfo::shortVersionString(), QStringLiteral("1.0"));
-    EXPECT_TRUE(BundleInfo::bundleVersion().startsWith(QStringLiteral("1.0")));
-    EXPECT_EQ(BundleInfo::userAgent(), QStringLiteral("Zarvel/1.0"));
+    EXPECT_EQ(BundleInfo::shortVersionString(), QStringLiteral("1.6"));
+    EXPECT_TRUE(BundleInfo::bundleVersion().startsWith(QStringLiteral("1.6")));
+    EXPECT_EQ(BundleInfo::userAgent(), QStringLiteral("Zarvel/1.6"));
     EXPECT_EQ(BundleInfo::objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString(),
               QStringLiteral("Zarvel"));
     EXPECT_EQ(BundleInfo::objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString"))
                   .toString(),
-              QStringLiteral("1.0"));
+              QStringLiteral("1.6"));
     EXPECT_FALSE(BundleInfo::objectForInfoDictionaryKey(QStringLiteral("NoSuchKey")).isValid());
 }
