@@ -1,5 +1,7 @@
 #include "ImageNamed.h"
 
+#include "KitResources.h"
+
 #include <QFile>
 #include <QHash>
 #include <QPainter>
@@ -28,6 +30,7 @@ QImage renderSvg(const QString &path)
 
 QImage zvImageNamed(const QString &name)
 {
+    zvInitKitResources();
     static QHash<QString, QImage> cache;
     const auto found = cache.constFind(name);
     if (found != cache.constEnd())

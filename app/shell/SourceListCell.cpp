@@ -1,6 +1,7 @@
 #include "SourceListCell.h"
 
 #include "SourceItem.h"
+#include "SourceListBadge.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
 
@@ -10,9 +11,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 #include <QtMath>
 
@@ -24,8 +23,6 @@ constexpr int kEditorIconSlice = 10;
 constexpr int kTitleInset = 5;
 constexpr int kSpinnerSlice = 19;
 constexpr int kSpinnerSide = 16;
-constexpr qreal kCounterHeight = 14;
-constexpr qreal kCounterRadius = 7;
 
 SourceItem *itemOf(const QModelIndex &index)
 {
@@ -62,15 +59,15 @@ QFont SourceListCell::counterFont()
 
 QString SourceListCell::counterText(double value)
 {
-    return QLocale().toString(qRound64(value));
+    return SourceListBadge::text(value);
 }
 
 QRectF SourceListCell::counterRectForFrame(const QRectF &frame, qreal textWidth)
 {
-    const qreal width = qMax(textWidth + 8, qreal(20)) + 2;
+    const qreal width = SourceListBadge::width(textWidth);
     return QRectF(frame.x() + frame.width() - width - 5,
-                  frame.y() + qCeil((frame.height() - kCounterHeight) / 2) + 1, width,
-                  kCounterHeight);
+                  frame.y() + qCeil((frame.height() - SourceListBadge::kHeight) / 2) + 1, width,
+                  SourceListBadge::kHeight);
 }
 
 QRect SourceListCell::editorFrame(const QRect &cellFrame, const SourceItem &item)
@@ -153,21 +150,7 @@ void SourceListCell::drawCounter(QPainter *painter, const QRectF &rect, const QS
         fill = active ? theme.sourceListBadgeActiveBackgroundColour()
                       : theme.sourceListBadgeInactiveBackgroundColour();
     }
-    // A capsule over the badge rectangle moved up by a point.
-    const QRectF box = rect.translated(0, -1);
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, kCounterRadius, kCounterRadius);
-    painter->fillPath(capsule, fill);
-
-    const QFont font = counterFont();
-    const QFontMetricsF metrics(font);
-    const qreal textWidth = metrics.horizontalAdvance(text);
-    const QRectF textRect(rect.x() + (rect.width() - textWidth) / 2 + 0.4,
-                          box.y() + (box.height() - metrics.height()) / 2, textWidth,
-                          metrics.height());
-    painter->setFont(font);
-    painter->setPen(textColour);
-    painter->drawText(textRect, Qt::AlignCenter, text);
+    SourceListBadge::draw(painter, rect, text, counterFont(), fill, textColour);
 }
 
 QSize SourceListCell::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

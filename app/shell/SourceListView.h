@@ -7,10 +7,12 @@
 #include <QStringList>
 #include <QTreeView>
 
+#include "SourceListModel.h"
+
 class QMenu;
 class SourceItem;
 class SourceListCell;
-class SourceListModel;
+
 
 // The outline in the left pane of the main window: the tree of SourceItems of its model.
 // Group rows (isGroupItem) are headers: they cannot be selected and have no tooltip and no

@@ -43,6 +43,8 @@ public:
     // The main context (store-trump merge policy); null when there is no coordinator.
     // Main thread only.
     zv::ManagedObjectContext *managedObjectContext();
+    // Whether the main context has been made (nothing made yet means nothing to save).
+    bool hasManagedObjectContext() const { return bool(_managedObjectContext); }
 
     // The "Zarvel" folder in the user's application-support folder, created on demand;
     // a failure to create it goes the fatal-failure path. The path is answered always.

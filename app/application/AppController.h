@@ -1,0 +1,212 @@
+#pragma once
+
+#include "AppControllerInterface.h"
+#include "SourceItem.h"
+#include "SourceListModel.h"
+#include "SourceListView.h"
+#include "ZVAccessorDelegate.h"
+#include "ZVBottomBarSummary.h"
+#include "ZVMainWindow.h"
+#include "ZVStoreStack.h"
+
+#include "foundation/Error.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Responder.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QLabel;
+class QSplitter;
+class SourceListAnimator;
+class ZVAccessor;
+class ZVSearchControlView;
+class ZVSoftwareUpdater;
+class ZVView;
+
+namespace zv {
+class DesktopNotifier;
+class ManagedObjectContext;
+class OperationQueue;
+class PersistentStoreCoordinator;
+} // namespace zv
+
+// Posted on the main thread, with the application controller as object, once the store's
+// configuration and genre list have been fetched after start (also when start-up goes on
+// with the cached ones after a failure), so that crates, of interest and the browser begin.
+extern const QString ZVConfigurationLoadedNotification;
+
+// The application delegate and the process-wide hub: it owns the main window, the source
+// list and the local store, runs start-up in its fixed order and the quit questions.
+//
+// Life, in order (main() drives it): initialize() once; the constructor (the one instance,
+// answered by sharedInstance()); awakeFromNib() builds the window parts and the source list;
+// applicationWillFinishLaunching() asks for the licence agreement; applicationFinishedLaunching()
+// restores the selection, counts the launch and shows the window; the first time the main
+// window becomes the active window the configuration and then the genre list are fetched.
+// Every quit (menu, window, D-Bus, session) goes through terminate(). Main thread only.
+class AppController : public QObject,
+                      public AppControllerInterface,
+                      public ZVAccessorDelegate,
+                      public zv::Responder
+{
+    Q_OBJECT
+
+public:
+    // Registers the value transformers and the factory defaults, then corrects old defaults.
+    // Runs once; later calls do nothing.
+    static void initialize();
+    // The one instance, or nullptr before it exists (it is never created here).
+    static AppController *sharedInstance();
+
+    // store: the local store to own (tests give one over their own model); the application's
+    // store by default.
+    explicit AppController(std::unique_ptr<ZVStoreStack> store = nullptr,
+                           QObject *parent = nullptr);
+    ~AppController() override;
+
+    QObject *responderObject() override { return this; }
+
+    // Start-up.
+    void awakeFromNib();
+    // The licence agreement (unless agreed before), the update feed and the expanded rows'
+    // autosave. False when the user declined the licence: the application quits.
+    bool applicationWillFinishLaunching();
+    void applicationFinishedLaunching();
+    // The first activation of the main window fetches the configuration; later ones nothing.
+    void mainWindowDidBecomeKey();
+
+    void showWelcomeTab(QObject *sender = nullptr);
+    void showListSubscribeDialog();
+    void loadSourceListSelection();
+    void saveSourceListSelection();
+    // Expands every row that cannot be collapsed (the group headers).
+    void expandSourceItems();
+
+    // Bootstrap of the store connection.
+    void fetchConfiguration();
+    void fetchGenres();
+    // Whether the user's own values hold "secureUrl", "dataUrl" and "currencyId".
+    bool hasCachedConfiguration() const;
+    void handleFetchConfigurationError(const std::optional<zv::Error> &error);
+    // Sorts the genres by name, keeps the hidden flags of the stored list, stores them under
+    // "genres" and refreshes the store group.
+    void handleGenreResponse(const QVariantList &genres);
+    // Whether ZVConfigurationLoadedNotification has been posted in this run.
+    bool isConfigurationLoaded() const { return _configurationLoaded; }
+
+    void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                          const QString &operation) override;
+    void requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                        const QString &operation) override;
+
+    // Quitting.
+    enum TerminateReply { TerminateCancel, TerminateNow };
+    TerminateReply applicationShouldTerminate();
+    void applicationWillTerminate();
+    // The one quit path: asks applicationShouldTerminate(), then saves and ends the event
+    // loop. False when the quit was cancelled.
+    bool terminate(QObject *sender = nullptr);
+    bool isTerminating() const { return _terminating; }
+    // A click on the dock icon (here: a later launch with nothing to open).
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    void showMainWindow(QObject *sender = nullptr);
+
+    // The application's standard error presentation: a modal alert with the error's
+    // description. True when the error was dealt with (never, for now: no error offers a
+    // recovery).
+    bool presentError(const zv::Error &error);
+
+    // What a later launch hands over.
+    void openURLs(const QStringList &urls);
+    void openFiles(const QStringList &paths);
+
+    // Main window and source list.
+    ZVMainWindow *mainWindow() const { return _mainWindow; }
+    SourceListView *sourceListView() const { return _sourceListView; }
+    SourceListModel *sourceListController() const { return _sourceListController; }
+    QList<SourceItemPtr> sourceListItems() const { return _sourceListItems; }
+    SourceItemPtr trackmoorSourceItem() const { return _trackmoorSourceItem; }
+    // The item of the one selected row, or none.
+    SourceItem *selectedSourceListItem() const;
+    // Every item of the tree, depth first in display order.
+    QList<SourceItemPtr> allSourceListItems() const;
+    QWidget *currentView() const { return _currentView; }
+    void changeCurrentViewToView(QWidget *view);
+    QWidget *bottomRightAccessoryView() const { return _bottomRightAccessoryView; }
+    void setBottomRightAccessoryView(QWidget *view);
+
+    // The bottom bar.
+    QLabel *summaryLabel() const;
+    ZVBottomBarSummary *summary() const { return _summary; }
+    void unbindSummaryLabel();
+
+    // AppControllerInterface
+    void bindSummaryLabelToObject(QObject *object, const QString &keyPath) override;
+    void displayError(const zv::Error &error) override;
+    void selectSourceListItem(SourceItem *item) override;
+
+    // The local store (created on first use).
+    ZVStoreStack &storeStack() { return *_store; }
+    zv::ManagedObjectContext *managedObjectContext();
+    QString applicationSupportFolder();
+    // The queue for other subsystems' background work, made on first use.
+    zv::OperationQueue &sharedOperationQueue();
+
+    ZVSoftwareUpdater *softwareUpdater() const { return _softwareUpdater.get(); }
+
+    // Responder: "terminate:", "showMainWindow:", "showWelcomeTab:".
+    bool respondsToAction(const QString &action) const override;
+    bool performAction(const QString &action, QObject *sender) override;
+
+Q_SIGNALS:
+    // The mailing-list prompt was shown.
+    void listSubscribeDialogShown();
+
+private:
+    void buildMainWindow();
+    void buildSourceList();
+    void sourceListSelectionDidChange();
+    void playbackDidStart();
+    void notificationClicked(const QVariantMap &userInfo);
+    void postConfigurationLoaded();
+    void setTrackmoorStatusType(int type);
+    std::shared_ptr<ZVAccessor> makeBootstrapAccessor();
+
+    std::unique_ptr<ZVStoreStack> _store;
+    std::unique_ptr<zv::OperationQueue> _sharedOperationQueue;
+    QList<SourceItemPtr> _sourceListItems;
+    QPointer<SourceListView> _sourceListView;
+    QPointer<SourceListModel> _sourceListController;
+    QPointer<QWidget> _contentView;
+    QPointer<QSplitter> _mainSplitView;
+    QPointer<ZVView> _mainView;
+    QPointer<QWidget> _currentView;
+    QPointer<ZVMainWindow> _mainWindow;
+    QPointer<ZVSearchControlView> _searchControlView;
+    QPointer<ZVBottomBarSummary> _summary;
+    QPointer<QWidget> _bottomRightAccessoryView;
+    SourceItemPtr _trackmoorSourceItem;
+    std::weak_ptr<SourceItem> _currentSourceItem;
+    std::unique_ptr<SourceListAnimator> _sourceListAnimator;
+    std::unique_ptr<ZVSoftwareUpdater> _softwareUpdater;
+    QPointer<zv::DesktopNotifier> _notifier;
+
+    // The request running now (the configuration or the genre list), and the genre pages
+    // taken so far.
+    std::shared_ptr<ZVAccessor> _bootstrapAccessor;
+    QVariantList _genrePages;
+
+    zv::ObserverToken _playbackObserver = 0;
+    QMetaObject::Connection _mainWindowKeyConnection;
+    bool _awake = false;
+    bool _configurationLoaded = false;
+    bool _terminating = false;
+    bool _willTerminateDone = false;
+};

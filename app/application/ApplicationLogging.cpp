@@ -1,0 +1,3 @@
+#include "ApplicationLogging.h"
+
+Q_LOGGING_CATEGORY(lcApplication, "zv.application")

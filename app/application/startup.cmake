@@ -1,0 +1,10 @@
+# Start-up and shutdown, the main window and the windows of the first run.
+target_sources(zvapplication PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/AppController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ApplicationLogging.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVLicenseWindowController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVMailingListController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVMainWindow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVSoftwareUpdater.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVUtilitiesSourceGroup.cpp
+)

@@ -1,0 +1,11 @@
+#include "ArtworkTaggerResources.h"
+
+#include <QtGlobal>
+
+#include <mutex>
+
+void zvInitArtworkTaggerResources()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Q_INIT_RESOURCE(artworktagger); });
+}

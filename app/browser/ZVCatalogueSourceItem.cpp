@@ -1,0 +1,159 @@
+#include "ZVCatalogueSourceItem.h"
+
+#include "ZVCatalogueGenreSourceItem.h"
+#include "ZVController.h"
+
+#include "ZVGenre.h"
+#include "foundation/KeyedArchiver.h"
+#include "foundation/KeyedUnarchiver.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+
+#include <algorithm>
+
+ZVCatalogueSourceItem::ZVCatalogueSourceItem(const QString &name, PageFactory pageFactory)
+    : _pageFactory(std::move(pageFactory))
+{
+    setName(name);
+    setIsGroupItem(false);
+    setIsLeaf(false);
+    setIsExpandable(true);
+    setShowsStatus(true);
+    setIsEditable(false);
+
+    zv::UserDefaults &defaults = zv::UserDefaults::standard();
+    for (const QString &key : {kGenresKey, kShowHiddenGenresKey}) {
+        _observerTokens.push_back(defaults.addObserver(
+            key, [this](const QString &, const QVariant &) { refresh(); }, this));
+    }
+}
+
+ZVCatalogueSourceItem::~ZVCatalogueSourceItem()
+{
+    for (const zv::UserDefaults::ObserverToken token : _observerTokens)
+        zv::UserDefaults::standard().removeObserver(token);
+    // Hiding a genre removes its row from inside the row's own menu entry: the menu (and
+    // the entry that is still sending) goes at the next turn of the event loop.
+    if (_menu)
+        _menu.release()->deleteLater();
+}
+
+ZVController *ZVCatalogueSourceItem::controller() const
+{
+    if (!_page && _pageFactory) {
+        _page.reset(_pageFactory(pageGenre()));
+        if (_page) {
+            // The page refers back to its row; the row is shared, so hand out the shared owner.
+            auto self = std::const_pointer_cast<ZVCatalogueSourceItem>(weak_from_this().lock());
+            _page->setSourceItem(self);
+        }
+    }
+    return _page.get();
+}
+
+QList<SourceItemPtr> ZVCatalogueSourceItem::children() const
+{
+    const std::optional<QList<ZVGenrePtr>> genres = storedGenres();
+    if (genres) {
+        const bool showHidden = showsHiddenGenres();
+        QList<std::shared_ptr<ZVCatalogueGenreSourceItem>> old = _genreItems;
+        _genreItems.clear();
+        // The genre rows are computed when read; they refer back to this (non-const) item.
+        auto *self = const_cast<ZVCatalogueSourceItem *>(this);
+        for (const ZVGenrePtr &genre : *genres) {
+            if (genre->isHidden() && !showHidden)
+                continue;
+            std::shared_ptr<ZVCatalogueGenreSourceItem> child;
+            for (qsizetype i = 0; i < old.size(); ++i) {
+                if (ZVObject::isEqual(old.at(i)->genre(), genre)) {
+                    // Taken out, so a genre listed twice gets two rows.
+                    child = old.takeAt(i);
+                    break;
+                }
+            }
+            if (child) {
+                child->setGenre(genre);
+            } else {
+                child = std::make_shared<ZVCatalogueGenreSourceItem>(genre, _pageFactory);
+                child->setCatalogueItem(self);
+            }
+            child->hide(genre->isHidden());
+            _genreItems.append(child);
+        }
+    }
+    return QList<SourceItemPtr>(_genreItems.cbegin(), _genreItems.cend());
+}
+
+int ZVCatalogueSourceItem::countOfChildren() const
+{
+    const std::optional<QList<ZVGenrePtr>> genres = storedGenres();
+    if (!genres)
+        return 0;
+    if (showsHiddenGenres())
+        return int(genres->size());
+    return int(std::count_if(genres->cbegin(), genres->cend(),
+                             [](const ZVGenrePtr &genre) { return !genre->isHidden(); }));
+}
+
+QMenu *ZVCatalogueSourceItem::contextMenu()
+{
+    if (showsHiddenGenres()) {
+        return menuWithAction(
+            QCoreApplication::translate("ZVCatalogueSourceItem", "Hide Hidden Genres"),
+            QStringLiteral("hideHiddenGenres:"), controller());
+    }
+    return menuWithAction(
+        QCoreApplication::translate("ZVCatalogueSourceItem", "Show Hidden Genres"),
+        QStringLiteral("showHiddenGenres:"), controller());
+}
+
+QMenu *ZVCatalogueSourceItem::menuWithAction(const QString &title, const QString &action,
+                                             ZVController *target)
+{
+    if (!_menu)
+        _menu = std::make_unique<QMenu>();
+    _menu->clear();
+    QAction *entry = _menu->addAction(title);
+    entry->setData(QVariant::fromValue<SourceItem *>(this));
+    entry->setObjectName(action);
+    QPointer<ZVController> page = target;
+    connect(entry, &QAction::triggered, entry, [page, action, entry] {
+        if (page)
+            page->performAction(action, entry);
+    });
+    return _menu.get();
+}
+
+ZVGenrePtr ZVCatalogueSourceItem::pageGenre() const
+{
+    return nullptr;
+}
+
+std::optional<QList<ZVGenrePtr>> ZVCatalogueSourceItem::storedGenres()
+{
+    const QByteArray data = zv::UserDefaults::standard().dataForKey(kGenresKey);
+    if (data.isEmpty())
+        return std::nullopt;
+    const QVariant root = zv::KeyedUnarchiver::unarchiveObjectWithData(data);
+    if (root.metaType() != QMetaType::fromType<QVariantList>())
+        return std::nullopt;
+    QList<ZVGenrePtr> genres;
+    for (const QVariant &entry : root.toList()) {
+        if (ZVGenrePtr genre = zvObjectFromVariant<ZVGenre>(entry))
+            genres.append(genre);
+    }
+    return genres;
+}
+
+void ZVCatalogueSourceItem::storeGenres(const QList<ZVGenrePtr> &genres)
+{
+    zv::UserDefaults::standard().setObject(
+        zv::KeyedArchiver::archivedDataWithRootObject(zvObjectVariantList(genres)), kGenresKey);
+}
+
+bool ZVCatalogueSourceItem::showsHiddenGenres()
+{
+    return zv::UserDefaults::standard().boolForKey(kShowHiddenGenresKey);
+}

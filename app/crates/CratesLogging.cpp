@@ -1,0 +1,3 @@
+#include "CratesLogging.h"
+
+Q_LOGGING_CATEGORY(lcCrates, "zarvel.crates")

@@ -1,0 +1,3 @@
+#include "OfInterestLogging.h"
+
+Q_LOGGING_CATEGORY(lcOfInterest, "zarvel.ofinterest")

@@ -1,0 +1,7 @@
+#include "ZVOfInterestPlayedTransformer.h"
+
+QVariant ZVOfInterestPlayedTransformer::transformedValue(const QVariant &value) const
+{
+    Q_UNUSED(value)
+    return QVariant();
+}

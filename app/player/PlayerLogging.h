@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The preview player's log lines.
+Q_DECLARE_LOGGING_CATEGORY(lcPlayer)

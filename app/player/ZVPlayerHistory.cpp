@@ -1,0 +1,174 @@
+#include "ZVPlayerHistory.h"
+
+#include "ApplicationSupport.h"
+#include "PlayerLogging.h"
+#include "ZVObject.h"
+
+#include "foundation/KeyedArchiver.h"
+#include "foundation/KeyedUnarchiver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+// Room for the three model classes, and for each class's full history plus the new entry.
+constexpr qsizetype kClassCapacity = 3;
+constexpr qsizetype kHistoryCapacity = ZVPlayerHistory::kMaximumCount + 1;
+
+QVariant identifierKey(const ZVObject &item)
+{
+    return QVariant::fromValue<qint64>(item.identifier());
+}
+
+} // namespace
+
+ZVPlayerHistory &ZVPlayerHistory::sharedInstance()
+{
+    static ZVPlayerHistory *shared = new ZVPlayerHistory(defaultFilePath()); // whole process
+    return *shared;
+}
+
+ZVPlayerHistory::ZVPlayerHistory(const QString &filePath)
+    : _filePath(filePath)
+{
+    load();
+}
+
+QString ZVPlayerHistory::defaultFilePath()
+{
+    const QString folder = zv::applicationSupportFolderPath();
+    if (folder.isEmpty())
+        return QString();
+    return QDir(folder).filePath(kFileName);
+}
+
+void ZVPlayerHistory::addItemToHistory(const ZVObjectPtr &item)
+{
+    Q_ASSERT(item);
+    if (!item)
+        return;
+    if (!item->hasIdentifier()) {
+        qCWarning(lcPlayer).noquote()
+            << QStringLiteral("Not recording a play of a %1 without identifier")
+                   .arg(item->archiveClassName());
+        return;
+    }
+    const OrderedDictionaryPtr history = historyForClassName(item->archiveClassName());
+    const QVariant key = identifierKey(*item);
+    if (history->containsKey(key))
+        history->removeObjectForKey(key);
+    else if (history->count() >= kMaximumCount)
+        maintainHistory(*history);
+    history->setObject(QVariant(), key);
+}
+
+bool ZVPlayerHistory::hasItemBeenPlayed(const ZVObjectPtr &item) const
+{
+    if (!item || !item->hasIdentifier())
+        return false;
+    const OrderedDictionaryPtr history = _history.value(item->archiveClassName());
+    return history && history->containsKey(identifierKey(*item));
+}
+
+QVariantList ZVPlayerHistory::identifiersForClassName(const QString &className) const
+{
+    const OrderedDictionaryPtr history = _history.value(className);
+    return history ? history->keys() : QVariantList();
+}
+
+OrderedDictionaryPtr ZVPlayerHistory::historyForClassName(const QString &className)
+{
+    OrderedDictionaryPtr &history = _history[className];
+    if (!history)
+        history = OrderedDictionary::dictionaryWithCapacity(kHistoryCapacity);
+    return history;
+}
+
+void ZVPlayerHistory::maintainHistory(OrderedDictionary &history)
+{
+    for (int i = 0; i < kPruneCount && history.count() > 0; ++i)
+        history.removeObjectAtIndex(0);
+}
+
+void ZVPlayerHistory::save() const
+{
+    if (_filePath.isEmpty()) {
+        qCWarning(lcPlayer) << "Play history not saved: no application support folder";
+        return;
+    }
+    QVariantMap root;
+    for (auto it = _history.cbegin(); it != _history.cend(); ++it)
+        root.insert(it.key(), zv::archivableVariant(it.value()));
+
+    zv::Error error;
+    const QByteArray data = zv::KeyedArchiver::archivedDataWithRootObject(
+        root, zv::PropertyListFormat::Binary, &error);
+    if (data.isEmpty()) {
+        qCWarning(lcPlayer).noquote()
+            << QStringLiteral("Play history not archived: %1").arg(error.localizedDescription());
+        return;
+    }
+    QSaveFile file(_filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        qCWarning(lcPlayer).noquote()
+            << QStringLiteral("Failed to write %1 - %2").arg(_filePath, file.errorString());
+    }
+}
+
+void ZVPlayerHistory::load()
+{
+    _history.clear();
+    _history.reserve(kClassCapacity);
+    if (_filePath.isEmpty())
+        return;
+
+    QFile file(_filePath);
+    if (!file.exists()) {
+        qCDebug(lcPlayer).noquote() << QStringLiteral("No play history at %1").arg(_filePath);
+        return;
+    }
+    const zv::ArchiveLimits limits;
+    if (file.size() > limits.maxBytes) {
+        qCWarning(lcPlayer).noquote()
+            << QStringLiteral("Ignoring play history %1: file too large").arg(_filePath);
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcPlayer).noquote()
+            << QStringLiteral("Failed to read %1 - %2").arg(_filePath, file.errorString());
+        return;
+    }
+
+    // The archive may hold ordered dictionaries; make sure the class can be read.
+    OrderedDictionary::registerArchiveClass();
+    zv::Error error;
+    const QVariant root
+        = zv::KeyedUnarchiver::unarchiveObjectWithData(file.readAll(), &error, limits);
+    if (error || root.metaType() != QMetaType::fromType<QVariantMap>()) {
+        qCWarning(lcPlayer).noquote()
+            << QStringLiteral("Ignoring unreadable play history %1 - %2")
+                   .arg(_filePath, error ? error.localizedDescription()
+                                         : QStringLiteral("not a dictionary of classes"));
+        return;
+    }
+
+    const QVariantMap classes = root.toMap();
+    for (auto it = classes.cbegin(); it != classes.cend(); ++it) {
+        const QVariant &value = it.value();
+        OrderedDictionaryPtr history = zv::archivableCast<OrderedDictionary>(value);
+        if (!history && value.metaType() == QMetaType::fromType<QVariantMap>())
+            history = OrderedDictionary::dictionaryWithDictionary(value.toMap());
+        else if (!history && value.metaType() == QMetaType::fromType<zv::ArchiveDictionary>())
+            history
+                = OrderedDictionary::dictionaryWithDictionary(value.value<zv::ArchiveDictionary>());
+        if (!history) {
+            qCWarning(lcPlayer).noquote()
+                << QStringLiteral("Ignoring the play history of %1: not a dictionary")
+                       .arg(it.key());
+            continue;
+        }
+        _history.insert(it.key(), history);
+    }
+}

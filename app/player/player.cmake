@@ -1,0 +1,9 @@
+# Player, player controller, play history and the played mark.
+target_sources(zvplayer PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/PlayerLogging.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVPlayedTransformer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVPlayer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerHistory.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerNotifications.cpp
+)

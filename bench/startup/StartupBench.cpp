@@ -1,0 +1,103 @@
+// Time from process start to the main window shown with the source list filled (the store's
+// configuration and genres from the sample store), against a minimal Qt Widgets program
+// showing an empty window. Both run as fresh processes on the offscreen platform, taking
+// turns; the counter "ratio_to_minimal" is Zarvel's median time divided by the minimal one's.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QString gBaseUrl;
+
+// Seconds from starting the probe to its "READY" line; negative on failure.
+double timeToReady(const QString &program, const QStringList &arguments)
+{
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.insert(QString::fromLatin1(name),
+                           home.filePath(QString::fromLatin1(name).toLower()));
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    probe.start(program, arguments);
+    double seconds = -1;
+    while (probe.waitForReadyRead(60000)) {
+        if (probe.readAll().contains("READY")) {
+            seconds = timer.nsecsElapsed() / 1e9;
+            break;
+        }
+    }
+    probe.waitForFinished(30000);
+    return seconds;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_StartupToFilledWindow(benchmark::State &state)
+{
+    std::vector<double> minimal;
+    std::vector<double> zarvel;
+    for (auto _ : state) {
+        for (int run = 0; run < 11; ++run) {
+            minimal.push_back(timeToReady(QStringLiteral(ZV_MINIMAL), {}));
+            zarvel.push_back(timeToReady(QStringLiteral(ZV_PROBE), {gBaseUrl}));
+        }
+    }
+    if (std::any_of(zarvel.begin(), zarvel.end(), [](double s) { return s < 0; })
+        || std::any_of(minimal.begin(), minimal.end(), [](double s) { return s < 0; })) {
+        state.SkipWithError("a probe did not get ready");
+        return;
+    }
+    state.counters["minimal_ms"] = median(minimal) * 1000;
+    state.counters["zarvel_ms"] = median(zarvel) * 1000;
+    state.counters["ratio_to_minimal"] = median(zarvel) / median(minimal);
+}
+BENCHMARK(BM_StartupToFilledWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QProcess store;
+    store.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    store.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(ZV_SOURCE_DIR "/tools/sample-store/sample_store.py"),
+                 QStringLiteral("--port"), QStringLiteral("0"),
+                 QStringLiteral("--exit-on-stdin-close")});
+    int port = 0;
+    while (port == 0 && store.waitForReadyRead(120000)) {
+        const QByteArray line = store.readLine().trimmed();
+        if (line.startsWith("PORT "))
+            port = line.mid(5).toInt();
+    }
+    if (port == 0) {
+        std::fprintf(stderr, "the sample store did not start\n");
+        return 1;
+    }
+    gBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    store.closeWriteChannel();
+    store.waitForFinished(5000);
+    return 0;
+}

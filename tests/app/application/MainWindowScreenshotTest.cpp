@@ -1,0 +1,75 @@
+// The main window after start-up against the sample store, drawn by a real X server and
+// saved for a person to look at.
+#include "AppController.h"
+#include "ZVMainWindow.h"
+
+#include "SourceListModel.h"
+#include "SourceListView.h"
+
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "ui/Alert.h"
+
+#include "support/SampleStore.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+TEST(MainWindow, ScreenshotAfterStartup)
+{
+    zv::test::SampleStore &store = zv::test::SampleStore::shared();
+    ASSERT_TRUE(store.isRunning());
+    zv::UserDefaults &defaults = zv::UserDefaults::standard();
+    defaults.setString(store.baseUrl(), QStringLiteral("defaultUrl"));
+    defaults.setString(store.baseUrl(), QStringLiteral("apiUrl"));
+    defaults.setBool(true, QStringLiteral("userHasAgreedLicense"));
+    defaults.setBool(true, QStringLiteral("hasSeenWelcome"));
+    defaults.setBool(true, QStringLiteral("hasRunBefore"));
+    zv::Alert::setPresenter([](zv::Alert &alert, QWidget *) {
+        ADD_FAILURE() << "unexpected alert: " << alert.messageText().toStdString();
+        return int(zv::Alert::FirstButton);
+    });
+
+    AppController::initialize();
+    bool loaded = false;
+    const zv::ObserverToken token = zv::NotificationCenter::defaultCenter().addObserver(
+        ZVConfigurationLoadedNotification, nullptr, [&](const zv::Notification &) { loaded = true; });
+    {
+        AppController controller;
+        controller.awakeFromNib();
+        ASSERT_TRUE(controller.applicationWillFinishLaunching());
+        controller.applicationFinishedLaunching();
+        ZVMainWindow *window = controller.mainWindow();
+        ASSERT_TRUE(window->isVisible());
+        // The window manager-less X server activates the window on request; the first
+        // activation starts the store bootstrap.
+        if (!zv::test::waitUntil([&] { return window->isActiveWindow(); },
+                                 std::chrono::seconds(5)))
+            controller.mainWindowDidBecomeKey();
+        ZV_WAIT_UNTIL(loaded);
+
+        // Open the first catalogue row to show the store's genres, and select it.
+        SourceListModel *model = controller.sourceListController();
+        const QModelIndex topDownloads = model->indexForIndexPath({0, 1});
+        controller.sourceListView()->expand(topDownloads);
+        controller.sourceListView()->setCurrentIndex(topDownloads);
+        ASSERT_GT(model->rowCount(topDownloads), 0);
+        EXPECT_FALSE(controller.summaryLabel()->text().isEmpty());
+        zv::test::spinEventLoop(std::chrono::milliseconds(300));
+
+        const QImage shot = window->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        const QString folder = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
+                               + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(shot.save(folder + QStringLiteral("/main-window.png")));
+        controller.applicationWillTerminate();
+    }
+    zv::NotificationCenter::defaultCenter().removeObserver(token);
+    zv::Alert::setPresenter({});
+}

@@ -1,0 +1,473 @@
+// Start-up and quitting of the application controller, against the sample store.
+#include "AppController.h"
+#include "ZVMainWindow.h"
+
+#include "SourceListModel.h"
+#include "SourceListView.h"
+#include "ZVDownloadController.h"
+#include "ZVLicenseWindowController.h"
+#include "ZVStoreModel.h"
+#include "ZVStoreStack.h"
+
+#include "ZVGenre.h"
+
+#include "foundation/BundleInfo.h"
+#include "foundation/KeyedArchiver.h"
+#include "foundation/KeyedUnarchiver.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "objectstore/EntityDescription.h"
+#include "objectstore/ManagedObjectContext.h"
+#include "ui/Alert.h"
+
+#include "support/SampleStore.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kConfigurationPath = QStringLiteral(
+    "/en-US/xml/gui/swf/configuration/7/tm4SwfConfigNoCache");
+const QString kGenresPath = QStringLiteral("/catalog/genres");
+
+zv::UserDefaults &defaults()
+{
+    return zv::UserDefaults::standard();
+}
+
+// An alert the controller showed, and what the test answered.
+struct ShownAlert
+{
+    QString message;
+    QString informative;
+    QStringList buttons;
+};
+
+// Each test starts from a fresh user-defaults database pointed at the sample store, with the
+// licence already agreed and alerts answered by the test.
+class StartupTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { AppController::initialize(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(store().isRunning());
+        store().reset();
+        const QVariantMap all = defaults().dictionaryRepresentation();
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            if (defaults().hasUserValueForKey(it.key()))
+                defaults().removeObjectForKey(it.key());
+        }
+        defaults().setString(store().baseUrl(), QStringLiteral("defaultUrl"));
+        defaults().setString(store().baseUrl(), QStringLiteral("apiUrl"));
+        defaults().setBool(true, QStringLiteral("userHasAgreedLicense"));
+        ZVDownloadController::sharedInstance().setIsDownloading(false);
+        answer = [](const ShownAlert &) { return int(zv::Alert::FirstButton); };
+        zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
+            const ShownAlert shown{alert.messageText(), alert.informativeText(),
+                                   alert.buttonTitles()};
+            alerts.append(shown);
+            return answer(shown);
+        });
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        zv::Alert::setPresenter({});
+        ZVLicenseWindowController::setPresenter({});
+    }
+
+    static zv::test::SampleStore &store() { return zv::test::SampleStore::shared(); }
+
+    AppController &launch(std::unique_ptr<ZVStoreStack> stack = nullptr)
+    {
+        controller = std::make_unique<AppController>(std::move(stack));
+        controller->awakeFromNib();
+        EXPECT_TRUE(controller->applicationWillFinishLaunching());
+        controller->applicationFinishedLaunching();
+        return *controller;
+    }
+
+    // Runs the store bootstrap that the first activation of the main window starts.
+    bool bootstrap()
+    {
+        loadedPosted = false;
+        const zv::ObserverToken token = zv::NotificationCenter::defaultCenter().addObserver(
+            ZVConfigurationLoadedNotification, controller.get(), [this](const zv::Notification &) {
+                loadedPosted = true;
+                genresStoredWhenPosted = !defaults().objectForKey(QStringLiteral("genres"))
+                                              .toByteArray()
+                                              .isEmpty();
+            });
+        controller->mainWindowDidBecomeKey();
+        const bool posted = zv::test::waitUntil([this] { return loadedPosted; });
+        zv::NotificationCenter::defaultCenter().removeObserver(token);
+        return posted;
+    }
+
+    QStringList requestedPaths() const
+    {
+        QStringList paths;
+        for (const zv::test::RecordedRequest &request : store().requests())
+            paths.append(request.path);
+        return paths;
+    }
+
+    std::unique_ptr<AppController> controller;
+    QList<ShownAlert> alerts;
+    std::function<int(const ShownAlert &)> answer;
+    bool loadedPosted = false;
+    bool genresStoredWhenPosted = false;
+};
+
+QStringList topLevelNames(const AppController &controller)
+{
+    QStringList names;
+    for (const SourceItemPtr &item : controller.sourceListItems())
+        names.append(item->name());
+    return names;
+}
+
+QList<ZVGenrePtr> storedGenres()
+{
+    const QVariantList list = zv::KeyedUnarchiver::unarchiveObjectWithData(
+                                  defaults().objectForKey(QStringLiteral("genres")).toByteArray())
+                                  .toList();
+    QList<ZVGenrePtr> genres;
+    for (const QVariant &value : list)
+        genres.append(zvObjectFromVariant<ZVGenre>(value));
+    return genres;
+}
+
+ZVGenrePtr genre(qint64 identifier, const QString &name, bool hidden = false)
+{
+    auto made = std::make_shared<ZVGenre>();
+    made->setIdentifier(identifier);
+    made->setName(name);
+    made->setIsHidden(hidden);
+    return made;
+}
+
+} // namespace
+
+TEST_F(StartupTest, SourceListIsBuiltInItsFixedOrderWithHeadersThatCannotBeSelected)
+{
+    AppController &app = launch();
+    EXPECT_EQ(AppController::sharedInstance(), &app);
+    EXPECT_EQ(topLevelNames(app),
+              (QStringList{"TRACKMOOR", "OF INTEREST", "DOWNLOADS", "CRATES", "UTILITIES"}));
+    const SourceItemPtr store = app.sourceListItems().first();
+    ASSERT_GE(store->children().size(), 5);
+    EXPECT_EQ(store->children().at(0)->name(), QStringLiteral("Browser"));
+    EXPECT_EQ(store->children().at(1)->name(), QStringLiteral("Top Downloads"));
+    EXPECT_EQ(app.sourceListItems().last()->children().value(0)->name(),
+              QStringLiteral("Artwork Tagging"));
+
+    SourceListModel *model = app.sourceListController();
+    SourceListView *view = app.sourceListView();
+    const QModelIndex header = model->index(0, 0);
+    // Headers without a disclosure triangle are always open.
+    for (const SourceItemPtr &group : app.sourceListItems()) {
+        if (!group->isExpandable()) {
+            EXPECT_TRUE(view->isExpanded(model->indexForItem(group.get())))
+                << group->name().toStdString();
+        }
+    }
+
+    // Selecting a header changes nothing; selecting a row shows its screen.
+    const QModelIndex topDownloads = model->indexForIndexPath({0, 1});
+    view->setCurrentIndex(topDownloads);
+    ASSERT_EQ(app.selectedSourceListItem(), model->itemForIndex(topDownloads));
+    QWidget *shown = app.currentView();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible() || !app.mainWindow()->isVisible());
+    view->setCurrentIndex(header);
+    EXPECT_EQ(app.selectedSourceListItem(), model->itemForIndex(topDownloads));
+    EXPECT_EQ(app.currentView(), shown);
+    EXPECT_EQ(app.allSourceListItems().size(), model->allIndexes().size());
+}
+
+TEST_F(StartupTest, FirstRunOpensTheWelcomeTabAndLaterRunsRestoreTheSelection)
+{
+    {
+        AppController &app = launch();
+        EXPECT_TRUE(defaults().boolForKey(QStringLiteral("hasSeenWelcome")));
+        EXPECT_TRUE(defaults().boolForKey(QStringLiteral("hasRunBefore")));
+        // The welcome page is a browser tab, and the browser's row is selected.
+        ASSERT_NE(app.selectedSourceListItem(), nullptr);
+        EXPECT_EQ(app.selectedSourceListItem()->name(), QStringLiteral("Browser"));
+        app.applicationWillTerminate();
+    }
+    controller.reset();
+    {
+        // Nothing saved under "sourceListLastSelection": the store group's second row.
+        defaults().removeObjectForKey(QStringLiteral("sourceListLastSelection"));
+        AppController &app = launch();
+        ASSERT_NE(app.selectedSourceListItem(), nullptr);
+        EXPECT_EQ(app.selectedSourceListItem()->name(), QStringLiteral("Top Downloads"));
+        // Select "Available" and quit: the next launch comes back to it.
+        const QModelIndex available = app.sourceListController()->indexForIndexPath({2, 0});
+        app.sourceListView()->setCurrentIndex(available);
+        app.applicationWillTerminate();
+    }
+    controller.reset();
+    AppController &app = launch();
+    ASSERT_NE(app.selectedSourceListItem(), nullptr);
+    EXPECT_EQ(app.selectedSourceListItem()->name(), QStringLiteral("Available"));
+}
+
+TEST_F(StartupTest, ExpandedRowsAreSavedAndRestored)
+{
+    {
+        AppController &app = launch();
+        const QModelIndex charts = app.sourceListController()->indexForIndexPath({0, 4});
+        ASSERT_TRUE(charts.isValid());
+        app.sourceListView()->expand(charts);
+    }
+    controller.reset();
+    AppController &app = launch();
+    EXPECT_TRUE(app.sourceListView()->isExpanded(
+        app.sourceListController()->indexForIndexPath({0, 4})));
+    EXPECT_FALSE(app.sourceListView()->isExpanded(
+        app.sourceListController()->indexForIndexPath({0, 3})));
+}
+
+TEST_F(StartupTest, LicenceMustBeAgreedBeforeLaunchCompletes)
+{
+    defaults().removeObjectForKey(QStringLiteral("userHasAgreedLicense"));
+    QString shownText;
+    ZVLicenseWindowController::setPresenter([&](const QString &text) {
+        shownText = text;
+        return false;
+    });
+    controller = std::make_unique<AppController>();
+    controller->awakeFromNib();
+    EXPECT_FALSE(controller->applicationWillFinishLaunching());
+    EXPECT_FALSE(defaults().boolForKey(QStringLiteral("userHasAgreedLicense")));
+    EXPECT_TRUE(shownText.contains(QStringLiteral("Agree")));
+
+    ZVLicenseWindowController::setPresenter([](const QString &) { return true; });
+    EXPECT_TRUE(controller->applicationWillFinishLaunching());
+    EXPECT_TRUE(defaults().boolForKey(QStringLiteral("userHasAgreedLicense")));
+    // Once agreed, it is not asked again.
+    ZVLicenseWindowController::setPresenter([](const QString &) {
+        ADD_FAILURE() << "asked again";
+        return false;
+    });
+    EXPECT_TRUE(controller->applicationWillFinishLaunching());
+}
+
+TEST_F(StartupTest, StartupCountersAndTheMailingListPrompt)
+{
+    const struct
+    {
+        const char *name;
+        int storedCount;
+        bool seen;
+        bool expectPrompt;
+    } cases[] = {
+        {"first launch", 0, false, false},
+        {"third launch reads 2", 2, false, false},
+        {"fourth launch reads 3", 3, false, true},
+        {"later launch, already seen", 7, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults().setBool(true, QStringLiteral("hasSeenWelcome"));
+        defaults().setInteger(c.storedCount, QStringLiteral("startupCount"));
+        defaults().setBool(c.seen, QStringLiteral("hasSeenMailingList"));
+        defaults().setInteger(159, QStringLiteral("lastRunVersion"));
+        controller = std::make_unique<AppController>();
+        bool prompted = false;
+        QObject::connect(controller.get(), &AppController::listSubscribeDialogShown,
+                         [&] { prompted = true; });
+        controller->awakeFromNib();
+        ASSERT_TRUE(controller->applicationWillFinishLaunching());
+        controller->applicationFinishedLaunching();
+        EXPECT_EQ(prompted, c.expectPrompt);
+        EXPECT_EQ(defaults().integerForKey(QStringLiteral("startupCount")), c.storedCount + 1);
+        EXPECT_EQ(defaults().boolForKey(QStringLiteral("hasSeenMailingList")),
+                  c.seen || c.expectPrompt);
+        EXPECT_EQ(defaults().stringForKey(QStringLiteral("lastRunVersion")),
+                  zv::BundleInfo::shortVersionString());
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("mailingListWindow"))
+                window->close();
+        }
+        controller.reset();
+    }
+}
+
+TEST_F(StartupTest, ConfigurationThenGenresThenTheNotification)
+{
+    launch();
+    ASSERT_TRUE(bootstrap());
+    EXPECT_TRUE(genresStoredWhenPosted);
+    EXPECT_TRUE(alerts.isEmpty());
+
+    const QStringList paths = requestedPaths();
+    ASSERT_EQ(paths.size(), 2) << paths.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(paths.at(0), kConfigurationPath);
+    EXPECT_EQ(paths.at(1), kGenresPath);
+    EXPECT_TRUE(controller->hasCachedConfiguration());
+
+    // The genres are stored sorted by name, and each catalogue row lists them.
+    const QList<ZVGenrePtr> genres = storedGenres();
+    ASSERT_FALSE(genres.isEmpty());
+    for (qsizetype i = 1; i < genres.size(); ++i)
+        EXPECT_LE(genres.at(i - 1)->name(), genres.at(i)->name());
+    const SourceItemPtr topDownloads = controller->sourceListItems().first()->children().at(1);
+    EXPECT_EQ(topDownloads->countOfChildren(), genres.size());
+    EXPECT_EQ(controller->trackmoorSourceItem()->statusType(), SourceItem::kStatusCount);
+
+    // Only the first activation of the window fetches.
+    controller->mainWindowDidBecomeKey();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store().requests().size(), 2);
+}
+
+TEST_F(StartupTest, HiddenGenresStayHiddenAcrossARefetch)
+{
+    launch();
+    defaults().setObject(zv::KeyedArchiver::archivedDataWithRootObject(zvObjectVariantList(
+                             QList<ZVGenrePtr>{genre(3, "House", true), genre(5, "Techno"),
+                                               genre(9, "Gone", true)})),
+                         QStringLiteral("genres"));
+    controller->handleGenreResponse(zvObjectVariantList(QList<ZVGenrePtr>{
+        genre(5, "Techno"), genre(11, "Ambient"), genre(3, "House"), genre(7, "Dubstep")}));
+
+    const QList<ZVGenrePtr> genres = storedGenres();
+    QStringList names;
+    QList<bool> hidden;
+    for (const ZVGenrePtr &g : genres) {
+        names.append(g->name());
+        hidden.append(g->isHidden());
+    }
+    EXPECT_EQ(names, (QStringList{"Ambient", "Dubstep", "House", "Techno"}));
+    EXPECT_EQ(hidden, (QList<bool>{false, false, true, false}));
+    // The hidden genre is not listed under the catalogue rows.
+    const SourceItemPtr topDownloads = controller->sourceListItems().first()->children().at(1);
+    EXPECT_EQ(topDownloads->countOfChildren(), 3);
+}
+
+TEST_F(StartupTest, ConfigurationFailureOffersRetryAndQuitWithoutACachedConfiguration)
+{
+    launch();
+    zv::test::SampleStoreSwitch failure;
+    failure.path = kConfigurationPath;
+    failure.count = 1;
+    failure.status = 500;
+    ASSERT_TRUE(store().addSwitch(failure));
+    answer = [](const ShownAlert &) { return int(zv::Alert::FirstButton); }; // Retry
+
+    ASSERT_TRUE(bootstrap());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().buttons, (QStringList{"Retry", "Quit"}));
+    EXPECT_EQ(alerts.first().informative,
+              QStringLiteral("Zarvel was unable to fetch some required configuration from "
+                             "Trackmoor."));
+    EXPECT_EQ(requestedPaths(), (QStringList{kConfigurationPath, kConfigurationPath, kGenresPath}));
+}
+
+TEST_F(StartupTest, ConfigurationFailureWithACachedOneOffersContinue)
+{
+    for (const char *key : {"secureUrl", "dataUrl", "currencyId"})
+        defaults().setString(QStringLiteral("cached"), QString::fromLatin1(key));
+    launch();
+    zv::test::SampleStoreSwitch failure;
+    failure.path = kConfigurationPath;
+    failure.status = 503;
+    ASSERT_TRUE(store().addSwitch(failure));
+    answer = [](const ShownAlert &) { return int(zv::Alert::SecondButton); }; // Continue
+
+    ASSERT_TRUE(bootstrap());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().buttons, (QStringList{"Retry", "Continue", "Quit"}));
+    EXPECT_TRUE(alerts.first().informative.contains(QStringLiteral("There is cached configuration")));
+    // Start-up goes on with what is cached: no genre request.
+    EXPECT_EQ(requestedPaths(), QStringList{kConfigurationPath});
+    EXPECT_TRUE(controller->isConfigurationLoaded());
+    EXPECT_FALSE(controller->isTerminating());
+}
+
+TEST_F(StartupTest, QuittingAsksAboutRunningDownloads)
+{
+    launch();
+    ZVDownloadController::sharedInstance().setIsDownloading(true);
+    answer = [](const ShownAlert &) { return int(zv::Alert::FirstButton); }; // Cancel
+    EXPECT_EQ(controller->applicationShouldTerminate(), AppController::TerminateCancel);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().message, QStringLiteral("Downloads in progress. Quit anyway?"));
+    EXPECT_EQ(alerts.first().buttons, (QStringList{"Cancel", "Quit anyway"}));
+    EXPECT_TRUE(ZVDownloadController::sharedInstance().isDownloading());
+
+    answer = [](const ShownAlert &) { return int(zv::Alert::SecondButton); }; // Quit anyway
+    EXPECT_EQ(controller->applicationShouldTerminate(), AppController::TerminateNow);
+}
+
+TEST_F(StartupTest, QuittingBeforeTheStoreWasUsedDoesNotOpenIt)
+{
+    auto stack = std::make_unique<ZVStoreStack>();
+    ZVStoreStack *raw = stack.get();
+    launch(std::move(stack));
+    EXPECT_EQ(controller->applicationShouldTerminate(), AppController::TerminateNow);
+    EXPECT_FALSE(raw->hasManagedObjectContext());
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(StartupTest, QuittingWhileTheStoreCannotBeSavedAsksWhetherToQuitAnyway)
+{
+    // A model whose one entity needs a value: an object without it cannot be saved.
+    auto model = std::make_shared<zv::ManagedObjectModel>(QStringLiteral("QuitTest"),
+                                                          QStringLiteral("1"));
+    zv::EntityDescription note(QStringLiteral("Note"));
+    zv::AttributeDescription text;
+    text.name = QStringLiteral("text");
+    text.optional = false;
+    note.addAttribute(text);
+    model->addEntity(note);
+    zv::ModelBundle bundle;
+    bundle.addModel(model);
+    auto stack = std::make_unique<ZVStoreStack>(nullptr, bundle);
+    stack->setSavesAfterEachChange(false);
+    launch(std::move(stack));
+    ASSERT_TRUE(controller->managedObjectContext());
+    ASSERT_TRUE(controller->managedObjectContext()->insertNewObjectForEntity(QStringLiteral("Note")));
+
+    const struct
+    {
+        const char *name;
+        int answer;
+        AppController::TerminateReply expected;
+    } cases[] = {
+        {"Cancel keeps running", zv::Alert::SecondButton, AppController::TerminateCancel},
+        {"Quit anyway quits", zv::Alert::FirstButton, AppController::TerminateNow},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        const int questionAnswer = c.answer;
+        answer = [questionAnswer](const ShownAlert &shown) {
+            return shown.message.startsWith(QStringLiteral("Could not save"))
+                       ? questionAnswer
+                       : int(zv::Alert::FirstButton);
+        };
+        EXPECT_EQ(controller->applicationShouldTerminate(), c.expected);
+        ASSERT_EQ(alerts.size(), 2);
+        // First the error itself, then the question.
+        EXPECT_FALSE(alerts.at(0).message.isEmpty());
+        EXPECT_EQ(alerts.at(1).message,
+                  QStringLiteral("Could not save changes while quitting. Quit anyway?"));
+        EXPECT_EQ(alerts.at(1).buttons, (QStringList{"Quit anyway", "Cancel"}));
+    }
+}

@@ -1,0 +1,94 @@
+#include "ZVDownloadController.h"
+#include "AppControllerInterface.h"
+#include "SourceItem.h"
+#include "ZVPlaceholderController.h"
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records the rows the controller asks the application controller to select.
+class RecordingAppController : public QObject, public AppControllerInterface
+{
+public:
+    RecordingAppController() { AppControllerInterface::setShared(this); }
+    ~RecordingAppController() override { AppControllerInterface::setShared(nullptr); }
+
+    void bindSummaryLabelToObject(QObject *, const QString &) override {}
+    void displayError(const zv::Error &) override {}
+    void selectSourceListItem(SourceItem *item) override { selected.append(item); }
+
+    QList<SourceItem *> selected;
+};
+
+TEST(DownloadControllerTest, AppendsTheGroupWithItsThreeRows)
+{
+    auto previous = std::make_shared<SourceItem>();
+    QList<SourceItemPtr> items{previous};
+    ZVDownloadController &controller = ZVDownloadController::sharedInstance();
+    controller.addItems(items);
+
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0), previous);
+    const SourceItemPtr group = items.at(1);
+    EXPECT_EQ(group, controller.downloadSourceGroupItem());
+    EXPECT_EQ(group->name(), QStringLiteral("DOWNLOADS"));
+    EXPECT_TRUE(group->isGroupItem());
+    EXPECT_FALSE(group->isLeaf());
+    EXPECT_FALSE(group->isExpandable());
+
+    const QList<SourceItemPtr> rows = group->children();
+    ASSERT_EQ(group->countOfChildren(), 3);
+    EXPECT_EQ(rows.at(0), controller.availableItem());
+    EXPECT_EQ(rows.at(1), controller.reDownloadItem());
+    EXPECT_EQ(rows.at(2), controller.downloadedItem());
+    const QStringList names{QStringLiteral("Available"), QStringLiteral("Re-Download"),
+                            QStringLiteral("Downloaded")};
+    QList<ZVController *> screens;
+    for (int i = 0; i < rows.size(); ++i) {
+        const SourceItemPtr &row = rows.at(i);
+        SCOPED_TRACE(names.at(i).toStdString());
+        EXPECT_EQ(row->name(), names.at(i));
+        EXPECT_FALSE(row->isGroupItem());
+        EXPECT_TRUE(row->isLeaf());
+        EXPECT_EQ(row->countOfChildren(), 0);
+        EXPECT_TRUE(row->showsStatus());
+        EXPECT_EQ(row->statusValue(), 0.0);
+        EXPECT_FALSE(row->image().isNull());
+        auto *screen = qobject_cast<ZVPlaceholderController *>(row->controller());
+        ASSERT_TRUE(screen);
+        EXPECT_TRUE(screen->view());
+        EXPECT_EQ(screen->sourceItem(), row);
+        EXPECT_FALSE(screens.contains(screen));
+        screens.append(screen);
+    }
+}
+
+TEST(DownloadControllerTest, ShowOperationsSelectTheirRows)
+{
+    ZVDownloadController &controller = ZVDownloadController::sharedInstance();
+    // Before the application controller exists nothing is selected (and nothing breaks).
+    controller.showAvailableView(nullptr);
+
+    RecordingAppController app;
+    controller.showAvailableView(nullptr);
+    controller.showReDownloadView(nullptr);
+    controller.showDownloadedItemWithIdentifier(12345);
+    EXPECT_EQ(app.selected, (QList<SourceItem *>{controller.availableItem().get(),
+                                                 controller.reDownloadItem().get(),
+                                                 controller.downloadedItem().get()}));
+}
+
+TEST(DownloadControllerTest, DownloadingStateIsKeptUntilChanged)
+{
+    ZVDownloadController &controller = ZVDownloadController::sharedInstance();
+    EXPECT_FALSE(controller.isDownloading());
+    controller.setIsDownloading(true);
+    EXPECT_TRUE(controller.isDownloading());
+    controller.setIsDownloading(false);
+    EXPECT_FALSE(controller.isDownloading());
+}
+
+} // namespace
