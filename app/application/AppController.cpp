@@ -55,6 +55,7 @@
 #include "ui/Alert.h"
 #include "ui/ValueTransformer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -201,6 +202,11 @@ void AppController::awakeFromNib()
     _mainWindowKeyConnection = connect(_mainWindow, &ZVMainWindow::didBecomeKey, this,
                                        &AppController::mainWindowDidBecomeKey);
     connect(_mainWindow, &ZVMainWindow::closeRequested, this, [this] { terminate(_mainWindow); });
+    auto *quit = new QAction(tr("Quit Zarvel"), _mainWindow);
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, [this, quit] { terminate(quit); });
+    _mainWindow->addAction(quit);
     connect(_mainWindow, &ZVMainWindow::activeStateChanged, _sourceListView,
             &SourceListView::activeStateChanged);
     connect(qApp, &QGuiApplication::applicationStateChanged, _sourceListView,

@@ -5,10 +5,47 @@
 #include "desktop/SingleInstance.h"
 #include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
-#include "foundation/Shutdown.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QStringList>
+
+#include <csignal>
+#include <functional>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// SIGTERM and SIGINT end the run like the session's end: the changes are saved, no question
+// is asked. The handler only writes a byte; the event loop does the rest.
+int s_signalSockets[2] = {-1, -1};
+
+void handleTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(s_signalSockets[0], &byte, 1);
+}
+
+void installTerminationSignals(QObject *receiver, const std::function<void()> &onSignal)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, s_signalSockets) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(s_signalSockets[1], QSocketNotifier::Read, receiver);
+    QObject::connect(notifier, &QSocketNotifier::activated, receiver, [onSignal] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(s_signalSockets[1], &byte, 1);
+        onSignal();
+    });
+    struct sigaction action = {};
+    action.sa_handler = handleTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -37,6 +74,11 @@ int main(int argc, char **argv)
         QObject::connect(&application, &QGuiApplication::commitDataRequest, &controller,
                          [&controller](QSessionManager &) { controller.applicationWillTerminate(); });
 
+        installTerminationSignals(&controller, [&controller] {
+            controller.applicationWillTerminate();
+            QApplication::exit(0);
+        });
+
         controller.awakeFromNib();
         if (controller.applicationWillFinishLaunching()) {
             controller.applicationFinishedLaunching();
@@ -55,8 +97,6 @@ int main(int argc, char **argv)
         // the main thread.
         zv::OperationQueue::cancelAndDrainAllQueues();
         zv::shutdownMainThreadCalls();
-        zv::runShutdownRoutines();
     }
-    zv::runShutdownRoutines();
     return status;
 }

@@ -7,7 +7,6 @@
 #include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/OperationQueue.h"
-#include "foundation/Shutdown.h"
 #include "foundation/UserDefaults.h"
 
 #include <QApplication>
@@ -68,6 +67,5 @@ int main(int argc, char **argv)
     }
     zv::OperationQueue::cancelAndDrainAllQueues();
     zv::shutdownMainThreadCalls();
-    zv::runShutdownRoutines();
     return 0;
 }

@@ -6,5 +6,4 @@ target_sources(zvfoundation PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/NotificationCenter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Operation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OperationQueue.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/Shutdown.cpp
 )

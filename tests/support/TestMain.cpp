@@ -2,8 +2,6 @@
 // unless QT_QPA_PLATFORM says otherwise) and private XDG folders per binary.
 #include "TestSupport.h"
 
-#include "foundation/Shutdown.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -37,7 +35,5 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Zarvel"));
     QApplication::setOrganizationName(QStringLiteral("Zarvel"));
     testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    zv::runShutdownRoutines();
-    return result;
+    return RUN_ALL_TESTS();
 }
