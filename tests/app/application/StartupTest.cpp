@@ -471,3 +471,21 @@ TEST_F(StartupTest, QuittingWhileTheStoreCannotBeSavedAsksWhetherToQuitAnyway)
         EXPECT_EQ(alerts.at(1).buttons, (QStringList{"Quit anyway", "Cancel"}));
     }
 }
+
+TEST_F(StartupTest, AFailedGenreRequestKeepsTheStoredListAndStartUpGoesOn)
+{
+    const QByteArray previous = zv::KeyedArchiver::archivedDataWithRootObject(
+        zvObjectVariantList(QList<ZVGenrePtr>{genre(3, "House", true)}));
+    defaults().setObject(previous, QStringLiteral("genres"));
+    launch();
+    zv::test::SampleStoreSwitch failure;
+    failure.path = kGenresPath;
+    failure.status = 500;
+    ASSERT_TRUE(store().addSwitch(failure));
+
+    ASSERT_TRUE(bootstrap());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().buttons, QStringList{"OK"});
+    EXPECT_EQ(defaults().objectForKey(QStringLiteral("genres")).toByteArray(), previous);
+    EXPECT_EQ(controller->trackmoorSourceItem()->statusType(), SourceItem::kStatusCount);
+}
