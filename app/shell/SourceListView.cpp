@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTimer>
 #include <QWindow>
 
 #include <mutex>
@@ -88,7 +89,11 @@ SourceListView::SourceListView(QWidget *parent)
     activeStateChanged();
 }
 
-SourceListView::~SourceListView() = default;
+SourceListView::~SourceListView()
+{
+    if (_expandedItemsSavePending)
+        saveExpandedItems();
+}
 
 void SourceListView::setController(SourceListModel *controller)
 {
@@ -298,7 +303,19 @@ void SourceListView::itemExpandedStateChanged(const QModelIndex &index, bool exp
     if (SourceItem *item = _controller->itemForIndex(index))
         item->setIsExpanded(expanded);
     if (_autosaveExpandedItems && !_restoringExpandedItems)
-        saveExpandedItems();
+        scheduleExpandedItemsSave();
+}
+
+void SourceListView::scheduleExpandedItemsSave()
+{
+    // A rebuilt tree expands its rows one by one: they are saved together, once.
+    if (_expandedItemsSavePending)
+        return;
+    _expandedItemsSavePending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (_expandedItemsSavePending)
+            saveExpandedItems();
+    });
 }
 
 QString SourceListView::expandedItemsDefaultsKey() const
@@ -317,6 +334,7 @@ void SourceListView::setAutosaveExpandedItems(bool autosave)
 
 void SourceListView::saveExpandedItems()
 {
+    _expandedItemsSavePending = false;
     if (_autosaveName.isEmpty())
         return;
     QVariantList saved;

@@ -58,7 +58,8 @@ public:
     QString autosaveName() const { return _autosaveName; }
     void setAutosaveName(const QString &name) { _autosaveName = name; }
     // Switching it on restores the saved expanded rows (paths that no longer exist are
-    // skipped); from then on every expand or collapse is saved.
+    // skipped); from then on every expand or collapse is saved, at the end of the event-loop
+    // turn that made it (and when the view goes).
     bool autosaveExpandedItems() const { return _autosaveExpandedItems; }
     void setAutosaveExpandedItems(bool autosave);
     // The user-defaults key of the expanded rows.
@@ -108,6 +109,7 @@ private:
     // The row and child index a drop at the position goes to.
     void dropTarget(const QPoint &position, QModelIndex *item, int *childIndex) const;
     void itemExpandedStateChanged(const QModelIndex &index, bool expanded);
+    void scheduleExpandedItemsSave();
     void saveExpandedItems();
     void restoreExpandedItems();
 
@@ -117,6 +119,7 @@ private:
     QString _autosaveName = QStringLiteral("SourceList");
     bool _autosaveExpandedItems = false;
     bool _restoringExpandedItems = false;
+    bool _expandedItemsSavePending = false;
     QStringList _draggedTypes;
     QPersistentModelIndex _dropTargetIndex;
 };

@@ -317,7 +317,17 @@ TEST_F(SourceListTest, ExpandedRowsAreSavedAndRestoredSkippingPathsThatAreGone)
     const QString key = view->expandedItemsDefaultsKey();
     zv::UserDefaults::standard().removeObjectForKey(key);
     view->setAutosaveExpandedItems(true);
+    int writes = 0;
+    const auto token = zv::UserDefaults::standard().addObserver(
+        key, [&](const QString &, const QVariant &) { ++writes; });
     view->expand(indexOf(topDownloads));
+    view->collapse(indexOf(topDownloads));
+    view->expand(indexOf(topDownloads));
+    // Saved once, at the end of the event-loop turn.
+    EXPECT_EQ(writes, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(writes, 1);
+    zv::UserDefaults::standard().removeObserver(token);
     const QVariantList saved = zv::UserDefaults::standard().arrayForKey(key);
     ASSERT_FALSE(saved.isEmpty());
 
@@ -340,6 +350,7 @@ TEST_F(SourceListTest, ExpandedRowsAreSavedAndRestoredSkippingPathsThatAreGone)
 
     // Collapsing is saved too.
     view->collapse(indexOf(topDownloads));
+    QCoreApplication::processEvents();
     EXPECT_LT(zv::UserDefaults::standard().arrayForKey(key).size(), saved.size());
     zv::UserDefaults::standard().removeObjectForKey(key);
 }
