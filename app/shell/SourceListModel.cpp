@@ -3,6 +3,8 @@
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <functional>
 
@@ -152,23 +154,76 @@ void SourceListModel::itemChildrenDidChange()
 
 void SourceListModel::rebuildChildren(Node *node)
 {
-    const QModelIndex index = indexForNode(node);
-    if (!node->children.empty()) {
-        beginRemoveRows(index, 0, int(node->children.size()) - 1);
-        forgetNodes(node);
-        node->children.clear();
-        endRemoveRows();
-    }
-    const QList<SourceItemPtr> children = childItems(*node->item);
-    if (children.isEmpty())
-        return;
     int depth = 0;
     for (const Node *n = node; n->parent && n->parent != &_root; n = n->parent)
         ++depth;
-    beginInsertRows(index, 0, int(children.size()) - 1);
-    for (const SourceItemPtr &child : children)
-        node->children.push_back(makeNode(child, node, depth + 1));
-    endInsertRows();
+    updateChildren(node, depth);
+}
+
+void SourceListModel::updateChildren(Node *node, int depth)
+{
+    if (!node->item || depth > kMaxDepth)
+        return;
+    const QModelIndex index = indexForNode(node);
+    const QList<SourceItemPtr> items = childItems(*node->item);
+
+    // Rows of the items that stay keep their place (and so their selection and expansion in
+    // the view) when those items keep their order; otherwise every row is made again.
+    QSet<const SourceItem *> oldSet;
+    for (const auto &child : node->children)
+        oldSet.insert(child->item.get());
+    QSet<const SourceItem *> newSet;
+    for (const SourceItemPtr &item : items)
+        newSet.insert(item.get());
+    QList<const SourceItem *> keptInOldOrder;
+    for (const auto &child : node->children) {
+        if (newSet.contains(child->item.get()))
+            keptInOldOrder.append(child->item.get());
+    }
+    QList<const SourceItem *> keptInNewOrder;
+    for (const SourceItemPtr &item : items) {
+        if (oldSet.contains(item.get()))
+            keptInNewOrder.append(item.get());
+    }
+    const bool unique = oldSet.size() == qsizetype(node->children.size())
+                        && newSet.size() == items.size();
+
+    if (!unique || keptInOldOrder != keptInNewOrder) {
+        if (!node->children.empty()) {
+            beginRemoveRows(index, 0, int(node->children.size()) - 1);
+            forgetNodes(node);
+            node->children.clear();
+            endRemoveRows();
+        }
+        if (items.isEmpty())
+            return;
+        beginInsertRows(index, 0, int(items.size()) - 1);
+        for (const SourceItemPtr &child : items)
+            node->children.push_back(makeNode(child, node, depth + 1));
+        endInsertRows();
+        return;
+    }
+
+    for (int row = int(node->children.size()) - 1; row >= 0; --row) {
+        Node *child = node->children[row].get();
+        if (newSet.contains(child->item.get()))
+            continue;
+        beginRemoveRows(index, row, row);
+        _nodesByItem.remove(child->item.get(), child);
+        forgetNodes(child);
+        node->children.erase(node->children.begin() + row);
+        endRemoveRows();
+    }
+    for (int row = 0; row < int(items.size()); ++row) {
+        if (row < int(node->children.size()) && node->children[row]->item == items[row]) {
+            updateChildren(node->children[row].get(), depth + 1);
+            continue;
+        }
+        beginInsertRows(index, row, row);
+        node->children.insert(node->children.begin() + row,
+                              makeNode(items[row], node, depth + 1));
+        endInsertRows();
+    }
 }
 
 SourceListModel::Node *SourceListModel::nodeForIndex(const QModelIndex &index) const

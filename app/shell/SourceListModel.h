@@ -82,7 +82,10 @@ private:
     void buildChildren(Node *node, int depth);
     void forgetNodes(Node *node);
     static QList<SourceItemPtr> childItems(const SourceItem &item);
+    // Brings a node's rows in line with its item's children: rows of items that stay are
+    // kept (rows of new items inserted, of items gone removed) and brought in line in turn.
     void rebuildChildren(Node *node);
+    void updateChildren(Node *node, int depth);
 
     QList<SourceItemPtr> _content;
     Node _root;

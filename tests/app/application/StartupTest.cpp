@@ -489,3 +489,19 @@ TEST_F(StartupTest, AFailedGenreRequestKeepsTheStoredListAndStartUpGoesOn)
     EXPECT_EQ(defaults().objectForKey(QStringLiteral("genres")).toByteArray(), previous);
     EXPECT_EQ(controller->trackmoorSourceItem()->statusType(), SourceItem::kStatusCount);
 }
+
+TEST_F(StartupTest, TheRestoredSelectionAndOpenRowsSurviveTheGenreList)
+{
+    defaults().setBool(true, QStringLiteral("hasSeenWelcome"));
+    defaults().setBool(true, QStringLiteral("hasRunBefore"));
+    AppController &app = launch();
+    const QModelIndex charts = app.sourceListController()->indexForIndexPath({0, 4});
+    app.sourceListView()->expand(charts);
+    ASSERT_NE(app.selectedSourceListItem(), nullptr);
+    ASSERT_EQ(app.selectedSourceListItem()->name(), QStringLiteral("Top Downloads"));
+
+    ASSERT_TRUE(bootstrap());
+    ASSERT_NE(app.selectedSourceListItem(), nullptr);
+    EXPECT_EQ(app.selectedSourceListItem()->name(), QStringLiteral("Top Downloads"));
+    EXPECT_TRUE(app.sourceListView()->isExpanded(app.sourceListController()->indexForIndexPath({0, 4})));
+}

@@ -253,6 +253,25 @@ TEST_F(SourceListTest, RefreshedChildrenAreReadAgainAndKeepTheirExpandedState)
     EXPECT_FALSE(view->controller()->insertItem(leaf("x"), 9, indexOf(crates)));
 }
 
+TEST_F(SourceListTest, RowsOfItemsThatStayAreKeptAcrossARefresh)
+{
+    select(techno);
+    const QPersistentModelIndex technoRow = indexOf(techno);
+    // A new child and a child gone: the rows that stay are the same rows, still selected.
+    auto trance = leaf(QStringLiteral("Trance"));
+    topDownloads->setChildren({techno, trance});
+    EXPECT_TRUE(technoRow.isValid());
+    EXPECT_EQ(view->selectedItem(), techno.get());
+    EXPECT_EQ(view->controller()->indexPathForIndex(indexOf(trance)), (QList<int>{0, 1, 1}));
+    EXPECT_FALSE(indexOf(house).isValid());
+    // A refresh of the parent's parent reaches the grandchildren.
+    store->refresh();
+    EXPECT_EQ(view->selectedItem(), techno.get());
+    // Another order is read as it is.
+    topDownloads->setChildren({trance, techno});
+    EXPECT_EQ(view->controller()->indexPathForIndex(indexOf(techno)), (QList<int>{0, 1, 1}));
+}
+
 TEST_F(SourceListTest, HeaderRowsCannotBeSelectedByClickOrCode)
 {
     window.show();
