@@ -36,6 +36,7 @@
 #include "ZVPlayerController.h"
 #include "ZVPlayerHistory.h"
 #include "ZVPlayerNotifications.h"
+#include "ZVCatalogueSourceItem.h"
 #include "ZVTrackmoorSourceGroupItem.h"
 
 #include "ZVConfigurationAccessor.h"
@@ -45,8 +46,6 @@
 
 #include "desktop/DesktopNotifier.h"
 #include "foundation/BundleInfo.h"
-#include "foundation/KeyedArchiver.h"
-#include "foundation/KeyedUnarchiver.h"
 #include "foundation/Logging.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/UserDefaults.h"
@@ -83,7 +82,6 @@ const QString kStartupCount = QStringLiteral("startupCount");
 const QString kHasSeenMailingList = QStringLiteral("hasSeenMailingList");
 const QString kLastRunVersion = QStringLiteral("lastRunVersion");
 const QString kSourceListLastSelection = QStringLiteral("sourceListLastSelection");
-const QString kGenres = QStringLiteral("genres");
 
 const QString kConfigurationOperation = QStringLiteral("configuration");
 const QString kGenresOperation = QStringLiteral("genres");
@@ -494,31 +492,21 @@ void AppController::handleGenreResponse(const QVariantList &genreList)
     std::stable_sort(genres.begin(), genres.end(),
                      [](const ZVGenrePtr &a, const ZVGenrePtr &b) { return a->name() < b->name(); });
 
-    const QByteArray stored = defaults().objectForKey(kGenres).toByteArray();
-    if (!stored.isEmpty()) {
-        zv::Error error;
-        const QList<ZVGenrePtr> previous = genresFromVariants(
-            zv::KeyedUnarchiver::unarchiveObjectWithData(stored, &error).toList());
-        if (error)
-            ZV_LOG_CLASS(lcApplication, kClassName, QStringLiteral("handleGenreResponse"),
-                         error.localizedDescription());
+    if (const auto previous = ZVCatalogueSourceItem::storedGenres()) {
         for (const ZVGenrePtr &genre : std::as_const(genres)) {
-            const auto old = std::find_if(previous.begin(), previous.end(),
+            const auto old = std::find_if(previous->begin(), previous->end(),
                                           [&](const ZVGenrePtr &p) { return p->isEqual(genre.get()); });
-            if (old != previous.end())
+            if (old != previous->end())
                 genre->setIsHidden((*old)->isHidden());
         }
     }
 
     zv::Error error;
-    const QByteArray archive = zv::KeyedArchiver::archivedDataWithRootObject(
-        zvObjectVariantList(genres), zv::PropertyListFormat::Binary, &error);
-    if (archive.isEmpty()) {
+    if (!ZVCatalogueSourceItem::storeGenres(genres, &error)) {
         ZV_LOG_CLASS(lcApplication, kClassName, QStringLiteral("handleGenreResponse"),
                      error.localizedDescription());
         return;
     }
-    defaults().setObject(archive, kGenres);
     if (_trackmoorSourceItem)
         _trackmoorSourceItem->refresh();
 }

@@ -147,10 +147,15 @@ std::optional<QList<ZVGenrePtr>> ZVCatalogueSourceItem::storedGenres()
     return genres;
 }
 
-void ZVCatalogueSourceItem::storeGenres(const QList<ZVGenrePtr> &genres)
+bool ZVCatalogueSourceItem::storeGenres(const QList<ZVGenrePtr> &genres, zv::Error *error)
 {
-    zv::UserDefaults::standard().setObject(
-        zv::KeyedArchiver::archivedDataWithRootObject(zvObjectVariantList(genres)), kGenresKey);
+    const QByteArray archive = zv::KeyedArchiver::archivedDataWithRootObject(
+        zvObjectVariantList(genres), zv::PropertyListFormat::Binary, error);
+    // A list that cannot be written leaves the stored one as it is.
+    if (archive.isEmpty())
+        return false;
+    zv::UserDefaults::standard().setObject(archive, kGenresKey);
+    return true;
 }
 
 bool ZVCatalogueSourceItem::showsHiddenGenres()

@@ -55,8 +55,9 @@ public:
 
     // The genres stored under "genres"; none when nothing (or no array of genres) is stored.
     static std::optional<QList<ZVGenrePtr>> storedGenres();
-    // Stores the genres under "genres" as a keyed archive.
-    static void storeGenres(const QList<ZVGenrePtr> &genres);
+    // Stores the genres under "genres" as a keyed archive; false (and the stored list kept)
+    // when they cannot be archived.
+    static bool storeGenres(const QList<ZVGenrePtr> &genres, zv::Error *error = nullptr);
     static bool showsHiddenGenres();
 
 protected:

@@ -3,6 +3,7 @@
 #include "ZVMainWindow.h"
 
 #include "SourceListModel.h"
+#include "ZVCatalogueSourceItem.h"
 #include "SourceListView.h"
 #include "ZVDownloadController.h"
 #include "ZVLicenseWindowController.h"
@@ -140,13 +141,7 @@ QStringList topLevelNames(const AppController &controller)
 
 QList<ZVGenrePtr> storedGenres()
 {
-    const QVariantList list = zv::KeyedUnarchiver::unarchiveObjectWithData(
-                                  defaults().objectForKey(QStringLiteral("genres")).toByteArray())
-                                  .toList();
-    QList<ZVGenrePtr> genres;
-    for (const QVariant &value : list)
-        genres.append(zvObjectFromVariant<ZVGenre>(value));
-    return genres;
+    return ZVCatalogueSourceItem::storedGenres().value_or(QList<ZVGenrePtr>());
 }
 
 ZVGenrePtr genre(qint64 identifier, const QString &name, bool hidden = false)
