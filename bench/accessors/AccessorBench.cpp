@@ -10,6 +10,8 @@
 
 #include "foundation/UserDefaults.h"
 
+#include "support/BenchSampleStore.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -128,22 +130,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
 
     QProcess store;
-    store.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    store.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(ZV_SOURCE_DIR "/tools/sample-store/sample_store.py"),
-                 QStringLiteral("--port"), QStringLiteral("0"),
-                 QStringLiteral("--exit-on-stdin-close")});
-    int port = 0;
-    while (port == 0 && store.waitForReadyRead(120000)) {
-        const QByteArray line = store.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            port = line.mid(5).toInt();
-    }
-    if (port == 0) {
-        std::fprintf(stderr, "the sample store did not start\n");
+    gBaseUrl = startBenchSampleStore(store);
+    if (gBaseUrl.isEmpty())
         return 1;
-    }
-    gBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
     auto &defaults = zv::UserDefaults::standard();
     for (const char *key : {"apiUrl", "defaultUrl", "secureUrl", "dataUrl"})
         defaults.setString(gBaseUrl, QString::fromLatin1(key));
@@ -152,7 +141,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    store.closeWriteChannel();
-    store.waitForFinished(5000);
+    stopBenchSampleStore(store);
     return 0;
 }

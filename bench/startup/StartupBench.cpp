@@ -2,6 +2,8 @@
 // configuration and genres from the sample store), against a minimal Qt Widgets program
 // showing an empty window. Both run as fresh processes on the offscreen platform, taking
 // turns; the counter "ratio_to_minimal" is Zarvel's median time divided by the minimal one's.
+#include "support/BenchSampleStore.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -11,7 +13,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -77,27 +78,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QProcess store;
-    store.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    store.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(ZV_SOURCE_DIR "/tools/sample-store/sample_store.py"),
-                 QStringLiteral("--port"), QStringLiteral("0"),
-                 QStringLiteral("--exit-on-stdin-close")});
-    int port = 0;
-    while (port == 0 && store.waitForReadyRead(120000)) {
-        const QByteArray line = store.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            port = line.mid(5).toInt();
-    }
-    if (port == 0) {
-        std::fprintf(stderr, "the sample store did not start\n");
+    gBaseUrl = startBenchSampleStore(store);
+    if (gBaseUrl.isEmpty())
         return 1;
-    }
-    gBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    store.closeWriteChannel();
-    store.waitForFinished(5000);
+    stopBenchSampleStore(store);
     return 0;
 }
