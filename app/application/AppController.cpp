@@ -187,6 +187,15 @@ AppController::~AppController()
         s_sharedInstance = nullptr;
 }
 
+bool AppController::launch()
+{
+    awakeFromNib();
+    if (!applicationWillFinishLaunching())
+        return false;
+    applicationFinishedLaunching();
+    return true;
+}
+
 void AppController::awakeFromNib()
 {
     if (_awake)
@@ -205,10 +214,6 @@ void AppController::awakeFromNib()
     quit->setShortcutContext(Qt::ApplicationShortcut);
     connect(quit, &QAction::triggered, this, [this, quit] { terminate(quit); });
     _mainWindow->addAction(quit);
-    connect(_mainWindow, &ZVMainWindow::activeStateChanged, _sourceListView,
-            &SourceListView::activeStateChanged);
-    connect(qApp, &QGuiApplication::applicationStateChanged, _sourceListView,
-            &SourceListView::activeStateChanged);
     _playbackObserver = zv::NotificationCenter::defaultCenter().addObserver(
         playbackDidStartNotification, nullptr, this,
         [this](const zv::Notification &) { playbackDidStart(); });
@@ -369,28 +374,26 @@ bool AppController::applicationShouldHandleReopen(bool hasVisibleWindows)
 
 // --- configuration and genres ---------------------------------------------------------------
 
-std::shared_ptr<ZVAccessor> AppController::makeBootstrapAccessor()
+ZVConfigurationAccessor &AppController::makeBootstrapAccessor()
 {
+    // One bootstrap request at a time; the one it replaces delivers nothing more.
     if (_bootstrapAccessor)
         _bootstrapAccessor->cancel();
-    auto accessor = std::make_shared<ZVConfigurationAccessor>(this, true, true);
-    _bootstrapAccessor = accessor;
-    return accessor;
+    _bootstrapAccessor = std::make_shared<ZVConfigurationAccessor>(this, true, true);
+    return *_bootstrapAccessor;
 }
 
 void AppController::fetchConfiguration()
 {
     setTrackmoorStatusType(SourceItem::kStatusBusy);
-    auto accessor = std::static_pointer_cast<ZVConfigurationAccessor>(makeBootstrapAccessor());
-    accessor->configuration();
+    makeBootstrapAccessor().configuration();
 }
 
 void AppController::fetchGenres()
 {
     setTrackmoorStatusType(SourceItem::kStatusBusy);
     _genrePages.clear();
-    auto accessor = std::static_pointer_cast<ZVConfigurationAccessor>(makeBootstrapAccessor());
-    accessor->genres();
+    makeBootstrapAccessor().genres();
 }
 
 void AppController::setTrackmoorStatusType(int type)

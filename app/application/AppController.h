@@ -26,6 +26,7 @@ class QLabel;
 class QSplitter;
 class SourceListAnimator;
 class ZVAccessor;
+class ZVConfigurationAccessor;
 class ZVSearchControlView;
 class ZVSoftwareUpdater;
 class ZVView;
@@ -73,7 +74,11 @@ public:
 
     QObject *responderObject() override { return this; }
 
-    // Start-up.
+    // The launch in one call: awakeFromNib(), applicationWillFinishLaunching() and, unless the
+    // licence was declined (false), applicationFinishedLaunching().
+    bool launch();
+
+    // Start-up, step by step.
     void awakeFromNib();
     // The licence agreement (unless agreed before), the update feed and the expanded rows'
     // autosave. False when the user declined the licence: the application quits.
@@ -177,7 +182,7 @@ private:
     void notificationClicked(const QVariantMap &userInfo);
     void postConfigurationLoaded();
     void setTrackmoorStatusType(int type);
-    std::shared_ptr<ZVAccessor> makeBootstrapAccessor();
+    ZVConfigurationAccessor &makeBootstrapAccessor();
 
     std::unique_ptr<ZVStoreStack> _store;
     std::unique_ptr<zv::OperationQueue> _sharedOperationQueue;
@@ -200,7 +205,7 @@ private:
 
     // The request running now (the configuration or the genre list), and the genre pages
     // taken so far.
-    std::shared_ptr<ZVAccessor> _bootstrapAccessor;
+    std::shared_ptr<ZVConfigurationAccessor> _bootstrapAccessor;
     QVariantList _genrePages;
 
     zv::ObserverToken _playbackObserver = 0;

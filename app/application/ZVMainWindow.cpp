@@ -114,9 +114,6 @@ void ZVMainWindow::closeEvent(QCloseEvent *event)
 void ZVMainWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange) {
-        Q_EMIT activeStateChanged();
-        if (isActiveWindow())
-            Q_EMIT didBecomeKey();
-    }
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Q_EMIT didBecomeKey();
 }

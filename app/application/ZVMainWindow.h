@@ -41,7 +41,6 @@ public:
 Q_SIGNALS:
     void closeRequested();
     void didBecomeKey();
-    void activeStateChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

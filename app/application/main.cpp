@@ -79,9 +79,7 @@ int main(int argc, char **argv)
             QApplication::exit(0);
         });
 
-        controller.awakeFromNib();
-        if (controller.applicationWillFinishLaunching()) {
-            controller.applicationFinishedLaunching();
+        if (controller.launch()) {
             QStringList urls;
             QStringList files;
             zv::SingleInstance::classifyArguments(arguments, &urls, &files);

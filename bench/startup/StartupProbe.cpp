@@ -55,9 +55,7 @@ int main(int argc, char **argv)
         zv::NotificationCenter::defaultCenter().addObserver(
             ZVConfigurationLoadedNotification, nullptr, &controller,
             [&](const zv::Notification &) { loaded = true; });
-        controller.awakeFromNib();
-        controller.applicationWillFinishLaunching();
-        controller.applicationFinishedLaunching();
+        controller.launch();
         // Without a window manager the window may not become active by itself.
         controller.mainWindowDidBecomeKey();
         waitUntil([&] { return loaded && isExposed(controller.mainWindow()); });

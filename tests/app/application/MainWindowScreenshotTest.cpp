@@ -41,9 +41,7 @@ TEST(MainWindow, ScreenshotAfterStartup)
         ZVConfigurationLoadedNotification, nullptr, [&](const zv::Notification &) { loaded = true; });
     {
         AppController controller;
-        controller.awakeFromNib();
-        ASSERT_TRUE(controller.applicationWillFinishLaunching());
-        controller.applicationFinishedLaunching();
+        ASSERT_TRUE(controller.launch());
         ZVMainWindow *window = controller.mainWindow();
         ASSERT_TRUE(window->isVisible());
         // The window manager-less X server activates the window on request; the first

@@ -93,9 +93,7 @@ protected:
     AppController &launch(std::unique_ptr<ZVStoreStack> stack = nullptr)
     {
         controller = std::make_unique<AppController>(std::move(stack));
-        controller->awakeFromNib();
-        EXPECT_TRUE(controller->applicationWillFinishLaunching());
-        controller->applicationFinishedLaunching();
+        EXPECT_TRUE(controller->launch());
         return *controller;
     }
 
@@ -286,9 +284,7 @@ TEST_F(StartupTest, StartupCountersAndTheMailingListPrompt)
         bool prompted = false;
         QObject::connect(controller.get(), &AppController::listSubscribeDialogShown,
                          [&] { prompted = true; });
-        controller->awakeFromNib();
-        ASSERT_TRUE(controller->applicationWillFinishLaunching());
-        controller->applicationFinishedLaunching();
+        ASSERT_TRUE(controller->launch());
         EXPECT_EQ(prompted, c.expectPrompt);
         EXPECT_EQ(defaults().integerForKey(QStringLiteral("startupCount")), c.storedCount + 1);
         EXPECT_EQ(defaults().boolForKey(QStringLiteral("hasSeenMailingList")),
