@@ -117,8 +117,8 @@ QVariant normalizedValue(const QVariant &value, bool &ok, int depth)
         }
         return out;
     }
-    if (id == QMetaType::QVariantMap) {
-        const QVariantMap in = value.toMap();
+    // Dictionaries of either kind become maps.
+    const auto normalizedDictionary = [&](const auto &in) -> QVariant {
         QVariantMap out;
         for (auto it = in.cbegin(); it != in.cend(); ++it) {
             out.insert(it.key(), normalizedValue(it.value(), ok, depth + 1));
@@ -126,17 +126,11 @@ QVariant normalizedValue(const QVariant &value, bool &ok, int depth)
                 return {};
         }
         return out;
-    }
-    if (id == QMetaType::QVariantHash) {
-        const QVariantHash in = value.toHash();
-        QVariantMap out;
-        for (auto it = in.cbegin(); it != in.cend(); ++it) {
-            out.insert(it.key(), normalizedValue(it.value(), ok, depth + 1));
-            if (!ok)
-                return {};
-        }
-        return out;
-    }
+    };
+    if (id == QMetaType::QVariantMap)
+        return normalizedDictionary(value.toMap());
+    if (id == QMetaType::QVariantHash)
+        return normalizedDictionary(value.toHash());
     if (value.metaType() == QMetaType::fromType<PropertyListUID>())
         return value;
     ok = false;
