@@ -2,6 +2,7 @@
 
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
+#include "foundation/VariantTypes.h"
 
 #include <QHashFunctions>
 #include <QSet>
@@ -14,38 +15,20 @@ namespace {
 const QString kDictionaryKey = QStringLiteral("dictionary");
 const QString kArrayKey = QStringLiteral("array");
 
-bool isIntegerType(int id)
-{
-    switch (id) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 OrderedDictionary::Key OrderedDictionary::makeKey(const QVariant &key)
 {
     const int id = key.metaType().id();
-    if (isIntegerType(id))
-        return Key{QVariant(key.toLongLong())};
     if (id == QMetaType::ULongLong || id == QMetaType::ULong) {
         const quint64 u = key.toULongLong();
         if (u <= quint64(std::numeric_limits<qint64>::max()))
             return Key{QVariant(qint64(u))};
         return Key{key};
     }
-    if (id == QMetaType::Double || id == QMetaType::Float) {
+    if (zv::isIntegerMetaType(id))
+        return Key{QVariant(key.toLongLong())};
+    if (zv::isRealMetaType(id)) {
         const double d = key.toDouble();
         if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18)
             return Key{QVariant(qint64(d))};
