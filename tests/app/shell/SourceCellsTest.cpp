@@ -1,4 +1,5 @@
 #include "SourceItem.h"
+#include "SourceItemFixtures.h"
 #include "SourceListAnimator.h"
 #include "SourceListBadge.h"
 #include "SourceListCell.h"
@@ -22,26 +23,6 @@
 #include <cmath>
 
 namespace {
-
-SourceItemPtr leaf(const QString &name, double count = 0)
-{
-    auto item = std::make_shared<SourceItem>();
-    item->setName(name);
-    item->setIsLeaf(true);
-    item->setStatusValue(count);
-    return item;
-}
-
-SourceItemPtr group(const QString &name, const QList<SourceItemPtr> &children)
-{
-    auto item = std::make_shared<SourceItem>();
-    item->setName(name);
-    item->setIsGroupItem(true);
-    item->setIsLeaf(false);
-    item->setIsExpandable(false);
-    item->setChildren(children);
-    return item;
-}
 
 // Whether anything at all was drawn into a transparent image.
 bool anythingDrawn(const QImage &image)

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 #include "SourceItem.h"
+#include "SourceItemFixtures.h"
 #include "SourceListCell.h"
 #include "SourceListContentProvider.h"
 #include "SourceListModel.h"
@@ -40,36 +41,6 @@ QImage icon(const QColor &colour)
     painter.setBrush(colour);
     painter.drawRoundedRect(QRectF(2, 2, 12, 12), 3, 3);
     return image;
-}
-
-SourceItemPtr group(const QString &name, const QList<SourceItemPtr> &children)
-{
-    auto item = std::make_shared<SourceItem>();
-    item->setName(name);
-    item->setIsGroupItem(true);
-    item->setIsLeaf(false);
-    item->setIsExpandable(false);
-    item->setChildren(children);
-    return item;
-}
-
-SourceItemPtr leaf(const QString &name, double count = 0, const QImage &image = {})
-{
-    auto item = std::make_shared<SourceItem>();
-    item->setName(name);
-    item->setIsLeaf(true);
-    item->setStatusValue(count);
-    item->setImage(image);
-    return item;
-}
-
-SourceItemPtr branch(const QString &name, const QList<SourceItemPtr> &children,
-                     const QImage &image = {})
-{
-    auto item = leaf(name, 0, image);
-    item->setIsLeaf(false);
-    item->setChildren(children);
-    return item;
 }
 
 // A contributor's controller that takes drops of items.
