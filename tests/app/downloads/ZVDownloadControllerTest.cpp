@@ -3,25 +3,13 @@
 #include "SourceItem.h"
 #include "ZVPlaceholderController.h"
 
+#include "app/shell/ShellTestSupport.h"
+
 #include <QObject>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Records the rows the controller asks the application controller to select.
-class RecordingAppController : public QObject, public AppControllerInterface
-{
-public:
-    RecordingAppController() { AppControllerInterface::setShared(this); }
-    ~RecordingAppController() override { AppControllerInterface::setShared(nullptr); }
-
-    void bindSummaryLabelToObject(QObject *, const QString &) override {}
-    void displayError(const zv::Error &) override {}
-    void selectSourceListItem(SourceItem *item) override { selected.append(item); }
-
-    QList<SourceItem *> selected;
-};
 
 TEST(DownloadControllerTest, AppendsTheGroupWithItsThreeRows)
 {
@@ -72,7 +60,7 @@ TEST(DownloadControllerTest, ShowOperationsSelectTheirRows)
     // Before the application controller exists nothing is selected (and nothing breaks).
     controller.showAvailableView(nullptr);
 
-    RecordingAppController app;
+    TestAppController app; // records the rows it is asked to select
     controller.showAvailableView(nullptr);
     controller.showReDownloadView(nullptr);
     controller.showDownloadedItemWithIdentifier(12345);
