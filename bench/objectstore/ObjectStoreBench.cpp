@@ -1,25 +1,31 @@
-// Object store vs. direct SQLite. Each pair runs the same work: the store's ratio is
-// its time divided by the direct run's (printed at the end).
+// Object store vs. direct SQLite at 1,000, 10,000 and 100,000 rows. Each pair runs the same
+// work: the store's ratio is its time divided by the direct run's (printed at the end, with
+// the cost per row). BM_StoreFetchAllMemory reports the peak resident memory of fetching
+// 100,000 rows at once, beside the size of the SQLite file.
 #include "objectstore/ManagedObjectContext.h"
 #include "objectstore/PersistentStoreCoordinator.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include "support/BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <map>
+#include <string>
 
 using namespace zv;
 using Op = Predicate::Operator;
 
 namespace {
 
-constexpr int kCount = 10000;
+const std::vector<int64_t> kSizes{1000, 10000, 100000};
 
 ManagedObjectModelPtr benchModel()
 {
@@ -57,13 +63,13 @@ QString scratchPath(const char *name)
     return path;
 }
 
-void fillStore(const QString &path)
+void fillStore(const QString &path, int count)
 {
     auto coordinator = PersistentStoreCoordinator::create(benchModel());
     coordinator->addPersistentStore(kSQLiteStoreType, path);
     ManagedObjectContext context(coordinator);
     const double now = 1.7e9;
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto entry = context.insertNewObjectForEntity("Entry");
         entry->setValue(qint64(i + 1), "identifier");
         entry->setValue(QStringLiteral("alice"), "user");
@@ -77,13 +83,14 @@ void fillStore(const QString &path)
 
 void BM_StoreInsert(benchmark::State &state)
 {
+    const int count = int(state.range(0));
     for (auto _ : state) {
         const QString path = scratchPath("store-insert.sqlite");
-        fillStore(path);
+        fillStore(path, count);
     }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_StoreInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreInsert)->Unit(benchmark::kMillisecond)->ArgsProduct({kSizes});
 
 sqlite3 *openDirect(const QString &path)
 {
@@ -97,6 +104,7 @@ sqlite3 *openDirect(const QString &path)
 
 void BM_SqliteInsert(benchmark::State &state)
 {
+    const int count = int(state.range(0));
     for (auto _ : state) {
         const QString path = scratchPath("direct-insert.sqlite");
         sqlite3 *db = openDirect(path);
@@ -113,7 +121,7 @@ void BM_SqliteInsert(benchmark::State &state)
                            "dateAdded, viewed) VALUES (1, ?, ?, ?, ?, ?)",
                            -1, &insert, nullptr);
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (int i = 0; i < kCount; ++i) {
+        for (int i = 0; i < count; ++i) {
             sqlite3_bind_int64(insert, 1, i + 1);
             sqlite3_bind_text(insert, 2, "alice", -1, SQLITE_STATIC);
             sqlite3_bind_text(insert, 3, "mp3", -1, SQLITE_STATIC);
@@ -126,28 +134,31 @@ void BM_SqliteInsert(benchmark::State &state)
         sqlite3_finalize(insert);
         sqlite3_close(db);
     }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_SqliteInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteInsert)->Unit(benchmark::kMillisecond)->ArgsProduct({kSizes});
 
-const QString &fetchStore()
+// A store of that many rows, made once.
+const QString &fetchStore(int count)
 {
-    static const QString path = [] {
-        const QString p = scratchPath("fetch.sqlite");
-        fillStore(p);
-        return p;
-    }();
+    static std::map<int, QString> paths;
+    QString &path = paths[count];
+    if (path.isEmpty()) {
+        path = scratchPath(("fetch-" + std::to_string(count) + ".sqlite").c_str());
+        fillStore(path, count);
+    }
     return path;
 }
 
 void BM_StoreFetchByIdentifier(benchmark::State &state)
 {
+    const int count = int(state.range(0));
     auto coordinator = PersistentStoreCoordinator::create(benchModel());
-    coordinator->addPersistentStore(kSQLiteStoreType, fetchStore());
+    coordinator->addPersistentStore(kSQLiteStoreType, fetchStore(count));
     const ManagedObjectModel &model = *benchModel();
     for (auto _ : state) {
         ManagedObjectContext context(coordinator);
-        for (int i = 1; i <= kCount; ++i) {
+        for (int i = 1; i <= count; ++i) {
             const auto request = model.fetchRequestFromTemplate(
                 "entryForIdentifier", {{"IDENTIFIER", qint64(i)}, {"USER", "alice"}});
             const auto found = context.executeFetchRequest(*request);
@@ -156,13 +167,14 @@ void BM_StoreFetchByIdentifier(benchmark::State &state)
             benchmark::DoNotOptimize(found.first()->valueForKey("audioFormat"));
         }
     }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_StoreFetchByIdentifier)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreFetchByIdentifier)->Unit(benchmark::kMillisecond)->ArgsProduct({kSizes});
 
 void BM_SqliteFetchByIdentifier(benchmark::State &state)
 {
-    sqlite3 *db = openDirect(fetchStore());
+    const int count = int(state.range(0));
+    sqlite3 *db = openDirect(fetchStore(count));
     sqlite3_stmt *select = nullptr;
     // The statement the template compiles to.
     sqlite3_prepare_v2(db,
@@ -171,7 +183,7 @@ void BM_SqliteFetchByIdentifier(benchmark::State &state)
                        "IS ?) OR (user IS ?))) ORDER BY \"_pk\"",
                        -1, &select, nullptr);
     for (auto _ : state) {
-        for (int i = 1; i <= kCount; ++i) {
+        for (int i = 1; i <= count; ++i) {
             sqlite3_bind_int64(select, 1, i);
             sqlite3_bind_text(select, 2, "alice", -1, SQLITE_STATIC);
             sqlite3_bind_text(select, 3, "*", -1, SQLITE_STATIC);
@@ -189,9 +201,53 @@ void BM_SqliteFetchByIdentifier(benchmark::State &state)
     }
     sqlite3_finalize(select);
     sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * kCount);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_SqliteFetchByIdentifier)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteFetchByIdentifier)->Unit(benchmark::kMillisecond)->ArgsProduct({kSizes});
+
+// The process's resident memory in kB: now ("VmRSS") or its peak ("VmHWM").
+qint64 residentKilobytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Every row of a 100,000-row store in one fetch, each object's values read.
+void BM_StoreFetchAllMemory(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QString &path = fetchStore(count);
+    qint64 added = 0;
+    for (auto _ : state) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5"); // the peak starts again from the current size
+        clear.close();
+        const qint64 before = residentKilobytes("VmRSS:");
+        {
+            auto coordinator = PersistentStoreCoordinator::create(benchModel());
+            coordinator->addPersistentStore(kSQLiteStoreType, path);
+            ManagedObjectContext context(coordinator);
+            FetchRequest request;
+            request.entityName = QStringLiteral("Entry");
+            const auto found = context.executeFetchRequest(request);
+            if (found.size() != count)
+                std::abort();
+            for (const auto &object : found)
+                benchmark::DoNotOptimize(object->valueForKey("audioFormat"));
+        }
+        added = residentKilobytes("VmHWM:") - before;
+    }
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
+    state.counters["peak_added_MB"] = double(added) * 1024 / 1e6;
+    state.counters["peak_over_file"] = double(added) * 1024 / double(QFileInfo(path).size());
+}
+BENCHMARK(BM_StoreFetchAllMemory)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(1);
 
 // Collects the mean real time of each run and prints the store/direct ratios.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -206,14 +262,29 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        auto ratio = [&](const char *store, const char *direct) {
-            const double s = _times[store];
-            const double d = _times[direct];
+        auto ratio = [&](const char *store, const char *direct, int64_t size) {
+            const std::string suffix = "/" + std::to_string(size);
+            const double s = _times[std::string(store) + suffix];
+            const double d = _times[std::string(direct) + suffix];
             if (s > 0 && d > 0)
-                std::printf("%s / %s = %.2f\n", store, direct, s / d);
+                std::printf("%s%s / %s%s = %.2f (%.2f us a row against %.2f)\n", store,
+                            suffix.c_str(), direct, suffix.c_str(), s / d, s * 1e3 / double(size),
+                            d * 1e3 / double(size));
+            return s > 0 && d > 0 ? s / d : 0.0;
         };
-        ratio("BM_StoreInsert", "BM_SqliteInsert");
-        ratio("BM_StoreFetchByIdentifier", "BM_SqliteFetchByIdentifier");
+        for (int64_t size : kSizes) {
+            const double insert = ratio("BM_StoreInsert", "BM_SqliteInsert", size);
+            const double fetch
+                = ratio("BM_StoreFetchByIdentifier", "BM_SqliteFetchByIdentifier", size);
+            if (size != 10000)
+                continue;
+            if (insert > 0)
+                recordBenchRatio("object store insert, 10,000 rows",
+                                 "raw SQLite inserts in one transaction", insert, 1.5);
+            if (fetch > 0)
+                recordBenchRatio("object store fetch by identifier, 10,000 rows",
+                                 "raw SQLite prepared look-ups", fetch, 1.5);
+        }
     }
 
 private:
