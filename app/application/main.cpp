@@ -1,6 +1,7 @@
 // Zarvel: the application's entry point. One instance runs per user session; a later launch
 // hands its arguments to it and exits.
 #include "AppController.h"
+#include "ApplicationLogging.h"
 
 #include "desktop/SingleInstance.h"
 #include "foundation/MainThread.h"
@@ -10,12 +11,18 @@
 #include <QSocketNotifier>
 #include <QStringList>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
+
+// How long quitting waits for background work to end once it is cancelled.
+constexpr std::chrono::milliseconds kQuitDrainLimit{5000};
 
 // SIGTERM and SIGINT end the run like the session's end: the changes are saved, no question
 // is asked. The handler only writes a byte; the event loop does the rest.
@@ -93,7 +100,16 @@ int main(int argc, char **argv)
         }
         // No request may outlive the objects it reports to, and no worker may stay blocked on
         // the main thread.
-        zv::OperationQueue::cancelAndDrainAllQueues();
+        if (!zv::OperationQueue::cancelAndDrainAllQueues(kQuitDrainLimit)) {
+            // A worker is busy where it cannot be cancelled. Everything was saved before the
+            // loop ended: leave now rather than wait for it, and destroy nothing it may use.
+            qCWarning(lcApplication).noquote()
+                << QStringLiteral("background work did not end within %1 s; quitting without it")
+                       .arg(kQuitDrainLimit.count() / 1000);
+            zv::shutdownMainThreadCalls();
+            std::fflush(nullptr);
+            std::_Exit(status);
+        }
         zv::shutdownMainThreadCalls();
     }
     return status;

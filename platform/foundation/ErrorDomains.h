@@ -31,6 +31,7 @@ enum : int {
     BadServerResponse = -1011,
     ZeroByteResource = -1014,
     CannotDecodeContentData = -1016,
+    DataLengthExceedsMaximum = -1103,
     SecureConnectionFailed = -1200,
     ServerCertificateUntrusted = -1202,
     CannotCreateFile = -3000,

@@ -80,6 +80,13 @@ bool ensurePrivateFolder(const QString &path, Error *error)
             *error = posixError(EPERM, path, QStringLiteral("Folder not owned by the user:"));
         return false;
     }
+    // Others could put files in it (a link to a shared folder, say): as unsafe as a folder of
+    // another user.
+    if (info.st_mode & (S_IWGRP | S_IWOTH)) {
+        if (error)
+            *error = posixError(EPERM, path, QStringLiteral("Folder writable by other users:"));
+        return false;
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 
 #include "ErrorDomains.h"
+#include "HttpHeaderParser.h"
 
 #include <QFile>
 
@@ -42,6 +43,8 @@ QString urlErrorText(int code)
         return QStringLiteral("cannot parse response");
     case URLError::CannotDecodeContentData:
         return QStringLiteral("cannot decode raw data");
+    case URLError::DataLengthExceedsMaximum:
+        return QStringLiteral("resource exceeds maximum size");
     case URLError::SecureConnectionFailed:
         return QStringLiteral(
             "An SSL error has occurred and a secure connection to the server cannot be made.");
@@ -135,11 +138,10 @@ struct Hop
     const HttpTransferOptions *options = nullptr;
     bool followRedirects = true;
     QString downloadPath; // empty: body kept in memory
+    qint64 maxBodyBytes = kHttpDefaultMaxBodyBytes;
 
+    HttpHeaderParser head;
     int status = 0;
-    QByteArray statusText;
-    HttpHeaders headers;
-    bool headersComplete = false;
     QByteArray body;
     qint64 received = 0;
     qint64 expected = -1;
@@ -147,6 +149,17 @@ struct Hop
     std::unique_ptr<QFile> file;
     bool fileFailed = false;
     int fileErrorCode = 0;
+    // Set when one of our callbacks refused the answer (the transfer library then reports
+    // a write error).
+    int refusedCode = 0;
+    QString refusedDetail;
+
+    size_t refuse(int code, const QString &detail)
+    {
+        refusedCode = code;
+        refusedDetail = detail;
+        return 0;
+    }
 
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastUp = 0;
@@ -155,7 +168,7 @@ struct Hop
     bool isRedirectToFollow() const
     {
         return followRedirects && isRedirectStatus(status)
-               && headers.contains(QByteArrayLiteral("Location"));
+               && head.headers().contains(QByteArrayLiteral("Location"));
     }
     bool writesToFile() const { return !downloadPath.isEmpty() && status >= 200 && status < 300; }
 };
@@ -165,41 +178,17 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
     auto *hop = static_cast<Hop *>(user);
     const size_t length = size * count;
     hop->lastActivity = Clock::now();
-    QByteArray line(data, qsizetype(length));
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    if (line.startsWith("HTTP/")) {
-        // A new status line (an interim 1xx answer came before): start over.
-        hop->headers.clear();
-        hop->headersComplete = false;
+    if (!hop->head.addLine(QByteArrayView(data, qsizetype(length))))
+        return hop->refuse(URLError::BadServerResponse, hop->head.problem());
+    hop->status = hop->head.status();
+    if (!hop->head.isComplete()) {
         hop->expected = -1;
-        const QList<QByteArray> parts = line.split(' ');
-        hop->status = parts.size() > 1 ? parts.at(1).toInt() : 0;
-        const qsizetype firstSpace = line.indexOf(' ');
-        const qsizetype secondSpace = firstSpace < 0 ? -1 : line.indexOf(' ', firstSpace + 1);
-        hop->statusText = secondSpace < 0 ? QByteArray() : line.mid(secondSpace + 1).trimmed();
-    } else if (line.isEmpty()) {
-        hop->headersComplete = true;
-        const QByteArray length = hop->headers.value(QByteArrayLiteral("Content-Length"));
-        bool ok = false;
-        const qint64 value = length.trimmed().toLongLong(&ok);
-        hop->expected = ok ? value : -1;
-    } else if ((line.startsWith(' ') || line.startsWith('\t')) && !hop->headers.isEmpty()) {
-        // Folded continuation of the previous field.
-        auto fields = hop->headers.fields();
-        HttpHeaders rebuilt;
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            QByteArray value = fields.at(i).second;
-            if (i == fields.size() - 1)
-                value += ' ' + line.trimmed();
-            rebuilt.add(fields.at(i).first, value);
-        }
-        hop->headers = rebuilt;
-    } else {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0)
-            hop->headers.add(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+        return length;
     }
+    hop->expected = hop->head.contentLength();
+    if (hop->expected > hop->maxBodyBytes && !hop->writesToFile() && !hop->isRedirectToFollow())
+        return hop->refuse(URLError::DataLengthExceedsMaximum,
+                           QStringLiteral("announced body of %1 bytes").arg(hop->expected));
     return length;
 }
 
@@ -225,6 +214,9 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
             return 0;
         }
     } else {
+        if (hop->body.size() + qint64(length) > hop->maxBodyBytes)
+            return hop->refuse(URLError::DataLengthExceedsMaximum,
+                               QStringLiteral("body over %1 bytes").arg(hop->maxBodyBytes));
         hop->body.append(data, qsizetype(length));
     }
     hop->received += qint64(length);
@@ -271,8 +263,10 @@ public:
     bool isValid() const { return _easy && _multi; }
 
     // Runs one hop; returns the failure, if any.
+    // deadline: when the whole send must have ended (time_point::max() for never).
     Error run(const QUrl &url, const QByteArray &method, const HttpHeaders &headers,
-              const QByteArray &body, const HttpRequest &request, Hop &hop)
+              const QByteArray &body, const HttpRequest &request, Clock::time_point deadline,
+              Hop &hop)
     {
         curl_easy_reset(_easy);
         char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -336,7 +330,7 @@ public:
         hop.lastActivity = Clock::now();
         const auto idle = request.idleTimeout;
         const int pollMs = int(std::clamp<qint64>(idle.count() / 4, 1, 50));
-        enum class Stop { Done, Cancelled, Idle, Failed } stop = Stop::Done;
+        enum class Stop { Done, Cancelled, Idle, Deadline, Failed } stop = Stop::Done;
         CURLcode result = CURLE_OK;
         for (;;) {
             int running = 0;
@@ -357,8 +351,13 @@ public:
                 stop = Stop::Cancelled;
                 break;
             }
-            if (Clock::now() - hop.lastActivity >= idle) {
+            const auto now = Clock::now();
+            if (now - hop.lastActivity >= idle) {
                 stop = Stop::Idle;
+                break;
+            }
+            if (now >= deadline) {
+                stop = Stop::Deadline;
                 break;
             }
             curl_multi_poll(_multi, nullptr, 0, pollMs, nullptr);
@@ -372,6 +371,8 @@ public:
             return urlError(URLError::Cancelled, url);
         case Stop::Idle:
             return urlError(URLError::TimedOut, url);
+        case Stop::Deadline:
+            return urlError(URLError::TimedOut, url, QStringLiteral("deadline passed"));
         case Stop::Failed:
             return urlError(URLError::Unknown, url, QStringLiteral("transfer could not run"));
         case Stop::Done:
@@ -379,10 +380,16 @@ public:
         }
         if (hop.fileFailed)
             return urlError(hop.fileErrorCode, url, hop.downloadPath);
+        if (hop.refusedCode)
+            return urlError(hop.refusedCode, url, hop.refusedDetail);
         if (result != CURLE_OK) {
             const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
                                                   : QString::fromUtf8(curl_easy_strerror(result));
-            return urlError(urlErrorCodeFor(result), url, detail);
+            // Our callbacks accepted every byte, so a write error is the library's own
+            // decoder failing (gzip with trailing garbage, say).
+            const int code = result == CURLE_WRITE_ERROR ? URLError::CannotDecodeContentData
+                                                         : urlErrorCodeFor(result);
+            return urlError(code, url, detail);
         }
         if (hop.status == 0)
             return urlError(URLError::BadServerResponse, url);
@@ -425,6 +432,9 @@ HttpResponse perform(const HttpRequest &request, const QString &downloadPath,
     QByteArray body = request.body;
     HttpHeaders baseHeaders = request.headers;
     const bool ownCookies = baseHeaders.contains(QByteArrayLiteral("Cookie"));
+    const Clock::time_point deadline = downloadPath.isEmpty() && request.deadline.count() > 0
+                                           ? Clock::now() + request.deadline
+                                           : Clock::time_point::max();
 
     for (int redirects = 0;; ++redirects) {
         HttpHeaders headers = baseHeaders;
@@ -443,16 +453,17 @@ HttpResponse perform(const HttpRequest &request, const QString &downloadPath,
         hop.options = &options;
         hop.followRedirects = request.followRedirects;
         hop.downloadPath = downloadPath;
-        const Error error = transfer.run(current, method, headers, body, request, hop);
+        hop.maxBodyBytes = std::max<qint64>(0, request.maxBodyBytes);
+        const Error error = transfer.run(current, method, headers, body, request, deadline, hop);
         response.hops += current;
         response.url = current;
         response.statusCode = hop.status;
-        response.statusText = hop.statusText;
-        response.headers = hop.headers;
+        response.statusText = hop.head.statusText();
+        response.headers = hop.head.headers();
         response.body = hop.body;
         if (options.cookies.didReceiveCookies && hop.status > 0) {
             const QList<QByteArray> setCookies
-                = hop.headers.values(QByteArrayLiteral("Set-Cookie"));
+                = hop.head.headers().values(QByteArrayLiteral("Set-Cookie"));
             if (!setCookies.isEmpty())
                 options.cookies.didReceiveCookies(current, setCookies);
         }
@@ -479,7 +490,7 @@ HttpResponse perform(const HttpRequest &request, const QString &downloadPath,
             response.error = urlError(URLError::HTTPTooManyRedirects, current);
             return response;
         }
-        const QByteArray location = hop.headers.value(QByteArrayLiteral("Location"));
+        const QByteArray location = hop.head.headers().value(QByteArrayLiteral("Location"));
         const QUrl next = current.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
         if (!next.isValid() || !HttpClient::isSupportedUrl(next) || next.host().isEmpty()) {
             response.error = urlError(URLError::UnsupportedURL, next);
@@ -543,6 +554,12 @@ void HttpHeaders::set(const QByteArray &name, const QByteArray &value)
 void HttpHeaders::add(const QByteArray &name, const QByteArray &value)
 {
     _fields.append({name, value});
+}
+
+void HttpHeaders::appendToLastValue(const QByteArray &text)
+{
+    if (!_fields.isEmpty())
+        _fields.last().second += text;
 }
 
 void HttpHeaders::remove(const QByteArray &name)

@@ -38,6 +38,9 @@ public:
     // Appends a field, keeping earlier ones of the same name.
     void add(const QByteArray &name, const QByteArray &value);
     void remove(const QByteArray &name);
+    // Appends text to the value of the last field (a folded continuation line); nothing
+    // when there is no field.
+    void appendToLastValue(const QByteArray &text);
     void clear() { _fields.clear(); }
 
     bool operator==(const HttpHeaders &other) const { return _fields == other._fields; }
@@ -48,6 +51,15 @@ private:
 
 // The default time-out of a transfer: no byte for this long ends it.
 inline constexpr std::chrono::milliseconds kHttpDefaultIdleTimeout{30000};
+// The default limit on a whole send (every hop, from the first byte sent to the last one
+// received); downloads to a file have none.
+inline constexpr std::chrono::milliseconds kHttpDefaultDeadline{120000};
+// The default limit on a body kept in memory (counted after gzip or deflate decoding).
+inline constexpr qint64 kHttpDefaultMaxBodyBytes = 64 * 1024 * 1024;
+// What an answer's header may hold; more ends the transfer with BadServerResponse.
+inline constexpr int kHttpMaxHeaderFields = 1000;
+inline constexpr int kHttpMaxHeaderLines = 4000; // fields and folded continuation lines
+inline constexpr qint64 kHttpMaxHeaderBytes = 256 * 1024;
 
 // One HTTP request as a value.
 struct HttpRequest
@@ -68,6 +80,13 @@ struct HttpRequest
     // The transfer ends with URLError::TimedOut when no byte moves for this long (while
     // connecting, sending or receiving); it is not a limit on the whole transfer.
     std::chrono::milliseconds idleTimeout = kHttpDefaultIdleTimeout;
+    // The whole send (all hops) ends with URLError::TimedOut after this long, however
+    // steadily bytes arrive; zero for none. HttpClient::download does not apply it.
+    std::chrono::milliseconds deadline = kHttpDefaultDeadline;
+    // A body kept in memory that grows past this many bytes (after decoding) ends the
+    // transfer with URLError::DataLengthExceedsMaximum. A body written to a file in download
+    // mode is not limited.
+    qint64 maxBodyBytes = kHttpDefaultMaxBodyBytes;
     // Redirects (301, 302, 303, 307, 308 with a Location) are followed hop by hop; with
     // false the redirect answer itself is returned.
     bool followRedirects = true;
@@ -134,7 +153,9 @@ struct HttpTransferOptions
 // those hops do not ask the hook; every other hop (all hops when the request has no Cookie
 // header) gets the hook's cookieHeaderForUrl. "Authorization" is dropped on a hop to another
 // origin too. Line breaks and NULs inside header fields are dropped before sending, so no
-// value can start a header of its own. TLS peers are verified. Bodies in gzip or deflate encoding are decoded. A 301 or
+// value can start a header of its own. TLS peers are verified. Bodies in gzip or deflate
+// encoding are decoded. An answer with differing Content-Length fields, or with more header
+// fields or bytes than the bounds above, is refused (BadServerResponse). A 301 or
 // 302 after a POST, and any 303, go on as a GET without body; 307 and 308 keep both.
 class HttpClient
 {

@@ -1,6 +1,9 @@
 #include "HttpCookieStore.h"
 
+#include <QHash>
 #include <QNetworkCookieJar>
+
+#include <algorithm>
 
 namespace zv {
 
@@ -14,7 +17,12 @@ public:
 };
 
 HttpCookieStore::HttpCookieStore()
-    : _jar(std::make_unique<Jar>())
+    : HttpCookieStore(Limits())
+{}
+
+HttpCookieStore::HttpCookieStore(const Limits &limits)
+    : _limits(limits)
+    , _jar(std::make_unique<Jar>())
 {
     // The jar is only called directly, under our lock, from any thread: it belongs to none,
     // so that it may also be destroyed from any thread (the shared store at exit).
@@ -44,10 +52,46 @@ int HttpCookieStore::setCookies(const QList<QNetworkCookie> &cookies, const QUrl
     std::lock_guard lock(_mutex);
     int accepted = 0;
     for (const QNetworkCookie &cookie : cookies) {
+        if (cookie.name().size() + cookie.value().size() > _limits.maxCookieBytes)
+            continue;
         if (_jar->setCookiesFromUrl({cookie}, url))
             ++accepted;
     }
+    if (accepted > 0)
+        trimLocked();
     return accepted;
+}
+
+void HttpCookieStore::trimLocked()
+{
+    // The jar keeps its cookies oldest first (a replaced cookie counts as new).
+    QList<QNetworkCookie> all = _jar->allCookies();
+    QHash<QString, int> perDomain;
+    for (const QNetworkCookie &cookie : all) {
+        QString domain = cookie.domain();
+        if (domain.startsWith(QLatin1Char('.')))
+            domain.remove(0, 1);
+        ++perDomain[domain];
+    }
+    if (all.size() <= _limits.maxCookies
+        && std::all_of(perDomain.cbegin(), perDomain.cend(),
+                       [this](int count) { return count <= _limits.maxPerDomain; }))
+        return;
+    QList<QNetworkCookie> kept;
+    qsizetype overall = all.size();
+    for (const QNetworkCookie &cookie : all) {
+        QString domain = cookie.domain();
+        if (domain.startsWith(QLatin1Char('.')))
+            domain.remove(0, 1);
+        int &count = perDomain[domain];
+        if (count > _limits.maxPerDomain || overall > _limits.maxCookies) {
+            --count;
+            --overall;
+            continue;
+        }
+        kept += cookie;
+    }
+    _jar->setAllCookies(kept);
 }
 
 QList<QNetworkCookie> HttpCookieStore::cookiesForUrl(const QUrl &url) const

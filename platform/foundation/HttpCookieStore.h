@@ -17,11 +17,22 @@ namespace zv {
 // A store of HTTP cookies in memory, parsed and matched with QNetworkCookie: domain and
 // host-only rules (no cookies for public suffixes), path, the secure flag (https only) and
 // expiry. A cookie with the same name, domain and path as a held one replaces it; an expired
-// one removes it. Every operation is guarded by the store's own lock, so any thread may use it.
+// one removes it. The usual browser bounds apply (Limits): a cookie whose name and value
+// exceed maxCookieBytes is dropped, and past maxPerDomain cookies of one domain (or
+// maxCookies in all) the oldest go. Every operation is guarded by the store's own lock, so
+// any thread may use it.
 class HttpCookieStore
 {
 public:
+    struct Limits
+    {
+        int maxCookieBytes = 4096;
+        int maxPerDomain = 50;
+        int maxCookies = 3000;
+    };
+
     HttpCookieStore();
+    explicit HttpCookieStore(const Limits &limits);
     ~HttpCookieStore();
     HttpCookieStore(const HttpCookieStore &) = delete;
     HttpCookieStore &operator=(const HttpCookieStore &) = delete;
@@ -52,7 +63,11 @@ public:
     HttpCookieHook hook();
 
 private:
+    // Drops the oldest cookies past the bounds; under _mutex.
+    void trimLocked();
+
     class Jar;
+    const Limits _limits;
     mutable std::mutex _mutex;
     std::unique_ptr<Jar> _jar;
 };

@@ -125,22 +125,38 @@ void OperationQueue::cancelAllOperations()
 
 void OperationQueue::waitUntilAllOperationsAreFinished()
 {
+    waitUntilAllOperationsAreFinished(std::chrono::milliseconds::max());
+}
+
+bool OperationQueue::waitUntilAllOperationsAreFinished(std::chrono::milliseconds limit)
+{
+    using Clock = std::chrono::steady_clock;
+    const bool bounded = limit != std::chrono::milliseconds::max();
+    const Clock::time_point deadline = bounded ? Clock::now() + limit : Clock::time_point::max();
     const bool onMain = isMainThread();
     std::unique_lock lock(_mutex);
     while (!_pending.empty() || !_running.empty()) {
+        if (bounded && Clock::now() >= deadline)
+            return false;
         if (onMain) {
             _idle.wait_for(lock, std::chrono::milliseconds(5));
             lock.unlock();
             processPendingMainThreadCalls();
             lock.lock();
+        } else if (bounded) {
+            _idle.wait_until(lock, deadline);
         } else {
             _idle.wait(lock);
         }
     }
+    return true;
 }
 
-void OperationQueue::cancelAndDrainAllQueues()
+bool OperationQueue::cancelAndDrainAllQueues(std::chrono::milliseconds limit)
 {
+    using Clock = std::chrono::steady_clock;
+    const bool bounded = limit != std::chrono::milliseconds::max();
+    const Clock::time_point deadline = bounded ? Clock::now() + limit : Clock::time_point::max();
     std::vector<OperationQueue *> queues;
     {
         std::lock_guard lock(registryMutex());
@@ -148,11 +164,21 @@ void OperationQueue::cancelAndDrainAllQueues()
     }
     for (OperationQueue *queue : queues)
         queue->cancelAllOperations();
+    bool drained = true;
     for (OperationQueue *queue : queues) {
         std::lock_guard lock(registryMutex());
-        if (liveQueues().count(queue))
+        if (!liveQueues().count(queue))
+            continue;
+        if (!bounded) {
             queue->waitUntilAllOperationsAreFinished();
+            continue;
+        }
+        const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
+        drained = queue->waitUntilAllOperationsAreFinished(
+                      std::chrono::duration_cast<std::chrono::milliseconds>(left))
+                  && drained;
     }
+    return drained;
 }
 
 void OperationQueue::startWorkersLocked()

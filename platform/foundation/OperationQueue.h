@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -43,9 +44,15 @@ public:
     // Blocks until every operation added so far has finished; on the main thread,
     // main-thread calls queued by workers keep being served meanwhile.
     void waitUntilAllOperationsAreFinished();
+    // The same, giving up after limit; whether everything finished.
+    bool waitUntilAllOperationsAreFinished(std::chrono::milliseconds limit);
 
-    // Every live queue: cancelled and drained at quit.
-    static void cancelAndDrainAllQueues();
+    // Every live queue: cancelled and drained at quit. An operation that does not end within
+    // limit (busy in code that cannot be cancelled) is not waited for any longer: the answer
+    // is then false, and the caller should leave the process without destroying what such an
+    // operation may still use.
+    static bool cancelAndDrainAllQueues(
+        std::chrono::milliseconds limit = std::chrono::milliseconds::max());
 
 private:
     void startWorkersLocked();

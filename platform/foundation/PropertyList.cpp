@@ -353,8 +353,9 @@ bool checkBinary(const QByteArray &data, const PropertyListLimits &limits, QStri
 
     struct Object
     {
-        quint64 refsOffset = 0;
+        quint64 refsOffset = 0; // where the payload starts (a container's references)
         quint64 refCount = 0;
+        quint64 payload = 0; // payload bytes
         unsigned type = 0;
     };
     std::vector<Object> objects(count);
@@ -431,9 +432,21 @@ bool checkBinary(const QByteArray &data, const PropertyListLimits &limits, QStri
             return false;
         }
         objects[i].refsOffset = pos;
+        objects[i].payload = payload;
         objects[i].type = type;
     }
-    // Dictionary keys must be strings.
+    // A string holds a NUL code unit (one byte of ASCII, two of UTF-16).
+    auto holdsNul = [&](const Object &string) {
+        const unsigned width = string.type == 0x6 ? 2 : 1;
+        for (quint64 at = 0; at + width <= string.payload; at += width) {
+            const unsigned char *unit = bytes + string.refsOffset + at;
+            if (unit[0] == 0 && (width == 1 || unit[1] == 0))
+                return true;
+        }
+        return false;
+    };
+    // Dictionary keys must be strings, and strings without NUL: the reader takes keys as
+    // C strings and stops (or asserts) at one.
     for (quint64 i = 0; i < count; ++i) {
         if (objects[i].type != 0xd)
             continue;
@@ -443,6 +456,11 @@ bool checkBinary(const QByteArray &data, const PropertyListLimits &limits, QStri
             if (key >= count || (objects[key].type != 0x5 && objects[key].type != 0x6)) {
                 problem = QStringLiteral("The binary property list has a dictionary key that "
                                          "is no string.");
+                return false;
+            }
+            if (holdsNul(objects[key])) {
+                problem = QStringLiteral("The binary property list has a dictionary key that "
+                                         "holds a NUL character.");
                 return false;
             }
         }

@@ -1,11 +1,15 @@
 #include "XmlDocument.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 
+#include <QByteArrayView>
+
+#include <cctype>
 #include <mutex>
 
 namespace zv {
@@ -39,6 +43,141 @@ Error errorFrom(const xmlError *error, int fallbackCode, const QString &fallback
     return Error::withDescription(kXMLParserErrorDomain, code, text);
 }
 
+Error refusal(const QString &text)
+{
+    return Error::withDescription(kXMLParserErrorDomain, XML_ERR_USER_STOP, text);
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// One linear pass over the markup before libxml2 parses it: the document's size, the
+// attributes of each tag, the length of element and attribute names, and entity
+// declarations. Comments, CDATA sections and processing instructions are skipped; quoted
+// attribute values are skipped too, so a '>' inside one does not end its tag.
+bool checkBounds(const QByteArray &data, const XmlLimits &limits, bool refuseEntities,
+                 QString &problem)
+{
+    if (data.size() > limits.maxBytes) {
+        problem = QStringLiteral("The document is too large (%1 bytes, at most %2).")
+                      .arg(data.size())
+                      .arg(limits.maxBytes);
+        return false;
+    }
+    const QByteArrayView all(data);
+    const qsizetype size = all.size();
+    auto skipPast = [&](qsizetype from, QByteArrayView end) {
+        const qsizetype at = all.indexOf(end, from);
+        return at < 0 ? size : at + end.size();
+    };
+    auto nameTooLong = [&] {
+        problem = QStringLiteral("The document holds a name longer than %1 characters.")
+                      .arg(limits.maxNameLength);
+        return false;
+    };
+    qsizetype i = 0;
+    while (i < size) {
+        i = all.indexOf('<', i);
+        if (i < 0)
+            break;
+        ++i;
+        if (all.sliced(i).startsWith("!--")) {
+            i = skipPast(i + 3, "-->");
+            continue;
+        }
+        if (all.sliced(i).startsWith("![CDATA[")) {
+            i = skipPast(i + 8, "]]>");
+            continue;
+        }
+        if (all.sliced(i).startsWith("?")) {
+            i = skipPast(i + 1, "?>");
+            continue;
+        }
+        if (all.sliced(i).startsWith("!")) {
+            // A declaration; an internal subset's own declarations are met one by one.
+            if (refuseEntities && all.sliced(i).startsWith("!ENTITY")) {
+                problem = QStringLiteral("The document declares entities, which are not "
+                                         "accepted.");
+                return false;
+            }
+            continue;
+        }
+        // A tag starts with a name (or '/' and one); a lone '<' in HTML text is no tag.
+        if (i >= size)
+            break;
+        const auto first = static_cast<unsigned char>(all.at(i));
+        if (!(std::isalpha(first) || first == '_' || first == ':' || first == '/' || first >= 0x80))
+            continue;
+        // The tag's name, then attributes up to the '>' outside quoted values. Values
+        // (quoted or, in HTML, bare) are not names and may be long.
+        int attributes = 0;
+        qsizetype nameLength = 0;
+        enum class In { Names, AfterEquals, Quoted, Bare } in = In::Names;
+        char quote = 0;
+        for (; i < size; ++i) {
+            const char c = all.at(i);
+            if (in == In::Quoted) {
+                if (c == quote)
+                    in = In::Names;
+                continue;
+            }
+            if (c == '>')
+                break;
+            if (in == In::Bare) {
+                if (isSpace(c))
+                    in = In::Names;
+                continue;
+            }
+            if (in == In::AfterEquals) {
+                if (isSpace(c))
+                    continue;
+                if (c == '"' || c == '\'') {
+                    quote = c;
+                    in = In::Quoted;
+                } else {
+                    in = In::Bare;
+                }
+                continue;
+            }
+            if (c == '"' || c == '\'') {
+                quote = c;
+                in = In::Quoted;
+                nameLength = 0;
+            } else if (c == '=') {
+                if (++attributes > limits.maxAttributesPerElement) {
+                    problem = QStringLiteral("An element has more than %1 attributes.")
+                                  .arg(limits.maxAttributesPerElement);
+                    return false;
+                }
+                in = In::AfterEquals;
+                nameLength = 0;
+            } else if (isSpace(c) || c == '/' || c == '<') {
+                nameLength = 0;
+            } else if (++nameLength > limits.maxNameLength) {
+                return nameTooLong();
+            }
+        }
+    }
+    return true;
+}
+
+// Entity declarations in the document's own subset (the bounds check refuses the plain
+// ones; this catches any the parser found that it did not see).
+bool declaresEntities(const xmlDoc *doc)
+{
+    for (const xmlDtd *dtd : {doc->intSubset, doc->extSubset}) {
+        if (!dtd)
+            continue;
+        if ((dtd->entities && xmlHashSize(static_cast<xmlHashTablePtr>(dtd->entities)) > 0)
+            || (dtd->pentities
+                && xmlHashSize(static_cast<xmlHashTablePtr>(dtd->pentities)) > 0))
+            return true;
+    }
+    return false;
+}
+
 std::shared_ptr<xmlDoc> adopt(xmlDoc *doc)
 {
     return std::shared_ptr<xmlDoc>(doc, [](xmlDoc *d) { xmlFreeDoc(d); });
@@ -63,13 +202,19 @@ void collectXPathError(void *userData, xmlErrorPtr error)
 
 } // namespace
 
-XmlDocument XmlDocument::fromData(const QByteArray &data, Error *error)
+XmlDocument XmlDocument::fromData(const QByteArray &data, Error *error, const XmlLimits &limits)
 {
     prepareLibxml();
     if (data.isEmpty()) {
         if (error)
             *error = Error::withDescription(kXMLParserErrorDomain, XML_ERR_DOCUMENT_EMPTY,
                                             QStringLiteral("Document is empty"));
+        return {};
+    }
+    QString problem;
+    if (!checkBounds(data, limits, true, problem)) {
+        if (error)
+            *error = refusal(problem);
         return {};
     }
     xmlParserCtxt *context = xmlNewParserCtxt();
@@ -94,18 +239,32 @@ XmlDocument XmlDocument::fromData(const QByteArray &data, Error *error)
         return {};
     }
     xmlFreeParserCtxt(context);
+    if (declaresEntities(doc)) {
+        xmlFreeDoc(doc);
+        if (error)
+            *error = refusal(
+                QStringLiteral("The document declares entities, which are not accepted."));
+        return {};
+    }
     if (error)
         *error = Error();
     return XmlDocument(adopt(doc));
 }
 
-XmlDocument XmlDocument::fromHtml(const QByteArray &data, const char *encoding, Error *error)
+XmlDocument XmlDocument::fromHtml(const QByteArray &data, const char *encoding, Error *error,
+                                  const XmlLimits &limits)
 {
     prepareLibxml();
     if (data.isEmpty()) {
         if (error)
             *error = Error::withDescription(kXMLParserErrorDomain, XML_ERR_DOCUMENT_EMPTY,
                                             QStringLiteral("Document is empty"));
+        return {};
+    }
+    QString problem;
+    if (!checkBounds(data, limits, false, problem)) {
+        if (error)
+            *error = refusal(problem);
         return {};
     }
     htmlParserCtxt *context = htmlNewParserCtxt();

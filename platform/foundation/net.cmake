@@ -6,6 +6,7 @@ pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 target_sources(zvfoundation PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/BundleInfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpClient.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HttpHeaderParser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpCookieStore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpStatus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/XmlDocument.cpp

@@ -42,6 +42,7 @@
 
 #include "foundation/HttpCookieStore.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -846,6 +847,29 @@ TEST_F(StoreTest, GenreListsAreNeverSharedAndAnEmptyListIsNoFailure)
     ASSERT_EQ(empty.events().size(), 1u);
     EXPECT_FALSE(empty.events().front().failed);
     EXPECT_TRUE(empty.events().front().result.toList().isEmpty());
+}
+
+TEST_F(StoreTest, AGenreAnswerThatDeclaresEntitiesFailsAtOnceWithAClearError)
+{
+    // 28 KB on the wire that reading a genre's name once expanded to 60 MB.
+    QByteArray references;
+    for (int i = 0; i < 9000; ++i)
+        references += "&e;";
+    SampleStoreSwitch sw;
+    sw.path = QStringLiteral("/catalog/genres");
+    sw.body = "<?xml version=\"1.0\"?><!DOCTYPE response [<!ENTITY e \"" + QByteArray(7000, 'x')
+              + "\">]><response><msg type=\"success\"/><result count=\"1\"><genre id=\"1\">"
+                "<name>"
+              + references + "</name></genre></result></response>";
+    ASSERT_TRUE(store().addSwitch(sw));
+    RecordingDelegate delegate;
+    make<ZVConfigurationAccessor>(&delegate, false)->genres();
+    ASSERT_EQ(delegate.events().size(), 1u);
+    const auto &event = delegate.events().front();
+    ASSERT_TRUE(event.failed);
+    EXPECT_EQ(event.error.domain(), zv::kXMLParserErrorDomain);
+    EXPECT_EQ(event.error.localizedDescription(),
+              QStringLiteral("The document declares entities, which are not accepted."));
 }
 
 // --- search ---------------------------------------------------------------------------------

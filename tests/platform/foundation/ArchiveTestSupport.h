@@ -32,6 +32,28 @@ inline QString writeScratchFile(const QString &folder, const QString &name, cons
     return path;
 }
 
+// A binary property list of one dictionary {key: 1} whose key object is given encoded
+// (marker byte and payload), so that tests can hand the reader keys no writer makes.
+inline QByteArray binaryPlistWithKeyObject(const QByteArray &keyObject)
+{
+    QByteArray data("bplist00");
+    const char dictionary[] = {char(0xd1), 1, 2};
+    data.append(dictionary, 3);
+    data.append(keyObject);
+    data.append("\x10\x01", 2);
+    const auto tableOffset = char(data.size());
+    data.append(char(8));
+    data.append(char(11));
+    data.append(char(11 + keyObject.size()));
+    QByteArray trailer(32, '\0');
+    trailer[6] = 1;  // offset size
+    trailer[7] = 1;  // reference size
+    trailer[15] = 3; // three objects
+    trailer[31] = tableOffset;
+    data.append(trailer);
+    return data;
+}
+
 inline QByteArray readWholeFile(const QString &path)
 {
     QFile file(path);

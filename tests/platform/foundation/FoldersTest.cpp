@@ -44,3 +44,36 @@ TEST(Folders, CreatesMissingParents)
     EXPECT_TRUE(ensurePrivateFolder(path));
     EXPECT_TRUE(QFileInfo(path).isDir());
 }
+
+TEST(Folders, RefusesAFolderOthersMayWriteToEvenThroughALink)
+{
+    const QDir scratch(test::makeScratchFolder());
+    struct Case
+    {
+        const char *name;
+        mode_t mode;
+        bool throughLink;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"private, linked", 0700, true, true},
+        {"readable by all, linked", 0755, true, true},
+        {"world-writable, linked", 0777, true, false},
+        {"world-writable with the sticky bit, linked", 01777, true, false},
+        {"group-writable", 0770, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = scratch.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(target));
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), c.mode), 0);
+        QString path = target;
+        if (c.throughLink) {
+            path = target + QStringLiteral(".link");
+            ASSERT_TRUE(QFile::link(target, path));
+        }
+        Error error;
+        EXPECT_EQ(ensurePrivateFolder(path, &error), c.accepted);
+        EXPECT_EQ(error.isNull(), c.accepted) << error.localizedDescription().toStdString();
+    }
+}

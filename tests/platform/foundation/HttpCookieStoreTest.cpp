@@ -79,6 +79,39 @@ TEST(HttpCookieStore, SameNameDomainAndPathReplacesAndExpiredDeletes)
     EXPECT_TRUE(store.cookieHeaderForUrl(url).isEmpty());
 }
 
+TEST(HttpCookieStore, SizeAndCountBoundsLikeBrowsers)
+{
+    HttpCookieStore store;
+    const QUrl url(QStringLiteral("http://store.example.com/"));
+    // One cookie of 100 KB is dropped; one of 4 KB in all is kept.
+    store.setCookiesFromResponse(url, {"big=" + QByteArray(100 * 1024, 'x')});
+    store.setCookiesFromResponse(url, {"fits=" + QByteArray(4096 - 4, 'x')});
+    ASSERT_EQ(store.allCookies().size(), 1);
+    EXPECT_EQ(store.allCookies().first().name(), QByteArray("fits"));
+
+    // 5,000 cookies of one host made a 144 KB header: the newest 50 stay.
+    store.deleteAllCookies();
+    for (int i = 0; i < 5000; ++i)
+        store.setCookiesFromResponse(url, {"c" + QByteArray::number(i) + "=v"});
+    const QList<QNetworkCookie> kept = store.allCookies();
+    ASSERT_EQ(kept.size(), 50);
+    EXPECT_EQ(kept.first().name(), QByteArray("c4950"));
+    EXPECT_EQ(kept.last().name(), QByteArray("c4999"));
+
+    // Across hosts the total is bounded, the oldest going first (small bounds here).
+    HttpCookieStore small({4096, 5, 20});
+    for (int host = 0; host < 6; ++host) {
+        const QUrl hostUrl(QStringLiteral("http://h%1.example.com/").arg(host));
+        for (int i = 0; i < 5; ++i)
+            small.setCookiesFromResponse(hostUrl, {"c" + QByteArray::number(i) + "=v"});
+    }
+    EXPECT_EQ(small.allCookies().size(), 20);
+    for (int host = 0; host < 6; ++host) {
+        const QUrl hostUrl(QStringLiteral("http://h%1.example.com/").arg(host));
+        EXPECT_EQ(small.cookiesForUrl(hostUrl).size(), host < 2 ? 0 : 5) << host;
+    }
+}
+
 TEST(HttpCookieStore, StoresAreSeparateAndSafeAcrossThreads)
 {
     HttpCookieStore own;

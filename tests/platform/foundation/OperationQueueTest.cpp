@@ -3,6 +3,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,28 @@ TEST(OperationQueue, DestroyingCancelsPendingWork)
     }
     // The running operation finishes; the pending ones are cancelled and never run.
     EXPECT_EQ(ran.load(), 1);
+}
+
+TEST(OperationQueue, DrainingAtQuitDoesNotWaitWithoutBoundOnAnOperationThatIgnoresCancel)
+{
+    // An operation busy where it cannot see the cancellation (inside a parser, say).
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    OperationQueue queue(1);
+    queue.addOperation([&] {
+        started = true;
+        while (!release)
+            QThread::msleep(1);
+    });
+    while (!started)
+        QThread::msleep(1);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(OperationQueue::cancelAndDrainAllQueues(std::chrono::milliseconds(100)));
+    EXPECT_LT(timer.elapsed(), 5000);
+    release = true;
+    EXPECT_TRUE(OperationQueue::cancelAndDrainAllQueues(std::chrono::milliseconds(10000)));
+    EXPECT_EQ(queue.operationCount(), 0);
 }
 
 TEST(MainThread, CallWithWaitingFromWorkerReturnsTheValue)

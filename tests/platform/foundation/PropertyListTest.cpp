@@ -206,6 +206,9 @@ TEST(PropertyList, MalformedAndHostileDataGivesErrors)
         {"reference cycle", cycle},
         {"deep xml", deepXml},
         {"broken xml", QByteArray("<?xml version=\"1.0\"?><plist><dict><key>a</key>")},
+        // Keys holding a NUL code unit trip the reader's C-string assumption.
+        {"UTF-16 key with NUL", zv::test::binaryPlistWithKeyObject(QByteArray("\x62\0a\0\0", 5))},
+        {"ASCII key with NUL", zv::test::binaryPlistWithKeyObject(QByteArray("\x52a\0", 3))},
     };
     for (const Case &c : cases) {
         zv::Error error;
@@ -214,6 +217,11 @@ TEST(PropertyList, MalformedAndHostileDataGivesErrors)
         EXPECT_EQ(error.domain(), zv::kCocoaErrorDomain) << c.name;
         EXPECT_EQ(error.code(), zv::CocoaError::PropertyListReadCorrupt) << c.name;
     }
+
+    // The same frame with a clean key reads.
+    EXPECT_EQ(PropertyListSerialization::propertyListFromData(
+                  zv::test::binaryPlistWithKeyObject(QByteArray("\x62\0a\0b", 5))),
+              QVariant(QVariantMap{{QStringLiteral("ab"), 1}}));
 
     // Every prefix of a good binary list fails cleanly.
     for (qsizetype n = 0; n < good.size(); ++n) {

@@ -189,17 +189,24 @@ TEST(UserDefaults, ConcurrentWritersLoseNothing)
 
 TEST(UserDefaults, AnUnreadableFileIsKeptAside)
 {
-    const QString path = freshPath();
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<?xml version=\"1.0\"?><plist><dict><key>broken");
-    file.close();
+    const QByteArray cases[] = {
+        QByteArray("<?xml version=\"1.0\"?><plist><dict><key>broken"),
+        // A binary list whose key is a UTF-16 string holding U+0000.
+        zv::test::binaryPlistWithKeyObject(QByteArray("\x62\0a\0\0", 5)),
+    };
+    for (const QByteArray &content : cases) {
+        const QString path = freshPath();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
 
-    UserDefaults defaults(path);
-    EXPECT_TRUE(defaults.persistentValues().isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".corrupt")));
-    defaults.setBool(true, QStringLiteral("fresh"));
-    EXPECT_TRUE(UserDefaults(path).boolForKey(QStringLiteral("fresh")));
+        UserDefaults defaults(path);
+        EXPECT_TRUE(defaults.persistentValues().isEmpty());
+        EXPECT_EQ(zv::test::readWholeFile(path + QStringLiteral(".corrupt")), content);
+        defaults.setBool(true, QStringLiteral("fresh"));
+        EXPECT_TRUE(UserDefaults(path).boolForKey(QStringLiteral("fresh")));
+    }
 }
 
 TEST(UserDefaults, StandardLivesInTheConfigurationFolder)

@@ -159,14 +159,14 @@ TEST(XmlDocument, ExternalEntitiesAndDtdsAreNotLoaded)
     file.write("TOP-SECRET-MARKER");
     file.close();
     const QByteArray url = QUrl::fromLocalFile(secret).toEncoded();
+    // A document that declares an entity is refused outright.
     const QByteArray data = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"" + url
                             + "\">]><r><v>&x;</v><w>ok</w></r>";
-    const XmlDocument document = XmlDocument::fromData(data);
-    ASSERT_FALSE(document.isNull());
-    EXPECT_FALSE(document.rootElement().stringValue().contains(QStringLiteral("TOP-SECRET")));
-    EXPECT_FALSE(document.xmlData().contains("TOP-SECRET"));
-    EXPECT_EQ(document.nodesForXPath(QStringLiteral("/r/w")).first().stringValue(),
-              QStringLiteral("ok"));
+    Error error;
+    const XmlDocument document = XmlDocument::fromData(data, &error);
+    EXPECT_TRUE(document.isNull());
+    EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("entities")));
+    EXPECT_FALSE(error.localizedDescription().contains(QStringLiteral("TOP-SECRET")));
 
     // An external DTD is not fetched either (its default attribute would show up).
     const QString dtd = QDir(QFileInfo(secret).path()).filePath(QStringLiteral("r.dtd"));
@@ -197,6 +197,94 @@ TEST(XmlDocument, NestedEntitiesDoNotBlowUp)
         EXPECT_LT(document.rootElement().stringValue().size(), 100000);
         EXPECT_LT(document.xmlData().size(), 100000);
     }
+}
+
+TEST(XmlDocument, DocumentsThatDeclareEntitiesAreRefused)
+{
+    // Without the refusal, reading the text of the first case expands 14,000 references to
+    // a 2,000 character entity: a 40 KB answer becomes a 28 MB string.
+    QByteArray references;
+    for (int i = 0; i < 14000; ++i)
+        references += "&a;";
+    const QByteArray wide = "<!ENTITY a \"" + QByteArray(2000, 'x') + "\">";
+    const QByteArray cases[] = {
+        "<?xml version=\"1.0\"?><!DOCTYPE response [" + wide + "]><response><msg type=\"success\"/>"
+            "<result><genre name=\"n\">" + references + "</genre></result></response>",
+        "<!DOCTYPE r [<!-- a comment --><!ENTITY b \"x\">]><r>&b;</r>",
+        "<!DOCTYPE r [<!ENTITY % p \"x\">]><r/>",
+        "<!DOCTYPE r[<!ENTITY\tc '&#60;r/&#62;'>]><r>&c;</r>",
+    };
+    for (const QByteArray &data : cases) {
+        SCOPED_TRACE(data.left(80).toStdString());
+        Error error;
+        const XmlDocument document = XmlDocument::fromData(data, &error);
+        EXPECT_TRUE(document.isNull());
+        EXPECT_EQ(error.domain(), kXMLParserErrorDomain);
+        EXPECT_EQ(error.localizedDescription(),
+                  QStringLiteral("The document declares entities, which are not accepted."));
+    }
+    // The word in a comment, a CDATA section or a text is no declaration.
+    const XmlDocument harmless = XmlDocument::fromData(
+        "<!DOCTYPE r [<!-- <!ENTITY z \"x\"> -->]><r><![CDATA[<!ENTITY y \"x\">]]> &amp;</r>");
+    ASSERT_FALSE(harmless.isNull());
+    EXPECT_EQ(harmless.rootElement().stringValue(), QStringLiteral("<!ENTITY y \"x\"> &"));
+}
+
+TEST(XmlDocument, DocumentsBeyondTheBoundsAreRefusedWithAClearError)
+{
+    auto element = [](int attributes, qsizetype valueLength = 1) -> QByteArray {
+        QByteArray data = "<r";
+        for (int i = 0; i < attributes; ++i)
+            data += " a" + QByteArray::number(i) + "=\"" + QByteArray(valueLength, 'v') + '"';
+        return data + "/>";
+    };
+    XmlLimits small;
+    small.maxBytes = 100;
+    XmlLimits oneAttribute;
+    oneAttribute.maxAttributesPerElement = 1;
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        XmlLimits limits;
+        const char *refusal; // null: accepted
+    };
+    const Case cases[] = {
+        // 60,000 attributes took the parser 16 s.
+        {"60,000 attributes", element(60000), {}, "An element has more than 1024 attributes."},
+        {"1,024 attributes", element(1024), {}, nullptr},
+        {"long attribute values", element(3, 100000), {}, nullptr},
+        {"long element name", "<" + QByteArray(1025, 'n') + "/>", {},
+         "The document holds a name longer than 1024 characters."},
+        {"long attribute name", "<r " + QByteArray(1025, 'n') + "=\"1\"/>", {},
+         "The document holds a name longer than 1024 characters."},
+        {"long text", "<r>" + QByteArray(100000, 't') + "</r>", {}, nullptr},
+        {"too large", "<r>" + QByteArray(100, 't') + "</r>", small,
+         "The document is too large (107 bytes, at most 100)."},
+        {"'>' inside a value does not end the tag", "<r a=\">\" b='>'/>", oneAttribute,
+         "An element has more than 1 attributes."},
+        {"attributes of separate elements", "<r a=\"1\"><s b=\"2\"/></r>", oneAttribute, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Error error;
+        const XmlDocument document = XmlDocument::fromData(c.data, &error, c.limits);
+        if (!c.refusal) {
+            EXPECT_FALSE(document.isNull());
+            continue;
+        }
+        EXPECT_TRUE(document.isNull());
+        EXPECT_EQ(error.domain(), kXMLParserErrorDomain);
+        EXPECT_EQ(error.localizedDescription(), QString::fromUtf8(c.refusal));
+    }
+
+    // HTML: bare attribute values and a lone '<' in the text are no names or tags.
+    const QByteArray html = "<p>1 < 2 " + QByteArray(2000, '=')
+                            + "</p><a href=http://x/" + QByteArray(3000, 'u') + ">x</a>";
+    EXPECT_FALSE(XmlDocument::fromHtml(html).isNull());
+    Error error;
+    EXPECT_TRUE(XmlDocument::fromHtml(element(60000), nullptr, &error).isNull());
+    EXPECT_EQ(error.localizedDescription(), QStringLiteral("An element has more than 1024 attributes."));
 }
 
 TEST(XmlDocument, NodesKeepTheirDocumentAlive)
