@@ -1,6 +1,6 @@
-// Object store vs. direct SQLite at 1,000, 10,000 and 100,000 rows. Each pair runs the same
-// work: the store's ratio is its time divided by the direct run's (printed at the end, with
-// the cost per row). BM_StoreFetchAllMemory reports the peak resident memory of fetching
+// Object store vs. direct SQLite at 1,000, 10,000 and 100,000 rows. Each benchmark runs the
+// same work both ways by turns: "ratio_to_sqlite" is the store's median time over the direct
+// run's, beside the cost per row of each. BM_StoreFetchAllMemory reports the peak resident memory of fetching
 // 100,000 rows at once, beside the size of the SQLite file.
 #include "objectstore/ManagedObjectContext.h"
 #include "objectstore/PersistentStoreCoordinator.h"
@@ -16,9 +16,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace zv;
 using Op = Predicate::Operator;
@@ -81,16 +84,10 @@ void fillStore(const QString &path, int count)
         std::abort();
 }
 
-void BM_StoreInsert(benchmark::State &state)
+void storeInsert(int count)
 {
-    const int count = int(state.range(0));
-    for (auto _ : state) {
-        const QString path = scratchPath("store-insert.sqlite");
-        fillStore(path, count);
-    }
-    state.SetItemsProcessed(state.iterations() * count);
+    fillStore(scratchPath("store-insert.sqlite"), count);
 }
-BENCHMARK(BM_StoreInsert)->Unit(benchmark::kMillisecond)->ArgsProduct({kSizes});
 
 sqlite3 *openDirect(const QString &path)
 {
@@ -102,41 +99,35 @@ sqlite3 *openDirect(const QString &path)
     return db;
 }
 
-void BM_SqliteInsert(benchmark::State &state)
+void directInsert(int count)
 {
-    const int count = int(state.range(0));
-    for (auto _ : state) {
-        const QString path = scratchPath("direct-insert.sqlite");
-        sqlite3 *db = openDirect(path);
-        sqlite3_exec(db,
-                     "BEGIN IMMEDIATE;"
-                     "CREATE TABLE \"Entry\" (\"_pk\" INTEGER PRIMARY KEY, \"_opt\" INTEGER NOT "
-                     "NULL DEFAULT 1, identifier INTEGER, user TEXT, audioFormat TEXT, dateAdded "
-                     "REAL, viewed INTEGER NOT NULL DEFAULT 0);"
-                     "CREATE INDEX e_id ON \"Entry\" (identifier); COMMIT;",
-                     nullptr, nullptr, nullptr);
-        sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO \"Entry\" (\"_opt\", identifier, user, audioFormat, "
-                           "dateAdded, viewed) VALUES (1, ?, ?, ?, ?, ?)",
-                           -1, &insert, nullptr);
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (int i = 0; i < count; ++i) {
-            sqlite3_bind_int64(insert, 1, i + 1);
-            sqlite3_bind_text(insert, 2, "alice", -1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 3, "mp3", -1, SQLITE_STATIC);
-            sqlite3_bind_double(insert, 4, 1.7e9 + i);
-            sqlite3_bind_int64(insert, 5, 0);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_finalize(insert);
-        sqlite3_close(db);
+    sqlite3 *db = openDirect(scratchPath("direct-insert.sqlite"));
+    sqlite3_exec(db,
+                 "BEGIN IMMEDIATE;"
+                 "CREATE TABLE \"Entry\" (\"_pk\" INTEGER PRIMARY KEY, \"_opt\" INTEGER NOT "
+                 "NULL DEFAULT 1, identifier INTEGER, user TEXT, audioFormat TEXT, dateAdded "
+                 "REAL, viewed INTEGER NOT NULL DEFAULT 0);"
+                 "CREATE INDEX e_id ON \"Entry\" (identifier); COMMIT;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO \"Entry\" (\"_opt\", identifier, user, audioFormat, "
+                       "dateAdded, viewed) VALUES (1, ?, ?, ?, ?, ?)",
+                       -1, &insert, nullptr);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int i = 0; i < count; ++i) {
+        sqlite3_bind_int64(insert, 1, i + 1);
+        sqlite3_bind_text(insert, 2, "alice", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, "mp3", -1, SQLITE_STATIC);
+        sqlite3_bind_double(insert, 4, 1.7e9 + i);
+        sqlite3_bind_int64(insert, 5, 0);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
     }
-    state.SetItemsProcessed(state.iterations() * count);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
 }
-BENCHMARK(BM_SqliteInsert)->Unit(benchmark::kMillisecond)->ArgsProduct({kSizes});
 
 // A store of that many rows, made once.
 const QString &fetchStore(int count)
@@ -150,30 +141,89 @@ const QString &fetchStore(int count)
     return path;
 }
 
-void BM_StoreFetchByIdentifier(benchmark::State &state)
+void storeFetch(const PersistentStoreCoordinatorPtr &coordinator, int count)
+{
+    const ManagedObjectModel &model = *benchModel();
+    ManagedObjectContext context(coordinator);
+    for (int i = 1; i <= count; ++i) {
+        const auto request = model.fetchRequestFromTemplate(
+            "entryForIdentifier", {{"IDENTIFIER", qint64(i)}, {"USER", "alice"}});
+        const auto found = context.executeFetchRequest(*request);
+        if (found.size() != 1)
+            std::abort();
+        benchmark::DoNotOptimize(found.first()->valueForKey("audioFormat"));
+    }
+}
+
+void directFetch(sqlite3_stmt *select, int count)
+{
+    for (int i = 1; i <= count; ++i) {
+        sqlite3_bind_int64(select, 1, i);
+        sqlite3_bind_text(select, 2, "alice", -1, SQLITE_STATIC);
+        sqlite3_bind_text(select, 3, "*", -1, SQLITE_STATIC);
+        sqlite3_bind_text(select, 4, "alice", -1, SQLITE_STATIC);
+        sqlite3_bind_null(select, 5);
+        int rows = 0;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            ++rows;
+            benchmark::DoNotOptimize(sqlite3_column_text(select, 4));
+        }
+        sqlite3_reset(select);
+        if (rows != 1)
+            std::abort();
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The ratio of each pair at each size (for the summary).
+std::map<std::string, double> &ratios()
+{
+    static std::map<std::string, double> values;
+    return values;
+}
+
+// Runs the store's work and the direct work by turns, each round timing both, and reports
+// the median time of each, their ratio and the cost per row.
+template<typename Store, typename Direct>
+void sideBySide(benchmark::State &state, const char *name, Store store, Direct direct)
+{
+    const int count = int(state.range(0));
+    std::vector<double> storeSeconds;
+    std::vector<double> directSeconds;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        store(count);
+        storeSeconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        start = std::chrono::steady_clock::now();
+        direct(count);
+        directSeconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    const double s = median(storeSeconds);
+    const double d = median(directSeconds);
+    state.counters["store_us_per_row"] = s / count * 1e6;
+    state.counters["sqlite_us_per_row"] = d / count * 1e6;
+    state.counters["ratio_to_sqlite"] = s / d;
+    ratios()[std::string(name) + "/" + std::to_string(count)] = s / d;
+}
+
+void BM_Insert(benchmark::State &state)
+{
+    sideBySide(state, "insert", storeInsert, directInsert);
+}
+BENCHMARK(BM_Insert)->Unit(benchmark::kMillisecond)->ArgsProduct({kSizes})->MinTime(2.0);
+
+void BM_FetchByIdentifier(benchmark::State &state)
 {
     const int count = int(state.range(0));
     auto coordinator = PersistentStoreCoordinator::create(benchModel());
     coordinator->addPersistentStore(kSQLiteStoreType, fetchStore(count));
-    const ManagedObjectModel &model = *benchModel();
-    for (auto _ : state) {
-        ManagedObjectContext context(coordinator);
-        for (int i = 1; i <= count; ++i) {
-            const auto request = model.fetchRequestFromTemplate(
-                "entryForIdentifier", {{"IDENTIFIER", qint64(i)}, {"USER", "alice"}});
-            const auto found = context.executeFetchRequest(*request);
-            if (found.size() != 1)
-                std::abort();
-            benchmark::DoNotOptimize(found.first()->valueForKey("audioFormat"));
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * count);
-}
-BENCHMARK(BM_StoreFetchByIdentifier)->Unit(benchmark::kMillisecond)->ArgsProduct({kSizes});
-
-void BM_SqliteFetchByIdentifier(benchmark::State &state)
-{
-    const int count = int(state.range(0));
     sqlite3 *db = openDirect(fetchStore(count));
     sqlite3_stmt *select = nullptr;
     // The statement the template compiles to.
@@ -182,28 +232,13 @@ void BM_SqliteFetchByIdentifier(benchmark::State &state)
                        "viewed FROM \"Entry\" WHERE ((identifier IS ?) AND ((? IS ?) OR (user "
                        "IS ?) OR (user IS ?))) ORDER BY \"_pk\"",
                        -1, &select, nullptr);
-    for (auto _ : state) {
-        for (int i = 1; i <= count; ++i) {
-            sqlite3_bind_int64(select, 1, i);
-            sqlite3_bind_text(select, 2, "alice", -1, SQLITE_STATIC);
-            sqlite3_bind_text(select, 3, "*", -1, SQLITE_STATIC);
-            sqlite3_bind_text(select, 4, "alice", -1, SQLITE_STATIC);
-            sqlite3_bind_null(select, 5);
-            int rows = 0;
-            while (sqlite3_step(select) == SQLITE_ROW) {
-                ++rows;
-                benchmark::DoNotOptimize(sqlite3_column_text(select, 4));
-            }
-            sqlite3_reset(select);
-            if (rows != 1)
-                std::abort();
-        }
-    }
+    sideBySide(
+        state, "fetch", [&](int n) { storeFetch(coordinator, n); },
+        [&](int n) { directFetch(select, n); });
     sqlite3_finalize(select);
     sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_SqliteFetchByIdentifier)->Unit(benchmark::kMillisecond)->ArgsProduct({kSizes});
+BENCHMARK(BM_FetchByIdentifier)->Unit(benchmark::kMillisecond)->ArgsProduct({kSizes})->MinTime(2.0);
 
 // The process's resident memory in kB: now ("VmRSS") or its peak ("VmHWM").
 qint64 residentKilobytes(const char *field)
@@ -249,56 +284,20 @@ void BM_StoreFetchAllMemory(benchmark::State &state)
 }
 BENCHMARK(BM_StoreFetchAllMemory)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(1);
 
-// Collects the mean real time of each run and prints the store/direct ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            _times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        auto ratio = [&](const char *store, const char *direct, int64_t size) {
-            const std::string suffix = "/" + std::to_string(size);
-            const double s = _times[std::string(store) + suffix];
-            const double d = _times[std::string(direct) + suffix];
-            if (s > 0 && d > 0)
-                std::printf("%s%s / %s%s = %.2f (%.2f us a row against %.2f)\n", store,
-                            suffix.c_str(), direct, suffix.c_str(), s / d, s * 1e3 / double(size),
-                            d * 1e3 / double(size));
-            return s > 0 && d > 0 ? s / d : 0.0;
-        };
-        for (int64_t size : kSizes) {
-            const double insert = ratio("BM_StoreInsert", "BM_SqliteInsert", size);
-            const double fetch
-                = ratio("BM_StoreFetchByIdentifier", "BM_SqliteFetchByIdentifier", size);
-            if (size != 10000)
-                continue;
-            if (insert > 0)
-                recordBenchRatio("object store insert, 10,000 rows",
-                                 "raw SQLite inserts in one transaction", insert, 1.5);
-            if (fetch > 0)
-                recordBenchRatio("object store fetch by identifier, 10,000 rows",
-                                 "raw SQLite prepared look-ups", fetch, 1.5);
-        }
-    }
-
-private:
-    std::map<std::string, double> _times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const auto &r = ratios();
+    if (r.count("insert/10000"))
+        recordBenchRatio("object store insert, 10,000 rows",
+                         "raw SQLite inserts in one transaction", r.at("insert/10000"), 1.5);
+    if (r.count("fetch/10000"))
+        recordBenchRatio("object store fetch by identifier, 10,000 rows",
+                         "raw SQLite prepared look-ups", r.at("fetch/10000"), 1.5);
     return 0;
 }
