@@ -1,7 +1,8 @@
 // A chart of 100 tracks and a search of 1,000 results fetched from the sample store through
 // the area accessors (send, envelope, model objects), each against fetching the same bytes
 // with the curl command-line tool. The counter "ratio_to_curl" is the accessor's time per
-// fetch divided by curl's.
+// fetch divided by curl's. BM_SearchScaling shows how a search's cost grows with its results
+// (1,000 and 10,000 results from a catalogue of 100,000 tracks, pages of 500).
 
 #include "ZVChart.h"
 #include "ZVChartAccessor.h"
@@ -11,6 +12,7 @@
 #include "foundation/UserDefaults.h"
 
 #include "support/BenchSampleStore.h"
+#include "support/BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +28,8 @@
 namespace {
 
 QString gBaseUrl;
+QString gLargeBaseUrl; // the store with 100,000 tracks
+double gSearchRatio = 0;
 
 class CountingDelegate : public QObject, public ZVAccessorDelegate
 {
@@ -116,8 +120,39 @@ void BM_SearchOf1000Results(benchmark::State &state)
     if (delegate.failures || delegate.objects != 1000)
         state.SkipWithError("the search did not deliver 1,000 results");
     reportRatio(state, nanoseconds / 1e9 / state.iterations(), curl, delegate.objects);
+    gSearchRatio = nanoseconds / 1e9 / state.iterations() / curl;
 }
 BENCHMARK(BM_SearchOf1000Results)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// "mix" matches about half of the large catalogue's tracks; the search stops at the limit.
+void BM_SearchScaling(benchmark::State &state)
+{
+    const int results = int(state.range(0));
+    QStringList urls;
+    for (int page = 1; page <= results / 500; ++page)
+        urls << gLargeBaseUrl
+                    + QStringLiteral("/catalog/search/?v=2.0&page=%1&perPage=500&facets=fieldType:"
+                                     "track&query=mix")
+                          .arg(page);
+    const double curl = curlSeconds(urls);
+    CountingDelegate delegate;
+    QElapsedTimer timer;
+    qint64 nanoseconds = 0;
+    for (auto _ : state) {
+        delegate.objects = 0;
+        timer.start();
+        auto accessor = std::make_shared<ZVSearchAccessor>(&delegate, false, false);
+        accessor->setResultsPerPage(500);
+        accessor->setResultLimit(results);
+        accessor->searchForTracksMatching(QStringLiteral("mix"));
+        nanoseconds += timer.nsecsElapsed();
+    }
+    if (delegate.failures || delegate.objects != results)
+        state.SkipWithError("the search did not deliver all its results");
+    reportRatio(state, nanoseconds / 1e9 / state.iterations(), curl, delegate.objects);
+    state.counters["us_per_result"] = nanoseconds / 1e3 / state.iterations() / results;
+}
+BENCHMARK(BM_SearchScaling)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->MinTime(2.0);
 
 } // namespace
 
@@ -131,7 +166,10 @@ int main(int argc, char **argv)
 
     QProcess store;
     gBaseUrl = startBenchSampleStore(store);
-    if (gBaseUrl.isEmpty())
+    QProcess largeStore;
+    gLargeBaseUrl = startBenchSampleStore(largeStore,
+                                          {QStringLiteral("--tracks"), QStringLiteral("100000")});
+    if (gBaseUrl.isEmpty() || gLargeBaseUrl.isEmpty())
         return 1;
     auto &defaults = zv::UserDefaults::standard();
     for (const char *key : {"apiUrl", "defaultUrl", "secureUrl", "dataUrl"})
@@ -142,5 +180,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     stopBenchSampleStore(store);
+    stopBenchSampleStore(largeStore);
+    if (gSearchRatio > 0)
+        recordBenchRatio("search of 1,000 results (2 pages of 500)", "the curl tool, same URLs",
+                         gSearchRatio, 1.5);
     return 0;
 }

@@ -3,6 +3,7 @@
 // showing an empty window. Both run as fresh processes on the offscreen platform, taking
 // turns; the counter "ratio_to_minimal" is Zarvel's median time divided by the minimal one's.
 #include "support/BenchSampleStore.h"
+#include "support/BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 namespace {
 
 QString gBaseUrl;
+double gRatio = 0;
 
 // Seconds from starting the probe to its "READY" line; negative on failure.
 double timeToReady(const QString &program, const QStringList &arguments)
@@ -69,6 +71,7 @@ void BM_StartupToFilledWindow(benchmark::State &state)
     state.counters["minimal_ms"] = median(minimal) * 1000;
     state.counters["zarvel_ms"] = median(zarvel) * 1000;
     state.counters["ratio_to_minimal"] = median(zarvel) / median(minimal);
+    gRatio = median(zarvel) / median(minimal);
 }
 BENCHMARK(BM_StartupToFilledWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -86,5 +89,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     stopBenchSampleStore(store);
+    if (gRatio > 0)
+        recordBenchRatio("start-up to the window with its genres", "a minimal Qt Widgets window",
+                         gRatio, 2.5);
     return 0;
 }

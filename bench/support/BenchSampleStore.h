@@ -5,17 +5,20 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 
 // The store's address ("http://127.0.0.1:<port>"), or an empty text when it did not start.
-inline QString startBenchSampleStore(QProcess &store)
+// extraArguments go to the store (for example "--tracks", "100000").
+inline QString startBenchSampleStore(QProcess &store, const QStringList &extraArguments = {})
 {
     store.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     store.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(ZV_SOURCE_DIR "/tools/sample-store/sample_store.py"),
-                 QStringLiteral("--port"), QStringLiteral("0"),
-                 QStringLiteral("--exit-on-stdin-close")});
+                QStringList{QStringLiteral(ZV_SOURCE_DIR "/tools/sample-store/sample_store.py"),
+                            QStringLiteral("--port"), QStringLiteral("0"),
+                            QStringLiteral("--exit-on-stdin-close")}
+                    + extraArguments);
     int port = 0;
     while (port == 0 && store.waitForReadyRead(120000)) {
         const QByteArray line = store.readLine().trimmed();
