@@ -27,6 +27,15 @@
 
 namespace {
 
+// Points the store settings at a store's address.
+void useStore(const QString &baseUrl)
+{
+    auto &defaults = zv::UserDefaults::standard();
+    for (const char *key : {"apiUrl", "defaultUrl", "secureUrl", "dataUrl"})
+        defaults.setString(baseUrl, QString::fromLatin1(key));
+    ZVRequestBuilder::setStoreWebSiteAddress(baseUrl);
+}
+
 QString gBaseUrl;
 QString gLargeBaseUrl; // the store with 100,000 tracks
 double gSearchRatio = 0;
@@ -135,6 +144,7 @@ void BM_SearchScaling(benchmark::State &state)
                                      "track&query=mix")
                           .arg(page);
     const double curl = curlSeconds(urls);
+    useStore(gLargeBaseUrl);
     CountingDelegate delegate;
     QElapsedTimer timer;
     qint64 nanoseconds = 0;
@@ -147,6 +157,7 @@ void BM_SearchScaling(benchmark::State &state)
         accessor->searchForTracksMatching(QStringLiteral("mix"));
         nanoseconds += timer.nsecsElapsed();
     }
+    useStore(gBaseUrl);
     if (delegate.failures || delegate.objects != results)
         state.SkipWithError("the search did not deliver all its results");
     reportRatio(state, nanoseconds / 1e9 / state.iterations(), curl, delegate.objects);
@@ -171,10 +182,7 @@ int main(int argc, char **argv)
                                           {QStringLiteral("--tracks"), QStringLiteral("100000")});
     if (gBaseUrl.isEmpty() || gLargeBaseUrl.isEmpty())
         return 1;
-    auto &defaults = zv::UserDefaults::standard();
-    for (const char *key : {"apiUrl", "defaultUrl", "secureUrl", "dataUrl"})
-        defaults.setString(gBaseUrl, QString::fromLatin1(key));
-    ZVRequestBuilder::setStoreWebSiteAddress(gBaseUrl);
+    useStore(gBaseUrl);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
