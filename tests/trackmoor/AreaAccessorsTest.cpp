@@ -840,7 +840,7 @@ TEST_F(StoreTest, AGenreAnswerThatDeclaresEntitiesFailsAtOnceWithAClearError)
     RecordingDelegate delegate;
     make<ZVConfigurationAccessor>(&delegate, false)->genres();
     ASSERT_EQ(delegate.events().size(), 1u);
-    const auto &event = delegate.events().front();
+    const auto event = delegate.events().front();
     ASSERT_TRUE(event.failed);
     EXPECT_EQ(event.error.domain(), zv::kXMLParserErrorDomain);
     EXPECT_EQ(event.error.localizedDescription(),
