@@ -1,6 +1,9 @@
-// Writing a 500 x 500 PNG cover into 200 MP3 files: the tagger's save against kid3-cli and a
-// mutagen script doing the same work, each on fresh copies of the same files.
+// Writing a 500 x 500 PNG cover into 200 files, half MP3 and half MP4: the tagger's save
+// against kid3-cli and a mutagen script doing the same work, each on fresh copies of the same
+// files.
 #include "ZVAudioFileMetadata.h"
+
+#include "support/BenchSummary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +27,7 @@ struct Workspace
 {
     QTemporaryDir dir;
     QString original;
+    QString originalMP4;
     QString cover;
     QImage coverImage;
     QStringList files;
@@ -46,6 +50,7 @@ Workspace &workspace()
         Workspace w;
         const QDir dir(w.dir.path());
         w.original = dir.filePath(QStringLiteral("original.mp3"));
+        w.originalMP4 = dir.filePath(QStringLiteral("original.m4a"));
         w.cover = dir.filePath(QStringLiteral("cover.png"));
         const QString small = dir.filePath(QStringLiteral("small.jpg"));
         // A 20-second track at 128 kbit/s with ID3v2.3 texts and one small cover.
@@ -83,10 +88,19 @@ Workspace &workspace()
                                                 "artist=Kay Loren",
                                                 "-metadata",
                                                 "album=Harbour Lights",
-                                                w.original});
+                                                w.original})
+              // The same as AAC in MP4, its small cover an attached picture.
+              && run(QStringLiteral("ffmpeg"),
+                     {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                      "sine=frequency=440:duration=20", "-i", small, "-map", "0:a", "-map", "1",
+                      "-c:a", "aac", "-b:a", "128k", "-c:v", "copy", "-disposition:v:0",
+                      "attached_pic", "-metadata", "title=Night Drive", "-metadata",
+                      "artist=Kay Loren", "-metadata", "album=Harbour Lights", w.originalMP4});
         w.coverImage = QImage(w.cover);
         for (int i = 0; i < kFileCount; ++i)
-            w.files << dir.filePath(QStringLiteral("track-%1.mp3").arg(i, 3, 10, QLatin1Char('0')));
+            w.files << dir.filePath(QStringLiteral("track-%1.%2")
+                                        .arg(i, 3, 10, QLatin1Char('0'))
+                                        .arg(i % 2 ? QStringLiteral("m4a") : QStringLiteral("mp3")));
         w.ready = made && !w.coverImage.isNull();
         return w;
     }();
@@ -97,7 +111,7 @@ void freshCopies(const Workspace &w)
 {
     for (const QString &file : w.files) {
         QFile::remove(file);
-        QFile::copy(w.original, file);
+        QFile::copy(file.endsWith(QLatin1String(".m4a")) ? w.originalMP4 : w.original, file);
     }
 }
 
@@ -195,6 +209,10 @@ int main(int argc, char **argv)
                             tagger->second / it->second, tagger->second * 1000, it->second * 1000,
                             kFileCount);
         }
+        const auto mutagen = seconds.find("mutagen");
+        if (mutagen != seconds.end() && mutagen->second > 0)
+            recordBenchRatio("cover writes, 200 MP3 and MP4 files", "the same covers by mutagen",
+                             tagger->second / mutagen->second, 1.0);
     }
     return 0;
 }

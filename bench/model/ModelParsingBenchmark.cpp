@@ -1,25 +1,41 @@
-// Reading a store answer of 1,000 tracks (each with a release, a label, a genre and two
-// performers) into model objects through the object cache, against the lower bound of
-// parsing the same bytes with libxml2 alone. The "ratio_to_libxml2" counter is the model
-// reading's time over a libxml2-only parse of the same bytes timed beside it each round.
+// Reading a store answer of 1,000, 10,000 and 100,000 tracks (each with a release, a label, a
+// genre and two performers) into model objects through the object cache, against the lower
+// bound of parsing the same bytes with libxml2 alone. The "ratio_to_libxml2" counter is the
+// model reading's time over a libxml2-only parse of the same bytes timed beside it each round;
+// "ns_per_track" shows how the cost grows with the answer's size. BM_ModelParseMemory reports
+// the peak resident memory a reading of 100,000 tracks adds, beside the document's size.
 #include "ZVModel.h"
 
 #include "foundation/XmlDocument.h"
+
+#include "support/BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <chrono>
+#include <map>
+#include <string>
 
 namespace {
+
+// The ratio of each benchmark's last run, by name (recorded for the summary at the end).
+std::map<std::string, double> &ratios()
+{
+    static std::map<std::string, double> values;
+    return values;
+}
 
 QByteArray makeAnswer(int trackCount)
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document><msg type=\"success\"/>"
-                     "<result resultCount=\"1000\" perPage=\"1000\" page=\"1\">\n";
+                     "<result resultCount=\""
+                     + QByteArray::number(trackCount) + "\" perPage=\""
+                     + QByteArray::number(trackCount) + "\" page=\"1\">\n";
     for (int i = 0; i < trackCount; ++i) {
         const int release = 50000 + i / 10; // ten tracks per release
         const int label = 900 + i % 40;
@@ -55,10 +71,37 @@ QByteArray makeAnswer(int trackCount)
     return xml;
 }
 
-const QByteArray &answer()
+const QByteArray &answer(int trackCount)
 {
-    static const QByteArray bytes = makeAnswer(1000);
+    static std::map<int, QByteArray> answers;
+    QByteArray &bytes = answers[trackCount];
+    if (bytes.isEmpty())
+        bytes = makeAnswer(trackCount);
     return bytes;
+}
+
+// Reads the tracks of an answer through the shared cache, as the accessors do.
+QList<ZVTrackPtr> readTracks(const QByteArray &bytes, int trackCount)
+{
+    const zv::XmlDocument document = zv::XmlDocument::fromData(bytes);
+    QList<ZVTrackPtr> tracks;
+    tracks.reserve(trackCount);
+    const zv::XmlNode result = document.rootElement().firstChildElement(QStringLiteral("result"));
+    for (const zv::XmlNode &node : result.childElements(QStringLiteral("track")))
+        tracks.append(ZVCache::sharedInstance().objectForElement<ZVTrack>(node, true));
+    return tracks;
+}
+
+// The process's resident memory in kB: now ("VmRSS") or its peak ("VmHWM").
+qint64 residentKilobytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
 // One libxml2-only parse of the bytes, in seconds (the lower bound, timed next to each model
@@ -75,7 +118,7 @@ double libxml2Seconds(const QByteArray &bytes)
 
 void BM_Libxml2Parse(benchmark::State &state)
 {
-    const QByteArray &bytes = answer();
+    const QByteArray &bytes = answer(int(state.range(0)));
     for (auto _ : state) {
         xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
                                       XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR
@@ -85,11 +128,23 @@ void BM_Libxml2Parse(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(BM_Libxml2Parse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2Parse)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000);
 
+void reportCounters(benchmark::State &state, const char *name, double total, double baseline)
+{
+    const int trackCount = int(state.range(0));
+    state.counters["ratio_to_libxml2"] = total / baseline;
+    state.counters["ns_per_track"] = total / double(state.iterations()) / trackCount * 1e9;
+    ratios()[std::string(name) + "/" + std::to_string(trackCount)] = total / baseline;
+}
+
+// Every object already cached: each round refreshes them in place (the cache holds only the
+// 301 most recent of a class, so at the larger sizes most are read anew).
 void BM_ModelParseThroughCache(benchmark::State &state)
 {
-    const QByteArray &bytes = answer();
+    const int trackCount = int(state.range(0));
+    const QByteArray &bytes = answer(trackCount);
+    benchmark::DoNotOptimize(readTracks(bytes, trackCount));
     double total = 0;
     double baseline = 0;
     for (auto _ : state) {
@@ -97,27 +152,29 @@ void BM_ModelParseThroughCache(benchmark::State &state)
         baseline += libxml2Seconds(bytes);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        const zv::XmlDocument document = zv::XmlDocument::fromData(bytes);
-        QList<ZVTrackPtr> tracks;
-        tracks.reserve(1000);
-        const zv::XmlNode result
-            = document.rootElement().firstChildElement(QStringLiteral("result"));
-        for (const zv::XmlNode &node : result.childElements(QStringLiteral("track")))
-            tracks.append(ZVCache::sharedInstance().objectForElement<ZVTrack>(node, true));
+        QList<ZVTrackPtr> tracks = readTracks(bytes, trackCount);
         benchmark::DoNotOptimize(tracks);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        tracks.clear();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
-    state.counters["ratio_to_libxml2"] = total / baseline;
+    reportCounters(state, "refresh", total, baseline);
 }
-BENCHMARK(BM_ModelParseThroughCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelParseThroughCache)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000);
 
 // The first reading of an answer: every object new (a fresh set of identifiers each round,
 // so the cache grows and evicts as it would in a long session).
 void BM_ModelParseFirstTime(benchmark::State &state)
 {
-    const QByteArray &bytes = answer();
-    int round = 0;
+    const int trackCount = int(state.range(0));
+    const QByteArray &bytes = answer(trackCount);
+    static int round = 0;
     double total = 0;
     double baseline = 0;
     for (auto _ : state) {
@@ -128,19 +185,58 @@ void BM_ModelParseFirstTime(benchmark::State &state)
                         QByteArray(QByteArray("id=\"") + QByteArray::number(++round)));
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        const zv::XmlDocument document = zv::XmlDocument::fromData(shifted);
-        QList<ZVTrackPtr> tracks;
-        const zv::XmlNode result
-            = document.rootElement().firstChildElement(QStringLiteral("result"));
-        for (const zv::XmlNode &node : result.childElements(QStringLiteral("track")))
-            tracks.append(ZVCache::sharedInstance().objectForElement<ZVTrack>(node, true));
+        QList<ZVTrackPtr> tracks = readTracks(shifted, trackCount);
         benchmark::DoNotOptimize(tracks);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        tracks.clear();
+        state.ResumeTiming();
     }
-    state.counters["ratio_to_libxml2"] = total / baseline;
+    reportCounters(state, "first", total, baseline);
 }
-BENCHMARK(BM_ModelParseFirstTime)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelParseFirstTime)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// Peak resident memory of reading 100,000 tracks (the document and every track object held
+// at once), over what the process held before, against the document's size.
+void BM_ModelParseMemory(benchmark::State &state)
+{
+    const int trackCount = int(state.range(0));
+    QByteArray bytes = answer(trackCount);
+    bytes.replace(QByteArray("id=\""), QByteArray("id=\"77"));
+    qint64 added = 0;
+    for (auto _ : state) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5"); // the peak starts again from the current size
+        clear.close();
+        const qint64 before = residentKilobytes("VmRSS:");
+        {
+            QList<ZVTrackPtr> tracks = readTracks(bytes, trackCount);
+            benchmark::DoNotOptimize(tracks);
+        }
+        added = residentKilobytes("VmHWM:") - before;
+    }
+    state.counters["document_MB"] = double(bytes.size()) / 1e6;
+    state.counters["peak_added_MB"] = double(added) * 1024 / 1e6;
+    state.counters["peak_over_document"] = double(added) * 1024 / double(bytes.size());
+}
+BENCHMARK(BM_ModelParseMemory)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const auto &r = ratios();
+    if (r.count("first/1000"))
+        recordBenchRatio("1,000 tracks through the cache, first reading", "bare libxml2 parse",
+                         r.at("first/1000"), 1.5);
+    if (r.count("refresh/1000"))
+        recordBenchRatio("1,000 tracks through the cache, refresh", "bare libxml2 parse",
+                         r.at("refresh/1000"), 1.2);
+    return 0;
+}

@@ -1,25 +1,34 @@
-// Object store vs. direct SQLite. Each pair runs the same work: the store's ratio is
-// its time divided by the direct run's (printed at the end).
+// Object store vs. direct SQLite at 1,000, 10,000 and 100,000 rows. Each benchmark runs the
+// same work both ways by turns: "ratio_to_sqlite" is the store's median time over the direct
+// run's, beside the cost per row of each. BM_StoreFetchAllMemory reports the peak resident memory of fetching
+// 100,000 rows at once, beside the size of the SQLite file.
 #include "objectstore/ManagedObjectContext.h"
 #include "objectstore/PersistentStoreCoordinator.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include "support/BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace zv;
 using Op = Predicate::Operator;
 
 namespace {
 
-constexpr int kCount = 10000;
+const std::vector<int64_t> kSizes{1000, 10000, 100000};
 
 ManagedObjectModelPtr benchModel()
 {
@@ -57,13 +66,13 @@ QString scratchPath(const char *name)
     return path;
 }
 
-void fillStore(const QString &path)
+void fillStore(const QString &path, int count)
 {
     auto coordinator = PersistentStoreCoordinator::create(benchModel());
     coordinator->addPersistentStore(kSQLiteStoreType, path);
     ManagedObjectContext context(coordinator);
     const double now = 1.7e9;
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto entry = context.insertNewObjectForEntity("Entry");
         entry->setValue(qint64(i + 1), "identifier");
         entry->setValue(QStringLiteral("alice"), "user");
@@ -75,15 +84,10 @@ void fillStore(const QString &path)
         std::abort();
 }
 
-void BM_StoreInsert(benchmark::State &state)
+void storeInsert(int count)
 {
-    for (auto _ : state) {
-        const QString path = scratchPath("store-insert.sqlite");
-        fillStore(path);
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    fillStore(scratchPath("store-insert.sqlite"), count);
 }
-BENCHMARK(BM_StoreInsert)->Unit(benchmark::kMillisecond);
 
 sqlite3 *openDirect(const QString &path)
 {
@@ -95,74 +99,132 @@ sqlite3 *openDirect(const QString &path)
     return db;
 }
 
-void BM_SqliteInsert(benchmark::State &state)
+void directInsert(int count)
 {
-    for (auto _ : state) {
-        const QString path = scratchPath("direct-insert.sqlite");
-        sqlite3 *db = openDirect(path);
-        sqlite3_exec(db,
-                     "BEGIN IMMEDIATE;"
-                     "CREATE TABLE \"Entry\" (\"_pk\" INTEGER PRIMARY KEY, \"_opt\" INTEGER NOT "
-                     "NULL DEFAULT 1, identifier INTEGER, user TEXT, audioFormat TEXT, dateAdded "
-                     "REAL, viewed INTEGER NOT NULL DEFAULT 0);"
-                     "CREATE INDEX e_id ON \"Entry\" (identifier); COMMIT;",
-                     nullptr, nullptr, nullptr);
-        sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO \"Entry\" (\"_opt\", identifier, user, audioFormat, "
-                           "dateAdded, viewed) VALUES (1, ?, ?, ?, ?, ?)",
-                           -1, &insert, nullptr);
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (int i = 0; i < kCount; ++i) {
-            sqlite3_bind_int64(insert, 1, i + 1);
-            sqlite3_bind_text(insert, 2, "alice", -1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 3, "mp3", -1, SQLITE_STATIC);
-            sqlite3_bind_double(insert, 4, 1.7e9 + i);
-            sqlite3_bind_int64(insert, 5, 0);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_finalize(insert);
-        sqlite3_close(db);
+    sqlite3 *db = openDirect(scratchPath("direct-insert.sqlite"));
+    sqlite3_exec(db,
+                 "BEGIN IMMEDIATE;"
+                 "CREATE TABLE \"Entry\" (\"_pk\" INTEGER PRIMARY KEY, \"_opt\" INTEGER NOT "
+                 "NULL DEFAULT 1, identifier INTEGER, user TEXT, audioFormat TEXT, dateAdded "
+                 "REAL, viewed INTEGER NOT NULL DEFAULT 0);"
+                 "CREATE INDEX e_id ON \"Entry\" (identifier); COMMIT;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO \"Entry\" (\"_opt\", identifier, user, audioFormat, "
+                       "dateAdded, viewed) VALUES (1, ?, ?, ?, ?, ?)",
+                       -1, &insert, nullptr);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int i = 0; i < count; ++i) {
+        sqlite3_bind_int64(insert, 1, i + 1);
+        sqlite3_bind_text(insert, 2, "alice", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, "mp3", -1, SQLITE_STATIC);
+        sqlite3_bind_double(insert, 4, 1.7e9 + i);
+        sqlite3_bind_int64(insert, 5, 0);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
     }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
 }
-BENCHMARK(BM_SqliteInsert)->Unit(benchmark::kMillisecond);
 
-const QString &fetchStore()
+// A store of that many rows, made once.
+const QString &fetchStore(int count)
 {
-    static const QString path = [] {
-        const QString p = scratchPath("fetch.sqlite");
-        fillStore(p);
-        return p;
-    }();
+    static std::map<int, QString> paths;
+    QString &path = paths[count];
+    if (path.isEmpty()) {
+        path = scratchPath(("fetch-" + std::to_string(count) + ".sqlite").c_str());
+        fillStore(path, count);
+    }
     return path;
 }
 
-void BM_StoreFetchByIdentifier(benchmark::State &state)
+void storeFetch(const PersistentStoreCoordinatorPtr &coordinator, int count)
 {
-    auto coordinator = PersistentStoreCoordinator::create(benchModel());
-    coordinator->addPersistentStore(kSQLiteStoreType, fetchStore());
     const ManagedObjectModel &model = *benchModel();
-    for (auto _ : state) {
-        ManagedObjectContext context(coordinator);
-        for (int i = 1; i <= kCount; ++i) {
-            const auto request = model.fetchRequestFromTemplate(
-                "entryForIdentifier", {{"IDENTIFIER", qint64(i)}, {"USER", "alice"}});
-            const auto found = context.executeFetchRequest(*request);
-            if (found.size() != 1)
-                std::abort();
-            benchmark::DoNotOptimize(found.first()->valueForKey("audioFormat"));
-        }
+    ManagedObjectContext context(coordinator);
+    for (int i = 1; i <= count; ++i) {
+        const auto request = model.fetchRequestFromTemplate(
+            "entryForIdentifier", {{"IDENTIFIER", qint64(i)}, {"USER", "alice"}});
+        const auto found = context.executeFetchRequest(*request);
+        if (found.size() != 1)
+            std::abort();
+        benchmark::DoNotOptimize(found.first()->valueForKey("audioFormat"));
     }
-    state.SetItemsProcessed(state.iterations() * kCount);
 }
-BENCHMARK(BM_StoreFetchByIdentifier)->Unit(benchmark::kMillisecond);
 
-void BM_SqliteFetchByIdentifier(benchmark::State &state)
+void directFetch(sqlite3_stmt *select, int count)
 {
-    sqlite3 *db = openDirect(fetchStore());
+    for (int i = 1; i <= count; ++i) {
+        sqlite3_bind_int64(select, 1, i);
+        sqlite3_bind_text(select, 2, "alice", -1, SQLITE_STATIC);
+        sqlite3_bind_text(select, 3, "*", -1, SQLITE_STATIC);
+        sqlite3_bind_text(select, 4, "alice", -1, SQLITE_STATIC);
+        sqlite3_bind_null(select, 5);
+        int rows = 0;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            ++rows;
+            benchmark::DoNotOptimize(sqlite3_column_text(select, 4));
+        }
+        sqlite3_reset(select);
+        if (rows != 1)
+            std::abort();
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The ratio of each pair at each size (for the summary).
+std::map<std::string, double> &ratios()
+{
+    static std::map<std::string, double> values;
+    return values;
+}
+
+// Runs the store's work and the direct work by turns, each round timing both, and reports
+// the median time of each, their ratio and the cost per row.
+template<typename Store, typename Direct>
+void sideBySide(benchmark::State &state, const char *name, Store store, Direct direct)
+{
+    const int count = int(state.range(0));
+    std::vector<double> storeSeconds;
+    std::vector<double> directSeconds;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        store(count);
+        storeSeconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        start = std::chrono::steady_clock::now();
+        direct(count);
+        directSeconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    const double s = median(storeSeconds);
+    const double d = median(directSeconds);
+    state.counters["store_us_per_row"] = s / count * 1e6;
+    state.counters["sqlite_us_per_row"] = d / count * 1e6;
+    state.counters["ratio_to_sqlite"] = s / d;
+    ratios()[std::string(name) + "/" + std::to_string(count)] = s / d;
+}
+
+void BM_Insert(benchmark::State &state)
+{
+    sideBySide(state, "insert", storeInsert, directInsert);
+}
+BENCHMARK(BM_Insert)->Unit(benchmark::kMillisecond)->ArgsProduct({kSizes})->MinTime(2.0);
+
+void BM_FetchByIdentifier(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    auto coordinator = PersistentStoreCoordinator::create(benchModel());
+    coordinator->addPersistentStore(kSQLiteStoreType, fetchStore(count));
+    sqlite3 *db = openDirect(fetchStore(count));
     sqlite3_stmt *select = nullptr;
     // The statement the template compiles to.
     sqlite3_prepare_v2(db,
@@ -170,55 +232,57 @@ void BM_SqliteFetchByIdentifier(benchmark::State &state)
                        "viewed FROM \"Entry\" WHERE ((identifier IS ?) AND ((? IS ?) OR (user "
                        "IS ?) OR (user IS ?))) ORDER BY \"_pk\"",
                        -1, &select, nullptr);
-    for (auto _ : state) {
-        for (int i = 1; i <= kCount; ++i) {
-            sqlite3_bind_int64(select, 1, i);
-            sqlite3_bind_text(select, 2, "alice", -1, SQLITE_STATIC);
-            sqlite3_bind_text(select, 3, "*", -1, SQLITE_STATIC);
-            sqlite3_bind_text(select, 4, "alice", -1, SQLITE_STATIC);
-            sqlite3_bind_null(select, 5);
-            int rows = 0;
-            while (sqlite3_step(select) == SQLITE_ROW) {
-                ++rows;
-                benchmark::DoNotOptimize(sqlite3_column_text(select, 4));
-            }
-            sqlite3_reset(select);
-            if (rows != 1)
-                std::abort();
-        }
-    }
+    sideBySide(
+        state, "fetch", [&](int n) { storeFetch(coordinator, n); },
+        [&](int n) { directFetch(select, n); });
     sqlite3_finalize(select);
     sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * kCount);
 }
-BENCHMARK(BM_SqliteFetchByIdentifier)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchByIdentifier)->Unit(benchmark::kMillisecond)->ArgsProduct({kSizes})->MinTime(2.0);
 
-// Collects the mean real time of each run and prints the store/direct ratios.
-class RatioReporter : public benchmark::ConsoleReporter
+// The process's resident memory in kB: now ("VmRSS") or its peak ("VmHWM").
+qint64 residentKilobytes(const char *field)
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            _times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        auto ratio = [&](const char *store, const char *direct) {
-            const double s = _times[store];
-            const double d = _times[direct];
-            if (s > 0 && d > 0)
-                std::printf("%s / %s = %.2f\n", store, direct, s / d);
-        };
-        ratio("BM_StoreInsert", "BM_SqliteInsert");
-        ratio("BM_StoreFetchByIdentifier", "BM_SqliteFetchByIdentifier");
-    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
 
-private:
-    std::map<std::string, double> _times;
-};
+// Every row of a 100,000-row store in one fetch, each object's values read.
+void BM_StoreFetchAllMemory(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QString &path = fetchStore(count);
+    qint64 added = 0;
+    for (auto _ : state) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5"); // the peak starts again from the current size
+        clear.close();
+        const qint64 before = residentKilobytes("VmRSS:");
+        {
+            auto coordinator = PersistentStoreCoordinator::create(benchModel());
+            coordinator->addPersistentStore(kSQLiteStoreType, path);
+            ManagedObjectContext context(coordinator);
+            FetchRequest request;
+            request.entityName = QStringLiteral("Entry");
+            const auto found = context.executeFetchRequest(request);
+            if (found.size() != count)
+                std::abort();
+            for (const auto &object : found)
+                benchmark::DoNotOptimize(object->valueForKey("audioFormat"));
+        }
+        added = residentKilobytes("VmHWM:") - before;
+    }
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
+    state.counters["peak_added_MB"] = double(added) * 1024 / 1e6;
+    state.counters["peak_over_file"] = double(added) * 1024 / double(QFileInfo(path).size());
+}
+BENCHMARK(BM_StoreFetchAllMemory)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(1);
 
 } // namespace
 
@@ -226,8 +290,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const auto &r = ratios();
+    if (r.count("insert/10000"))
+        recordBenchRatio("object store insert, 10,000 rows",
+                         "raw SQLite inserts in one transaction", r.at("insert/10000"), 1.5);
+    if (r.count("fetch/10000"))
+        recordBenchRatio("object store fetch by identifier, 10,000 rows",
+                         "raw SQLite prepared look-ups", r.at("fetch/10000"), 1.5);
     return 0;
 }

@@ -35,6 +35,42 @@ QString qualifiedName(const xmlChar *name, const xmlNs *ns)
     return local;
 }
 
+// Whether a NUL-terminated libxml2 text equals expected, without measuring it first (most
+// comparisons fail at the first byte).
+bool sameText(const xmlChar *text, std::string_view expected)
+{
+    if (!text)
+        return false;
+    for (const char c : expected) {
+        if (*text != xmlChar(c) || !*text)
+            return false;
+        ++text;
+    }
+    return *text == 0;
+}
+
+// Whether an element's or attribute's name with its prefix (see name()) is name.
+bool hasQualifiedName(const xmlNode *node, std::string_view name)
+{
+    const xmlNs *ns = node->ns;
+    if (!ns || !ns->prefix)
+        return sameText(node->name, name);
+    const std::string_view prefix(reinterpret_cast<const char *>(ns->prefix));
+    return name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix
+           && name[prefix.size()] == ':' && sameText(node->name, name.substr(prefix.size() + 1));
+}
+
+// The text of a node whose only child is one text (or CDATA) node, read in place; null
+// when the node has another shape.
+const xmlChar *onlyText(const xmlNode *node)
+{
+    const xmlNode *child = node->children;
+    if (child && !child->next
+        && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE))
+        return child->content;
+    return nullptr;
+}
+
 } // namespace
 
 XmlNode::Kind XmlNode::kind() const
@@ -76,11 +112,37 @@ QString XmlNode::localName() const
     return fromXmlChar(_node->name);
 }
 
+bool XmlNode::isNamed(std::string_view name) const
+{
+    return _node && (_node->type == XML_ELEMENT_NODE || _node->type == XML_ATTRIBUTE_NODE)
+           && hasQualifiedName(_node, name);
+}
+
+std::string_view XmlNode::unprefixedName() const
+{
+    if (!_node || (_node->type != XML_ELEMENT_NODE && _node->type != XML_ATTRIBUTE_NODE)
+        || !_node->name || (_node->ns && _node->ns->prefix))
+        return {};
+    return std::string_view(reinterpret_cast<const char *>(_node->name));
+}
+
 QString XmlNode::attribute(const QString &name) const
 {
     if (!isElement())
         return {};
     const QByteArray key = name.toUtf8();
+    const std::string_view wanted(key.constData(), size_t(key.size()));
+    // The common shapes read in place; everything else (and defaults a DTD declares) as
+    // libxml2 answers it.
+    for (const xmlAttr *attr = _node->properties; attr; attr = attr->next) {
+        if (attr->ns || !sameText(attr->name, wanted))
+            continue;
+        if (!attr->children)
+            return QStringLiteral("");
+        if (const xmlChar *text = onlyText(reinterpret_cast<const xmlNode *>(attr)))
+            return fromXmlChar(text);
+        break;
+    }
     return takeXmlChar(xmlGetProp(_node, reinterpret_cast<const xmlChar *>(key.constData())));
 }
 
@@ -103,6 +165,12 @@ QString XmlNode::stringValue() const
 {
     if (!_node)
         return {};
+    if (_node->type == XML_ELEMENT_NODE) {
+        if (!_node->children)
+            return QStringLiteral("");
+        if (const xmlChar *text = onlyText(_node))
+            return fromXmlChar(text);
+    }
     QString value = takeXmlChar(xmlNodeGetContent(_node));
     return value.isNull() ? QStringLiteral("") : value;
 }
@@ -112,6 +180,10 @@ QList<XmlNode> XmlNode::childElements() const
     QList<XmlNode> children;
     if (!_node || kind() == Kind::Attribute)
         return children;
+    qsizetype count = 0;
+    for (xmlNode *child = _node->children; child; child = child->next)
+        count += child->type == XML_ELEMENT_NODE;
+    children.reserve(count);
     for (xmlNode *child = _node->children; child; child = child->next) {
         if (child->type == XML_ELEMENT_NODE)
             children += XmlNode(_document, child);
@@ -122,20 +194,51 @@ QList<XmlNode> XmlNode::childElements() const
 QList<XmlNode> XmlNode::childElements(const QString &name) const
 {
     QList<XmlNode> children;
-    for (const XmlNode &child : childElements()) {
-        if (child.name() == name)
-            children += child;
+    if (!_node || kind() == Kind::Attribute)
+        return children;
+    const QByteArray utf8 = name.toUtf8();
+    const std::string_view wanted(utf8.constData(), size_t(utf8.size()));
+    for (xmlNode *child = _node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && hasQualifiedName(child, wanted))
+            children += XmlNode(_document, child);
     }
     return children;
 }
 
 XmlNode XmlNode::firstChildElement(const QString &name) const
 {
-    for (const XmlNode &child : childElements()) {
-        if (child.name() == name)
-            return child;
+    if (!_node || kind() == Kind::Attribute)
+        return {};
+    const QByteArray utf8 = name.toUtf8();
+    const std::string_view wanted(utf8.constData(), size_t(utf8.size()));
+    for (xmlNode *child = _node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && hasQualifiedName(child, wanted))
+            return XmlNode(_document, child);
     }
     return {};
+}
+
+QList<XmlNode> XmlNode::descendantElements(std::string_view name) const
+{
+    QList<XmlNode> found;
+    if (!_node || kind() == Kind::Attribute)
+        return found;
+    // Depth first, in document order, without recursion.
+    xmlNode *node = _node->children;
+    while (node) {
+        if (node->type == XML_ELEMENT_NODE && !node->ns && sameText(node->name, name))
+            found += XmlNode(_document, node);
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (node && !node->next && node != _node)
+            node = node->parent;
+        if (!node || node == _node)
+            break;
+        node = node->next;
+    }
+    return found;
 }
 
 XmlNode XmlNode::parent() const

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string_view>
 
 struct _xmlNode;
 struct _xmlDoc;
@@ -32,6 +33,11 @@ public:
     QString name() const;
     // The name without its prefix.
     QString localName() const;
+    // Whether name() is this text (UTF-8), without copying the name.
+    bool isNamed(std::string_view name) const;
+    // The element's name (UTF-8, in place) when it has no prefix; empty otherwise. Valid as
+    // long as the document lives. For tests against many names in a row.
+    std::string_view unprefixedName() const;
 
     // The value of the element's attribute; a null QString when it has none of that name.
     QString attribute(const QString &name) const;
@@ -46,6 +52,9 @@ public:
     QList<XmlNode> childElements(const QString &name) const;
     // The first child element with that name; null when there is none.
     XmlNode firstChildElement(const QString &name) const;
+    // The descendant elements (the node itself not included) with that name and no
+    // namespace, in document order: what the XPath ".//name" finds, without an XPath run.
+    QList<XmlNode> descendantElements(std::string_view name) const;
     // The parent node (the document node for the root element); null for the document.
     XmlNode parent() const;
 

@@ -330,13 +330,16 @@ bool PersistentStoreCoordinator::fetchRows(const EntityDescription &entity, cons
                                            const QVariantList &bindings, const QString &orderBy,
                                            int limit, QList<StoreRow> &rows, Error *error)
 {
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                      .arg(columnList(entity), tableName(entity), where);
+    std::lock_guard guard(_dbMutex);
+    auto columns = _columnLists.constFind(&entity);
+    if (columns == _columnLists.constEnd())
+        columns = _columnLists.insert(&entity, columnList(entity));
+    QString sql = QStringLiteral("SELECT ") + *columns + QStringLiteral(" FROM ")
+                  + tableName(entity) + QStringLiteral(" WHERE ") + where;
     if (!orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + orderBy;
     if (limit > 0)
         sql += QStringLiteral(" LIMIT %1").arg(limit);
-    std::lock_guard guard(_dbMutex);
     return _db.query(
         sql, bindings,
         [&](const QVariantList &row) {

@@ -4,6 +4,7 @@
 #include "SqliteConnection.h"
 #include "foundation/Error.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 
@@ -109,6 +110,8 @@ private:
     std::recursive_mutex _lock;
     std::recursive_mutex _dbMutex;
     SqliteConnection _db;
+    // columnList() of each entity fetched from, made once (under _dbMutex).
+    QHash<const EntityDescription *, QString> _columnLists;
     QString _path;
 };
 

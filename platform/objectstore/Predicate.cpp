@@ -6,11 +6,26 @@
 
 #include <QDateTime>
 
+#include <mutex>
+
 namespace zv {
+
+namespace {
+
+// The SQL text of a tree, made once and shared by a template and every tree substituted
+// from it (substitution changes values, never the text).
+struct SqlTextCache
+{
+    std::once_flag once;
+    QString text;
+};
+
+} // namespace
 
 struct Predicate::Node
 {
     enum class Kind { Comparison, And, Or, Not };
+    std::shared_ptr<SqlTextCache> sqlText = std::make_shared<SqlTextCache>();
     Kind kind = Kind::Comparison;
     Expression lhs = Expression::constant({});
     Operator op = Operator::Equal;
@@ -204,7 +219,10 @@ Predicate Predicate::withSubstitutionVariables(const QVariantMap &variables, Err
                         .arg(description()));
             return Predicate();
         }
-        return comparison(lhs, _node->op, rhs);
+        auto node = std::make_shared<Node>(*_node);
+        node->lhs = lhs;
+        node->rhs = rhs;
+        return Predicate(node);
     }
     QList<Predicate> children;
     for (const Predicate &child : _node->children) {
@@ -277,19 +295,25 @@ QString Predicate::sql(const EntityDescription &entity, QVariantList &bindings) 
 {
     if (!_node)
         return QStringLiteral("1");
+    appendBindings(entity, bindings);
+    SqlTextCache &cache = *_node->sqlText;
+    std::call_once(cache.once, [&] { cache.text = sqlText(); });
+    return cache.text;
+}
+
+QString Predicate::sqlText() const
+{
+    if (!_node)
+        return QStringLiteral("1");
     switch (_node->kind) {
     case Node::Kind::Comparison: {
-        auto side = [&](const Expression &e, const Expression &other) -> QString {
+        auto side = [&](const Expression &e) -> QString {
             if (e.kind() == Expression::Kind::Key)
                 return QLatin1Char('"') + e.name() + QLatin1Char('"');
-            bindings.append(
-                storedConstant(e.constantValue(), otherSideAttribute(entity, other), nullptr));
             return QStringLiteral("?");
         };
-        const QString lhs = side(_node->lhs, _node->rhs);
-        const QString rhs = side(_node->rhs, _node->lhs);
-        const QString text
-            = lhs + QLatin1Char(' ') + sqlOperator(_node->op) + QLatin1Char(' ') + rhs;
+        const QString text = side(_node->lhs) + QLatin1Char(' ') + sqlOperator(_node->op)
+                             + QLatin1Char(' ') + side(_node->rhs);
         if (_node->op == Operator::Equal || _node->op == Operator::NotEqual)
             return QLatin1Char('(') + text + QLatin1Char(')');
         // An ordering comparison with NULL is false, also under NOT.
@@ -301,16 +325,36 @@ QString Predicate::sql(const EntityDescription &entity, QVariantList &bindings) 
             return _node->kind == Node::Kind::And ? QStringLiteral("1") : QStringLiteral("0");
         QStringList parts;
         for (const Predicate &child : _node->children)
-            parts.append(child.sql(entity, bindings));
+            parts.append(child.sqlText());
         const QString joiner
             = _node->kind == Node::Kind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
         return QLatin1Char('(') + parts.join(joiner) + QLatin1Char(')');
     }
     case Node::Kind::Not:
-        return QStringLiteral("(NOT ") + _node->children.value(0).sql(entity, bindings)
-               + QLatin1Char(')');
+        return QStringLiteral("(NOT ") + _node->children.value(0).sqlText() + QLatin1Char(')');
     }
     return QStringLiteral("0");
+}
+
+void Predicate::appendBindings(const EntityDescription &entity, QVariantList &bindings) const
+{
+    if (!_node)
+        return;
+    if (_node->kind == Node::Kind::Comparison) {
+        if (_node->lhs.kind() != Expression::Kind::Key)
+            bindings.append(storedConstant(_node->lhs.constantValue(),
+                                           otherSideAttribute(entity, _node->rhs), nullptr));
+        if (_node->rhs.kind() != Expression::Kind::Key)
+            bindings.append(storedConstant(_node->rhs.constantValue(),
+                                           otherSideAttribute(entity, _node->lhs), nullptr));
+        return;
+    }
+    if (_node->kind == Node::Kind::Not) {
+        _node->children.value(0).appendBindings(entity, bindings);
+        return;
+    }
+    for (const Predicate &child : _node->children)
+        child.appendBindings(entity, bindings);
 }
 
 bool Predicate::evaluate(const EntityDescription &entity, const ValueSource &storedValue) const

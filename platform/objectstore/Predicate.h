@@ -90,6 +90,11 @@ public:
     struct Node;
 
 private:
+    // The WHERE text alone (it depends on the tree's shape, not on its values) and the
+    // values it binds, in the order of its parameters.
+    QString sqlText() const;
+    void appendBindings(const EntityDescription &entity, QVariantList &bindings) const;
+
     explicit Predicate(std::shared_ptr<const Node> node)
         : _node(std::move(node))
     {}

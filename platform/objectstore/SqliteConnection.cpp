@@ -4,6 +4,7 @@
 #include "foundation/ErrorDomains.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -146,6 +147,8 @@ bool SqliteConnection::query(const QString &sql, const QVariantList &bindings,
     sqlite3_stmt *stmt = statement(sql, error);
     if (!stmt)
         return false;
+    // The UTF-8 of text bindings, kept until the statement is reset (so SQLite need not copy).
+    QVarLengthArray<QByteArray, 8> texts;
     struct Reset
     {
         sqlite3_stmt *s;
@@ -163,9 +166,10 @@ bool SqliteConnection::query(const QString &sql, const QVariantList &bindings,
         } else {
             switch (v.metaType().id()) {
             case QMetaType::QString: {
-                const QByteArray utf8 = v.toString().toUtf8();
+                texts.append(static_cast<const QString *>(v.constData())->toUtf8());
+                const QByteArray &utf8 = texts.last();
                 rc = sqlite3_bind_text64(stmt, i + 1, utf8.constData(), quint64(utf8.size()),
-                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                                         SQLITE_STATIC, SQLITE_UTF8);
                 break;
             }
             case QMetaType::QByteArray: {

@@ -36,6 +36,7 @@
 #include "ZVTrackOrderItem.h"
 #include "ZVTrackmoorAccessor.h"
 
+#include "support/MessageCapture.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
 
@@ -729,6 +730,9 @@ struct ConfigurationCase
     const char *dataUrl;
     const char *currencyId;
     const char *territoryId;
+    // The handler's log line after "[ZVConfigurationAccessor] (handleConfigurationResponse): ";
+    // null when nothing is logged.
+    const char *logged;
 };
 
 class ConfigurationTest : public StoreTest, public ::testing::WithParamInterface<ConfigurationCase>
@@ -753,7 +757,18 @@ TEST_P(ConfigurationTest, StoresAllFourSettingsOrNone)
     ASSERT_TRUE(store().addSwitch(sw));
 
     RecordingDelegate delegate;
+    zv::test::MessageCapture capture;
+    zv::test::MessageCapture::clear();
     make<ZVConfigurationAccessor>(&delegate, false)->configuration();
+    const QStringList handlerLines = zv::test::MessageCapture::lines().filter(
+        QStringLiteral("[ZVConfigurationAccessor] (handleConfigurationResponse): "));
+    if (c.logged)
+        EXPECT_EQ(handlerLines,
+                  QStringList{QStringLiteral("[ZVConfigurationAccessor] "
+                                             "(handleConfigurationResponse): ")
+                              + QString::fromLatin1(c.logged)});
+    else
+        EXPECT_TRUE(handlerLines.isEmpty()) << handlerLines.join('\n').toStdString();
     ASSERT_EQ(delegate.events().size(), 1u);
     const auto event = delegate.events().front();
     ASSERT_FALSE(event.failed);
@@ -774,30 +789,34 @@ INSTANTIATE_TEST_SUITE_P(
                           "<setting id=\"dataURL\">http://d</setting><setting id=\"other\">x"
                           "</setting></settings><currencyId>3</currencyId><territoryId>42"
                           "</territoryId></configuration>",
-                          false, true, "https://s", "http://d", "3", "42"},
+                          false, true, "https://s", "http://d", "3", "42", nullptr},
         // A rejected document leaves the old configuration whole.
         ConfigurationCase{"withoutTerritory",
                           "<configuration><setting id=\"secureURL\">https://s</setting><setting "
                           "id=\"dataURL\">http://d</setting><currencyId>3</currencyId>"
                           "</configuration>",
-                          true, false, "http://old-secure", "http://old-data", "1", "7"},
+                          true, false, "http://old-secure", "http://old-data", "1", "7",
+                          "configuration - No territoryId in result"},
         ConfigurationCase{"withoutCurrency",
                           "<configuration><setting id=\"secureURL\">https://s</setting><setting "
                           "id=\"dataURL\">http://d</setting><territoryId>42</territoryId>"
                           "</configuration>",
-                          true, false, "http://old-secure", "http://old-data", "1", "7"},
+                          true, false, "http://old-secure", "http://old-data", "1", "7",
+                          "configuration - No currencyId in result"},
         ConfigurationCase{"secureUrlFromAnEarlierRun",
                           "<configuration><setting id=\"dataURL\">http://d</setting><currencyId>2"
                           "</currencyId><territoryId>5</territoryId></configuration>",
-                          true, true, "http://old-secure", "http://d", "2", "5"},
+                          true, true, "http://old-secure", "http://d", "2", "5", nullptr},
         ConfigurationCase{"withoutSecureUrlAtAll",
                           "<configuration><setting id=\"dataURL\">http://d</setting><currencyId>2"
                           "</currencyId><territoryId>5</territoryId></configuration>",
-                          false, false, "", "http://old-data", "1", "7"},
+                          false, false, "", "http://old-data", "1", "7",
+                          "configuration -  Failed to extract URLs from configuration"},
         ConfigurationCase{"withoutSettings",
                           "<configuration><currencyId>2</currencyId><territoryId>5</territoryId>"
                           "</configuration>",
-                          true, false, "http://old-secure", "http://old-data", "1", "7"}),
+                          true, false, "http://old-secure", "http://old-data", "1", "7",
+                          "configuration - No URLs in result"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, GenreListsAreNeverSharedAndAnEmptyListIsNoFailure)
@@ -818,7 +837,13 @@ TEST_F(StoreTest, GenreListsAreNeverSharedAndAnEmptyListIsNoFailure)
     sw.body = QByteArray("<response><msg type=\"success\"/><result count=\"0\"/></response>");
     ASSERT_TRUE(store().addSwitch(sw));
     RecordingDelegate empty;
+    zv::test::MessageCapture capture;
+    zv::test::MessageCapture::clear();
     make<ZVConfigurationAccessor>(&empty, false)->genres();
+    EXPECT_TRUE(zv::test::MessageCapture::lines().contains(
+        QStringLiteral("[ZVConfigurationAccessor] (handleGenresResponse): genres - No Genres in "
+                       "result")))
+        << zv::test::MessageCapture::lines().join('\n').toStdString();
     ASSERT_EQ(empty.events().size(), 1u);
     EXPECT_FALSE(empty.events().front().failed);
     EXPECT_TRUE(empty.events().front().result.toList().isEmpty());

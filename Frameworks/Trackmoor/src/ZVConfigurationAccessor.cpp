@@ -11,6 +11,13 @@ using namespace ZVAccessorSupport;
 namespace {
 const QString kHandleConfiguration = QStringLiteral("handleConfigurationResponse");
 const QString kHandleGenres = QStringLiteral("handleGenresResponse");
+
+// "[Class] (handler): operation - detail", the form of both handlers' log lines.
+void logHandlerLine(const QString &className, const QString &handler, const QString &operation,
+                    const QString &detail)
+{
+    ZV_LOG_CLASS(lcTrackmoor, className, handler, operation + QStringLiteral(" - ") + detail);
+}
 } // namespace
 
 ZVConfigurationAccessor::ZVConfigurationAccessor(ZVAccessorDelegate *delegate, bool async,
@@ -52,7 +59,7 @@ void ZVConfigurationAccessor::handleConfigurationResponse()
     const QString operation = context().operation();
     const zv::XmlNode root = resultElement();
     auto reject = [&](const QString &detail) {
-        ZV_LOG_CLASS(lcTrackmoor, className(), kHandleConfiguration, operation, detail);
+        logHandlerLine(className(), kHandleConfiguration, operation, detail);
         handleResult(false);
     };
 
@@ -125,8 +132,7 @@ void ZVConfigurationAccessor::handleGenresResponse()
                                          ? QList<zv::XmlNode>()
                                          : result.nodesForXPath(QStringLiteral(".//genre"), &error);
     if (!error.isNull()) {
-        ZV_LOG_CLASS(lcTrackmoor, className(), kHandleGenres, operation,
-                     error.localizedDescription());
+        logHandlerLine(className(), kHandleGenres, operation, error.localizedDescription());
         handleResult(QVariantList());
         return;
     }
@@ -135,7 +141,7 @@ void ZVConfigurationAccessor::handleGenresResponse()
         if (node.isElement())
             genres.append(zvObjectVariant(ZVCacheable::create<ZVGenre>(node, false)));
     if (genres.isEmpty())
-        ZV_LOG_CLASS(lcTrackmoor, className(), kHandleGenres, operation,
-                     QStringLiteral("No Genres in result"));
+        logHandlerLine(className(), kHandleGenres, operation,
+                       QStringLiteral("No Genres in result"));
     handleResult(genres);
 }

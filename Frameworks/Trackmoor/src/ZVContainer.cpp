@@ -22,8 +22,8 @@ void ZVContainer::validateForElement(const zv::XmlNode &element)
 {
     ZVObject::validateForElement(element);
 
-    // Evaluated inside libxml2, which is much cheaper than walking every descendant here.
-    const QList<zv::XmlNode> featureElements = element.nodesForXPath(QStringLiteral(".//feature"));
+    // Features at any depth (".//feature"), found by a walk over libxml2's tree.
+    const QList<zv::XmlNode> featureElements = element.descendantElements("feature");
     QHash<QString, ZVFeaturePtr> features;
     for (const zv::XmlNode &featureElement : featureElements) {
         auto feature = ZVCacheable::create<ZVFeature>(featureElement, useCache());

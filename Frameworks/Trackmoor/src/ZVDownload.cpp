@@ -38,14 +38,14 @@ void ZVDownload::validateForElement(const zv::XmlNode &element)
 {
     ZVObject::validateForElement(element);
     for (const zv::XmlNode &child : element.childElements()) {
-        const QString name = child.name();
-        if (name == QLatin1String("format"))
+        const std::string_view name = child.unprefixedName();
+        if (name == "format")
             setFormat(child.stringValue());
-        else if (name == QLatin1String("downloadUrl"))
+        else if (name == "downloadUrl")
             setUrl(child.stringValue());
-        else if (name == QLatin1String("receivedDate"))
+        else if (name == "receivedDate")
             setReceivedDate(ZVText::lenientDate(child.stringValue()));
-        else if (name == QLatin1String("track"))
+        else if (name == "track")
             setTrack(ZVCacheable::create<ZVTrack>(child, useCache()));
     }
     if (element.hasAttribute(QStringLiteral("fileSize")))

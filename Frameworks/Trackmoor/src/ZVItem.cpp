@@ -110,38 +110,38 @@ void ZVItem::validateForElement(const zv::XmlNode &element)
     QString fulfillment = QStringLiteral("purchase");
 
     for (const zv::XmlNode &child : element.childElements()) {
-        const QString name = child.name();
-        if (name == QLatin1String("price"))
+        const std::string_view name = child.unprefixedName();
+        if (name == "price")
             price = {true, priceFromText(child.stringValue())};
-        else if (name == QLatin1String("priceUSD"))
+        else if (name == "priceUSD")
             priceUSD = {true, priceFromText(child.stringValue())};
-        else if (name == QLatin1String("priceEUR"))
+        else if (name == "priceEUR")
             priceEUR = {true, priceFromText(child.stringValue())};
-        else if (name == QLatin1String("priceGBP"))
+        else if (name == "priceGBP")
             priceGBP = {true, priceFromText(child.stringValue())};
-        else if (name == QLatin1String("discountPriceUSD"))
+        else if (name == "discountPriceUSD")
             discountUSD = {true, discountFromText(child.stringValue())};
-        else if (name == QLatin1String("discountPriceEUR"))
+        else if (name == "discountPriceEUR")
             discountEUR = {true, discountFromText(child.stringValue())};
-        else if (name == QLatin1String("discountPriceGBP"))
+        else if (name == "discountPriceGBP")
             discountGBP = {true, discountFromText(child.stringValue())};
-        else if (name == QLatin1String("dateAdded")) {
+        else if (name == "dateAdded") {
             hasDateAdded = true;
             dateAdded = ZVText::lenientDate(child.stringValue());
-        } else if (name == QLatin1String("dateReleased")) {
+        } else if (name == "dateReleased") {
             hasDateReleased = true;
             dateReleased = ZVText::lenientDate(child.stringValue());
-        } else if (name == QLatin1String("label")) {
+        } else if (name == "label") {
             hasLabel = true;
             label = zvObjectForElement<ZVLabel>(child, cached, false);
-        } else if (name == QLatin1String("genre")) {
+        } else if (name == "genre") {
             hasGenre = true;
             genre = zvObjectForElement<ZVGenre>(child, cached, false);
-        } else if (name == QLatin1String("performer")) {
+        } else if (name == "performer") {
             performers.append(ZVCacheable::create<ZVPerformer>(child, cached));
-        } else if (name == QLatin1String("territories")) {
+        } else if (name == "territories") {
             validTerritory = isValidTerritoryForElement(child);
-        } else if (name == QLatin1String("fulfillment")) {
+        } else if (name == "fulfillment") {
             fulfillment = child.attribute(QStringLiteral("type"));
         }
     }

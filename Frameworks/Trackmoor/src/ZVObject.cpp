@@ -81,11 +81,11 @@ void ZVObject::validateForElement(const zv::XmlNode &element)
     QString name;
     QList<zv::XmlNode> imageElements;
     for (const zv::XmlNode &child : element.childElements()) {
-        const QString childName = child.name();
-        if (childName == QLatin1String("name")) {
+        const std::string_view childName = child.unprefixedName();
+        if (childName == "name") {
             name = flattenHTML(ZVText::trimBlanksAndTabs(child.stringValue()));
             hasName = true;
-        } else if (childName == QLatin1String("image")) {
+        } else if (childName == "image") {
             imageElements.append(child);
         }
     }

@@ -26,10 +26,10 @@ void ZVOrderItem::validateForElement(const zv::XmlNode &element)
 {
     ZVObject::validateForElement(element);
     for (const zv::XmlNode &child : element.childElements()) {
-        const QString name = child.name();
-        if (name == QLatin1String("price"))
+        const std::string_view name = child.unprefixedName();
+        if (name == "price")
             setPrice(ZVText::leadingDouble(child.stringValue()));
-        else if (name == QLatin1String("format"))
+        else if (name == "format")
             setFormat(child.stringValue());
     }
 }

@@ -30,12 +30,12 @@ void ZVRelease::validateForElement(const zv::XmlNode &element)
     double discount = 0.0;
     QString catalogNumber;
     for (const zv::XmlNode &child : element.childElements()) {
-        const QString name = child.name();
-        if (name == QLatin1String("discount")) {
+        const std::string_view name = child.unprefixedName();
+        if (name == "discount") {
             hasDiscount = true;
             const QString text = child.stringValue().trimmed();
             discount = text.size() < 2 ? 0.0 : ZVText::leadingDouble(QStringView(text).mid(1));
-        } else if (name == QLatin1String("catalogNumber")) {
+        } else if (name == "catalogNumber") {
             hasCatalogNumber = true;
             catalogNumber = child.stringValue();
         }

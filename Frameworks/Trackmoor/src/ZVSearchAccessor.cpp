@@ -96,17 +96,16 @@ void ZVSearchAccessor::handleSearchResponse()
             break;
         if (!node.isElement())
             continue;
-        const QString name = node.name();
         QVariant object;
-        if (name == QLatin1String("release"))
+        if (node.isNamed("release"))
             object = zvObjectVariant(objectFor<ZVRelease>(node, cached, true));
-        else if (name == QLatin1String("performer"))
+        else if (node.isNamed("performer"))
             object = zvObjectVariant(objectFor<ZVPerformer>(node, cached, true));
-        else if (name == QLatin1String("label"))
+        else if (node.isNamed("label"))
             object = zvObjectVariant(objectFor<ZVLabel>(node, cached, true));
-        else if (name == QLatin1String("track"))
+        else if (node.isNamed("track"))
             object = zvObjectVariant(objectFor<ZVTrack>(node, cached, true));
-        else if (name == QLatin1String("chart"))
+        else if (node.isNamed("chart"))
             object = zvObjectVariant(objectFor<ZVChart>(node, cached, true));
         else
             continue;

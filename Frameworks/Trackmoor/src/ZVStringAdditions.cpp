@@ -10,9 +10,11 @@
 #include <QTimeZone>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 QString trackmoorImageURL(const QString &imageFile)
 {
@@ -158,49 +160,59 @@ static qsizetype skipSpace(QStringView text)
 
 double leadingDouble(QStringView text, bool *ok)
 {
-    // Collect the longest prefix that forms a C-locale number, then read it with strtod
-    // on ASCII bytes (strtod itself follows the C locale only when the process locale is C).
+    // Collect the longest prefix that forms a C-locale number, then read it with
+    // std::from_chars on ASCII bytes (locale-independent, correctly rounded).
     qsizetype i = skipSpace(text);
-    QByteArray number;
-    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
-        number.append(char(text.at(i++).unicode()));
+    std::string number;
+    auto isDigit = [&](qsizetype at) {
+        return at < text.size() && text.at(at).unicode() >= '0' && text.at(at).unicode() <= '9';
+    };
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        // from_chars takes no plus sign; a plus changes nothing.
+        if (text.at(i) == QLatin1Char('-'))
+            number += '-';
+        ++i;
+    }
     bool digits = false;
-    while (i < text.size() && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9') {
-        number.append(char(text.at(i++).unicode()));
+    while (isDigit(i)) {
+        number += char(text.at(i++).unicode());
         digits = true;
     }
     if (i < text.size() && text.at(i) == QLatin1Char('.')) {
-        QByteArray fraction(".");
         qsizetype j = i + 1;
-        while (j < text.size() && text.at(j).unicode() >= '0' && text.at(j).unicode() <= '9')
-            fraction.append(char(text.at(j++).unicode()));
-        if (fraction.size() > 1 || digits) {
-            number.append(fraction);
-            digits = digits || fraction.size() > 1;
+        while (isDigit(j))
+            ++j;
+        if (j > i + 1 || digits) {
+            number += '.';
+            for (qsizetype k = i + 1; k < j; ++k)
+                number += char(text.at(k).unicode());
+            digits = digits || j > i + 1;
             i = j;
         }
     }
     if (digits && i < text.size()
         && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
-        QByteArray exponent("e");
         qsizetype j = i + 1;
-        if (j < text.size() && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-')))
-            exponent.append(char(text.at(j++).unicode()));
-        bool expDigits = false;
-        while (j < text.size() && text.at(j).unicode() >= '0' && text.at(j).unicode() <= '9') {
-            exponent.append(char(text.at(j++).unicode()));
-            expDigits = true;
+        const bool sign
+            = j < text.size() && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-'));
+        if (sign)
+            ++j;
+        if (isDigit(j)) {
+            number += 'e';
+            if (sign && text.at(j - 1) == QLatin1Char('-'))
+                number += '-';
+            while (isDigit(j))
+                number += char(text.at(j++).unicode());
         }
-        if (expDigits)
-            number.append(exponent);
     }
     if (ok)
         *ok = digits;
     if (!digits)
         return 0.0;
-    bool converted = false;
-    const double value = QLocale::c().toDouble(QString::fromLatin1(number), &converted);
-    if (!converted || !std::isfinite(value))
+    double value = 0.0;
+    const auto [end, failure]
+        = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (failure != std::errc() || end != number.data() + number.size() || !std::isfinite(value))
         return 0.0;
     return value;
 }
@@ -254,6 +266,24 @@ QDateTime lenientDate(const QString &text)
     const QString trimmed = text.simplified();
     if (trimmed.isEmpty())
         return QDateTime();
+    // The store's usual form, "yyyy-MM-dd": read directly (what the ISO parse below gives).
+    if (trimmed.size() == 10 && trimmed.at(4) == QLatin1Char('-')
+        && trimmed.at(7) == QLatin1Char('-')) {
+        auto digits = [&](qsizetype from, qsizetype count) {
+            int value = 0;
+            for (qsizetype k = from; k < from + count; ++k) {
+                const char16_t c = trimmed.at(k).unicode();
+                if (c < '0' || c > '9')
+                    return -1;
+                value = value * 10 + (c - '0');
+            }
+            return value;
+        };
+        const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+        const QDate date(year, month, day);
+        if (year >= 0 && month >= 0 && day >= 0 && date.isValid())
+            return QDateTime(date, QTime(0, 0), Qt::UTC);
+    }
     QDateTime date = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
     if (!date.isValid())
         date = QDateTime::fromString(trimmed, Qt::RFC2822Date);

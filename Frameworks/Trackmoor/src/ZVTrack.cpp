@@ -37,18 +37,18 @@ void ZVTrack::initWithElement(const zv::XmlNode &element, bool useCache)
     int number = 0;
     ZVReleasePtr release;
     for (const zv::XmlNode &child : element.childElements()) {
-        const QString name = child.name();
-        if (name == QLatin1String("mixName")) {
+        const std::string_view name = child.unprefixedName();
+        if (name == "mixName") {
             hasMixName = true;
             mixName = flattenHTML(ZVText::trimBlanksAndTabs(child.stringValue()));
-        } else if (name == QLatin1String("trackNumber")) {
+        } else if (name == "trackNumber") {
             hasNumber = true;
             number = int(qBound<qint64>(
                 qint64(INT_MIN), ZVText::leadingInteger(child.stringValue()), qint64(INT_MAX)));
-        } else if (name == QLatin1String("trackLength")) {
+        } else if (name == "trackLength") {
             hasLength = true;
             length = child.stringValue();
-        } else if (name == QLatin1String("release")) {
+        } else if (name == "release") {
             hasRelease = true;
             release = zvObjectForElement<ZVRelease>(child, useCache, false);
         }

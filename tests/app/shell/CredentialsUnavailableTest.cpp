@@ -4,11 +4,11 @@
 #include "ZVKeychain.h"
 #include "ZVLoginDetailsController.h"
 
-#include "CredentialsSupport.h"
 #include "LoginPromptDriver.h"
 #include "desktop/Keychain.h"
 #include "foundation/UserDefaults.h"
 #include "platform/desktop/KeyringSession.h"
+#include "support/MessageCapture.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>

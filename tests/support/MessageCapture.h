@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the credentials tests: the Qt messages of a test, captured so that tests can
-// check what was logged (and that no password ever was).
+// The Qt messages of a test, captured so that tests can check what was logged (and that no
+// secret ever was).
 #include <QMutex>
 #include <QMutexLocker>
 #include <QString>
