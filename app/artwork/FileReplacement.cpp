@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,27 @@ void copyExtendedAttributes(const QByteArray &from, const QByteArray &to)
     }
 }
 
+// The temporary files of rewrites of target: ".<name>.XXXXXX", six letters or digits.
+void removeStaleTemporaries(const QFileInfo &target)
+{
+    const QString prefix = QStringLiteral(".%1.").arg(target.fileName());
+    const QDir folder = target.absoluteDir();
+    // Compared by hand: the file's own name may hold wildcard characters.
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+            continue;
+        const QStringView suffix = QStringView(name).sliced(prefix.size());
+        const bool ours = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+            return c.unicode() < 0x80 && c.isLetterOrNumber();
+        });
+        if (ours && QFile::remove(folder.filePath(name)))
+            qCInfo(lcArtwork).noquote()
+                << QStringLiteral("[FileReplacement] (createTemporary): removed stale %1")
+                       .arg(name);
+    }
+}
+
 } // namespace
 
 FileReplacement::FileReplacement(const QString &path)
@@ -97,6 +119,7 @@ bool FileReplacement::createTemporary(zv::Error *error)
         setError(error, fileError(ENOENT, _path, QStringLiteral("Cannot rewrite")));
         return false;
     }
+    removeStaleTemporaries(target);
     _temporary = std::make_unique<QTemporaryFile>(
         target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
     if (!_temporary->open()) {

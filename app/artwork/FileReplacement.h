@@ -14,7 +14,9 @@ class QTemporaryFile;
 // complete and on disk. Until commit() the original is untouched; an uncommitted
 // replacement removes its temporary file. The temporary file gets the original's
 // permissions and extended attributes (such as the download-origin attribute). A path that
-// is a symbolic link rewrites the file it points to.
+// is a symbolic link rewrites the file it points to. Temporary files of this naming that an
+// earlier, interrupted rewrite of the same file left behind are removed when the next one
+// starts.
 class FileReplacement
 {
 public:

@@ -44,4 +44,11 @@ public:
     // stays as it was. False, with the error, when the file cannot be opened or stored.
     static bool replaceArtwork(const QString &path, const Artwork &artwork,
                                zv::Error *error = nullptr);
+
+    // Checks what saving walks before it is trusted with the file: the atom sizes along
+    // moov/trak/mdia/minf/stbl and the entry count of every chunk-offset table (stco,
+    // co64) against its atom's size. A count that claims more entries than the atom holds
+    // would have the save walk (and write) that many. False, with a clear error, when the
+    // file is damaged that way.
+    static bool checkStructure(const QString &path, zv::Error *error = nullptr);
 };

@@ -303,6 +303,8 @@ bool ZVAudioFileMetadata::saveToMP4File(zv::Error *error) const
             return false;
         }
         FileReplacement replacement(_filename);
+        if (!MP4TagFile::checkStructure(replacement.targetPath(), &failure))
+            return false;
         if (!replacement.openAsCopy(&failure))
             return false;
         try {

@@ -109,6 +109,7 @@ PersistentStoreCoordinatorPtr ZVStoreStack::persistentStoreCoordinator()
         fail(noModelsError());
         return nullptr;
     }
+    keepDamagedStoreAside(path);
     auto coordinator = PersistentStoreCoordinator::create(model);
     if (!progressivelyMigrateURL(path, kSQLiteStoreType, model, &error)) {
         _coordinatorFailed = true;
@@ -159,9 +160,11 @@ void ZVStoreStack::scheduleSave()
             return;
         Error error;
         std::lock_guard lock(*_persistentStoreCoordinator);
-        if (!_managedObjectContext->save(&error))
+        if (!_managedObjectContext->save(&error)) {
             ZV_LOG_CLASS(lcStore, QStringLiteral("ZVStoreStack"), QStringLiteral("save"),
                          error.localizedDescription());
+            noteSaveFailure(error);
+        }
     });
 }
 
@@ -179,9 +182,68 @@ bool ZVStoreStack::saveAction()
     if (!ok) {
         ZV_LOG_CLASS(lcStore, QStringLiteral("ZVStoreStack"), QStringLiteral("saveAction:"),
                      error.localizedDescription());
-        ZVExtensions::presentError(error);
+        if (_persistentStoreCoordinator && _persistentStoreCoordinator->isDamaged())
+            noteSaveFailure(error);
+        else
+            ZVExtensions::presentError(error);
     }
     return ok;
+}
+
+QString ZVStoreStack::damageMarkerPath(const QString &path)
+{
+    return path + QStringLiteral(".damaged");
+}
+
+void ZVStoreStack::keepDamagedStoreAside(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    Error damage;
+    const QString marker = damageMarkerPath(path);
+    if (QFileInfo::exists(marker)) {
+        damage = PersistentStoreCoordinator::damagedStoreError(
+            path, QStringLiteral("SQLite reported it damaged while it was in use"));
+    } else if (PersistentStoreCoordinator::checkPersistentStore(path, &damage)) {
+        return;
+    }
+    // Kept beside the new store under a name of its own, as migration keeps its backups.
+    const QFileInfo store(path);
+    const QString unique = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString aside = store.absoluteDir().filePath(
+        QStringLiteral("%1.Damaged.%2").arg(unique, store.suffix()));
+    if (!QFile::rename(path, aside)) {
+        ZV_LOG_LINE(lcStore, QStringLiteral("Cannot keep the damaged store %1 aside").arg(path));
+        return;
+    }
+    QFile::rename(path + QStringLiteral("-journal"), aside + QStringLiteral("-journal"));
+    QFile::remove(marker);
+    ZV_LOG_LINE(lcStore, QStringLiteral("%1 Kept as %2; a new store is started.")
+                             .arg(damage.localizedDescription(), aside));
+    QVariantMap info = damage.userInfo();
+    info.insert(kLocalizedDescriptionKey,
+                QStringLiteral("Your local library file was damaged. It was kept as “%1” and a "
+                               "new one was started.")
+                    .arg(QFileInfo(aside).fileName()));
+    ZVExtensions::presentError(Error(damage.domain(), damage.code(), info));
+}
+
+void ZVStoreStack::noteSaveFailure(const Error &error)
+{
+    if (error.code() != CocoaError::FileReadCorruptFile || error.domain() != kCocoaErrorDomain
+        || !_persistentStoreCoordinator || !_persistentStoreCoordinator->isDamaged())
+        return;
+    // Nothing more is saved into the file; at the next start it is kept aside.
+    QFile marker(damageMarkerPath(_persistentStoreCoordinator->storePath()));
+    if (marker.exists() || !marker.open(QIODevice::WriteOnly))
+        return;
+    marker.close();
+    QVariantMap info = error.userInfo();
+    info.insert(kLocalizedDescriptionKey,
+                QStringLiteral("Your local library file is damaged: changes are no longer saved "
+                               "into it. When Zarvel next starts, it is kept aside and a new "
+                               "one is started."));
+    ZVExtensions::presentError(Error(error.domain(), error.code(), info));
 }
 
 bool ZVStoreStack::progressivelyMigrateURL(const QString &path, const QString &storeType,

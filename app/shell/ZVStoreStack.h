@@ -59,8 +59,15 @@ public:
                                  zv::Error *error = nullptr);
 
     // The Save menu action: save the main context under the coordinator's lock; a failure
-    // is presented and the changes stay.
+    // is presented and the changes stay. Once SQLite reports the file damaged nothing more
+    // is saved into it; the user is told once, and the next start keeps it aside.
     bool saveAction();
+
+    // A store file that is damaged (PRAGMA quick_check, or SQLite reported it during an
+    // earlier run) is moved aside as "<unique>.Damaged.zarveldoc" before the store is opened,
+    // so that a new one is started, and the user is told. Called on the way to opening it.
+    void keepDamagedStoreAside(const QString &path);
+    static QString damageMarkerPath(const QString &path);
 
     // Whether the main context is saved after each change (at the end of the event-loop
     // turn that made it), so that a crash loses nothing the user did. On by default.
@@ -74,6 +81,7 @@ public:
 
 private:
     void fail(const zv::Error &error);
+    void noteSaveFailure(const zv::Error &error);
     void scheduleSave();
 
     std::shared_ptr<std::recursive_mutex> _lock;

@@ -1026,13 +1026,23 @@ bool ManagedObjectContext::save(Error *error)
     const QList<ManagedObjectPtr> updated = updatedObjects();
     QList<ManagedObject *> assignedKeys;
     Error saveError;
+    const QString path = _coordinator->storePath();
     const bool ok = _coordinator->withConnection([&](SqliteConnection &db) {
-        if (!db.exec(QStringLiteral("BEGIN IMMEDIATE"), &saveError))
+        // Nothing more goes on top of a damaged file.
+        if (db.isDamaged()) {
+            saveError = PersistentStoreCoordinator::damagedStoreError(
+                path, QStringLiteral("nothing more is saved into it"));
             return false;
-        if (writeChanges(db, updated, assignedKeys, &saveError)
-            && db.exec(QStringLiteral("COMMIT"), &saveError))
-            return true;
-        db.exec(QStringLiteral("ROLLBACK"), nullptr);
+        }
+        if (db.exec(QStringLiteral("BEGIN IMMEDIATE"), &saveError)) {
+            if (writeChanges(db, updated, assignedKeys, &saveError)
+                && db.exec(QStringLiteral("COMMIT"), &saveError))
+                return true;
+            db.exec(QStringLiteral("ROLLBACK"), nullptr);
+        }
+        if (db.isDamaged())
+            saveError
+                = PersistentStoreCoordinator::damagedStoreError(path, saveError.localizedDescription());
         return false;
     });
     if (!ok) {

@@ -195,8 +195,19 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString &storeType, co
         return false;
     }
     const bool existed = QFileInfo::exists(path);
-    if (!_db.open(path, true, error))
+    if (!_db.open(path, true, error)) {
+        if (_db.isDamaged() && error)
+            *error = damagedStoreError(path, error->localizedDescription());
+        _db.close();
         return false;
+    }
+    QString damage;
+    if (existed && !_db.quickCheck(&damage)) {
+        _db.close();
+        if (error)
+            *error = damagedStoreError(path, damage);
+        return false;
+    }
     QVariantMap metadata;
     Error readError;
     const bool isNew = !existed || !_db.tableExists(metadataTable(), &readError);
@@ -253,6 +264,37 @@ void PersistentStoreCoordinator::removePersistentStore()
 {
     std::lock_guard guard(_dbMutex);
     _db.close();
+}
+
+Error PersistentStoreCoordinator::damagedStoreError(const QString &path, const QString &problem)
+{
+    return Error(kCocoaErrorDomain, CocoaError::FileReadCorruptFile,
+                 {{kLocalizedDescriptionKey,
+                   QStringLiteral("The store file “%1” is damaged (%2).").arg(path, problem)},
+                  {kFilePathErrorKey, path}});
+}
+
+bool PersistentStoreCoordinator::checkPersistentStore(const QString &path, Error *error)
+{
+    SqliteConnection db;
+    QString damage;
+    Error openError;
+    if (!db.open(path, false, &openError)) {
+        if (!db.isDamaged())
+            return true; // not damage: opening it for real reports what is wrong
+        damage = openError.localizedDescription();
+    } else if (db.quickCheck(&damage)) {
+        return true;
+    }
+    if (error)
+        *error = damagedStoreError(path, damage);
+    return false;
+}
+
+bool PersistentStoreCoordinator::isDamaged()
+{
+    std::lock_guard guard(_dbMutex);
+    return _db.isDamaged();
 }
 
 QVariantMap PersistentStoreCoordinator::metadataForPersistentStore(const QString &storeType,

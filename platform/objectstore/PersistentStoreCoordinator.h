@@ -50,6 +50,14 @@ public:
     // another model is refused and left untouched. One store per coordinator.
     bool addPersistentStore(const QString &storeType, const QString &path, Error *error = nullptr);
     bool hasStore() const { return _db.isOpen(); }
+    // Whether SQLite found the open store's file damaged; a context then saves nothing more
+    // into it (kCocoaErrorDomain, CocoaError::FileReadCorruptFile). An existing file that
+    // PRAGMA quick_check finds damaged is not opened at all, with the same error.
+    bool isDamaged();
+    // Whether the file at path is free of damage that PRAGMA quick_check finds (a file that
+    // is no SQLite database counts as damaged too); false with the error otherwise.
+    static bool checkPersistentStore(const QString &path, Error *error = nullptr);
+    static Error damagedStoreError(const QString &path, const QString &problem);
     QString storePath() const { return _path; }
     // Closes the store (after the last context is gone): the file is then complete
     // and may be moved.

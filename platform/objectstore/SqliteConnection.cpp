@@ -3,6 +3,7 @@
 #include "ManagedObjectModel.h"
 #include "foundation/ErrorDomains.h"
 
+#include <QStringList>
 #include <QVarLengthArray>
 
 #include <sqlite3.h>
@@ -50,6 +51,33 @@ void SqliteConnection::close()
         sqlite3_close_v2(_db);
         _db = nullptr;
     }
+    _damaged = false;
+}
+
+void SqliteConnection::noteFailure()
+{
+    const int code = _db ? sqlite3_extended_errcode(_db) & 0xff : SQLITE_OK;
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+        _damaged = true;
+}
+
+bool SqliteConnection::quickCheck(QString *problem)
+{
+    QStringList lines;
+    Error error;
+    const bool ran = query(
+        QStringLiteral("PRAGMA quick_check"), {},
+        [&](const QVariantList &row) {
+            lines += row.value(0).toString();
+            return lines.size() < 5;
+        },
+        &error);
+    if (ran && lines == QStringList{QStringLiteral("ok")})
+        return true;
+    _damaged = true;
+    if (problem)
+        *problem = ran ? lines.join(QStringLiteral("; ")) : error.localizedDescription();
+    return false;
 }
 
 Error SqliteConnection::lastError(const QString &context) const
@@ -66,6 +94,7 @@ Error SqliteConnection::lastError(const QString &context) const
 bool SqliteConnection::exec(const QString &sql, Error *error)
 {
     if (!_db) {
+        noteFailure();
         if (error)
             *error = lastError(QStringLiteral("exec"));
         return false;
@@ -75,6 +104,7 @@ bool SqliteConnection::exec(const QString &sql, Error *error)
     if (message)
         sqlite3_free(message);
     if (rc != SQLITE_OK) {
+        noteFailure();
         if (error)
             *error = lastError(QStringLiteral("exec"));
         return false;
@@ -85,6 +115,7 @@ bool SqliteConnection::exec(const QString &sql, Error *error)
 sqlite3_stmt *SqliteConnection::statement(const QString &sql, Error *error)
 {
     if (!_db) {
+        noteFailure();
         if (error)
             *error = lastError(QStringLiteral("prepare"));
         return nullptr;
@@ -96,6 +127,7 @@ sqlite3_stmt *SqliteConnection::statement(const QString &sql, Error *error)
     if (sqlite3_prepare_v3(_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
                            &stmt, nullptr)
         != SQLITE_OK) {
+        noteFailure();
         if (error)
             *error = lastError(QStringLiteral("prepare"));
         return nullptr;
@@ -156,6 +188,7 @@ bool SqliteConnection::query(const QString &sql, const QVariantList &bindings,
             }
         }
         if (rc != SQLITE_OK) {
+            noteFailure();
             if (error)
                 *error = lastError(QStringLiteral("bind"));
             return false;
@@ -167,6 +200,7 @@ bool SqliteConnection::query(const QString &sql, const QVariantList &bindings,
         if (rc == SQLITE_DONE)
             return true;
         if (rc != SQLITE_ROW) {
+            noteFailure();
             if (error)
                 *error = lastError(QStringLiteral("step"));
             return false;

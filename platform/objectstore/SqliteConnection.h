@@ -50,12 +50,21 @@ public:
 
     bool tableExists(const QString &name, Error *error);
 
+    // Whether SQLite has reported the file damaged (SQLITE_CORRUPT, SQLITE_NOTADB) since it
+    // was opened, or quickCheck() found damage.
+    bool isDamaged() const { return _damaged; }
+    // Runs PRAGMA quick_check; false (and what it found) when the file is damaged.
+    bool quickCheck(QString *problem = nullptr);
+
 private:
     sqlite3_stmt *statement(const QString &sql, Error *error);
     Error lastError(const QString &context) const;
+    // Notes a damaged file from the last failure's code.
+    void noteFailure();
 
     sqlite3 *_db = nullptr;
     QHash<QString, sqlite3_stmt *> _statements;
+    bool _damaged = false;
 };
 
 } // namespace zv

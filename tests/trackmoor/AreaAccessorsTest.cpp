@@ -865,7 +865,7 @@ TEST_F(StoreTest, AGenreAnswerThatDeclaresEntitiesFailsAtOnceWithAClearError)
     RecordingDelegate delegate;
     make<ZVConfigurationAccessor>(&delegate, false)->genres();
     ASSERT_EQ(delegate.events().size(), 1u);
-    const auto &event = delegate.events().front();
+    const auto event = delegate.events().front();
     ASSERT_TRUE(event.failed);
     EXPECT_EQ(event.error.domain(), zv::kXMLParserErrorDomain);
     EXPECT_EQ(event.error.localizedDescription(),
@@ -928,6 +928,62 @@ TEST_F(StoreTest, ARefusedLogInFailsWith3001AndTheStoresHeader)
     EXPECT_EQ(event.error.code(), ZVErrorCode::Login);
     const ZVMessage message = event.error.userInfoValue(ZVMessageErrorKey).value<ZVMessage>();
     EXPECT_EQ(message.displayHeader(), QStringLiteral("Invalid Login"));
+}
+
+TEST_F(StoreTest, ThePasswordAndSessionNeverLeaveOnAnInsecureRedirectHop)
+{
+    // "store.localhost" is a store host (the data root) that the transfer library resolves
+    // to this machine by itself, but not a name the credentials rule trusts as this machine:
+    // plain http to it counts as the open network. "localhost" is trusted.
+    const QString insecure = QStringLiteral("http://store.localhost:%1").arg(store().port());
+    zv::UserDefaults::standard().setString(insecure, QStringLiteral("dataUrl"));
+    zv::UserDefaults::standard().setString(store().baseUrl(QStringLiteral("localhost")),
+                                           QStringLiteral("apiUrl"));
+    const QString loginPath = QStringLiteral("/en-US/xml/account/authentication/login");
+    const QString listPath = QStringLiteral("/en-US/xml/user/downloads/available");
+    struct Case
+    {
+        const char *name;
+        QString path;
+        int status;
+        QString target;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"log-in, 307 to http", loginPath, 307, insecure, false},
+        {"log-in, 308 to http", loginPath, 308, insecure, false},
+        {"session GET, 302 to http", listPath, 302, insecure, false},
+        {"log-in, 307 to localhost", loginPath, 307, store().baseUrl(QStringLiteral("localhost")),
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        logIn();
+        SampleStoreSwitch redirect;
+        redirect.path = c.path;
+        redirect.count = 1;
+        redirect.status = c.status;
+        redirect.redirectUrl = c.target + c.path;
+        ASSERT_TRUE(store().addSwitch(redirect));
+        store().clearRequests();
+        RecordingDelegate delegate;
+        auto accessor = make<ZVAccountAccessor>(&delegate, false);
+        if (c.path == loginPath)
+            accessor->loginWithUser(QStringLiteral("dj"), QStringLiteral("secret"));
+        else
+            accessor->availableDownloads();
+        // The store's own record is the witness of what left.
+        const auto requests = store().requests();
+        ASSERT_EQ(requests.size(), c.followed ? 2 : 1);
+        for (const RecordedRequest &request : requests) {
+            if (!request.host.startsWith(QStringLiteral("store.localhost")))
+                continue;
+            EXPECT_FALSE(request.body.contains("password"));
+            EXPECT_FALSE(request.hasHeader(QStringLiteral("Cookie")));
+        }
+        ASSERT_EQ(delegate.events().size(), 1u);
+        EXPECT_EQ(delegate.events().front().failed, !c.followed);
+    }
 }
 
 TEST_F(StoreTest, CartFormsCarryTheSessionIdOfTheSharedStore)

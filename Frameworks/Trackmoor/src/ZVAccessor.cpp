@@ -359,9 +359,11 @@ zv::HttpResponse ZVAccessor::sendRequest(const zv::HttpRequest &request)
         };
     }
 
-    // A form body may carry the password or the session id: its redirects are followed here,
-    // and only to the store's own hosts.
-    if (request.body.isEmpty() || !request.followRedirects)
+    // A form body may carry the password or the session id, and an account request the
+    // session cookie: their redirects are followed here, only to the store's own hosts, and
+    // for account requests only where the credentials may go.
+    const bool credentials = carriesCredentials();
+    if ((request.body.isEmpty() && !credentials) || !request.followRedirects)
         return zv::HttpClient::send(request, options);
 
     zv::HttpRequest hop = request;
@@ -377,6 +379,14 @@ zv::HttpResponse ZVAccessor::sendRequest(const zv::HttpRequest &request)
         if (!zv::HttpClient::isSupportedUrl(next) || !ZVRequestBuilder::isStoreURL(next)) {
             logMessage(QStringLiteral("Redirect to a host outside the store not followed"),
                        kProcessRequest);
+            return response;
+        }
+        if (credentials && !ZVRequestBuilder::isSecureEnoughForCredentials(next)) {
+            logMessage(QStringLiteral("Redirect to an insecure address not followed"),
+                       kProcessRequest);
+            response.error = zv::Error::withDescription(
+                zv::kURLErrorDomain, zv::URLError::SecureConnectionFailed,
+                QStringLiteral("The store redirected the request to an insecure address"));
             return response;
         }
         if (response.statusCode == 303

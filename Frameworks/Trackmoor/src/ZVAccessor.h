@@ -175,6 +175,10 @@ protected:
     // Whether the transfer sends and keeps the shared cookie store's cookies by itself (the
     // search requests); the store client's own jar takes every answer's cookies either way.
     virtual bool usesSharedCookieStore() const { return false; }
+    // Whether the request carries the account's password or session cookie: then every
+    // redirect hop must be secure enough for them (ZVRequestBuilder's rule), or the request
+    // fails before that hop is sent.
+    virtual bool carriesCredentials() const { return false; }
 
     // The handler's input: the envelope's "result" element (the root element of a generic
     // request); for JSON answers the parsed value.

@@ -16,7 +16,6 @@
 #include "ZVTrack.h"
 #include "ZVTrackOrderItem.h"
 
-#include <QHostAddress>
 #include <QUrl>
 
 using namespace ZVAccessorSupport;
@@ -56,22 +55,6 @@ QString withSession(const QString &body)
     return sid.isEmpty() ? body : QStringLiteral("%1&sid=%2").arg(body, sid);
 }
 
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-// Credentials and session cookies travel over https, or plain http to this machine only.
-bool isSecureEnough(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("https")
-           || (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
-}
-
 template<class T>
 QVariantList cartLines(const zv::XmlNode &result, bool useCache)
 {
@@ -109,7 +92,7 @@ void ZVAccountAccessor::main()
 {
     const QUrl url = context().request().url;
     QString refusal = context().value(kRefusalKey).toString();
-    if (refusal.isEmpty() && !isSecureEnough(url))
+    if (refusal.isEmpty() && !ZVRequestBuilder::isSecureEnoughForCredentials(url))
         refusal = kInsecureText;
     else if (refusal.isEmpty() && context().operation() == kOperationConfirmPurchase
              && !ZVRequestBuilder::isStoreURL(url))

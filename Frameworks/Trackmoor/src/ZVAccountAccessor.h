@@ -42,6 +42,9 @@ public:
     void URLForDownload(const ZVDownloadPtr &download);
 
 protected:
+    // The account's password and session cookie travel on every hop only where the first
+    // URL may take them.
+    bool carriesCredentials() const override { return true; }
     std::shared_ptr<ZVAccessor> newInstance(ZVAccessorDelegate *delegate, bool async,
                                             bool postOnMainThread) const override;
     void main() override;

@@ -7,6 +7,7 @@
 #include "foundation/Logging.h"
 #include "foundation/UserDefaults.h"
 
+#include <QHostAddress>
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
@@ -128,6 +129,20 @@ bool ZVRequestBuilder::isStoreURL(const QUrl &url)
             return true;
     }
     return false;
+}
+
+bool ZVRequestBuilder::isSecureEnoughForCredentials(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 QString ZVRequestBuilder::stringByAddingURLEscapes(const QString &url)

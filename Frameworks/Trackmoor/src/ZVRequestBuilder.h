@@ -44,6 +44,9 @@ public:
     // Whether url is on one of the store's own hosts: those of the settings "defaultUrl",
     // "apiUrl", "secureUrl" and "dataUrl" and of the store web-site address.
     static bool isStoreURL(const QUrl &url);
+    // Whether url may carry the account's password or session cookie: https, or plain http
+    // to this machine (a loopback address or "localhost").
+    static bool isSecureEnoughForCredentials(const QUrl &url);
 
     // Escaping of a whole URL text: characters that may not stand in a URL (blanks, controls,
     // non-ASCII letters as UTF-8, and " < > \ ^ ` { | }) become %XX; the URL's delimiters

@@ -327,6 +327,56 @@ TEST(AudioFileMetadata, SaveKeepsTheFileItself)
     }
 }
 
+TEST(AudioFileMetadata, AnMP4WithAnOverlongChunkOffsetTableIsRefusedBeforeAnythingIsWritten)
+{
+    const QDir scratch(zv::test::makeScratchFolder(QStringLiteral("mp4-stco")));
+    const QString path = copyOfFixture(QStringLiteral("covers.m4a"), scratch.path());
+    QByteArray bytes = fileBytes(path);
+    // The table's entry count (after the atom's type and its version and flags) claims a
+    // billion entries; saving through TagLib would walk and write every one.
+    const qsizetype stco = bytes.indexOf("stco");
+    ASSERT_GT(stco, 0);
+    bytes.replace(stco + 8, 4, QByteArray("\x3f\xff\xff\xff", 4));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    ZVAudioFileMetadata metadata(path);
+    metadata.setAlbumArtwork(greenCover());
+    zv::Error error;
+    EXPECT_FALSE(metadata.save(&error));
+    EXPECT_EQ(error.localizedDescription(),
+              QStringLiteral("The MP4 file is damaged: its chunk-offset table claims more entries "
+                             "than it holds"));
+    EXPECT_EQ(fileBytes(path), bytes);
+    EXPECT_EQ(scratch.entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("covers.m4a")});
+}
+
+TEST(AudioFileMetadata, StaleTemporaryFilesOfAnInterruptedSaveAreRemoved)
+{
+    const QDir scratch(zv::test::makeScratchFolder(QStringLiteral("stale")));
+    const QString path = copyOfFixture(QStringLiteral("covers.m4a"), scratch.path());
+    // What a save killed half way leaves, and names that are not ours.
+    const QStringList stale{QStringLiteral(".covers.m4a.Ab3xZ9")};
+    const QStringList others{QStringLiteral(".covers.m4a.keep"), QStringLiteral(".other.m4a.Ab3xZ9"),
+                             QStringLiteral("covers.m4a.Ab3xZ9")};
+    for (const QString &name : stale + others) {
+        QFile file(scratch.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("partial");
+    }
+    ZVAudioFileMetadata metadata(path);
+    metadata.setAlbumArtwork(greenCover());
+    ASSERT_TRUE(metadata.save());
+    QStringList expected = others + QStringList{QStringLiteral("covers.m4a")};
+    expected.sort();
+    QStringList left = scratch.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    left.sort();
+    EXPECT_EQ(left, expected);
+}
+
 TEST(AudioFileMetadata, FailedSavesLeaveFilesAlone)
 {
     const QDir scratch(zv::test::makeScratchFolder(QStringLiteral("failures")));

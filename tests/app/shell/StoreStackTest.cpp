@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,85 @@ TEST_F(StoreStackTest, CreatesTheStoreAndOpensACurrentOneWithoutMovingIt)
     EXPECT_EQ(crate->valueForKey("name").toString(), "My Crate 1");
     EXPECT_EQ(filesInFolder(), QStringList{"Zarvel.zarveldoc"});
     EXPECT_TRUE(fatal.isEmpty());
+}
+
+// Overwrites every page but the first (the schema) with garbage, as a failing disk might, and
+// bumps the change counter so that an open connection reads the pages afresh.
+static void damageStoreFile(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    ASSERT_GE(bytes.size(), 100);
+    const int pageSize = (quint8(bytes[16]) << 8) | quint8(bytes[17]);
+    ASSERT_GT(bytes.size(), pageSize);
+    for (qsizetype i = pageSize; i < bytes.size(); ++i)
+        bytes[i] = char(0xA5 ^ (i % 251));
+    bytes[27] = char(bytes[27] + 1);
+    file.seek(0);
+    file.write(bytes);
+}
+
+TEST_F(StoreStackTest, ADamagedStoreIsKeptAsideAtOpenAndANewOneStarted)
+{
+    {
+        auto stack = makeStack();
+        ManagedObjectContext *context = stack->managedObjectContext();
+        ASSERT_TRUE(context);
+        for (int i = 0; i < 200; ++i)
+            ZVExtensions::managedObjectForEntity(*context, "VirtualCrate")
+                ->setValue(QStringLiteral("Crate %1").arg(i), "name");
+        ASSERT_TRUE(stack->saveAction());
+    }
+    damageStoreFile(storePath);
+    const QByteArray damaged = fileBytes(storePath);
+
+    auto stack = makeStack();
+    ManagedObjectContext *context = stack->managedObjectContext();
+    ASSERT_TRUE(context);
+    EXPECT_TRUE(fatal.isEmpty());
+    const QStringList files = filesInFolder();
+    ASSERT_EQ(files.size(), 2);
+    const QString aside = files.first() == "Zarvel.zarveldoc" ? files.last() : files.first();
+    EXPECT_TRUE(aside.endsWith(".Damaged.zarveldoc"));
+    EXPECT_EQ(fileBytes(QDir(folder).filePath(aside)), damaged);
+    ASSERT_EQ(presented.size(), 1);
+    EXPECT_TRUE(presented.first().localizedDescription().contains(aside));
+    // The new store takes saves.
+    ZVExtensions::managedObjectForEntity(*context, "VirtualCrate")->setValue("New", "name");
+    EXPECT_TRUE(stack->saveAction());
+}
+
+TEST_F(StoreStackTest, NothingIsSavedOnTopOfAStoreFoundDamagedInUse)
+{
+    auto stack = makeStack();
+    stack->setSavesAfterEachChange(false);
+    ManagedObjectContext *context = stack->managedObjectContext();
+    ASSERT_TRUE(context);
+    for (int i = 0; i < 200; ++i)
+        ZVExtensions::managedObjectForEntity(*context, "VirtualCrate")
+            ->setValue(QStringLiteral("Crate %1").arg(i), "name");
+    ASSERT_TRUE(stack->saveAction());
+    damageStoreFile(storePath);
+    const QByteArray damaged = fileBytes(storePath);
+
+    ZVExtensions::managedObjectForEntity(*context, "VirtualCrate")->setValue("Late", "name");
+    EXPECT_FALSE(stack->saveAction());
+    ASSERT_EQ(presented.size(), 1);
+    EXPECT_TRUE(presented.first().localizedDescription().contains("no longer saved"));
+    EXPECT_TRUE(stack->persistentStoreCoordinator()->isDamaged());
+    // A second try is refused without touching the file, and without asking again.
+    EXPECT_FALSE(stack->saveAction());
+    EXPECT_EQ(presented.size(), 1);
+    EXPECT_EQ(fileBytes(storePath), damaged);
+
+    // The next start keeps it aside.
+    stack.reset();
+    auto next = makeStack();
+    ASSERT_TRUE(next->managedObjectContext());
+    EXPECT_EQ(presented.size(), 2);
+    EXPECT_EQ(filesInFolder().size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(ZVStoreStack::damageMarkerPath(storePath)));
 }
 
 TEST_F(StoreStackTest, ConcurrentFirstCallsBuildOneCoordinator)
