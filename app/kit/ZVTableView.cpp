@@ -105,6 +105,12 @@ ZVTableView::ZVTableView(QWidget *parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    // Whatever the style, it finds nothing to draw for rows and selections.
+    QPalette colours = palette();
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase, QPalette::Highlight})
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            colours.setColor(group, role, Qt::transparent);
+    setPalette(colours);
 
     // The header image continues above the vertical scroll bar.
     _cornerView = new ZVTableViewCornerView;
@@ -150,6 +156,8 @@ void ZVTableView::setController(zv::ArrayController *controller)
                 &ZVTableView::arrangedObjectsDidChange);
         connect(controller, &zv::ArrayController::selectionIndexesChanged, this,
                 &ZVTableView::controllerSelectionDidChange);
+        connect(controller, &zv::ArrayController::sortDescriptorsChanged, _header->viewport(),
+                qOverload<>(&QWidget::update));
         connect(controller, &QObject::destroyed, this, &ZVTableView::arrangedObjectsDidChange);
     }
     arrangedObjectsDidChange();
@@ -250,6 +258,20 @@ void ZVTableView::setHeaderImageNamed(const QString &imageName, const QString &i
         return;
     _columns[logical].headerImageName = imageName;
     _header->viewport()->update();
+}
+
+int ZVTableView::sortedColumn(bool *ascending) const
+{
+    if (!_controller || _controller->sortDescriptors().isEmpty())
+        return -1;
+    const zv::SortDescriptor primary = _controller->sortDescriptors().first();
+    for (int i = 0; i < _columns.size(); ++i)
+        if (!_columns.at(i).sortKeyPath.isEmpty() && _columns.at(i).sortKeyPath == primary.keyPath) {
+            if (ascending)
+                *ascending = primary.ascending;
+            return i;
+        }
+    return -1;
 }
 
 void ZVTableView::setColumnHiddenByIdentifier(const QString &identifier, bool hidden)
