@@ -1,5 +1,5 @@
-// Reading a store answer of 1,000, 10,000 and 100,000 tracks (each with a release, a label, a
-// genre and two performers) into model objects through the object cache, against the lower
+// Reading a store answer of 1,000, 10,000 and 100,000 tracks in pages of 1,000 (each track with
+// a release, a label, a genre and two performers) into model objects through the object cache, against the lower
 // bound of parsing the same bytes with libxml2 alone. The "ratio_to_libxml2" counter is the
 // model reading's time over a libxml2-only parse of the same bytes timed beside it each round;
 // "ns_per_track" shows how the cost grows with the answer's size. BM_ModelParseMemory reports
@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -30,13 +32,21 @@ std::map<std::string, double> &ratios()
     return values;
 }
 
-QByteArray makeAnswer(int trackCount)
+// An answer is read in pages of at most 1,000 tracks, as the store sends them.
+constexpr int kPageSize = 1000;
+using Pages = QList<QByteArray>;
+
+// Page `page` (from 0) of an answer of trackCount tracks.
+QByteArray makePage(int trackCount, int page)
 {
+    const int first = page * kPageSize;
+    const int last = std::min(trackCount, first + kPageSize);
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document><msg type=\"success\"/>"
                      "<result resultCount=\""
                      + QByteArray::number(trackCount) + "\" perPage=\""
-                     + QByteArray::number(trackCount) + "\" page=\"1\">\n";
-    for (int i = 0; i < trackCount; ++i) {
+                     + QByteArray::number(kPageSize) + "\" page=\"" + QByteArray::number(page + 1)
+                     + "\">\n";
+    for (int i = first; i < last; ++i) {
         const int release = 50000 + i / 10; // ten tracks per release
         const int label = 900 + i % 40;
         const int genre = 10 + i % 12;
@@ -71,24 +81,47 @@ QByteArray makeAnswer(int trackCount)
     return xml;
 }
 
-const QByteArray &answer(int trackCount)
+const Pages &answer(int trackCount)
 {
-    static std::map<int, QByteArray> answers;
-    QByteArray &bytes = answers[trackCount];
-    if (bytes.isEmpty())
-        bytes = makeAnswer(trackCount);
-    return bytes;
+    static std::map<int, Pages> answers;
+    Pages &pages = answers[trackCount];
+    if (pages.isEmpty())
+        for (int page = 0; page * kPageSize < trackCount; ++page)
+            pages.append(makePage(trackCount, page));
+    return pages;
 }
 
-// Reads the tracks of an answer through the shared cache, as the accessors do.
-QList<ZVTrackPtr> readTracks(const QByteArray &bytes, int trackCount)
+qsizetype totalSize(const Pages &pages)
 {
-    const zv::XmlDocument document = zv::XmlDocument::fromData(bytes);
+    qsizetype size = 0;
+    for (const QByteArray &page : pages)
+        size += page.size();
+    return size;
+}
+
+// The pages with every identifier given a prefix (new objects for the cache).
+Pages withPrefixedIdentifiers(Pages pages, const QByteArray &prefix)
+{
+    for (QByteArray &page : pages)
+        page.replace(QByteArray("id=\""), QByteArray(QByteArray("id=\"") + prefix));
+    return pages;
+}
+
+// Reads the tracks of an answer through the shared cache, as the accessors do (the tracks of
+// every page held at the end).
+QList<ZVTrackPtr> readTracks(const Pages &pages, int trackCount)
+{
     QList<ZVTrackPtr> tracks;
     tracks.reserve(trackCount);
-    const zv::XmlNode result = document.rootElement().firstChildElement(QStringLiteral("result"));
-    for (const zv::XmlNode &node : result.childElements(QStringLiteral("track")))
-        tracks.append(ZVCache::sharedInstance().objectForElement<ZVTrack>(node, true));
+    for (const QByteArray &bytes : pages) {
+        const zv::XmlDocument document = zv::XmlDocument::fromData(bytes);
+        const zv::XmlNode result
+            = document.rootElement().firstChildElement(QStringLiteral("result"));
+        for (const zv::XmlNode &node : result.childElements(QStringLiteral("track")))
+            tracks.append(ZVCache::sharedInstance().objectForElement<ZVTrack>(node, true));
+    }
+    if (tracks.size() != trackCount)
+        std::abort();
     return tracks;
 }
 
@@ -106,27 +139,30 @@ qint64 residentKilobytes(const char *field)
 
 // One libxml2-only parse of the bytes, in seconds (the lower bound, timed next to each model
 // reading so that both see the same machine load).
-double libxml2Seconds(const QByteArray &bytes)
+void libxml2Parse(const Pages &pages)
 {
-    const auto start = std::chrono::steady_clock::now();
-    xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
-                                  XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR
-                                      | XML_PARSE_NOWARNING);
-    xmlFreeDoc(doc);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void BM_Libxml2Parse(benchmark::State &state)
-{
-    const QByteArray &bytes = answer(int(state.range(0)));
-    for (auto _ : state) {
+    for (const QByteArray &bytes : pages) {
         xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
                                       XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR
                                           | XML_PARSE_NOWARNING);
         benchmark::DoNotOptimize(doc);
         xmlFreeDoc(doc);
     }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+double libxml2Seconds(const Pages &pages)
+{
+    const auto start = std::chrono::steady_clock::now();
+    libxml2Parse(pages);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_Libxml2Parse(benchmark::State &state)
+{
+    const Pages &pages = answer(int(state.range(0)));
+    for (auto _ : state)
+        libxml2Parse(pages);
+    state.SetBytesProcessed(state.iterations() * totalSize(pages));
 }
 BENCHMARK(BM_Libxml2Parse)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000);
 
@@ -143,7 +179,7 @@ void reportCounters(benchmark::State &state, const char *name, double total, dou
 void BM_ModelParseThroughCache(benchmark::State &state)
 {
     const int trackCount = int(state.range(0));
-    const QByteArray &bytes = answer(trackCount);
+    const Pages &bytes = answer(trackCount);
     benchmark::DoNotOptimize(readTracks(bytes, trackCount));
     double total = 0;
     double baseline = 0;
@@ -159,7 +195,7 @@ void BM_ModelParseThroughCache(benchmark::State &state)
         tracks.clear();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.SetBytesProcessed(state.iterations() * totalSize(bytes));
     reportCounters(state, "refresh", total, baseline);
 }
 BENCHMARK(BM_ModelParseThroughCache)
@@ -173,16 +209,14 @@ BENCHMARK(BM_ModelParseThroughCache)
 void BM_ModelParseFirstTime(benchmark::State &state)
 {
     const int trackCount = int(state.range(0));
-    const QByteArray &bytes = answer(trackCount);
+    const Pages &bytes = answer(trackCount);
     static int round = 0;
     double total = 0;
     double baseline = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QByteArray shifted = bytes;
+        const Pages shifted = withPrefixedIdentifiers(bytes, QByteArray::number(++round));
         baseline += libxml2Seconds(shifted);
-        shifted.replace(QByteArray("id=\""),
-                        QByteArray(QByteArray("id=\"") + QByteArray::number(++round)));
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         QList<ZVTrackPtr> tracks = readTracks(shifted, trackCount);
@@ -196,13 +230,13 @@ void BM_ModelParseFirstTime(benchmark::State &state)
 }
 BENCHMARK(BM_ModelParseFirstTime)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000);
 
-// Peak resident memory of reading 100,000 tracks (the document and every track object held
-// at once), over what the process held before, against the document's size.
+// Peak resident memory of reading 100,000 tracks in pages of 1,000 (one page's document at a
+// time, every track object held), over what the process held before, against the size of the
+// answer's documents.
 void BM_ModelParseMemory(benchmark::State &state)
 {
     const int trackCount = int(state.range(0));
-    QByteArray bytes = answer(trackCount);
-    bytes.replace(QByteArray("id=\""), QByteArray("id=\"77"));
+    const Pages bytes = withPrefixedIdentifiers(answer(trackCount), "77");
     qint64 added = 0;
     for (auto _ : state) {
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -216,9 +250,9 @@ void BM_ModelParseMemory(benchmark::State &state)
         }
         added = residentKilobytes("VmHWM:") - before;
     }
-    state.counters["document_MB"] = double(bytes.size()) / 1e6;
+    state.counters["documents_MB"] = double(totalSize(bytes)) / 1e6;
     state.counters["peak_added_MB"] = double(added) * 1024 / 1e6;
-    state.counters["peak_over_document"] = double(added) * 1024 / double(bytes.size());
+    state.counters["peak_over_documents"] = double(added) * 1024 / double(totalSize(bytes));
 }
 BENCHMARK(BM_ModelParseMemory)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(1);
 
