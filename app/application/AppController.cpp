@@ -5,6 +5,8 @@
 #include "ZVMailingListController.h"
 #include "ZVMainWindow.h"
 #include "ZVSoftwareUpdater.h"
+#include "ZVWindowBars.h"
+#include "ZVWindowTitleBar.h"
 #include "ZVUtilitiesSourceGroup.h"
 
 #include "SourceListAnimator.h"
@@ -57,8 +59,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QUrl>
 
@@ -91,6 +95,7 @@ const QString kShowMainWindowAction = QStringLiteral("showMainWindow:");
 const QString kShowWelcomeTabAction = QStringLiteral("showWelcomeTab:");
 
 constexpr int kAccessoryRightMargin = 23;
+constexpr int kSearchFieldWidth = 200;
 
 AppController *s_sharedInstance = nullptr;
 
@@ -234,6 +239,14 @@ void AppController::buildMainWindow()
 
     ZVPlayerController &player = ZVPlayerController::sharedInstance();
     _searchControlView = new ZVSearchControlView;
+    _searchControlView->resize(kSearchFieldWidth, ZVWindowTitleBar::kHeight);
+    auto *searchLayout = new QHBoxLayout(_searchControlView);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    _searchField = new QLineEdit(_searchControlView);
+    _searchField->setObjectName(QStringLiteral("searchField"));
+    _searchField->setPlaceholderText(tr("Search Trackmoor"));
+    _searchField->setClearButtonEnabled(true);
+    searchLayout->addWidget(_searchField, 0, Qt::AlignVCenter);
     _mainWindow->setTitleBarViews(player.playerControlView(), player.playerContainerView(),
                                   _searchControlView);
 }

@@ -23,6 +23,7 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
 class QSplitter;
 class SourceListAnimator;
 class ZVAccessor;
@@ -195,6 +196,7 @@ private:
     QPointer<QWidget> _currentView;
     QPointer<ZVMainWindow> _mainWindow;
     QPointer<ZVSearchControlView> _searchControlView;
+    QPointer<QLineEdit> _searchField;
     QPointer<ZVBottomBarSummary> _summary;
     QPointer<QWidget> _bottomRightAccessoryView;
     SourceItemPtr _trackmoorSourceItem;

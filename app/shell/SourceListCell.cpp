@@ -166,6 +166,13 @@ QWidget *SourceListCell::createEditor(QWidget *parent, const QStyleOptionViewIte
     auto *editor = new QLineEdit(parent);
     editor->setFont(titleFont(false));
     editor->setFrame(false);
+    // The caret takes the text colour: the theme's insertion-point colour on the list's own
+    // background, as the window's field editor shows it for the source list.
+    const ZVTheme &theme = ZVTheme::theme();
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Text, theme.textInsertionPointColour());
+    palette.setColor(QPalette::Base, theme.sourceListActiveBackgroundColour().darker(140));
+    editor->setPalette(palette);
     return editor;
 }
 

@@ -17,9 +17,10 @@ import control
 import envelope
 import media
 import testroutes
+import updates
 from http_types import Answer, Request
 
-ROUTE_MODULES = [catalogue, account, media, testroutes]
+ROUTE_MODULES = [catalogue, account, media, testroutes, updates]
 
 
 class Router:
