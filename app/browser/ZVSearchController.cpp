@@ -1,7 +1,6 @@
 #include "ZVSearchController.h"
 
 #include "ZVBrowserController.h"
-#include "ZVPlaceholderController.h"
 
 #include <QImage>
 
@@ -16,7 +15,7 @@ QList<ZVSearchController::Search> &searches()
 } // namespace
 
 ZVSearchController::ZVSearchController(QObject *parent)
-    : ZVController(parent)
+    : ZVPlaceholderController(QString(), parent)
 {
 }
 
@@ -25,9 +24,9 @@ void ZVSearchController::searchType(int type, const QString &query)
     _type = type;
     _query = query;
     searches().append({type, query});
-    // The page itself comes with the store pages; its tab shows the text for now.
-    auto *page = new ZVPlaceholderController(tr("Search: %1").arg(query));
-    ZVBrowserController::sharedInstance().showViewFromController(page, query, QImage(), true);
+    // The results come with the store pages; the page shows the text for now.
+    setTitle(tr("Search: %1").arg(query));
+    ZVBrowserController::sharedInstance().showViewFromController(this, query, QImage(), true);
 }
 
 QList<ZVSearchController::Search> ZVSearchController::recentSearches()

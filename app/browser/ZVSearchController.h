@@ -1,12 +1,13 @@
 #pragma once
 
-#include "ZVController.h"
+#include "ZVPlaceholderController.h"
 
 #include <QString>
 
 // The store search page (a stand-in until the store pages are built): a search opens a
-// browser tab of its own titled with the text, and remembers what it searched for.
-class ZVSearchController : public ZVController
+// browser tab of its own titled with the text, and remembers what it searched for. The
+// browser takes the page over when it shows it.
+class ZVSearchController : public ZVPlaceholderController
 {
     Q_OBJECT
 

@@ -66,3 +66,14 @@ bool ZVCrateUtils::hasItemAlreadyBeenPurchased(const ZVItem &item,
     }
     return false;
 }
+
+void ZVCrateUtils::addItemToDefaultCrate(const ZVItemPtr &item, bool notify)
+{
+    if (!item)
+        return;
+    qCInfo(lcCrates).noquote() << zv::classLogLine(
+        kClassName, QStringLiteral("addItemToDefaultCrate"),
+        QStringLiteral("%1 (notify %2): no crates yet")
+            .arg(item->identifierValue().value_or(0))
+            .arg(notify ? QStringLiteral("yes") : QStringLiteral("no")));
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZVModelTypes.h"
+
 class ZVItem;
 
 namespace zv {
@@ -17,4 +19,8 @@ public:
     // The account bought the track (a release or chart: any of its tracks), by the purchase
     // records counted for it; false when no account name is stored.
     static bool hasItemAlreadyBeenPurchased(const ZVItem &item, zv::ManagedObjectContext &context);
+
+    // Adds the item to the default crate (with notify, a notice says so). The crates are not
+    // built yet: the request is logged and nothing is added.
+    static void addItemToDefaultCrate(const ZVItemPtr &item, bool notify);
 };

@@ -79,6 +79,22 @@ QRect SourceListCell::editorFrame(const QRect &cellFrame, const SourceItem &item
     return cellFrame.adjusted(slice, 0, 0, 0);
 }
 
+QRectF SourceListCell::imageRectForBounds(const QRectF &bounds, const SourceItem *item)
+{
+    if (!item || item->image().isNull())
+        return {};
+    const QSizeF size = pointSize(item->image());
+    return QRectF(bounds.x() + 3, bounds.y() + qCeil((bounds.height() - size.height()) / 2),
+                  size.width(), size.height());
+}
+
+bool SourceListCell::isInIconSlice(const QRect &cellFrame, const SourceItem &item,
+                                   const QPoint &point)
+{
+    const QRect editor = editorFrame(cellFrame, item);
+    return editor != cellFrame && point.x() >= cellFrame.x() && point.x() < editor.x();
+}
+
 void SourceListCell::paint(QPainter *painter, const QStyleOptionViewItem &option,
                            const QModelIndex &index) const
 {

@@ -3,6 +3,8 @@
 #include "ImageNamed.h"
 #include "ZVView.h"
 
+#include "ui/Drawing.h"
+
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -10,12 +12,10 @@
 #include <QPaintEvent>
 #include <QWindow>
 
-#include <algorithm>
-#include <cmath>
 #include <mutex>
 
 // Outside any namespace: the resource's initialiser is a global function.
-static void initWindowResources()
+void zvInitWindowResources()
 {
     static std::once_flag once;
     std::call_once(once, [] { Q_INIT_RESOURCE(shellwindow); });
@@ -25,7 +25,7 @@ namespace {
 
 ZVBarImages loadBar(const char *left, const char *centre, const char *right)
 {
-    initWindowResources();
+    zvInitWindowResources();
     return {zvImageNamed(QString::fromLatin1(left)), zvImageNamed(QString::fromLatin1(centre)),
             zvImageNamed(QString::fromLatin1(right))};
 }
@@ -70,31 +70,10 @@ const ZVBarImages &ZVBarImages::menuBar()
 
 void zvDrawBar(QPainter &painter, const QRect &rect, const ZVBarImages &images, Qt::Edge edge)
 {
-    // Caps at their own width, the centre stretched between them, all at the bar's height.
-    const auto width = [&](const QImage &image) {
-        return image.isNull() ? 0
-                              : int(std::lround(image.width() / image.devicePixelRatio()
-                                                * rect.height()
-                                                / (image.height() / image.devicePixelRatio())));
-    };
-    const int left = std::min(width(images.left), rect.width() / 2);
-    const int right = std::min(width(images.right), rect.width() - left);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (left > 0)
-        painter.drawImage(QRect(rect.x(), rect.y(), left, rect.height()), images.left);
-    if (rect.width() - left - right > 0 && !images.centre.isNull())
-        painter.drawImage(QRect(rect.x() + left, rect.y(), rect.width() - left - right,
-                                rect.height()),
-                          images.centre);
-    if (right > 0)
-        painter.drawImage(QRect(rect.right() + 1 - right, rect.y(), right, rect.height()),
-                          images.right);
-    painter.restore();
-    if (edge == Qt::BottomEdge)
-        painter.fillRect(QRect(rect.x(), rect.bottom(), rect.width(), 1), Qt::black);
-    else if (edge == Qt::TopEdge)
-        painter.fillRect(QRect(rect.x(), rect.y(), rect.width(), 1), Qt::black);
+    zv::drawThreePartImage(painter, rect, images.left, images.centre, images.right,
+                           Qt::Horizontal);
+    if (edge != Qt::Edge(0))
+        zv::drawEdgeLine(painter, rect, edge, Qt::black);
 }
 
 bool zvDrawsActive(const QWidget *bar)

@@ -6,6 +6,9 @@
 
 class QPainter;
 
+// Registers the window's images (bars, backgrounds, marks) with the image look-up.
+void zvInitWindowResources();
+
 // The images of one bar: left cap, stretched centre, right cap.
 struct ZVBarImages
 {

@@ -25,3 +25,21 @@ set_tests_properties(application_screenshot_test PROPERTIES
     LABELS shell
     TIMEOUT 300
     ENVIRONMENT "ZV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZV_BUILD_DIR=${PROJECT_BINARY_DIR};QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=0:detect_stack_use_after_return=0")
+
+# menus, dock menu, documents, hot keys, URLs, Services and the update check, under Xvfb
+pkg_check_modules(XCB_TEST REQUIRED IMPORTED_TARGET xcb)
+add_executable(application_menus_test ${CMAKE_CURRENT_LIST_DIR}/MenusTest.cpp)
+target_link_libraries(application_menus_test PRIVATE zvtestsupport GTest::gtest GTest::gmock
+    zvapplication zvresources Qt6::DBus PkgConfig::XCB_TEST)
+add_test(NAME application_menus_test
+    COMMAND xvfb-run -a -s "-screen 0 1400x900x24" $<TARGET_FILE:application_menus_test>)
+set_tests_properties(application_menus_test PROPERTIES
+    LABELS shell-menus
+    TIMEOUT 300
+    ENVIRONMENT "ZV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZV_BUILD_DIR=${PROJECT_BINARY_DIR};QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=0:detect_stack_use_after_return=0")
+
+# the desktop entry of the packaging
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+add_test(NAME packaging_desktop_entry_test
+    COMMAND ${DESKTOP_FILE_VALIDATE} ${PROJECT_SOURCE_DIR}/packaging/com.quillfen.zarvel.desktop)
+set_tests_properties(packaging_desktop_entry_test PROPERTIES LABELS shell-menus TIMEOUT 60)
