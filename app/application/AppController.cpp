@@ -2,6 +2,7 @@
 
 #include "ApplicationLogging.h"
 #include "ZVLicenseWindowController.h"
+#include "ZVColumnsMenu.h"
 #include "ZVMainMenu.h"
 #include "ZVScriptCommands.h"
 #include "ZVServicesProvider.h"
@@ -1045,15 +1046,11 @@ void AppController::menuNeedsUpdate(QMenu *menu)
 {
     if (!menu || !_mainWindow)
         return;
-    QWidget *focus = _mainWindow->focusWidget();
     // Item tables fill the Columns menu themselves.
-    const bool table = focus && focus->inherits("ZVTableView");
+    QWidget *focus = _mainWindow->focusWidget();
+    const bool table = ZVColumnsMenu::isItemTable(focus);
     if (menu->title() == tr("Columns")) {
-        if (!table)
-            return;
-        menu->clear();
-        QMetaObject::invokeMethod(focus, "updateEnableColumnsMenu", Qt::DirectConnection,
-                                  Q_ARG(QMenu *, menu));
+        ZVColumnsMenu::fill(focus, menu);
         return;
     }
     if (menu->title() == tr("View")) {

@@ -2,6 +2,7 @@
 // their validation, the dock (tray) menu, opened documents, notice clicks, the selection that
 // follows playback, global hot keys, the entry points from outside and the update check.
 #include "AppController.h"
+#include "ItemTableFixture.h"
 #include "ZVMainMenu.h"
 #include "ZVMainWindow.h"
 #include "ZVScriptCommands.h"
@@ -294,10 +295,27 @@ TEST_F(MenusTest, MenuTitlesAndCloseTabFollowTheState)
     ZVMainMenu::validate(menu->menuTitled(QStringLiteral("Zarvel")));
     EXPECT_TRUE(updates->isVisible() && updates->isEnabled());
 
-    // Columns: enabled only while an item table has the focus (none here).
+    // Columns: enabled only while an item table has the focus, and filled by that table.
     QMenu *view = menu->viewMenu();
     app.menuNeedsUpdate(view);
     EXPECT_FALSE(menu->columnsMenu()->menuAction()->isEnabled());
+    auto *page = new ZVPlaceholderController(QStringLiteral("table page"));
+    QWidget *table = makeItemTable(page->view());
+    app.changeCurrentViewToView(page->view());
+    table->setFocus();
+    ZV_WAIT_UNTIL(app.mainWindow()->focusWidget() == table);
+    app.menuNeedsUpdate(view);
+    EXPECT_TRUE(menu->columnsMenu()->menuAction()->isEnabled());
+    menu->columnsMenu()->addAction(QStringLiteral("stale"));
+    app.menuNeedsUpdate(menu->columnsMenu());
+    QStringList columns;
+    QList<bool> checked;
+    for (QAction *item : menu->columnsMenu()->actions()) {
+        columns.append(item->text());
+        checked.append(item->isChecked());
+    }
+    EXPECT_EQ(columns, QStringList({QStringLiteral("Track"), QStringLiteral("Artists")}));
+    EXPECT_EQ(checked, QList<bool>({true, false}));
 }
 
 TEST_F(MenusTest, DockMenuShowsThePlayingTrackAndWhetherItCanBeBought)

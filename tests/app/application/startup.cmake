@@ -24,7 +24,7 @@ zv_add_xvfb_test(application_screenshot_test LABEL shell
 # menus, dock menu, documents, hot keys, URLs, Services and the update check, under Xvfb
 pkg_check_modules(XCB_TEST REQUIRED IMPORTED_TARGET xcb)
 zv_add_xvfb_test(application_menus_test LABEL shell-menus
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/MenusTest.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/MenusTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ItemTableFixture.cpp
     LIBS zvapplication zvresources Qt6::DBus PkgConfig::XCB_TEST
     RESOURCE_LOCK session-bus)
 
