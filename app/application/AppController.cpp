@@ -1,23 +1,23 @@
 #include "AppController.h"
 
 #include "ApplicationLogging.h"
-#include "ZVLicenseWindowController.h"
 #include "ZVColumnsMenu.h"
+#include "ZVLicenseWindowController.h"
+#include "ZVMailingListController.h"
 #include "ZVMainMenu.h"
+#include "ZVMainWindow.h"
 #include "ZVScriptCommands.h"
 #include "ZVServicesProvider.h"
-#include "ZVMailingListController.h"
-#include "ZVMainWindow.h"
 #include "ZVSoftwareUpdater.h"
+#include "ZVUtilitiesSourceGroup.h"
 #include "ZVWindowBars.h"
 #include "ZVWindowTitleBar.h"
-#include "ZVUtilitiesSourceGroup.h"
 
 #include "SourceListAnimator.h"
-#include "UnviewedTransformer.h"
 #include "SourceListContentProvider.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
+#include "UnviewedTransformer.h"
 #include "ZVBottomBarSummary.h"
 #include "ZVController.h"
 #include "ZVMigration.h"
@@ -25,16 +25,19 @@
 #include "ZVPlaceholderController.h"
 #include "ZVStoreStack.h"
 
+#include "ImageNamed.h"
 #include "KitResources.h"
 #include "ZVKeyValue.h"
 #include "ZVKitServices.h"
-#include "ZVValueTransformers.h"
 #include "ZVSearchControlView.h"
+#include "ZVValueTransformers.h"
 #include "ZVView.h"
 
 #include "ZVArtworkTaggerController.h"
 #include "ZVBrowserController.h"
+#include "ZVCatalogueSourceItem.h"
 #include "ZVCrateController.h"
+#include "ZVCrateUtils.h"
 #include "ZVDownloadController.h"
 #include "ZVOfInterestController.h"
 #include "ZVOfInterestPlayedTransformer.h"
@@ -46,11 +49,9 @@
 #include "ZVPlayerController.h"
 #include "ZVPlayerHistory.h"
 #include "ZVPlayerNotifications.h"
-#include "ZVCatalogueSourceItem.h"
-#include "ZVCrateUtils.h"
+#include "ZVTrackmoorSourceGroupItem.h"
 #include "ZVURLAdditions.h"
 #include "ZVWorkspace.h"
-#include "ZVTrackmoorSourceGroupItem.h"
 
 #include "ZVConfigurationAccessor.h"
 #include "ZVGenre.h"
@@ -75,15 +76,16 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
-#include <QMenuBar>
-#include <QSystemTrayIcon>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSplitter>
+#include <QSystemTrayIcon>
 #include <QUrl>
 
 #include <algorithm>
@@ -167,13 +169,13 @@ const QHash<QString, ActionHandler> &actionTable()
                       {"showPlaylist:", "showPlaylist"}};
         for (const auto &entry : player) {
             const char *method = entry.method;
-            t.insert(QString::fromLatin1(entry.action),
-                     [method](AppController &, QObject *sender) {
-                         sendToPlayerController(method, sender);
-                     });
+            t.insert(QString::fromLatin1(entry.action), [method](AppController &, QObject *sender) {
+                sendToPlayerController(method, sender);
+            });
         }
-        t.insert(QStringLiteral("addCrate:"),
-                 [](AppController &, QObject *sender) { sendToCrateController("addCrate", sender); });
+        t.insert(QStringLiteral("addCrate:"), [](AppController &, QObject *sender) {
+            sendToCrateController("addCrate", sender);
+        });
         t.insert(QStringLiteral("importCrate:"), [](AppController &, QObject *sender) {
             sendToCrateController("importCrate", sender);
         });
@@ -369,7 +371,7 @@ void AppController::buildMenus()
     _dockMenu->setObjectName(QStringLiteral("dockMenu"));
     connect(_dockMenu, &QMenu::aboutToShow, this, [this] { updateDockMenu(); });
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        _trayIcon = new QSystemTrayIcon(QApplication::windowIcon());
+        _trayIcon = new QSystemTrayIcon(_mainWindow->windowIcon());
         _trayIcon->setToolTip(QStringLiteral("Zarvel"));
         _trayIcon->setContextMenu(_dockMenu);
         connect(_trayIcon, &QSystemTrayIcon::activated, this,
@@ -384,6 +386,9 @@ void AppController::buildMenus()
 void AppController::buildMainWindow()
 {
     _mainWindow = new ZVMainWindow;
+    zvInitWindowResources();
+    _mainWindow->setWindowIcon(
+        QIcon(QPixmap::fromImage(zvImageNamed(QStringLiteral("zarvel_32")))));
     _sourceListView = _mainWindow->sourceListView();
     _sourceListController = _sourceListView->controller();
     _mainSplitView = _mainWindow->mainSplitView();
@@ -1158,21 +1163,23 @@ void AppController::updateDockMenu()
         return item;
     };
     if (const ZVTrackPtr track = currentTrack()) {
-        QString performers = ZVPerformer::formatPerformers(track->performers(),
-                                                           QStringLiteral("Artist"));
+        QString performers
+            = ZVPerformer::formatPerformers(track->performers(), QStringLiteral("Artist"));
         if (performers.isEmpty())
-            performers = ZVPerformer::formatPerformers(track->performers(),
-                                                       QStringLiteral("Remixer"));
+            performers
+                = ZVPerformer::formatPerformers(track->performers(), QStringLiteral("Remixer"));
         addItem(QStringLiteral("  %1").arg(performers), kDockPerformersTag)->setEnabled(false);
-        QAction *line = addItem(QStringLiteral("    %1").arg(track->presentationValue()),
-                                kDockTrackTag);
-        connect(line, &QAction::triggered, this, [this] { showDetailsOfCurrentPlayingTrackAction(); });
+        QAction *line
+            = addItem(QStringLiteral("    %1").arg(track->presentationValue()), kDockTrackTag);
+        connect(line, &QAction::triggered, this,
+                [this] { showDetailsOfCurrentPlayingTrackAction(); });
         QAction *crate = addItem(tr("Add to Crate"), kDockAddToCrateTag);
         QString reason;
         if (ZVItemState::canPurchase(*track, &reason)) {
             // The crate menu comes with the crates; the default crate takes the track now.
-            connect(crate, &QAction::triggered, this,
-                    [this] { performAction(QStringLiteral("addCurrentPlayingTrackToDefaultCrate:"), nullptr); });
+            connect(crate, &QAction::triggered, this, [this] {
+                performAction(QStringLiteral("addCurrentPlayingTrackToDefaultCrate:"), nullptr);
+            });
         } else {
             crate->setEnabled(false);
             crate->setToolTip(reason);
@@ -1214,8 +1221,7 @@ void AppController::loadGlobalHotKeys()
         const QVariant stored = defaults().objectForKey(hotKey.identifier);
         if (stored.typeId() != QMetaType::QVariantMap)
             continue;
-        const zv::KeyCombination combination
-            = zv::KeyCombination::fromDictionary(stored.toMap());
+        const zv::KeyCombination combination = zv::KeyCombination::fromDictionary(stored.toMap());
         const QString action = hotKey.action;
         QPointer<AppController> self(this);
         zv::GlobalHotKeys::shared().registerHotKey(hotKey.identifier, combination, [self, action] {

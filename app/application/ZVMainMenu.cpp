@@ -54,7 +54,8 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     addItem(controls, tr("Next"), "next:", QKeySequence(tr("Ctrl+Right")));
     addItem(controls, tr("Previous"), "previous:", QKeySequence(tr("Ctrl+Left")));
     addItem(controls, tr("Play Previous Track"), "playPrevious:");
-    addItem(controls, tr("Play Next Release"), "playNextRelease:", QKeySequence(tr("Ctrl+Shift+Right")));
+    addItem(controls, tr("Play Next Release"),
+            "playNextRelease:", QKeySequence(tr("Ctrl+Shift+Right")));
     addItem(controls, tr("Scan Forward"), "scanForward:", QKeySequence(tr("Ctrl+Alt+Right")));
     addItem(controls, tr("Scan Backward"), "scanBackward:", QKeySequence(tr("Ctrl+Alt+Left")));
     controls->addSeparator();
@@ -71,9 +72,8 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     addItem(_ofInterestMenu, tr("Update Now"), "updateOfInterest:");
     addItem(_ofInterestMenu, tr("Reset Last Update Time"), "resetOfInterestLastUpdateTime:");
     // The of-interest controller fills the rest from the selected items as the menu opens.
-    connect(_ofInterestMenu, &QMenu::aboutToShow, this, [this] {
-        ZVOfInterestController::sharedInstance().menuNeedsUpdate(_ofInterestMenu);
-    });
+    connect(_ofInterestMenu, &QMenu::aboutToShow, this,
+            [this] { ZVOfInterestController::sharedInstance().menuNeedsUpdate(_ofInterestMenu); });
 
     QMenu *window = addMenu(tr("Window"));
     addItem(window, tr("Main Window"), "showMainWindow:", QKeySequence(tr("Ctrl+1")));

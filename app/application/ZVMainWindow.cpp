@@ -36,11 +36,11 @@ ZVMainWindow::ZVMainWindow(QWidget *parent)
     menuLayout->setContentsMargins(6, 0, 6, 0);
     _menuBar = new QMenuBar(menuRow);
     _menuBar->setNativeMenuBar(false);
-    _menuBar->setStyleSheet(QStringLiteral(
-        "QMenuBar { background: transparent; color: #d8d8d8; font-size: 12px; }"
-        "QMenuBar::item { background: transparent; padding: 2px 8px; }"
-        "QMenuBar::item:selected { background: #4a4a4a; color: white; }"
-        "QMenuBar::item:disabled { color: #777777; }"));
+    _menuBar->setStyleSheet(
+        QStringLiteral("QMenuBar { background: transparent; color: #d8d8d8; font-size: 12px; }"
+                       "QMenuBar::item { background: transparent; padding: 2px 8px; }"
+                       "QMenuBar::item:selected { background: #4a4a4a; color: white; }"
+                       "QMenuBar::item:disabled { color: #777777; }"));
     menuLayout->addWidget(_menuBar);
     menuLayout->addStretch(1);
     setMenuRow(menuRow);

@@ -17,8 +17,8 @@
 
 #include <QRegularExpression>
 
-const QString ZVSoftwareUpdater::kFeedNamespace = QStringLiteral(
-    "https://www.quillfen.com/xmlns/zarvel-update");
+const QString ZVSoftwareUpdater::kFeedNamespace
+    = QStringLiteral("https://www.quillfen.com/xmlns/zarvel-update");
 const QString ZVSoftwareUpdater::kCheckAtLaunchKey = QStringLiteral("checkForUpdatesAtLaunch");
 
 namespace {
@@ -37,8 +37,7 @@ bool isVersion(const QString &text)
 
 ZVSoftwareUpdater::ZVSoftwareUpdater(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 ZVSoftwareUpdater::~ZVSoftwareUpdater()
 {
@@ -58,7 +57,7 @@ QString ZVSoftwareUpdater::currentVersion() const
 }
 
 std::optional<ZVSoftwareUpdater::Release> ZVSoftwareUpdater::newestRelease(const QByteArray &feed,
-                                                                          zv::Error *error)
+                                                                           zv::Error *error)
 {
     zv::Error parseError;
     const zv::XmlDocument document = zv::XmlDocument::fromData(feed, &parseError);
@@ -66,10 +65,10 @@ std::optional<ZVSoftwareUpdater::Release> ZVSoftwareUpdater::newestRelease(const
     if (document.isNull() || root.localName() != QLatin1String("rss")
         || root.firstChildElement(QStringLiteral("channel")).isNull()) {
         if (error)
-            *error = parseError.isNull()
-                         ? zv::Error::withDescription(QStringLiteral("com.quillfen.zarvel.SoftwareUpdate"), 1,
-                                     QObject::tr("The update information could not be read."))
-                         : parseError;
+            *error = parseError.isNull() ? zv::Error::withDescription(
+                         QStringLiteral("com.quillfen.zarvel.SoftwareUpdate"), 1,
+                         QObject::tr("The update information could not be read."))
+                                         : parseError;
         return std::nullopt;
     }
     std::optional<Release> newest;
@@ -77,12 +76,13 @@ std::optional<ZVSoftwareUpdater::Release> ZVSoftwareUpdater::newestRelease(const
     for (const zv::XmlNode &item : channel.childElements(QStringLiteral("item"))) {
         Release release;
         release.title = item.firstChildElement(QStringLiteral("title")).stringValue().trimmed();
-        release.downloadPage = QUrl(
-            item.firstChildElement(QStringLiteral("link")).stringValue().trimmed(),
-            QUrl::StrictMode);
+        release.downloadPage
+            = QUrl(item.firstChildElement(QStringLiteral("link")).stringValue().trimmed(),
+                   QUrl::StrictMode);
         // Only the version element of our own namespace counts.
         const QList<zv::XmlNode> versions = item.nodesForXPath(
-            QStringLiteral("*[local-name()='version' and namespace-uri()='%1']").arg(kFeedNamespace));
+            QStringLiteral("*[local-name()='version' and namespace-uri()='%1']")
+                .arg(kFeedNamespace));
         if (!versions.isEmpty())
             release.version = versions.first().stringValue().trimmed();
         // Items without a version of ours or with a download page we would not open are
@@ -117,8 +117,7 @@ void ZVSoftwareUpdater::checkForUpdates(bool userInitiated)
             [=] {
                 const auto living = alive.lock();
                 if (living && *living && self)
-                    self->finish(userInitiated, response.statusCode, response.body,
-                                 response.error);
+                    self->finish(userInitiated, response.statusCode, response.body, response.error);
             },
             false);
     });
@@ -158,9 +157,10 @@ void ZVSoftwareUpdater::tell(bool userInitiated, Outcome outcome, const Release 
                              const QString &detail)
 {
     ZV_LOG_CLASS(lcApplication, kClassName, QStringLiteral("checkForUpdates"),
-                 outcome == UpdateAvailable ? QStringLiteral("version %1 available").arg(release.version)
-                 : outcome == UpToDate      ? QStringLiteral("up to date")
-                                            : detail);
+                 outcome == UpdateAvailable
+                     ? QStringLiteral("version %1 available").arg(release.version)
+                 : outcome == UpToDate ? QStringLiteral("up to date")
+                                       : detail);
     if (outcome == UpdateAvailable) {
         zv::Alert alert;
         alert.setStyle(zv::Alert::Informational);

@@ -10,8 +10,6 @@
 #include <memory>
 #include <optional>
 
-
-
 namespace zv {
 class OperationQueue;
 }

@@ -16,8 +16,7 @@ QList<ZVSearchController::Search> &searches()
 
 ZVSearchController::ZVSearchController(QObject *parent)
     : ZVPlaceholderController(QString(), parent)
-{
-}
+{}
 
 void ZVSearchController::searchType(int type, const QString &query)
 {

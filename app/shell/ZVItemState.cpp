@@ -23,14 +23,14 @@ const QString kAlreadyInCrate = QStringLiteral("This item is already in one of y
 const QString kNotInTerritory = QStringLiteral("This item is not available in your territory");
 const QString kAlbumOnly = QStringLiteral("This item can only be purchased as part of an album");
 const QString kAlreadyPurchased = QStringLiteral("You have already purchased this item");
-const QString kReleaseInCrate = QStringLiteral(
-    "This item is already in one of your crates as part of a release");
-const QString kChartInCrate = QStringLiteral(
-    "This item is already in one of your crates as part of a chart");
+const QString kReleaseInCrate
+    = QStringLiteral("This item is already in one of your crates as part of a release");
+const QString kChartInCrate
+    = QStringLiteral("This item is already in one of your crates as part of a chart");
 const QString kReleaseTrackNotInTerritory = QStringLiteral(
     "One or more of the tracks in this release are not available in your territory");
-const QString kChartTrackNotInTerritory = QStringLiteral(
-    "One or more of the tracks in this chart are not available in your territory");
+const QString kChartTrackNotInTerritory
+    = QStringLiteral("One or more of the tracks in this chart are not available in your territory");
 
 namespace {
 
@@ -133,7 +133,10 @@ int itemRelevance(const ZVItem &item)
 class Service : public QObject, public ZVKitItemState, public ZVRelevanceHook
 {
 public:
-    bool hasBeenPurchased(const ZVItem &item) override { return ZVItemState::hasBeenPurchased(item); }
+    bool hasBeenPurchased(const ZVItem &item) override
+    {
+        return ZVItemState::hasBeenPurchased(item);
+    }
     bool isPurchaseRestricted(const ZVItem &item) override
     {
         return ZVItemState::isPurchaseRestricted(item);

@@ -80,8 +80,8 @@ void ZVWindowButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool main = _window && _window->isActiveWindow();
     const bool rollOver = _window && _window->mouseInGroup();
-    static const QColor colours[] = {QColor(236, 95, 87), QColor(245, 190, 79),
-                                     QColor(98, 196, 85)};
+    static const QColor colours[]
+        = {QColor(236, 95, 87), QColor(245, 190, 79), QColor(98, 196, 85)};
     QColor fill = (main || rollOver) ? colours[_kind] : QColor(120, 120, 120);
     if (isDown())
         fill = fill.darker(130);
@@ -152,10 +152,10 @@ void ZVWindow::setupSubviews()
             &ZVWindow::performMiniaturize);
     _titleBar->installEventFilter(this);
 
-    for (Qt::Edges edges : {Qt::Edges(Qt::LeftEdge), Qt::Edges(Qt::RightEdge),
-                            Qt::Edges(Qt::TopEdge), Qt::Edges(Qt::BottomEdge),
-                            Qt::TopEdge | Qt::LeftEdge, Qt::TopEdge | Qt::RightEdge,
-                            Qt::BottomEdge | Qt::LeftEdge, Qt::BottomEdge | Qt::RightEdge})
+    for (Qt::Edges edges :
+         {Qt::Edges(Qt::LeftEdge), Qt::Edges(Qt::RightEdge), Qt::Edges(Qt::TopEdge),
+          Qt::Edges(Qt::BottomEdge), Qt::TopEdge | Qt::LeftEdge, Qt::TopEdge | Qt::RightEdge,
+          Qt::BottomEdge | Qt::LeftEdge, Qt::BottomEdge | Qt::RightEdge})
         _grips.append(new ResizeGrip(edges, this));
     updateTrackingAreas();
 }

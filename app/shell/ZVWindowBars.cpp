@@ -5,11 +5,10 @@
 
 #include "ui/Drawing.h"
 
-
 #include <QApplication>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QWindow>
 
 #include <mutex>
@@ -41,9 +40,8 @@ const ZVBarImages &ZVBarImages::titleBarActive()
 
 const ZVBarImages &ZVBarImages::titleBarInactive()
 {
-    static const ZVBarImages images = loadBar("titlebar_left_inactive_bg",
-                                              "titlebar_center_inactive_bg",
-                                              "titlebar_right_inactive_bg");
+    static const ZVBarImages images = loadBar(
+        "titlebar_left_inactive_bg", "titlebar_center_inactive_bg", "titlebar_right_inactive_bg");
     return images;
 }
 
@@ -56,9 +54,9 @@ const ZVBarImages &ZVBarImages::bottomBarActive()
 
 const ZVBarImages &ZVBarImages::bottomBarInactive()
 {
-    static const ZVBarImages images = loadBar("bottombar_left_inactive_bg",
-                                              "bottombar_center_inactive_bg",
-                                              "bottombar_right_inactive_bg");
+    static const ZVBarImages images
+        = loadBar("bottombar_left_inactive_bg", "bottombar_center_inactive_bg",
+                  "bottombar_right_inactive_bg");
     return images;
 }
 
@@ -70,8 +68,7 @@ const ZVBarImages &ZVBarImages::menuBar()
 
 void zvDrawBar(QPainter &painter, const QRect &rect, const ZVBarImages &images, Qt::Edge edge)
 {
-    zv::drawThreePartImage(painter, rect, images.left, images.centre, images.right,
-                           Qt::Horizontal);
+    zv::drawThreePartImage(painter, rect, images.left, images.centre, images.right, Qt::Horizontal);
     if (edge != Qt::Edge(0))
         zv::drawEdgeLine(painter, rect, edge, Qt::black);
 }
@@ -102,8 +99,8 @@ ZVWindowBottomBar::ZVWindowBottomBar(QWidget *parent)
 void ZVWindowBottomBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    zvDrawBar(painter, rect(), drawsActive() ? ZVBarImages::bottomBarActive()
-                                             : ZVBarImages::bottomBarInactive(),
+    zvDrawBar(painter, rect(),
+              drawsActive() ? ZVBarImages::bottomBarActive() : ZVBarImages::bottomBarInactive(),
               Qt::TopEdge);
 }
 
@@ -121,8 +118,7 @@ QRect fillArea(const QWidget *view, const QRect &dirty)
 
 ZVMenuBarView::ZVMenuBarView(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 void ZVMenuBarView::paintEvent(QPaintEvent *event)
 {
@@ -132,8 +128,7 @@ void ZVMenuBarView::paintEvent(QPaintEvent *event)
 
 ZVDetailBackgroundView::ZVDetailBackgroundView(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 void ZVDetailBackgroundView::paintEvent(QPaintEvent *event)
 {
@@ -145,8 +140,7 @@ void ZVDetailBackgroundView::paintEvent(QPaintEvent *event)
 
 ZVDetailContainerView::ZVDetailContainerView(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 void ZVDetailContainerView::setDetailView(ZVDetailBackgroundView *view)
 {

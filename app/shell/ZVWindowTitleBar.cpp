@@ -113,8 +113,8 @@ bool ZVWindowTitleBar::drawsActive() const
 void ZVWindowTitleBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    zvDrawBar(painter, rect(), drawsActive() ? ZVBarImages::titleBarActive()
-                                             : ZVBarImages::titleBarInactive(),
+    zvDrawBar(painter, rect(),
+              drawsActive() ? ZVBarImages::titleBarActive() : ZVBarImages::titleBarInactive(),
               Qt::BottomEdge);
 }
 

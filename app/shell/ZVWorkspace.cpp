@@ -20,8 +20,7 @@ bool ZVWorkspace::openURL(const QUrl &url)
 {
     if (!isOpenableWebURL(url)) {
         qInfo().noquote() << zv::classLogLine(QStringLiteral("ZVWorkspace"),
-                                              QStringLiteral("openURL"),
-                                              QStringLiteral("refused"),
+                                              QStringLiteral("openURL"), QStringLiteral("refused"),
                                               zv::loggableUrl(url.toString()));
         return false;
     }

@@ -135,10 +135,13 @@ void BM_OneSqlQuery(benchmark::State &state)
                     + QByteArray::number(f.rows[row]->releaseInfo()->identifierValue().value());
     }
     const QByteArray sql = "SELECT 'c', identifier FROM \"TrackInCrate\" WHERE identifier IN ("
-                           + tracks + ") UNION ALL SELECT 'p', identifier FROM \"Purchased\" WHERE "
-                           "user = 'dj' AND identifier IN (" + tracks
+                           + tracks
+                           + ") UNION ALL SELECT 'p', identifier FROM \"Purchased\" WHERE "
+                             "user = 'dj' AND identifier IN ("
+                           + tracks
                            + ") UNION ALL SELECT 'r', identifier FROM \"ReleaseInCrate\" WHERE "
-                             "identifier IN (" + releases + ")";
+                             "identifier IN ("
+                           + releases + ")";
     int flagged = 0;
     for (auto _ : state) {
         // Prepared afresh each time: the first draw of a screen has nothing prepared.

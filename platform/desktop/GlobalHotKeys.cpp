@@ -15,10 +15,10 @@ namespace zv {
 namespace {
 
 // The lock modifiers a grab must also cover: CapsLock and (on nearly every layout) NumLock.
-constexpr quint16 kLockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
-                                     XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
-constexpr quint16 kRelevantModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL
-                                       | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+constexpr quint16 kLockVariants[]
+    = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+constexpr quint16 kRelevantModifiers
+    = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
 xcb_connection_t *connection()
 {

@@ -52,8 +52,7 @@ public:
     bool isRegistered(const QString &identifier) const;
     KeyCombination combination(const QString &identifier) const;
 
-    bool nativeEventFilter(const QByteArray &eventType, void *message,
-                           qintptr *result) override;
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     GlobalHotKeys();

@@ -19,8 +19,8 @@ const QString SingleInstance::kServiceName = QStringLiteral("com.quillfen.zarvel
 const QString SingleInstance::kObjectPath = QStringLiteral("/com/quillfen/zarvel");
 const QString SingleInstance::kInterfaceName = QStringLiteral("com.quillfen.zarvel.Application");
 const QString SingleInstance::kURLScheme = QStringLiteral("x-com-quillfen-zarvel");
-const QString SingleInstance::kServiceFailedError = QStringLiteral(
-    "com.quillfen.zarvel.Error.ServiceFailed");
+const QString SingleInstance::kServiceFailedError
+    = QStringLiteral("com.quillfen.zarvel.Error.ServiceFailed");
 const QStringList SingleInstance::kCommands = {
     QStringLiteral("buy"),           QStringLiteral("play"),   QStringLiteral("play next"),
     QStringLiteral("play previous"), QStringLiteral("search"), QStringLiteral("get URL"),

@@ -197,7 +197,8 @@ protected:
     std::unique_ptr<TestController> controller;
     QStringList alerts;
     QList<QUrl> opened;
-    std::function<int(zv::Alert &)> answer = [](zv::Alert &) { return int(zv::Alert::SecondButton); };
+    std::function<int(zv::Alert &)> answer
+        = [](zv::Alert &) { return int(zv::Alert::SecondButton); };
 };
 
 // Gives the keyboard focus to no window at all, as when the user works in another program:
@@ -259,7 +260,8 @@ TEST_F(MenusTest, MenuTitlesAndCloseTabFollowTheState)
     TestController &app = launch();
     ZVMainMenu *menu = app.mainMenu();
     ASSERT_TRUE(menu);
-    for (const char *title : {"Zarvel", "File", "View", "Controls", "Of Interest", "Window", "Help"})
+    for (const char *title :
+         {"Zarvel", "File", "View", "Controls", "Of Interest", "Window", "Help"})
         EXPECT_TRUE(menu->menuTitled(QString::fromLatin1(title))) << title;
 
     QAction *play = menu->itemForAction(QStringLiteral("play:"));
@@ -282,7 +284,8 @@ TEST_F(MenusTest, MenuTitlesAndCloseTabFollowTheState)
     ZVBrowserController::sharedInstance().showViewFromController(
         new ZVPlaceholderController(QStringLiteral("a tab")), QStringLiteral("a tab"), QImage(),
         true);
-    ASSERT_EQ(app.currentView(), static_cast<QWidget *>(ZVBrowserController::sharedInstance().view()));
+    ASSERT_EQ(app.currentView(),
+              static_cast<QWidget *>(ZVBrowserController::sharedInstance().view()));
     ZVMainMenu::validate(file);
     EXPECT_TRUE(closeTab->isEnabled());
     closeTab->trigger();
@@ -336,16 +339,19 @@ TEST_F(MenusTest, DockMenuShowsThePlayingTrackAndWhetherItCanBeBought)
     ASSERT_TRUE(crate);
     EXPECT_FALSE(crate->isEnabled());
     EXPECT_EQ(crate->toolTip(), QStringLiteral("This item is not available in your territory"));
-    EXPECT_TRUE(AppController::dockItemWithTag(dock, AppController::kDockTrackTag)->text()
+    EXPECT_TRUE(AppController::dockItemWithTag(dock, AppController::kDockTrackTag)
+                    ->text()
                     .startsWith(QStringLiteral("    ")));
-    EXPECT_FALSE(AppController::dockItemWithTag(dock, AppController::kDockPerformersTag)->isEnabled());
+    EXPECT_FALSE(
+        AppController::dockItemWithTag(dock, AppController::kDockPerformersTag)->isEnabled());
     EXPECT_EQ(AppController::dockItemWithTag(dock, AppController::kDockPlayTag)->text(),
               QStringLiteral("Play"));
 
     track->setIsValidTerritory(true);
     app.playing = true;
     dock = app.applicationDockMenu();
-    EXPECT_TRUE(AppController::dockItemWithTag(dock, AppController::kDockAddToCrateTag)->isEnabled());
+    EXPECT_TRUE(
+        AppController::dockItemWithTag(dock, AppController::kDockAddToCrateTag)->isEnabled());
     EXPECT_EQ(AppController::dockItemWithTag(dock, AppController::kDockPlayTag)->text(),
               QStringLiteral("Stop"));
     app.track = nullptr;
@@ -364,12 +370,13 @@ TEST_F(MenusTest, OpenedDocumentsGoToTheirSubsystemsWithOneRaise)
         file.write("x");
     }
     // A real MP3 frame header, so that the content type is found from the bytes.
-    ASSERT_EQ(zv::test::runProcess(QStringLiteral("ffmpeg"),
-                                   {QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                    QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                    QStringLiteral("-i"), QStringLiteral("anullsrc=r=44100:cl=mono"),
-                                    QStringLiteral("-t"), QStringLiteral("0.2"), mp3}),
-              0);
+    ASSERT_EQ(
+        zv::test::runProcess(QStringLiteral("ffmpeg"),
+                             {QStringLiteral("-loglevel"), QStringLiteral("error"),
+                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("anullsrc=r=44100:cl=mono"), QStringLiteral("-t"),
+                              QStringLiteral("0.2"), mp3}),
+        0);
     int raised = 0;
     QObject::connect(&app, &AppController::mainWindowBroughtForward, [&] { ++raised; });
     app.openFiles({crate, text, mp3});
@@ -478,10 +485,10 @@ TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)
     struct Case
     {
         QString url;
-        QString tab;          // a browser tab it opens ("" none)
-        QString crate;        // a shared crate it imports
-        QString search;       // a search it runs, as "type:text"
-        bool handedOn;        // it goes to the user's browser
+        QString tab;    // a browser tab it opens ("" none)
+        QString crate;  // a shared crate it imports
+        QString search; // a search it runs, as "type:text"
+        bool handedOn;  // it goes to the user's browser
     } cases[] = {
         {"x-com-quillfen-zarvel://release/123", "...", {}, {}, false},
         {"x-com-quillfen-zarvel://track/123", {}, {}, {}, false},
@@ -489,13 +496,20 @@ TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)
         {"x-com-quillfen-zarvel://crate/Ab_9-z", {}, "Ab_9-z", {}, false},
         {"x-com-quillfen-zarvel://crate/../etc", {}, {}, {}, false},
         // A search page opens a tab of its own, titled with the text.
-        {"x-com-quillfen-zarvel://search?q=deep%20house&type=label", "deep house", {},
-         "5:deep house", false},
+        {"x-com-quillfen-zarvel://search?q=deep%20house&type=label",
+         "deep house",
+         {},
+         "5:deep house",
+         false},
         {"x-com-quillfen-zarvel://search?q=deep&type=tracks", "deep", {}, "0:deep", false},
         {"x-com-quillfen-zarvel://search?q=release/5", "release/5", {}, "0:release/5", false},
         {"x-com-quillfen-zarvel://search?type=label", {}, {}, {}, false},
         {web + "/en-US/html/content/chart/detail/500001", "...", {}, {}, false},
-        {web.toUpper().replace("HTTP", "http") + "/en-US/html/content/artist/detail/200001", "...", {}, {}, false},
+        {web.toUpper().replace("HTTP", "http") + "/en-US/html/content/artist/detail/200001",
+         "...",
+         {},
+         {},
+         false},
         {web + "/en-US/html/content/chart/list", {}, {}, {}, true},
         {"https://elsewhere.example/en-US/html/content/chart/detail/500001", {}, {}, {}, true},
         {"http://crate/abc", {}, {}, {}, true},
@@ -512,17 +526,20 @@ TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)
         ZVScriptCommands::handleURL(c.url);
         EXPECT_EQ(browserTabs().value(0), c.tab);
         EXPECT_EQ(logged(QStringLiteral("shared crate ")), !c.crate.isEmpty());
-        if (!c.crate.isEmpty())
+        if (!c.crate.isEmpty()) {
             EXPECT_TRUE(logged(QStringLiteral("shared crate ") + c.crate));
+        }
         const QList<ZVSearchController::Search> searches = ZVSearchController::recentSearches();
-        EXPECT_EQ(searches.isEmpty() ? QString()
-                                     : QStringLiteral("%1:%2").arg(searches.first().type)
-                                           .arg(searches.first().query),
-                  c.search);
+        EXPECT_EQ(
+            searches.isEmpty()
+                ? QString()
+                : QStringLiteral("%1:%2").arg(searches.first().type).arg(searches.first().query),
+            c.search);
         EXPECT_EQ(!opened.isEmpty(), c.handedOn);
     }
     // The placeholder of release 123 is kept in the cache and found again.
-    const ZVObjectPtr first = representedItem(QUrl(QStringLiteral("x-com-quillfen-zarvel://release/123")));
+    const ZVObjectPtr first
+        = representedItem(QUrl(QStringLiteral("x-com-quillfen-zarvel://release/123")));
     EXPECT_EQ(first, representedItem(QUrl(QStringLiteral("x-com-quillfen-zarvel://release/123"))));
     EXPECT_EQ(first->name(), QStringLiteral("..."));
     closeAllTabs();
@@ -588,9 +605,9 @@ TEST_F(MenusTest, UpdateCheckAgainstTheSampleStoreFeeds)
     auto check = [&](const QString &feed, bool asked) {
         updater->setFeedURL(QUrl(store().baseUrl() + feed));
         std::optional<ZVSoftwareUpdater::Outcome> outcome;
-        QMetaObject::Connection done = QObject::connect(
-            updater, &ZVSoftwareUpdater::checkFinished,
-            [&](ZVSoftwareUpdater::Outcome o) { outcome = o; });
+        QMetaObject::Connection done
+            = QObject::connect(updater, &ZVSoftwareUpdater::checkFinished,
+                               [&](ZVSoftwareUpdater::Outcome o) { outcome = o; });
         alerts.clear();
         updater->checkForUpdates(asked);
         EXPECT_TRUE(zv::test::waitUntil([&] { return outcome.has_value(); }));

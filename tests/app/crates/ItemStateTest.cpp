@@ -1,11 +1,11 @@
 // What the application knows of store items, asked of a real store file: the purchase rules
 // with their reasons, the states, and the of-interest relevance with its cascade.
+#include "UnviewedTransformer.h"
 #include "ZVCrateUtils.h"
 #include "ZVExtensions.h"
 #include "ZVItemState.h"
 #include "ZVKitServices.h"
 #include "ZVStoreStack.h"
-#include "UnviewedTransformer.h"
 
 #include "ZVChart.h"
 #include "ZVGenre.h"
@@ -103,7 +103,8 @@ protected:
         object->setValue(identifier, QStringLiteral("identifier"));
         if (!name.endsWith(QLatin1String("InCrate")))
             object->setValue(user, QStringLiteral("user"));
-        if (name == QLatin1String("PerformerOfInterest") || name == QLatin1String("LabelOfInterest"))
+        if (name == QLatin1String("PerformerOfInterest")
+            || name == QLatin1String("LabelOfInterest"))
             object->setValue(ignore, QStringLiteral("ignore"));
         ASSERT_TRUE(context->save());
     }
@@ -182,8 +183,8 @@ TEST_F(ItemStateTest, ReleaseAndChartFollowTheTerritoryOfTheirTracks)
         SCOPED_TRACE(chart ? "chart" : "release");
         ZVTrackContainerPtr container = chart ? ZVTrackContainerPtr(make<ZVChart>(500003))
                                               : ZVTrackContainerPtr(make<ZVRelease>(300004));
-        container->setTracks({make<ZVTrack>(1000010), make<ZVTrack>(1000011, false),
-                              make<ZVTrack>(1000012, false)});
+        container->setTracks(
+            {make<ZVTrack>(1000010), make<ZVTrack>(1000011, false), make<ZVTrack>(1000012, false)});
         EXPECT_EQ(reasonOf(*container),
                   chart ? kChartTrackNotInTerritory : kReleaseTrackNotInTerritory);
         EXPECT_TRUE(isPurchaseRestricted(*container));
@@ -276,8 +277,8 @@ TEST_F(ItemStateTest, RelevanceFollowsPerformersAndLabelAndStoredEntries)
     EXPECT_EQ(allItemsForItems(items).size(), 6);
     EXPECT_EQ(allOfInterestPerformersForItems(items).size(), 1);
     EXPECT_EQ(allOfInterestLabelsForItems(items).size(), 2);
-    EXPECT_EQ(allOfInterestItemsForItems(items).size() + allNoneOfInterestItemsForItems(items).size(),
-              6);
+    EXPECT_EQ(
+        allOfInterestItemsForItems(items).size() + allNoneOfInterestItemsForItems(items).size(), 6);
 }
 
 TEST(UnviewedTransformer, MarksOnlyEntriesNotViewed)
@@ -285,7 +286,7 @@ TEST(UnviewedTransformer, MarksOnlyEntriesNotViewed)
     UnviewedTransformer transformer;
     EXPECT_FALSE(transformer.transformedValue(false).value<QImage>().isNull());
     EXPECT_FALSE(transformer.transformedValue(0).value<QImage>().isNull());
-    for (const QVariant &value : {QVariant(true), QVariant(1), QVariant(QStringLiteral("no")),
-                                  QVariant()})
+    for (const QVariant &value :
+         {QVariant(true), QVariant(1), QVariant(QStringLiteral("no")), QVariant()})
         EXPECT_TRUE(transformer.transformedValue(value).isNull()) << value.toString().toStdString();
 }

@@ -49,8 +49,8 @@ struct ShownWindow
     {
         widget->activateWindow();
         widget->raise();
-        EXPECT_TRUE(zv::test::waitUntil([&] { return widget->isActiveWindow(); },
-                                        std::chrono::seconds(5)));
+        EXPECT_TRUE(
+            zv::test::waitUntil([&] { return widget->isActiveWindow(); }, std::chrono::seconds(5)));
     }
 };
 
@@ -134,8 +134,8 @@ TEST(Window, DoubleClickMinimisesOnlyInTheTopBandOfTheTitleBar)
 TEST(Window, ButtonsAreNamedAndSitInTheTitleBar)
 {
     ShownWindow shown;
-    ZVWindowButton *buttons[] = {shown.window.closeButton(), shown.window.miniaturizeButton(),
-                                 shown.window.zoomButton()};
+    ZVWindowButton *buttons[]
+        = {shown.window.closeButton(), shown.window.miniaturizeButton(), shown.window.zoomButton()};
     const char *names[] = {"Close", "Minimise", "Zoom"};
     int x = 7;
     for (int i = 0; i < 3; ++i) {
@@ -156,8 +156,8 @@ TEST(Window, FirstClickOnTheCloseButtonOfAnInactiveWindowClosesIt)
     ShownWindow::activate(&other);
     ASSERT_FALSE(shown.window.isActiveWindow());
 
-    const QPoint centre = shown.window.closeButton()->mapToGlobal(
-        shown.window.closeButton()->rect().center());
+    const QPoint centre
+        = shown.window.closeButton()->mapToGlobal(shown.window.closeButton()->rect().center());
     ASSERT_EQ(zv::test::runProcess(QStringLiteral("xdotool"),
                                    {QStringLiteral("mousemove"), QString::number(centre.x()),
                                     QString::number(centre.y()), QStringLiteral("click"),
@@ -181,8 +181,8 @@ TEST(Window, SheetMeetsTheLowerEdgeOfTheTitleBar)
     // It follows the window.
     shown.window.move(150, 130);
     const QPoint moved = QPoint(150, 130) + QPoint((800 - 300) / 2, 48);
-    ZV_WAIT_UNTIL(dialog->geometry().topLeft() == shown.window.mapToGlobal(QPoint(0, 0))
-                                                      + QPoint((800 - 300) / 2, 48));
+    ZV_WAIT_UNTIL(dialog->geometry().topLeft()
+                  == shown.window.mapToGlobal(QPoint(0, 0)) + QPoint((800 - 300) / 2, 48));
     Q_UNUSED(moved);
     dialog->reject();
     delete dialog;

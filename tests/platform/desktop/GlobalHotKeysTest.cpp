@@ -62,8 +62,8 @@ TEST(KeyCombination, ReadsZeroNegativeAndMissingEntriesAsNone)
 TEST_F(GlobalHotKeysTest, PressesReachTheHandlerWithAndWithoutLockKeys)
 {
     int presses = 0;
-    ASSERT_TRUE(hotKeys().registerHotKey(QStringLiteral("play"), {kF5, kControlShift},
-                                         [&] { ++presses; }));
+    ASSERT_TRUE(
+        hotKeys().registerHotKey(QStringLiteral("play"), {kF5, kControlShift}, [&] { ++presses; }));
     ASSERT_TRUE(press("ctrl+shift+F5"));
     ZV_WAIT_UNTIL(presses == 1);
 
@@ -87,11 +87,12 @@ TEST_F(GlobalHotKeysTest, ReplacingAndUnregisteringByIdentifier)
 {
     int first = 0;
     int second = 0;
-    ASSERT_TRUE(hotKeys().registerHotKey(QStringLiteral("next"), {kF5, kControlShift},
-                                         [&] { ++first; }));
-    ASSERT_TRUE(hotKeys().registerHotKey(QStringLiteral("next"), {kF6, kControlShift},
-                                         [&] { ++second; }));
-    EXPECT_EQ(hotKeys().combination(QStringLiteral("next")), (zv::KeyCombination{kF6, kControlShift}));
+    ASSERT_TRUE(
+        hotKeys().registerHotKey(QStringLiteral("next"), {kF5, kControlShift}, [&] { ++first; }));
+    ASSERT_TRUE(
+        hotKeys().registerHotKey(QStringLiteral("next"), {kF6, kControlShift}, [&] { ++second; }));
+    EXPECT_EQ(hotKeys().combination(QStringLiteral("next")),
+              (zv::KeyCombination{kF6, kControlShift}));
     ASSERT_TRUE(press("ctrl+shift+F5"));
     ASSERT_TRUE(press("ctrl+shift+F6"));
     ZV_WAIT_UNTIL(second == 1);
