@@ -7,7 +7,7 @@
 #include <QPainter>
 
 ZVBuyButtonDelegate::ZVBuyButtonDelegate(QObject *parent)
-    : QStyledItemDelegate(parent)
+    : ZVTableCell(parent)
 {
 }
 
@@ -77,7 +77,7 @@ bool ZVBuyButtonDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     QAbstractItemView *table = view();
     if (!table || watched != _viewport || !_pressed.isValid())
-        return QStyledItemDelegate::eventFilter(watched, event);
+        return ZVTableCell::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseMove: {
         const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
@@ -100,7 +100,7 @@ bool ZVBuyButtonDelegate::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     default:
-        return QStyledItemDelegate::eventFilter(watched, event);
+        return ZVTableCell::eventFilter(watched, event);
     }
 }
 

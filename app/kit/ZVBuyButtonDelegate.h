@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ZVTableCell.h"
+
 #include <QPersistentModelIndex>
 #include <QPointer>
-#include <QStyledItemDelegate>
 
 #include <functional>
 
@@ -14,7 +15,7 @@ class QAbstractItemView;
 // release: released over the same cell, the action is called with the table and the cell;
 // released elsewhere, nothing happens. The pressed look shows only while the pointer is over
 // the pressed cell.
-class ZVBuyButtonDelegate : public QStyledItemDelegate
+class ZVBuyButtonDelegate : public ZVTableCell
 {
     Q_OBJECT
 

@@ -26,9 +26,12 @@
 #include "ZVSplitView.h"
 #include "ZVStandardButton.h"
 #include "ZVTabView.h"
+#include "ZVTableView.h"
 #include "ZVTexturedButton.h"
 #include "ZVTransportButton.h"
 #include "ZVView.h"
+
+#include "ui/ArrayController.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,7 +43,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStandardItemModel>
-#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -309,18 +311,23 @@ struct Gallery
         containers->addWidget(outline);
         this->outline = outline;
 
-        auto *table = new QTableView;
-        auto *prices = new QStandardItemModel(6, 2, table);
-        for (int i = 0; i < 6; ++i) {
-            prices->setItem(i, 0, new QStandardItem(QStringLiteral("Track %1").arg(i + 1)));
-            prices->setItem(i, 1, new QStandardItem(QStringLiteral("$1.%1").arg(i * 10 + 9)));
-        }
-        prices->item(3, 1)->setEnabled(false);
-        table->setModel(prices);
-        table->setItemDelegateForColumn(1, new ZVBuyButtonDelegate(table));
-        table->setColumnWidth(1, 80);
+        // The item table with a column of buy buttons.
+        QVariantList rows;
+        for (int i = 0; i < 14; ++i)
+            rows.append(QStringLiteral("$%1").arg(0.99 + 0.5 * i, 0, 'f', 2));
+        prices.setContent(rows);
+        auto *table = new ZVTableView;
+        ZVTableColumn price;
+        price.identifier = price.title = QStringLiteral("Price");
+        price.width = 90;
+        table->addColumn(price);
+        ZVTableColumn buy;
+        buy.identifier = buy.title = QStringLiteral("Buy");
+        buy.cell = new ZVBuyButtonDelegate;
+        buy.width = 80;
+        table->addColumn(buy);
+        table->setController(&prices);
         table->setFixedWidth(200);
-        ZVScroller::install(table);
         containers->addWidget(table);
 
         containers->addWidget(new ZVTabView, 1);
@@ -358,6 +365,7 @@ struct Gallery
         outline->setFocus();
     }
 
+    zv::ArrayController prices;
     ZVView root;
     ZVSelectionBar *bar = nullptr;
     ZVBuyButton *buyPressed = nullptr;

@@ -12,7 +12,11 @@
 #include "ZVImageView.h"
 #include "ZVReflectionTextField.h"
 #include "ZVRoundButton.h"
+#include "ZVScroller.h"
+#include "ZVTableView.h"
 #include "ZVTexturedButton.h"
+
+#include "ui/ArrayController.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -293,6 +297,39 @@ TEST(BuyButtonDelegate, PressTrackedToTheReleaseOverTheSameCell)
     QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(cell.left() + 2, cell.center().y()));
     QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(2));
     EXPECT_EQ(bought.size(), 2);
+}
+
+TEST(BuyButtonDelegate, BuysFromTheItemTableWithItsScrollers)
+{
+    zv::ArrayController controller;
+    QVariantList prices;
+    for (int i = 0; i < 40; ++i)
+        prices.append(QStringLiteral("$1.%1").arg(i));
+    controller.setContent(prices);
+    ZVTableView table;
+    auto *cell = new ZVBuyButtonDelegate;
+    QList<int> bought;
+    cell->setAction([&](QAbstractItemView *view, const QModelIndex &index) {
+        EXPECT_EQ(view, &table);
+        bought.append(index.row());
+    });
+    ZVTableColumn buy;
+    buy.identifier = buy.title = QStringLiteral("Buy");
+    buy.cell = cell;
+    buy.width = 80;
+    table.addColumn(buy);
+    table.setController(&controller);
+    table.resize(200, 200);
+    table.show();
+    EXPECT_TRUE(qobject_cast<ZVScroller *>(table.verticalScrollBar()));
+    EXPECT_TRUE(qobject_cast<ZVScroller *>(table.horizontalScrollBar()));
+
+    const QPoint centre = table.visualRect(table.model()->index(2, 0)).center();
+    EXPECT_EQ(table.model()->index(2, 0).data().toString(), QLatin1String("$1.2"));
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(cell->isPressedInside());
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(bought, QList<int>{2});
 }
 
 TEST(RolloverButton, RolloverOnlyInTheActiveWindow)
