@@ -13,21 +13,20 @@ zv_add_test(kit_controls_test LABEL kit
     LIBS zvkit Qt6::Test)
 set_tests_properties(kit_selection_bar_test kit_controls_test PROPERTIES LABELS "kit;kit-controls")
 
-# The gallery of every control, drawn by a real X server (Xvfb) with flat fixture images and
-# with the real ones, saved under screenshots/.
-add_executable(kit_controls_gallery_test
-    ${CMAKE_CURRENT_LIST_DIR}/ControlsGalleryTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ControlFixtureImages.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ControlTestSupport.cpp)
-target_link_libraries(kit_controls_gallery_test PRIVATE zvtestsupport GTest::gtest GTest::gmock
-    zvkit Qt6::Test)
+# The gallery of every control, drawn by a real X server (Xvfb) of its own, with flat fixture
+# images and with the real ones, saved under screenshots/.
+zv_add_test_executable(kit_controls_gallery_test
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/ControlsGalleryTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ControlFixtureImages.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ControlTestSupport.cpp
+    LIBS zvkit Qt6::Test)
 foreach(images flat real)
     add_test(NAME kit_controls_gallery_${images}_test
-        COMMAND xvfb-run -a -s "-screen 0 1400x900x24" $<TARGET_FILE:kit_controls_gallery_test>)
-    # The X11 keymap library trips the sanitizer's strict string checks (see the main window's
-    # screenshot test).
+        COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-under-xvfb 1400x900x24
+            $<TARGET_FILE:kit_controls_gallery_test>)
     set_tests_properties(kit_controls_gallery_${images}_test PROPERTIES
         LABELS "kit;kit-controls"
         TIMEOUT 300
-        ENVIRONMENT "ZV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZV_BUILD_DIR=${PROJECT_BINARY_DIR};ZV_GALLERY_IMAGES=${images};QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=0:detect_stack_use_after_return=0")
+        ENVIRONMENT "ZV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZV_BUILD_DIR=${PROJECT_BINARY_DIR};ZV_GALLERY_IMAGES=${images}")
 endforeach()
