@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -120,27 +121,41 @@ void BM_StockPanelRepaint(benchmark::State &state)
 }
 BENCHMARK(BM_StockPanelRepaint)->Unit(benchmark::kMicrosecond);
 
-// Prints the themed/stock ratio of the mean times after the runs.
+// Prints the themed/stock ratios of the mean wall and CPU times after the runs (of the
+// repetitions' means when the runs are repeated).
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            _times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run &run : runs) {
+            std::string name = run.benchmark_name();
+            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+            if (mean)
+                name = name.substr(0, name.size() - std::string("_mean").size());
+            else if (run.run_type == Run::RT_Aggregate || _means.count(name))
+                continue;
+            _real[name] = run.GetAdjustedRealTime();
+            _cpu[name] = run.GetAdjustedCPUTime();
+            if (mean)
+                _means.insert(name);
+        }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double themed = _times["BM_ThemedPanelRepaint"];
-        const double stock = _times["BM_StockPanelRepaint"];
-        if (themed > 0 && stock > 0)
-            std::printf("BM_ThemedPanelRepaint / BM_StockPanelRepaint = %.2f\n", themed / stock);
+        const char *themed = "BM_ThemedPanelRepaint";
+        const char *stock = "BM_StockPanelRepaint";
+        if (_real[themed] > 0 && _real[stock] > 0)
+            std::printf("%s / %s = %.2f (wall), %.2f (CPU)\n", themed, stock,
+                        _real[themed] / _real[stock], _cpu[themed] / _cpu[stock]);
     }
 
 private:
-    std::map<std::string, double> _times;
+    std::map<std::string, double> _real;
+    std::map<std::string, double> _cpu;
+    std::set<std::string> _means;
 };
 
 } // namespace
