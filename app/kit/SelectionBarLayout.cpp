@@ -50,15 +50,13 @@ BarLayout layoutBar(const BarInput &in)
     out.total = float(scale * P);
     out.segmentWidth = segmentWidth(out.total, in.segmentCount);
     const qreal controlWidth = std::max(0.0f, out.segmentWidth) * in.segmentCount;
-    out.sectionControl = QRectF((W - controlWidth) / 2.0,
-                                (H - kSectionControlHeight) / 2.0 - 1.0, controlWidth,
-                                kSectionControlHeight);
+    out.sectionControl = QRectF((W - controlWidth) / 2.0, (H - kSectionControlHeight) / 2.0 - 1.0,
+                                controlWidth, kSectionControlHeight);
 
     if (in.right) {
         const qreal width = std::max(
             0.0, std::min<qreal>(in.right->preferredWidth, W - out.sectionControl.right() - 20.0));
-        out.right = QRectF(W - width - 10.0, (H - in.right->height) / 2.0, width,
-                           in.right->height);
+        out.right = QRectF(W - width - 10.0, (H - in.right->height) / 2.0, width, in.right->height);
     }
     if (in.left) {
         const qreal width = std::max(
@@ -99,9 +97,8 @@ QList<QRectF> layoutRow(qreal width, const QList<RowItem> &items, RowDirection d
             x = frames[i].x() - 5.0;
         }
     } else {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return items[a].frame.x() < items[b].frame.x();
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return items[a].frame.x() < items[b].frame.x(); });
         qreal x = 0.0;
         for (int i : order) {
             frames[i].moveLeft(x);

@@ -8,14 +8,13 @@
 
 ZVBuyButtonDelegate::ZVBuyButtonDelegate(QObject *parent)
     : ZVTableCell(parent)
-{
-}
+{}
 
 void ZVBuyButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                 const QModelIndex &index) const
 {
-    const bool enabled =
-        (option.state & QStyle::State_Enabled) && (index.flags() & Qt::ItemIsEnabled);
+    const bool enabled
+        = (option.state & QStyle::State_Enabled) && (index.flags() & Qt::ItemIsEnabled);
     ZVBuyButton::Look look;
     look.enabled = enabled;
     look.pressed = enabled && _inside && QModelIndex(_pressed) == index;
@@ -49,8 +48,7 @@ bool ZVBuyButtonDelegate::hitsButton(const QModelIndex &index, const QPoint &poi
 }
 
 bool ZVBuyButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
-                                      const QStyleOptionViewItem &option,
-                                      const QModelIndex &index)
+                                      const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
         return false;

@@ -4,8 +4,7 @@
 
 ZVImageView::ZVImageView(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 void ZVImageView::setImage(const QImage &image)
 {

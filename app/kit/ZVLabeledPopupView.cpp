@@ -8,8 +8,7 @@
 
 ZVLabeledPopupView::ZVLabeledPopupView(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 QLabel *ZVLabeledPopupView::label() const
 {
@@ -33,9 +32,9 @@ void ZVLabeledPopupView::layoutSubviews()
     QWidget *button = viewWithTag(this, kPopupTag);
     if (!button)
         return;
-    const selectionbar::LabeledPopupLayout layout = selectionbar::layoutLabeledPopup(
-        width(), text ? QRectF(text->geometry()) : QRectF(), button->geometry(),
-        _buttonPreferedWidth);
+    const selectionbar::LabeledPopupLayout layout
+        = selectionbar::layoutLabeledPopup(width(), text ? QRectF(text->geometry()) : QRectF(),
+                                           button->geometry(), _buttonPreferedWidth);
     button->setGeometry(layout.popup.toRect());
     if (text)
         text->setGeometry(layout.label.toRect());

@@ -4,8 +4,7 @@
 
 ZVNoImagePopUpButton::ZVNoImagePopUpButton(QWidget *parent)
     : QComboBox(parent)
-{
-}
+{}
 
 void ZVNoImagePopUpButton::initStyleOption(QStyleOptionComboBox *option) const
 {

@@ -84,8 +84,8 @@ void ZVOutlineView::paintEvent(QPaintEvent *event)
         // Its own painter, finished before the tree's.
         QPainter painter(viewport());
         const QList<QColor> colours = ZVTheme::theme().tableRowBackgroundColours();
-        const int rowHeight = std::max(1, indexRowSizeHint(model() ? model()->index(0, 0)
-                                                                   : QModelIndex()));
+        const int rowHeight
+            = std::max(1, indexRowSizeHint(model() ? model()->index(0, 0) : QModelIndex()));
         int y = 0;
         int row = 0;
         const QModelIndex top = indexAt(QPoint(0, 0));
@@ -97,8 +97,7 @@ void ZVOutlineView::paintEvent(QPaintEvent *event)
                 ++row;
         }
         for (; y < viewport()->height(); y += rowHeight, ++row)
-            painter.fillRect(QRect(0, y, viewport()->width(), rowHeight),
-                             colours.value(row % 2));
+            painter.fillRect(QRect(0, y, viewport()->width(), rowHeight), colours.value(row % 2));
     }
     QTreeView::paintEvent(event);
 }

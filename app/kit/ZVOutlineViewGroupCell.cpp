@@ -8,8 +8,7 @@
 
 ZVOutlineViewGroupCell::ZVOutlineViewGroupCell(QObject *parent)
     : QStyledItemDelegate(parent)
-{
-}
+{}
 
 QFont ZVOutlineViewGroupCell::font()
 {

@@ -6,8 +6,7 @@
 
 ZVReflectionTextField::ZVReflectionTextField(QWidget *parent)
     : QLabel(parent)
-{
-}
+{}
 
 ZVReflectionTextField::ZVReflectionTextField(const QString &text, QWidget *parent)
     : ZVReflectionTextField(parent)

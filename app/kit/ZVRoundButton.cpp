@@ -31,8 +31,7 @@ const Resources &resources()
 
 ZVRoundButton::ZVRoundButton(QWidget *parent)
     : QPushButton(parent)
-{
-}
+{}
 
 void ZVRoundButton::paintEvent(QPaintEvent *)
 {

@@ -131,15 +131,20 @@ QString thumbRule(Qt::Orientation orientation, bool active)
     const qreal thickness = (vertical ? images.fill.width() : images.fill.height()) / ratio;
     const int before = int(std::floor((13.0 - thickness) * 0.5) + 1.0);
     const int after = std::max(0, 13 - before - int(thickness));
-    const QString selector = QStringLiteral("::-webkit-scrollbar-thumb:%1%2")
-                                 .arg(vertical ? QStringLiteral("vertical")
-                                               : QStringLiteral("horizontal"),
-                                      active ? QString() : QStringLiteral(":window-inactive"));
-    const QString widths =
-        vertical ? QStringLiteral("%1px %2px %3px %4px")
-                       .arg(startPixels / ratio).arg(after).arg(endPixels / ratio).arg(before)
-                 : QStringLiteral("%1px %2px %3px %4px")
-                       .arg(before).arg(endPixels / ratio).arg(after).arg(startPixels / ratio);
+    const QString selector
+        = QStringLiteral("::-webkit-scrollbar-thumb:%1%2")
+              .arg(vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal"),
+                   active ? QString() : QStringLiteral(":window-inactive"));
+    const QString widths = vertical ? QStringLiteral("%1px %2px %3px %4px")
+                                          .arg(startPixels / ratio)
+                                          .arg(after)
+                                          .arg(endPixels / ratio)
+                                          .arg(before)
+                                    : QStringLiteral("%1px %2px %3px %4px")
+                                          .arg(before)
+                                          .arg(endPixels / ratio)
+                                          .arg(after)
+                                          .arg(startPixels / ratio);
     const QString slices = vertical ? QStringLiteral("%1 0 %2 0").arg(startPixels).arg(endPixels)
                                     : QStringLiteral("0 %1 0 %2").arg(endPixels).arg(startPixels);
     return QStringLiteral("%1 { border-style: solid; border-color: transparent; border-width: "
@@ -175,8 +180,7 @@ QString ZVScroller::webStyleSheet()
 
 ZVScrollerStyle::ZVScrollerStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
-{
-}
+{}
 
 ZVScrollerStyle *ZVScrollerStyle::shared()
 {
@@ -233,8 +237,7 @@ Qt::Orientation ZVScrollerStyle::orientationOf(const QRect &bounds)
 bool ZVScrollerStyle::hasKnob(const QStyleOptionSlider &option)
 {
     const Qt::Orientation orientation = orientationOf(option.rect);
-    const int length =
-        orientation == Qt::Horizontal ? option.rect.width() : option.rect.height();
+    const int length = orientation == Qt::Horizontal ? option.rect.width() : option.rect.height();
     return option.maximum > option.minimum && ZVScroller::minDimension(orientation) <= length;
 }
 
@@ -251,11 +254,11 @@ QRect ZVScrollerStyle::knobRect(const QStyleOptionSlider &option)
 
     // The knob's length shows the visible share of the whole, its position the value.
     const qreal share = qreal(option.pageStep) / qreal(range + option.pageStep);
-    const int knobLength =
-        std::min(length, std::max(int(std::lround(minimum)), int(std::lround(length * share))));
-    const int position = QStyle::sliderPositionFromValue(option.minimum, option.maximum,
-                                                         option.sliderPosition,
-                                                         length - knobLength, option.upsideDown);
+    const int knobLength
+        = std::min(length, std::max(int(std::lround(minimum)), int(std::lround(length * share))));
+    const int position
+        = QStyle::sliderPositionFromValue(option.minimum, option.maximum, option.sliderPosition,
+                                          length - knobLength, option.upsideDown);
     const QImage &fill = images(orientation, true).fill;
     const QSizeF fillSize = fill.deviceIndependentSize();
     QRectF knob;
@@ -289,10 +292,10 @@ QRect ZVScrollerStyle::subControlRect(ComplexControl control, const QStyleOption
     case SC_ScrollBarSubPage:
         if (knob.isNull())
             return {};
-        return horizontal ? QRect(bounds.left(), bounds.top(), knob.left() - bounds.left(),
-                                  bounds.height())
-                          : QRect(bounds.left(), bounds.top(), bounds.width(),
-                                  knob.top() - bounds.top());
+        return horizontal
+                   ? QRect(bounds.left(), bounds.top(), knob.left() - bounds.left(),
+                           bounds.height())
+                   : QRect(bounds.left(), bounds.top(), bounds.width(), knob.top() - bounds.top());
     case SC_ScrollBarAddPage:
         if (knob.isNull())
             return {};
@@ -357,7 +360,7 @@ void ZVScrollerStyle::drawComplexControl(ComplexControl control, const QStyleOpt
         zv::drawThreePartImage(*painter, zv::alignToDevicePixels(*painter, knobRect(*slider)),
                                knob.start, knob.fill, knob.end, orientation);
     }
-    zv::drawEdgeLine(*painter, bounds,
-                     orientation == Qt::Horizontal ? Qt::TopEdge : Qt::LeftEdge, Qt::black);
+    zv::drawEdgeLine(*painter, bounds, orientation == Qt::Horizontal ? Qt::TopEdge : Qt::LeftEdge,
+                     Qt::black);
     painter->restore();
 }

@@ -51,9 +51,9 @@ public:
     // Images of one state.
     struct Images
     {
-        QImage start;  // top or left cap
-        QImage fill;   // stretched centre
-        QImage end;    // bottom or right cap
+        QImage start; // top or left cap
+        QImage fill;  // stretched centre
+        QImage end;   // bottom or right cap
         QImage slot;
     };
     static const Images &images(Qt::Orientation orientation, bool active);

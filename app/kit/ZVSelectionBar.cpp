@@ -29,9 +29,8 @@ void ZVSelectionBar::setupSubViews()
 
 void ZVSelectionBar::setSectionTitles(const QStringList &titles, const QList<int> &tags)
 {
-    const int previous = _sectionControl->selectedSegment() < 0
-                             ? -1
-                             : _sectionControl->selectedTag();
+    const int previous
+        = _sectionControl->selectedSegment() < 0 ? -1 : _sectionControl->selectedTag();
     const int count = int(std::min(titles.size(), tags.size()));
     _sectionControl->setSegmentCount(count);
     for (int i = 0; i < count; ++i) {
@@ -82,8 +81,7 @@ void ZVSelectionBar::sectionControlClicked()
         zv::ResponderChain::sendAction(_sectionAction, this);
 }
 
-void ZVSelectionBar::setAccessoryView(QPointer<QWidget> &slot, float &preferredWidth,
-                                      QWidget *view)
+void ZVSelectionBar::setAccessoryView(QPointer<QWidget> &slot, float &preferredWidth, QWidget *view)
 {
     if (slot && slot != view) {
         slot->hide();

@@ -5,8 +5,7 @@
 
 ZVSelectionBarAccessoryView::ZVSelectionBarAccessoryView(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 void ZVSelectionBarAccessoryView::awakeFromNib()
 {

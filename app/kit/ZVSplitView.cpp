@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-const QString ZVSplitViewCollapsibleStateDidChangeNotification =
-    QStringLiteral("NSString *ZVSplitViewCollapsibleStateDidChangeNotification");
+const QString ZVSplitViewCollapsibleStateDidChangeNotification
+    = QStringLiteral("NSString *ZVSplitViewCollapsibleStateDidChangeNotification");
 
 ZVSplitView::ZVSplitView(Qt::Orientation orientation, QWidget *parent)
     : QSplitter(orientation, parent)
@@ -21,8 +21,7 @@ ZVSplitView::ZVSplitView(Qt::Orientation orientation, QWidget *parent)
 
 ZVSplitView::ZVSplitView(QWidget *parent)
     : ZVSplitView(Qt::Horizontal, parent)
-{
-}
+{}
 
 void ZVSplitView::setDividerThickness(qreal thickness)
 {
@@ -51,13 +50,12 @@ bool ZVSplitView::isCollapsibleSubviewCollapsed() const
 
 void ZVSplitView::collapseSubview()
 {
-    if (_collapsibleIndex >= 0 && _collapsibleIndex < count()
-        && !isCollapsibleSubviewCollapsed()) {
+    if (_collapsibleIndex >= 0 && _collapsibleIndex < count() && !isCollapsibleSubviewCollapsed()) {
         QList<int> current = sizes();
         _rememberedSize = current[_collapsibleIndex];
         // The space goes to the neighbour next to it (the one after, or before when last).
-        const int neighbour = _collapsibleIndex + 1 < count() ? _collapsibleIndex + 1
-                                                              : _collapsibleIndex - 1;
+        const int neighbour
+            = _collapsibleIndex + 1 < count() ? _collapsibleIndex + 1 : _collapsibleIndex - 1;
         if (neighbour >= 0)
             current[neighbour] += _rememberedSize;
         current[_collapsibleIndex] = 0;
@@ -69,13 +67,12 @@ void ZVSplitView::collapseSubview()
 
 void ZVSplitView::expandSubview()
 {
-    if (_collapsibleIndex >= 0 && _collapsibleIndex < count()
-        && isCollapsibleSubviewCollapsed()) {
+    if (_collapsibleIndex >= 0 && _collapsibleIndex < count() && isCollapsibleSubviewCollapsed()) {
         QList<int> current = sizes();
-        const int neighbour = _collapsibleIndex + 1 < count() ? _collapsibleIndex + 1
-                                                              : _collapsibleIndex - 1;
-        int size = _rememberedSize > 0 ? _rememberedSize
-                                       : widget(_collapsibleIndex)->sizeHint().width();
+        const int neighbour
+            = _collapsibleIndex + 1 < count() ? _collapsibleIndex + 1 : _collapsibleIndex - 1;
+        int size
+            = _rememberedSize > 0 ? _rememberedSize : widget(_collapsibleIndex)->sizeHint().width();
         if (neighbour >= 0) {
             size = std::min(size, current[neighbour]);
             current[neighbour] -= size;
@@ -114,8 +111,7 @@ QSplitterHandle *ZVSplitView::createHandle()
 
 ZVSplitViewHandle::ZVSplitViewHandle(Qt::Orientation orientation, ZVSplitView *parent)
     : QSplitterHandle(orientation, parent)
-{
-}
+{}
 
 void ZVSplitViewHandle::paintEvent(QPaintEvent *)
 {

@@ -72,8 +72,8 @@ QRectF ZVStandardButton::drawingRectForBounds(const QRectF &bounds)
 QSize ZVStandardButton::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    const qreal title =
-        std::max(metrics.horizontalAdvance(text()), metrics.horizontalAdvance(_alternateTitle));
+    const qreal title
+        = std::max(metrics.horizontalAdvance(text()), metrics.horizontalAdvance(_alternateTitle));
     return QSize(int(std::ceil(title)) + 24, 20);
 }
 
@@ -91,7 +91,6 @@ void ZVStandardButton::paintEvent(QPaintEvent *)
                        frame.width(), height);
     painter.setFont(font());
     painter.setPen(isEnabled() ? QColor(Qt::white) : zvDisabledTextColour());
-    const QString shown =
-        metrics.elidedText(currentTitle(), Qt::ElideRight, title.width() - 8.0);
+    const QString shown = metrics.elidedText(currentTitle(), Qt::ElideRight, title.width() - 8.0);
     painter.drawText(title, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
 }

@@ -5,8 +5,7 @@
 
 ZVTexturedButton::ZVTexturedButton(QWidget *parent)
     : QPushButton(parent)
-{
-}
+{}
 
 void ZVTexturedButton::setControlSize(ZVControlSize size)
 {
@@ -32,9 +31,9 @@ void ZVTexturedButton::paintEvent(QPaintEvent *)
         const QSize size = iconSize();
         QRectF place(QPointF(0, 0), QSizeF(size));
         place.moveCenter(target.center());
-        const QPixmap pixmap = image.pixmap(size, devicePixelRatioF(),
-                                            isEnabled() ? QIcon::Normal : QIcon::Disabled,
-                                            isChecked() ? QIcon::On : QIcon::Off);
+        const QPixmap pixmap
+            = image.pixmap(size, devicePixelRatioF(), isEnabled() ? QIcon::Normal : QIcon::Disabled,
+                           isChecked() ? QIcon::On : QIcon::Off);
         painter.drawPixmap(place, pixmap, QRectF(pixmap.rect()));
     } else {
         style()->drawControl(QStyle::CE_PushButtonLabel, &option, &painter, this);

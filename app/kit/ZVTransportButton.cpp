@@ -14,9 +14,9 @@ QImage bezel(const QString &name)
 {
     static QHash<QString, QImage> images;
     if (images.isEmpty()) {
-        for (const char *each : {"transport_regular.png", "transport_regular_pressed.png",
-                                 "transport_small.png", "transport_small_pressed.png",
-                                 "transport_small_inactive.png"})
+        for (const char *each :
+             {"transport_regular.png", "transport_regular_pressed.png", "transport_small.png",
+              "transport_small_pressed.png", "transport_small_inactive.png"})
             images.insert(QString::fromLatin1(each), zvImageNamed(QString::fromLatin1(each)));
     }
     return images.value(name);

@@ -22,16 +22,16 @@
 
 #include <cstdio>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
 
 constexpr int kButtons = 10;
-const QStringList kSections = {QStringLiteral("Tracks"), QStringLiteral("Releases"),
-                               QStringLiteral("Charts"), QStringLiteral("Labels"),
-                               QStringLiteral("Artists")};
+const QStringList kSections
+    = {QStringLiteral("Tracks"), QStringLiteral("Releases"), QStringLiteral("Charts"),
+       QStringLiteral("Labels"), QStringLiteral("Artists")};
 
 QLabel *content()
 {

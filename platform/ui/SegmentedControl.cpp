@@ -266,8 +266,7 @@ void SegmentedControl::keyPressEvent(QKeyEvent *event)
 
 void SegmentedControl::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() != Qt::Key_Space || event->isAutoRepeat() || _tracked < 0
-        || _pressedByMouse) {
+    if (event->key() != Qt::Key_Space || event->isAutoRepeat() || _tracked < 0 || _pressedByMouse) {
         QWidget::keyReleaseEvent(event);
         return;
     }

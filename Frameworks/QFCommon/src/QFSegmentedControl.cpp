@@ -5,8 +5,7 @@
 
 QFSegmentedControl::QFSegmentedControl(QWidget *parent)
     : zv::SegmentedControl(parent)
-{
-}
+{}
 
 bool QFSegmentedControl::selectSegmentWithTag(int tag)
 {

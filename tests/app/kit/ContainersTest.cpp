@@ -96,7 +96,8 @@ TEST(SplitView, DividerByThicknessAndOrientation)
         QSplitterHandle *handle = split.handle(1);
         const QImage drawn = handle->grab().toImage();
         const QPoint middle(drawn.width() / 2, drawn.height() / 2);
-        EXPECT_EQ(ZVSplitView::dividerStyleForThickness(c.thickness) == ZVSplitView::DividerStyle::Image,
+        EXPECT_EQ(ZVSplitView::dividerStyleForThickness(c.thickness)
+                      == ZVSplitView::DividerStyle::Image,
                   c.drawsImage);
         if (c.drawsImage)
             EXPECT_COLOUR(drawn.pixelColor(middle), image);
@@ -161,8 +162,10 @@ TEST(Scroller, ThirteenPointsWideKnobCentredPlusOne)
     EXPECT_EQ(s.knob(), QRect(4, 91, 7, 18));
 
     const QImage drawn = s.scroller.grab().toImage();
-    EXPECT_COLOUR(drawn.pixelColor(7, 100), colourOf(QStringLiteral("scroller_knob_vertical_fill_active")));
-    EXPECT_COLOUR(drawn.pixelColor(7, 20), colourOf(QStringLiteral("scroller_knob_slot_vertical_active")));
+    EXPECT_COLOUR(drawn.pixelColor(7, 100),
+                  colourOf(QStringLiteral("scroller_knob_vertical_fill_active")));
+    EXPECT_COLOUR(drawn.pixelColor(7, 20),
+                  colourOf(QStringLiteral("scroller_knob_slot_vertical_active")));
     // The black line along the left edge.
     EXPECT_EQ(drawn.pixelColor(0, 20), QColor(Qt::black));
 }
@@ -174,13 +177,14 @@ TEST(Scroller, TooShortForAKnobShowsSlotAndTrackOnly)
     ASSERT_TRUE(controltests::activate(&s.window));
     EXPECT_TRUE(s.knob().isNull());
     const QImage drawn = s.scroller.grab().toImage();
-    for (const QString &part : {QStringLiteral("top"), QStringLiteral("vertical_fill"),
-                                QStringLiteral("bottom")})
+    for (const QString &part :
+         {QStringLiteral("top"), QStringLiteral("vertical_fill"), QStringLiteral("bottom")})
         for (int y = 0; y < 15; ++y)
-            EXPECT_FALSE(controltests::near(
-                drawn.pixelColor(7, y),
-                colourOf(QStringLiteral("scroller_knob_%1_active").arg(part))));
-    EXPECT_COLOUR(drawn.pixelColor(7, 6), colourOf(QStringLiteral("scroller_knob_slot_vertical_active")));
+            EXPECT_FALSE(
+                controltests::near(drawn.pixelColor(7, y),
+                                   colourOf(QStringLiteral("scroller_knob_%1_active").arg(part))));
+    EXPECT_COLOUR(drawn.pixelColor(7, 6),
+                  colourOf(QStringLiteral("scroller_knob_slot_vertical_active")));
     EXPECT_EQ(drawn.pixelColor(0, 6), QColor(Qt::black));
     const int before = s.scroller.value();
     QTest::mouseClick(&s.scroller, Qt::LeftButton, {}, QPoint(7, 2));
@@ -231,8 +235,10 @@ TEST(Scroller, WiderThanTallDrawsHorizontally)
     ASSERT_TRUE(controltests::activate(&s.window));
     EXPECT_EQ(s.knob(), QRect(91, 4, 18, 7));
     const QImage drawn = s.scroller.grab().toImage();
-    EXPECT_COLOUR(drawn.pixelColor(100, 7), colourOf(QStringLiteral("scroller_knob_horizontal_fill_active")));
-    EXPECT_COLOUR(drawn.pixelColor(20, 7), colourOf(QStringLiteral("scroller_knob_slot_horizontal_active")));
+    EXPECT_COLOUR(drawn.pixelColor(100, 7),
+                  colourOf(QStringLiteral("scroller_knob_horizontal_fill_active")));
+    EXPECT_COLOUR(drawn.pixelColor(20, 7),
+                  colourOf(QStringLiteral("scroller_knob_slot_horizontal_active")));
     EXPECT_EQ(drawn.pixelColor(20, 0), QColor(Qt::black));
 }
 
@@ -253,11 +259,13 @@ TEST(Scroller, WebStyleSheetCarriesTheImages)
     EXPECT_TRUE(css.contains(QLatin1String("::-webkit-scrollbar-button { display: none; }")));
     EXPECT_TRUE(css.contains(QLatin1String("::-webkit-scrollbar-thumb:vertical:window-inactive")));
     // Every inlined image is a PNG that decodes.
-    static const QRegularExpression dataUrl(QStringLiteral("data:image/png;base64,([A-Za-z0-9+/=]+)"));
+    static const QRegularExpression dataUrl(
+        QStringLiteral("data:image/png;base64,([A-Za-z0-9+/=]+)"));
     int images = 0;
     for (const QRegularExpressionMatch &match : dataUrl.globalMatch(css)) {
         QImage image;
-        EXPECT_TRUE(image.loadFromData(QByteArray::fromBase64(match.captured(1).toLatin1()), "PNG"));
+        EXPECT_TRUE(
+            image.loadFromData(QByteArray::fromBase64(match.captured(1).toLatin1()), "PNG"));
         ++images;
     }
     // Two slots and four knobs (two orientations, two states).

@@ -16,6 +16,6 @@ bool near(const QColor &a, const QColor &b, int tolerance = 8);
 
 } // namespace controltests
 
-#define EXPECT_COLOUR(actual, expected)                                                        \
-    EXPECT_TRUE(controltests::near((actual), (expected)))                                      \
+#define EXPECT_COLOUR(actual, expected)                                                            \
+    EXPECT_TRUE(controltests::near((actual), (expected)))                                          \
         << "got " << (actual).name().toStdString() << ", want " << (expected).name().toStdString()

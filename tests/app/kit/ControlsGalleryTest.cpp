@@ -109,8 +109,7 @@ public:
     explicit GroupRowDelegate(QObject *parent)
         : QStyledItemDelegate(parent)
         , _group(this)
-    {
-    }
+    {}
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
     {
@@ -299,8 +298,10 @@ struct Gallery
             auto *item = new QStandardItem(QString::fromLatin1(group));
             item->setData(QString::fromLatin1(group), ZVOutlineView::RepresentedObjectRole);
             for (int i = 0; i < 3; ++i)
-                item->appendRow(new QStandardItem(QStringLiteral("%1 %2").arg(
-                    QString::fromLatin1(group).toLower().chopped(1)).arg(i + 1)));
+                item->appendRow(
+                    new QStandardItem(QStringLiteral("%1 %2")
+                                          .arg(QString::fromLatin1(group).toLower().chopped(1))
+                                          .arg(i + 1)));
             model->appendRow(item);
         }
         outline->setModel(model);
@@ -377,8 +378,8 @@ struct Gallery
 
 QString screenshotPath(const QString &state)
 {
-    const QString folder = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
-                           + QStringLiteral("/screenshots");
+    const QString folder
+        = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     return folder
            + QStringLiteral("/controls-gallery-%1-%2.png")

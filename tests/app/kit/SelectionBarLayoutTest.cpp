@@ -25,9 +25,9 @@ BarInput bar(qreal width, float preferred, int segments)
 
 TEST(SelectionBarLayout, PreferredWidthIsTheWidestLabelPlusTwentyPerSection)
 {
-    EXPECT_FLOAT_EQ(preferredWidth({QString(10, 'x'), QString(4, 'x'), QString(7, 'x')},
-                                   fivePerCharacter),
-                    210.0f);
+    EXPECT_FLOAT_EQ(
+        preferredWidth({QString(10, 'x'), QString(4, 'x'), QString(7, 'x')}, fivePerCharacter),
+        210.0f);
     EXPECT_FLOAT_EQ(preferredWidth({}, fivePerCharacter), 0.0f);
     EXPECT_FLOAT_EQ(segmentWidth(100.0f, 3), 33.0f);
     EXPECT_FLOAT_EQ(segmentWidth(100.0f, 0), 0.0f);
@@ -133,14 +133,22 @@ TEST(AccessoryRow, PinnedRowsPlaceControlsFiveApart)
         QList<QRectF> frames;
     };
     const Case cases[] = {
-        {"right", 200, RowDirection::FromRight,
+        {"right",
+         200,
+         RowDirection::FromRight,
          {QRectF(125, 2, 40, 18), QRectF(60, 2, 60, 18), QRectF(170, 4, 30, 14)}},
-        {"left", 200, RowDirection::FromLeft,
+        {"left",
+         200,
+         RowDirection::FromLeft,
          {QRectF(65, 2, 40, 18), QRectF(0, 2, 60, 18), QRectF(110, 4, 30, 14)}},
-        {"unmoved", 200, RowDirection::Unmoved,
+        {"unmoved",
+         200,
+         RowDirection::Unmoved,
          {QRectF(50, 2, 40, 18), QRectF(0, 2, 60, 18), QRectF(120, 4, 30, 14)}},
         // share floor((100 - 10) / 3) = 30 for each.
-        {"narrow, right", 100, RowDirection::FromRight,
+        {"narrow, right",
+         100,
+         RowDirection::FromRight,
          {QRectF(35, 2, 30, 18), QRectF(0, 2, 30, 18), QRectF(70, 4, 30, 14)}},
     };
     for (const Case &c : cases) {
@@ -175,8 +183,8 @@ TEST(LabeledPopup, PopupFlushRightLabelUpToThreePointsShort)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const LabeledPopupLayout layout =
-            layoutLabeledPopup(c.width, QRectF(8, 4, 50, 17), QRectF(60, 2, 90, 22), 120);
+        const LabeledPopupLayout layout
+            = layoutLabeledPopup(c.width, QRectF(8, 4, 50, 17), QRectF(60, 2, 90, 22), 120);
         EXPECT_EQ(layout.label, c.label);
         EXPECT_EQ(layout.popup, c.popup);
     }

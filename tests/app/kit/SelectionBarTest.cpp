@@ -1,10 +1,9 @@
+#include "ViewTag.h"
 #include "ZVLabeledPopupView.h"
 #include "ZVSelectionBar.h"
 #include "ZVSelectionBarAccessoryView.h"
-#include "ViewTag.h"
 
 #include "ui/Responder.h"
-
 
 #include <QComboBox>
 #include <QLabel>
@@ -51,8 +50,8 @@ struct Bar
     SectionOwner owner;
 };
 
-const QStringList kTitles = {QStringLiteral("Tracks"), QStringLiteral("Releases"),
-                             QStringLiteral("Charts")};
+const QStringList kTitles
+    = {QStringLiteral("Tracks"), QStringLiteral("Releases"), QStringLiteral("Charts")};
 
 } // namespace
 

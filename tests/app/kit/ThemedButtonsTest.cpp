@@ -3,18 +3,18 @@
 
 #include "ZVBuyButton.h"
 #include "ZVBuyButtonDelegate.h"
-#include "ZVHyperlinkButton.h"
-#include "ZVNoImagePopUpButton.h"
-#include "ZVRolloverButton.h"
-#include "ZVStandardButton.h"
-#include "ZVTransportButton.h"
 #include "ZVGlossTextField.h"
+#include "ZVHyperlinkButton.h"
 #include "ZVImageView.h"
+#include "ZVNoImagePopUpButton.h"
 #include "ZVReflectionTextField.h"
+#include "ZVRolloverButton.h"
 #include "ZVRoundButton.h"
 #include "ZVScroller.h"
+#include "ZVStandardButton.h"
 #include "ZVTableView.h"
 #include "ZVTexturedButton.h"
+#include "ZVTransportButton.h"
 
 #include "ui/ArrayController.h"
 
@@ -128,7 +128,10 @@ TEST(StandardButton, AlternateTitleOnlyWhenOnWithTheGreyBit)
         const char *title;
     };
     const Case cases[] = {
-        {true, 4, "Hide"}, {true, 4 | 8, "Hide"}, {true, 8, "Show"}, {false, 4, "Show"},
+        {true, 4, "Hide"},
+        {true, 4 | 8, "Hide"},
+        {true, 8, "Show"},
+        {false, 4, "Show"},
     };
     for (const Case &c : cases) {
         ZVStandardButton button(QStringLiteral("Show"));
@@ -138,8 +141,7 @@ TEST(StandardButton, AlternateTitleOnlyWhenOnWithTheGreyBit)
         button.setShowsStateBy(c.mask);
         EXPECT_EQ(button.currentTitle(), QLatin1String(c.title)) << c.on << " " << c.mask;
     }
-    EXPECT_EQ(ZVStandardButton::drawingRectForBounds(QRectF(0, 0, 50, 25)),
-              QRectF(0, 3, 50, 18));
+    EXPECT_EQ(ZVStandardButton::drawingRectForBounds(QRectF(0, 0, 50, 25)), QRectF(0, 3, 50, 18));
 }
 
 TEST(TransportButton, BezelByControlSizeWindowAndPress)

@@ -22,10 +22,7 @@ struct Fixture
         }
         control.resize(120, 20);
     }
-    QPoint centreOf(int segment) const
-    {
-        return control.segmentRect(segment).center().toPoint();
-    }
+    QPoint centreOf(int segment) const { return control.segmentRect(segment).center().toPoint(); }
 
     SegmentedControl control;
     QSignalSpy actions{&control, &SegmentedControl::triggered};
