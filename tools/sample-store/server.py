@@ -67,6 +67,12 @@ class StoreServer(ThreadingHTTPServer):
         self.verbose = verbose
         super().__init__(address, Handler)
 
+    def handle_error(self, request, client_address):
+        # A client that hangs up (a player dropping a sample, a cancelled transfer) is normal.
+        if isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            return
+        super().handle_error(request, client_address)
+
 
 def _switched_answer(rule, request, answer):
     """Applies the answer-changing fields of a switch."""

@@ -1,0 +1,10 @@
+#include "Movie.h"
+
+namespace zv {
+
+Movie::Movie(QObject *parent)
+    : QObject(parent)
+{
+}
+
+} // namespace zv
