@@ -19,6 +19,8 @@
 #include "ZVStoreStack.h"
 
 #include "KitResources.h"
+#include "ZVKeyValue.h"
+#include "ZVKitServices.h"
 #include "ZVSearchControlView.h"
 #include "ZVView.h"
 
@@ -128,6 +130,7 @@ void AppController::initialize()
     initialized = true;
 
     zvInitKitResources();
+    zvInstallKeyPathAccessor();
 
     // Interface bindings find the transformers by their class names.
     registerTransformer<ZVPathToPathTransformer>("ZVPathToPathTransformer");
@@ -160,6 +163,9 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     s_sharedInstance = this;
     AppControllerInterface::setShared(this);
     zv::ResponderChain::setApplicationDelegate(this);
+    // The item tables reach the player and the browser through the kit's services.
+    ZVKitServices::setPlayer(&ZVPlayerController::sharedInstance());
+    ZVKitServices::setBrowser(&ZVBrowserController::sharedInstance());
 
     _notifier = new zv::DesktopNotifier(this);
     connect(_notifier, &zv::DesktopNotifier::clicked, this,

@@ -2,6 +2,10 @@
 
 #include "AppControllerInterface.h"
 #include "ZVBrowserSourceItem.h"
+#include "ZVPlaceholderController.h"
+
+#include "ZVObject.h"
+#include "ZVPerformer.h"
 
 #include "ZVView.h"
 
@@ -109,4 +113,43 @@ void ZVBrowserController::updatePlaceholder()
     if (_stack && _tabView && _placeholderLabel)
         _stack->setCurrentWidget(_tabView->count() > 0 ? static_cast<QWidget *>(_tabView)
                                                        : _placeholderLabel);
+}
+
+void ZVBrowserController::showObject(const ZVObjectPtr &object, bool makeActive)
+{
+    if (object)
+        showPlaceholderPage(zvObjectVariant(object), object->name(), makeActive);
+}
+
+void ZVBrowserController::showPerformer(const ZVPerformerPtr &performer, bool makeActive)
+{
+    if (performer)
+        showPlaceholderPage(zvObjectVariant(performer), performer->name(), makeActive);
+}
+
+void ZVBrowserController::searchForAllMatching(const QString &text)
+{
+    showPlaceholderPage(text, text, true);
+}
+
+void ZVBrowserController::showPlaceholderPage(const QVariant &representedObject,
+                                              const QString &title, bool makeActive)
+{
+    const ZVObjectPtr object = zvObjectFromVariant<ZVObject>(representedObject);
+    for (int index = 0; index < _tabView->count(); ++index) {
+        ZVController *page = controllerOfTab(index);
+        if (!page)
+            continue;
+        const QVariant shown = page->representedObject();
+        const bool equal = object ? ZVObject::isEqual(object, zvObjectFromVariant<ZVObject>(shown))
+                                  : (!zvObjectFromVariant<ZVObject>(shown)
+                                     && shown == representedObject);
+        if (equal) {
+            showViewFromController(page, title, QImage(), makeActive);
+            return;
+        }
+    }
+    auto *page = new ZVPlaceholderController(title);
+    page->setRepresentedObject(representedObject);
+    showViewFromController(page, title, QImage(), makeActive);
 }

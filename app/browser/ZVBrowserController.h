@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVController.h"
+#include "ZVKitServices.h"
 
 #include <QImage>
 #include <QString>
@@ -16,7 +17,11 @@ class SourceItem;
 // into it. It makes its "Browser" source row (a ZVBrowserSourceItem) with itself as the
 // row's controller, and keeps the row alive (sourceItem() answers it). While no tab is
 // open the view shows a placeholder text instead of the tabs.
-class ZVBrowserController : public ZVController
+//
+// It is the kit's browser service. Until the store pages exist, a store object, performer or
+// search opens a placeholder page titled with its name or text, one tab per object (an open
+// tab whose page shows an equal object, or the same text, is reused).
+class ZVBrowserController : public ZVController, public ZVKitBrowserService
 {
     Q_OBJECT
 
@@ -37,12 +42,19 @@ public:
     // The page of the tab at the front, or none.
     ZVController *selectedController() const;
 
+    void showObject(const ZVObjectPtr &object, bool makeActive) override;
+    void showPerformer(const ZVPerformerPtr &performer, bool makeActive) override;
+    void searchForAllMatching(const QString &text) override;
+
 private:
     ZVBrowserController();
 
     ZVController *controllerOfTab(int index) const;
     void closeTab(int index);
     void updatePlaceholder();
+    // The tab of a page whose represented object is equal to this one, or a new placeholder.
+    void showPlaceholderPage(const QVariant &representedObject, const QString &title,
+                             bool makeActive);
 
     std::shared_ptr<SourceItem> _browserSourceItem;
     // Owned by the content view, which the controller owns.

@@ -1,11 +1,9 @@
 #include "OfInterestResources.h"
 
-#include <QtGlobal>
-
-#include <mutex>
+#include "KitResources.h"
 
 void zvInitOfInterestResources()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { Q_INIT_RESOURCE(ofinterestimages); });
+    // The group's icons are the kit's item icons.
+    zvInitKitResources();
 }

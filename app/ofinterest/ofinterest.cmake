@@ -5,5 +5,4 @@ target_sources(zvofinterest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestPlayedTransformer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestTransformer.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ofinterestimages.qrc
 )

@@ -1,8 +1,15 @@
 #include "ZVPlayerController.h"
 
+#include "ZVPlayer.h"
 #include "ZVPlayerControlView.h"
+#include "ZVPlayerContentProvider.h"
 #include "ZVTheme.h"
 #include "ZVView.h"
+
+#include "ui/Responder.h"
+
+#include <QApplication>
+#include <QWidget>
 
 namespace {
 
@@ -36,4 +43,28 @@ QWidget *ZVPlayerController::playerContainerView()
         _playerContainerView = display;
     }
     return _playerContainerView;
+}
+
+void ZVPlayerController::playbackClicked(QObject *sender)
+{
+    // Nothing plays and nothing is paused until the playback engine exists.
+    if (ZVPlayer::sharedInstance().isPlaying())
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !focus->inherits("ZVTableView"))
+        return;
+    if (auto *table = dynamic_cast<zv::Responder *>(focus))
+        table->performAction(QStringLiteral("listen:"), sender);
+}
+
+void ZVPlayerController::play(const std::shared_ptr<ZVPlayerContentProvider> &provider)
+{
+    _currentContent = provider;
+    _currentContentRequest = ContentRequest::Play;
+}
+
+void ZVPlayerController::addToPlaylist(const std::shared_ptr<ZVPlayerContentProvider> &provider)
+{
+    _currentContent = provider;
+    _currentContentRequest = ContentRequest::AddToPlaylist;
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ZVKitServices.h"
+
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
 
 class QWidget;
 
@@ -11,7 +15,11 @@ class QWidget;
 // Each view is made on first request and handed over: the caller reparents it and its new
 // parent owns it from then on (the controller keeps only a back reference). A view that
 // has been destroyed is made again on the next request.
-class ZVPlayerController : public QObject
+//
+// It is the kit's player service. There is no playback engine yet: content handed to it
+// becomes the current content and nothing plays, so playbackClicked() never has anything to
+// stop or resume.
+class ZVPlayerController : public QObject, public ZVKitPlayerService
 {
     Q_OBJECT
 
@@ -24,9 +32,23 @@ public:
     // The player display, placed in the centre of the title bar; it shows no track.
     QWidget *playerContainerView();
 
+    // Stops or resumes playback; with nothing to resume, sends "listen:" with the sender to
+    // the item table that is the focus of the active window, if one is.
+    void playbackClicked(QObject *sender) override;
+    // Both make the provider the current content.
+    void play(const std::shared_ptr<ZVPlayerContentProvider> &provider) override;
+    void addToPlaylist(const std::shared_ptr<ZVPlayerContentProvider> &provider) override;
+
+    enum class ContentRequest { None, Play, AddToPlaylist };
+    // The provider last handed over, and how.
+    std::shared_ptr<ZVPlayerContentProvider> currentContent() const { return _currentContent; }
+    ContentRequest currentContentRequest() const { return _currentContentRequest; }
+
 private:
     ZVPlayerController() = default;
 
     QPointer<QWidget> _playerControlView;
     QPointer<QWidget> _playerContainerView;
+    std::shared_ptr<ZVPlayerContentProvider> _currentContent;
+    ContentRequest _currentContentRequest = ContentRequest::None;
 };

@@ -3,6 +3,10 @@
 #include "ZVPlayerControlView.h"
 #include "ZVPlayerNotifications.h"
 
+#include "ZVKitServices.h"
+#include "ZVPlayerContentProvider.h"
+#include "ZVTrack.h"
+
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -52,3 +56,26 @@ TEST(PlayerControllerTest, ViewsAreMadeOnceAndHandedOver)
 }
 
 } // namespace
+
+TEST(PlayerControllerTest, ContentHandedOverBecomesTheCurrentContent)
+{
+    ZVPlayerController &controller = ZVPlayerController::sharedInstance();
+    ZVKitServices::setPlayer(&controller);
+    auto track = std::make_shared<ZVTrack>();
+    track->setIdentifier(4);
+    const QVariantList rows{zvObjectVariant(track)};
+
+    auto first = ZVPlayerContentProvider::withTracks(rows, rows.first());
+    first->play();
+    EXPECT_EQ(controller.currentContent(), first);
+    EXPECT_EQ(controller.currentContentRequest(), ZVPlayerController::ContentRequest::Play);
+    auto second = ZVPlayerContentProvider::withContent(rows);
+    second->addToPlaylist();
+    EXPECT_EQ(controller.currentContent(), second);
+    EXPECT_EQ(controller.currentContentRequest(),
+              ZVPlayerController::ContentRequest::AddToPlaylist);
+    // Nothing plays, and without a focused item table a click does nothing.
+    controller.playbackClicked(nullptr);
+    EXPECT_FALSE(ZVPlayer::sharedInstance().isPlaying());
+    ZVKitServices::setPlayer(nullptr);
+}

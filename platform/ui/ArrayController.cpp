@@ -1,0 +1,404 @@
+#include "ArrayController.h"
+
+#include "foundation/Archivable.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QMutex>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace zv {
+
+namespace {
+
+KeyPathAccessor &defaultAccessor()
+{
+    static KeyPathAccessor *accessor = new KeyPathAccessor; // lives for the process
+    return *accessor;
+}
+
+struct IdentityRegistry
+{
+    QMutex mutex;
+    QHash<int, std::function<const void *(const QVariant &)>> functions;
+};
+
+IdentityRegistry &identityRegistry()
+{
+    static IdentityRegistry *registry = new IdentityRegistry; // lives for the process
+    return *registry;
+}
+
+QVariant valueForKey(const QVariant &value, const QString &key)
+{
+    if (key == QLatin1String("self"))
+        return value;
+    if (value.metaType() == QMetaType::fromType<QVariantMap>())
+        return value.toMap().value(key);
+    if (value.metaType() == QMetaType::fromType<QVariantHash>())
+        return value.toHash().value(key);
+    if (value.metaType().flags().testFlag(QMetaType::PointerToQObject)) {
+        const QObject *object = value.value<QObject *>();
+        return object ? object->property(key.toUtf8().constData()) : QVariant();
+    }
+    return QVariant();
+}
+
+// A sort key read once per row: strings prepared for their comparison, numbers as doubles
+// or 64-bit integers, dates as milliseconds.
+struct SortKey
+{
+    enum Kind : quint8 { Null, Integer, Real, Text, Other };
+    Kind kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    QString text;
+    QVariant other;
+};
+
+SortKey makeSortKey(const QVariant &value, SortComparison comparison)
+{
+    SortKey key;
+    if (!value.isValid() || value.isNull())
+        return key;
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+        key.kind = SortKey::Integer;
+        key.integer = value.toLongLong();
+        return key;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        key.kind = SortKey::Real;
+        key.real = value.toDouble();
+        return key;
+    case QMetaType::QDateTime:
+        key.kind = SortKey::Integer;
+        key.integer = value.toDateTime().toMSecsSinceEpoch();
+        return key;
+    case QMetaType::QString:
+        key.kind = SortKey::Text;
+        key.text = comparison == SortComparison::Compare ? value.toString()
+                                                         : value.toString().toCaseFolded();
+        return key;
+    default:
+        key.kind = SortKey::Other;
+        key.other = value;
+        return key;
+    }
+}
+
+} // namespace
+
+ArrayController::ArrayController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ArrayController::~ArrayController() = default;
+
+KeyPathAccessor ArrayController::defaultKeyPathAccessor()
+{
+    const KeyPathAccessor &accessor = defaultAccessor();
+    if (accessor)
+        return accessor;
+    return &ArrayController::builtInValueForKeyPath;
+}
+
+void ArrayController::setDefaultKeyPathAccessor(KeyPathAccessor accessor)
+{
+    defaultAccessor() = std::move(accessor);
+}
+
+QVariant ArrayController::builtInValueForKeyPath(const QVariant &row, const QString &keyPath)
+{
+    QVariant value = row;
+    for (const QStringView key : QStringView(keyPath).split(u'.')) {
+        value = valueForKey(value, key.toString());
+        if (!value.isValid())
+            break;
+    }
+    return value;
+}
+
+void ArrayController::setKeyPathAccessor(KeyPathAccessor accessor)
+{
+    _accessor = std::move(accessor);
+}
+
+QVariant ArrayController::valueForKeyPath(const QVariant &row, const QString &keyPath) const
+{
+    if (keyPath.isEmpty() || keyPath == QLatin1String("self"))
+        return row;
+    if (_accessor)
+        return _accessor(row, keyPath);
+    const KeyPathAccessor &accessor = defaultAccessor();
+    return accessor ? accessor(row, keyPath) : builtInValueForKeyPath(row, keyPath);
+}
+
+void ArrayController::setContent(const QVariantList &content)
+{
+    _content = content;
+    invalidateContentIndex();
+    arrange();
+}
+
+void ArrayController::addObject(const QVariant &row)
+{
+    addObjects({row});
+}
+
+void ArrayController::addObjects(const QVariantList &rows)
+{
+    if (rows.isEmpty())
+        return;
+    _content.append(rows);
+    invalidateContentIndex();
+    arrange();
+}
+
+void ArrayController::removeObjectsAtArrangedObjectIndexes(const QList<qsizetype> &indexes)
+{
+    QList<qsizetype> contentIndexes;
+    for (qsizetype index : indexes)
+        if (index >= 0 && index < _arrangedToContent.size())
+            contentIndexes.append(_arrangedToContent.at(index));
+    if (contentIndexes.isEmpty())
+        return;
+    std::sort(contentIndexes.begin(), contentIndexes.end());
+    contentIndexes.erase(std::unique(contentIndexes.begin(), contentIndexes.end()),
+                         contentIndexes.end());
+    for (auto it = contentIndexes.crbegin(); it != contentIndexes.crend(); ++it)
+        _content.removeAt(*it);
+    invalidateContentIndex();
+    arrange();
+}
+
+qsizetype ArrayController::indexOfContentObject(const QVariant &row) const
+{
+    const void *identity = rowIdentity(row);
+    if (!identity) {
+        for (qsizetype i = 0; i < _content.size(); ++i)
+            if (sameRow(_content.at(i), row))
+                return i;
+        return -1;
+    }
+    if (!_contentIndexValid) {
+        _contentIndex.clear();
+        _contentIndex.reserve(_content.size());
+        for (qsizetype i = 0; i < _content.size(); ++i)
+            if (const void *held = rowIdentity(_content.at(i)); held && !_contentIndex.contains(held))
+                _contentIndex.insert(held, i);
+        _contentIndexValid = true;
+    }
+    return _contentIndex.value(identity, -1);
+}
+
+void ArrayController::setSortDescriptors(const QList<SortDescriptor> &descriptors)
+{
+    if (descriptors == _sortDescriptors)
+        return;
+    _sortDescriptors = descriptors;
+    Q_EMIT sortDescriptorsChanged();
+    arrange();
+}
+
+void ArrayController::setFilterPredicate(FilterPredicate predicate)
+{
+    _filter = std::move(predicate);
+    arrange();
+}
+
+void ArrayController::rearrangeObjects()
+{
+    arrange();
+}
+
+void ArrayController::arrange()
+{
+    // The selected rows, to find them again after the rearrangement.
+    QVariantList selected = selectedObjects();
+
+    std::vector<qsizetype> order;
+    order.reserve(size_t(_content.size()));
+    for (qsizetype i = 0; i < _content.size(); ++i)
+        if (!_filter || _filter(_content.at(i)))
+            order.push_back(i);
+
+    if (!_sortDescriptors.isEmpty() && order.size() > 1) {
+        // Every key of every row is read once, before sorting.
+        const qsizetype levels = _sortDescriptors.size();
+        std::vector<SortKey> keys(size_t(_content.size()) * size_t(levels));
+        for (qsizetype i : order)
+            for (qsizetype level = 0; level < levels; ++level) {
+                const SortDescriptor &descriptor = _sortDescriptors.at(level);
+                keys[size_t(i * levels + level)]
+                    = makeSortKey(valueForKeyPath(_content.at(i), descriptor.keyPath),
+                                  descriptor.comparison);
+            }
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        collator.setNumericMode(false);
+        auto compareKeys = [&](const SortKey &a, const SortKey &b,
+                               SortComparison comparison) -> int {
+            if (a.kind == SortKey::Null || b.kind == SortKey::Null)
+                return int(a.kind != SortKey::Null) - int(b.kind != SortKey::Null);
+            if (a.kind == SortKey::Integer && b.kind == SortKey::Integer)
+                return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+            if ((a.kind == SortKey::Integer || a.kind == SortKey::Real)
+                && (b.kind == SortKey::Integer || b.kind == SortKey::Real)) {
+                const double x = a.kind == SortKey::Real ? a.real : double(a.integer);
+                const double y = b.kind == SortKey::Real ? b.real : double(b.integer);
+                return x < y ? -1 : (x > y ? 1 : 0);
+            }
+            if (a.kind == SortKey::Text && b.kind == SortKey::Text) {
+                if (comparison == SortComparison::LocalizedCaseInsensitiveCompare)
+                    return collator.compare(a.text, b.text);
+                return QString::compare(a.text, b.text, Qt::CaseSensitive);
+            }
+            if (a.kind != b.kind)
+                return int(a.kind) - int(b.kind);
+            const QPartialOrdering ordering
+                = QVariant::compare(a.other, b.other);
+            if (ordering == QPartialOrdering::Less)
+                return -1;
+            if (ordering == QPartialOrdering::Greater)
+                return 1;
+            return 0;
+        };
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            for (qsizetype level = 0; level < levels; ++level) {
+                const SortDescriptor &descriptor = _sortDescriptors.at(level);
+                const int result = compareKeys(keys[size_t(a * levels + level)],
+                                               keys[size_t(b * levels + level)],
+                                               descriptor.comparison);
+                if (result != 0)
+                    return descriptor.ascending ? result < 0 : result > 0;
+            }
+            return false;
+        });
+    }
+
+    _arranged.clear();
+    _arranged.reserve(qsizetype(order.size()));
+    _arrangedToContent.clear();
+    _arrangedToContent.reserve(qsizetype(order.size()));
+    for (qsizetype i : order) {
+        _arranged.append(_content.at(i));
+        _arrangedToContent.append(i);
+    }
+
+    // The rows that were selected, where they are now.
+    QList<qsizetype> selection;
+    if (!selected.isEmpty()) {
+        QHash<const void *, int> identities;
+        QVariantList byValue;
+        for (const QVariant &row : std::as_const(selected)) {
+            if (const void *identity = rowIdentity(row))
+                identities.insert(identity, 0);
+            else
+                byValue.append(row);
+        }
+        for (qsizetype i = 0; i < _arranged.size(); ++i) {
+            const QVariant &row = _arranged.at(i);
+            const void *identity = rowIdentity(row);
+            if (identity ? identities.contains(identity)
+                         : std::any_of(byValue.cbegin(), byValue.cend(),
+                                       [&](const QVariant &v) { return sameRow(v, row); }))
+                selection.append(i);
+        }
+    }
+    const bool selectionChanged = selection != _selection;
+    _selection = selection;
+    Q_EMIT arrangedObjectsChanged();
+    if (selectionChanged)
+        Q_EMIT selectionIndexesChanged();
+}
+
+bool ArrayController::setSelectionIndexes(const QList<qsizetype> &indexes)
+{
+    QList<qsizetype> selection;
+    selection.reserve(indexes.size());
+    for (qsizetype index : indexes)
+        if (index >= 0 && index < _arranged.size())
+            selection.append(index);
+    std::sort(selection.begin(), selection.end());
+    selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
+    if (selection == _selection)
+        return false;
+    _selection = selection;
+    Q_EMIT selectionIndexesChanged();
+    return true;
+}
+
+bool ArrayController::setSelectionIndex(qsizetype index)
+{
+    return setSelectionIndexes(index < 0 ? QList<qsizetype>() : QList<qsizetype>{index});
+}
+
+QVariantList ArrayController::selectedObjects() const
+{
+    QVariantList objects;
+    objects.reserve(_selection.size());
+    for (qsizetype index : _selection)
+        objects.append(_arranged.value(index));
+    return objects;
+}
+
+void ArrayController::selectAll()
+{
+    QList<qsizetype> all(_arranged.size());
+    std::iota(all.begin(), all.end(), qsizetype(0));
+    setSelectionIndexes(all);
+}
+
+const void *ArrayController::rowIdentity(const QVariant &row)
+{
+    const QMetaType type = row.metaType();
+    if (type == QMetaType::fromType<ArchivablePtr>())
+        return row.value<ArchivablePtr>().get();
+    if (type.flags().testFlag(QMetaType::PointerToQObject))
+        return row.value<QObject *>();
+    if (!type.isValid())
+        return nullptr;
+    IdentityRegistry &registry = identityRegistry();
+    std::function<const void *(const QVariant &)> identity;
+    {
+        QMutexLocker locker(&registry.mutex);
+        identity = registry.functions.value(type.id());
+    }
+    return identity ? identity(row) : nullptr;
+}
+
+void ArrayController::registerRowIdentity(QMetaType type,
+                                          std::function<const void *(const QVariant &)> identity)
+{
+    IdentityRegistry &registry = identityRegistry();
+    QMutexLocker locker(&registry.mutex);
+    registry.functions.insert(type.id(), std::move(identity));
+}
+
+bool ArrayController::sameRow(const QVariant &a, const QVariant &b)
+{
+    const void *x = rowIdentity(a);
+    const void *y = rowIdentity(b);
+    if (x || y)
+        return x == y;
+    return a == b;
+}
+
+} // namespace zv
