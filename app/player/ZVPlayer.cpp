@@ -40,13 +40,16 @@ ZVPlayer::~ZVPlayer()
     stopObserving();
 }
 
-void ZVPlayer::MovieDeleter::operator()(zv::Movie *movie) const
+void ZVPlayer::replaceMovie(std::unique_ptr<zv::Movie> movie)
 {
-    // The movie may be the one whose signal is being delivered: it goes once that is over,
-    // and hears nothing more from here on.
-    movie->disconnect();
-    movie->stop();
-    movie->deleteLater();
+    if (_movie) {
+        _movie->disconnect(this);
+        _movie->stop();
+        _retiredMovies.push_back(std::move(_movie));
+        QMetaObject::invokeMethod(
+            this, [this] { _retiredMovies.clear(); }, Qt::QueuedConnection);
+    }
+    _movie = std::move(movie);
 }
 
 bool ZVPlayer::playTrack(const ZVTrackPtr &track)
@@ -68,7 +71,7 @@ bool ZVPlayer::playTrack(const ZVTrackPtr &track)
                         QString::fromUtf8(exception.what()));
         return false;
     }
-    _movie.reset(opened.release());
+    replaceMovie(std::move(opened));
     if (!_movie) {
         qCWarning(lcPlayer).noquote() << QStringLiteral("[Player] (playTrack): %1 %2")
                                              .arg(error.localizedDescription())

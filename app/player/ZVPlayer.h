@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ZVPlayerHistory;
 
@@ -62,10 +63,9 @@ public:
     void setVolume(float volume);
 
 private:
-    struct MovieDeleter
-    {
-        void operator()(zv::Movie *movie) const;
-    };
+    // The new movie replaces the open one, which goes once the current event is over (it may
+    // be the one whose signal is being delivered) and hears nothing more from here on.
+    void replaceMovie(std::unique_ptr<zv::Movie> movie);
 
     void observeEnd();
     void observeLoadState();
@@ -76,7 +76,8 @@ private:
 
     MovieFactory _factory;
     ZVPlayerHistory *_history;
-    std::unique_ptr<zv::Movie, MovieDeleter> _movie;
+    std::unique_ptr<zv::Movie> _movie;
+    std::vector<std::unique_ptr<zv::Movie>> _retiredMovies;
     ZVTrackPtr _currentTrack;
     bool _isPlaying = false;
     QMetaObject::Connection _endConnection;

@@ -6,6 +6,8 @@ target_sources(zvplayer PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlayedTransformer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlayer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVPlaylist.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerHistory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerNotifications.cpp
     ${CMAKE_CURRENT_LIST_DIR}/player.qrc

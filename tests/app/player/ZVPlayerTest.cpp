@@ -181,7 +181,7 @@ TEST_F(FakeMoviePlayerTest, ANewTrackStopsTheOldOneFirstAndItsLateEventsAreIgnor
     first->load(zv::Movie::LoadStateError);
     EXPECT_EQ(posted.size(), 3);
     EXPECT_TRUE(player.isPlaying());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    zv::test::spinEventLoop(std::chrono::milliseconds(10));
     EXPECT_FALSE(first) << "the replaced movie is destroyed";
 
     movie()->load(zv::Movie::LoadStatePlaythroughOK);
