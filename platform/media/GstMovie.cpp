@@ -254,10 +254,12 @@ bool GstMovie::start(const QUrl &url, const Options &options, Error *error)
                              &Bridge::release);
     gst_object_unref(bus);
 
+    // A refusal here (an audio output that cannot start, say) is a failed load like any
+    // other: it arrives as the error state, after the element's own error message if any.
     if (gst_element_set_state(_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-        *error = Error::withDescription(kMediaErrorDomain, MediaError::OpenRefused,
-                                        QStringLiteral("the sample could not be opened"));
-        return false;
+        QMetaObject::invokeMethod(
+            this, [this] { fail(QStringLiteral("the sample could not start loading")); },
+            Qt::QueuedConnection);
     }
     return true;
 }

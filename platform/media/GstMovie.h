@@ -17,8 +17,9 @@ namespace zv {
 
 // A movie on GStreamer's playbin, for http and https samples. Opening builds the pipeline
 // and starts loading; it fails at once only for what can be told at once (another scheme, a
-// missing engine part, a refused start), and later failures (not found, not audio, a stalled
-// transfer, no audio output) arrive as the error load state, once.
+// missing engine part, an audio output that cannot be made), and later failures (not found,
+// not audio, a stalled transfer, an audio output that does not start) arrive as the error load
+// state, once, and are logged.
 //
 // Audio goes to "autoaudiosink", or to the pipeline description in the environment variable
 // ZV_AUDIO_SINK (tests: "fakesink sync=true"). HTTP sources send our user agent and give up

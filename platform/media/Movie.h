@@ -11,8 +11,7 @@ inline const QString kMediaErrorDomain = QStringLiteral("ZVMediaErrorDomain");
 namespace MediaError {
 enum : int {
     EngineUnavailable = 1, // the playback engine or one of its parts is missing
-    AudioOutputUnavailable = 2,
-    OpenRefused = 3, // the engine refused to start loading
+    AudioOutputUnavailable = 2, // the audio output named cannot be made
 };
 }
 

@@ -7,6 +7,7 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -194,19 +195,30 @@ TEST_F(GstMovieTest, FailuresArriveOnceAsTheErrorState)
     noAudio.contentType = QStringLiteral("text/html");
     zv::test::SampleStoreSwitch stall;
     stall.delay = 30;
+    // An audio output that cannot start stands for a machine without a sound server.
     const struct
     {
         const char *name;
-        zv::test::SampleStoreSwitch sw;
-    } cases[] = {{"404", notFound}, {"not audio", noAudio}, {"stall", stall}};
+        std::optional<zv::test::SampleStoreSwitch> sw;
+        QString sink;
+    } cases[] = {{"404", notFound, {}},
+                 {"not audio", noAudio, {}},
+                 {"stall", stall, {}},
+                 {"no audio output", std::nullopt, QStringLiteral("pulsesink server=unix:/nonexistent/zv-none")}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         store.reset();
-        auto sw = c.sw;
-        sw.path = QStringLiteral("/previews/*");
-        ASSERT_TRUE(store.addSwitch(sw));
-        auto movie = open();
-        ASSERT_TRUE(movie);
+        if (c.sw) {
+            auto sw = *c.sw;
+            sw.path = QStringLiteral("/previews/*");
+            ASSERT_TRUE(store.addSwitch(sw));
+        }
+        auto options = GstMovie::defaultOptions();
+        if (!c.sink.isEmpty())
+            options.audioSink = c.sink;
+        zv::Error error;
+        auto movie = GstMovie::open(previewUrl(), options, &error);
+        ASSERT_TRUE(movie) << error.localizedDescription().toStdString();
         Witness witness(*movie);
         ZV_WAIT_UNTIL(witness.failed());
         movie->play();
