@@ -21,6 +21,7 @@
 #include "KitResources.h"
 #include "ZVKeyValue.h"
 #include "ZVKitServices.h"
+#include "ZVValueTransformers.h"
 #include "ZVSearchControlView.h"
 #include "ZVView.h"
 
@@ -133,6 +134,7 @@ void AppController::initialize()
     zvInstallKeyPathAccessor();
 
     // Interface bindings find the transformers by their class names.
+    zvRegisterKitValueTransformers();
     registerTransformer<ZVPathToPathTransformer>("ZVPathToPathTransformer");
     registerTransformer<ZVPathToIconTransformer>("ZVPathToIconTransformer");
     registerTransformer<ZVOfInterestPlayedTransformer>("ZVOfInterestPlayedTransformer");

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QTextLayout>
+
+class QPainter;
+class QRectF;
+
+// A line of text made of runs, each with its own font, colour and underline, as the link
+// cells draw performer and label names. It is laid out with QTextLayout over format ranges,
+// measured as one line, and drawn truncated at the tail across runs: the ellipsis takes the
+// format of the run it follows.
+class ZVStyledText
+{
+public:
+    ZVStyledText() = default;
+
+    // Appends a run.
+    void append(const QString &text, const QFont &font, const QColor &colour,
+                bool underline = false);
+    // Underlines every run (the hover look of a link).
+    void setUnderlined(bool underline);
+
+    QString text() const { return _text; }
+    bool isEmpty() const { return _text.isEmpty(); }
+    const QList<QTextLayout::FormatRange> &formats() const { return _formats; }
+    // The font of the first run (the layout's base font), or the default font.
+    QFont baseFont() const;
+
+    // The size of the whole line, untruncated, in points: the natural width and the line
+    // height of the tallest run.
+    QSizeF size() const;
+
+    // Draws the line at the rect's top-left, truncated at the tail to the rect's width.
+    void draw(QPainter &painter, const QRectF &rect) const;
+    // The text as drawn into the width (with "…" when truncated), for tests and tool tips.
+    QString elidedText(qreal width) const;
+
+    bool operator==(const ZVStyledText &other) const;
+
+private:
+    // The runs truncated to the width: the text and its formats.
+    void elide(qreal width, QString *text, QList<QTextLayout::FormatRange> *formats) const;
+
+    QString _text;
+    QList<QTextLayout::FormatRange> _formats;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QStyledItemDelegate>
+
+class ZVTableView;
+
+// One line of a cell that is a link: where it is drawn and hit (textRect), and where the
+// mouse counts as over it for underline and pointing hand (trackingRect).
+struct ZVCellLink
+{
+    int part = 0; // which line: 0 the upper (or only) one, 1 the lower one
+    QRectF textRect;
+    QRectF trackingRect;
+    // Whether hovering counts only while the table's window is active.
+    bool onlyInActiveWindow = true;
+};
+
+// The base of the item table's cells: a stateless delegate. Everything that changes per row
+// or with the mouse is the table's (its hovered cell and line, the pressed link, which rows
+// are highlighted), and every rectangle is a function of the cell's frame and its text.
+//
+// A cell with links answers them; the table then underlines and changes the cursor over
+// them, tracks a press on one to its release and calls linkClicked() when the release is
+// over a link line of the same cell.
+class ZVTableCell : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The cell's link lines in its frame (table coordinates); none when it has no links.
+    virtual QList<ZVCellLink> links(const ZVTableView *table, const QModelIndex &index,
+                                    const QRectF &frame) const;
+    // A press on a link line went up over the link line `part` of the same cell. The table
+    // knows the clicked row and column while this runs.
+    virtual void linkClicked(ZVTableView *table, const QModelIndex &index, int part,
+                             const QPoint &globalPosition) const;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    // The table that draws the cell, from the drawing options (none outside a table).
+    static const ZVTableView *tableOf(const QStyleOptionViewItem &option);
+    // Whether the cell draws as highlighted: its row is selected and the table has the focus
+    // of its window.
+    static bool isHighlighted(const QStyleOptionViewItem &option, const QModelIndex &index);
+    // The line of this cell the mouse is over, or -1.
+    static int hoveredPart(const QStyleOptionViewItem &option, const QModelIndex &index);
+};

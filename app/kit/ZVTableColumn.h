@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/ArrayController.h"
+
+#include <QPointer>
+#include <QString>
+
+class ZVTableCell;
+
+// A column of an item table. The identifier is the column's English name ("Track",
+// "Artists", "Played Status"): menus, saved layouts and tables that share their column
+// state find the column by it, so a change of language keeps them. The title is what the
+// header shows (the translated name, or nothing when the header draws an image).
+struct ZVTableColumn
+{
+    QString identifier;
+    QString title;
+    // Read from each row (the arranged row object, not the item) for the cell's value.
+    QString keyPath = QStringLiteral("self");
+    // A registered value transformer applied to the value, or none.
+    QString valueTransformerName;
+    // The cell that draws the column; the table's plain text cell when none. The table
+    // takes it over.
+    ZVTableCell *cell = nullptr;
+    int width = 100;
+    int minimumWidth = 20;
+    bool hidden = false;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // Clicking the header sorts by this key path (empty: the column does not sort).
+    QString sortKeyPath;
+    zv::SortComparison sortComparison = zv::SortComparison::CaseInsensitiveCompare;
+    // An image resource the header draws in place of the title.
+    QString headerImageName;
+};

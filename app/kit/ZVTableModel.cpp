@@ -1,0 +1,83 @@
+#include "ZVTableModel.h"
+
+#include "ZVTableView.h"
+
+#include "ui/ArrayController.h"
+#include "ui/ValueTransformer.h"
+
+#include <QImage>
+
+ZVTableModel::ZVTableModel(ZVTableView *table)
+    : QAbstractTableModel(table)
+    , _table(table)
+{
+}
+
+int ZVTableModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return _table->rowCount();
+}
+
+int ZVTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : _table->columnCount();
+}
+
+QVariant ZVTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() >= _table->columnCount())
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::DecorationRole: {
+        const ZVTableColumn &column = _table->column(index.column());
+        zv::ArrayController *controller = _table->controller();
+        if (!controller)
+            return QVariant();
+        QVariant value = controller->valueForKeyPath(_table->rowObject(index.row()),
+                                                     column.keyPath);
+        if (!column.valueTransformerName.isEmpty())
+            if (auto transformer
+                = zv::ValueTransformer::valueTransformerForName(column.valueTransformerName))
+                value = transformer->transformedValue(value);
+        const bool isImage = value.metaType() == QMetaType::fromType<QImage>();
+        if (role == Qt::DecorationRole)
+            return isImage ? value : QVariant();
+        return isImage ? QVariant() : value;
+    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(_table->column(index.column()).alignment);
+    case ZVTableView::RowObjectRole:
+        return _table->rowObject(index.row());
+    case ZVTableView::ItemRole:
+        return _table->itemValue(index.row());
+    default:
+        return QVariant();
+    }
+}
+
+QVariant ZVTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= _table->columnCount())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return _table->column(section).title;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(_table->column(section).alignment);
+    return QVariant();
+}
+
+Qt::ItemFlags ZVTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+void ZVTableModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
