@@ -13,14 +13,13 @@
 #include "ZVPlaylist.h"
 #include "ZVRelease.h"
 #include "ZVReleaseAccessor.h"
+#include "ZVTableView.h"
 #include "ZVTheme.h"
 #include "ZVTrack.h"
 #include "ZVTrackContainer.h"
 #include "ZVView.h"
 
 #include "foundation/UserDefaults.h"
-
-#include "ui/Responder.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -390,11 +389,10 @@ void ZVPlayerController::playbackClicked(QObject *sender)
     }
     // Nothing to resume: the item table holding the focus plays from its selected row.
     for (QWidget *widget = focus; widget; widget = widget->parentWidget()) {
-        if (!widget->inherits("ZVTableView"))
-            continue;
-        if (auto *table = dynamic_cast<zv::Responder *>(widget))
-            table->performAction(QStringLiteral("listen:"), sender ? sender : this);
-        return;
+        if (auto *table = qobject_cast<ZVTableView *>(widget)) {
+            table->listen(sender ? sender : this);
+            return;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "ZVPlaylist.h"
 #include "ZVRelease.h"
 #include "ZVRequestBuilder.h"
+#include "ZVTableView.h"
 #include "ZVTrack.h"
 
 #include "foundation/UserDefaults.h"
@@ -15,7 +16,9 @@
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -309,6 +312,36 @@ TEST_F(PlayerControllerStoreTest, TransportActionsFollowThePlayer)
         EXPECT_FLOAT_EQ(player.volume(), step.to / 100.0f);
     }
     delete controller.playerControlView();
+}
+
+TEST_F(PlayerControllerStoreTest, PlayPauseWithNothingToResumeStartsTheFocusedTable)
+{
+    ZVKitServices::setPlayer(&controller);
+    const ZVTrackPtr first = track(900);
+    const ZVTrackPtr second = track(901);
+    zv::ArrayController rows;
+    rows.setContent({zvObjectVariant(first), zvObjectVariant(second)});
+    rows.setSelectionIndex(1);
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *table = new ZVTableView(&window);
+    table->setController(&rows);
+    layout->addWidget(table);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    table->setFocus();
+    ZV_WAIT_UNTIL(QApplication::focusWidget() == table);
+
+    controller.playbackClicked(nullptr);
+    EXPECT_EQ(player.currentTrack(), second) << "from the table's selected row";
+    ASSERT_TRUE(controller.currentContentProvider());
+    EXPECT_EQ(controller.currentContentProvider()->nextContentAfter(second), nullptr);
+    // Now playing: the same click pauses instead.
+    controller.playbackClicked(nullptr);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(player.currentTrack(), second);
+    ZVKitServices::setPlayer(nullptr);
 }
 
 } // namespace
