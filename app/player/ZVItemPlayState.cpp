@@ -11,8 +11,8 @@ namespace {
 bool sameObject(const ZVObjectPtr &item, const ZVObjectPtr &other)
 {
     return other && item->hasIdentifier() && other->hasIdentifier()
-        && item->archiveClassName() == other->archiveClassName()
-        && item->identifier() == other->identifier();
+           && item->archiveClassName() == other->archiveClassName()
+           && item->identifier() == other->identifier();
 }
 
 } // namespace
@@ -27,7 +27,7 @@ bool isPlaying(const ZVObjectPtr &item)
     if (!track)
         return false;
     return sameObject(item, track) || sameObject(item, track->releaseInfo())
-        || sameObject(item, track->chart());
+           || sameObject(item, track->chart());
 }
 
 bool played(const ZVObjectPtr &item)

@@ -14,8 +14,9 @@ QVariant ZVPlayedTransformer::transformedValue(const QVariant &value) const
     zvInitPlayerResources();
     const ZVObjectPtr item = zvObjectFromVariant<ZVObject>(value);
     if (ZVItemPlayState::isPlaying(item)) {
-        return ZVPlayer::sharedInstance().isPlaying() ? zvImageNamed(QStringLiteral("now_playing_16"))
-                                                       : zvImageNamed(QStringLiteral("playing_16"));
+        return ZVPlayer::sharedInstance().isPlaying()
+                   ? zvImageNamed(QStringLiteral("now_playing_16"))
+                   : zvImageNamed(QStringLiteral("playing_16"));
     }
     if (ZVItemPlayState::played(item))
         return ZVIndicatorImage::purpleIndicator();

@@ -32,8 +32,7 @@ ZVPlayer &ZVPlayer::sharedInstance()
 ZVPlayer::ZVPlayer(MovieFactory factory, ZVPlayerHistory *history)
     : _factory(std::move(factory))
     , _history(history)
-{
-}
+{}
 
 ZVPlayer::~ZVPlayer()
 {

@@ -106,8 +106,8 @@ QWidget *ZVPlayerController::playerControlView()
 
     QPushButton *backward = makeTransportButton(QStringLiteral("BackwardTemplate"),
                                                 QStringLiteral("backwardButton"), view);
-    QPushButton *playback = makeTransportButton(_playbackImageName,
-                                                QStringLiteral("playbackButton"), view);
+    QPushButton *playback
+        = makeTransportButton(_playbackImageName, QStringLiteral("playbackButton"), view);
     QPushButton *forward = makeTransportButton(QStringLiteral("ForwardTemplate"),
                                                QStringLiteral("forwardButton"), view);
     connect(backward, &QPushButton::clicked, this, [this] { backwardsClicked(this); });

@@ -42,8 +42,7 @@ class ZVPlayerController : public QObject,
 
 public:
     static inline const QString kScanningAmountKey = QStringLiteral("playerScanningAmount");
-    static inline const QString kContinuousPlaybackKey
-        = QStringLiteral("playerContinuousPlayback");
+    static inline const QString kContinuousPlaybackKey = QStringLiteral("playerContinuousPlayback");
     static constexpr int kButtonSize = 35;
     static constexpr int kVolumeStep = 10;
 

@@ -12,8 +12,7 @@ public:
     ZVPlayerPendingItem(ZVItemPtr item, bool shouldPlay)
         : _shouldPlay(shouldPlay)
         , _item(std::move(item))
-    {
-    }
+    {}
 
     ZVItemPtr item() const { return _item; }
     void setItem(const ZVItemPtr &item) { _item = item; }

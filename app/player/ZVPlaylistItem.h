@@ -17,8 +17,7 @@ public:
 
     explicit ZVPlaylistItem(ZVTrackPtr track)
         : _track(std::move(track))
-    {
-    }
+    {}
 
     ZVTrackPtr track() const { return _track; }
     void setTrack(const ZVTrackPtr &track) { _track = track; }

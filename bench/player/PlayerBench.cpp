@@ -54,7 +54,8 @@ void BM_ZarvelPlayTrackWarm(benchmark::State &state)
 void BM_GstLaunchPlaybin(benchmark::State &state)
 {
     runProcess(state, QStringLiteral("gst-launch-1.0"),
-               {QStringLiteral("-q"), QStringLiteral("playbin"), QStringLiteral("uri=") + previewUrl,
+               {QStringLiteral("-q"), QStringLiteral("playbin"),
+                QStringLiteral("uri=") + previewUrl,
                 QStringLiteral("audio-sink=fakesink num-buffers=1"),
                 QStringLiteral("video-sink=fakesink")});
 }
@@ -90,11 +91,10 @@ int main(int argc, char **argv)
         return 1;
     previewUrl = base + QStringLiteral("/previews/1000001.mp3");
     // The store makes the preview on its first request.
-    QProcess::execute(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"),
-                                                 QStringLiteral("-loglevel"),
-                                                 QStringLiteral("quiet"), QStringLiteral("-i"),
-                                                 previewUrl, QStringLiteral("-f"),
-                                                 QStringLiteral("null"), QStringLiteral("-")});
+    QProcess::execute(QStringLiteral("ffmpeg"),
+                      {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                       QStringLiteral("quiet"), QStringLiteral("-i"), previewUrl,
+                       QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -122,8 +122,8 @@ struct GstMovie::Bridge
             if (g_ascii_strcasecmp(name, "Accept-Ranges") != 0)
                 continue;
             const GValue *field = gst_structure_get_value(headers, name);
-            const char *text = field && G_VALUE_HOLDS_STRING(field) ? g_value_get_string(field)
-                                                                     : nullptr;
+            const char *text
+                = field && G_VALUE_HOLDS_STRING(field) ? g_value_get_string(field) : nullptr;
             ranges = text && g_ascii_strcasecmp(text, "bytes") == 0;
         }
         guint status = 0;
@@ -154,8 +154,7 @@ struct GstMovie::Bridge
         if (GstMovie *movie = bridge->movie) {
             std::shared_ptr<GstMessage> held(gst_message_ref(message), gst_message_unref);
             QMetaObject::invokeMethod(
-                movie, [movie, held] { movie->handleMessage(held.get()); },
-                Qt::QueuedConnection);
+                movie, [movie, held] { movie->handleMessage(held.get()); }, Qt::QueuedConnection);
         }
         return GST_BUS_DROP;
     }
@@ -179,8 +178,7 @@ void GstMovie::setDefaultTimeout(int seconds)
 
 GstMovie::GstMovie()
     : _bridge(std::make_shared<Bridge>())
-{
-}
+{}
 
 std::unique_ptr<GstMovie> GstMovie::open(const QUrl &url, Error *error)
 {
@@ -209,8 +207,9 @@ bool GstMovie::start(const QUrl &url, const Options &options, Error *error)
     }
     QString problem;
     if (!initialiseGStreamer(&problem)) {
-        *error = Error::withDescription(kMediaErrorDomain, MediaError::EngineUnavailable,
-                                        QStringLiteral("GStreamer failed to start: %1").arg(problem));
+        *error
+            = Error::withDescription(kMediaErrorDomain, MediaError::EngineUnavailable,
+                                     QStringLiteral("GStreamer failed to start: %1").arg(problem));
         return false;
     }
     _pipeline = gst_element_factory_make("playbin", nullptr);
@@ -224,8 +223,8 @@ bool GstMovie::start(const QUrl &url, const Options &options, Error *error)
     const QByteArray sinkDescription
         = options.audioSink.isEmpty() ? QByteArray("autoaudiosink") : options.audioSink.toUtf8();
     GError *parseError = nullptr;
-    GstElement *sink = gst_parse_bin_from_description(sinkDescription.constData(), TRUE,
-                                                      &parseError);
+    GstElement *sink
+        = gst_parse_bin_from_description(sinkDescription.constData(), TRUE, &parseError);
     if (!sink) {
         *error = Error::withDescription(
             kMediaErrorDomain, MediaError::AudioOutputUnavailable,
@@ -351,8 +350,7 @@ void GstMovie::seekTo(double seconds)
         return;
     }
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    if (!gst_element_seek_simple(_pipeline, GST_FORMAT_TIME, flags,
-                                 gint64(seconds * GST_SECOND))) {
+    if (!gst_element_seek_simple(_pipeline, GST_FORMAT_TIME, flags, gint64(seconds * GST_SECOND))) {
         qCWarning(lcMedia).noquote() << QStringLiteral("Seek to %1 s refused").arg(seconds);
         _seekInFlight = false;
         _shownTime.reset();

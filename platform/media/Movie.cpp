@@ -4,7 +4,6 @@ namespace zv {
 
 Movie::Movie(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 } // namespace zv

@@ -10,7 +10,7 @@ inline const QString kMediaErrorDomain = QStringLiteral("ZVMediaErrorDomain");
 
 namespace MediaError {
 enum : int {
-    EngineUnavailable = 1, // the playback engine or one of its parts is missing
+    EngineUnavailable = 1,      // the playback engine or one of its parts is missing
     AudioOutputUnavailable = 2, // the audio output named cannot be made
 };
 }

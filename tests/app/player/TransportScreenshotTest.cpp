@@ -55,8 +55,8 @@ TEST(TransportControls, ScreenshotWhilePlaying)
 
     const QImage shot = window.grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    const QString folder = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
-                           + QStringLiteral("/screenshots");
+    const QString folder
+        = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/player-transport.png")));
     player.stop();

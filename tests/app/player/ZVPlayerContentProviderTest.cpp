@@ -40,9 +40,15 @@ TEST(PlayerContentProviderTest, NextContentFollowsTheArrangedRows)
         ZVTrackPtr after;
         ZVTrackPtr expected;
     } cases[] = {
-        {"nil: the first selected", [&] { return ZVPlayerContentProvider::withContent(rowsOf({a, b, c}), zvObjectVariant(b)); },
+        {"nil: the first selected",
+         [&] {
+             return ZVPlayerContentProvider::withContent(rowsOf({a, b, c}), zvObjectVariant(b));
+         },
          nullptr, b},
-        {"nil: the first row by default", [&] { return ZVPlayerContentProvider::withContent(rowsOf({a, b})); },
+        {"nil: the first row by default",
+         [&] {
+             return ZVPlayerContentProvider::withContent(rowsOf({a, b}));
+         },
          nullptr, a},
         {"nil without a selection",
          [&] {
@@ -51,29 +57,42 @@ TEST(PlayerContentProviderTest, NextContentFollowsTheArrangedRows)
              return p;
          },
          nullptr, nullptr},
-        {"a middle row", [&] { return ZVPlayerContentProvider::withContent(rowsOf({a, b, c})); }, b, c},
-        {"the last row", [&] { return ZVPlayerContentProvider::withContent(rowsOf({a, b, c})); }, c, nullptr},
-        {"a row no longer there", [&] { return ZVPlayerContentProvider::withContent(rowsOf({a, b})); }, gone, nullptr},
+        {"a middle row",
+         [&] {
+             return ZVPlayerContentProvider::withContent(rowsOf({a, b, c}));
+         },
+         b, c},
+        {"the last row",
+         [&] {
+             return ZVPlayerContentProvider::withContent(rowsOf({a, b, c}));
+         },
+         c, nullptr},
+        {"a row no longer there",
+         [&] {
+             return ZVPlayerContentProvider::withContent(rowsOf({a, b}));
+         },
+         gone, nullptr},
         {"a filtered row",
          [&] {
              auto p = ZVPlayerContentProvider::withContent(rowsOf({a, b, c}));
-             p->setFilterPredicate([&](const QVariant &row) {
-                 return zvObjectFromVariant<ZVTrack>(row) != b;
-             });
+             p->setFilterPredicate(
+                 [&](const QVariant &row) { return zvObjectFromVariant<ZVTrack>(row) != b; });
              return p;
          },
          b, nullptr},
         {"filtered rows are skipped",
          [&] {
              auto p = ZVPlayerContentProvider::withContent(rowsOf({a, b, c}));
-             p->setFilterPredicate([&](const QVariant &row) {
-                 return zvObjectFromVariant<ZVTrack>(row) != b;
-             });
+             p->setFilterPredicate(
+                 [&](const QVariant &row) { return zvObjectFromVariant<ZVTrack>(row) != b; });
              return p;
          },
          a, c},
         {"a duplicate identifier: the first occurrence",
-         [&] { return ZVPlayerContentProvider::withContent(rowsOf({a, b, c, twin, a})); }, twin, c},
+         [&] {
+             return ZVPlayerContentProvider::withContent(rowsOf({a, b, c, twin, a}));
+         },
+         twin, c},
         {"prefix object over stored entries",
          [&] {
              auto p = ZVPlayerContentProvider::withContent({entry(a), entry(b), entry(c)});

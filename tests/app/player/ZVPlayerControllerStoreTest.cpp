@@ -1,9 +1,9 @@
-#include "ZVPlayerController.h"
 #include "ZVCache.h"
 #include "ZVChart.h"
 #include "ZVKeyValue.h"
 #include "ZVPlayer.h"
 #include "ZVPlayerContentProvider.h"
+#include "ZVPlayerController.h"
 #include "ZVPlayerHistory.h"
 #include "ZVPlaylist.h"
 #include "ZVRelease.h"
@@ -160,9 +160,8 @@ TEST_F(PlayerControllerStoreTest, ACompleteContainerInTheCacheSendsNoRequest)
         // Another row object of the same container: its details come from the cache.
         store().clearRequests();
         const qsizetype before = rows().size();
-        const ZVItemPtr again = std::dynamic_pointer_cast<ZVChart>(item)
-                                  ? ZVItemPtr(chart(1))
-                                  : ZVItemPtr(release(1));
+        const ZVItemPtr again = std::dynamic_pointer_cast<ZVChart>(item) ? ZVItemPtr(chart(1))
+                                                                         : ZVItemPtr(release(1));
         controller.playContentFromProvider(provider({again}));
         EXPECT_TRUE(idle()) << "served at once";
         EXPECT_TRUE(detailRequests().isEmpty());

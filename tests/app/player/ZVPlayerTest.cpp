@@ -84,9 +84,8 @@ protected:
               },
               &history)
     {
-        for (const QString &name :
-             {playbackDidStartNotification, playbackDidStopNotification,
-              playbackDidFinishNotification}) {
+        for (const QString &name : {playbackDidStartNotification, playbackDidStopNotification,
+                                    playbackDidFinishNotification}) {
             tokens.append(zv::NotificationCenter::defaultCenter().addObserver(
                 name, &player, [this](const zv::Notification &n) { posted.append(n.name); }));
         }
@@ -257,7 +256,7 @@ TEST_F(FakeMoviePlayerTest, ScansStayWithinTheSample)
         double amount;
         double to;
     } cases[] = {
-        {1.0, true, 2, 3.0}, {4.0, true, 2, 4.9}, {3.5, false, 2, 1.5},
+        {1.0, true, 2, 3.0},  {4.0, true, 2, 4.9},  {3.5, false, 2, 1.5},
         {1.5, false, 2, 1.0}, {0.2, false, 5, 1.0}, {4.9, true, 0.1, 5.0},
     };
     for (const auto &c : cases) {

@@ -204,7 +204,8 @@ TEST_F(GstMovieTest, FailuresArriveOnceAsTheErrorState)
     } cases[] = {{"404", notFound, {}},
                  {"not audio", noAudio, {}},
                  {"stall", stall, {}},
-                 {"no audio output", std::nullopt, QStringLiteral("pulsesink server=unix:/nonexistent/zv-none")}};
+                 {"no audio output", std::nullopt,
+                  QStringLiteral("pulsesink server=unix:/nonexistent/zv-none")}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         store.reset();
