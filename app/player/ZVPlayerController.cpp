@@ -15,6 +15,7 @@
 #include "ZVReleaseAccessor.h"
 #include "ZVTableView.h"
 #include "ZVTheme.h"
+#include "ZVTransportButton.h"
 #include "ZVTrack.h"
 #include "ZVTrackContainer.h"
 #include "ZVView.h"
@@ -25,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPixmap>
-#include <QPushButton>
 #include <QSlider>
 
 namespace {
@@ -55,10 +55,12 @@ QIcon iconNamed(const QString &name)
     return QIcon(QPixmap::fromImage(zvImageNamed(name)));
 }
 
-QPushButton *makeTransportButton(const QString &image, const QString &name, QWidget *parent)
+ZVTransportButton *makeTransportButton(const QString &image, const QString &name,
+                                       QWidget *parent)
 {
-    auto *button = new QPushButton(parent);
+    auto *button = new ZVTransportButton(parent);
     button->setObjectName(name);
+    button->setControlSize(ZVControlSize::Small);
     button->setFixedSize(ZVPlayerController::kButtonSize, ZVPlayerController::kButtonSize);
     button->setIcon(iconNamed(image));
     button->setIconSize(QSize(kIconSize, kIconSize));
@@ -104,15 +106,15 @@ QWidget *ZVPlayerController::playerControlView()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kButtonGap);
 
-    QPushButton *backward = makeTransportButton(QStringLiteral("BackwardTemplate"),
+    ZVTransportButton *backward = makeTransportButton(QStringLiteral("BackwardTemplate"),
                                                 QStringLiteral("backwardButton"), view);
-    QPushButton *playback
+    ZVTransportButton *playback
         = makeTransportButton(_playbackImageName, QStringLiteral("playbackButton"), view);
-    QPushButton *forward = makeTransportButton(QStringLiteral("ForwardTemplate"),
+    ZVTransportButton *forward = makeTransportButton(QStringLiteral("ForwardTemplate"),
                                                QStringLiteral("forwardButton"), view);
-    connect(backward, &QPushButton::clicked, this, [this] { backwardsClicked(this); });
-    connect(playback, &QPushButton::clicked, this, [this] { playbackClicked(this); });
-    connect(forward, &QPushButton::clicked, this, [this] { forwardClicked(this); });
+    connect(backward, &ZVTransportButton::clicked, this, [this] { backwardsClicked(this); });
+    connect(playback, &ZVTransportButton::clicked, this, [this] { playbackClicked(this); });
+    connect(forward, &ZVTransportButton::clicked, this, [this] { forwardClicked(this); });
     backward->setEnabled(_transportEnabled);
     forward->setEnabled(_transportEnabled);
 
