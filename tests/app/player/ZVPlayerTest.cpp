@@ -299,11 +299,46 @@ TEST_F(FakeMoviePlayerTest, APlayMarksTheTrackItsReleaseAndItsChart)
     EXPECT_TRUE(history.hasItemBeenPlayed(release));
     EXPECT_TRUE(history.hasItemBeenPlayed(chart));
 
-    // Written a few seconds later without a save call, so a crash keeps the play.
+    ASSERT_TRUE(player.playTrack(track(1000002)));
+    ASSERT_TRUE(player.playTrack(played)); // again: now the newest track
+
+    // Written a few seconds later without a save call, so a crash keeps the plays.
     ASSERT_TRUE(zv::test::waitUntil([&] { return QFile::exists(history.filePath()); },
                                     std::chrono::seconds(10)));
     ZVPlayerHistory reread(history.filePath());
     EXPECT_TRUE(reread.hasItemBeenPlayed(chart));
+
+    // Python's plistlib reads the keyed archive: a dictionary of class names to ordered
+    // dictionaries, each an "array" of identifiers in play order and a "dictionary" of the
+    // same identifiers to null.
+    const QByteArray script = R"(
+import plistlib, sys, json
+with open(sys.argv[1], 'rb') as f:
+    archive = plistlib.load(f)
+assert archive['$archiver'] == 'NSKeyedArchiver', archive['$archiver']
+objects = archive['$objects']
+def get(ref):
+    return objects[ref.data] if isinstance(ref, plistlib.UID) else ref
+root = get(archive['$top']['root'])
+result = {}
+for key, value in zip(root['NS.keys'], root['NS.objects']):
+    history = get(value)
+    order = [get(x) for x in get(history['array'])['NS.objects']]
+    members = get(history['dictionary'])
+    assert sorted(get(x) for x in members['NS.keys']) == sorted(order)
+    assert all(get(x) == '$null' for x in members['NS.objects'])
+    result[get(key)] = order
+print(json.dumps(result, sort_keys=True))
+)";
+    QByteArray out, err;
+    ASSERT_EQ(
+        zv::test::runProcess(zv::test::systemPython(),
+                             {QStringLiteral("-c"), QString::fromUtf8(script), history.filePath()},
+                             &out, &err),
+        0)
+        << err.toStdString();
+    EXPECT_EQ(out.trimmed().toStdString(),
+              R"({"ZVChart": [500001], "ZVRelease": [300001], "ZVTrack": [1000002, 1000001]})");
 }
 
 } // namespace
