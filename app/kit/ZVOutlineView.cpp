@@ -84,8 +84,10 @@ void ZVOutlineView::paintEvent(QPaintEvent *event)
         // Its own painter, finished before the tree's.
         QPainter painter(viewport());
         const QList<QColor> colours = ZVTheme::theme().tableRowBackgroundColours();
+        // Without rows the stripes take the height a row of text would have.
+        const QModelIndex first = model() ? model()->index(0, 0) : QModelIndex();
         const int rowHeight
-            = std::max(1, indexRowSizeHint(model() ? model()->index(0, 0) : QModelIndex()));
+            = first.isValid() ? std::max(1, indexRowSizeHint(first)) : fontMetrics().height() + 4;
         int y = 0;
         int row = 0;
         const QModelIndex top = indexAt(QPoint(0, 0));

@@ -324,6 +324,22 @@ TEST(OutlineView, OnlyStringRowsGetTheGroupImage)
                 || controltests::near(drawn.pixelColor(x, drawn.height() - 3), stripes[1]));
 }
 
+TEST(OutlineView, EmptyOutlineStripesRowsOfTextHeight)
+{
+    ZVOutlineView outline;
+    QStandardItemModel empty;
+    outline.setModel(&empty);
+    outline.setUsesAlternatingRowBackgroundColours(true);
+    outline.resize(200, 100);
+    outline.show();
+    const QImage drawn = outline.viewport()->grab().toImage();
+    const QList<QColor> stripes = ZVTheme::theme().tableRowBackgroundColours();
+    const int height = outline.fontMetrics().height() + 4;
+    EXPECT_COLOUR(drawn.pixelColor(10, 1), stripes[0]);
+    EXPECT_COLOUR(drawn.pixelColor(10, height - 2), stripes[0]);
+    EXPECT_COLOUR(drawn.pixelColor(10, height + 1), stripes[1]);
+}
+
 TEST(OutlineView, SelectionTurnsGreyWhenTheFocusMoves)
 {
     QWidget window;
