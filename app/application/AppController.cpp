@@ -124,20 +124,7 @@ AppController *s_sharedInstance = nullptr;
 
 zv::UserDefaults &defaults();
 
-// Sends one of the player controller's actions, named as its method taking the sender.
-void sendToPlayerController(const char *method, QObject *sender)
-{
-    QObject &player = ZVPlayerController::sharedInstance();
-    const QByteArray signature = QByteArray(method) + "(QObject*)";
-    if (player.metaObject()->indexOfMethod(signature.constData()) < 0) {
-        ZV_LOG_CLASS(lcApplication, kClassName, QString::fromLatin1(method),
-                     QStringLiteral("the player has no such action yet"));
-        return;
-    }
-    QMetaObject::invokeMethod(&player, method, Qt::DirectConnection, Q_ARG(QObject *, sender));
-}
-
-// The same for the crate controller.
+// Sends one of the crate controller's actions, named as its method taking the sender.
 void sendToCrateController(const char *method, QObject *sender)
 {
     QObject &crates = ZVCrateController::sharedInstance();
@@ -158,21 +145,30 @@ const QHash<QString, ActionHandler> &actionTable()
         QHash<QString, ActionHandler> t;
         t.insert(QStringLiteral("play:"),
                  [](AppController &, QObject *sender) { ZVKitServices::playbackClicked(sender); });
+        using PlayerAction = void (ZVPlayerController::*)(QObject *);
         const struct
         {
             const char *action;
-            const char *method;
-        } player[] = {{"next:", "forwardClicked"},       {"previous:", "backwardsClicked"},
-                      {"playPrevious:", "playPrevious"}, {"playNextRelease:", "playNextRelease"},
-                      {"scanForward:", "scanForward"},   {"scanBackward:", "scanBackward"},
-                      {"volumeUp:", "volumeUp"},         {"volumeDown:", "volumeDown"},
-                      {"showPlaylist:", "showPlaylist"}};
+            PlayerAction method;
+        } player[] = {{"next:", &ZVPlayerController::forwardClicked},
+                      {"previous:", &ZVPlayerController::backwardsClicked},
+                      {"playPrevious:", &ZVPlayerController::playPrevious},
+                      {"playNextRelease:", &ZVPlayerController::playNextRelease},
+                      {"scanForward:", &ZVPlayerController::scanForward},
+                      {"scanBackward:", &ZVPlayerController::scanBackward},
+                      {"volumeUp:", &ZVPlayerController::volumeUp},
+                      {"volumeDown:", &ZVPlayerController::volumeDown}};
         for (const auto &entry : player) {
-            const char *method = entry.method;
+            const PlayerAction method = entry.method;
             t.insert(QString::fromLatin1(entry.action), [method](AppController &, QObject *sender) {
-                sendToPlayerController(method, sender);
+                (ZVPlayerController::sharedInstance().*method)(sender);
             });
         }
+        // The playlist window comes with the playlist screen.
+        t.insert(QStringLiteral("showPlaylist:"), [](AppController &, QObject *) {
+            ZV_LOG_CLASS(lcApplication, kClassName, QStringLiteral("showPlaylist:"),
+                         QStringLiteral("the playlist window does not exist yet"));
+        });
         t.insert(QStringLiteral("addCrate:"), [](AppController &, QObject *sender) {
             sendToCrateController("addCrate", sender);
         });
