@@ -104,8 +104,8 @@ void ZVPerformerCell::showPerformersForRef(const ZVItemPtr &item, const QString 
     }
     if (performers.isEmpty() || !table)
         return;
+    // The menu goes when it hides; hover tracking waits for it.
     QMenu *menu = performersMenu(*item, table);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     table->stopTracking();
     QPointer<ZVTableView> guard(table);
     QObject::connect(menu, &QMenu::aboutToHide, table, [guard, menu] {

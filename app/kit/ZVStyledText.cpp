@@ -41,6 +41,16 @@ void ZVStyledText::append(const QString &text, const QFont &font, const QColor &
 {
     if (text.isEmpty())
         return;
+    // A run in the format of the one before only lengthens it: most lines are one run.
+    if (!_formats.isEmpty()) {
+        QTextLayout::FormatRange &last = _formats.last();
+        if (last.format.font() == font && last.format.foreground().color() == colour
+            && last.format.fontUnderline() == underline) {
+            last.length += int(text.size());
+            _text.append(text);
+            return;
+        }
+    }
     QTextLayout::FormatRange range;
     range.start = int(_text.size());
     range.length = int(text.size());
@@ -67,6 +77,10 @@ QSizeF ZVStyledText::size() const
     if (_text.isEmpty()) {
         const QFontMetricsF metrics(baseFont());
         return QSizeF(0, std::ceil(metrics.height()));
+    }
+    if (_formats.size() == 1) {
+        const QFontMetricsF metrics(baseFont());
+        return QSizeF(std::ceil(metrics.horizontalAdvance(_text)), std::ceil(metrics.height()));
     }
     Layout layout(_text, _formats, baseFont());
     return QSizeF(std::ceil(layout.line.naturalTextWidth()), std::ceil(layout.line.height()));
@@ -124,6 +138,8 @@ void ZVStyledText::elide(qreal width, QString *text,
 
 QString ZVStyledText::elidedText(qreal width) const
 {
+    if (_formats.size() == 1)
+        return QFontMetricsF(baseFont()).elidedText(_text, Qt::ElideRight, width);
     QString text;
     QList<QTextLayout::FormatRange> formats;
     elide(width, &text, &formats);
@@ -134,6 +150,21 @@ void ZVStyledText::draw(QPainter &painter, const QRectF &rect) const
 {
     if (_text.isEmpty() || rect.width() <= 0)
         return;
+    if (_formats.size() == 1) {
+        // One run: the font's own eliding and drawing, without a layout per line.
+        const QTextCharFormat &format = _formats.first().format;
+        QFont font = format.font();
+        font.setUnderline(format.fontUnderline());
+        const QFontMetricsF metrics(font);
+        painter.save();
+        painter.setFont(font);
+        painter.setPen(format.foreground().color());
+        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.drawText(QPointF(rect.left(), rect.top() + metrics.ascent()),
+                         metrics.elidedText(_text, Qt::ElideRight, rect.width()));
+        painter.restore();
+        return;
+    }
     QString text;
     QList<QTextLayout::FormatRange> formats;
     elide(rect.width(), &text, &formats);

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <utility>
+
 class ZVTableCell;
 
 // A column of an item table. The identifier is the column's English name ("Track",
@@ -13,22 +15,45 @@ class ZVTableCell;
 // header shows (the translated name, or nothing when the header draws an image).
 struct ZVTableColumn
 {
+    // The fields in order, each with its default: {"Track", tr("Track"), "self", {}, cell}.
+    ZVTableColumn(QString identifier = {}, QString title = {},
+                  QString keyPath = QStringLiteral("self"), QString valueTransformerName = {},
+                  ZVTableCell *cell = nullptr, int width = 100, int minimumWidth = 20,
+                  bool hidden = false, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter,
+                  QString sortKeyPath = {},
+                  zv::SortComparison sortComparison = zv::SortComparison::CaseInsensitiveCompare,
+                  QString headerImageName = {})
+        : identifier(std::move(identifier))
+        , title(std::move(title))
+        , keyPath(std::move(keyPath))
+        , valueTransformerName(std::move(valueTransformerName))
+        , cell(cell)
+        , width(width)
+        , minimumWidth(minimumWidth)
+        , hidden(hidden)
+        , alignment(alignment)
+        , sortKeyPath(std::move(sortKeyPath))
+        , sortComparison(sortComparison)
+        , headerImageName(std::move(headerImageName))
+    {
+    }
+
     QString identifier;
     QString title;
     // Read from each row (the arranged row object, not the item) for the cell's value.
-    QString keyPath = QStringLiteral("self");
+    QString keyPath;
     // A registered value transformer applied to the value, or none.
     QString valueTransformerName;
     // The cell that draws the column; the table's plain text cell when none. The table
     // takes it over.
-    ZVTableCell *cell = nullptr;
-    int width = 100;
-    int minimumWidth = 20;
-    bool hidden = false;
-    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    ZVTableCell *cell;
+    int width;
+    int minimumWidth;
+    bool hidden;
+    Qt::Alignment alignment;
     // Clicking the header sorts by this key path (empty: the column does not sort).
     QString sortKeyPath;
-    zv::SortComparison sortComparison = zv::SortComparison::CaseInsensitiveCompare;
+    zv::SortComparison sortComparison;
     // An image resource the header draws in place of the title.
     QString headerImageName;
 };

@@ -3,6 +3,7 @@
 #include "ZVKitServices.h"
 #include "ZVPasteboardTypes.h"
 #include "ZVPlayerContentProvider.h"
+#include "ZVScroller.h"
 #include "ZVStandardTextCell.h"
 #include "ZVTableCell.h"
 #include "ZVTableModel.h"
@@ -61,6 +62,14 @@ zv::UserDefaults &defaults()
     return zv::UserDefaults::standard();
 }
 
+// The tables that exist, so that a notification's object is only taken for a table when it
+// is one.
+QSet<const ZVTableView *> &liveTables()
+{
+    static QSet<const ZVTableView *> *tables = new QSet<const ZVTableView *>; // main thread
+    return *tables;
+}
+
 // One row-tint rule: the table flag, the colour-set setting and the item test.
 struct TintRule
 {
@@ -79,6 +88,7 @@ bool isOfInterest(const ZVItem &item)
 ZVTableView::ZVTableView(QWidget *parent)
     : QTableView(parent)
 {
+    liveTables().insert(this);
     _model = new ZVTableModel(this);
     _header = new ZVTableViewHeaderView(this);
     setHorizontalHeader(_header);
@@ -98,6 +108,7 @@ ZVTableView::ZVTableView(QWidget *parent)
     setDefaultDropAction(Qt::CopyAction);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
+    ZVScroller::install(this);
     setItemDelegate(new ZVStandardTextCell(this));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
@@ -105,6 +116,12 @@ ZVTableView::ZVTableView(QWidget *parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    // Whatever the style, it finds nothing to draw for rows and selections.
+    QPalette colours = palette();
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase, QPalette::Highlight})
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            colours.setColor(group, role, Qt::transparent);
+    setPalette(colours);
 
     // The header image continues above the vertical scroll bar.
     _cornerView = new ZVTableViewCornerView;
@@ -131,6 +148,7 @@ ZVTableView::ZVTableView(QWidget *parent)
 
 ZVTableView::~ZVTableView()
 {
+    liveTables().remove(this);
     zv::NotificationCenter &center = zv::NotificationCenter::defaultCenter();
     center.removeObserver(_columnObserver);
     center.removeObserver(_themeObserver);
@@ -150,6 +168,8 @@ void ZVTableView::setController(zv::ArrayController *controller)
                 &ZVTableView::arrangedObjectsDidChange);
         connect(controller, &zv::ArrayController::selectionIndexesChanged, this,
                 &ZVTableView::controllerSelectionDidChange);
+        connect(controller, &zv::ArrayController::sortDescriptorsChanged, _header->viewport(),
+                qOverload<>(&QWidget::update));
         connect(controller, &QObject::destroyed, this, &ZVTableView::arrangedObjectsDidChange);
     }
     arrangedObjectsDidChange();
@@ -252,6 +272,20 @@ void ZVTableView::setHeaderImageNamed(const QString &imageName, const QString &i
     _header->viewport()->update();
 }
 
+int ZVTableView::sortedColumn(bool *ascending) const
+{
+    if (!_controller || _controller->sortDescriptors().isEmpty())
+        return -1;
+    const zv::SortDescriptor primary = _controller->sortDescriptors().first();
+    for (int i = 0; i < _columns.size(); ++i)
+        if (!_columns.at(i).sortKeyPath.isEmpty() && _columns.at(i).sortKeyPath == primary.keyPath) {
+            if (ascending)
+                *ascending = primary.ascending;
+            return i;
+        }
+    return -1;
+}
+
 void ZVTableView::setColumnHiddenByIdentifier(const QString &identifier, bool hidden)
 {
     const int logical = columnWithIdentifier(identifier);
@@ -278,7 +312,7 @@ void ZVTableView::columnHideStateDidChange(const zv::Notification &notification)
     // Tables share column state by autosave name; the change is applied without posting
     // again, so two tables never echo each other.
     const auto *sender = static_cast<const ZVTableView *>(notification.object);
-    if (!sender || sender == this || _autosaveName.isEmpty()
+    if (!sender || sender == this || !liveTables().contains(sender) || _autosaveName.isEmpty()
         || sender->_autosaveName != _autosaveName)
         return;
     const QString identifier = notification.userInfo.value(QStringLiteral("tableColumn")).toString();

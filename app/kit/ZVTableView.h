@@ -86,6 +86,8 @@ public:
     int columnWithIdentifier(const QString &identifier) const;
     ZVTableCell *cellForColumn(int logicalIndex) const;
     void setHeaderImageNamed(const QString &imageName, const QString &identifier);
+    // The column whose sort key path is the controller's primary sort, or -1; and its order.
+    int sortedColumn(bool *ascending = nullptr) const;
     // Shows or hides a column without telling other tables.
     void setColumnHiddenByIdentifier(const QString &identifier, bool hidden);
 

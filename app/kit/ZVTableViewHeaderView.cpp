@@ -28,16 +28,29 @@ void ZVTableViewHeaderView::paintSection(QPainter *painter, const QRect &rect,
     if (!rect.isValid() || logicalIndex < 0 || logicalIndex >= _table->columnCount())
         return;
     const ZVTableColumn &column = _table->column(logicalIndex);
+    // The indicator shows the rows' primary sort, whichever way it was set.
     ZVTableViewHeaderCell::Sort sort = ZVTableViewHeaderCell::Sort::None;
-    if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex)
-        sort = sortIndicatorOrder() == Qt::AscendingOrder ? ZVTableViewHeaderCell::Sort::Ascending
-                                                          : ZVTableViewHeaderCell::Sort::Descending;
+    bool ascending = true;
+    if (_table->sortedColumn(&ascending) == logicalIndex)
+        sort = ascending ? ZVTableViewHeaderCell::Sort::Ascending
+                         : ZVTableViewHeaderCell::Sort::Descending;
     const QImage image = column.headerImageName.isEmpty() ? QImage()
                                                           : zvImageNamed(column.headerImageName);
     painter->save();
     ZVTableViewHeaderCell::drawWithFrame(*painter, rect, column.title, column.alignment, image,
                                          sort);
     painter->restore();
+}
+
+void ZVTableViewHeaderView::paintEvent(QPaintEvent *event)
+{
+    QHeaderView::paintEvent(event);
+    // The header image goes on past the last section, over the style's empty header.
+    QPainter painter(viewport());
+    const int end = length() - offset();
+    if (end < viewport()->width())
+        ZVTableViewHeaderCell::drawBackground(
+            painter, QRectF(end, 0, viewport()->width() - end, viewport()->height()));
 }
 
 QSize ZVTableViewHeaderView::sectionSizeFromContents(int logicalIndex) const

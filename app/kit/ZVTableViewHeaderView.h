@@ -14,6 +14,7 @@ public:
     explicit ZVTableViewHeaderView(ZVTableView *table);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
     QSize sectionSizeFromContents(int logicalIndex) const override;
 

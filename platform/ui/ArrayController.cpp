@@ -175,8 +175,8 @@ void ArrayController::removeObjectsAtArrangedObjectIndexes(const QList<qsizetype
 {
     QList<qsizetype> contentIndexes;
     for (qsizetype index : indexes)
-        if (index >= 0 && index < _arrangedToContent.size())
-            contentIndexes.append(_arrangedToContent.at(index));
+        if (const qsizetype content = contentIndexOfArrangedObject(index); content >= 0)
+            contentIndexes.append(content);
     if (contentIndexes.isEmpty())
         return;
     std::sort(contentIndexes.begin(), contentIndexes.end());
@@ -228,11 +228,8 @@ void ArrayController::rearrangeObjects()
     arrange();
 }
 
-void ArrayController::arrange()
+void ArrayController::arrangeFilteredAndSorted()
 {
-    // The selected rows, to find them again after the rearrangement.
-    QVariantList selected = selectedObjects();
-
     std::vector<qsizetype> order;
     order.reserve(size_t(_content.size()));
     for (qsizetype i = 0; i < _content.size(); ++i)
@@ -293,6 +290,7 @@ void ArrayController::arrange()
         });
     }
 
+    _identityOrder = false;
     _arranged.clear();
     _arranged.reserve(qsizetype(order.size()));
     _arrangedToContent.clear();
@@ -300,6 +298,22 @@ void ArrayController::arrange()
     for (qsizetype i : order) {
         _arranged.append(_content.at(i));
         _arrangedToContent.append(i);
+    }
+
+}
+
+void ArrayController::arrange()
+{
+    // The selected rows, to find them again after the rearrangement.
+    QVariantList selected = selectedObjects();
+
+    if (!_filter && _sortDescriptors.isEmpty()) {
+        // The content as it is: shared, not copied.
+        _arranged = _content;
+        _arrangedToContent.clear();
+        _identityOrder = true;
+    } else {
+        arrangeFilteredAndSorted();
     }
 
     // The rows that were selected, where they are now.
@@ -336,7 +350,8 @@ bool ArrayController::setSelectionIndexes(const QList<qsizetype> &indexes)
     for (qsizetype index : indexes)
         if (index >= 0 && index < _arranged.size())
             selection.append(index);
-    std::sort(selection.begin(), selection.end());
+    if (!std::is_sorted(selection.begin(), selection.end()))
+        std::sort(selection.begin(), selection.end());
     selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
     if (selection == _selection)
         return false;

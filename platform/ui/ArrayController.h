@@ -90,6 +90,8 @@ public:
     // Each arranged row's position in the content.
     qsizetype contentIndexOfArrangedObject(qsizetype index) const
     {
+        if (_identityOrder)
+            return index >= 0 && index < _arranged.size() ? index : -1;
         return _arrangedToContent.value(index, -1);
     }
 
@@ -130,12 +132,15 @@ Q_SIGNALS:
 
 private:
     void arrange();
+    void arrangeFilteredAndSorted();
     void invalidateContentIndex() { _contentIndexValid = false; }
 
     KeyPathAccessor _accessor;
     QVariantList _content;
     QVariantList _arranged;
+    // Empty while the arranged rows are the content itself (no filter, no sort).
     QList<qsizetype> _arrangedToContent;
+    bool _identityOrder = true;
     QList<SortDescriptor> _sortDescriptors;
     FilterPredicate _filter;
     QList<qsizetype> _selection;

@@ -336,7 +336,9 @@ TEST_F(TableTest, RightClickBelowTheRowsShowsNoMenu)
     controller.setSelectionIndexes({0, 2});
 
     QTest::mouseClick(table->viewport(), Qt::RightButton, {}, QPoint(10, 8 * kRowHeight));
-    QContextMenuEvent below(QContextMenuEvent::Mouse, QPoint(10, 8 * kRowHeight));
+    const QPoint belowRows(10, 8 * kRowHeight);
+    QContextMenuEvent below(QContextMenuEvent::Mouse, belowRows,
+                            table->viewport()->mapToGlobal(belowRows));
     QApplication::sendEvent(table->viewport(), &below);
     EXPECT_FALSE(menu.isVisible());
     EXPECT_EQ(table->selectedRows(), QList<int>({0, 2}));
@@ -345,7 +347,8 @@ TEST_F(TableTest, RightClickBelowTheRowsShowsNoMenu)
     QTest::mouseClick(table->viewport(), Qt::RightButton, {}, rowPoint(2));
     EXPECT_EQ(table->selectedRows(), QList<int>({0, 2}));
     QTest::mouseClick(table->viewport(), Qt::RightButton, {}, rowPoint(1));
-    QContextMenuEvent onRow(QContextMenuEvent::Mouse, rowPoint(1));
+    QContextMenuEvent onRow(QContextMenuEvent::Mouse, rowPoint(1),
+                            table->viewport()->mapToGlobal(rowPoint(1)));
     QApplication::sendEvent(table->viewport(), &onRow);
     EXPECT_EQ(table->selectedRows(), QList<int>({1}));
     EXPECT_TRUE(menu.isVisible());
@@ -551,4 +554,38 @@ TEST_F(TableTest, TrackNumbersKeepTheContentOrder)
     for (const char *key : {"NSTableView Columns Numbers", "NSTableView Hidden Columns Numbers",
                             "NSTableView Sort Ordering Numbers"})
         defaults().removeObjectForKey(QString::fromLatin1(key));
+}
+
+TEST_F(TableTest, InfoAndSimilarGoToTheOwnerOrTheBrowser)
+{
+    Browser browser;
+    fill(4);
+    table->addColumn({"Name", "Name", "name"});
+    controller.setSelectionIndexes({3, 1});
+
+    table->showInfo(nullptr);
+    EXPECT_EQ(browser.objects, QStringList({"1", "3"}));
+    table->searchForSimilar(nullptr);
+    EXPECT_EQ(browser.searches, QStringList({"1", "3"}));
+
+    // An owner that takes information and removal hears once per selected item.
+    struct Owner : QObject, ZVTableViewDelegate
+    {
+        bool tableShowInfo(QObject *sender) override { return senders.append(sender), true; }
+        bool tableRemoveSelectedItems(ZVTableView *) override { return ++removals, true; }
+        QList<QObject *> senders;
+        int removals = 0;
+    } owner;
+    table->setTableDelegate(&owner);
+    EXPECT_TRUE(table->performAction("showInfo:", &owner));
+    EXPECT_EQ(owner.senders, QList<QObject *>({&owner, &owner}));
+    EXPECT_EQ(browser.objects.size(), 2);
+    EXPECT_TRUE(table->performAction("removeSelectedItems:", nullptr));
+    EXPECT_EQ(owner.removals, 1);
+    // The responder chain reaches every action by name.
+    for (const char *action : {"listen:", "addToPlaylist:", "handleDoubleClick:", "copy:",
+                               "copyLink:", "showColumn:", "hideColumn:", "searchForSimilar:"})
+        EXPECT_TRUE(table->respondsToAction(QString::fromLatin1(action))) << action;
+    EXPECT_FALSE(table->respondsToAction("paste:"));
+    table->setTableDelegate(nullptr);
 }
