@@ -52,6 +52,8 @@ function(zv_add_test_executable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE zvtestsupport GTest::gtest GTest::gmock ${ARG_LIBS})
+    zv_reuse_precompiled_headers(${name} tests)
+    zv_skip_precompiled_headers_in_moc(${name})
 endfunction()
 
 function(_zv_set_test_properties name label timeout locks)

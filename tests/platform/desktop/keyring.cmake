@@ -39,4 +39,6 @@ function(zv_add_bus_executable name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE zvkeyringtestsupport zvtestsupport GTest::gtest
         GTest::gmock ${ARG_LIBS})
+    zv_reuse_precompiled_headers(${name} tests)
+    zv_skip_precompiled_headers_in_moc(${name})
 endfunction()
