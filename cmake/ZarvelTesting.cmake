@@ -8,6 +8,15 @@
 # An X server is never shared: zv_add_xvfb_test starts one per test.
 find_package(GTest REQUIRED)
 
+# What every test runs with: the source and build folders, one GStreamer plugin registry in
+# the build folder (instead of one per user, rebuilt by tests running side by side), and
+# preview audio into a clocked fakesink, so that no test needs a sound device.
+set(ZV_TEST_ENVIRONMENT
+    "ZV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    "ZV_BUILD_DIR=${PROJECT_BINARY_DIR}"
+    "GST_REGISTRY=${PROJECT_BINARY_DIR}/gstreamer-registry.bin"
+    "ZV_AUDIO_SINK=fakesink sync=true")
+
 # zv_add_test(<name> LABEL <area> SOURCES <files...> LIBS <targets...>
 #             [TIMEOUT <seconds>] [RESOURCE_LOCK <resources...>])
 # One GoogleTest executable per call, linked with the shared test main (tests/support),
@@ -43,6 +52,8 @@ function(zv_add_test_executable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE zvtestsupport GTest::gtest GTest::gmock ${ARG_LIBS})
+    zv_reuse_precompiled_headers(${name} tests)
+    zv_skip_precompiled_headers_in_moc(${name})
 endfunction()
 
 function(_zv_set_test_properties name label timeout locks)
@@ -52,7 +63,7 @@ function(_zv_set_test_properties name label timeout locks)
     set_tests_properties(${name} PROPERTIES
         LABELS "${label}"
         TIMEOUT ${timeout}
-        ENVIRONMENT "ZV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZV_BUILD_DIR=${PROJECT_BINARY_DIR}")
+        ENVIRONMENT "${ZV_TEST_ENVIRONMENT}")
     if(locks)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
     endif()

@@ -1,16 +1,23 @@
 #include "AppController.h"
 
 #include "ApplicationLogging.h"
+#include "ZVColumnsMenu.h"
 #include "ZVLicenseWindowController.h"
 #include "ZVMailingListController.h"
+#include "ZVMainMenu.h"
 #include "ZVMainWindow.h"
+#include "ZVScriptCommands.h"
+#include "ZVServicesProvider.h"
 #include "ZVSoftwareUpdater.h"
 #include "ZVUtilitiesSourceGroup.h"
+#include "ZVWindowBars.h"
+#include "ZVWindowTitleBar.h"
 
 #include "SourceListAnimator.h"
 #include "SourceListContentProvider.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
+#include "UnviewedTransformer.h"
 #include "ZVBottomBarSummary.h"
 #include "ZVController.h"
 #include "ZVMigration.h"
@@ -18,16 +25,19 @@
 #include "ZVPlaceholderController.h"
 #include "ZVStoreStack.h"
 
+#include "ImageNamed.h"
 #include "KitResources.h"
 #include "ZVKeyValue.h"
 #include "ZVKitServices.h"
-#include "ZVValueTransformers.h"
 #include "ZVSearchControlView.h"
+#include "ZVValueTransformers.h"
 #include "ZVView.h"
 
 #include "ZVArtworkTaggerController.h"
 #include "ZVBrowserController.h"
+#include "ZVCatalogueSourceItem.h"
 #include "ZVCrateController.h"
+#include "ZVCrateUtils.h"
 #include "ZVDownloadController.h"
 #include "ZVOfInterestController.h"
 #include "ZVOfInterestPlayedTransformer.h"
@@ -39,15 +49,22 @@
 #include "ZVPlayerController.h"
 #include "ZVPlayerHistory.h"
 #include "ZVPlayerNotifications.h"
-#include "ZVCatalogueSourceItem.h"
 #include "ZVTrackmoorSourceGroupItem.h"
+#include "ZVURLAdditions.h"
+#include "ZVWorkspace.h"
 
 #include "ZVConfigurationAccessor.h"
 #include "ZVGenre.h"
 #include "ZVTrack.h"
 #include "ZVStringAdditions.h"
 
+#include "ZVChart.h"
+#include "ZVPerformer.h"
+#include "ZVRelease.h"
+
 #include "desktop/DesktopNotifier.h"
+#include "desktop/GlobalHotKeys.h"
+#include "desktop/SingleInstance.h"
 #include "foundation/BundleInfo.h"
 #include "foundation/Logging.h"
 #include "foundation/OperationQueue.h"
@@ -60,9 +77,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSplitter>
+#include <QSystemTrayIcon>
 #include <QUrl>
 
 #include <algorithm>
@@ -89,13 +112,112 @@ const QString kSourceListLastSelection = QStringLiteral("sourceListLastSelection
 const QString kConfigurationOperation = QStringLiteral("configuration");
 const QString kGenresOperation = QStringLiteral("genres");
 
-const QString kTerminateAction = QStringLiteral("terminate:");
-const QString kShowMainWindowAction = QStringLiteral("showMainWindow:");
-const QString kShowWelcomeTabAction = QStringLiteral("showWelcomeTab:");
+const QString kPlayAction = QStringLiteral("play:");
+const QString kCloseTabAction = QStringLiteral("closeTab:");
+const QString kCheckForUpdatesAction = QStringLiteral("checkForUpdates:");
+const QString kFollowCurrentTrack = QStringLiteral("playerMakeSelectionFollowCurrentTrack");
 
 constexpr int kAccessoryRightMargin = 23;
+constexpr int kSearchFieldWidth = 200;
 
 AppController *s_sharedInstance = nullptr;
+
+zv::UserDefaults &defaults();
+
+// Sends one of the crate controller's actions, named as its method taking the sender.
+void sendToCrateController(const char *method, QObject *sender)
+{
+    QObject &crates = ZVCrateController::sharedInstance();
+    const QByteArray signature = QByteArray(method) + "(QObject*)";
+    if (crates.metaObject()->indexOfMethod(signature.constData()) < 0) {
+        ZV_LOG_CLASS(lcApplication, kClassName, QString::fromLatin1(method),
+                     QStringLiteral("the crates have no such action yet"));
+        return;
+    }
+    QMetaObject::invokeMethod(&crates, method, Qt::DirectConnection, Q_ARG(QObject *, sender));
+}
+
+using ActionHandler = std::function<void(AppController &, QObject *sender)>;
+
+const QHash<QString, ActionHandler> &actionTable()
+{
+    static const QHash<QString, ActionHandler> table = [] {
+        QHash<QString, ActionHandler> t;
+        t.insert(QStringLiteral("play:"),
+                 [](AppController &, QObject *sender) { ZVKitServices::playbackClicked(sender); });
+        using PlayerAction = void (ZVPlayerController::*)(QObject *);
+        const struct
+        {
+            const char *action;
+            PlayerAction method;
+        } player[] = {{"next:", &ZVPlayerController::forwardClicked},
+                      {"previous:", &ZVPlayerController::backwardsClicked},
+                      {"playPrevious:", &ZVPlayerController::playPrevious},
+                      {"playNextRelease:", &ZVPlayerController::playNextRelease},
+                      {"scanForward:", &ZVPlayerController::scanForward},
+                      {"scanBackward:", &ZVPlayerController::scanBackward},
+                      {"volumeUp:", &ZVPlayerController::volumeUp},
+                      {"volumeDown:", &ZVPlayerController::volumeDown}};
+        for (const auto &entry : player) {
+            const PlayerAction method = entry.method;
+            t.insert(QString::fromLatin1(entry.action), [method](AppController &, QObject *sender) {
+                (ZVPlayerController::sharedInstance().*method)(sender);
+            });
+        }
+        // The playlist window comes with the playlist screen.
+        t.insert(QStringLiteral("showPlaylist:"), [](AppController &, QObject *) {
+            ZV_LOG_CLASS(lcApplication, kClassName, QStringLiteral("showPlaylist:"),
+                         QStringLiteral("the playlist window does not exist yet"));
+        });
+        t.insert(QStringLiteral("addCrate:"), [](AppController &, QObject *sender) {
+            sendToCrateController("addCrate", sender);
+        });
+        t.insert(QStringLiteral("importCrate:"), [](AppController &, QObject *sender) {
+            sendToCrateController("importCrate", sender);
+        });
+        t.insert(QStringLiteral("addCurrentPlayingTrackToDefaultCrate:"),
+                 [](AppController &c, QObject *) {
+                     if (const ZVTrackPtr track = c.currentTrack())
+                         ZVCrateUtils::addItemToDefaultCrate(track, true);
+                 });
+        t.insert(QStringLiteral("showDetailsOfCurrentPlayingTrack:"),
+                 [](AppController &c, QObject *) { c.showDetailsOfCurrentPlayingTrackAction(); });
+        t.insert(QStringLiteral("showOfInterestManager:"), [](AppController &, QObject *sender) {
+            ZVOfInterestController::sharedInstance().showManager(sender);
+        });
+        t.insert(QStringLiteral("resetOfInterestLastUpdateTime:"),
+                 [](AppController &, QObject *sender) {
+                     ZVOfInterestController::sharedInstance().resetLastUpdateTime(sender);
+                 });
+        t.insert(QStringLiteral("updateOfInterest:"), [](AppController &, QObject *sender) {
+            ZVOfInterestController::sharedInstance().update(sender);
+        });
+        t.insert(QStringLiteral("search:"),
+                 [](AppController &c, QObject *sender) { c.searchAction(sender); });
+        t.insert(QStringLiteral("visitTrackmoor:"), [](AppController &, QObject *) {
+            ZVWorkspace::openURL(QUrl(defaults().stringForKey(QStringLiteral("defaultUrl"))));
+        });
+        t.insert(QStringLiteral("closeWindow:"),
+                 [](AppController &c, QObject *) { c.closeWindowAction(); });
+        t.insert(QStringLiteral("closeTab:"), [](AppController &, QObject *) {
+            ZVBrowserController::sharedInstance().closeVisibleTab();
+        });
+        t.insert(QStringLiteral("showMainWindow:"),
+                 [](AppController &c, QObject *sender) { c.showMainWindow(sender); });
+        t.insert(QStringLiteral("toggleHideState:"),
+                 [](AppController &c, QObject *) { c.toggleHideStateAction(); });
+        t.insert(QStringLiteral("showWelcomeTab:"),
+                 [](AppController &c, QObject *sender) { c.showWelcomeTab(sender); });
+        t.insert(QStringLiteral("checkForUpdates:"),
+                 [](AppController &c, QObject *) { c.checkForUpdates(); });
+        t.insert(QStringLiteral("saveAction:"),
+                 [](AppController &c, QObject *) { c.saveAction(); });
+        t.insert(QStringLiteral("terminate:"),
+                 [](AppController &c, QObject *sender) { c.terminate(sender); });
+        return t;
+    }();
+    return table;
+}
 
 template<class T>
 void registerTransformer(const char *className)
@@ -140,6 +262,7 @@ void AppController::initialize()
     registerTransformer<ZVOfInterestPlayedTransformer>("ZVOfInterestPlayedTransformer");
     registerTransformer<ZVPlayedTransformer>("ZVPlayedTransformer");
     registerTransformer<ZVOfInterestTransformer>("ZVOfInterestTransformer");
+    registerTransformer<UnviewedTransformer>("UnviewedTransformer");
 
     zv::Error error;
     if (!defaults().registerDefaultsFromResource(QStringLiteral(":/Defaults.plist"), &error))
@@ -169,6 +292,9 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     ZVKitServices::setPlayer(&ZVPlayerController::sharedInstance());
     ZVKitServices::setBrowser(&ZVBrowserController::sharedInstance());
 
+    // The item rules ask the crates and the player through this controller.
+    ZVItemState::install(this);
+
     _notifier = new zv::DesktopNotifier(this);
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
@@ -176,6 +302,11 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
 
 AppController::~AppController()
 {
+    if (ZVItemState::sources() == this)
+        ZVItemState::install(nullptr);
+    zv::GlobalHotKeys::shared().unregisterAll();
+    delete _trayIcon;
+    delete _dockMenu;
     if (_playbackObserver)
         zv::NotificationCenter::defaultCenter().removeObserver(_playbackObserver);
     if (_bootstrapAccessor)
@@ -217,22 +348,43 @@ void AppController::awakeFromNib()
     _mainWindowKeyConnection = connect(_mainWindow, &ZVMainWindow::didBecomeKey, this,
                                        &AppController::mainWindowDidBecomeKey);
     connect(_mainWindow, &ZVMainWindow::closeRequested, this, [this] { terminate(_mainWindow); });
-    auto *quit = new QAction(tr("Quit Zarvel"), _mainWindow);
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    connect(quit, &QAction::triggered, this, [this, quit] { terminate(quit); });
-    _mainWindow->addAction(quit);
+    buildMenus();
     _playbackObserver = zv::NotificationCenter::defaultCenter().addObserver(
         playbackDidStartNotification, nullptr, this,
         [this](const zv::Notification &) { playbackDidStart(); });
 
     _sourceListView->registerForDraggedTypes(
         {ZVItemPboardType, QStringLiteral("text/uri-list")});
+    _softwareUpdater->setWindow(_mainWindow);
+    loadGlobalHotKeys();
+}
+
+void AppController::buildMenus()
+{
+    _mainMenu = new ZVMainMenu(_mainWindow->menuBar(), this);
+    // The dock menu of other desktops: the tray icon's menu, where there is a tray.
+    _dockMenu = new QMenu;
+    _dockMenu->setObjectName(QStringLiteral("dockMenu"));
+    connect(_dockMenu, &QMenu::aboutToShow, this, [this] { updateDockMenu(); });
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        _trayIcon = new QSystemTrayIcon(_mainWindow->windowIcon());
+        _trayIcon->setToolTip(QStringLiteral("Zarvel"));
+        _trayIcon->setContextMenu(_dockMenu);
+        connect(_trayIcon, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger)
+                        toggleHideStateAction();
+                });
+        _trayIcon->show();
+    }
 }
 
 void AppController::buildMainWindow()
 {
     _mainWindow = new ZVMainWindow;
+    zvInitWindowResources();
+    _mainWindow->setWindowIcon(
+        QIcon(QPixmap::fromImage(zvImageNamed(QStringLiteral("zarvel_32")))));
     _sourceListView = _mainWindow->sourceListView();
     _sourceListController = _sourceListView->controller();
     _mainSplitView = _mainWindow->mainSplitView();
@@ -240,8 +392,21 @@ void AppController::buildMainWindow()
     _contentView = _mainWindow->bottomBar();
     _summary = new ZVBottomBarSummary(_mainWindow->summaryLabel(), this);
 
+    _mainWindow->setSpaceBarAction([](QObject *sender) { ZVKitServices::playbackClicked(sender); });
     ZVPlayerController &player = ZVPlayerController::sharedInstance();
     _searchControlView = new ZVSearchControlView;
+    _searchControlView->resize(kSearchFieldWidth, ZVWindowTitleBar::kHeight);
+    auto *searchLayout = new QHBoxLayout(_searchControlView);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    _searchField = new QLineEdit(_searchControlView);
+    _searchField->setObjectName(QStringLiteral("searchField"));
+    _searchField->setPlaceholderText(tr("Search Trackmoor"));
+    _searchField->setClearButtonEnabled(true);
+    _searchField->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: #1c1c1c; color: #e0e0e0; border: 1px solid #0c0c0c;"
+        " border-radius: 10px; padding: 2px 8px; selection-background-color: #4a6da8; }"));
+    searchLayout->addWidget(_searchField, 0, Qt::AlignVCenter);
+    connect(_searchField, &QLineEdit::returnPressed, this, [this] { searchAction(_searchField); });
     _mainWindow->setTitleBarViews(player.playerControlView(), player.playerContainerView(),
                                   _searchControlView);
 }
@@ -289,6 +454,8 @@ bool AppController::applicationWillFinishLaunching()
     const QString feed = defaults().stringForKey(
         defaults().boolForKey(kShowBetaUpdates) ? kBetaUpdateFeedURL : kUpdateFeedURL);
     _softwareUpdater->setFeedURL(QUrl(feed));
+    if (defaults().boolForKey(ZVSoftwareUpdater::kCheckAtLaunchKey))
+        _softwareUpdater->checkForUpdates(false);
 
     // Now that the tree is built and its headers are open, the user's expanded rows come back.
     _sourceListView->setAutosaveExpandedItems(true);
@@ -370,6 +537,7 @@ void AppController::showMainWindow(QObject *)
     _mainWindow->show();
     _mainWindow->raise();
     _mainWindow->activateWindow();
+    Q_EMIT mainWindowBroughtForward();
 }
 
 bool AppController::applicationShouldHandleReopen(bool hasVisibleWindows)
@@ -616,18 +784,44 @@ bool AppController::presentError(const zv::Error &error)
 
 // --- what later launches hand over ----------------------------------------------------------
 
+void AppController::serveInstance(zv::SingleInstance &instance)
+{
+    connect(&instance, &zv::SingleInstance::urlsReceived, this, &AppController::openURLs);
+    connect(&instance, &zv::SingleInstance::filesReceived, this, &AppController::openFiles);
+    connect(&instance, &zv::SingleInstance::activationRequested, this,
+            [this] { applicationShouldHandleReopen(false); });
+    instance.setServiceHandler(&ZVServicesProvider::check);
+    connect(&instance, &zv::SingleInstance::searchRequested, this, &ZVServicesProvider::search);
+    connect(&instance, &zv::SingleInstance::serviceURLRequested, this,
+            &ZVServicesProvider::openURL);
+    instance.setCommandHandler(&ZVScriptCommands::run);
+}
+
 void AppController::openURLs(const QStringList &urls)
 {
-    for (const QString &url : urls)
+    for (const QString &url : urls) {
         qCInfo(lcApplication).noquote()
             << zv::classLogLine(kClassName, QStringLiteral("openURLs"), zv::loggableUrl(url));
-    showMainWindow();
+        openURL(url);
+    }
+}
+
+void AppController::openURL(const QString &text)
+{
+    ZVScriptCommands::handleURL(text);
 }
 
 void AppController::openFiles(const QStringList &paths)
 {
     for (const QString &path : paths) {
-        if (QFileInfo(path).suffix().compare(QLatin1String("crate"), Qt::CaseInsensitive) == 0) {
+        const QString suffix = QFileInfo(path).suffix();
+        if (suffix.compare(QLatin1String("eml"), Qt::CaseInsensitive) == 0) {
+            // Saved newsletters are shown once their viewer exists.
+            ZV_LOG_CLASS(lcApplication, kClassName, QStringLiteral("openFiles"),
+                         QStringLiteral("no newsletter viewer yet"));
+            continue;
+        }
+        if (suffix.compare(QLatin1String("crate"), Qt::CaseInsensitive) == 0) {
             ZVCrateController::sharedInstance().importCrateFromFile(path);
             continue;
         }
@@ -644,20 +838,39 @@ void AppController::openFiles(const QStringList &paths)
 
 void AppController::notificationClicked(const QVariantMap &userInfo)
 {
-    if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+    if (!userInfo.contains(QStringLiteral("Type")))
+        return;
+    if (!isApplicationActive())
         showMainWindow();
-    if (userInfo.value(QStringLiteral("Type")).toString() == QLatin1String("Download finished"))
+    const QString type = userInfo.value(QStringLiteral("Type")).toString();
+    if (type == QLatin1String("Currently playing track")) {
+        if (const ZVTrackPtr track = currentTrack(); track && track->releaseInfo())
+            ZVKitServices::showObject(track->releaseInfo(), true);
+    } else if (type == QLatin1String("Download finished"))
         ZVDownloadController::sharedInstance().showDownloadedItemWithIdentifier(
             userInfo.value(QStringLiteral("Identifier")).toLongLong());
 }
 
 void AppController::playbackDidStart()
 {
+    // Only while the user is elsewhere, and only when asked for.
+    if (isApplicationActive() || !defaults().boolForKey(kFollowCurrentTrack))
+        return;
     SourceItem *item = selectedSourceListItem();
     ZVController *controller = item ? item->controller() : nullptr;
-    const ZVTrackPtr track = ZVPlayer::sharedInstance().currentTrack();
-    if (controller && track && controller->containsItem(track))
+    const ZVTrackPtr track = currentTrack();
+    if (!controller || !track)
+        return;
+    if (controller->containsItem(track)
+        || (track->releaseInfo() && controller->containsItem(track->releaseInfo()))
+        || (track->chart() && controller->containsItem(track->chart())))
         controller->showDetailsOfCurrentPlayingTrack(this);
+}
+
+bool AppController::isApplicationActive() const
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive
+           && QApplication::activeWindow() != nullptr;
 }
 
 // --- source list and content ----------------------------------------------------------------
@@ -796,23 +1009,251 @@ zv::OperationQueue &AppController::sharedOperationQueue()
 
 bool AppController::respondsToAction(const QString &action) const
 {
-    return action == kTerminateAction || action == kShowMainWindowAction
-           || action == kShowWelcomeTabAction;
+    return actionTable().contains(action);
 }
 
 bool AppController::performAction(const QString &action, QObject *sender)
 {
-    if (action == kTerminateAction) {
-        terminate(sender);
+    const auto handler = actionTable().constFind(action);
+    if (handler == actionTable().constEnd())
+        return false;
+    (*handler)(*this, sender);
+    return true;
+}
+
+bool AppController::validateAction(const QString &action, QObject *item)
+{
+    if (action == kPlayAction) {
+        // Six spaces and "space": the window's key, named in the title.
+        if (auto *menuItem = qobject_cast<QAction *>(item))
+            menuItem->setText(playerIsPlaying() ? QStringLiteral("Stop      space")
+                                                : QStringLiteral("Play      space"));
         return true;
     }
-    if (action == kShowMainWindowAction) {
-        showMainWindow(sender);
+    if (action == kCloseTabAction) {
+        ZVBrowserController &browser = ZVBrowserController::sharedInstance();
+        return _currentView && _currentView == static_cast<QWidget *>(browser.view())
+               && browser.canCloseTab();
+    }
+    if (action == kCheckForUpdatesAction) {
+        if (auto *menuItem = qobject_cast<QAction *>(item))
+            menuItem->setVisible(true);
         return true;
     }
-    if (action == kShowWelcomeTabAction) {
-        showWelcomeTab(sender);
-        return true;
+    return true;
+}
+
+void AppController::menuNeedsUpdate(QMenu *menu)
+{
+    if (!menu || !_mainWindow)
+        return;
+    // Item tables fill the Columns menu themselves.
+    QWidget *focus = _mainWindow->focusWidget();
+    const bool table = ZVColumnsMenu::isItemTable(focus);
+    if (menu->title() == tr("Columns")) {
+        ZVColumnsMenu::fill(focus, menu);
+        return;
     }
-    return false;
+    if (menu->title() == tr("View")) {
+        for (QAction *item : menu->actions()) {
+            if (item->text() == tr("Columns"))
+                item->setEnabled(table && _mainWindow->isActiveWindow());
+        }
+    }
+}
+
+// --- menu actions ---------------------------------------------------------------------------
+
+void AppController::searchAction(QObject *sender)
+{
+    QString text;
+    if (auto *field = qobject_cast<QLineEdit *>(sender))
+        text = field->text();
+    else if (sender)
+        text = sender->property("stringValue").toString();
+    text = text.trimmed();
+    if (!text.isEmpty())
+        ZVKitServices::searchForAllMatching(text);
+}
+
+void AppController::closeWindowAction()
+{
+    if (QWidget *window = QApplication::activeWindow()) {
+        if (window == _mainWindow)
+            window->hide();
+        else
+            window->close();
+    }
+}
+
+void AppController::toggleHideStateAction()
+{
+    if (!_mainWindow)
+        return;
+    if (!_mainWindow->isVisible() || _mainWindow->isMinimized() || !isApplicationActive()) {
+        showMainWindow();
+        return;
+    }
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isWindow())
+            window->hide();
+    }
+}
+
+void AppController::showDetailsOfCurrentPlayingTrackAction()
+{
+    if (!isApplicationActive())
+        showMainWindow();
+    const ZVTrackPtr track = currentTrack();
+    if (track && track->releaseInfo())
+        ZVKitServices::showObject(track->releaseInfo(), true);
+}
+
+void AppController::checkForUpdates(QObject *)
+{
+    _softwareUpdater->checkForUpdates(true);
+}
+
+void AppController::saveAction()
+{
+    zv::ManagedObjectContext *context = managedObjectContext();
+    if (!context)
+        return;
+    zv::Error error;
+    bool saved = true;
+    if (zv::PersistentStoreCoordinatorPtr coordinator = _store->persistentStoreCoordinator()) {
+        coordinator->lock();
+        if (context->hasChanges())
+            saved = context->save(&error);
+        coordinator->unlock();
+    }
+    if (!saved)
+        presentError(error);
+}
+
+// --- dock menu ------------------------------------------------------------------------------
+
+QAction *AppController::dockItemWithTag(QMenu *menu, int tag)
+{
+    for (QAction *item : menu ? menu->actions() : QList<QAction *>()) {
+        if (item->data().toInt() == tag)
+            return item;
+    }
+    return nullptr;
+}
+
+QMenu *AppController::applicationDockMenu()
+{
+    updateDockMenu();
+    return _dockMenu;
+}
+
+void AppController::updateDockMenu()
+{
+    if (!_dockMenu)
+        return;
+    _dockMenu->clear();
+    auto addItem = [this](const QString &title, int tag) {
+        QAction *item = _dockMenu->addAction(title);
+        item->setData(tag);
+        return item;
+    };
+    if (const ZVTrackPtr track = currentTrack()) {
+        QString performers
+            = ZVPerformer::formatPerformers(track->performers(), QStringLiteral("Artist"));
+        if (performers.isEmpty())
+            performers
+                = ZVPerformer::formatPerformers(track->performers(), QStringLiteral("Remixer"));
+        addItem(QStringLiteral("  %1").arg(performers), kDockPerformersTag)->setEnabled(false);
+        QAction *line
+            = addItem(QStringLiteral("    %1").arg(track->presentationValue()), kDockTrackTag);
+        connect(line, &QAction::triggered, this,
+                [this] { showDetailsOfCurrentPlayingTrackAction(); });
+        QAction *crate = addItem(tr("Add to Crate"), kDockAddToCrateTag);
+        QString reason;
+        if (ZVItemState::canPurchase(*track, &reason)) {
+            // The crate menu comes with the crates; the default crate takes the track now.
+            connect(crate, &QAction::triggered, this, [this] {
+                performAction(QStringLiteral("addCurrentPlayingTrackToDefaultCrate:"), nullptr);
+            });
+        } else {
+            crate->setEnabled(false);
+            crate->setToolTip(reason);
+        }
+        QAction *play = addItem(playerIsPlaying() ? tr("Stop") : tr("Play"), kDockPlayTag);
+        connect(play, &QAction::triggered, this,
+                [this, play] { performAction(QStringLiteral("play:"), play); });
+        _dockMenu->addSeparator();
+    }
+    connect(_dockMenu->addAction(tr("Show Zarvel")), &QAction::triggered, this,
+            [this] { showMainWindow(); });
+    connect(_dockMenu->addAction(tr("Quit Zarvel")), &QAction::triggered, this,
+            [this] { terminate(this); });
+}
+
+// --- hot keys -------------------------------------------------------------------------------
+
+const QList<AppController::HotKey> &AppController::globalHotKeys()
+{
+    // Four identifiers carry the product prefix and four do not: settings are kept under
+    // exactly these keys.
+    static const QList<HotKey> table = {
+        {QStringLiteral("kGlobalHotKeyPlay"), QStringLiteral("play:")},
+        {QStringLiteral("kGlobalHotKeyPlayNext"), QStringLiteral("next:")},
+        {QStringLiteral("kGlobalHotKeyPlayPrevious"), QStringLiteral("playPrevious:")},
+        {QStringLiteral("kZVGlobalHotKeyPlayNextRelease"), QStringLiteral("playNextRelease:")},
+        {QStringLiteral("kZVGlobalHotKeyScanForward"), QStringLiteral("scanForward:")},
+        {QStringLiteral("kZVGlobalHotKeyScanBackward"), QStringLiteral("scanBackward:")},
+        {QStringLiteral("kGlobalHotKeyAddToDefaultCrate"),
+         QStringLiteral("addCurrentPlayingTrackToDefaultCrate:")},
+        {QStringLiteral("kZVGlobalHotKeyHideUnhide"), QStringLiteral("toggleHideState:")},
+    };
+    return table;
+}
+
+void AppController::loadGlobalHotKeys()
+{
+    for (const HotKey &hotKey : globalHotKeys()) {
+        const QVariant stored = defaults().objectForKey(hotKey.identifier);
+        if (stored.typeId() != QMetaType::QVariantMap)
+            continue;
+        const zv::KeyCombination combination = zv::KeyCombination::fromDictionary(stored.toMap());
+        const QString action = hotKey.action;
+        QPointer<AppController> self(this);
+        zv::GlobalHotKeys::shared().registerHotKey(hotKey.identifier, combination, [self, action] {
+            if (self)
+                self->performAction(action, nullptr);
+        });
+    }
+}
+
+// --- item state sources ---------------------------------------------------------------------
+
+bool AppController::crateContainsItem(const ZVItem &item)
+{
+    zv::ManagedObjectContext *context = managedObjectContext();
+    return context && ZVCrateUtils::crateContainsItem(item, *context);
+}
+
+bool AppController::hasItemAlreadyBeenPurchased(const ZVItem &item)
+{
+    zv::ManagedObjectContext *context = managedObjectContext();
+    return context && ZVCrateUtils::hasItemAlreadyBeenPurchased(item, *context);
+}
+
+ZVTrackPtr AppController::currentTrack()
+{
+    return ZVPlayer::sharedInstance().currentTrack();
+}
+
+bool AppController::playerIsPlaying()
+{
+    return ZVPlayer::sharedInstance().isPlaying();
+}
+
+bool AppController::hasItemBeenPlayed(const ZVItem &item)
+{
+    // The history only reads the item: a pointer that owns nothing hands it over.
+    const ZVObjectPtr borrowed(ZVObjectPtr(), const_cast<ZVItem *>(&item));
+    return ZVPlayerHistory::sharedInstance().hasItemBeenPlayed(borrowed);
 }

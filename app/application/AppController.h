@@ -6,6 +6,8 @@
 #include "SourceListView.h"
 #include "ZVAccessorDelegate.h"
 #include "ZVBottomBarSummary.h"
+#include "ZVItemState.h"
+#include "ZVMainMenu.h"
 #include "ZVMainWindow.h"
 #include "ZVStoreStack.h"
 
@@ -13,6 +15,7 @@
 #include "foundation/NotificationCenter.h"
 #include "ui/Responder.h"
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -23,6 +26,10 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
+
+class QSystemTrayIcon;
+
 class QSplitter;
 class SourceListAnimator;
 class ZVAccessor;
@@ -33,6 +40,7 @@ class ZVView;
 
 namespace zv {
 class DesktopNotifier;
+class SingleInstance;
 class ManagedObjectContext;
 class OperationQueue;
 class PersistentStoreCoordinator;
@@ -55,7 +63,8 @@ extern const QString ZVConfigurationLoadedNotification;
 class AppController : public QObject,
                       public AppControllerInterface,
                       public ZVAccessorDelegate,
-                      public zv::Responder
+                      public zv::Responder,
+                      public ZVItemStateSources
 {
     Q_OBJECT
 
@@ -128,6 +137,10 @@ public:
     // recovery).
     bool presentError(const zv::Error &error);
 
+    // Takes what the running instance receives: URLs, files, Services calls, scripting
+    // commands and requests to come forward.
+    void serveInstance(zv::SingleInstance &instance);
+
     // What a later launch hands over.
     void openURLs(const QStringList &urls);
     void openFiles(const QStringList &paths);
@@ -166,21 +179,85 @@ public:
 
     ZVSoftwareUpdater *softwareUpdater() const { return _softwareUpdater.get(); }
 
-    // Responder: "terminate:", "showMainWindow:", "showWelcomeTab:".
+    // Responder: the menu actions ("play:", "closeTab:", "terminate:", ...), most of them
+    // forwarded to another subsystem's controller.
     bool respondsToAction(const QString &action) const override;
     bool performAction(const QString &action, QObject *sender) override;
+    // The menu validation: "play:" is retitled "Play" or "Stop" (with "space"), "closeTab:"
+    // is enabled while the browser is shown with a tab; everything else is enabled.
+    bool validateAction(const QString &action, QObject *item) override;
+    // The View menu enables its Columns item while the main window's focus is an item table;
+    // the Columns menu is filled by that table.
+    void menuNeedsUpdate(QMenu *menu);
+    ZVMainMenu *mainMenu() const { return _mainMenu; }
+
+    // The tray menu (the dock menu): with a current track its line, the performers, the
+    // crate menu and Play or Stop; "Show Zarvel" and "Quit Zarvel" always. Items by tag:
+    // 1001 performers, 1002 track, 1003 add to crate, 1004 play or stop.
+    QMenu *applicationDockMenu();
+    static constexpr int kDockPerformersTag = 1001;
+    static constexpr int kDockTrackTag = 1002;
+    static constexpr int kDockAddToCrateTag = 1003;
+    static constexpr int kDockPlayTag = 1004;
+    static QAction *dockItemWithTag(QMenu *menu, int tag);
+
+    // The global hot keys, by their settings keys and the actions they send.
+    struct HotKey
+    {
+        QString identifier;
+        QString action;
+    };
+    static const QList<HotKey> &globalHotKeys();
+    // Registers each hot key whose settings hold a key combination.
+    void loadGlobalHotKeys();
+
+    // Menu actions with more to them than a forward.
+    // The search field's text (or the sender's text), trimmed, searches the whole store.
+    void searchAction(QObject *sender);
+    // Hides the active window (the main one is only ordered out: the quit path stays its
+    // close button's).
+    void closeWindowAction();
+    // Brings the application forward when it is hidden or in the background, else hides it.
+    void toggleHideStateAction();
+    // The playing track's release in the browser, the application brought forward first.
+    void showDetailsOfCurrentPlayingTrackAction();
+    // Asks the updater to check now; the user is told in every case.
+    void checkForUpdates(QObject *sender = nullptr);
+    // Saves the main context's changes; a failure is shown.
+    void saveAction();
+    bool isApplicationActive() const;
+
+    // The URL of a get-URL call, a Services call or the command line.
+    void openURL(const QString &text);
+
+    // ZVItemStateSources: the crates over the main context, the player.
+    bool crateContainsItem(const ZVItem &item) override;
+    bool hasItemAlreadyBeenPurchased(const ZVItem &item) override;
+    ZVTrackPtr currentTrack() override;
+    bool hasItemBeenPlayed(const ZVItem &item) override;
+    zv::ManagedObjectContext *mainContext() override { return managedObjectContext(); }
+    // Whether the player plays now (not paused).
+    virtual bool playerIsPlaying();
+
+    // A click on a desktop notice ("Type" and "Identifier" in its context).
+    void notificationClicked(const QVariantMap &userInfo);
+    // The player started a track: while the application is in the background, the list
+    // shown may select it.
+    void playbackDidStart();
 
 Q_SIGNALS:
     // The mailing-list prompt was shown.
     void listSubscribeDialogShown();
+    // The main window was made key and brought to the front.
+    void mainWindowBroughtForward();
 
 private:
     void buildMainWindow();
     void buildSourceList();
     void sourceListSelectionDidChange();
-    void playbackDidStart();
-    void notificationClicked(const QVariantMap &userInfo);
     void postConfigurationLoaded();
+    void buildMenus();
+    void updateDockMenu();
     void setTrackmoorStatusType(int type);
     ZVConfigurationAccessor &makeBootstrapAccessor();
 
@@ -195,6 +272,7 @@ private:
     QPointer<QWidget> _currentView;
     QPointer<ZVMainWindow> _mainWindow;
     QPointer<ZVSearchControlView> _searchControlView;
+    QPointer<QLineEdit> _searchField;
     QPointer<ZVBottomBarSummary> _summary;
     QPointer<QWidget> _bottomRightAccessoryView;
     SourceItemPtr _trackmoorSourceItem;
@@ -202,6 +280,9 @@ private:
     std::unique_ptr<SourceListAnimator> _sourceListAnimator;
     std::unique_ptr<ZVSoftwareUpdater> _softwareUpdater;
     QPointer<zv::DesktopNotifier> _notifier;
+    QPointer<ZVMainMenu> _mainMenu;
+    QPointer<QMenu> _dockMenu;
+    QPointer<QSystemTrayIcon> _trayIcon;
 
     // The request running now (the configuration or the genre list), and the genre pages
     // taken so far.

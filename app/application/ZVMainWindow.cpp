@@ -4,45 +4,48 @@
 #include "SourceListView.h"
 #include "ZVTheme.h"
 #include "ZVView.h"
+#include "ZVWindowBars.h"
+#include "ZVWindowTitleBar.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kTitleBarHeight = 58;
-constexpr int kBottomBarHeight = 25;
 constexpr int kSourceListWidth = 200;
+constexpr int kMenuRowHeight = 20;
 
 } // namespace
 
 ZVMainWindow::ZVMainWindow(QWidget *parent)
-    : QWidget(parent)
+    : ZVWindow(parent)
 {
     setWindowTitle(QStringLiteral("Zarvel"));
     setObjectName(QStringLiteral("mainWindow"));
     resize(1100, 700);
     setMinimumSize(760, 420);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *menuRow = new ZVMenuBarView;
+    menuRow->setObjectName(QStringLiteral("menuRow"));
+    menuRow->setFixedHeight(kMenuRowHeight);
+    auto *menuLayout = new QHBoxLayout(menuRow);
+    menuLayout->setContentsMargins(6, 0, 6, 0);
+    _menuBar = new QMenuBar(menuRow);
+    _menuBar->setNativeMenuBar(false);
+    _menuBar->setStyleSheet(
+        QStringLiteral("QMenuBar { background: transparent; color: #d8d8d8; font-size: 12px; }"
+                       "QMenuBar::item { background: transparent; padding: 2px 8px; }"
+                       "QMenuBar::item:selected { background: #4a4a4a; color: white; }"
+                       "QMenuBar::item:disabled { color: #777777; }"));
+    menuLayout->addWidget(_menuBar);
+    menuLayout->addStretch(1);
+    setMenuRow(menuRow);
 
-    _titleBar = new QWidget(this);
-    _titleBar->setObjectName(QStringLiteral("titleBar"));
-    _titleBar->setFixedHeight(kTitleBarHeight);
-    _titleBar->setAutoFillBackground(true);
-    QPalette titlePalette = _titleBar->palette();
-    titlePalette.setColor(QPalette::Window, QColor(48, 48, 48));
-    _titleBar->setPalette(titlePalette);
-    _titleBarLayout = new QHBoxLayout(_titleBar);
-    _titleBarLayout->setContentsMargins(8, 4, 8, 4);
-    layout->addWidget(_titleBar);
-
-    _mainSplitView = new QSplitter(Qt::Horizontal, this);
+    _mainSplitView = new QSplitter(Qt::Horizontal);
     _mainSplitView->setObjectName(QStringLiteral("mainSplitView"));
     _mainSplitView->setHandleWidth(1);
     _mainSplitView->setChildrenCollapsible(false);
@@ -61,16 +64,9 @@ ZVMainWindow::ZVMainWindow(QWidget *parent)
     _mainSplitView->setStretchFactor(0, 0);
     _mainSplitView->setStretchFactor(1, 1);
     _mainSplitView->setSizes({kSourceListWidth, 900});
-    layout->addWidget(_mainSplitView, 1);
+    setContentView(_mainSplitView);
 
-    _bottomBar = new QWidget(this);
-    _bottomBar->setObjectName(QStringLiteral("bottomBar"));
-    _bottomBar->setFixedHeight(kBottomBarHeight);
-    _bottomBar->setAutoFillBackground(true);
-    QPalette bottomPalette = _bottomBar->palette();
-    bottomPalette.setColor(QPalette::Window, QColor(40, 40, 40));
-    _bottomBar->setPalette(bottomPalette);
-    _summaryLabel = new QLabel(_bottomBar);
+    _summaryLabel = new QLabel(bottomBar());
     _summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
     _summaryLabel->setAlignment(Qt::AlignCenter);
     QPalette labelPalette = _summaryLabel->palette();
@@ -79,26 +75,18 @@ ZVMainWindow::ZVMainWindow(QWidget *parent)
     QFont font = _summaryLabel->font();
     font.setPixelSize(11);
     _summaryLabel->setFont(font);
-    auto *bottomLayout = new QHBoxLayout(_bottomBar);
+    auto *bottomLayout = new QHBoxLayout(bottomBar());
     bottomLayout->setContentsMargins(kSourceListWidth, 0, 8, 0);
     bottomLayout->addWidget(_summaryLabel, 1);
-    layout->addWidget(_bottomBar);
 }
 
 ZVMainWindow::~ZVMainWindow() = default;
 
 void ZVMainWindow::setTitleBarViews(QWidget *left, QWidget *centre, QWidget *right)
 {
-    while (QLayoutItem *item = _titleBarLayout->takeAt(0))
-        delete item;
-    if (left)
-        _titleBarLayout->addWidget(left, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    _titleBarLayout->addStretch(1);
-    if (centre)
-        _titleBarLayout->addWidget(centre, 0, Qt::AlignCenter);
-    _titleBarLayout->addStretch(1);
-    if (right)
-        _titleBarLayout->addWidget(right, 0, Qt::AlignRight | Qt::AlignVCenter);
+    titleBar()->setLeftView(left);
+    titleBar()->setCenterView(centre);
+    titleBar()->setRightView(right);
 }
 
 void ZVMainWindow::closeEvent(QCloseEvent *event)
@@ -113,7 +101,7 @@ void ZVMainWindow::closeEvent(QCloseEvent *event)
 
 void ZVMainWindow::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
+    ZVWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Q_EMIT didBecomeKey();
 }

@@ -72,12 +72,7 @@ int main(int argc, char **argv)
     {
         AppController::initialize();
         AppController controller;
-        QObject::connect(&instance, &zv::SingleInstance::urlsReceived, &controller,
-                         &AppController::openURLs);
-        QObject::connect(&instance, &zv::SingleInstance::filesReceived, &controller,
-                         &AppController::openFiles);
-        QObject::connect(&instance, &zv::SingleInstance::activationRequested, &controller,
-                         [&controller] { controller.applicationShouldHandleReopen(false); });
+        controller.serveInstance(instance);
         QObject::connect(&application, &QGuiApplication::commitDataRequest, &controller,
                          [&controller](QSessionManager &) { controller.applicationWillTerminate(); });
 

@@ -2,9 +2,13 @@
 target_sources(zvapplication PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/AppController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ApplicationLogging.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVColumnsMenu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVLicenseWindowController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVMailingListController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVMainMenu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVMainWindow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVScriptCommands.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVServicesProvider.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVSoftwareUpdater.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVUtilitiesSourceGroup.cpp
 )

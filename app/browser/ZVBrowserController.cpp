@@ -108,6 +108,17 @@ void ZVBrowserController::closeTab(int index)
     updatePlaceholder();
 }
 
+bool ZVBrowserController::canCloseTab() const
+{
+    return _tabView && _tabView->count() > 0;
+}
+
+void ZVBrowserController::closeVisibleTab()
+{
+    if (canCloseTab())
+        closeTab(_tabView->currentIndex());
+}
+
 void ZVBrowserController::updatePlaceholder()
 {
     if (_stack && _tabView && _placeholderLabel)

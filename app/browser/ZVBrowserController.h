@@ -41,6 +41,9 @@ public:
     QTabWidget *tabView() const { return _tabView; }
     // The page of the tab at the front, or none.
     ZVController *selectedController() const;
+    // Whether there is a tab to close, and closing the one at the front.
+    bool canCloseTab() const;
+    void closeVisibleTab();
 
     void showObject(const ZVObjectPtr &object, bool makeActive) override;
     void showPerformer(const ZVPerformerPtr &performer, bool makeActive) override;

@@ -2,4 +2,5 @@
 target_sources(zvcrates PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CratesLogging.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVCrateUtils.cpp
 )

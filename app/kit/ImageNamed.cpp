@@ -26,12 +26,29 @@ QImage renderSvg(const QString &path)
     return image;
 }
 
+QHash<QString, QImage> &imageCache()
+{
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+QString withoutExtension(const QString &name)
+{
+    return name.endsWith(QLatin1String(".png")) ? name.chopped(4) : name;
+}
+
 } // namespace
 
-QImage zvImageNamed(const QString &name)
+void zvRegisterImage(const QString &name, const QImage &image)
+{
+    imageCache().insert(withoutExtension(name), image);
+}
+
+QImage zvImageNamed(const QString &fullName)
 {
     zvInitKitResources();
-    static QHash<QString, QImage> cache;
+    QHash<QString, QImage> &cache = imageCache();
+    const QString name = withoutExtension(fullName);
     const auto found = cache.constFind(name);
     if (found != cache.constEnd())
         return *found;

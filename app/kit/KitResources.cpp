@@ -7,5 +7,8 @@
 void zvInitKitResources()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Q_INIT_RESOURCE(kittheme); });
+    std::call_once(once, [] {
+        Q_INIT_RESOURCE(kittheme);
+        Q_INIT_RESOURCE(kitcontrols);
+    });
 }

@@ -3,6 +3,9 @@
 #include "ZVKitServices.h"
 
 #include "ZVItem.h"
+#include "ZVObject.h"
+
+#include "foundation/UserDefaults.h"
 
 std::shared_ptr<ZVPlayerContentProvider>
 ZVPlayerContentProvider::withTracks(const QVariantList &items, const QVariant &selecting)
@@ -52,4 +55,42 @@ void ZVPlayerContentProvider::play()
 void ZVPlayerContentProvider::addToPlaylist()
 {
     ZVKitServices::addToPlaylist(shared_from_this());
+}
+
+void ZVPlayerContentProvider::handleDoubleClick(QObject *)
+{
+    if (zv::UserDefaults::standard().integerForKey(kDoubleClickKey) == 0)
+        play();
+    else
+        addToPlaylist();
+}
+
+ZVItemPtr ZVPlayerContentProvider::nextContentAfter(const ZVObjectPtr &item) const
+{
+    if (!item) {
+        const QList<qsizetype> selection = selectionIndexes();
+        return selection.isEmpty() ? nullptr : itemAt(selection.first());
+    }
+    const qsizetype index = indexOfItemForIdentifier(item->identifier());
+    if (index < 0 || index + 1 >= arrangedCount())
+        return nullptr;
+    return itemAt(index + 1);
+}
+
+qsizetype ZVPlayerContentProvider::indexOfItemForIdentifier(qint64 identifier) const
+{
+    const QVariantList &rows = arrangedObjects();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (auto object = zv::archivableCast<ZVObject>(rows.at(i))) {
+            if (object->hasIdentifier() && object->identifier() == identifier)
+                return i;
+            continue;
+        }
+        bool ok = false;
+        const qint64 own
+            = valueForKeyPath(rows.at(i), QStringLiteral("identifier")).toLongLong(&ok);
+        if (ok && own == identifier)
+            return i;
+    }
+    return -1;
 }

@@ -39,6 +39,17 @@ public:
 
     void play();
     void addToPlaylist();
+    // "doubleClickOnItem" 0: play(); any other value: addToPlaylist().
+    void handleDoubleClick(QObject *sender = nullptr);
+
+    // The item that follows that one in the arranged rows (continuous playback); with null,
+    // the first selected item. Null at the list's end and for an item no longer in it.
+    ZVItemPtr nextContentAfter(const ZVObjectPtr &item) const;
+    // The arranged position of the first row whose own identifier is that one (a store
+    // object's, or a stored entry's "identifier"); -1 for none.
+    qsizetype indexOfItemForIdentifier(qint64 identifier) const;
+
+    static inline const QString kDoubleClickKey = QStringLiteral("doubleClickOnItem");
 
 private:
     ZVPlayerContentProvider() = default;

@@ -3,6 +3,7 @@
 #include "ZVKitServices.h"
 #include "ZVPasteboardTypes.h"
 #include "ZVPlayerContentProvider.h"
+#include "ZVScroller.h"
 #include "ZVStandardTextCell.h"
 #include "ZVTableCell.h"
 #include "ZVTableModel.h"
@@ -107,6 +108,7 @@ ZVTableView::ZVTableView(QWidget *parent)
     setDefaultDropAction(Qt::CopyAction);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
+    ZVScroller::install(this);
     setItemDelegate(new ZVStandardTextCell(this));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);

@@ -2,8 +2,10 @@
 
 #include "ui/ValueTransformer.h"
 
-// Whether a store item (a model object in a QVariant) has been previewed, as the play
-// history tells: a bool, false for anything that is not a model object. One way only.
+// The played column's image of a store item (a model object in a QVariant): "now_playing_16"
+// while it is the playing item and the player plays, "playing_16" while it is the current but
+// paused or finished item, the purple indicator once it has been previewed, and a null image
+// otherwise (also for anything that is not a model object). One way only.
 class ZVPlayedTransformer : public zv::ValueTransformer
 {
 public:

@@ -2,7 +2,10 @@
 
 #include "ApplicationSupport.h"
 #include "PlayerLogging.h"
+#include "ZVChart.h"
 #include "ZVObject.h"
+#include "ZVRelease.h"
+#include "ZVTrack.h"
 
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
@@ -33,7 +36,28 @@ ZVPlayerHistory &ZVPlayerHistory::sharedInstance()
 ZVPlayerHistory::ZVPlayerHistory(const QString &filePath)
     : _filePath(filePath)
 {
+    _saveTimer.setSingleShot(true);
+    _saveTimer.setInterval(kSaveDelayMilliseconds);
+    QObject::connect(&_saveTimer, &QTimer::timeout, [this] { save(); });
     load();
+}
+
+void ZVPlayerHistory::addTrackToHistory(const ZVTrackPtr &track)
+{
+    if (!track)
+        return;
+    addItemToHistory(track);
+    if (ZVReleasePtr release = track->releaseInfo())
+        addItemToHistory(release);
+    if (ZVChartPtr chart = track->chart())
+        addItemToHistory(chart);
+    if (!_saveTimer.isActive())
+        _saveTimer.start();
+}
+
+OrderedDictionaryPtr ZVPlayerHistory::historyForItem(const ZVObjectPtr &item)
+{
+    return item ? historyForClassName(item->archiveClassName()) : nullptr;
 }
 
 QString ZVPlayerHistory::defaultFilePath()

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QTimer>
 
 // Which tracks, releases and charts have been previewed, across launches, so that lists can
 // mark played items. For each model class name ("ZVTrack", "ZVRelease", "ZVChart") it keeps
@@ -13,7 +14,8 @@
 // Kept in "Player.data" in the application support folder as a keyed archive whose root is
 // a dictionary from class name to an OrderedDictionary of identifier to null (a plain
 // dictionary per class is read too). The file is read when the history is made and written
-// by save(); a missing or unreadable file gives an empty history. Main thread only.
+// by save(), and also a few seconds after a track was recorded, so that a crash keeps the
+// plays; a missing or unreadable file gives an empty history. Main thread only.
 class ZVPlayerHistory
 {
 public:
@@ -21,6 +23,8 @@ public:
     // Identifiers kept per class; a new one beyond it first drops the kPruneCount oldest.
     static constexpr qsizetype kMaximumCount = 1000;
     static constexpr int kPruneCount = 21;
+    // How long after a recorded track the file is written.
+    static constexpr int kSaveDelayMilliseconds = 3000;
 
     // Made and loaded on first use; lives for the rest of the process.
     static ZVPlayerHistory &sharedInstance();
@@ -35,8 +39,13 @@ public:
     // Records a play of the object: its identifier becomes the newest of its class (moved
     // there when already present). Objects without an identifier are not recorded.
     void addItemToHistory(const ZVObjectPtr &item);
+    // Records a play of the track, its release and, when it has one, its chart; the file is
+    // written kSaveDelayMilliseconds later.
+    void addTrackToHistory(const ZVTrackPtr &track);
     // Whether the object's identifier is in the history of its class name.
     bool hasItemBeenPlayed(const ZVObjectPtr &item) const;
+    // The history of the object's class name (made empty when missing).
+    OrderedDictionaryPtr historyForItem(const ZVObjectPtr &item);
     // The identifiers of a class name, oldest first.
     QVariantList identifiersForClassName(const QString &className) const;
 
@@ -51,4 +60,5 @@ private:
 
     QString _filePath;
     QHash<QString, OrderedDictionaryPtr> _history;
+    QTimer _saveTimer;
 };

@@ -79,6 +79,22 @@ QRect SourceListCell::editorFrame(const QRect &cellFrame, const SourceItem &item
     return cellFrame.adjusted(slice, 0, 0, 0);
 }
 
+QRectF SourceListCell::imageRectForBounds(const QRectF &bounds, const SourceItem *item)
+{
+    if (!item || item->image().isNull())
+        return {};
+    const QSizeF size = pointSize(item->image());
+    return QRectF(bounds.x() + 3, bounds.y() + qCeil((bounds.height() - size.height()) / 2),
+                  size.width(), size.height());
+}
+
+bool SourceListCell::isInIconSlice(const QRect &cellFrame, const SourceItem &item,
+                                   const QPoint &point)
+{
+    const QRect editor = editorFrame(cellFrame, item);
+    return editor != cellFrame && point.x() >= cellFrame.x() && point.x() < editor.x();
+}
+
 void SourceListCell::paint(QPainter *painter, const QStyleOptionViewItem &option,
                            const QModelIndex &index) const
 {
@@ -166,6 +182,13 @@ QWidget *SourceListCell::createEditor(QWidget *parent, const QStyleOptionViewIte
     auto *editor = new QLineEdit(parent);
     editor->setFont(titleFont(false));
     editor->setFrame(false);
+    // The caret takes the text colour: the theme's insertion-point colour on the list's own
+    // background, as the window's field editor shows it for the source list.
+    const ZVTheme &theme = ZVTheme::theme();
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Text, theme.textInsertionPointColour());
+    palette.setColor(QPalette::Base, theme.sourceListActiveBackgroundColour().darker(140));
+    editor->setPalette(palette);
     return editor;
 }
 

@@ -42,6 +42,12 @@ public:
     static QRectF counterRectForFrame(const QRectF &frame, qreal textWidth);
     // The editor's frame: the cell frame without the icon and 10 points beside it.
     static QRect editorFrame(const QRect &cellFrame, const SourceItem &item);
+    // Where the item's icon is drawn in the bounds: its own size, 3 points from the left
+    // edge, centred vertically; empty without an item or an icon.
+    static QRectF imageRectForBounds(const QRectF &bounds, const SourceItem *item);
+    // Whether a point of the cell frame lies on the icon's slice (the icon and 10 points
+    // beside it), where a double click never starts editing.
+    static bool isInIconSlice(const QRect &cellFrame, const SourceItem &item, const QPoint &point);
 
 private:
     void drawCounter(QPainter *painter, const QRectF &rect, const QString &text,

@@ -266,6 +266,17 @@ void SourceListView::mousePressEvent(QMouseEvent *event)
 void SourceListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
+    // A double click on a row's icon never edits its title.
+    if (SourceItem *item = _controller->itemForIndex(index)) {
+        const QRect frame = frameOfCell(index, visualRect(index)).toRect();
+        if (SourceListCell::isInIconSlice(frame, *item, event->position().toPoint())) {
+            const EditTriggers triggers = editTriggers();
+            setEditTriggers(NoEditTriggers);
+            QTreeView::mouseDoubleClickEvent(event);
+            setEditTriggers(triggers);
+            return;
+        }
+    }
     if (isInBranchArea(index, event->position().toPoint()) && !isExpandableIndex(index)) {
         const QPointF inside(visualRect(index).left() + 1, event->position().y());
         QMouseEvent moved(event->type(), inside, event->scenePosition(), event->globalPosition(),

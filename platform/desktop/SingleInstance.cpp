@@ -19,6 +19,8 @@ const QString SingleInstance::kServiceName = QStringLiteral("com.quillfen.zarvel
 const QString SingleInstance::kObjectPath = QStringLiteral("/com/quillfen/zarvel");
 const QString SingleInstance::kInterfaceName = QStringLiteral("com.quillfen.zarvel.Application");
 const QString SingleInstance::kURLScheme = QStringLiteral("x-com-quillfen-zarvel");
+const QString SingleInstance::kServiceFailedError
+    = QStringLiteral("com.quillfen.zarvel.Error.ServiceFailed");
 const QStringList SingleInstance::kCommands = {
     QStringLiteral("buy"),           QStringLiteral("play"),   QStringLiteral("play next"),
     QStringLiteral("play previous"), QStringLiteral("search"), QStringLiteral("get URL"),
@@ -103,13 +105,14 @@ public Q_SLOTS:
 
     void ServiceSearch(const QString &text)
     {
-        if (acceptCall({text}))
-            Q_EMIT _owner->searchRequested(text);
+        if (!acceptCall({text}) || !serviceAnswered(QStringLiteral("search"), text))
+            return;
+        Q_EMIT _owner->searchRequested(text);
     }
 
     void ServiceOpenURL(const QString &text)
     {
-        if (!acceptCall({text}))
+        if (!acceptCall({text}) || !serviceAnswered(QStringLiteral("openURL"), text))
             return;
         if (!SingleInstance::isAcceptableURL(text.trimmed())) {
             sendErrorReply(kInvalidArgsError, QStringLiteral("Not an acceptable URL"));
@@ -149,6 +152,18 @@ public Q_SLOTS:
     }
 
 private:
+    // The Services handler's verdict: an error text goes back as the call's error.
+    bool serviceAnswered(const QString &service, const QString &text)
+    {
+        if (!_owner->_serviceHandler)
+            return true;
+        const QString error = _owner->_serviceHandler(service, text);
+        if (error.isEmpty())
+            return true;
+        sendErrorReply(SingleInstance::kServiceFailedError, error);
+        return false;
+    }
+
     // Only processes of this user may drive the instance (the session bus normally admits
     // no one else, but its policy is not ours to rely on); oversized requests are refused.
     bool acceptCall(const QStringList &items)
@@ -235,6 +250,11 @@ SingleInstance::Status SingleInstance::start()
             QStringLiteral("could not ask for the name, running alone"), reply.error().message());
     }
     return _status;
+}
+
+void SingleInstance::setServiceHandler(ServiceHandler handler)
+{
+    _serviceHandler = std::move(handler);
 }
 
 void SingleInstance::setCommandHandler(CommandHandler handler)

@@ -49,6 +49,8 @@ public:
     static const QString kInterfaceName;
     // The application's URL scheme.
     static const QString kURLScheme;
+    // The error a Services call answers when its handler refuses it.
+    static const QString kServiceFailedError;
     // The scripting commands the instance accepts.
     static const QStringList kCommands;
 
@@ -65,6 +67,12 @@ public:
     // Tries to own the name (once; later calls answer the first result).
     Status start();
     Status status() const { return _status; }
+
+    // Asked first for each Services call ("search" or "openURL", with the text): an error
+    // text refuses the call with kServiceFailedError and that text; "" lets it through to
+    // searchRequested() / serviceURLRequested().
+    using ServiceHandler = std::function<QString(const QString &service, const QString &text)>;
+    void setServiceHandler(ServiceHandler handler);
 
     // Called for each scripting command received; without a handler commands are still
     // announced with commandReceived() and answer "".
@@ -108,6 +116,7 @@ private:
     bool _started = false;
     SingleInstanceService *_service = nullptr;
     CommandHandler _commandHandler;
+    ServiceHandler _serviceHandler;
 };
 
 } // namespace zv

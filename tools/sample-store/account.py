@@ -271,7 +271,7 @@ def download_file(request, state):
     name = media.file_name(track).replace('"', "'")
     return Answer(200, state.audio.purchased_file(track), "audio/mpeg",
                   [("Content-Disposition", 'attachment; filename="%s"'
-                    % name.encode("ascii", "replace").decode("ascii"))])
+                    % name.encode("ascii", "replace").decode("ascii"))], ranges=True)
 
 
 ROUTES = [

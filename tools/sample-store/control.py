@@ -9,6 +9,9 @@ import generator
 
 DEFAULT_USERNAME = "dj"
 DEFAULT_PASSWORD = "secret"
+# The newest versions the update feeds list; "link" replaces the newest item's download page
+# and "body" the whole feed.
+DEFAULT_UPDATES = {"version": "1.6.0", "betaVersion": "1.7.0", "link": None, "body": None}
 
 
 class Switch:
@@ -93,6 +96,7 @@ class State:
         self.require_session = True
         self.account = AccountData(catalogue)
         self._next_token = 1
+        self.updates = dict(DEFAULT_UPDATES)
 
     @property
     def lock(self):
@@ -170,6 +174,7 @@ class State:
             self._account = (DEFAULT_USERNAME, DEFAULT_PASSWORD)
             self.require_session = True
             self.account = AccountData(self.catalogue)
+            self.updates = dict(DEFAULT_UPDATES)
 
 
 def _fixtures(catalogue):
@@ -237,6 +242,12 @@ def handle(request, state):
             state.set_account(body.get("username"), body.get("password"))
         if "requireSession" in body:
             state.require_session = bool(body["requireSession"])
+        return 200, {"ok": True}
+    if path == "/updates" and request.method == "POST":
+        if not isinstance(body, dict) or not set(body) <= set(DEFAULT_UPDATES):
+            return 400, {"error": "updates take version, betaVersion, link and body"}
+        with state.lock:
+            state.updates.update(body)
         return 200, {"ok": True}
     if path == "/catalogue" and request.method == "GET":
         return 200, _fixtures(state.catalogue)

@@ -30,6 +30,7 @@ class Request:
         self.body = body
         self.query_dict = Query(query)
         self.params = []  # the numbers matched by {id} in the route's path
+        self.rule = {}  # the switch in force for this request (routes read their own fields)
 
     @classmethod
     def from_target(cls, method, raw_path, raw_query, headers, body):
@@ -88,8 +89,9 @@ class Request:
 
 
 class Answer:
-    def __init__(self, status=200, body=b"", content_type=None, headers=None):
+    def __init__(self, status=200, body=b"", content_type=None, headers=None, ranges=False):
         self.status = status
         self.body = body
         self.content_type = content_type
         self.headers = list(headers or [])  # extra (name, value) pairs, repeats kept
+        self.ranges = ranges  # a file that Range requests may ask for in part

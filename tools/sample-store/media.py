@@ -16,6 +16,7 @@ import forms
 from http_types import Answer
 
 PREVIEW_SECONDS = 5
+SHORT_PREVIEW_SECONDS = 0.5
 PURCHASED_SECONDS = 8
 _IMAGE_NAME = re.compile(r"^(\d+)(_s)?\.png$")
 
@@ -77,25 +78,28 @@ class Audio:
     def __init__(self, cache_dir):
         self.cache_dir = cache_dir
         self._lock = threading.Lock()
-        self._preview = None
+        self._previews = {}
 
-    def preview(self):
-        """The preview MP3: a few seconds of a falling three-tone phrase."""
+    def preview(self, short=False):
+        """The preview MP3: a few seconds of a falling three-tone phrase (half a second of it
+        when short)."""
+        seconds = SHORT_PREVIEW_SECONDS if short else PREVIEW_SECONDS
         with self._lock:
-            if self._preview is None:
-                self._preview = self._load_or_make()
-            return self._preview
+            if seconds not in self._previews:
+                name = "preview-short-v1.mp3" if short else "preview-v1.mp3"
+                self._previews[seconds] = self._load_or_make(name, seconds)
+            return self._previews[seconds]
 
-    def _load_or_make(self):
-        path = os.path.join(self.cache_dir, "preview-v1.mp3")
+    def _load_or_make(self, name, seconds):
+        path = os.path.join(self.cache_dir, name)
         try:
             with open(path, "rb") as f:
                 return f.read()
         except OSError:
             pass
-        data = self._ffmpeg()
+        data = self._ffmpeg(seconds)
         if data is None:
-            return _silent_mp3(PREVIEW_SECONDS)
+            return _silent_mp3(seconds)
         try:
             os.makedirs(self.cache_dir, exist_ok=True)
             fd, temporary = tempfile.mkstemp(dir=self.cache_dir, suffix=".part")
@@ -106,7 +110,7 @@ class Audio:
             pass
         return data
 
-    def _ffmpeg(self):
+    def _ffmpeg(self, seconds):
         program = shutil.which("ffmpeg")
         if program is None:
             return None
@@ -115,7 +119,7 @@ class Audio:
             out = os.path.join(folder, "preview.mp3")
             try:
                 subprocess.run([program, "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi",
-                                "-i", "aevalsrc='%s':s=44100:d=%d" % (expression, PREVIEW_SECONDS),
+                                "-i", "aevalsrc='%s':s=44100:d=%g" % (expression, seconds),
                                 "-ac", "1", "-b:a", "64k", "-id3v2_version", "0", "-f", "mp3",
                                 out],
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -166,7 +170,8 @@ def preview(request, state):
         return Answer(404, b"not found", "text/plain")
     if state.catalogue.tracks_by_id.get(int(name[:-4])) is None:
         return Answer(404, b"not found", "text/plain")
-    return Answer(200, state.audio.preview(), "audio/mpeg")
+    return Answer(200, state.audio.preview(short=bool(request.rule.get("shortPreview"))),
+                  "audio/mpeg", ranges=True)
 
 
 ROUTES = [

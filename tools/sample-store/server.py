@@ -17,9 +17,10 @@ import control
 import envelope
 import media
 import testroutes
+import updates
 from http_types import Answer, Request
 
-ROUTE_MODULES = [catalogue, account, media, testroutes]
+ROUTE_MODULES = [catalogue, account, media, testroutes, updates]
 
 
 class Router:
@@ -67,6 +68,12 @@ class StoreServer(ThreadingHTTPServer):
         self.verbose = verbose
         super().__init__(address, Handler)
 
+    def handle_error(self, request, client_address):
+        # A client that hangs up (a player dropping a sample, a cancelled transfer) is normal.
+        if isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            return
+        super().handle_error(request, client_address)
+
 
 def _switched_answer(rule, request, answer):
     """Applies the answer-changing fields of a switch."""
@@ -109,6 +116,33 @@ def _redirect_answer(rule, request, server_port):
     return Answer(status, b"", "text/plain", [("Location", target)])
 
 
+_BYTE_RANGE = re.compile(r"^bytes=(\d*)-(\d*)$")
+
+
+def _ranged_answer(request, answer, rule):
+    """A file answer as a Range request asks for it: 206 with the one range asked for, 416
+    when it lies past the end, the whole file for no (or a multi-range) Range header. The
+    "ignoreRange" switch serves the whole file without announcing range support."""
+    if rule.get("ignoreRange"):
+        return answer
+    headers = answer.headers + [("Accept-Ranges", "bytes")]
+    total = len(answer.body)
+    match = _BYTE_RANGE.match((request.header("Range") or "").strip())
+    if request.method != "GET" or not match or match.groups() == ("", ""):
+        return Answer(200, answer.body, answer.content_type, headers)
+    first, last = match.groups()
+    if first == "":  # the last n bytes
+        start, end = max(0, total - int(last)), total - 1
+    else:
+        start = int(first)
+        end = min(int(last), total - 1) if last else total - 1
+    if start >= total or start > end:
+        return Answer(416, b"", answer.content_type,
+                      headers + [("Content-Range", "bytes */%d" % total)])
+    return Answer(206, answer.body[start:end + 1], answer.content_type,
+                  headers + [("Content-Range", "bytes %d-%d/%d" % (start, end, total))])
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "SampleStore/1.0"
@@ -147,6 +181,7 @@ class Handler(BaseHTTPRequestHandler):
                 handler, numbers = self.server.router.find(request.method, request.path)
                 if handler is not None:
                     request.params = numbers
+                    request.rule = rule
                     answer = handler(request, state)
                 elif self.server.router.has_path(request.path):
                     answer = Answer(405, b"method not allowed", "text/plain")
@@ -156,6 +191,8 @@ class Handler(BaseHTTPRequestHandler):
         except Exception:  # a faulty route answers 500 instead of dropping the connection
             traceback.print_exc(file=sys.stderr)
             answer, rule = Answer(500, b"internal server error", "text/plain"), {}
+        if answer.ranges and answer.status == 200:
+            answer = _ranged_answer(request, answer, rule)
         self._send(answer, rule)
 
     def _send(self, answer, rule):

@@ -81,8 +81,12 @@ class MediaTest(unittest.TestCase):
 
 
 class FixedAudio(media.Audio):
-    def preview(self):
-        raise AssertionError("no preview is needed here")
+    """Previews of fixed bytes, so that no test waits for ffmpeg."""
+    LONG = bytes(range(256)) * 4
+    SHORT = b"short preview"
+
+    def preview(self, short=False):
+        return self.SHORT if short else self.LONG
 
 
 class ServerTest(unittest.TestCase):
@@ -253,6 +257,47 @@ class ServerTest(unittest.TestCase):
         self.assertIn(first.get("id"), [d.get("id") for d in downloaded.findall("download")])
         redownload = self.result("/en-US/xml/user/downloads/redownload?pageNumber=1")
         self.assertNotIn("800008", [d.get("id") for d in redownload.findall("download")])
+
+    def test_preview_answers_range_requests(self):
+        track = "/previews/%d.mp3" % self.state.catalogue.tracks[0].id
+        whole = FixedAudio.LONG
+        total = len(whole)
+        cases = [  # Range header, status, body, Content-Range
+            (None, 200, whole, None),
+            ("bytes=0-", 206, whole, "bytes 0-1023/1024"),
+            ("bytes=100-199", 206, whole[100:200], "bytes 100-199/1024"),
+            ("bytes=1000-5000", 206, whole[1000:], "bytes 1000-1023/1024"),
+            ("bytes=-24", 206, whole[-24:], "bytes 1000-1023/1024"),
+            ("bytes=1024-", 416, b"", "bytes */1024"),
+            ("bytes=9-3", 416, b"", "bytes */1024"),
+            ("bytes=0-1,5-6", 200, whole, None),  # several ranges: the whole file
+            ("lines=0-3", 200, whole, None),
+        ]
+        for header, status, body, content_range in cases:
+            with self.subTest(header=header):
+                response, data = self.send("GET", track, headers={"Range": header} if header
+                                           else None)
+                self.assertEqual(response.status, status)
+                self.assertEqual(data, body)
+                self.assertEqual(response.getheader("Content-Range"), content_range)
+                self.assertEqual(response.getheader("Accept-Ranges"), "bytes")
+        self.assertEqual(total, 1024)
+
+        switch = {"path": "/previews/*", "ignoreRange": True, "shortPreview": True, "count": 1}
+        self.send("POST", "/__control/switch", json.dumps(switch))
+        response, data = self.send("GET", track, headers={"Range": "bytes=2-"})
+        self.assertEqual((response.status, data), (200, FixedAudio.SHORT))
+        self.assertIsNone(response.getheader("Accept-Ranges"))
+        response, data = self.send("GET", track, headers={"Range": "bytes=2-"})
+        self.assertEqual((response.status, data), (206, whole[2:]))
+        # A download file takes ranges too.
+        control.handle(type("R", (), {"path": "/__control/account", "method": "POST",
+                                      "body": b'{"requireSession": false}'})(), self.state)
+        listed = self.result("/en-US/xml/user/downloads/available?resultsPerPage=45&pageNumber=1")
+        url = listed.find("download").find("downloadUrl").text
+        response, data = self.send("GET", url.split(str(self.state.port), 1)[1],
+                                   headers={"Range": "bytes=0-2"})
+        self.assertEqual((response.status, data), (206, b"ID3"))
 
     def test_control_catalogue_names_real_objects(self):
         response, data = self.send("GET", "/__control/catalogue")

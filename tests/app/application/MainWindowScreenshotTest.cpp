@@ -66,6 +66,20 @@ TEST(MainWindow, ScreenshotAfterStartup)
                                + QStringLiteral("/screenshots");
         QDir().mkpath(folder);
         EXPECT_TRUE(shot.save(folder + QStringLiteral("/main-window.png")));
+
+        // Another window takes the focus: the bars and buttons turn to their inactive look.
+        QWidget other;
+        other.setGeometry(window->geometry().right() - 200, 40, 200, 120);
+        other.show();
+        other.activateWindow();
+        if (zv::test::waitUntil([&] { return other.isActiveWindow(); }, std::chrono::seconds(5))) {
+            zv::test::spinEventLoop(std::chrono::milliseconds(200));
+            const QImage inactive = window->grab().toImage();
+            EXPECT_NE(inactive, shot);
+            EXPECT_TRUE(inactive.save(folder + QStringLiteral("/main-window-inactive.png")));
+        } else {
+            ADD_FAILURE() << "the other window did not become active";
+        }
         controller.applicationWillTerminate();
     }
     zv::NotificationCenter::defaultCenter().removeObserver(token);

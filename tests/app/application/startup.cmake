@@ -20,3 +20,16 @@ zv_add_xvfb_test(application_screenshot_test LABEL shell
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainWindowScreenshotTest.cpp
     LIBS zvapplication zvresources
     RESOURCE_LOCK session-bus)
+
+# menus, dock menu, documents, hot keys, URLs, Services and the update check, under Xvfb
+pkg_check_modules(XCB_TEST REQUIRED IMPORTED_TARGET xcb)
+zv_add_xvfb_test(application_menus_test LABEL shell-menus
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/MenusTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ItemTableFixture.cpp
+    LIBS zvapplication zvresources Qt6::DBus PkgConfig::XCB_TEST
+    RESOURCE_LOCK session-bus)
+
+# the desktop entry of the packaging
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+add_test(NAME packaging_desktop_entry_test
+    COMMAND ${DESKTOP_FILE_VALIDATE} ${PROJECT_SOURCE_DIR}/packaging/com.quillfen.zarvel.desktop)
+set_tests_properties(packaging_desktop_entry_test PROPERTIES LABELS shell-menus TIMEOUT 60)

@@ -164,8 +164,9 @@ TEST(KitFormatting, TimestampsAndZones)
     for (const Case &c : cases) {
         const QDateTime date = ZVDates::localDateFromUTCString(QString::fromLatin1(c.text));
         EXPECT_EQ(date.isValid(), c.expected.isValid()) << c.text;
-        if (c.expected.isValid())
+        if (c.expected.isValid()) {
             EXPECT_EQ(date.toMSecsSinceEpoch(), c.expected.toMSecsSinceEpoch()) << c.text;
+        }
     }
 
     // Noon UTC shown as New York's wall clock on a Berlin clock: 08:00 in July.

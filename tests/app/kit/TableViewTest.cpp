@@ -13,7 +13,7 @@
 #include "ZVTrackNameCell.h"
 #include "ZVTrackNumberCell.h"
 
-#include "ZVPlayerController.h"
+#include "ZVKitServices.h"
 
 #include "foundation/KeyedArchiver.h"
 #include "foundation/NotificationCenter.h"
@@ -185,9 +185,36 @@ TEST_F(TableTest, SelectionIsActiveOnlyWithTheFocus)
     EXPECT_NE(theme.tableSelectionActiveColour(), theme.tableSelectionInactiveColour());
 }
 
+// The kit's player service as a recorder: the provider last handed over, and how. Nothing
+// plays, so a play/pause click lets the focused table listen, as the player does then.
+struct RecordingPlayer : QObject, ZVKitPlayerService
+{
+    enum class ContentRequest { None, Play, AddToPlaylist };
+    void playbackClicked(QObject *sender) override
+    {
+        if (auto *table = qobject_cast<ZVTableView *>(QApplication::focusWidget()))
+            table->listen(sender);
+    }
+    void play(const std::shared_ptr<ZVPlayerContentProvider> &provider) override
+    {
+        content = provider;
+        request = ContentRequest::Play;
+    }
+    void addToPlaylist(const std::shared_ptr<ZVPlayerContentProvider> &provider) override
+    {
+        content = provider;
+        request = ContentRequest::AddToPlaylist;
+    }
+    std::shared_ptr<ZVPlayerContentProvider> currentContent() const { return content; }
+    ContentRequest currentContentRequest() const { return request; }
+
+    std::shared_ptr<ZVPlayerContentProvider> content;
+    ContentRequest request = ContentRequest::None;
+};
+
 TEST_F(TableTest, ReturnAndSpacePlayThroughThePlayer)
 {
-    ZVPlayerController &player = ZVPlayerController::sharedInstance();
+    RecordingPlayer player;
     ZVKitServices::setPlayer(&player);
     fill(6);
     table->addColumn({"Name", "Name", "name"});
@@ -199,10 +226,10 @@ TEST_F(TableTest, ReturnAndSpacePlayThroughThePlayer)
         QList<qsizetype> selection;
         int key;
         qint64 doubleClickOnItem;
-        ZVPlayerController::ContentRequest request;
+        RecordingPlayer::ContentRequest request;
         QList<qsizetype> providerSelection;
     };
-    using Request = ZVPlayerController::ContentRequest;
+    using Request = RecordingPlayer::ContentRequest;
     const std::vector<Case> cases{
         {"space, nothing selected: row 0", {}, Qt::Key_Space, 0, Request::Play, {0}},
         {"space: the lowest selected row", {4, 2}, Qt::Key_Space, 0, Request::Play, {2}},

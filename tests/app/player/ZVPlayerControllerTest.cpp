@@ -67,14 +67,14 @@ TEST(PlayerControllerTest, ContentHandedOverBecomesTheCurrentContent)
 
     auto first = ZVPlayerContentProvider::withTracks(rows, rows.first());
     first->play();
-    EXPECT_EQ(controller.currentContent(), first);
-    EXPECT_EQ(controller.currentContentRequest(), ZVPlayerController::ContentRequest::Play);
+    EXPECT_EQ(controller.currentContentProvider(), first);
+    EXPECT_EQ(controller.currentContent(), track);
     auto second = ZVPlayerContentProvider::withContent(rows);
     second->addToPlaylist();
-    EXPECT_EQ(controller.currentContent(), second);
-    EXPECT_EQ(controller.currentContentRequest(),
-              ZVPlayerController::ContentRequest::AddToPlaylist);
-    // Nothing plays, and without a focused item table a click does nothing.
+    EXPECT_EQ(controller.currentContentProvider(), second);
+    EXPECT_EQ(controller.currentContent(), track);
+    // A track without a sample plays nothing, and without a focused item table a click does
+    // nothing.
     controller.playbackClicked(nullptr);
     EXPECT_FALSE(ZVPlayer::sharedInstance().isPlaying());
     ZVKitServices::setPlayer(nullptr);

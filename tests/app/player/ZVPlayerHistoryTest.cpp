@@ -1,6 +1,7 @@
 #include "ZVPlayerHistory.h"
 #include "OrderedDictionary.h"
 #include "ZVChart.h"
+#include "ZVIndicatorImage.h"
 #include "ZVPlayedTransformer.h"
 #include "ZVRelease.h"
 #include "ZVTrack.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -204,14 +206,17 @@ TEST(PlayerHistorySharedTest, LivesInTheApplicationSupportFolder)
     EXPECT_EQ(shared.filePath(), expected);
     EXPECT_EQ(&shared, &ZVPlayerHistory::sharedInstance());
 
-    // The played mark asks the shared history.
+    // The played mark asks the shared history: the purple dot once played, else no image.
     const ZVPlayedTransformer transformer;
     const auto track = object<ZVTrack>(4242);
-    EXPECT_EQ(transformer.transformedValue(zvObjectVariant(track)), QVariant(false));
+    const auto image = [&](const QVariant &value) {
+        return transformer.transformedValue(value).value<QImage>();
+    };
+    EXPECT_TRUE(image(zvObjectVariant(track)).isNull());
     shared.addItemToHistory(track);
-    EXPECT_EQ(transformer.transformedValue(zvObjectVariant(track)), QVariant(true));
-    EXPECT_EQ(transformer.transformedValue(QStringLiteral("4242")), QVariant(false));
-    EXPECT_EQ(transformer.transformedValue(QVariant()), QVariant(false));
+    EXPECT_EQ(image(zvObjectVariant(track)), ZVIndicatorImage::purpleIndicator());
+    EXPECT_TRUE(image(QStringLiteral("4242")).isNull());
+    EXPECT_TRUE(image(QVariant()).isNull());
 
     shared.save();
     EXPECT_TRUE(ZVPlayerHistory(expected).hasItemBeenPlayed(track));

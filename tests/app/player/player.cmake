@@ -1,6 +1,19 @@
-# Player, player controller, play history and the played mark.
-zv_add_test(player_test LABEL shell
+# Player, play history and the played mark; the player runs on a fake movie.
+zv_add_test(player_test LABEL player
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerControllerTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerContentProviderTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerHistoryTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerTest.cpp
+    LIBS zvplayer)
+
+# The player controller and its queue against the sample store, audio into fakesink.
+zv_add_test(player_controller_test LABEL player
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerControllerStoreTest.cpp
+    LIBS zvplayer)
+
+# the transport controls drawn by a real X server (Xvfb), saved under screenshots/
+zv_add_xvfb_test(player_screenshot_test LABEL player
+    SCREEN 1024x768x24
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransportScreenshotTest.cpp
     LIBS zvplayer)

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDragMoveEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
@@ -363,6 +364,29 @@ TEST_F(SourceListTest, BadgeTextAndSize)
     // The editor never covers the icon.
     EXPECT_EQ(SourceListCell::editorFrame(QRect(24, 0, 180, 20), *crate), QRect(50, 0, 154, 20));
     EXPECT_EQ(SourceListCell::editorFrame(QRect(24, 0, 180, 20), *house), QRect(24, 0, 180, 20));
+}
+
+TEST_F(SourceListTest, DoubleClickOnTheIconNeverEditsTheTitle)
+{
+    window.show();
+    const QModelIndex index = indexOf(crate);
+    const QRect frame = view->frameOfCell(index, view->visualRect(index)).toRect();
+    // The icon: its own size, 3 points in, centred; nothing without an item or an icon.
+    const QRectF icon = SourceListCell::imageRectForBounds(frame, crate.get());
+    EXPECT_EQ(icon.topLeft(), QPointF(frame.x() + 3, frame.y() + (frame.height() - 16 + 1) / 2));
+    EXPECT_EQ(icon.size(), QSizeF(16, 16));
+    EXPECT_TRUE(SourceListCell::imageRectForBounds(frame, house.get()).isEmpty());
+    EXPECT_TRUE(SourceListCell::imageRectForBounds(frame, nullptr).isEmpty());
+
+    const int y = frame.center().y();
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(frame.x() + 8, y));
+    auto editing = [&] {
+        const QLineEdit *editor = view->viewport()->findChild<QLineEdit *>();
+        return editor && editor->isVisible();
+    };
+    EXPECT_FALSE(editing()) << "the icon's slice does not edit";
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(frame.x() + 60, y));
+    EXPECT_TRUE(editing()) << "the title does";
 }
 
 TEST_F(SourceListTest, BadgesAreDrawnOnlyForCountsAboveZero)

@@ -28,7 +28,7 @@ function(zv_add_bus_test name)
         LABELS "${ARG_LABEL}"
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT
-            "ZV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZV_BUILD_DIR=${PROJECT_BINARY_DIR};ZV_PRIVATE_SESSION_BUS=1")
+            "${ZV_TEST_ENVIRONMENT};ZV_PRIVATE_SESSION_BUS=1")
 endfunction()
 
 # zv_add_bus_executable(<name> SOURCES <files...> LIBS <targets...>)
@@ -39,4 +39,6 @@ function(zv_add_bus_executable name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE zvkeyringtestsupport zvtestsupport GTest::gtest
         GTest::gmock ${ARG_LIBS})
+    zv_reuse_precompiled_headers(${name} tests)
+    zv_skip_precompiled_headers_in_moc(${name})
 endfunction()

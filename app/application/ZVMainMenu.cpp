@@ -1,0 +1,149 @@
+#include "ZVMainMenu.h"
+
+#include "AppController.h"
+
+#include "ZVOfInterestController.h"
+
+#include "ui/Responder.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+const char *const kActionProperty = "zvAction";
+
+} // namespace
+
+ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
+    : QObject(menuBar)
+    , _menuBar(menuBar)
+    , _controller(controller)
+{
+    QMenu *application = addMenu(tr("Zarvel"));
+    addItem(application, tr("Check for Updates..."), "checkForUpdates:");
+    application->addSeparator();
+    addItem(application, tr("Hide Zarvel"), "toggleHideState:", QKeySequence(tr("Ctrl+H")));
+    addItem(application, tr("Quit Zarvel"), "terminate:", QKeySequence::Quit);
+
+    QMenu *file = addMenu(tr("File"));
+    addItem(file, tr("New Crate"), "addCrate:", QKeySequence(tr("Ctrl+N")));
+    addItem(file, tr("Import Crate..."), "importCrate:", QKeySequence(tr("Ctrl+O")));
+    file->addSeparator();
+    addItem(file, tr("Close Tab"), "closeTab:", QKeySequence(tr("Ctrl+W")));
+    addItem(file, tr("Close Window"), "closeWindow:", QKeySequence(tr("Ctrl+Shift+W")));
+    file->addSeparator();
+    addItem(file, tr("Save"), "saveAction:", QKeySequence::Save);
+
+    _viewMenu = addMenu(tr("View"));
+    _columnsMenu = _viewMenu->addMenu(tr("Columns"));
+    _columnsMenu->setObjectName(QStringLiteral("columnsMenu"));
+    connect(_viewMenu, &QMenu::aboutToShow, this, [this] {
+        if (_controller)
+            _controller->menuNeedsUpdate(_viewMenu);
+    });
+    connect(_columnsMenu, &QMenu::aboutToShow, this, [this] {
+        if (_controller)
+            _controller->menuNeedsUpdate(_columnsMenu);
+    });
+
+    QMenu *controls = addMenu(tr("Controls"));
+    // Space stays the window's key: the title only names it.
+    addItem(controls, QStringLiteral("Play      space"), "play:");
+    addItem(controls, tr("Next"), "next:", QKeySequence(tr("Ctrl+Right")));
+    addItem(controls, tr("Previous"), "previous:", QKeySequence(tr("Ctrl+Left")));
+    addItem(controls, tr("Play Previous Track"), "playPrevious:");
+    addItem(controls, tr("Play Next Release"),
+            "playNextRelease:", QKeySequence(tr("Ctrl+Shift+Right")));
+    addItem(controls, tr("Scan Forward"), "scanForward:", QKeySequence(tr("Ctrl+Alt+Right")));
+    addItem(controls, tr("Scan Backward"), "scanBackward:", QKeySequence(tr("Ctrl+Alt+Left")));
+    controls->addSeparator();
+    addItem(controls, tr("Volume Up"), "volumeUp:", QKeySequence(tr("Ctrl+Up")));
+    addItem(controls, tr("Volume Down"), "volumeDown:", QKeySequence(tr("Ctrl+Down")));
+    controls->addSeparator();
+    addItem(controls, tr("Show Playlist"), "showPlaylist:", QKeySequence(tr("Ctrl+L")));
+    addItem(controls, tr("Show Playing Track"), "showDetailsOfCurrentPlayingTrack:");
+    addItem(controls, tr("Add Playing Track to Default Crate"),
+            "addCurrentPlayingTrackToDefaultCrate:", QKeySequence(tr("Ctrl+B")));
+
+    _ofInterestMenu = addMenu(tr("Of Interest"));
+    addItem(_ofInterestMenu, tr("Manage Artists, Labels and Genres..."), "showOfInterestManager:");
+    addItem(_ofInterestMenu, tr("Update Now"), "updateOfInterest:");
+    addItem(_ofInterestMenu, tr("Reset Last Update Time"), "resetOfInterestLastUpdateTime:");
+    // The of-interest controller fills the rest from the selected items as the menu opens.
+    connect(_ofInterestMenu, &QMenu::aboutToShow, this,
+            [this] { ZVOfInterestController::sharedInstance().menuNeedsUpdate(_ofInterestMenu); });
+
+    QMenu *window = addMenu(tr("Window"));
+    addItem(window, tr("Main Window"), "showMainWindow:", QKeySequence(tr("Ctrl+1")));
+
+    QMenu *help = addMenu(tr("Help"));
+    addItem(help, tr("Welcome to Zarvel"), "showWelcomeTab:");
+    addItem(help, tr("Visit Trackmoor"), "visitTrackmoor:");
+}
+
+QMenu *ZVMainMenu::addMenu(const QString &title)
+{
+    QMenu *menu = _menuBar->addMenu(title);
+    connect(menu, &QMenu::aboutToShow, menu, [menu] { validate(menu); });
+    // Closed, the items stay enabled so that their shortcuts reach the check at the time
+    // they are pressed.
+    connect(menu, &QMenu::aboutToHide, menu, [menu] {
+        for (QAction *item : menu->actions()) {
+            if (!actionOf(item).isEmpty())
+                item->setEnabled(true);
+        }
+    });
+    return menu;
+}
+
+QAction *ZVMainMenu::addItem(QMenu *menu, const QString &title, const char *action,
+                             const QKeySequence &shortcut)
+{
+    QAction *item = menu->addAction(title);
+    item->setProperty(kActionProperty, QString::fromLatin1(action));
+    if (!shortcut.isEmpty()) {
+        item->setShortcut(shortcut);
+        // The shortcuts work while the menus are closed, anywhere in the main window.
+        item->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    connect(item, &QAction::triggered, item, [item] {
+        const QString name = actionOf(item);
+        if (zv::ResponderChain::validateAction(name, item))
+            zv::ResponderChain::sendAction(name, item);
+    });
+    return item;
+}
+
+QString ZVMainMenu::actionOf(const QAction *item)
+{
+    return item ? item->property(kActionProperty).toString() : QString();
+}
+
+QAction *ZVMainMenu::itemForAction(const QString &action) const
+{
+    for (QAction *item : _menuBar->findChildren<QAction *>()) {
+        if (actionOf(item) == action)
+            return item;
+    }
+    return nullptr;
+}
+
+QMenu *ZVMainMenu::menuTitled(const QString &title) const
+{
+    for (QAction *item : _menuBar->actions()) {
+        if (item->menu() && item->text() == title)
+            return item->menu();
+    }
+    return nullptr;
+}
+
+void ZVMainMenu::validate(QMenu *menu)
+{
+    for (QAction *item : menu->actions()) {
+        const QString action = actionOf(item);
+        if (!action.isEmpty())
+            item->setEnabled(zv::ResponderChain::validateAction(action, item));
+    }
+}

@@ -1,0 +1,77 @@
+#include "ZVScriptCommands.h"
+
+#include "AppController.h"
+
+#include "ZVCrateController.h"
+#include "ZVKitServices.h"
+#include "ZVSearchController.h"
+#include "ZVURLAdditions.h"
+#include "ZVWorkspace.h"
+
+#include "ZVStringAdditions.h"
+
+#include <QUrl>
+
+namespace {
+
+void sendToApplication(const char *action)
+{
+    if (AppController *controller = AppController::sharedInstance())
+        controller->performAction(QString::fromLatin1(action), nullptr);
+}
+
+} // namespace
+
+QString ZVScriptCommands::run(const QString &name, const QStringList &arguments)
+{
+    if (name == QLatin1String("buy"))
+        sendToApplication("addCurrentPlayingTrackToDefaultCrate:");
+    else if (name == QLatin1String("play"))
+        sendToApplication("play:");
+    else if (name == QLatin1String("play next"))
+        sendToApplication("next:");
+    else if (name == QLatin1String("play previous"))
+        sendToApplication("playPrevious:");
+    else if (name == QLatin1String("search") && arguments.size() == 1)
+        search(arguments.first());
+    else if (name == QLatin1String("get URL") && arguments.size() == 1)
+        handleURL(arguments.first());
+    return {};
+}
+
+void ZVScriptCommands::search(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (!trimmed.isEmpty())
+        ZVKitServices::searchForAllMatching(trimmed);
+}
+
+void ZVScriptCommands::handleURL(const QString &text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (text.trimmed().isEmpty() || !url.isValid() || url.scheme().isEmpty())
+        return;
+    if (const ZVObjectPtr item = representedItem(url)) {
+        ZVKitServices::showObject(item, true);
+        return;
+    }
+    const bool ours = url.scheme().compare(kZVZarvelURLScheme, Qt::CaseInsensitive) == 0;
+    const QString host = representedComponent(url);
+    if (ours && host == QLatin1String("crate")) {
+        const QString identifier = representedCompontentIdentifier(url);
+        if (isValidShareIdentifier(identifier))
+            ZVCrateController::sharedInstance().importSharedCrateWithIdentifier(identifier);
+    } else if (ours && host == QLatin1String("search")) {
+        const QVariantMap query = queryDictionaryUsingEncoding(url.query(QUrl::FullyEncoded));
+        if (query.contains(QStringLiteral("q"))) {
+            // The page opens its own tab and lives as the browser's page.
+            auto *page = new ZVSearchController;
+            page->searchType(searchTypeForKindWord(query.value(QStringLiteral("type")).toString()),
+                             query.value(QStringLiteral("q")).toString());
+        }
+    }
+    if (AppController *controller = AppController::sharedInstance())
+        controller->showMainWindow();
+    if (!ours)
+        ZVWorkspace::openURL(url);
+}

@@ -1,0 +1,111 @@
+#include "ZVBuyButtonDelegate.h"
+
+#include "ZVBuyButton.h"
+
+#include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QPainter>
+
+ZVBuyButtonDelegate::ZVBuyButtonDelegate(QObject *parent)
+    : ZVTableCell(parent)
+{}
+
+void ZVBuyButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const
+{
+    const bool enabled
+        = (option.state & QStyle::State_Enabled) && (index.flags() & Qt::ItemIsEnabled);
+    ZVBuyButton::Look look;
+    look.enabled = enabled;
+    look.pressed = enabled && _inside && QModelIndex(_pressed) == index;
+    look.inTable = true;
+    const QRectF button = ZVBuyButton::buttonFrame(option.rect, true);
+    ZVBuyButton::paint(*painter, option.rect,
+                       {{index.data(Qt::DisplayRole).toString(), button, enabled}}, look);
+}
+
+QSize ZVBuyButtonDelegate::sizeHint(const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
+{
+    const QFontMetrics metrics(ZVBuyButton::labelFont());
+    const QSize text = metrics.size(Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
+    Q_UNUSED(option);
+    return QSize(text.width() + 2 * 5 + 16, 20);
+}
+
+QAbstractItemView *ZVBuyButtonDelegate::view() const
+{
+    return qobject_cast<QAbstractItemView *>(_view.data());
+}
+
+bool ZVBuyButtonDelegate::hitsButton(const QModelIndex &index, const QPoint &point) const
+{
+    QAbstractItemView *table = view();
+    if (!table || !index.isValid())
+        return false;
+    const QRectF cell = table->visualRect(index);
+    return ZVBuyButton::buttonFrame(cell, true).contains(point);
+}
+
+bool ZVBuyButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
+                                      const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(option.widget));
+    if (mouse->button() != Qt::LeftButton || !view || !(index.flags() & Qt::ItemIsEnabled))
+        return false;
+    if (!ZVBuyButton::buttonFrame(option.rect, true).contains(mouse->position()))
+        return false;
+    if (_viewport != view->viewport()) {
+        if (_viewport)
+            _viewport->removeEventFilter(this);
+        _view = view;
+        _viewport = view->viewport();
+        _viewport->installEventFilter(this);
+    }
+    _pressed = index;
+    _inside = true;
+    view->viewport()->update(view->visualRect(index));
+    return true;
+}
+
+bool ZVBuyButtonDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    QAbstractItemView *table = view();
+    if (!table || watched != _viewport || !_pressed.isValid())
+        return ZVTableCell::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const bool inside = hitsButton(_pressed, point);
+        if (inside != _inside) {
+            _inside = inside;
+            _viewport->update(table->visualRect(_pressed));
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const QModelIndex pressed = _pressed;
+        const bool inside = hitsButton(pressed, mouse->position().toPoint());
+        endTracking();
+        if (inside && _action)
+            _action(table, pressed);
+        return true;
+    }
+    default:
+        return ZVTableCell::eventFilter(watched, event);
+    }
+}
+
+void ZVBuyButtonDelegate::endTracking()
+{
+    if (QAbstractItemView *table = view(); table && _viewport && _pressed.isValid())
+        _viewport->update(table->visualRect(_pressed));
+    _pressed = QPersistentModelIndex();
+    _inside = false;
+}

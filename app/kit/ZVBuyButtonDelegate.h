@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ZVTableCell.h"
+
+#include <QPersistentModelIndex>
+#include <QPointer>
+
+#include <functional>
+
+class QAbstractItemView;
+
+// The buy button as a table cell: the look of ZVBuyButton (5 points in from each side of the
+// cell, the label 1 point lower), with the cell's display text as its one label and the cell
+// enabled unless the model says otherwise. A mouse press on the button is tracked to its
+// release: released over the same cell, the action is called with the table and the cell;
+// released elsewhere, nothing happens. The pressed look shows only while the pointer is over
+// the pressed cell.
+class ZVBuyButtonDelegate : public ZVTableCell
+{
+    Q_OBJECT
+
+public:
+    using Action = std::function<void(QAbstractItemView *table, const QModelIndex &index)>;
+
+    explicit ZVBuyButtonDelegate(QObject *parent = nullptr);
+
+    void setAction(Action action) { _action = std::move(action); }
+
+    // The cell being pressed right now (invalid when none), and whether the pointer is over
+    // it.
+    QModelIndex pressedIndex() const { return _pressed; }
+    bool isPressedInside() const { return _inside; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The table being tracked; null once it is gone or going.
+    QAbstractItemView *view() const;
+    bool hitsButton(const QModelIndex &index, const QPoint &viewportPoint) const;
+    void endTracking();
+
+    Action _action;
+    QPointer<QObject> _view;
+    QPointer<QWidget> _viewport;
+    QPersistentModelIndex _pressed;
+    bool _inside = false;
+};

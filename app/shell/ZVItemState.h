@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ZVModelTypes.h"
+
+#include <QList>
+#include <QString>
+
+class ZVItem;
+class ZVObject;
+
+namespace zv {
+class ManagedObjectContext;
+}
+
+// What the item rules ask of the subsystems above the shell: the crate utilities, the player
+// and its history, and the main context of the local store. The application installs one
+// (ZVItemState::setSources) when it starts. Main thread only.
+class ZVItemStateSources
+{
+public:
+    virtual ~ZVItemStateSources() = default;
+
+    // Some crate holds an entry of the item's kind with its identifier.
+    virtual bool crateContainsItem(const ZVItem &item) = 0;
+    // The account bought the track (for a release or chart: any of its tracks).
+    virtual bool hasItemAlreadyBeenPurchased(const ZVItem &item) = 0;
+    // The track last handed to the player, or null.
+    virtual ZVTrackPtr currentTrack() = 0;
+    virtual bool hasItemBeenPlayed(const ZVItem &item) = 0;
+    // Where the of-interest counts are asked; null when there is no store.
+    virtual zv::ManagedObjectContext *mainContext() = 0;
+};
+
+// The application's knowledge of the store's items: whether one can be bought and why not,
+// whether it is restricted, bought, in a crate, playing or played, and its of-interest
+// relevance. Functions over the store client's classes, which know nothing of these.
+// Main thread only (they read the main context, the player and the crates).
+namespace ZVItemState {
+
+// The reasons canPurchase() gives.
+extern const QString kAlreadyInCrate;
+extern const QString kNotInTerritory;
+extern const QString kAlbumOnly;
+extern const QString kAlreadyPurchased;
+extern const QString kReleaseInCrate;
+extern const QString kChartInCrate;
+extern const QString kReleaseTrackNotInTerritory;
+extern const QString kChartTrackNotInTerritory;
+
+// Installs the sources, the kit's item state and the store client's relevance hook (null
+// removes all three).
+void install(ZVItemStateSources *sources);
+ZVItemStateSources *sources();
+
+// True when the item may go into a crate; otherwise false with the reason in *reason. The
+// rules for tracks, releases and charts come first, then those of every item; the first
+// failing rule gives the reason.
+bool canPurchase(const ZVItem &item, QString *reason = nullptr);
+// Outside the territory, or sold only with an album or a mix (a release or chart: itself
+// or any of its tracks).
+bool isPurchaseRestricted(const ZVItem &item);
+// Bought already, while "addAlreadyPurchasedItems" is off.
+bool hasBeenPurchased(const ZVItem &item);
+bool isInCrate(const ZVItem &item);
+// The player's current track is this track (or is of this release or chart), playing or
+// paused.
+bool isPlaying(const ZVItem &item);
+bool played(const ZVItem &item);
+
+// The of-interest relevance: 0 not computed, 1 no, 2 yes. An item follows its performers and
+// label; a chart, performer, label or genre counts its entries of interest in the store.
+int relevance(const ZVObject &object);
+// Stores the value; on an item also on its label, genre and performers.
+void setRelevance(ZVObject &object, int relevance);
+
+// Over a list of items: the distinct performers, labels or genres (one per identifier);
+// all of them (performers, then labels, then genres); those of interest or not.
+QList<ZVPerformerPtr> allPerformersForItems(const QList<ZVItemPtr> &items);
+QList<ZVLabelPtr> allLabelsForItems(const QList<ZVItemPtr> &items);
+QList<ZVGenrePtr> allGenresForItems(const QList<ZVItemPtr> &items);
+QList<ZVObjectPtr> allItemsForItems(const QList<ZVItemPtr> &items);
+QList<ZVObjectPtr> allOfInterestItemsForItems(const QList<ZVItemPtr> &items);
+QList<ZVObjectPtr> allNoneOfInterestItemsForItems(const QList<ZVItemPtr> &items);
+QList<ZVPerformerPtr> allOfInterestPerformersForItems(const QList<ZVItemPtr> &items);
+QList<ZVLabelPtr> allOfInterestLabelsForItems(const QList<ZVItemPtr> &items);
+QList<ZVGenrePtr> allOfInterestGenresForItems(const QList<ZVItemPtr> &items);
+
+} // namespace ZVItemState

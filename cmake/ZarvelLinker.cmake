@@ -1,0 +1,29 @@
+# The sanitizer and debug builds link with mold, or else lld, when the compiler can use one;
+# otherwise with the default linker. ZV_LINKER picks one by hand: auto, mold, lld or default.
+set(ZV_LINKER auto CACHE STRING "Linker of the Asan and Debug builds: auto, mold, lld or default")
+set_property(CACHE ZV_LINKER PROPERTY STRINGS auto mold lld default)
+
+include(CheckLinkerFlag)
+if(ZV_LINKER STREQUAL "auto")
+    set(_zv_linkers mold lld)
+elseif(ZV_LINKER STREQUAL "default")
+    set(_zv_linkers)
+else()
+    set(_zv_linkers ${ZV_LINKER})
+endif()
+
+set(ZV_FAST_LINKER "")
+foreach(_zv_linker IN LISTS _zv_linkers)
+    check_linker_flag(CXX -fuse-ld=${_zv_linker} ZV_HAVE_LINKER_${_zv_linker})
+    if(ZV_HAVE_LINKER_${_zv_linker})
+        set(ZV_FAST_LINKER ${_zv_linker})
+        break()
+    endif()
+endforeach()
+
+if(ZV_FAST_LINKER)
+    message(STATUS "Linking the Asan and Debug builds with ${ZV_FAST_LINKER}")
+    add_link_options($<$<CONFIG:Asan,Debug>:-fuse-ld=${ZV_FAST_LINKER}>)
+elseif(NOT ZV_LINKER STREQUAL "default" AND NOT ZV_LINKER STREQUAL "auto")
+    message(FATAL_ERROR "The compiler cannot link with ${ZV_LINKER}")
+endif()

@@ -1,0 +1,671 @@
+// The application controller's services beyond start-up, under a real X server: the menus and
+// their validation, the dock (tray) menu, opened documents, notice clicks, the selection that
+// follows playback, global hot keys, the entry points from outside and the update check.
+#include "AppController.h"
+#include "ItemTableFixture.h"
+#include "ZVMainMenu.h"
+#include "ZVMainWindow.h"
+#include "ZVScriptCommands.h"
+#include "ZVServicesProvider.h"
+#include "ZVSoftwareUpdater.h"
+
+#include "SourceListModel.h"
+#include "SourceListView.h"
+#include "ZVArtworkTaggerController.h"
+#include "ZVBrowserController.h"
+#include "ZVCache.h"
+#include "ZVController.h"
+#include "ZVDownloadController.h"
+#include "ZVPlaceholderController.h"
+#include "ZVSearchController.h"
+#include "ZVURLAdditions.h"
+#include "ZVView.h"
+#include "ZVWorkspace.h"
+
+#include "ZVChart.h"
+#include "ZVLabel.h"
+#include "ZVPerformer.h"
+#include "ZVRelease.h"
+#include "ZVTrack.h"
+
+#include "desktop/GlobalHotKeys.h"
+#include "desktop/SingleInstance.h"
+#include "foundation/UserDefaults.h"
+#include "ui/Alert.h"
+
+#include "support/SampleStore.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTabWidget>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+zv::UserDefaults &defaults()
+{
+    return zv::UserDefaults::standard();
+}
+
+// The application controller with the player's state in the test's hands.
+class TestController : public AppController
+{
+public:
+    ZVTrackPtr currentTrack() override { return track; }
+    bool playerIsPlaying() override { return playing; }
+
+    ZVTrackPtr track;
+    bool playing = false;
+};
+
+// Log lines of the stand-ins (crate imports) are what they leave behind.
+QStringList &capturedLog()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    capturedLog().append(message);
+}
+
+// A page that holds a list of items and reports when it is asked to show the playing one.
+class ListPage : public ZVPlaceholderController
+{
+public:
+    ListPage()
+        : ZVPlaceholderController(QStringLiteral("list"))
+    {}
+    bool containsItem(const ZVObjectPtr &item) const override
+    {
+        return item && item->identifierValue() == std::optional<qint64>(300001);
+    }
+    void showDetailsOfCurrentPlayingTrack(QObject *) override { ++shown; }
+    int shown = 0;
+};
+
+template<class T>
+std::shared_ptr<T> make(qint64 identifier, bool valid = true)
+{
+    auto object = std::make_shared<T>();
+    object->setIdentifier(identifier);
+    object->setName(QStringLiteral("object %1").arg(identifier));
+    if constexpr (std::is_base_of_v<ZVItem, T>)
+        object->setIsValidTerritory(valid);
+    return object;
+}
+
+class MenusTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        AppController::initialize();
+        qInstallMessageHandler(captureMessage);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(store().isRunning());
+        store().reset();
+        const QVariantMap all = defaults().dictionaryRepresentation();
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            if (defaults().hasUserValueForKey(it.key()))
+                defaults().removeObjectForKey(it.key());
+        }
+        defaults().setString(store().baseUrl(), QStringLiteral("defaultUrl"));
+        defaults().setString(store().baseUrl(), QStringLiteral("apiUrl"));
+        defaults().setString(store().baseUrl() + QStringLiteral("/updates/appcast.xml"),
+                             QStringLiteral("updateFeedURL"));
+        defaults().setString(store().baseUrl() + QStringLiteral("/updates/appcast-beta.xml"),
+                             QStringLiteral("betaUpdateFeedURL"));
+        defaults().setBool(true, QStringLiteral("userHasAgreedLicense"));
+        defaults().setBool(true, QStringLiteral("hasSeenWelcome"));
+        zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
+            alerts.append(alert.messageText());
+            return answer(alert);
+        });
+        ZVWorkspace::setOpener([this](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        ZVSearchController::clearRecentSearches();
+        capturedLog().clear();
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        zv::Alert::setPresenter({});
+        ZVWorkspace::setOpener({});
+    }
+
+    TestController &launch()
+    {
+        controller = std::make_unique<TestController>();
+        EXPECT_TRUE(controller->launch());
+        activate(controller->mainWindow());
+        return *controller;
+    }
+
+    static void activate(QWidget *window)
+    {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        EXPECT_TRUE(zv::test::waitUntil([window] { return window->isActiveWindow(); },
+                                        std::chrono::seconds(5)));
+    }
+
+    static zv::test::SampleStore &store() { return zv::test::SampleStore::shared(); }
+
+    static QStringList browserTabs()
+    {
+        QStringList titles;
+        QTabWidget *tabs = ZVBrowserController::sharedInstance().tabView();
+        for (int i = 0; tabs && i < tabs->count(); ++i)
+            titles.append(tabs->tabText(i));
+        return titles;
+    }
+
+    static void closeAllTabs()
+    {
+        while (ZVBrowserController::sharedInstance().canCloseTab())
+            ZVBrowserController::sharedInstance().closeVisibleTab();
+    }
+
+    static bool logged(const QString &text)
+    {
+        for (const QString &line : capturedLog()) {
+            if (line.contains(text))
+                return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<TestController> controller;
+    QStringList alerts;
+    QList<QUrl> opened;
+    std::function<int(zv::Alert &)> answer
+        = [](zv::Alert &) { return int(zv::Alert::SecondButton); };
+};
+
+// Gives the keyboard focus to no window at all, as when the user works in another program:
+// the application becomes inactive.
+bool deactivateApplication()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return false;
+    xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    xcb_flush(x11->connection());
+    return zv::test::waitUntil(
+        [] { return QGuiApplication::applicationState() != Qt::ApplicationActive; },
+        std::chrono::seconds(5));
+}
+
+bool pressKeys(const char *keys)
+{
+    return zv::test::runProcess(QStringLiteral("xdotool"),
+                                {QStringLiteral("key"), QString::fromLatin1(keys)})
+           == 0;
+}
+
+} // namespace
+
+TEST_F(MenusTest, SameViewIsNotSwappedButTheReturnItemStillMoves)
+{
+    TestController &app = launch();
+    auto *page = new ZVPlaceholderController(QStringLiteral("shared"));
+    auto first = std::make_shared<SourceItem>();
+    first->setName(QStringLiteral("first"));
+    first->setController(page);
+    auto second = std::make_shared<SourceItem>();
+    second->setName(QStringLiteral("second"));
+    second->setController(page);
+    QList<SourceItemPtr> items = app.sourceListItems();
+    auto group = std::make_shared<SourceItem>();
+    group->setName(QStringLiteral("TEST"));
+    group->setIsGroupItem(true);
+    group->setIsLeaf(false);
+    group->setChildren({first, second});
+    items.append(group);
+    app.sourceListController()->setContent(items);
+    app.expandSourceItems();
+
+    app.selectSourceListItem(first.get());
+    ASSERT_EQ(app.currentView(), static_cast<QWidget *>(page->view()));
+    const QRect frame = page->view()->geometry();
+    QWidget *parent = page->view()->parentWidget();
+    app.selectSourceListItem(second.get());
+    EXPECT_EQ(app.currentView(), static_cast<QWidget *>(page->view()));
+    EXPECT_EQ(page->view()->parentWidget(), parent);
+    EXPECT_EQ(page->view()->geometry(), frame);
+    EXPECT_EQ(page->returnSourceItem(), first);
+}
+
+TEST_F(MenusTest, MenuTitlesAndCloseTabFollowTheState)
+{
+    TestController &app = launch();
+    ZVMainMenu *menu = app.mainMenu();
+    ASSERT_TRUE(menu);
+    for (const char *title :
+         {"Zarvel", "File", "View", "Controls", "Of Interest", "Window", "Help"})
+        EXPECT_TRUE(menu->menuTitled(QString::fromLatin1(title))) << title;
+
+    QAction *play = menu->itemForAction(QStringLiteral("play:"));
+    ASSERT_TRUE(play);
+    QMenu *controls = menu->menuTitled(QStringLiteral("Controls"));
+    ZVMainMenu::validate(controls);
+    EXPECT_EQ(play->text(), QStringLiteral("Play      space"));
+    EXPECT_TRUE(play->isEnabled());
+    EXPECT_TRUE(play->shortcut().isEmpty()) << "space stays the window's key";
+    app.playing = true;
+    ZVMainMenu::validate(controls);
+    EXPECT_EQ(play->text(), QStringLiteral("Stop      space"));
+
+    // Close Tab: off while another screen is shown, on with the browser and a tab.
+    closeAllTabs();
+    QMenu *file = menu->menuTitled(QStringLiteral("File"));
+    QAction *closeTab = menu->itemForAction(QStringLiteral("closeTab:"));
+    ZVMainMenu::validate(file);
+    EXPECT_FALSE(closeTab->isEnabled());
+    ZVBrowserController::sharedInstance().showViewFromController(
+        new ZVPlaceholderController(QStringLiteral("a tab")), QStringLiteral("a tab"), QImage(),
+        true);
+    ASSERT_EQ(app.currentView(),
+              static_cast<QWidget *>(ZVBrowserController::sharedInstance().view()));
+    ZVMainMenu::validate(file);
+    EXPECT_TRUE(closeTab->isEnabled());
+    closeTab->trigger();
+    EXPECT_FALSE(browserTabs().contains(QStringLiteral("a tab")));
+    ZVMainMenu::validate(file);
+    EXPECT_FALSE(closeTab->isEnabled());
+    // Check for Updates is always there.
+    QAction *updates = menu->itemForAction(QStringLiteral("checkForUpdates:"));
+    updates->setVisible(false);
+    ZVMainMenu::validate(menu->menuTitled(QStringLiteral("Zarvel")));
+    EXPECT_TRUE(updates->isVisible() && updates->isEnabled());
+
+    // Columns: enabled only while an item table has the focus, and filled by that table.
+    QMenu *view = menu->viewMenu();
+    app.menuNeedsUpdate(view);
+    EXPECT_FALSE(menu->columnsMenu()->menuAction()->isEnabled());
+    auto *page = new ZVPlaceholderController(QStringLiteral("table page"));
+    QWidget *table = makeItemTable(page->view());
+    app.changeCurrentViewToView(page->view());
+    table->setFocus();
+    ZV_WAIT_UNTIL(app.mainWindow()->focusWidget() == table);
+    app.menuNeedsUpdate(view);
+    EXPECT_TRUE(menu->columnsMenu()->menuAction()->isEnabled());
+    menu->columnsMenu()->addAction(QStringLiteral("stale"));
+    app.menuNeedsUpdate(menu->columnsMenu());
+    QStringList columns;
+    QList<bool> checked;
+    for (QAction *item : menu->columnsMenu()->actions()) {
+        columns.append(item->text());
+        checked.append(item->isChecked());
+    }
+    EXPECT_EQ(columns, QStringList({QStringLiteral("Track"), QStringLiteral("Artists")}));
+    EXPECT_EQ(checked, QList<bool>({true, false}));
+}
+
+TEST_F(MenusTest, DockMenuShowsThePlayingTrackAndWhetherItCanBeBought)
+{
+    TestController &app = launch();
+    QMenu *dock = app.applicationDockMenu();
+    QStringList titles;
+    for (QAction *item : dock->actions())
+        titles.append(item->text());
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Show Zarvel"), QStringLiteral("Quit Zarvel")}));
+
+    auto track = make<ZVTrack>(1000001, false);
+    auto performer = make<ZVPerformer>(200001);
+    track->setPerformers({performer});
+    app.track = track;
+    dock = app.applicationDockMenu();
+    QAction *crate = AppController::dockItemWithTag(dock, AppController::kDockAddToCrateTag);
+    ASSERT_TRUE(crate);
+    EXPECT_FALSE(crate->isEnabled());
+    EXPECT_EQ(crate->toolTip(), QStringLiteral("This item is not available in your territory"));
+    EXPECT_TRUE(AppController::dockItemWithTag(dock, AppController::kDockTrackTag)
+                    ->text()
+                    .startsWith(QStringLiteral("    ")));
+    EXPECT_FALSE(
+        AppController::dockItemWithTag(dock, AppController::kDockPerformersTag)->isEnabled());
+    EXPECT_EQ(AppController::dockItemWithTag(dock, AppController::kDockPlayTag)->text(),
+              QStringLiteral("Play"));
+
+    track->setIsValidTerritory(true);
+    app.playing = true;
+    dock = app.applicationDockMenu();
+    EXPECT_TRUE(
+        AppController::dockItemWithTag(dock, AppController::kDockAddToCrateTag)->isEnabled());
+    EXPECT_EQ(AppController::dockItemWithTag(dock, AppController::kDockPlayTag)->text(),
+              QStringLiteral("Stop"));
+    app.track = nullptr;
+}
+
+TEST_F(MenusTest, OpenedDocumentsGoToTheirSubsystemsWithOneRaise)
+{
+    TestController &app = launch();
+    const QString folder = zv::test::makeScratchFolder(QStringLiteral("documents"));
+    const QString crate = folder + QStringLiteral("/set.crate");
+    const QString mp3 = folder + QStringLiteral("/song.mp3");
+    const QString text = folder + QStringLiteral("/notes.txt");
+    for (const QString &path : {crate, text}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    // A real MP3 frame header, so that the content type is found from the bytes.
+    ASSERT_EQ(
+        zv::test::runProcess(QStringLiteral("ffmpeg"),
+                             {QStringLiteral("-loglevel"), QStringLiteral("error"),
+                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("anullsrc=r=44100:cl=mono"), QStringLiteral("-t"),
+                              QStringLiteral("0.2"), mp3}),
+        0);
+    int raised = 0;
+    QObject::connect(&app, &AppController::mainWindowBroughtForward, [&] { ++raised; });
+    app.openFiles({crate, text, mp3});
+    EXPECT_EQ(raised, 1);
+    EXPECT_TRUE(logged(crate));
+    EXPECT_TRUE(ZVArtworkTaggerController::sharedInstance().files().contains(mp3));
+    EXPECT_EQ(app.selectedSourceListItem(),
+              ZVArtworkTaggerController::sharedInstance().sourceItem().get());
+}
+
+TEST_F(MenusTest, NoticeClicksActByType)
+{
+    TestController &app = launch();
+    closeAllTabs();
+    auto track = make<ZVTrack>(1000001);
+    auto release = make<ZVRelease>(300001);
+    release->setName(QStringLiteral("The Release"));
+    track->setReleaseInfo(release);
+    app.track = track;
+    app.notificationClicked({{QStringLiteral("Type"), QStringLiteral("Currently playing track")}});
+    EXPECT_TRUE(browserTabs().contains(QStringLiteral("The Release")));
+
+    app.notificationClicked({{QStringLiteral("Type"), QStringLiteral("Download finished")},
+                             {QStringLiteral("Identifier"), 800001}});
+    EXPECT_EQ(app.selectedSourceListItem(),
+              ZVDownloadController::sharedInstance().downloadedItem().get());
+    // Without a type nothing happens.
+    const int tabs = browserTabs().size();
+    app.notificationClicked({{QStringLiteral("Identifier"), 1}});
+    EXPECT_EQ(browserTabs().size(), tabs);
+    app.track = nullptr;
+}
+
+TEST_F(MenusTest, PlaybackMovesTheSelectionOnlyWhileInTheBackground)
+{
+    TestController &app = launch();
+    defaults().setBool(true, QStringLiteral("playerMakeSelectionFollowCurrentTrack"));
+    auto *page = new ListPage;
+    auto row = std::make_shared<SourceItem>();
+    row->setName(QStringLiteral("list"));
+    row->setController(page);
+    QList<SourceItemPtr> items = app.sourceListItems();
+    items.append(row);
+    app.sourceListController()->setContent(items);
+    app.selectSourceListItem(row.get());
+    auto track = make<ZVTrack>(1000001);
+    auto release = make<ZVRelease>(300001);
+    track->setReleaseInfo(release);
+    app.track = track;
+
+    app.playbackDidStart();
+    EXPECT_EQ(page->shown, 0) << "an active application never moves the selection";
+
+    ASSERT_TRUE(deactivateApplication());
+    app.playbackDidStart();
+    EXPECT_EQ(page->shown, 1) << "the list holds the track's release";
+    defaults().setBool(false, QStringLiteral("playerMakeSelectionFollowCurrentTrack"));
+    app.playbackDidStart();
+    EXPECT_EQ(page->shown, 1);
+    app.track = nullptr;
+}
+
+TEST_F(MenusTest, StoredHotKeysReachTheirActions)
+{
+    if (!zv::GlobalHotKeys::shared().isAvailable())
+        GTEST_SKIP() << "needs an X11 display";
+    const int f8 = 0xffc5;
+    const int controlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+    defaults().setObject(zv::KeyCombination{f8, controlShift}.toDictionary(),
+                         QStringLiteral("kZVGlobalHotKeyHideUnhide"));
+    // Stored without the product prefix: no hot key of that name exists.
+    defaults().setObject(zv::KeyCombination{0xffc6, controlShift}.toDictionary(),
+                         QStringLiteral("kGlobalHotKeyPlayNextRelease"));
+    TestController &app = launch();
+    zv::GlobalHotKeys &hotKeys = zv::GlobalHotKeys::shared();
+    EXPECT_TRUE(hotKeys.isRegistered(QStringLiteral("kZVGlobalHotKeyHideUnhide")));
+    EXPECT_FALSE(hotKeys.isRegistered(QStringLiteral("kZVGlobalHotKeyPlayNextRelease")));
+    EXPECT_FALSE(hotKeys.isRegistered(QStringLiteral("kGlobalHotKeyPlayNextRelease")));
+
+    ASSERT_TRUE(pressKeys("ctrl+shift+F8"));
+    ZV_WAIT_UNTIL(!app.mainWindow()->isVisible());
+    ASSERT_TRUE(pressKeys("ctrl+shift+F8"));
+    ZV_WAIT_UNTIL(app.mainWindow()->isVisible());
+
+    // The prefixed identifier registers; a changed combination replaces the old one.
+    defaults().setObject(zv::KeyCombination{0xffc6, controlShift}.toDictionary(),
+                         QStringLiteral("kZVGlobalHotKeyPlayNextRelease"));
+    defaults().setObject(zv::KeyCombination{0xffc7, controlShift}.toDictionary(),
+                         QStringLiteral("kZVGlobalHotKeyHideUnhide"));
+    app.loadGlobalHotKeys();
+    EXPECT_TRUE(hotKeys.isRegistered(QStringLiteral("kZVGlobalHotKeyPlayNextRelease")));
+    EXPECT_EQ(hotKeys.combination(QStringLiteral("kZVGlobalHotKeyHideUnhide")).keyCode, 0xffc7);
+    activate(app.mainWindow());
+    ASSERT_TRUE(pressKeys("ctrl+shift+F8"));
+    zv::test::spinEventLoop(std::chrono::milliseconds(300));
+    EXPECT_TRUE(app.mainWindow()->isVisible());
+    ASSERT_TRUE(pressKeys("ctrl+shift+F10"));
+    ZV_WAIT_UNTIL(!app.mainWindow()->isVisible());
+}
+
+TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)
+{
+    launch();
+    closeAllTabs();
+    const QString web = store().baseUrl();
+    struct Case
+    {
+        QString url;
+        QString tab;    // a browser tab it opens ("" none)
+        QString crate;  // a shared crate it imports
+        QString search; // a search it runs, as "type:text"
+        bool handedOn;  // it goes to the user's browser
+    } cases[] = {
+        {"x-com-quillfen-zarvel://release/123", "...", {}, {}, false},
+        {"x-com-quillfen-zarvel://track/123", {}, {}, {}, false},
+        {"x-com-quillfen-zarvel://label/12x", {}, {}, {}, false},
+        {"x-com-quillfen-zarvel://crate/Ab_9-z", {}, "Ab_9-z", {}, false},
+        {"x-com-quillfen-zarvel://crate/../etc", {}, {}, {}, false},
+        // A search page opens a tab of its own, titled with the text.
+        {"x-com-quillfen-zarvel://search?q=deep%20house&type=label",
+         "deep house",
+         {},
+         "5:deep house",
+         false},
+        {"x-com-quillfen-zarvel://search?q=deep&type=tracks", "deep", {}, "0:deep", false},
+        {"x-com-quillfen-zarvel://search?q=release/5", "release/5", {}, "0:release/5", false},
+        {"x-com-quillfen-zarvel://search?type=label", {}, {}, {}, false},
+        {web + "/en-US/html/content/chart/detail/500001", "...", {}, {}, false},
+        {web.toUpper().replace("HTTP", "http") + "/en-US/html/content/artist/detail/200001",
+         "...",
+         {},
+         {},
+         false},
+        {web + "/en-US/html/content/chart/list", {}, {}, {}, true},
+        {"https://elsewhere.example/en-US/html/content/chart/detail/500001", {}, {}, {}, true},
+        {"http://crate/abc", {}, {}, {}, true},
+        {"file:///etc/passwd", {}, {}, {}, false},
+        {"javascript:alert(1)", {}, {}, {}, false},
+        {"not a url", {}, {}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        closeAllTabs();
+        capturedLog().clear();
+        ZVSearchController::clearRecentSearches();
+        opened.clear();
+        ZVScriptCommands::handleURL(c.url);
+        EXPECT_EQ(browserTabs().value(0), c.tab);
+        EXPECT_EQ(logged(QStringLiteral("shared crate ")), !c.crate.isEmpty());
+        if (!c.crate.isEmpty()) {
+            EXPECT_TRUE(logged(QStringLiteral("shared crate ") + c.crate));
+        }
+        const QList<ZVSearchController::Search> searches = ZVSearchController::recentSearches();
+        EXPECT_EQ(
+            searches.isEmpty()
+                ? QString()
+                : QStringLiteral("%1:%2").arg(searches.first().type).arg(searches.first().query),
+            c.search);
+        EXPECT_EQ(!opened.isEmpty(), c.handedOn);
+    }
+    // The placeholder of release 123 is kept in the cache and found again.
+    const ZVObjectPtr first
+        = representedItem(QUrl(QStringLiteral("x-com-quillfen-zarvel://release/123")));
+    EXPECT_EQ(first, representedItem(QUrl(QStringLiteral("x-com-quillfen-zarvel://release/123"))));
+    EXPECT_EQ(first->name(), QStringLiteral("..."));
+    closeAllTabs();
+}
+
+TEST_F(MenusTest, ServicesAndCommandsOverDBus)
+{
+    TestController &app = launch();
+    closeAllTabs();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    const QString name = QStringLiteral("com.quillfen.zarvel.test.menus");
+    zv::SingleInstance instance(bus, name);
+    ASSERT_EQ(instance.start(), zv::SingleInstance::Primary);
+    app.serveInstance(instance);
+
+    auto gdbus = [&](const QString &method, const QStringList &arguments, QByteArray *err) {
+        QProcess process;
+        process.start(QStringLiteral("gdbus"),
+                      QStringList{QStringLiteral("call"), QStringLiteral("--session"),
+                                  QStringLiteral("--dest"), name, QStringLiteral("--object-path"),
+                                  zv::SingleInstance::kObjectPath, QStringLiteral("--method"),
+                                  zv::SingleInstance::kInterfaceName + QLatin1Char('.') + method}
+                          + arguments);
+        // The call is served by this thread's event loop while gdbus waits.
+        EXPECT_TRUE(zv::test::waitUntil([&] { return process.state() == QProcess::NotRunning; }));
+        if (err)
+            *err = process.readAllStandardError();
+        return process.exitCode();
+    };
+    QByteArray err;
+    EXPECT_NE(gdbus(QStringLiteral("ServiceSearch"), {QStringLiteral("")}, &err), 0);
+    EXPECT_TRUE(err.contains("Failed to perform search, missing required pasteboard data."))
+        << err.constData();
+    EXPECT_TRUE(err.contains(zv::SingleInstance::kServiceFailedError.toUtf8()));
+    EXPECT_NE(gdbus(QStringLiteral("ServiceOpenURL"), {QStringLiteral(" ")}, &err), 0);
+    EXPECT_TRUE(err.contains("Failed to open URL, missing required pasteboard data."));
+
+    EXPECT_EQ(gdbus(QStringLiteral("ServiceSearch"), {QStringLiteral("  deep house\n")}, &err), 0)
+        << err.constData();
+    ZV_WAIT_UNTIL(browserTabs().contains(QStringLiteral("deep house")));
+    // A crate link imports the crate and goes nowhere else.
+    opened.clear();
+    EXPECT_EQ(gdbus(QStringLiteral("ServiceOpenURL"),
+                    {QStringLiteral("x-com-quillfen-zarvel://crate/shared1")}, &err),
+              0);
+    ZV_WAIT_UNTIL(logged(QStringLiteral("shared crate shared1")));
+    EXPECT_TRUE(opened.isEmpty());
+
+    EXPECT_EQ(gdbus(QStringLiteral("RunCommand"),
+                    {QStringLiteral("search"), QStringLiteral("['acid techno']")}, &err),
+              0)
+        << err.constData();
+    ZV_WAIT_UNTIL(browserTabs().contains(QStringLiteral("acid techno")));
+    closeAllTabs();
+}
+
+TEST_F(MenusTest, UpdateCheckAgainstTheSampleStoreFeeds)
+{
+    TestController &app = launch();
+    ZVSoftwareUpdater *updater = app.softwareUpdater();
+    updater->setCurrentVersion(QStringLiteral("1.6.0"));
+    auto check = [&](const QString &feed, bool asked) {
+        updater->setFeedURL(QUrl(store().baseUrl() + feed));
+        std::optional<ZVSoftwareUpdater::Outcome> outcome;
+        QMetaObject::Connection done
+            = QObject::connect(updater, &ZVSoftwareUpdater::checkFinished,
+                               [&](ZVSoftwareUpdater::Outcome o) { outcome = o; });
+        alerts.clear();
+        updater->checkForUpdates(asked);
+        EXPECT_TRUE(zv::test::waitUntil([&] { return outcome.has_value(); }));
+        QObject::disconnect(done);
+        return outcome.value_or(ZVSoftwareUpdater::Failed);
+    };
+
+    // Newer (the beta feed lists 1.7.0): the user may open the download page.
+    answer = [](zv::Alert &) { return int(zv::Alert::FirstButton); };
+    EXPECT_EQ(check(QStringLiteral("/updates/appcast-beta.xml"), false),
+              ZVSoftwareUpdater::UpdateAvailable);
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("A new version of Zarvel is available!")});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().path(), QStringLiteral("/download/zarvel-1.7.0.html"));
+    QStringList updateRequests;
+    for (const zv::test::RecordedRequest &request : store().requests()) {
+        if (!request.path.startsWith(QLatin1String("/en-US/xml/gui"))
+            && !request.path.startsWith(QLatin1String("/catalog/genres")))
+            updateRequests.append(request.path);
+    }
+    EXPECT_EQ(updateRequests, QStringList{QStringLiteral("/updates/appcast-beta.xml")})
+        << "only the feed is requested";
+
+    // The same version: said only when asked.
+    EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), false), ZVSoftwareUpdater::UpToDate);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), true), ZVSoftwareUpdater::UpToDate);
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("You're up to date!")});
+
+    // 503 and a malformed feed: silent at launch, an error when asked.
+    zv::test::SampleStoreSwitch unavailable;
+    unavailable.path = QStringLiteral("/updates/*");
+    unavailable.status = 503;
+    ASSERT_TRUE(store().addSwitch(unavailable));
+    EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), false), ZVSoftwareUpdater::Failed);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), true), ZVSoftwareUpdater::Failed);
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("Zarvel could not check for updates.")});
+    store().clearSwitches();
+    zv::test::SampleStoreSwitch malformed;
+    malformed.path = QStringLiteral("/updates/*");
+    malformed.body = QByteArrayLiteral("<rss><channel><item><link>");
+    ASSERT_TRUE(store().addSwitch(malformed));
+    EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), true), ZVSoftwareUpdater::Failed);
+    store().clearSwitches();
+
+    // A newer version whose download page is a file: link is not offered.
+    zv::test::SampleStoreSwitch fileLink;
+    fileLink.path = QStringLiteral("/updates/*");
+    fileLink.body = QByteArrayLiteral(
+        "<rss version=\"2.0\" xmlns:zv=\"https://www.quillfen.com/xmlns/zarvel-update\"><channel>"
+        "<item><link>file:///usr/bin/xterm</link><zv:version>9.0</zv:version></item>"
+        "<item><link>https://example.org/z.html</link><version>8.0</version></item>"
+        "</channel></rss>");
+    ASSERT_TRUE(store().addSwitch(fileLink));
+    opened.clear();
+    EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), true), ZVSoftwareUpdater::Failed)
+        << "neither item counts: a file: page, and a version outside our namespace";
+    EXPECT_TRUE(opened.isEmpty());
+    store().clearSwitches();
+}
