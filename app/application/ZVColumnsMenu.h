@@ -4,8 +4,6 @@ class QMenu;
 class QWidget;
 
 // The Columns menu of the main window, filled by the item table that has the focus.
-// (Kept apart from the application controller's sources: the item table's headers and the
-// local store's both declare zv::SortDescriptor.)
 namespace ZVColumnsMenu {
 
 // Whether the widget is an item table.

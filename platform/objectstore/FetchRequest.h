@@ -13,7 +13,7 @@ struct FetchRequest
 {
     QString entityName;
     Predicate predicate;
-    QList<SortDescriptor> sortDescriptors;
+    QList<FetchSortDescriptor> sortDescriptors;
     int fetchLimit = 0;
 
     static FetchRequest forEntity(const QString &entityName,

@@ -607,7 +607,7 @@ bool ManagedObjectContext::validateFetch(const FetchRequest &request,
     }
     if (!request.predicate.validate(**entity, error))
         return false;
-    for (const SortDescriptor &sort : request.sortDescriptors) {
+    for (const FetchSortDescriptor &sort : request.sortDescriptors) {
         const AttributeDescription *attribute = (*entity)->attribute(sort.key);
         if (!attribute || attribute->type == AttributeType::Transformable) {
             if (error)
@@ -638,13 +638,13 @@ bool ManagedObjectContext::evaluate(const Predicate &predicate, const ManagedObj
 }
 
 void ManagedObjectContext::sortObjects(QList<ManagedObjectPtr> &objects,
-                                       const QList<SortDescriptor> &sort) const
+                                       const QList<FetchSortDescriptor> &sort) const
 {
     if (sort.isEmpty())
         return;
     std::stable_sort(
         objects.begin(), objects.end(), [&](const ManagedObjectPtr &a, const ManagedObjectPtr &b) {
-            for (const SortDescriptor &descriptor : sort) {
+            for (const FetchSortDescriptor &descriptor : sort) {
                 const int c = compareStoredValues(a->storedValueForKey(descriptor.key),
                                                   b->storedValueForKey(descriptor.key));
                 if (c != 0)
@@ -667,7 +667,7 @@ QList<ManagedObjectPtr> ManagedObjectContext::executeFetchRequest(const FetchReq
     QList<ManagedObjectPtr> results;
     if (!hasLocalChangesFor(*entity)) {
         QStringList order;
-        for (const SortDescriptor &sort : request.sortDescriptors)
+        for (const FetchSortDescriptor &sort : request.sortDescriptors)
             order.append(quoted(sort.key)
                          + (sort.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
         order.append(QStringLiteral("\"_pk\""));

@@ -104,7 +104,7 @@ private:
     void scheduleNotice();
     bool hasLocalChangesFor(const EntityDescription &entity) const;
     bool evaluate(const Predicate &predicate, const ManagedObject &object) const;
-    void sortObjects(QList<ManagedObjectPtr> &objects, const QList<SortDescriptor> &sort) const;
+    void sortObjects(QList<ManagedObjectPtr> &objects, const QList<FetchSortDescriptor> &sort) const;
     bool validateFetch(const FetchRequest &request, const EntityDescription **entity,
                        Error *error) const;
 

@@ -102,7 +102,7 @@ private:
 };
 
 // Sort order by one attribute key.
-struct SortDescriptor
+struct FetchSortDescriptor
 {
     QString key;
     bool ascending = true;

@@ -208,7 +208,7 @@ TEST(PropertyList, MalformedAndHostileDataGivesErrors)
         {"broken xml", QByteArray("<?xml version=\"1.0\"?><plist><dict><key>a</key>")},
         // Keys holding a NUL code unit trip the reader's C-string assumption.
         {"UTF-16 key with NUL", zv::test::binaryPlistWithKeyObject(QByteArray("\x62\0a\0\0", 5))},
-        {"ASCII key with NUL", zv::test::binaryPlistWithKeyObject(QByteArray("\x52a\0", 3))},
+        {"ASCII key with NUL", zv::test::binaryPlistWithKeyObject(QByteArray("\x52" "a\0", 3))},
     };
     for (const Case &c : cases) {
         zv::Error error;
