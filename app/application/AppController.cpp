@@ -87,6 +87,7 @@
 #include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -537,6 +538,14 @@ void AppController::showMainWindow(QObject *)
     _mainWindow->show();
     _mainWindow->raise();
     _mainWindow->activateWindow();
+    // Hidden while it had the focus and shown again before the window system reported the focus
+    // gone, the window is still the focus window: the focus that comes back changes nothing, so
+    // no activation would follow and the window, shown, would stay inactive. It is made the
+    // active window here instead.
+    if (QWindow *handle = _mainWindow->windowHandle();
+        handle && QGuiApplication::focusWindow() == handle
+        && QApplication::activeWindow() != _mainWindow)
+        QApplication::setActiveWindow(_mainWindow);
     Q_EMIT mainWindowBroughtForward();
 }
 
