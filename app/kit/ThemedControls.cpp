@@ -30,6 +30,16 @@ ZVThreePartImages zvStandardButtonImages(ZVButtonImageState state)
             zvImageNamed(QStringLiteral("standardbutton_right_") + suffix)};
 }
 
+const ZVThreePartImages &zvSharedStandardButtonImages(ZVButtonImageState state)
+{
+    static const ZVThreePartImages images[] = {
+        zvStandardButtonImages(ZVButtonImageState::Active),
+        zvStandardButtonImages(ZVButtonImageState::Pressed),
+        zvStandardButtonImages(ZVButtonImageState::Disabled),
+    };
+    return images[int(state)];
+}
+
 QColor zvDisabledTextColour()
 {
     return QColor(45, 45, 45);

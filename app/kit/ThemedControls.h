@@ -30,6 +30,8 @@ QString zvButtonImageStateName(ZVButtonImageState state);
 
 // The nine standard-button images of a state, read through zvImageNamed.
 ZVThreePartImages zvStandardButtonImages(ZVButtonImageState state);
+// The same, read once per process and shared by the standard and buy buttons.
+const ZVThreePartImages &zvSharedStandardButtonImages(ZVButtonImageState state);
 
 // Calibrated 45/255 grey: the text of disabled themed buttons.
 QColor zvDisabledTextColour();

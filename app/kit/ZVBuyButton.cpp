@@ -9,20 +9,6 @@
 
 #include <cmath>
 
-namespace {
-
-const ZVThreePartImages &imagesFor(ZVButtonImageState state)
-{
-    static const ZVThreePartImages images[] = {
-        zvStandardButtonImages(ZVButtonImageState::Active),
-        zvStandardButtonImages(ZVButtonImageState::Pressed),
-        zvStandardButtonImages(ZVButtonImageState::Disabled),
-    };
-    return images[int(state)];
-}
-
-} // namespace
-
 ZVBuyButton::ZVBuyButton(QWidget *parent)
     : zv::SegmentedControl(parent)
 {
@@ -67,7 +53,7 @@ void ZVBuyButton::paint(QPainter &painter, const QRectF &frame, const QList<Segm
                         const Look &look)
 {
     const QRectF button = buttonFrame(frame, look.inTable);
-    const ZVThreePartImages &images = imagesFor(imageState(look));
+    const ZVThreePartImages &images = zvSharedStandardButtonImages(imageState(look));
     zv::drawThreePartImage(painter, drawingRectForBounds(button), images.left, images.centre,
                            images.right, Qt::Horizontal);
 

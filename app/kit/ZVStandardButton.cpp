@@ -9,20 +9,6 @@
 
 #include <cmath>
 
-namespace {
-
-const ZVThreePartImages &imagesFor(ZVButtonImageState state)
-{
-    static const ZVThreePartImages images[] = {
-        zvStandardButtonImages(ZVButtonImageState::Active),
-        zvStandardButtonImages(ZVButtonImageState::Pressed),
-        zvStandardButtonImages(ZVButtonImageState::Disabled),
-    };
-    return images[int(state)];
-}
-
-} // namespace
-
 ZVStandardButton::ZVStandardButton(QWidget *parent)
     : QPushButton(parent)
 {
@@ -80,7 +66,7 @@ QSize ZVStandardButton::sizeHint() const
 void ZVStandardButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const ZVThreePartImages &images = imagesFor(imageState());
+    const ZVThreePartImages &images = zvSharedStandardButtonImages(imageState());
     zv::drawThreePartImage(painter, rect(), images.left, images.centre, images.right,
                            Qt::Horizontal);
 
