@@ -37,6 +37,7 @@
 #include "ZVBrowserController.h"
 #include "ZVCatalogueSourceItem.h"
 #include "ZVCrateController.h"
+#include "ZVCrateEnvironment.h"
 #include "ZVCrateUtils.h"
 #include "ZVDownloadController.h"
 #include "ZVOfInterestController.h"
@@ -171,7 +172,7 @@ const QHash<QString, ActionHandler> &actionTable()
                          QStringLiteral("the playlist window does not exist yet"));
         });
         t.insert(QStringLiteral("addCrate:"), [](AppController &, QObject *sender) {
-            sendToCrateController("addCrate", sender);
+            ZVCrateController::sharedInstance().addCrate(sender);
         });
         t.insert(QStringLiteral("importCrate:"), [](AppController &, QObject *sender) {
             sendToCrateController("importCrate", sender);
@@ -297,6 +298,11 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     ZVItemState::install(this);
 
     _notifier = new zv::DesktopNotifier(this);
+    // The crates work on the main context and post their notices and alerts here.
+    ZVCrateEnvironment::install({[this] { return managedObjectContext(); },
+                                 [this] { return &sharedOperationQueue(); },
+                                 [this]() -> QWidget * { return mainWindow(); },
+                                 [this] { return _notifier.data(); }});
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
 }
@@ -305,6 +311,7 @@ AppController::~AppController()
 {
     if (ZVItemState::sources() == this)
         ZVItemState::install(nullptr);
+    ZVCrateEnvironment::install({});
     zv::GlobalHotKeys::shared().unregisterAll();
     delete _trayIcon;
     delete _dockMenu;
@@ -1161,7 +1168,14 @@ void AppController::updateDockMenu()
 {
     if (!_dockMenu)
         return;
+    // The crate submenus belong to the dock menu, not to the items that show them.
+    QList<QMenu *> submenus;
+    for (QAction *item : _dockMenu->actions()) {
+        if (item->menu())
+            submenus.append(item->menu());
+    }
     _dockMenu->clear();
+    qDeleteAll(submenus);
     auto addItem = [this](const QString &title, int tag) {
         QAction *item = _dockMenu->addAction(title);
         item->setData(tag);
@@ -1181,10 +1195,11 @@ void AppController::updateDockMenu()
         QAction *crate = addItem(tr("Add to Crate"), kDockAddToCrateTag);
         QString reason;
         if (ZVItemState::canPurchase(*track, &reason)) {
-            // The crate menu comes with the crates; the default crate takes the track now.
-            connect(crate, &QAction::triggered, this, [this] {
-                performAction(QStringLiteral("addCurrentPlayingTrackToDefaultCrate:"), nullptr);
-            });
+            // addCurrentPlayingTrackToCrate: the chosen crate takes the playing track.
+            crate->setMenu(ZVCrateUtils::menuForItem(track, _dockMenu, [this](QAction *item) {
+                if (const ZVTrackPtr playing = currentTrack())
+                    ZVCrateUtils::addToCrate(ZVCrateUtils::crateOfMenuItem(item), playing);
+            }));
         } else {
             crate->setEnabled(false);
             crate->setToolTip(reason);
