@@ -56,8 +56,8 @@
 
 #include "ZVConfigurationAccessor.h"
 #include "ZVGenre.h"
-#include "ZVTrack.h"
 #include "ZVStringAdditions.h"
+#include "ZVTrack.h"
 
 #include "ZVChart.h"
 #include "ZVPerformer.h"
@@ -93,8 +93,8 @@
 #include <algorithm>
 #include <utility>
 
-const QString ZVConfigurationLoadedNotification = QStringLiteral(
-    "ZVConfigurationLoadedNotification");
+const QString ZVConfigurationLoadedNotification
+    = QStringLiteral("ZVConfigurationLoadedNotification");
 
 namespace {
 
@@ -299,10 +299,12 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
 
     _notifier = new zv::DesktopNotifier(this);
     // The crates work on the main context and post their notices and alerts here.
-    ZVCrateEnvironment::install({[this] { return managedObjectContext(); },
-                                 [this] { return &sharedOperationQueue(); },
-                                 [this]() -> QWidget * { return mainWindow(); },
-                                 [this] { return _notifier.data(); }});
+    ZVCrateEnvironment crates;
+    crates.mainContext = [this] { return managedObjectContext(); };
+    crates.sharedOperationQueue = [this] { return &sharedOperationQueue(); };
+    crates.mainWindow = [this]() -> QWidget * { return mainWindow(); };
+    crates.notifier = [this] { return _notifier.data(); };
+    ZVCrateEnvironment::install(std::move(crates));
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
 }
@@ -361,8 +363,7 @@ void AppController::awakeFromNib()
         playbackDidStartNotification, nullptr, this,
         [this](const zv::Notification &) { playbackDidStart(); });
 
-    _sourceListView->registerForDraggedTypes(
-        {ZVItemPboardType, QStringLiteral("text/uri-list")});
+    _sourceListView->registerForDraggedTypes({ZVItemPboardType, QStringLiteral("text/uri-list")});
     _softwareUpdater->setWindow(_mainWindow);
     loadGlobalHotKeys();
 }
@@ -452,7 +453,8 @@ bool AppController::applicationWillFinishLaunching()
     if (!defaults().boolForKey(kUserHasAgreedLicense)) {
         ZVLicenseWindowController license;
         if (!license.runModal(nullptr)) {
-            ZV_LOG_CLASS(lcApplication, kClassName, QStringLiteral("applicationWillFinishLaunching"),
+            ZV_LOG_CLASS(lcApplication, kClassName,
+                         QStringLiteral("applicationWillFinishLaunching"),
                          QStringLiteral("licence declined"));
             return false;
         }
@@ -684,13 +686,15 @@ void AppController::handleFetchConfigurationError(const std::optional<zv::Error>
 void AppController::handleGenreResponse(const QVariantList &genreList)
 {
     QList<ZVGenrePtr> genres = genresFromVariants(genreList);
-    std::stable_sort(genres.begin(), genres.end(),
-                     [](const ZVGenrePtr &a, const ZVGenrePtr &b) { return a->name() < b->name(); });
+    std::stable_sort(genres.begin(), genres.end(), [](const ZVGenrePtr &a, const ZVGenrePtr &b) {
+        return a->name() < b->name();
+    });
 
     if (const auto previous = ZVCatalogueSourceItem::storedGenres()) {
         for (const ZVGenrePtr &genre : std::as_const(genres)) {
-            const auto old = std::find_if(previous->begin(), previous->end(),
-                                          [&](const ZVGenrePtr &p) { return p->isEqual(genre.get()); });
+            const auto old
+                = std::find_if(previous->begin(), previous->end(),
+                               [&](const ZVGenrePtr &p) { return p->isEqual(genre.get()); });
             if (old != previous->end())
                 genre->setIsHidden((*old)->isHidden());
         }

@@ -1,5 +1,7 @@
 #include "ZVCrateEnvironment.h"
 
+#include "ZVLoginDetailsController.h"
+
 namespace {
 
 ZVCrateEnvironment &installed()
@@ -38,4 +40,14 @@ QWidget *ZVCrateEnvironment::window()
 zv::DesktopNotifier *ZVCrateEnvironment::desktopNotifier()
 {
     return installed().notifier ? installed().notifier() : nullptr;
+}
+
+std::optional<QString> ZVCrateEnvironment::promptForPassword(const QString &message,
+                                                             const QString &information,
+                                                             bool failed)
+{
+    if (installed().passwordPrompt)
+        return installed().passwordPrompt(message, information, failed);
+    return ZVLoginDetailsController::sharedInstance().passwordByPromptingWithMessage(
+        message, information, failed);
 }

@@ -3,7 +3,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <QString>
+
 #include <functional>
+#include <optional>
 
 namespace zv {
 class DesktopNotifier;
@@ -22,6 +25,9 @@ struct ZVCrateEnvironment
     std::function<zv::OperationQueue *()> sharedOperationQueue;
     std::function<QWidget *()> mainWindow;
     std::function<zv::DesktopNotifier *()> notifier;
+    // Asks for the store password (message, information, failed); none when the user
+    // cancelled. Unset: the shared log-in prompt.
+    std::function<std::optional<QString>(const QString &, const QString &, bool)> passwordPrompt;
 
     static const ZVCrateEnvironment &current();
     static void install(ZVCrateEnvironment environment);
@@ -31,4 +37,6 @@ struct ZVCrateEnvironment
     static zv::OperationQueue *operationQueue();
     static QWidget *window();
     static zv::DesktopNotifier *desktopNotifier();
+    static std::optional<QString> promptForPassword(const QString &message,
+                                                    const QString &information, bool failed);
 };

@@ -6,6 +6,7 @@ target_sources(zvcrates PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateEnvironment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateExtensions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVCrateUploader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateUtils.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cratesimages.qrc
 )

@@ -123,7 +123,9 @@ protected:
     virtual void installEnvironment()
     {
         zv::ManagedObjectContext *main = context;
-        ZVCrateEnvironment::install({[main] { return main; }, {}, {}, {}});
+        ZVCrateEnvironment environment;
+        environment.mainContext = [main] { return main; };
+        ZVCrateEnvironment::install(std::move(environment));
     }
 
     static zv::UserDefaults &defaults() { return zv::UserDefaults::standard(); }

@@ -49,8 +49,10 @@ protected:
     {
         zv::ManagedObjectContext *main = context;
         zv::DesktopNotifier *desktop = &notifier;
-        ZVCrateEnvironment::install(
-            {[main] { return main; }, {}, {}, [desktop] { return desktop; }});
+        ZVCrateEnvironment environment;
+        environment.mainContext = [main] { return main; };
+        environment.notifier = [desktop] { return desktop; };
+        ZVCrateEnvironment::install(std::move(environment));
     }
 
     static void SetUpTestSuite()
