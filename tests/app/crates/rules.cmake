@@ -5,3 +5,8 @@ zv_add_bus_executable(crates_rules_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateUtilsTest.cpp
     LIBS zvcrates zvshell)
 zv_add_bus_test(crates_rules_test TARGET crates_rules_test LABEL crates NO_SECRET_SERVICE)
+
+# The upload of a crate to the sample store's cart.
+zv_add_test(crates_upload_test LABEL crates
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateUploaderTest.cpp
+    LIBS zvcrates zvshell)
