@@ -8,5 +8,6 @@ target_sources(zvcrates PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateExtensions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateUploader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateUtils.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVCrateValidatorRobot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cratesimages.qrc
 )

@@ -10,3 +10,8 @@ zv_add_bus_test(crates_rules_test TARGET crates_rules_test LABEL crates NO_SECRE
 zv_add_test(crates_upload_test LABEL crates
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateUploaderTest.cpp
     LIBS zvcrates zvshell)
+
+# The validator robot completing release entries from the sample store.
+zv_add_test(crates_validator_test LABEL crates
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateValidatorRobotTest.cpp
+    LIBS zvcrates zvshell)
