@@ -61,6 +61,8 @@ protected:
         for (const char *key : {"apiUrl", "defaultUrl", "secureUrl", "dataUrl", "mediaUrl"})
             defaults().setString(store().baseUrl(), QString::fromLatin1(key));
         ZVRequestBuilder::setStoreWebSiteAddress(store().baseUrl());
+        // The configuration's territory, as the shell stores it at start.
+        defaults().setString(QStringLiteral("42"), QStringLiteral("territoryId"));
         logIn();
         store().clearRequests();
     }

@@ -15,3 +15,8 @@ zv_add_test(crates_upload_test LABEL crates
 zv_add_test(crates_validator_test LABEL crates
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateValidatorRobotTest.cpp
     LIBS zvcrates zvshell)
+
+# The task sheet and the synchronisation of a crate from the sample store's cart.
+zv_add_test(crates_sync_test LABEL crates
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateSyncTest.cpp
+    LIBS zvcrates zvshell)
