@@ -29,6 +29,10 @@ void ZVModalTaskController::loadSheet(const QString &objectName)
     auto *sheet = new QDialog;
     sheet->setObjectName(objectName);
     sheet->setMinimumWidth(420);
+    // A sheet has no frame of its own: a thin edge sets it off from the window below.
+    sheet->setStyleSheet(QStringLiteral("QDialog#%1 { border: 1px solid palette(dark); "
+                                        "border-top: none; }")
+                             .arg(objectName));
     auto *progress = new QProgressBar(sheet);
     progress->setObjectName(QStringLiteral("progressIndicator"));
     progress->setTextVisible(false);

@@ -20,3 +20,8 @@ zv_add_test(crates_validator_test LABEL crates
 zv_add_test(crates_sync_test LABEL crates
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateSyncTest.cpp
     LIBS zvcrates zvshell)
+
+# The sync sheet and its closing dialog drawn by a real X server, saved under screenshots/.
+zv_add_xvfb_test(crates_sheets_screenshot_test LABEL crates
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateSheetsScreenshotTest.cpp
+    LIBS zvcrates zvshell)
