@@ -98,6 +98,12 @@ bool ZVOfInterestRobot::succeeded() const
     return _succeeded;
 }
 
+bool ZVOfInterestRobot::hasEnded() const
+{
+    QMutexLocker locker(&_mutex);
+    return _ended;
+}
+
 bool ZVOfInterestRobot::holdsPassword() const
 {
     QMutexLocker locker(&_mutex);
@@ -162,6 +168,7 @@ void ZVOfInterestRobot::main()
     {
         QMutexLocker locker(&_mutex);
         _succeeded = success;
+        _ended = true;
         _password.clear();
     }
     postNotification(ofInterestRobotDidFinishNotification);
@@ -385,7 +392,6 @@ void ZVOfInterestRobot::fetchChartDetails(ZVAccessor *accessor, const QVariantLi
     }
     // One request per chart, one after the other; a failed one leaves its error and the
     // others go on.
-    auto details = makeAccessor<ZVChartAccessor>();
     for (const auto &chart : objectsOf<ZVChart>(page)) {
         {
             QMutexLocker locker(&_mutex);
@@ -395,8 +401,7 @@ void ZVOfInterestRobot::fetchChartDetails(ZVAccessor *accessor, const QVariantLi
                 return;
             }
         }
-        details->chartDetails(chart);
-        details = makeAccessor<ZVChartAccessor>();
+        makeAccessor<ZVChartAccessor>()->chartDetails(chart);
     }
 }
 

@@ -60,6 +60,9 @@ public:
     zv::Error error() const;
     // Whether the run ended with its final save done.
     bool succeeded() const;
+    // Whether the run has ended (set before the finish notification is posted, which may be
+    // delivered before the queue counts the operation finished).
+    bool hasEnded() const;
     // Whether the password is still held (only until the log-in request has gone out).
     bool holdsPassword() const;
 
@@ -111,8 +114,9 @@ private:
     std::unique_ptr<ZVOfInterestMatcher> _matcher;
     std::unique_ptr<Delegate> _delegate;
 
-    mutable QMutex _mutex; // guards the three below
+    mutable QMutex _mutex; // guards the four below and the password
     zv::Error _error;
     bool _succeeded = false;
+    bool _ended = false;
     bool _storeFailed = false;
 };

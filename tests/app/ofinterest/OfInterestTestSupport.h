@@ -87,20 +87,19 @@ private:
     }
 };
 
-// The identifiers of the objects a record links to.
+// The identifiers of the objects a record links to (a to-one or a to-many).
 inline QSet<qint64> linkedIdentifiers(const ManagedObjectPtr &record, const QString &key)
 {
     QSet<qint64> ids;
     if (!record)
         return ids;
-    const QVariant value = record->valueForKey(key);
-    if (value.canConvert<QVariantList>()
-        && value.metaType() == QMetaType::fromType<QVariantList>()) {
-        for (const auto &o : record->objectsForKey(key))
-            ids.insert(o->valueForKey("identifier").toLongLong());
-    } else if (auto o = record->objectForKey(key)) {
+    QList<ManagedObjectPtr> linked;
+    if (record->valueForKey(key).metaType() == QMetaType::fromType<QVariantList>())
+        linked = record->objectsForKey(key);
+    else if (auto o = record->objectForKey(key))
+        linked.append(o);
+    for (const auto &o : linked)
         ids.insert(o->valueForKey("identifier").toLongLong());
-    }
     return ids;
 }
 

@@ -98,11 +98,13 @@ public:
                                      EXPECT_TRUE(zv::isMainThread());
                                      started.append(n.object);
                                  }),
-            center().addObserver(ofInterestRobotDidFinishNotification, nullptr,
-                                 [this](const zv::Notification &n) {
-                                     EXPECT_TRUE(zv::isMainThread());
-                                     finished.append(n.object);
-                                 }),
+            center().addObserver(
+                ofInterestRobotDidFinishNotification, nullptr,
+                [this](const zv::Notification &n) {
+                    EXPECT_TRUE(zv::isMainThread());
+                    EXPECT_TRUE(static_cast<const ZVOfInterestRobot *>(n.object)->hasEnded());
+                    finished.append(n.object);
+                }),
         };
     }
     void TearDown() override
