@@ -762,6 +762,7 @@ void AppController::applicationWillTerminate()
         return;
     _willTerminateDone = true;
     saveSourceListSelection();
+    ZVBrowserController::sharedInstance().saveSession();
     ZVPlayerHistory::sharedInstance().save();
 }
 
