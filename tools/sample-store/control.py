@@ -5,6 +5,7 @@ import datetime
 import json
 import threading
 
+import artwork_services
 import generator
 
 DEFAULT_USERNAME = "dj"
@@ -206,6 +207,7 @@ def _fixtures(catalogue):
         "searchPerformer": {"query": performer.name, "performer": performer.id},
         "restrictedRelease": restricted,
         "discountedRelease": discounted,
+        "artwork": artwork_services.fixtures(catalogue),
     }
 
 
@@ -264,4 +266,6 @@ def handle(request, state):
         with state.lock:
             made = [state.account.add_download(t, now)["id"] for t in ids]
         return 200, {"downloadIds": made}
+    if path == "/artwork":
+        return artwork_services.control(request, state, body)
     return 404, {"error": "no such control route"}
