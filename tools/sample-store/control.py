@@ -5,6 +5,7 @@ import datetime
 import json
 import threading
 
+import artwork_services
 import generator
 
 DEFAULT_USERNAME = "dj"
@@ -215,6 +216,7 @@ def _fixtures(catalogue):
         "discountedRelease": discounted,
         "remixerOnlyRelease": _remixer_only_release(catalogue),
         "chartMatchedAtThirdTrack": _chart_matched_at_third_track(catalogue),
+        "artwork": artwork_services.fixtures(catalogue),
     }
 
 
@@ -318,4 +320,6 @@ def handle(request, state):
         with state.lock:
             made = [state.account.add_download(t, now)["id"] for t in ids]
         return 200, {"downloadIds": made}
+    if path == "/artwork":
+        return artwork_services.control(request, state, body)
     return 404, {"error": "no such control route"}
