@@ -773,6 +773,7 @@ void AppController::applicationWillTerminate()
         return;
     _willTerminateDone = true;
     saveSourceListSelection();
+    ZVBrowserController::sharedInstance().saveSession();
     ZVPlayerHistory::sharedInstance().save();
 }
 

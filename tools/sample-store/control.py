@@ -5,6 +5,7 @@ import datetime
 import json
 import threading
 
+import artwork_services
 import generator
 
 DEFAULT_USERNAME = "dj"
@@ -213,7 +214,32 @@ def _fixtures(catalogue):
         "searchPerformer": {"query": performer.name, "performer": performer.id},
         "restrictedRelease": restricted,
         "discountedRelease": discounted,
+        "remixerOnlyRelease": _remixer_only_release(catalogue),
+        "chartMatchedAtThirdTrack": _chart_matched_at_third_track(catalogue),
+        "artwork": artwork_services.fixtures(catalogue),
     }
+
+
+def _remixer_only_release(catalogue):
+    """The release that credits a performer only as the remixer of one of its tracks."""
+    release = catalogue.remixer_release
+    if release is None:
+        return None
+    return {"release": release.id, "performer": release.remixers[0].id,
+            "label": release.label.id, "genre": release.genre.id,
+            "artists": [a.id for a in release.artists], "daysAgo": release.days_ago}
+
+
+def _chart_matched_at_third_track(catalogue):
+    """A chart whose third track's remixer is on neither earlier track, with the labels of its
+    first track and of its third."""
+    found = catalogue.chart_matched_at_third_track()
+    if found is None:
+        return None
+    chart, remixer = found
+    return {"chart": chart.id, "performer": remixer.id,
+            "firstTrackLabel": chart.tracks[0].release.label.id,
+            "thirdTrackLabel": chart.tracks[2].release.label.id, "daysAgo": chart.days_ago}
 
 
 def _seed_cart(state, body):
@@ -294,4 +320,6 @@ def handle(request, state):
         with state.lock:
             made = [state.account.add_download(t, now)["id"] for t in ids]
         return 200, {"downloadIds": made}
+    if path == "/artwork":
+        return artwork_services.control(request, state, body)
     return 404, {"error": "no such control route"}

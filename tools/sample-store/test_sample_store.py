@@ -348,6 +348,20 @@ class ServerTest(unittest.TestCase):
         response, _ = self.send("GET", "/items/imageCatalog/300000/0/0/0/0/0/3000001.png")
         self.assertEqual(response.status, 404)
 
+    def test_matching_fixtures_hold_what_they_promise(self):
+        fixtures = json.loads(self.send("GET", "/__control/catalogue")[1])
+        remix = fixtures["remixerOnlyRelease"]
+        release = self.result("/catalog/releases/detail/id/%d" % remix["release"]).find("release")
+        roles = {(int(p.get("id")), p.get("ref")) for p in release.findall("performer")}
+        self.assertIn((remix["performer"], "Remixer"), roles)
+        self.assertNotIn((remix["performer"], "Artist"), roles)
+        third = fixtures["chartMatchedAtThirdTrack"]
+        chart = self.result("/catalog/charts/detail/id/%d" % third["chart"]).find("chart")
+        tracks = chart.findall("track")
+        on = [{int(p.get("id")) for p in t.findall("performer")} for t in tracks[:3]]
+        self.assertNotIn(third["performer"], on[0] | on[1])
+        self.assertIn(third["performer"], on[2])
+
 
 if __name__ == "__main__":
     unittest.main()
