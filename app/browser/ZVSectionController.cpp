@@ -306,8 +306,8 @@ void ZVSectionController::updateNavigationControlEnabledState()
         return;
     const std::shared_ptr<ZVAccessor> accessor = accessorForSelectedSection();
     _navigationControls->setSegmentEnabled(accessor && accessor->pageNumber() > 1, 0);
-    _navigationControls->setSegmentEnabled(accessor && accessor->pageNumber() < accessor->totalPages(),
-                                           1);
+    _navigationControls->setSegmentEnabled(
+        accessor && accessor->pageNumber() < accessor->totalPages(), 1);
 }
 
 void ZVSectionController::makeActive()
@@ -342,9 +342,8 @@ QWidget *ZVSectionController::accessoryView() const
 
 bool ZVSectionController::respondsToAction(const QString &action) const
 {
-    return action == kSectionSelected || action == kItemsPerPageChanged
-           || action == kNavigationBack || action == kNavigationForward
-           || ZVController::respondsToAction(action);
+    return action == kSectionSelected || action == kItemsPerPageChanged || action == kNavigationBack
+           || action == kNavigationForward || ZVController::respondsToAction(action);
 }
 
 bool ZVSectionController::performAction(const QString &action, QObject *sender)

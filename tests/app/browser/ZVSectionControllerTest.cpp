@@ -265,7 +265,8 @@ TEST_F(SectionTest, StoresTheChosenPageSizeAndPreselectsItLater)
     EXPECT_EQ(zv::UserDefaults::standard().integerForKey(QStringLiteral("itemsPerPage")), 100);
     EXPECT_EQ(page.fetches, 2);
     ZV_WAIT_UNTIL(page.shownPages.size() == 2);
-    EXPECT_EQ(store().requests().last().queryValue(QStringLiteral("perPage")), QStringLiteral("100"));
+    EXPECT_EQ(store().requests().last().queryValue(QStringLiteral("perPage")),
+              QStringLiteral("100"));
 
     TestSectionPage later;
     EXPECT_EQ(later.itemsPerPage(), 100);
