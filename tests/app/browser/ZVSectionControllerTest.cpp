@@ -149,6 +149,8 @@ protected:
         const int shown = int(page.shownPages.size());
         page.fetchContent();
         ZV_WAIT_UNTIL(page.shownPages.size() == shown + 1);
+        // The load time is written once the delegate has taken the page.
+        ZV_WAIT_UNTIL(page.accessorForSelectedSection()->loadTime().isValid());
     }
 
     TestAppController app;
