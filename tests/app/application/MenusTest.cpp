@@ -382,7 +382,7 @@ TEST_F(MenusTest, OpenedDocumentsGoToTheirSubsystemsWithOneRaise)
     app.openFiles({crate, text, mp3});
     EXPECT_EQ(raised, 1);
     EXPECT_TRUE(logged(crate));
-    // The tagger reads the file on its loading queue.
+    // The tagger reads the file's tags in the background before listing it.
     ZV_WAIT_UNTIL(ZVArtworkTaggerController::sharedInstance().files().contains(mp3));
     EXPECT_EQ(app.selectedSourceListItem(),
               ZVArtworkTaggerController::sharedInstance().sourceItem().get());
