@@ -1,11 +1,13 @@
 #include "AppController.h"
 
 #include "ApplicationLogging.h"
+#include "ZVAboutWindowController.h"
 #include "ZVColumnsMenu.h"
 #include "ZVLicenseWindowController.h"
 #include "ZVMailingListController.h"
 #include "ZVMainMenu.h"
 #include "ZVMainWindow.h"
+#include "ZVPreferencesController.h"
 #include "ZVScriptCommands.h"
 #include "ZVServicesProvider.h"
 #include "ZVSoftwareUpdater.h"
@@ -55,8 +57,8 @@
 
 #include "ZVConfigurationAccessor.h"
 #include "ZVGenre.h"
-#include "ZVTrack.h"
 #include "ZVStringAdditions.h"
+#include "ZVTrack.h"
 
 #include "ZVChart.h"
 #include "ZVPerformer.h"
@@ -92,8 +94,8 @@
 #include <algorithm>
 #include <utility>
 
-const QString ZVConfigurationLoadedNotification = QStringLiteral(
-    "ZVConfigurationLoadedNotification");
+const QString ZVConfigurationLoadedNotification
+    = QStringLiteral("ZVConfigurationLoadedNotification");
 
 namespace {
 
@@ -209,6 +211,12 @@ const QHash<QString, ActionHandler> &actionTable()
                  [](AppController &c, QObject *) { c.toggleHideStateAction(); });
         t.insert(QStringLiteral("showWelcomeTab:"),
                  [](AppController &c, QObject *sender) { c.showWelcomeTab(sender); });
+        t.insert(QStringLiteral("showPreferences:"), [](AppController &, QObject *) {
+            ZVPreferencesController::sharedInstance().showWindow();
+        });
+        t.insert(QStringLiteral("showAboutWindow:"), [](AppController &, QObject *) {
+            ZVAboutWindowController::sharedInstance().showWindow();
+        });
         t.insert(QStringLiteral("checkForUpdates:"),
                  [](AppController &c, QObject *) { c.checkForUpdates(); });
         t.insert(QStringLiteral("saveAction:"),
@@ -354,8 +362,7 @@ void AppController::awakeFromNib()
         playbackDidStartNotification, nullptr, this,
         [this](const zv::Notification &) { playbackDidStart(); });
 
-    _sourceListView->registerForDraggedTypes(
-        {ZVItemPboardType, QStringLiteral("text/uri-list")});
+    _sourceListView->registerForDraggedTypes({ZVItemPboardType, QStringLiteral("text/uri-list")});
     _softwareUpdater->setWindow(_mainWindow);
     loadGlobalHotKeys();
 }
@@ -445,7 +452,8 @@ bool AppController::applicationWillFinishLaunching()
     if (!defaults().boolForKey(kUserHasAgreedLicense)) {
         ZVLicenseWindowController license;
         if (!license.runModal(nullptr)) {
-            ZV_LOG_CLASS(lcApplication, kClassName, QStringLiteral("applicationWillFinishLaunching"),
+            ZV_LOG_CLASS(lcApplication, kClassName,
+                         QStringLiteral("applicationWillFinishLaunching"),
                          QStringLiteral("licence declined"));
             return false;
         }
@@ -677,13 +685,15 @@ void AppController::handleFetchConfigurationError(const std::optional<zv::Error>
 void AppController::handleGenreResponse(const QVariantList &genreList)
 {
     QList<ZVGenrePtr> genres = genresFromVariants(genreList);
-    std::stable_sort(genres.begin(), genres.end(),
-                     [](const ZVGenrePtr &a, const ZVGenrePtr &b) { return a->name() < b->name(); });
+    std::stable_sort(genres.begin(), genres.end(), [](const ZVGenrePtr &a, const ZVGenrePtr &b) {
+        return a->name() < b->name();
+    });
 
     if (const auto previous = ZVCatalogueSourceItem::storedGenres()) {
         for (const ZVGenrePtr &genre : std::as_const(genres)) {
-            const auto old = std::find_if(previous->begin(), previous->end(),
-                                          [&](const ZVGenrePtr &p) { return p->isEqual(genre.get()); });
+            const auto old
+                = std::find_if(previous->begin(), previous->end(),
+                               [&](const ZVGenrePtr &p) { return p->isEqual(genre.get()); });
             if (old != previous->end())
                 genre->setIsHidden((*old)->isHidden());
         }
