@@ -1,7 +1,6 @@
 # Start-up and shutdown, the main window and the windows of the first run.
 target_sources(zvapplication PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/AppController.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVAboutWindowController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ApplicationLogging.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVColumnsMenu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVLicenseWindowController.cpp
