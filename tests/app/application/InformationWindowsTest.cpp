@@ -22,6 +22,7 @@
 
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
+#include "support/WebEngineSanitizerOptions.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,13 +43,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-// The web engine's own renderer code frees some objects through a base of another size,
-// which the sanitizer reports inside the engine's library; that one check is off here.
-extern "C" const char *__asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
 
 namespace {
 
