@@ -41,6 +41,7 @@
 #include "ZVBrowserController.h"
 #include "ZVCatalogueSourceItem.h"
 #include "ZVCrateController.h"
+#include "ZVCrateEnvironment.h"
 #include "ZVCrateUtils.h"
 #include "ZVDownloadController.h"
 #include "ZVOfInterestController.h"
@@ -175,7 +176,7 @@ const QHash<QString, ActionHandler> &actionTable()
                          QStringLiteral("the playlist window does not exist yet"));
         });
         t.insert(QStringLiteral("addCrate:"), [](AppController &, QObject *sender) {
-            sendToCrateController("addCrate", sender);
+            ZVCrateController::sharedInstance().addCrate(sender);
         });
         t.insert(QStringLiteral("importCrate:"), [](AppController &, QObject *sender) {
             sendToCrateController("importCrate", sender);
@@ -307,6 +308,13 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     ZVItemState::install(this);
 
     _notifier = new zv::DesktopNotifier(this);
+    // The crates work on the main context and post their notices and alerts here.
+    ZVCrateEnvironment crates;
+    crates.mainContext = [this] { return managedObjectContext(); };
+    crates.sharedOperationQueue = [this] { return &sharedOperationQueue(); };
+    crates.mainWindow = [this]() -> QWidget * { return mainWindow(); };
+    crates.notifier = [this] { return _notifier.data(); };
+    ZVCrateEnvironment::install(std::move(crates));
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
 }
@@ -315,6 +323,7 @@ AppController::~AppController()
 {
     if (ZVItemState::sources() == this)
         ZVItemState::install(nullptr);
+    ZVCrateEnvironment::install({});
     zv::GlobalHotKeys::shared().unregisterAll();
     delete _trayIcon;
     delete _dockMenu;
@@ -775,6 +784,7 @@ void AppController::applicationWillTerminate()
         return;
     _willTerminateDone = true;
     saveSourceListSelection();
+    ZVBrowserController::sharedInstance().saveSession();
     ZVPlayerHistory::sharedInstance().save();
 }
 
@@ -1177,7 +1187,14 @@ void AppController::updateDockMenu()
 {
     if (!_dockMenu)
         return;
+    // The crate submenus belong to the dock menu, not to the items that show them.
+    QList<QMenu *> submenus;
+    for (QAction *item : _dockMenu->actions()) {
+        if (item->menu())
+            submenus.append(item->menu());
+    }
     _dockMenu->clear();
+    qDeleteAll(submenus);
     auto addItem = [this](const QString &title, int tag) {
         QAction *item = _dockMenu->addAction(title);
         item->setData(tag);
@@ -1197,10 +1214,11 @@ void AppController::updateDockMenu()
         QAction *crate = addItem(tr("Add to Crate"), kDockAddToCrateTag);
         QString reason;
         if (ZVItemState::canPurchase(*track, &reason)) {
-            // The crate menu comes with the crates; the default crate takes the track now.
-            connect(crate, &QAction::triggered, this, [this] {
-                performAction(QStringLiteral("addCurrentPlayingTrackToDefaultCrate:"), nullptr);
-            });
+            // addCurrentPlayingTrackToCrate: the chosen crate takes the playing track.
+            crate->setMenu(ZVCrateUtils::menuForItem(track, _dockMenu, [this](QAction *item) {
+                if (const ZVTrackPtr playing = currentTrack())
+                    ZVCrateUtils::addToCrate(ZVCrateUtils::crateOfMenuItem(item), playing);
+            }));
         } else {
             crate->setEnabled(false);
             crate->setToolTip(reason);

@@ -3,7 +3,9 @@
 #include "ZVLocalWebPage.h"
 
 #include "ZVBrowserController.h"
+#include "ZVBrowserItem.h"
 #include "ZVView.h"
+#include "ui/TabBar.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -32,14 +34,20 @@ QUrl ZVHelpController::urlForAnchor(const QString &anchor)
 
 ZVHelpController *ZVHelpController::openHelpAnchor(const QString &anchor)
 {
-    ZVHelpController *book = openBook();
-    if (!book) {
-        book = new ZVHelpController;
-        openBook() = book;
+    ZVBrowserController &browser = ZVBrowserController::sharedInstance();
+    if (ZVHelpController *book = openBook()) {
+        book->showAnchor(anchor);
+        const QList<ZVBrowserItem *> items = browser.items();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items.at(i)->controller() == book)
+                browser.tabControl()->selectTab(int(i));
+        }
+        return book;
     }
+    auto *book = new ZVHelpController;
+    openBook() = book;
     book->showAnchor(anchor);
-    ZVBrowserController::sharedInstance().showViewFromController(book, tr("Zarvel Help"), QImage(),
-                                                                 true);
+    browser.showViewFromController(book, tr("Zarvel Help"), QImage(), true);
     return book;
 }
 

@@ -821,8 +821,14 @@ QWidget *ZVPreferencesController::makeTaggingPane()
     _taggingTemplateButton->setObjectName(QStringLiteral("taggingTemplateButton"));
     _taggingTemplateButton->setIconSize(QSize(64, 64));
     _taggingTemplateButton->addItem(tr("None"), 0);
-    for (const QVariant &entry : _defaults.arrayForKey(kTemplateImagesKey)) {
-        const QVariantMap image = entry.toMap();
+    const QVariantList templates = _defaults.arrayForKey(kTemplateImagesKey);
+    for (qsizetype i = 0; i < templates.size(); ++i) {
+        // {"name", "tag", "file"}; a bare image name counts as template i + 1.
+        QVariantMap image = templates.at(i).toMap();
+        if (templates.at(i).typeId() == QMetaType::QString)
+            image = {{QStringLiteral("name"), tr("Template %1").arg(i + 1)},
+                     {QStringLiteral("tag"), int(i + 1)},
+                     {QStringLiteral("file"), templates.at(i)}};
         const QImage picture
             = scaledToFit(zvImageNamed(image.value(QStringLiteral("file")).toString()), 64);
         _taggingTemplateButton->addItem(QIcon(QPixmap::fromImage(picture)),

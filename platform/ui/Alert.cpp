@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -49,8 +50,12 @@ int Alert::runModal(QWidget *parent)
 int Alert::runDialog(QWidget *parent)
 {
     QMessageBox box(parent);
+    // Texts are shown as they stand: names from the store or the user never become markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(_messageText);
     box.setInformativeText(_informativeText);
+    if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     switch (_style) {
     case Informational:
         box.setIcon(QMessageBox::Information);

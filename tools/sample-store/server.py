@@ -12,6 +12,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit, urlunsplit
 
 import account
+import artwork_services
 import catalogue
 import control
 import envelope
@@ -21,7 +22,7 @@ import testroutes
 import updates
 from http_types import Answer, Request
 
-ROUTE_MODULES = [catalogue, account, media, testroutes, updates, newsletter]
+ROUTE_MODULES = [catalogue, account, media, testroutes, updates, artwork_services, newsletter]
 
 
 class Router:

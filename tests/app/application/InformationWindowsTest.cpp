@@ -10,6 +10,7 @@
 
 #include "ImageNamed.h"
 #include "ZVBrowserController.h"
+#include "ZVBrowserItem.h"
 #include "ZVChart.h"
 #include "ZVKitServices.h"
 #include "ZVLabel.h"
@@ -19,6 +20,7 @@
 
 #include "foundation/UserDefaults.h"
 #include "ui/Alert.h"
+#include "ui/TabBar.h"
 
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
@@ -417,13 +419,14 @@ TEST_F(InformationWindows, NewsletterTabRoutesItsLinksAndLoadsOnce)
 
     auto *viewer = new ZVHTMLMailViewerController(folder + QStringLiteral("/html.eml"));
     ASSERT_TRUE(viewer->hasHTMLContent());
-    TaskRecorder tasks;
-    viewer->setDelegate(&tasks);
     // Not loaded before its tab shows.
     zv::test::spinEventLoop(std::chrono::milliseconds(200));
     EXPECT_EQ(viewer->pageRequestCount(), 0);
     browser.showViewFromController(viewer, viewer->title(),
                                    zvImageNamed(QStringLiteral("browser_mail")), true);
+    // The tab's item is the page's task delegate; a recorder stands in for it here.
+    TaskRecorder tasks;
+    viewer->setDelegate(&tasks);
     ZV_WAIT_UNTIL_FOR(viewer->isWebViewLoaded(), 30000);
     EXPECT_EQ(tasks.started, 1);
     EXPECT_EQ(tasks.finished, 1);
@@ -480,7 +483,13 @@ TEST_F(InformationWindows, NewsletterTabRoutesItsLinksAndLoadsOnce)
     auto *other = new ZVWelcomeController(ZVWelcomeController::Targets{});
     browser.showViewFromController(other, QStringLiteral("Welcome"), QImage(), true);
     zv::test::spinEventLoop(std::chrono::milliseconds(200));
-    browser.showViewFromController(viewer, viewer->title(), QImage(), true);
+    ASSERT_NE(browser.selectedController(), viewer);
+    const QList<ZVBrowserItem *> items = browser.items();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i)->controller() == viewer)
+            browser.tabControl()->selectTab(int(i));
+    }
+    ASSERT_EQ(browser.selectedController(), viewer);
     zv::test::spinEventLoop(std::chrono::milliseconds(300));
     EXPECT_EQ(viewer->pageRequestCount(), 1);
     ZVKitServices::setBrowser(nullptr);

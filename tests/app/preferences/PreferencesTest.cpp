@@ -5,6 +5,7 @@
 #include "ZVHotKeyRecorder.h"
 #include "ZVPreferencesController.h"
 
+#include "ArtworkTaggerResources.h"
 #include "ZVKeychain.h"
 
 #include "desktop/GlobalHotKeys.h"
@@ -109,6 +110,8 @@ class Preferences : public testing::Test
 protected:
     void SetUp() override
     {
+        // The template images are the tagger's.
+        zvInitArtworkTaggerResources();
         static const bool registered = defaults().registerDefaultsFromResource();
         ASSERT_TRUE(registered);
         zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
