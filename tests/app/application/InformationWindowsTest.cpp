@@ -407,6 +407,8 @@ TEST_F(InformationWindows, NewsletterTabRoutesItsLinksAndLoadsOnce)
 {
     const QString folder = newsletterFolder();
     defaults().setString(store().baseUrl(), QStringLiteral("defaultUrl"));
+    // The browser is on screen here: new tabs come to the front only with this set.
+    defaults().setBool(true, QStringLiteral("switchToNewTabImmediately"));
     RecordingBrowser recorder;
     ZVBrowserController &browser = ZVBrowserController::sharedInstance();
     QWidget window;
