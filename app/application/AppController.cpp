@@ -315,6 +315,10 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     crates.mainWindow = [this]() -> QWidget * { return mainWindow(); };
     crates.notifier = [this] { return _notifier.data(); };
     ZVCrateEnvironment::install(std::move(crates));
+    // The tagger's "Show settings" opens the Tagging pane.
+    ZVArtworkTaggerController::setSettingsOpener([] {
+        ZVPreferencesController::sharedInstance().showWindowWithItem(ZVTaggingToolbarItemIdentifier);
+    });
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
 }
@@ -324,6 +328,7 @@ AppController::~AppController()
     if (ZVItemState::sources() == this)
         ZVItemState::install(nullptr);
     ZVCrateEnvironment::install({});
+    ZVArtworkTaggerController::setSettingsOpener({});
     zv::GlobalHotKeys::shared().unregisterAll();
     delete _trayIcon;
     delete _dockMenu;

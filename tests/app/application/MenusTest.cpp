@@ -17,6 +17,7 @@
 #include "ZVController.h"
 #include "ZVDownloadController.h"
 #include "ZVPlaceholderController.h"
+#include "ZVPreferencesController.h"
 #include "ZVSearchController.h"
 #include "ZVURLAdditions.h"
 #include "ZVView.h"
@@ -39,6 +40,7 @@
 #include <QAction>
 #include <QDBusConnection>
 #include <QDir>
+#include <QMainWindow>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -386,6 +388,17 @@ TEST_F(MenusTest, OpenedDocumentsGoToTheirSubsystemsWithOneRaise)
     ZV_WAIT_UNTIL(ZVArtworkTaggerController::sharedInstance().files().contains(mp3));
     EXPECT_EQ(app.selectedSourceListItem(),
               ZVArtworkTaggerController::sharedInstance().sourceItem().get());
+}
+
+TEST_F(MenusTest, TheTaggersSettingsOpenTheTaggingPane)
+{
+    launch();
+    ZVArtworkTaggerController::sharedInstance().showSettings();
+    ZVPreferencesController &preferences = ZVPreferencesController::sharedInstance();
+    EXPECT_EQ(preferences.activeIdentifier(), ZVTaggingToolbarItemIdentifier);
+    ASSERT_NE(preferences.window(), nullptr);
+    EXPECT_TRUE(preferences.window()->isVisible());
+    preferences.window()->close();
 }
 
 TEST_F(MenusTest, NoticeClicksActByType)
