@@ -206,6 +206,9 @@ def _fixtures(catalogue):
         "searchPerformer": {"query": performer.name, "performer": performer.id},
         "restrictedRelease": restricted,
         "discountedRelease": discounted,
+        "alsoBoughtRelease": next(r.id for r in catalogue.releases if catalogue.also_bought(r)),
+        "releaseWithoutAlsoBought": next(
+            (r.id for r in catalogue.releases if not catalogue.also_bought(r)), None),
     }
 
 

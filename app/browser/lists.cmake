@@ -1,0 +1,14 @@
+# The catalogue's lists, detail panes, filter bar and "Users Also Bought" panel. They hand
+# tracks to the player and items to the crates.
+target_link_libraries(zvbrowser PUBLIC zvplayer zvcrates)
+target_sources(zvbrowser PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ListResources.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVBrowserListServices.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVChartDetailController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVItemDetailController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVListSupport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestFlagTransformer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVReleaseDetailController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVTracksController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/lists.qrc
+)

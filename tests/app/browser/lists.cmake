@@ -1,0 +1,6 @@
+# The catalogue's lists, panes, filter bar and "Users Also Bought" panel, against the sample
+# store and a real store file, the player's samples going to fakesink.
+zv_add_test(browser_lists_test LABEL browser
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/ZVTracksControllerTest.cpp
+    LIBS zvbrowser Qt6::Test)
