@@ -357,7 +357,8 @@ void ZVTracksController::menuNeedsUpdate(QMenu *menu, int row)
 bool ZVTracksController::eventFilter(QObject *watched, QEvent *event)
 {
     // The buy button's pull-down: a context click on a row's buy cell opens its crate menu.
-    if (watched == _tracksTableView->viewport() && event->type() == QEvent::ContextMenu) {
+    if (event->type() == QEvent::ContextMenu && _tracksTableView
+        && watched == _tracksTableView->viewport()) {
         auto *context = static_cast<QContextMenuEvent *>(event);
         const QModelIndex index = _tracksTableView->indexAt(context->pos());
         if (index.isValid() && _tracksTableView->column(index.column()).identifier == kBuyColumn) {

@@ -2,8 +2,8 @@
 #include "app/shell/ShellTestSupport.h"
 
 #include "ZVKitServices.h"
-#include "ZVPlaceholderController.h"
 #include "ZVPerformer.h"
+#include "ZVPlaceholderController.h"
 #include "ZVRelease.h"
 #include "ZVView.h"
 

@@ -2,5 +2,6 @@
 # store and a real store file, the player's samples going to fakesink.
 zv_add_test(browser_lists_test LABEL browser
     SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/ZVDetailPanesTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ZVTracksControllerTest.cpp
     LIBS zvbrowser Qt6::Test)
