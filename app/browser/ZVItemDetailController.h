@@ -19,7 +19,7 @@ class QPushButton;
 class ZVAccessor;
 class ZVBuyButton;
 class ZVImageView;
-class ZVTracksController;
+#include "ZVTracksController.h"
 
 // What the release and chart panes share: a header (name, details line and its reflection,
 // a 60 x 60 cover, listen and buy buttons) above an embedded tracks list. A pane is given a
