@@ -46,14 +46,32 @@ ZVChartsController::ZVChartsController(QObject *parent)
                          QStringLiteral("ZVPlayedTransformer"), new ZVStandardTextCell, 22, 22);
     played.alignment = Qt::AlignCenter;
     table->addColumn(played);
-    table->addColumn({QStringLiteral("Chart Name"), tr("Chart Name"), QStringLiteral("name"), {},
-                      new ZVStandardTextCell, 200, 20, false, Qt::AlignLeft | Qt::AlignVCenter,
+    table->addColumn({QStringLiteral("Chart Name"),
+                      tr("Chart Name"),
+                      QStringLiteral("name"),
+                      {},
+                      new ZVStandardTextCell,
+                      200,
+                      20,
+                      false,
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("name")});
-    table->addColumn({QStringLiteral("Artist"), tr("Artist"), QStringLiteral("self"), {},
-                      new ZVPerformerCell(QStringLiteral("All")), 160});
-    table->addColumn({QStringLiteral("Added / Price"), tr("Added / Price"), QStringLiteral("self"),
-                      {}, new ZVTrackPriceReleasedCell, 90, 20, false,
-                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("dateAdded"),
+    table->addColumn({QStringLiteral("Artist"),
+                      tr("Artist"),
+                      QStringLiteral("self"),
+                      {},
+                      new ZVPerformerCell(QStringLiteral("All")),
+                      160});
+    table->addColumn({QStringLiteral("Added / Price"),
+                      tr("Added / Price"),
+                      QStringLiteral("self"),
+                      {},
+                      new ZVTrackPriceReleasedCell,
+                      90,
+                      20,
+                      false,
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("dateAdded"),
                       zv::SortComparison::Compare});
     ZVTableColumn flags(kFlagsColumn, {}, QStringLiteral("self"),
                         ZVOfInterestFlagTransformer::kName, new ZVStandardTextCell, 22, 22);

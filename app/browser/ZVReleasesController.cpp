@@ -95,31 +95,76 @@ void ZVReleasesController::addColumns()
                          QStringLiteral("ZVPlayedTransformer"), new ZVStandardTextCell, 22, 22);
     played.alignment = Qt::AlignCenter;
     table->addColumn(played);
-    table->addColumn({QStringLiteral("Release Name"), tr("Release Name"), QStringLiteral("name"),
-                      {}, new ZVStandardTextCell, 180, 20, false,
-                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("name")});
-    table->addColumn({QStringLiteral("Artist / Remixer"), tr("Artist / Remixer"),
-                      QStringLiteral("self"), {}, new ZVPerformerCell(QStringLiteral("All")), 160,
-                      20, false, Qt::AlignLeft | Qt::AlignVCenter,
+    table->addColumn({QStringLiteral("Release Name"),
+                      tr("Release Name"),
+                      QStringLiteral("name"),
+                      {},
+                      new ZVStandardTextCell,
+                      180,
+                      20,
+                      false,
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("name")});
+    table->addColumn({QStringLiteral("Artist / Remixer"),
+                      tr("Artist / Remixer"),
+                      QStringLiteral("self"),
+                      {},
+                      new ZVPerformerCell(QStringLiteral("All")),
+                      160,
+                      20,
+                      false,
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("sortablePerformersString")});
-    table->addColumn({QStringLiteral("Artist"), tr("Artist"), QStringLiteral("self"), {},
-                      new ZVPerformerCell(QStringLiteral("Artist")), 140, 20, true});
-    table->addColumn({QStringLiteral("Remixer"), tr("Remixer"), QStringLiteral("self"), {},
-                      new ZVPerformerCell(QStringLiteral("Remixer")), 140, 20, true});
+    table->addColumn({QStringLiteral("Artist"),
+                      tr("Artist"),
+                      QStringLiteral("self"),
+                      {},
+                      new ZVPerformerCell(QStringLiteral("Artist")),
+                      140,
+                      20,
+                      true});
+    table->addColumn({QStringLiteral("Remixer"),
+                      tr("Remixer"),
+                      QStringLiteral("self"),
+                      {},
+                      new ZVPerformerCell(QStringLiteral("Remixer")),
+                      140,
+                      20,
+                      true});
     auto *label = new ZVLabelCell;
     label->setAction([this](ZVTableView *) { showLabel(_releasesTableView); });
-    table->addColumn({QStringLiteral("Label"), tr("Label"), QStringLiteral("label"), {}, label, 120,
-                      20, false, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("label.name")});
-    table->addColumn({QStringLiteral("Released / Price"), tr("Released / Price"),
-                      QStringLiteral("self"), {}, new ZVTrackPriceReleasedCell, 90, 20, false,
-                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("dateReleased"),
+    table->addColumn({QStringLiteral("Label"),
+                      tr("Label"),
+                      QStringLiteral("label"),
+                      {},
+                      label,
+                      120,
+                      20,
+                      false,
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("label.name")});
+    table->addColumn({QStringLiteral("Released / Price"),
+                      tr("Released / Price"),
+                      QStringLiteral("self"),
+                      {},
+                      new ZVTrackPriceReleasedCell,
+                      90,
+                      20,
+                      false,
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("dateReleased"),
                       zv::SortComparison::Compare});
     ZVTableColumn flags(kFlagsColumn, {}, QStringLiteral("self"),
                         ZVOfInterestFlagTransformer::kName, new ZVStandardTextCell, 22, 22);
     flags.alignment = Qt::AlignCenter;
     table->addColumn(flags);
-    table->addColumn({QStringLiteral("Album Artwork"), tr("Artwork"),
-                      QStringLiteral("smallDisplayImage"), {}, new ZVStandardTextCell, 40, 40});
+    table->addColumn({QStringLiteral("Album Artwork"),
+                      tr("Artwork"),
+                      QStringLiteral("smallDisplayImage"),
+                      {},
+                      new ZVStandardTextCell,
+                      40,
+                      40});
 }
 
 void ZVReleasesController::awakeFromNib()
@@ -165,10 +210,8 @@ void ZVReleasesController::awakeFromNib()
         ZVSplitViewCollapsibleStateDidChangeNotification, _mainSplitView, this,
         [this](const zv::Notification &) { collapsibleStateDidChange(); }));
     _defaultsObserver = zv::UserDefaults::standard().addObserver(
-        kUsersBoughtViewHiddenKey, [this](const QString &, const QVariant &) {
-            setUsersBoughtViewState();
-        },
-        this);
+        kUsersBoughtViewHiddenKey,
+        [this](const QString &, const QVariant &) { setUsersBoughtViewState(); }, this);
 }
 
 // --- rows
@@ -324,8 +367,8 @@ QString ZVReleasesController::tableToolTip(ZVTableView *, const QString &columnI
     return {};
 }
 
-void ZVReleasesController::tableWillDisplayCell(ZVTableView *table,
-                                                const QString &columnIdentifier, int row)
+void ZVReleasesController::tableWillDisplayCell(ZVTableView *table, const QString &columnIdentifier,
+                                                int row)
 {
     tableViewWillDisplayCell(table, columnIdentifier, row);
 }

@@ -128,9 +128,8 @@ void ZVSearchBarController::applyFilter()
         return;
     }
     QPointer<ZVSearchBarController> self(this);
-    _arrayController->setFilterPredicate([self, text](const QVariant &row) {
-        return self && self->matches(row, text);
-    });
+    _arrayController->setFilterPredicate(
+        [self, text](const QVariant &row) { return self && self->matches(row, text); });
 }
 
 void ZVSearchBarController::doSearch(QObject *)

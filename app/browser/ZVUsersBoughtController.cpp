@@ -81,8 +81,8 @@ void ZVUsersBoughtController::loadImages()
     QVariantList items;
     for (const ZVReleasePtr &release : std::as_const(_releases))
         items.append(zvObjectVariant(release));
-    _imageLoader = ZVImageLoader::imageLoaderWithItems(items, QSizeF(60, 60), ZVImageReleaseRef,
-                                                       this);
+    _imageLoader
+        = ZVImageLoader::imageLoaderWithItems(items, QSizeF(60, 60), ZVImageReleaseRef, this);
     _imageLoader->startLoad();
     _hasLoadedImages = true;
 }

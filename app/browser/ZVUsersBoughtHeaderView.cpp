@@ -70,8 +70,7 @@ void ZVUsersBoughtHeaderView::paintEvent(QPaintEvent *)
     const QRectF bounds = rect();
     const QImage &background = backgroundImage();
     if (!background.isNull())
-        zv::drawThreePartImage(painter, bounds, background, background, background,
-                               Qt::Horizontal);
+        zv::drawThreePartImage(painter, bounds, background, background, background, Qt::Horizontal);
     else
         painter.fillRect(bounds, QColor(40, 40, 40));
     zv::drawEdgeLine(painter, bounds, Qt::TopEdge, Qt::black);

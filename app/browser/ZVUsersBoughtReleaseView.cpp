@@ -102,9 +102,8 @@ ZVUsersBoughtReleaseView::ZVUsersBoughtReleaseView(QWidget *parent)
         update();
     }));
     _observers.append(zv::NotificationCenter::defaultCenter().addObserver(
-        ZVThemeDidChangeNotification, nullptr, this, [this](const zv::Notification &) {
-            update();
-        }));
+        ZVThemeDidChangeNotification, nullptr, this,
+        [this](const zv::Notification &) { update(); }));
 }
 
 ZVUsersBoughtReleaseView::~ZVUsersBoughtReleaseView()

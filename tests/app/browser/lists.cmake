@@ -2,6 +2,7 @@
 # store and a real store file, the player's samples going to fakesink.
 zv_add_test(browser_lists_test LABEL browser
     SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/ZVCatalogueListsTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ZVDetailPanesTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ZVTracksControllerTest.cpp
     LIBS zvbrowser Qt6::Test)
