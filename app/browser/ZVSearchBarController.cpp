@@ -82,7 +82,7 @@ bool ZVSearchBarController::isShown() const
 QStringList ZVSearchBarController::searchKeyPaths() const
 {
     const QString base = _prefix == QLatin1String("self") ? QString() : _prefix + u'.';
-    auto path = [&base](const char *key) { return base + QString::fromLatin1(key); };
+    auto path = [&base](const char *key) -> QString { return base + QString::fromLatin1(key); };
     switch (_searchType) {
     case 1:
         return {path("name"), path("label.name"), QStringLiteral("ANY ") + path("performers.name")};

@@ -4,5 +4,7 @@ zv_add_test(browser_lists_test LABEL browser
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/ZVCatalogueListsTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ZVDetailPanesTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ZVSearchBarControllerTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ZVTracksControllerTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ZVUsersBoughtControllerTest.cpp
     LIBS zvbrowser Qt6::Test)
