@@ -106,7 +106,9 @@ void ZVChartsController::awakeFromNib()
     _chartDetailController = new ZVChartDetailController(this);
     _chartDetailContentView->layout()->addWidget(_chartDetailController->view());
     ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
-    _chartsSplitView->setSizes({1, 1});
+    _chartsSplitView->setSizes({300, 300});
+    _chartsSplitView->setStretchFactor(0, 1);
+    _chartsSplitView->setStretchFactor(1, 1);
 
     _observers += ZVListSupport::observePlayback(this, [this](const zv::Notification &) {
         if (ZVListSupport::isInSuperview(*this))

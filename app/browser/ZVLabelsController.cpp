@@ -58,6 +58,8 @@ ZVLabelsController::ZVLabelsController(QObject *parent)
     _labelController->clear();
     _labelController->view()->hide();
     _splitView->setSizes({250, 550});
+    _splitView->setStretchFactor(0, 0);
+    _splitView->setStretchFactor(1, 1);
     ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
 }
 

@@ -193,10 +193,14 @@ void ZVReleasesController::awakeFromNib()
     // The panel starts 130 points wide; the table and the pane share the left half and half.
     const int width = qMax(view()->width(), 600);
     _mainSplitView->setSizes({width - 130, 130});
+    _mainSplitView->setStretchFactor(0, 1);
+    _mainSplitView->setStretchFactor(1, 0);
     setUsersBoughtViewState();
     _toggleButton->setToolTip(tr("Show or hide recommendations"));
     ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
-    _releasesSplitView->setSizes({1, 1});
+    _releasesSplitView->setSizes({300, 300});
+    _releasesSplitView->setStretchFactor(0, 1);
+    _releasesSplitView->setStretchFactor(1, 1);
 
     _observers += ZVListSupport::observePlayback(this, [this](const zv::Notification &) {
         if (ZVListSupport::isInSuperview(*this))
