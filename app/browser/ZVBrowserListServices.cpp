@@ -1,9 +1,12 @@
 #include "ZVBrowserListServices.h"
 
+#include "ZVBrowserController.h"
+#include "ZVBrowserSpacerView.h"
 #include "ZVCrateUtils.h"
-#include "ZVKitServices.h"
 #include "ZVLabel.h"
 #include "ZVRelease.h"
+
+#include "objectstore/ManagedObject.h"
 
 #include <QAction>
 #include <QMenu>
@@ -23,19 +26,31 @@ ZVBrowserListServices &ZVBrowserListServices::shared()
 ZVBrowserListServices ZVBrowserListServices::defaults()
 {
     ZVBrowserListServices services;
-    services.showRelease = [](const ZVReleasePtr &release, const ZVTrackPtr &, bool makeActive) {
-        ZVKitServices::showObject(release, makeActive);
-    };
-    services.showLabel = [](const ZVLabelPtr &label, bool makeActive) {
-        ZVKitServices::showObject(label, makeActive);
-    };
-    services.showEchofindForTrack = [](const ZVTrackPtr &, bool) {};
-    services.makeBrowserSpacerView = [](QWidget *parent) { return new QWidget(parent); };
-    services.crateMenuItemsForItem
-        = [](const ZVItemPtr &, QObject *, std::function<void(const QVariant &)>) {
-              return QList<QAction *>();
+    services.showRelease
+        = [](const ZVReleasePtr &release, const ZVTrackPtr &track, bool makeActive) {
+              ZVBrowserController::sharedInstance().showRelease(release, track, makeActive);
           };
-    services.addToCrate = [](const QVariant &, const ZVItemPtr &) {};
+    services.showLabel = [](const ZVLabelPtr &label, bool makeActive) {
+        ZVBrowserController::sharedInstance().showLabel(label, makeActive);
+    };
+    services.showEchofindForTrack = [](const ZVTrackPtr &track, bool makeActive) {
+        ZVBrowserController::sharedInstance().showEchofindForTrack(track, makeActive);
+    };
+    services.makeBrowserSpacerView
+        = [](QWidget *parent) -> QWidget * { return new ZVBrowserSpacerView(parent); };
+    services.crateMenuItemsForItem
+        = [](const ZVItemPtr &item, QObject *parent, std::function<void(const QVariant &)> choose) {
+              return ZVCrateUtils::menuItemsForItem(
+                         item, parent,
+                         [choose](QAction *chosen) {
+                             choose(QVariant::fromValue(ZVCrateUtils::crateOfMenuItem(chosen)));
+                         })
+                  .value_or(QList<QAction *>());
+          };
+    services.addToCrate = [](const QVariant &crate, const ZVItemPtr &item) {
+        if (const auto stored = crate.value<zv::ManagedObjectPtr>())
+            ZVCrateUtils::addToCrate(stored, item);
+    };
     services.addItemToDefaultCrate = [](const ZVItemPtr &item, bool notify) {
         ZVCrateUtils::addItemToDefaultCrate(item, notify);
     };

@@ -21,22 +21,23 @@ class QWidget;
 struct ZVBrowserListServices
 {
     // Opens the release (selecting the track in a new tab when one is given). Default: the
-    // kit's browser service.
+    // browser.
     std::function<void(const ZVReleasePtr &release, const ZVTrackPtr &track, bool makeActive)>
         showRelease;
-    // Opens the label. Default: the kit's browser service.
+    // Opens the label. Default: the browser.
     std::function<void(const ZVLabelPtr &label, bool makeActive)> showLabel;
-    // Opens the tracks similar to the track. Default: nothing.
+    // Opens the tracks similar to the track. Default: the browser.
     std::function<void(const ZVTrackPtr &track, bool makeActive)> showEchofindForTrack;
-    // The strip a pane puts at its top inside a browser tab. Default: an empty widget.
+    // The strip a pane puts at its top inside a browser tab. Default: the browser's spacer.
     std::function<QWidget *(QWidget *parent)> makeBrowserSpacerView;
 
     // One menu entry per crate, each sending the crate (its represented object) to
-    // `choose`; disabled where the item cannot go into that crate. Default: none.
+    // `choose`; disabled where the item cannot go into that crate. Default: the crate
+    // utilities' entries.
     std::function<QList<QAction *>(const ZVItemPtr &item, QObject *parent,
                                    std::function<void(const QVariant &crate)> choose)>
         crateMenuItemsForItem;
-    // Adds the item to that crate. Default: nothing.
+    // Adds the item to that crate. Default: the crate utilities.
     std::function<void(const QVariant &crate, const ZVItemPtr &item)> addToCrate;
     // Adds the item to the default crate. Default: the crate utilities.
     std::function<void(const ZVItemPtr &item, bool notify)> addItemToDefaultCrate;

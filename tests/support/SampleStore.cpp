@@ -361,4 +361,13 @@ bool SampleStore::setAccount(const QString &username, const QString &password)
                 .isEmpty();
 }
 
+QJsonObject SampleStore::controlRoute(const QByteArray &method, const QString &path,
+                                      const QJsonObject &body) const
+{
+    const QByteArray answer = control(
+        method, path,
+        body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));
+    return QJsonDocument::fromJson(answer).object();
+}
+
 } // namespace zv::test

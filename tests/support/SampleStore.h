@@ -123,6 +123,11 @@ public:
     // The account the log-in route accepts (default: "dj" / "secret").
     bool setAccount(const QString &username, const QString &password);
 
+    // Any control route below /__control (tools/sample-store/README.md), with a JSON body
+    // when one is given: the JSON answer, empty when the route failed.
+    QJsonObject controlRoute(const QByteArray &method, const QString &path,
+                             const QJsonObject &body = {}) const;
+
 private:
     QByteArray control(const QByteArray &method, const QString &path,
                        const QByteArray &body = {}) const;

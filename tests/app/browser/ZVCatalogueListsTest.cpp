@@ -42,6 +42,8 @@ public:
     }
     void displayError(const zv::Error &) override {}
     void selectSourceListItem(SourceItem *) override {}
+    void setBottomRightAccessoryView(QWidget *) override {}
+    void unbindSummaryLabel() override {}
     QObject *bound = nullptr;
     QString boundKey;
 };
