@@ -1,15 +1,19 @@
 #include "AppController.h"
 
 #include "ApplicationLogging.h"
+#include "ZVAboutWindowController.h"
 #include "ZVColumnsMenu.h"
+#include "ZVHTMLMailViewerController.h"
 #include "ZVLicenseWindowController.h"
 #include "ZVMailingListController.h"
 #include "ZVMainMenu.h"
 #include "ZVMainWindow.h"
+#include "ZVPreferencesController.h"
 #include "ZVScriptCommands.h"
 #include "ZVServicesProvider.h"
 #include "ZVSoftwareUpdater.h"
 #include "ZVUtilitiesSourceGroup.h"
+#include "ZVWelcomeController.h"
 #include "ZVWindowBars.h"
 #include "ZVWindowTitleBar.h"
 
@@ -210,6 +214,12 @@ const QHash<QString, ActionHandler> &actionTable()
                  [](AppController &c, QObject *) { c.toggleHideStateAction(); });
         t.insert(QStringLiteral("showWelcomeTab:"),
                  [](AppController &c, QObject *sender) { c.showWelcomeTab(sender); });
+        t.insert(QStringLiteral("showPreferences:"), [](AppController &, QObject *) {
+            ZVPreferencesController::sharedInstance().showWindow();
+        });
+        t.insert(QStringLiteral("showAboutWindow:"), [](AppController &, QObject *) {
+            ZVAboutWindowController::sharedInstance().showWindow();
+        });
         t.insert(QStringLiteral("checkForUpdates:"),
                  [](AppController &c, QObject *) { c.checkForUpdates(); });
         t.insert(QStringLiteral("saveAction:"),
@@ -501,7 +511,7 @@ void AppController::mainWindowDidBecomeKey()
 
 void AppController::showWelcomeTab(QObject *)
 {
-    auto *welcome = new ZVPlaceholderController(tr("Welcome to Zarvel"));
+    auto *welcome = new ZVWelcomeController;
     ZVBrowserController::sharedInstance().showViewFromController(welcome, QStringLiteral("Welcome"),
                                                                  QImage(), true);
     defaults().setBool(true, kHasRunBefore);
@@ -509,8 +519,9 @@ void AppController::showWelcomeTab(QObject *)
 
 void AppController::showListSubscribeDialog()
 {
-    ZVMailingListController::show(_mainWindow);
+    // Asked once only, whatever the answer or the request's fate.
     defaults().setBool(true, kHasSeenMailingList);
+    ZVMailingListController::show(_mainWindow);
     Q_EMIT listSubscribeDialogShown();
 }
 
@@ -837,9 +848,12 @@ void AppController::openFiles(const QStringList &paths)
     for (const QString &path : paths) {
         const QString suffix = QFileInfo(path).suffix();
         if (suffix.compare(QLatin1String("eml"), Qt::CaseInsensitive) == 0) {
-            // Saved newsletters are shown once their viewer exists.
-            ZV_LOG_CLASS(lcApplication, kClassName, QStringLiteral("openFiles"),
-                         QStringLiteral("no newsletter viewer yet"));
+            auto *viewer = new ZVHTMLMailViewerController(path);
+            if (viewer->hasHTMLContent())
+                ZVBrowserController::sharedInstance().showViewFromController(
+                    viewer, viewer->title(), zvImageNamed(QStringLiteral("browser_mail")), true);
+            else
+                delete viewer;
             continue;
         }
         if (suffix.compare(QLatin1String("crate"), Qt::CaseInsensitive) == 0) {

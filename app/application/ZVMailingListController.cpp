@@ -1,41 +1,96 @@
 #include "ZVMailingListController.h"
 
+#include "ApplicationLogging.h"
+
+#include "foundation/HttpClient.h"
+#include "foundation/Logging.h"
+#include "foundation/Operation.h"
+#include "foundation/OperationQueue.h"
 #include "foundation/UserDefaults.h"
+#include "ui/Alert.h"
 
-#include <QDesktopServices>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QUrl>
-#include <QVBoxLayout>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QWidget>
 
-QDialog *ZVMailingListController::show(QWidget *parent)
+namespace {
+
+const QString kClassName = QStringLiteral("ZVMailingListController");
+
+zv::OperationQueue &requestQueue()
 {
-    auto *dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("mailingListWindow"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QObject::tr("Zarvel Mailing List"));
-    auto *layout = new QVBoxLayout(dialog);
-    auto *text = new QLabel(QObject::tr("Would you like to hear about new versions of Zarvel? "
-                                        "Join the mailing list on our web site."),
-                            dialog);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto *buttons = new QDialogButtonBox(dialog);
-    QPushButton *join = buttons->addButton(QObject::tr("Join"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QObject::tr("No Thanks"), QDialogButtonBox::RejectRole);
-    join->setDefault(true);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog] {
-        // Only web pages go to the desktop opener.
-        const QUrl url(
-            zv::UserDefaults::standard().stringForKey(QStringLiteral("mailingListUrl")));
-        if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
-            QDesktopServices::openUrl(url);
-        dialog->accept();
-    });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog->show();
-    return dialog;
+    // Lives for the process; drained at quit with every other queue.
+    static auto *queue = new zv::OperationQueue(1, QStringLiteral("mailing list"));
+    return *queue;
+}
+
+} // namespace
+
+QUrl ZVMailingListController::joinURL(const QString &urlTemplate, const QString &address)
+{
+    const qsizetype placeholder = urlTemplate.indexOf(QLatin1String("%@"));
+    if (placeholder < 0 || address.isEmpty())
+        return {};
+    // The address goes in as one escaped argument: "&", "#" or "+" in it stay part of it.
+    const QString escaped = QString::fromLatin1(address.toUtf8().toPercentEncoding());
+    QString text = urlTemplate;
+    text.replace(placeholder, 2, escaped);
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || !zv::HttpClient::isSupportedUrl(url) || url.host().isEmpty())
+        return {};
+    return url;
+}
+
+bool ZVMailingListController::joinListUsingEmail(const QString &address)
+{
+    const QUrl url = joinURL(
+        zv::UserDefaults::standard().stringForKey(QStringLiteral("mailingListUrl")), address);
+    if (url.isEmpty()) {
+        ZV_LOG_CLASS(lcApplication, kClassName, QStringLiteral("joinListUsingEmail"),
+                     QStringLiteral("no usable mailing-list address"));
+        return false;
+    }
+    requestQueue().addOperation(zv::BlockOperation::create([url] {
+        zv::HttpRequest request(url);
+        request.maxBodyBytes = 64 * 1024;
+        const zv::HttpResponse response = zv::HttpClient::send(request);
+        if (response.isFailure() || response.statusCode >= 400)
+            qCWarning(lcApplication).noquote()
+                << QStringLiteral("[%1] (joinListUsingEmail): %2")
+                       .arg(kClassName, response.isFailure()
+                                            ? response.error.localizedDescription()
+                                            : QStringLiteral("HTTP %1").arg(response.statusCode));
+    }));
+    return true;
+}
+
+void ZVMailingListController::show(QWidget *parent)
+{
+    auto *accessory = new QWidget;
+    accessory->setObjectName(QStringLiteral("mailingListAccessory"));
+    auto *layout = new QHBoxLayout(accessory);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *combo = new QComboBox(accessory);
+    combo->setObjectName(QStringLiteral("mailingListAddressField"));
+    combo->setEditable(true);
+    combo->setMinimumSize(300, 26);
+    combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    combo->lineEdit()->setPlaceholderText(QObject::tr("Your e-mail address"));
+    layout->addWidget(combo);
+
+    zv::Alert alert;
+    alert.setStyle(zv::Alert::Informational);
+    alert.setMessageText(QObject::tr("Join the Zarvel mailing list?"));
+    alert.setInformativeText(
+        QObject::tr("By joining the mailing list you will recieve information about Zarvel "
+                    "updates and whats planned for the future"));
+    alert.addButton(QObject::tr("Join"));
+    alert.addButton(QObject::tr("No Thanks"));
+    alert.setAccessoryView(accessory);
+    const int answer = alert.runModal(parent);
+    const QString address = combo->currentText().trimmed();
+    delete accessory;
+    if (answer == zv::Alert::FirstButton && !address.isEmpty())
+        joinListUsingEmail(address);
 }

@@ -22,6 +22,11 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     , _controller(controller)
 {
     QMenu *application = addMenu(tr("Zarvel"));
+    addItem(application, tr("About Zarvel"), "showAboutWindow:");
+    application->addSeparator();
+    addItem(application, tr("Preferences..."), "showPreferences:",
+            QKeySequence(QKeySequence::Preferences).isEmpty() ? QKeySequence(tr("Ctrl+,"))
+                                                              : QKeySequence::Preferences);
     addItem(application, tr("Check for Updates..."), "checkForUpdates:");
     application->addSeparator();
     addItem(application, tr("Hide Zarvel"), "toggleHideState:", QKeySequence(tr("Ctrl+H")));

@@ -11,6 +11,7 @@ target_sources(zvbrowser PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVBrowserSourceItem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVBrowserSpacerView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVSearchController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVSectionController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVWebCookieMirror.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVWebPageController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/browser.qrc

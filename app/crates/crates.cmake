@@ -6,7 +6,10 @@ target_sources(zvcrates PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateEnvironment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateExtensions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVCrateSyncController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateUploader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateUtils.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVCrateValidatorRobot.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVModalTaskController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cratesimages.qrc
 )

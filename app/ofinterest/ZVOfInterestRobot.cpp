@@ -305,6 +305,11 @@ void ZVOfInterestRobot::failStoreStep(const Error &error, ZVAccessor *accessor)
 void ZVOfInterestRobot::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                                          const QString &operation)
 {
+    if (isCancelled()) {
+        // The run ends at this step; no further page is asked for.
+        accessor->cancel();
+        return;
+    }
     if (operation == QLatin1String("availableDownloads")
         || operation == QLatin1String("downloadedDownloads")) {
         downloadPage(accessor, result.toList());

@@ -29,6 +29,15 @@ bool ZVWorkspace::openURL(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
+bool ZVWorkspace::openLinkURL(const QUrl &url)
+{
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0 || !url.isValid())
+        return openURL(url);
+    if (opener())
+        return opener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
 void ZVWorkspace::setOpener(Opener newOpener)
 {
     opener() = std::move(newOpener);

@@ -204,9 +204,9 @@ double threadCpuSeconds()
 }
 
 // Runs the store's work and the direct work by turns, each round timing both (wall and this
-// thread's CPU time), and reports the median time of each, their ratios and the cost per row.
-// The wall times include waiting for the disk's syncs and for the other processes of a loaded
-// machine; the CPU times do not.
+// thread's CPU time), in alternating order, and reports the median time of each, their ratios and
+// the cost per row. The wall times include waiting for the disk's syncs and for the other processes
+// of a loaded machine; the CPU times do not.
 template<typename Store, typename Direct>
 void sideBySide(benchmark::State &state, const char *name, Store store, Direct direct)
 {
@@ -215,19 +215,26 @@ void sideBySide(benchmark::State &state, const char *name, Store store, Direct d
     std::vector<double> directSeconds;
     std::vector<double> storeCpu;
     std::vector<double> directCpu;
+    auto timed = [&](auto &&work, std::vector<double> &wall, std::vector<double> &cpu) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuSeconds();
+        work(count);
+        cpu.push_back(threadCpuSeconds() - cpuStart);
+        wall.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+    // Each side goes first in every other round (what the side before leaves behind, in the
+    // allocator and the file system, falls on both alike).
+    bool storeFirst = true;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        double cpu = threadCpuSeconds();
-        store(count);
-        storeCpu.push_back(threadCpuSeconds() - cpu);
-        storeSeconds.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        start = std::chrono::steady_clock::now();
-        cpu = threadCpuSeconds();
-        direct(count);
-        directCpu.push_back(threadCpuSeconds() - cpu);
-        directSeconds.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (storeFirst) {
+            timed(store, storeSeconds, storeCpu);
+            timed(direct, directSeconds, directCpu);
+        } else {
+            timed(direct, directSeconds, directCpu);
+            timed(store, storeSeconds, storeCpu);
+        }
+        storeFirst = !storeFirst;
     }
     const double s = median(storeSeconds);
     const double d = median(directSeconds);

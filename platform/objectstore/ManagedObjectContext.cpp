@@ -309,9 +309,19 @@ void ManagedObjectContext::applyRow(ManagedObject &object, const StoreRow &row, 
 {
     const EntityDescription &entity = object.entity();
     int column = 0;
-    for (int i = 0; i < entity.attributes().size(); ++i, ++column)
-        object._snapshot[i]
-            = fromStoredColumn(entity.attributes()[i].type, row.values.value(column));
+    const auto &attributes = entity.attributes();
+    const bool plainRow = row.values.size() == attributes.size()
+                          && std::none_of(attributes.begin(), attributes.end(), [](const auto &a) {
+                                 return a.type == AttributeType::Transformable;
+                             });
+    if (plainRow && !keepChanges) {
+        // The row's columns are the stored values as they stand: shared, not copied.
+        object._snapshot = row.values;
+        column = int(attributes.size());
+    } else {
+        for (int i = 0; i < attributes.size(); ++i, ++column)
+            object._snapshot[i] = fromStoredColumn(attributes[i].type, row.values.value(column));
+    }
     if (keepChanges) {
         for (int i = 0; i < entity.attributes().size(); ++i)
             if (!object._changed[i])

@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -79,9 +81,25 @@ int Alert::runDialog(QWidget *parent)
         suppression = new QCheckBox(suppressionButtonTitle(), &box);
         box.setCheckBox(suppression);
     }
+    if (_accessoryView) {
+        // Under the texts, above the buttons.
+        auto *grid = qobject_cast<QGridLayout *>(box.layout());
+        auto *buttonBox = box.findChild<QDialogButtonBox *>();
+        if (grid && buttonBox) {
+            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(grid->indexOf(buttonBox), &row, &column, &rowSpan, &columnSpan);
+            grid->removeWidget(buttonBox);
+            grid->addWidget(_accessoryView, row, column, 1, columnSpan);
+            grid->addWidget(buttonBox, row + 1, column, rowSpan, columnSpan);
+        }
+    }
     if (parent)
         box.setWindowModality(Qt::WindowModal);
     box.exec();
+    if (_accessoryView) {
+        _accessoryView->hide();
+        _accessoryView->setParent(nullptr);
+    }
     _suppressionChecked = suppression && suppression->isChecked();
     const int index = int(buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
     // Closing the box without a button counts as the last button (the cancelling one).

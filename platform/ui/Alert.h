@@ -30,6 +30,10 @@ public:
     int addButton(const QString &title);
     QStringList buttonTitles() const { return _buttons; }
 
+    // A widget shown under the texts (not owned; handed back unparented after the alert).
+    void setAccessoryView(QWidget *view) { _accessoryView = view; }
+    QWidget *accessoryView() const { return _accessoryView; }
+
     void setShowsSuppressionButton(bool shows) { _showsSuppression = shows; }
     bool showsSuppressionButton() const { return _showsSuppression; }
     static QString suppressionButtonTitle();
@@ -61,6 +65,7 @@ private:
     QString _informativeText;
     Style _style = Warning;
     QStringList _buttons;
+    QWidget *_accessoryView = nullptr;
     bool _showsSuppression = false;
     bool _suppressionChecked = false;
 };

@@ -123,7 +123,7 @@ void CoverFlowView::modelChanged()
 void CoverFlowView::layoutChildren()
 {
     int bottom = height();
-    if (_scrollBar->isVisible()) {
+    if (!_scrollBar->isHidden()) {
         const int barWidth = std::min(width() - 40, 360);
         _scrollBar->setGeometry((width() - barWidth) / 2, bottom - kScrollBarHeight - 4, barWidth,
                                 kScrollBarHeight);
@@ -156,7 +156,7 @@ QRect CoverFlowView::coverRect(int row) const
     const int front = std::max(0, selectionIndex());
     if (row < 0 || row >= count || std::abs(row - front) > kSideCovers)
         return {};
-    int bottomSpace = kAccessoryHeight + (_scrollBar->isVisible() ? kScrollBarHeight + 8 : 0);
+    int bottomSpace = kAccessoryHeight + (!_scrollBar->isHidden() ? kScrollBarHeight + 8 : 0);
     const int available = height() - bottomSpace;
     const int side
         = std::max(16, std::min(_itemSize.height(), int(available / (1 + kReflection)) - 8));

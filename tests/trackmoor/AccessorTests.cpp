@@ -178,6 +178,27 @@ TEST_F(AccessorTest, CancellingInsideTheFirstDeliveryLeavesMoreResultsForACopy)
     EXPECT_EQ(copy->currentPage(), 2);
 }
 
+TEST_F(AccessorTest, ACopyWithItsOwnContextStartsFromTheCountsAndKeepsWhatItLearns)
+{
+    RecordingDelegate delegate;
+    delegate.onFinish = [](ZVAccessor *accessor, const QVariant &) { accessor->cancel(); };
+    auto accessor = makeAccessor(&delegate);
+    accessor->fetchItems(itemsUrl(QStringLiteral("count=60&perPage=25&page=1")));
+    ZV_WAIT_UNTIL(accessor->isFinished());
+
+    auto copy = std::static_pointer_cast<TestItemsAccessor>(accessor->copyWithOwnContext());
+    _accessors.push_back(copy);
+    EXPECT_NE(&copy->context(), &accessor->context());
+    EXPECT_EQ(copy->totalPages(), 3);
+    EXPECT_EQ(copy->currentPage(), 1);
+    copy->setPageNumber(3);
+    copy->startOperation();
+    ZV_WAIT_UNTIL(copy->isFinished());
+    EXPECT_EQ(delegate.pages().back(), range(51, 60));
+    EXPECT_EQ(copy->currentPage(), 3);
+    EXPECT_EQ(accessor->currentPage(), 1) << "the first request's context is its own";
+}
+
 TEST_F(AccessorTest, CancellingBeforeTheAnswerDeliversNothingAtAll)
 {
     SampleStoreSwitch slow;

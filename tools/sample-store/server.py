@@ -17,11 +17,12 @@ import catalogue
 import control
 import envelope
 import media
+import newsletter
 import testroutes
 import updates
 from http_types import Answer, Request
 
-ROUTE_MODULES = [catalogue, account, media, testroutes, updates, artwork_services]
+ROUTE_MODULES = [catalogue, account, media, testroutes, updates, artwork_services, newsletter]
 
 
 class Router:

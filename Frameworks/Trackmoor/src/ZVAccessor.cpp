@@ -123,6 +123,17 @@ std::shared_ptr<ZVAccessor> ZVAccessor::copy() const
     return accessor;
 }
 
+std::shared_ptr<ZVAccessor> ZVAccessor::copyWithOwnContext() const
+{
+    std::shared_ptr<ZVAccessor> accessor = copy();
+    auto context = std::make_shared<ZVRequestContext>();
+    const QVariantMap entries = _context->values();
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        context->setValue(it.key(), it.value());
+    accessor->_context = context;
+    return accessor;
+}
+
 std::shared_ptr<ZVAccessor> ZVAccessor::newInstance(ZVAccessorDelegate *delegate, bool async,
                                                     bool postOnMainThread) const
 {

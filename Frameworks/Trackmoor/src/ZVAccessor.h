@@ -69,6 +69,10 @@ public:
     // own. Set pageNumber and call startOperation. A copy and its source must not run at
     // the same time.
     std::shared_ptr<ZVAccessor> copy() const;
+    // The same, with a request context of its own that starts with this one's entries and
+    // counts: it may run while this one is still running or being cancelled, and what it
+    // learns does not reach this one.
+    std::shared_ptr<ZVAccessor> copyWithOwnContext() const;
 
     ZVAccessorDelegate *delegate() const;
     // The delegate must be a QObject as well (see ZVAccessorDelegate); nullptr for none.

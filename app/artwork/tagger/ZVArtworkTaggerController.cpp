@@ -227,10 +227,16 @@ void ZVArtworkTaggerController::awakeFromNib()
     _collectionView->setItemDelegate(new ZVArtworkResultView(_collectionView));
     _collectionView->setHitFrame(&ZVArtworkResultView::rectForImageFrame);
     _collectionView->setGridSize(ZVArtworkResultView::itemSize() + QSize(6, 6));
-    QPalette gridPalette = _collectionView->palette();
-    gridPalette.setBrush(QPalette::Base, QBrush(zvImageNamed(QStringLiteral("noise_bg"))));
-    _collectionView->setPalette(gridPalette);
-    _collectionView->viewport()->setAutoFillBackground(true);
+    QImage noise = zvImageNamed(QStringLiteral("noise_bg"));
+    noise.setDevicePixelRatio(1.0);
+    const QBrush background = noise.isNull() ? QBrush(QColor(35, 35, 35)) : QBrush(noise);
+    for (QWidget *widget : {static_cast<QWidget *>(_collectionView), _collectionView->viewport()}) {
+        QPalette palette = widget->palette();
+        palette.setBrush(QPalette::Base, background);
+        palette.setBrush(QPalette::Window, background);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+    }
 
     _coverFlow->setModel(_fileList, _fileSelection);
     _coverFlow->setImageRole(Qt::DecorationRole);

@@ -382,7 +382,8 @@ TEST_F(MenusTest, OpenedDocumentsGoToTheirSubsystemsWithOneRaise)
     app.openFiles({crate, text, mp3});
     EXPECT_EQ(raised, 1);
     EXPECT_TRUE(logged(crate));
-    EXPECT_TRUE(ZVArtworkTaggerController::sharedInstance().files().contains(mp3));
+    // The tagger reads the file's tags in the background before listing it.
+    ZV_WAIT_UNTIL(ZVArtworkTaggerController::sharedInstance().files().contains(mp3));
     EXPECT_EQ(app.selectedSourceListItem(),
               ZVArtworkTaggerController::sharedInstance().sourceItem().get());
 }

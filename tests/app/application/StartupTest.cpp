@@ -23,6 +23,7 @@
 
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
+#include "support/WebEngineSanitizerOptions.h"
 
 #include <QApplication>
 #include <QDir>

@@ -33,3 +33,13 @@ find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
 add_test(NAME packaging_desktop_entry_test
     COMMAND ${DESKTOP_FILE_VALIDATE} ${PROJECT_SOURCE_DIR}/packaging/com.quillfen.zarvel.desktop)
 set_tests_properties(packaging_desktop_entry_test PROPERTIES LABELS shell-menus TIMEOUT 60)
+
+# the about window, the mailing-list prompt, the welcome page and saved newsletters, drawn with
+# hosted web views by a real X server, against the sample store
+zv_add_xvfb_test(application_information_windows_test LABEL shell-windows
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/InformationWindowsTest.cpp
+    LIBS zvapplication zvresources Qt6::Test Qt6::WebEngineWidgets)
+# Web views draw in software here: the X server has no GPU, and the system's GL driver keeps
+# allocations the leak checker cannot attribute once it is unloaded.
+set_property(TEST application_information_windows_test APPEND PROPERTY ENVIRONMENT
+    "QT_QUICK_BACKEND=software" "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")

@@ -494,6 +494,31 @@ TEST_F(RobotTest, AFailedLogInEndsTheRunWithTheStoresError)
     EXPECT_FALSE(defaults.objectForKey(QStringLiteral("ofInterestLastRunTime")).isValid());
 }
 
+TEST_F(RobotTest, ACancelledRunEndsWithoutErrorAndWithoutALastRunTime)
+{
+    fixture.addEntry("LabelOfInterest", factsOfFirstRelease().label);
+    ASSERT_TRUE(fixture.save());
+    // Holding the coordinator's lock keeps the started robot from attaching its context while
+    // it is cancelled.
+    auto coordinator = fixture.stack->persistentStoreCoordinator();
+    coordinator->lock();
+    auto robot
+        = ZVOfInterestRobot::create(QStringLiteral("dj"), QStringLiteral("secret"), *fixture.stack);
+    robot->setClock([] { return kNow; });
+    queue.addOperation(robot);
+    const bool running = zv::test::waitUntil([&] { return robot->isExecuting(); });
+    robot->cancel();
+    coordinator->unlock();
+    ASSERT_TRUE(running);
+    queue.waitUntilAllOperationsAreFinished();
+    ZV_WAIT_UNTIL(finished.contains(robot.get()));
+    EXPECT_FALSE(robot->succeeded());
+    EXPECT_FALSE(robot->error());
+    EXPECT_EQ(requestsOn("/catalog/releases"), 0);
+    EXPECT_TRUE(fixture.storedIdentifiers("ReleaseOfInterest").isEmpty());
+    EXPECT_FALSE(defaults.objectForKey(QStringLiteral("ofInterestLastRunTime")).isValid());
+}
+
 TEST_F(RobotTest, AFailedFinalSaveFailsTheRunAndKeepsTheLastRunTime)
 {
     fixture.addEntry("LabelOfInterest", factsOfFirstRelease().label);

@@ -1,0 +1,362 @@
+#include "ZVSectionController.h"
+
+#include "AppControllerInterface.h"
+
+#include "ZVAccessor.h"
+
+#include "ZVSelectionBar.h"
+#include "ZVView.h"
+
+#include "foundation/UserDefaults.h"
+#include "ui/SegmentedControl.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kItemsPerPage = QStringLiteral("itemsPerPage");
+const QString kSectionSelected = QStringLiteral("sectionSelected:");
+const QString kItemsPerPageChanged = QStringLiteral("itemsPerPageChanged:");
+const QString kNavigationBack = QStringLiteral("navigationBack:");
+const QString kNavigationForward = QStringLiteral("navigationForward:");
+
+std::function<QDateTime()> &refetchClock()
+{
+    static std::function<QDateTime()> current;
+    return current;
+}
+
+int menuItemTag(const QObject *item)
+{
+    bool ok = false;
+    const int tag = item ? item->property("tag").toInt(&ok) : -1;
+    return ok ? tag : -1;
+}
+
+// Opens a segment's menu on a right click over that segment.
+class SegmentMenus : public QObject
+{
+public:
+    SegmentMenus(zv::SegmentedControl *control, QMenu *back, QMenu *forward)
+        : QObject(control)
+        , _control(control)
+        , _back(back)
+        , _forward(forward)
+    {
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != _control || event->type() != QEvent::ContextMenu)
+            return false;
+        auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+        QMenu *menu = menuEvent->pos().x() < _control->width() / 2 ? _back : _forward;
+        if (menu)
+            menu->exec(menuEvent->globalPos());
+        return true;
+    }
+
+private:
+    zv::SegmentedControl *_control;
+    QPointer<QMenu> _back;
+    QPointer<QMenu> _forward;
+};
+
+} // namespace
+
+ZVSectionController::ZVSectionController(QObject *parent)
+    : ZVController(parent)
+{}
+
+ZVSectionController::~ZVSectionController() = default;
+
+void ZVSectionController::setClock(std::function<QDateTime()> clockFunction)
+{
+    refetchClock() = std::move(clockFunction);
+}
+
+QDateTime ZVSectionController::now()
+{
+    return refetchClock() ? refetchClock()() : QDateTime::currentDateTimeUtc();
+}
+
+void ZVSectionController::setUpSectionView(bool withItemsPerPage)
+{
+    auto *view = new ZVView;
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _selectionBar = new ZVSelectionBar;
+    column->addWidget(_selectionBar);
+    _contentView = new QWidget;
+    auto *content = new QVBoxLayout(_contentView);
+    content->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_contentView, 1);
+
+    auto *controls = new QWidget;
+    auto *row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    if (withItemsPerPage) {
+        _itemsPerPageControl = new QComboBox;
+        for (int count : {25, 50, 100, 150})
+            _itemsPerPageControl->addItem(QString::number(count), count);
+        connect(_itemsPerPageControl, &QComboBox::activated, this,
+                [this] { itemsPerPageChanged(_itemsPerPageControl); });
+        row->addWidget(_itemsPerPageControl);
+    }
+    _navigationControls = new zv::SegmentedControl;
+    _navigationControls->setTrackingMode(zv::SegmentedControl::Momentary);
+    _navigationControls->setSegmentCount(2);
+    _navigationControls->setLabel(QStringLiteral("\u25C0"), 0);
+    _navigationControls->setLabel(QStringLiteral("\u25B6"), 1);
+    _navigationControls->setWidth(24, 0);
+    _navigationControls->setWidth(24, 1);
+    _navigationControls->sizeToFit();
+    connect(_navigationControls, &zv::SegmentedControl::triggered, this, [this] {
+        // The clicked segment is the selected one until the click has been handled.
+        const int segment = _navigationControls->selectedSegment();
+        _navigationControls->setSelectedSegment(-1);
+        navigationControlClicked(segment);
+    });
+    row->addWidget(_navigationControls);
+    controls->adjustSize();
+    _selectionBar->setRightAccessoryView(controls);
+
+    _backNavigationMenu = new QMenu(view);
+    _forwardNavigationMenu = new QMenu(view);
+    for (QMenu *menu : {_backNavigationMenu, _forwardNavigationMenu})
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuNeedsUpdate(menu); });
+    setView(view);
+}
+
+void ZVSectionController::awakeFromNib()
+{
+    ZVController::awakeFromNib();
+    if (_selectionBar) {
+        _selectionBar->setSectionTarget(this);
+        _selectionBar->setSectionAction(kSectionSelected);
+    }
+    updateSections();
+    if (_navigationControls)
+        new SegmentMenus(_navigationControls, _backNavigationMenu, _forwardNavigationMenu);
+    if (_itemsPerPageControl && _itemsPerPageControl->count() > 0) {
+        const int stored = int(zv::UserDefaults::standard().integerForKey(kItemsPerPage));
+        const int index = _itemsPerPageControl->findData(stored);
+        // A stored size that no item carries selects the first item.
+        _itemsPerPageControl->setCurrentIndex(index >= 0 ? index : 0);
+    }
+    updateNavigationControlEnabledState();
+}
+
+void ZVSectionController::fetchContent()
+{
+    setStatus(QStringLiteral(""));
+}
+
+bool ZVSectionController::isFetchContentNeeded() const
+{
+    if (!sourceItem())
+        return false;
+    const std::shared_ptr<ZVAccessor> accessor = accessorForSelectedSection();
+    if (!accessor || !accessor->loadTime().isValid())
+        return true;
+    return accessor->loadTime().msecsTo(now()) > qint64(kRefetchInterval * 1000.0);
+}
+
+void ZVSectionController::sectionSelected(QObject *)
+{
+    if (sourceItem())
+        fetchContent();
+    updateItemsPerPageControlState();
+}
+
+void ZVSectionController::itemsPerPageChanged(QObject *)
+{
+    zv::UserDefaults::standard().setInteger(itemsPerPage(), kItemsPerPage);
+    resetAccessors();
+    fetchContent();
+}
+
+int ZVSectionController::itemsPerPage() const
+{
+    if (!_itemsPerPageControl || _itemsPerPageControl->currentIndex() < 0)
+        return 50;
+    return std::max(1, _itemsPerPageControl->currentData().toInt());
+}
+
+void ZVSectionController::changeToPageNumber(int pageNumber,
+                                             const std::shared_ptr<ZVAccessor> &accessor)
+{
+    if (!accessor || pageNumber <= 0 || pageNumber > accessor->totalPages())
+        return;
+    // The running request goes; the copy answers for the section from now on.
+    accessor->cancel();
+    std::shared_ptr<ZVAccessor> copy = accessor->copyWithOwnContext();
+    copy->setPageNumber(pageNumber);
+    copy->startOperation();
+    setAccessorForSelectedSection(copy);
+    pageDidChange();
+    updateStatus();
+    updateNavigationControlEnabledState();
+}
+
+void ZVSectionController::navigationControlClicked(int segment)
+{
+    if (segment == 0)
+        navigationBack(_navigationControls);
+    else if (segment == 1)
+        navigationForward(_navigationControls);
+}
+
+void ZVSectionController::navigationBack(QObject *)
+{
+    if (const std::shared_ptr<ZVAccessor> accessor = accessorForSelectedSection())
+        changeToPageNumber(accessor->pageNumber() - 1, accessor);
+}
+
+void ZVSectionController::navigationForward(QObject *)
+{
+    if (const std::shared_ptr<ZVAccessor> accessor = accessorForSelectedSection())
+        changeToPageNumber(accessor->pageNumber() + 1, accessor);
+}
+
+void ZVSectionController::navigationMenuItemClicked(QObject *item)
+{
+    if (!item)
+        return;
+    if (const std::shared_ptr<ZVAccessor> accessor = accessorForSelectedSection())
+        changeToPageNumber(item->property("representedObject").toInt(), accessor);
+}
+
+void ZVSectionController::menuNeedsUpdate(QMenu *menu)
+{
+    if (!menu)
+        return;
+    menu->clear();
+    const std::shared_ptr<ZVAccessor> accessor = accessorForSelectedSection();
+    if (!accessor)
+        return;
+    QList<int> pages;
+    if (menu == _backNavigationMenu) {
+        for (int page = accessor->currentPage() - 1; page >= 1; --page)
+            pages.append(page);
+    } else if (menu == _forwardNavigationMenu) {
+        for (int page = accessor->currentPage() + 1; page <= accessor->totalPages(); ++page)
+            pages.append(page);
+    }
+    for (int page : pages) {
+        QAction *item = menu->addAction(tr("Page %1").arg(page));
+        item->setProperty("representedObject", page);
+        connect(item, &QAction::triggered, this, [this, item] { navigationMenuItemClicked(item); });
+    }
+}
+
+bool ZVSectionController::validateAction(const QString &action, QObject *item)
+{
+    const std::shared_ptr<ZVAccessor> accessor = accessorForSelectedSection();
+    if (!accessor)
+        return false;
+    const int tag = menuItemTag(item);
+    if (tag == kBackItemTag)
+        return accessor->pageNumber() > 1;
+    if (tag == kForwardItemTag)
+        return accessor->pageNumber() < accessor->totalPages();
+    return ZVController::validateAction(action, item);
+}
+
+void ZVSectionController::changeViewForSelectedSection()
+{
+    if (_currentSectionView) {
+        if (_contentView && _contentView->layout())
+            _contentView->layout()->removeWidget(_currentSectionView);
+        _currentSectionView->hide();
+        _currentSectionView->setParent(nullptr);
+    }
+    ZVController *list = controllerForSelectedSection();
+    _currentSectionView = list ? list->view() : nullptr;
+    if (list && _contentView) {
+        QWidget *sectionView = _currentSectionView;
+        sectionView->setParent(_contentView);
+        _contentView->layout()->addWidget(sectionView);
+        sectionView->setGeometry(_contentView->rect());
+        sectionView->show();
+        if (automaticallyMakeViewActive())
+            list->makeActive();
+    }
+    updateNavigationControlEnabledState();
+    updateStatus();
+    if (view() && view()->parentWidget()) {
+        if (AppControllerInterface *app = AppControllerInterface::shared())
+            app->setBottomRightAccessoryView(list ? list->accessoryView() : nullptr);
+    }
+}
+
+void ZVSectionController::updateNavigationControlEnabledState()
+{
+    if (!_navigationControls)
+        return;
+    const std::shared_ptr<ZVAccessor> accessor = accessorForSelectedSection();
+    _navigationControls->setSegmentEnabled(accessor && accessor->pageNumber() > 1, 0);
+    _navigationControls->setSegmentEnabled(
+        accessor && accessor->pageNumber() < accessor->totalPages(), 1);
+}
+
+void ZVSectionController::makeActive()
+{
+    ZVController::makeActive();
+    if (isFetchContentNeeded()) {
+        fetchContent();
+    } else if (ZVController *list = controllerForSelectedSection()) {
+        list->makeActive();
+    }
+    changeViewForSelectedSection();
+    updateStatus();
+}
+
+void ZVSectionController::showDetailsOfCurrentPlayingTrack(QObject *sender)
+{
+    if (ZVController *list = controllerForSelectedSection())
+        list->showDetailsOfCurrentPlayingTrack(sender);
+}
+
+bool ZVSectionController::containsItem(const ZVObjectPtr &item) const
+{
+    ZVController *list = controllerForSelectedSection();
+    return list && list->containsItem(item);
+}
+
+QWidget *ZVSectionController::accessoryView() const
+{
+    ZVController *list = controllerForSelectedSection();
+    return list ? list->accessoryView() : nullptr;
+}
+
+bool ZVSectionController::respondsToAction(const QString &action) const
+{
+    return action == kSectionSelected || action == kItemsPerPageChanged || action == kNavigationBack
+           || action == kNavigationForward || ZVController::respondsToAction(action);
+}
+
+bool ZVSectionController::performAction(const QString &action, QObject *sender)
+{
+    if (action == kSectionSelected)
+        sectionSelected(sender);
+    else if (action == kItemsPerPageChanged)
+        itemsPerPageChanged(sender);
+    else if (action == kNavigationBack)
+        navigationBack(sender);
+    else if (action == kNavigationForward)
+        navigationForward(sender);
+    else
+        return ZVController::performAction(action, sender);
+    return true;
+}

@@ -1,0 +1,305 @@
+#include "ZVCrateSyncController.h"
+
+#include "CratesLogging.h"
+#include "ZVCrateEnvironment.h"
+#include "ZVCrateUtils.h"
+
+#include "ZVExtensions.h"
+#include "ZVItemState.h"
+#include "ZVRolloverButton.h"
+
+#include "ZVAccountAccessor.h"
+#include "ZVChart.h"
+#include "ZVChartOrderItem.h"
+#include "ZVErrors.h"
+#include "ZVRelease.h"
+#include "ZVReleaseOrderItem.h"
+#include "ZVTrack.h"
+#include "ZVTrackOrderItem.h"
+
+#include "foundation/Logging.h"
+#include "foundation/UserDefaults.h"
+#include "objectstore/ManagedObjectContext.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStyle>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kClassName = QStringLiteral("ZVCrateSyncController");
+
+ZVCrateSyncController::DialogRunner &dialogRunner()
+{
+    static ZVCrateSyncController::DialogRunner runner;
+    return runner;
+}
+
+// The format an entry takes from its cart line: the store's "m4a" is "mp4"; a format the
+// crates do not know leaves the entry in the default one.
+QString entryFormat(const QString &lineFormat)
+{
+    const QString format = lineFormat.toLower();
+    if (format == QLatin1String("m4a") || format == QLatin1String("mp4"))
+        return QStringLiteral("mp4");
+    if (format == QLatin1String("mp3") || format == QLatin1String("wav"))
+        return format;
+    return zv::UserDefaults::standard().stringForKey(QStringLiteral("defaultAudioFormat"));
+}
+
+} // namespace
+
+ZVCrateSyncController::ZVCrateSyncController(QObject *parent)
+    : ZVModalTaskController(parent)
+{
+    loadSheet(QStringLiteral("CrateSync"));
+}
+
+ZVCrateSyncController::~ZVCrateSyncController()
+{
+    for (const auto &request : _requests)
+        request->setDelegate(nullptr);
+}
+
+void ZVCrateSyncController::awakeFromNib()
+{
+    ZVModalTaskController::awakeFromNib();
+    if (cancelButton())
+        cancelButton()->setToolTip(tr("Cancel sync"));
+}
+
+void ZVCrateSyncController::setDialogRunner(DialogRunner runner)
+{
+    dialogRunner() = std::move(runner);
+}
+
+void ZVCrateSyncController::syncCrate(const zv::ManagedObjectPtr &crate)
+{
+    _crate = crate;
+    showSheet();
+    requestLines(Kind::Track);
+}
+
+void ZVCrateSyncController::requestLines(Kind kind)
+{
+    if (cancelled()) {
+        end();
+        return;
+    }
+    setIndeterminate();
+    auto request = std::make_shared<ZVAccountAccessor>(this, true, true);
+    request->setUseCache(false);
+    _requests.erase(std::remove_if(_requests.begin(), _requests.end(),
+                                   [](const auto &r) { return r->isFinished(); }),
+                    _requests.end());
+    _requests.append(request);
+    switch (kind) {
+    case Kind::Track:
+        setProgressText(tr("Fetching tracks..."));
+        request->trackOrderItems();
+        break;
+    case Kind::Release:
+        setProgressText(tr("Fetching releases..."));
+        request->releaseOrderItems();
+        break;
+    case Kind::Chart:
+        setProgressText(tr("Fetching charts..."));
+        request->chartOrderItems();
+        break;
+    }
+}
+
+void ZVCrateSyncController::processLines(const QVariant &result, Kind kind)
+{
+    const QVariantList lines = result.toList();
+    setDeterminate(double(lines.size()) * 100.0);
+    for (const QVariant &value : lines) {
+        if (cancelled()) {
+            end();
+            return;
+        }
+        const auto line = zvObjectFromVariant<ZVOrderItem>(value);
+        ZVItemPtr item;
+        QString text;
+        switch (kind) {
+        case Kind::Track:
+            if (const auto trackLine = std::dynamic_pointer_cast<ZVTrackOrderItem>(line))
+                item = trackLine->track();
+            text = tr("Validating track - \"%1\"");
+            break;
+        case Kind::Release:
+            if (const auto releaseLine = std::dynamic_pointer_cast<ZVReleaseOrderItem>(line))
+                item = releaseLine->releaseInfo();
+            text = tr("Validating release - \"%1\"");
+            break;
+        case Kind::Chart:
+            if (const auto chartLine = std::dynamic_pointer_cast<ZVChartOrderItem>(line))
+                item = chartLine->chart();
+            text = tr("Validating chart - \"%1\"");
+            break;
+        }
+        if (item) {
+            setProgressText(text.arg(item->name()));
+            const QString key = QStringLiteral("%1 %2").arg(int(kind)).arg(item->identifier());
+            QString reason;
+            if (_added.contains(key)) {
+                // Added by this run before a log-in started it over.
+            } else if (!ZVItemState::canPurchase(*item, &reason)) {
+                _itemsNotSynced.append({item, reason});
+            } else if (const zv::ManagedObjectPtr entry = ZVCrateUtils::addToCrate(_crate, item)) {
+                _added.insert(key);
+                const QString format = entryFormat(line->format());
+                if (entry->valueForKey(QStringLiteral("audioFormat")).toString() != format) {
+                    entry->setValue(format, QStringLiteral("audioFormat"));
+                    if (zv::ManagedObjectContext *context = entry->managedObjectContext())
+                        ZVExtensions::save(*context);
+                }
+            }
+        }
+        advanceProgress(100.0);
+    }
+}
+
+void ZVCrateSyncController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                                             const QString &operation)
+{
+    if (_done)
+        return;
+    if (cancelled()) {
+        end();
+        return;
+    }
+    if (operation == QLatin1String("login")) {
+        requestLines(Kind::Track);
+    } else if (operation == QLatin1String("trackOrderItems")) {
+        processLines(result, Kind::Track);
+        if (!_done && !accessor->moreResults())
+            requestLines(Kind::Release);
+    } else if (operation == QLatin1String("releaseOrderItems")) {
+        processLines(result, Kind::Release);
+        if (!_done && !accessor->moreResults())
+            requestLines(Kind::Chart);
+    } else if (operation == QLatin1String("chartOrderItems")) {
+        processLines(result, Kind::Chart);
+        if (!_done && !accessor->moreResults())
+            finaliseSync();
+    }
+}
+
+void ZVCrateSyncController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                                           const QString &operation)
+{
+    Q_UNUSED(operation)
+    if (_done)
+        return;
+    if (cancelled()) {
+        end();
+        return;
+    }
+    if (error.code() == ZVErrorCode::RegistrationAlert) {
+        loginWithMessage(tr("Trackmoor account details required"),
+                         tr("Zarvel requires you to enter your Trackmoor account details so "
+                            "that it can access your crate."),
+                         false);
+    } else if (error.code() == ZVErrorCode::Login
+               && accessor->message().displayHeader() == QLatin1String("Invalid Login")) {
+        loginWithMessage(tr("Failed to log in to Trackmoor"),
+                         tr("Check that your account details are correct."), true);
+    } else {
+        ZVExtensions::presentError(error);
+        end();
+    }
+}
+
+void ZVCrateSyncController::loginWithMessage(const QString &message, const QString &info,
+                                             bool failed)
+{
+    const std::optional<QString> password
+        = ZVCrateEnvironment::promptForPassword(message, info, failed);
+    if (!password || cancelled()) {
+        end();
+        return;
+    }
+    auto request = std::make_shared<ZVAccountAccessor>(this, true, true);
+    _requests.append(request);
+    request->loginWithUser(
+        zv::UserDefaults::standard().stringForKey(QStringLiteral("trackmoorUsername")), *password);
+}
+
+void ZVCrateSyncController::finaliseSync()
+{
+    end();
+    if (_itemsNotSynced.isEmpty())
+        return;
+    std::unique_ptr<QDialog> dialog(
+        makeItemsNotSyncedDialog(_itemsNotSynced, ZVCrateEnvironment::window()));
+    if (dialogRunner())
+        dialogRunner()(dialog.get());
+    else
+        dialog->exec();
+}
+
+void ZVCrateSyncController::end()
+{
+    _done = true;
+    closeSheet();
+}
+
+QDialog *ZVCrateSyncController::makeItemsNotSyncedDialog(const QList<NotSynced> &items,
+                                                         QWidget *parent)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("ItemsNotSynced"));
+    dialog->setWindowTitle(tr("Unable to sync all items"));
+    if (parent)
+        dialog->setWindowModality(Qt::WindowModal);
+
+    auto *icon = new QLabel(dialog);
+    const int iconSize = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    icon->setPixmap(dialog->style()
+                        ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, dialog)
+                        .pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop);
+    auto *message = new QLabel(tr("Unable to sync all items"), dialog);
+    message->setTextFormat(Qt::PlainText);
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    auto *information = new QLabel(tr("The following items could not be imported:"), dialog);
+    information->setTextFormat(Qt::PlainText);
+
+    auto *table = new QTableWidget(int(items.size()), 2, dialog);
+    table->setObjectName(QStringLiteral("itemsNotSyncedView"));
+    table->setHorizontalHeaderLabels({tr("Item"), tr("Reason")});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    for (int row = 0; row < items.size(); ++row) {
+        const NotSynced &entry = items.at(row);
+        table->setItem(row, 0, new QTableWidgetItem(entry.item ? entry.item->name() : QString()));
+        table->setItem(row, 1, new QTableWidgetItem(entry.failureReason));
+    }
+    table->setMinimumSize(460, 160);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(message);
+    texts->addWidget(information);
+    texts->addWidget(table);
+    auto *top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addLayout(texts, 1);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addLayout(top);
+    layout->addWidget(buttons);
+    return dialog;
+}

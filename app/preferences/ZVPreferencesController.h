@@ -1,0 +1,164 @@
+#pragma once
+
+#include "ZVAccessorDelegate.h"
+
+#include "desktop/GlobalHotKeys.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLineEdit;
+class QMainWindow;
+class QMenu;
+class QPushButton;
+class QToolBar;
+class QTreeView;
+class QVariantAnimation;
+class QWidget;
+class ZVAccountAccessor;
+class ZVDownloadFolderStructureModel;
+class ZVHotKeyRecorder;
+class ZVProgressIndicator;
+
+namespace zv {
+class UserDefaults;
+}
+
+// The pane identifiers: each is also the toolbar item's label and, while shown, the
+// window's title.
+extern const QString ZVGeneralToolbarItemIdentifier;
+extern const QString ZVOfInterestToolbarItemIdentifier;
+extern const QString ZVDownloadsToolbarItemIdentifier;
+extern const QString ZVCratesToolbarItemIdentifier;
+extern const QString ZVHotKeysToolbarItemIdentifier;
+extern const QString ZVTaggingToolbarItemIdentifier;
+extern const QString ZVStyleToolbarItemIdentifier;
+
+// The preferences window: a toolbar of seven exclusive panes (General, Of Interest,
+// Downloads, Crates, Hot Keys, Tagging, Style) whose selected pane fills the window. A pane
+// switch keeps the window's top-left corner and resizes it to the pane (animated when the
+// user switches). The panes' controls are bound to the user defaults their subsystems read;
+// the controller itself runs the store log-in test, the password reset, the download folder
+// choice, the folder-structure editor, the recording of the eight global hot keys and the
+// artwork template menu.
+//
+// One instance for the whole run, made with its window by sharedInstance(). Main thread only.
+class ZVPreferencesController : public QObject, public ZVAccessorDelegate
+{
+    Q_OBJECT
+
+public:
+    static ZVPreferencesController &sharedInstance();
+    ~ZVPreferencesController() override;
+
+    // The seven identifiers, in toolbar order.
+    static const QStringList &paneIdentifiers();
+
+    QMainWindow *window() const { return _window; }
+
+    // Selects the pane (General for an identifier that names none), shows it at once and
+    // brings the window up.
+    void showWindowWithItem(const QString &identifier);
+    // Centres the window when it is not visible, then raises it as the active window.
+    void showWindow();
+    void setActiveViewWithIdentifier(const QString &identifier, bool animate);
+    QString activeIdentifier() const { return _activeIdentifier; }
+    QWidget *paneForIdentifier(const QString &identifier) const;
+    QToolBar *toolbar() const { return _toolbar; }
+    QAction *toolbarItem(const QString &identifier) const;
+    // Whether a pane switch is still animating.
+    bool isAnimating() const;
+
+    // The store log-in test with the stored account name and the keychain password.
+    void testLogin();
+    // The remember-password switch: turned off, the password field and the keychain
+    // password are emptied; turned on, nothing.
+    void clearPassword(bool switchIsOn);
+    // The folder chooser as a window-modal sheet on the preferences window.
+    void showFolderSheet();
+    // The folder structure editor: add after the selected component (or at the end), remove
+    // the selected one.
+    void addDownloadFolder(int component);
+    void removeDownloadFolder();
+    void updateDownloadComponentMenu();
+
+    // Takes a newly recorded combination of the hot key with this identifier: registers it
+    // with the global hot-key service (sending the action to the application delegate) and
+    // stores it under the identifier.
+    void hotKeyRecorded(const QString &identifier, const zv::KeyCombination &combination);
+
+    // Widgets for the tests and the screenshots.
+    QLineEdit *userNameField() const { return _userNameField; }
+    QLineEdit *passwordField() const { return _passwordField; }
+    QPushButton *testLoginButton() const { return _testLoginButton; }
+    ZVProgressIndicator *testLoginProgressIndicator() const { return _testLoginIndicator; }
+    QComboBox *downloadLocationButton() const { return _downloadLocationButton; }
+    QTreeView *downloadFolderStructureView() const { return _structureView; }
+    ZVDownloadFolderStructureModel *downloadFolderStructureModel() const { return _structureModel; }
+    QMenu *downloadComponentMenu() const { return _componentMenu; }
+    QPushButton *downloadAdvancedButton() const { return _advancedButton; }
+    ZVHotKeyRecorder *hotKeyRecorder(const QString &identifier) const;
+    QComboBox *taggingTemplateButton() const { return _taggingTemplateButton; }
+
+    // The advanced naming sheet belongs to the downloads subsystem, which installs how it is
+    // shown; until then the button says that it is not there yet.
+    using AdvancedNamingPresenter = std::function<void(QWidget *preferencesWindow)>;
+    static void setAdvancedNamingPresenter(AdvancedNamingPresenter presenter);
+
+    void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                          const QString &operation) override;
+    void requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                        const QString &operation) override;
+
+Q_SIGNALS:
+    // The log-in test ended (its alert has been answered).
+    void loginTestFinished();
+
+private:
+    ZVPreferencesController();
+
+    void awakeFromNib();
+    void setActiveView(QWidget *view, bool animate);
+    void endLoginTest();
+    void updateDownloadLocationButton();
+
+    QWidget *makeGeneralPane();
+    QWidget *makeOfInterestPane();
+    QWidget *makeDownloadsPane();
+    QWidget *makeCratesPane();
+    QWidget *makeHotKeysPane();
+    QWidget *makeTaggingPane();
+    QWidget *makeStylePane();
+
+    zv::UserDefaults &_defaults;
+    QMainWindow *_window = nullptr; // never destroyed, as the controller
+    QToolBar *_toolbar = nullptr;
+    QActionGroup *_toolbarGroup = nullptr;
+    QWidget *_activeContentView = nullptr;
+    QHash<QString, QWidget *> _panes;
+    QString _activeIdentifier;
+    QPointer<QVariantAnimation> _animation;
+
+    QLineEdit *_userNameField = nullptr;
+    QLineEdit *_passwordField = nullptr;
+    QPushButton *_testLoginButton = nullptr;
+    ZVProgressIndicator *_testLoginIndicator = nullptr;
+    QComboBox *_downloadLocationButton = nullptr;
+    QTreeView *_structureView = nullptr;
+    ZVDownloadFolderStructureModel *_structureModel = nullptr;
+    QMenu *_componentMenu = nullptr;
+    QPushButton *_advancedButton = nullptr;
+    QHash<QString, ZVHotKeyRecorder *> _recorders;
+    QComboBox *_taggingTemplateButton = nullptr;
+
+    std::shared_ptr<ZVAccountAccessor> _loginAccessor;
+};

@@ -1,0 +1,542 @@
+// The tagger's controller and views on the offscreen platform, with files made by ffmpeg and
+// the artwork services' stand-ins.
+#include "ArtworkDefaults.h"
+#include "ArtworkSearchTestSupport.h"
+#include "ArtworkTestSupport.h"
+#include "PQCollectionView.h"
+#include "ZVArtworkFileListModel.h"
+#include "ZVArtworkImageView.h"
+#include "ZVArtworkResultView.h"
+#include "ZVArtworkResultsModel.h"
+#include "ZVArtworkSource.h"
+#include "ZVArtworkSourceCell.h"
+#include "ZVArtworkSourceOutlineDelegate.h"
+#include "ZVArtworkSourceOutlineView.h"
+#include "ZVArtworkSourcesModel.h"
+#include "ZVArtworkTaggerController.h"
+#include "ZVMetadataDetailsView.h"
+#include "app/shell/ShellTestSupport.h"
+
+#include "ImageNamed.h"
+#include "ZVProgressIndicator.h"
+#include "ZVView.h"
+#include "foundation/UserDefaults.h"
+#include "support/TestSupport.h"
+#include "ui/Alert.h"
+#include "ui/SegmentedControl.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+using namespace artworktest;
+
+namespace {
+
+ZVArtworkTaggerController &tagger()
+{
+    return ZVArtworkTaggerController::sharedInstance();
+}
+
+zv::UserDefaults &defaults()
+{
+    return zv::UserDefaults::standard();
+}
+
+void waitForLoads()
+{
+    tagger().fileLoadingQueue().waitUntilAllOperationsAreFinished();
+    zv::test::spinEventLoop(std::chrono::milliseconds(10));
+}
+
+void waitForWrites()
+{
+    tagger().savingQueue().waitUntilAllOperationsAreFinished();
+    zv::test::spinEventLoop(std::chrono::milliseconds(10));
+}
+
+QString copyAs(const QString &fixture, const QString &folder, const QString &name)
+{
+    const QString copy = copyOfFixture(fixture, folder);
+    const QString target = folder + QLatin1Char('/') + name;
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::rename(copy, target));
+    return target;
+}
+
+QImage flatImage(int w, int h, QColor colour)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+ZVArtworkSearchResultPtr loadedCandidate(const QImage &image, int source = 1)
+{
+    auto result = std::make_shared<ZVArtworkSearchResult>(QUrl("http://127.0.0.1:1/c.png"),
+                                                          QSizeF(image.size()));
+    result->setName(QStringLiteral("Candidate"));
+    result->setSource(source);
+    result->setImage(image);
+    result->setHasLoadedImage(true);
+    return result;
+}
+
+// The first picture's colour at its centre, as mutagen reads the file ("none" without one).
+QString pictureColour(const QJsonObject &inspected, const QString &path)
+{
+    const QJsonObject file = inspected.value(path).toObject();
+    const QJsonArray pictures = file.contains(QStringLiteral("pictures"))
+                                    ? file.value(QStringLiteral("pictures")).toArray()
+                                    : file.value(QStringLiteral("covers")).toArray();
+    if (pictures.isEmpty())
+        return QStringLiteral("none");
+    const QImage image = QImage::fromData(
+        QByteArray::fromBase64(pictures.first().toObject().value("data").toString().toLatin1()));
+    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
+    return QStringLiteral("%1 %2").arg(pictures.size()).arg(c.red() > c.blue() ? "red" : "blue");
+}
+
+class TaggerScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pointSearchesAtSampleStore();
+        for (const QString &key :
+             {ZVArtworkDefaults::kImportLimit, ZVArtworkDefaults::kImportLimitAlertSuppress,
+              ZVArtworkDefaults::kArrangeBy, ZVArtworkDefaults::kTemplateLimit,
+              ZVArtworkDefaults::kTemplate, ZVArtworkDefaults::kTagAlbums})
+            defaults().removeObjectForKey(key);
+        zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
+            alerts.append(alert.messageText() + " | " + alert.informativeText());
+            alert.setSuppressionChecked(tickSuppression);
+            return answer;
+        });
+        ZVArtworkTaggerController::setSettingsOpener([this] { ++settingsShown; });
+        tagger().clear();
+        folder = zv::test::makeScratchFolder(QStringLiteral("tagger"));
+    }
+    void TearDown() override
+    {
+        waitForLoads();
+        waitForWrites();
+        tagger().clear();
+        drainSearches();
+        zv::Alert::setPresenter({});
+        ZVArtworkTaggerController::setSettingsOpener({});
+    }
+
+    QStringList fiveFiles()
+    {
+        QStringList paths;
+        for (int n = 1; n <= 5; ++n)
+            paths << copyAs(QStringLiteral("v24.mp3"), folder,
+                            QStringLiteral("track%1.mp3").arg(n));
+        return paths;
+    }
+
+    TestAppController app;
+    QString folder;
+    QStringList alerts;
+    bool tickSuppression = false;
+    int answer = zv::Alert::FirstButton;
+    int settingsShown = 0;
+};
+
+} // namespace
+
+TEST_F(TaggerScreenTest, TheImportLimitStopsTheAddWithOneDialog)
+{
+    fiveFiles();
+    defaults().setInteger(3, ZVArtworkDefaults::kImportLimit);
+    tagger().addFileWithPath(folder);
+    waitForLoads();
+    EXPECT_EQ(tagger().files().size(), 3);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first(), QStringLiteral("File import limit reached | Only 3 files can be "
+                                             "tagged at once, this limit can be tweak via your "
+                                             "preferences."));
+
+    // Another add shows it again and adds nothing; "Preferences..." opens the settings; a
+    // ticked box silences later dialogs.
+    answer = zv::Alert::SecondButton;
+    tickSuppression = true;
+    tagger().addFilesFromArray({folder + "/track4.mp3", folder + "/track5.mp3"});
+    waitForLoads();
+    EXPECT_EQ(tagger().files().size(), 3);
+    EXPECT_EQ(alerts.size(), 2);
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_TRUE(defaults().boolForKey(ZVArtworkDefaults::kImportLimitAlertSuppress));
+    tagger().addFileWithPath(folder + "/track5.mp3");
+    waitForLoads();
+    EXPECT_EQ(alerts.size(), 2);
+    EXPECT_EQ(tagger().files().size(), 3);
+
+    // Limit 0: no limit.
+    tagger().clear();
+    defaults().setInteger(0, ZVArtworkDefaults::kImportLimit);
+    tagger().addFileWithPath(folder);
+    waitForLoads();
+    EXPECT_EQ(tagger().files().size(), 5);
+}
+
+TEST_F(TaggerScreenTest, SelectionSearchesAndStaleAnswersAreDropped)
+{
+    const QStringList paths = fiveFiles();
+    tagger().addFilesFromArray(paths.mid(0, 3));
+    waitForLoads();
+    // Loading selected the first file (one search), not each file.
+    ASSERT_EQ(tagger().fileSelection()->currentIndex().row(), 0);
+    ZVArtworkSearcher *first = tagger().searcher();
+    ASSERT_NE(first, nullptr);
+    ZV_WAIT_UNTIL(!tagger().source(0)->isWorking() && !tagger().source(1)->isWorking()
+                  && !tagger().source(2)->isWorking() && !tagger().source(3)->isWorking());
+
+    // A candidate shown, then another file selected: the grid empties, all rows work.
+    tagger().artworkSearcherDidFinishWithResults(first, {loadedCandidate(flatImage(5, 5, Qt::red))},
+                                                 1);
+    EXPECT_EQ(tagger().results()->rowCount(), 1);
+    EXPECT_EQ(app.label.text(), QString());
+    tagger().fileSelection()->setCurrentIndex(tagger().fileList()->index(1),
+                                              QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(tagger().results()->rowCount(), 0);
+    for (int source = 0; source < 4; ++source)
+        EXPECT_TRUE(tagger().source(source)->isWorking()) << source;
+    ZVArtworkSearcher *second = tagger().searcher();
+    EXPECT_NE(second, first);
+    // The same file again starts nothing.
+    tagger().fileSelection()->setCurrentIndex(tagger().fileList()->index(1),
+                                              QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(tagger().searcher(), second);
+    // An answer of an earlier searcher is never merged.
+    ZVArtworkSearcher stale(tagger().currentFile(), &tagger());
+    tagger().artworkSearcherDidFinishWithResults(&stale,
+                                                 {loadedCandidate(flatImage(5, 5, Qt::red))}, 2);
+    EXPECT_EQ(tagger().results()->rowCount(), 0);
+    EXPECT_TRUE(tagger().source(2)->isWorking());
+
+    // Results of the current search: the row stops working, its candidate is selectable.
+    const auto candidate = loadedCandidate(flatImage(5, 5, Qt::red), 2);
+    tagger().artworkSearcherDidFinishWithResults(second, {candidate}, 2);
+    EXPECT_FALSE(tagger().source(2)->isWorking());
+    const QModelIndex row = tagger().sourcesModel()->indexForResult(candidate.get());
+    ASSERT_TRUE(row.isValid());
+    EXPECT_TRUE(tagger().sourcesModel()->flags(row) & Qt::ItemIsSelectable);
+    EXPECT_EQ(app.label.text(), QString());
+}
+
+TEST_F(TaggerScreenTest, TheOutlineStatusAndNavigation)
+{
+    const QStringList paths = fiveFiles();
+    tagger().addFilesFromArray(paths.mid(0, 3));
+    waitForLoads();
+    ZVArtworkSourcesModel *model = tagger().sourcesModel();
+    ASSERT_EQ(model->rowCount(), 4);
+    const QStringList titles{"Trackmoor", "Discogs", "LastFM", "Retailer"};
+    for (int row = 0; row < 4; ++row) {
+        const QModelIndex index = model->index(row, 0);
+        EXPECT_EQ(index.data().toString(), titles.at(row));
+        EXPECT_FALSE(model->flags(index) & Qt::ItemIsSelectable) << row;
+        EXPECT_EQ(tagger().outlineDelegate()->sizeHint({}, index).height(), 20);
+    }
+    ZV_WAIT_UNTIL(!tagger().source(3)->isWorking() && !tagger().source(0)->isWorking());
+    ZVArtworkSearcher *searcher = tagger().searcher();
+    const auto a = loadedCandidate(flatImage(5, 5, Qt::red), 1);
+    const auto b = loadedCandidate(flatImage(5, 5, Qt::red), 1);
+    // A row whose service still works keeps its candidates unselectable.
+    tagger().source(1)->setIsWorking(true);
+    tagger().source(1)->setResults({a});
+    model->reload();
+    const QModelIndex working = model->indexForResult(a.get());
+    ASSERT_TRUE(working.isValid());
+    EXPECT_FALSE(model->flags(working) & Qt::ItemIsSelectable);
+    EXPECT_EQ(tagger().outlineDelegate()->sizeHint({}, working).height(), 30);
+    tagger().artworkSearcherDidFinishWithResults(searcher, {a, b}, 1);
+    EXPECT_EQ(model->rowCount(model->index(1, 0)), 2);
+
+    // Status: the count of candidates in the grid.
+    const int count = tagger().results()->rowCount();
+    EXPECT_EQ(tagger().status(), QStringLiteral("%1 Results").arg(count));
+    tagger().results()->setResults({a});
+    tagger().updateStatus();
+    EXPECT_EQ(tagger().status(), QStringLiteral("1 Result"));
+
+    // The third file's back menu: the second, then the first; forward is empty.
+    tagger().fileSelection()->setCurrentIndex(tagger().fileList()->index(2),
+                                              QItemSelectionModel::ClearAndSelect);
+    tagger().menuNeedsUpdate(tagger().backMenu());
+    QStringList back;
+    for (QAction *action : tagger().backMenu()->actions())
+        back << action->text();
+    EXPECT_EQ(back, QStringList({"track2.mp3", "track1.mp3"}));
+    tagger().menuNeedsUpdate(tagger().forwardMenu());
+    EXPECT_TRUE(tagger().forwardMenu()->isEmpty());
+    EXPECT_TRUE(tagger().navigationControls()->isSegmentEnabled(0));
+    EXPECT_FALSE(tagger().navigationControls()->isSegmentEnabled(1));
+    tagger().backMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(tagger().fileSelection()->currentIndex().row(), 0);
+
+    // Clear: no files, empty status, clear disabled, the rows empty and idle.
+    EXPECT_TRUE(tagger().contentControls()->isSegmentEnabled(1));
+    tagger().clear();
+    EXPECT_EQ(tagger().status(), QString());
+    EXPECT_FALSE(tagger().contentControls()->isSegmentEnabled(1));
+    EXPECT_EQ(tagger().files(), QStringList());
+    EXPECT_EQ(tagger().searcher(), nullptr);
+    EXPECT_EQ(model->rowCount(model->index(1, 0)), 0);
+    EXPECT_FALSE(tagger().source(0)->isWorking());
+}
+
+TEST(TaggerOrdering, ArrangeByTable)
+{
+    auto make = [](const char *name, double w, double h, int source, bool exact) {
+        auto r = std::make_shared<ZVArtworkSearchResult>(QUrl(), QSizeF(w, h));
+        r->setName(QLatin1String(name));
+        r->setSource(source);
+        r->setIsExactMatch(exact);
+        return r;
+    };
+    const QList<ZVArtworkSearchResultPtr> candidates{
+        make("a", 300, 300, 2, false), make("b", 500, 500, 3, true), make("c", 100, 100, 0, true),
+        make("d", 600, 600, 0, false), make("e", 0, 0, 1, true)};
+    const std::pair<qint64, const char *> cases[]
+        = {{0, "dceab"}, {1, "bceda"}, {2, "dbace"}, {7, "dceab"}};
+    for (const auto &[arrangeBy, expected] : cases) {
+        ZVArtworkResultsModel model;
+        model.setOrdering([arrangeBy = arrangeBy](const auto &a, const auto &b) {
+            return ZVArtworkTaggerController::arrangesBefore(arrangeBy, a, b);
+        });
+        model.setResults(candidates);
+        QString order;
+        for (const auto &r : model.results())
+            order += r->name();
+        EXPECT_EQ(order, QLatin1String(expected)) << arrangeBy;
+        // A loaded image gives "e" its size: a re-sort moves it.
+        if (arrangeBy == 2) {
+            model.results().last()->setImage(flatImage(700, 700, Qt::red));
+            model.rearrange();
+            EXPECT_EQ(model.results().first()->name(), QStringLiteral("e"));
+        }
+    }
+}
+
+TEST(TaggerChoice, TemplateLimitsAndTheRing)
+{
+    // The limit table: a candidate whose width or height is at most the limit is framed.
+    const std::pair<qint64, int> limits[] = {{0, 0}, {1, 80}, {2, 120}, {3, 180}, {4, 0}, {-1, 0}};
+    for (const auto &[setting, pixels] : limits)
+        EXPECT_EQ(ZVArtworkTaggerController::templateLimitInPixels(setting), pixels) << setting;
+
+    // The ring on a 300 x 300 template: the disc's square from (81, 81), a hole in the middle
+    // and the corners showing the template.
+    const QImage composed = ZVArtworkTaggerController::drawTemplate(flatImage(300, 300, Qt::red),
+                                                                    flatImage(50, 50, Qt::blue));
+    ASSERT_EQ(composed.size(), QSize(300, 300));
+    const std::tuple<int, int, const char *> pixels[] = {
+        {0, 0, "red"},      {299, 299, "red"}, {150, 150, "red"}, {150, 153, "red"},
+        {150, 160, "blue"}, {83, 150, "blue"}, {78, 150, "red"},  {150, 83, "blue"},
+        {150, 217, "blue"}, {150, 222, "red"}, {90, 90, "red"},   {110, 110, "blue"},
+    };
+    for (const auto &[x, y, colour] : pixels) {
+        const QColor c = composed.pixelColor(x, y);
+        EXPECT_EQ(c.red() > 200 && c.blue() < 50   ? "red"
+                  : c.blue() > 200 && c.red() < 50 ? "blue"
+                                                   : "mixed",
+                  std::string(colour))
+            << x << "," << y;
+    }
+}
+
+TEST_F(TaggerScreenTest, ChoosingWritesTheAlbumAndOneUndoRestoresEachFile)
+{
+    // Three files of one album, a fourth without album title.
+    QStringList paths;
+    for (int n = 1; n <= 3; ++n)
+        paths << copyAs(QStringLiteral("v24.mp3"), folder, QStringLiteral("album%1.mp3").arg(n));
+    const QString alone = copyAs(QStringLiteral("notags.mp3"), folder, QStringLiteral("alone.mp3"));
+    tagger().addFilesFromArray(paths + QStringList{alone});
+    waitForLoads();
+    ASSERT_EQ(tagger().albumRecords(QStringLiteral("Harbour Lights")).size(), 3);
+    const QJsonObject before = inspect(paths);
+    for (const QString &path : paths)
+        EXPECT_EQ(pictureColour(before, path), QStringLiteral("2 red")) << qPrintable(path);
+
+    // Template 0: a small image is written as it stands; an unloaded candidate is refused.
+    defaults().setInteger(0, ZVArtworkDefaults::kTemplate);
+    auto unloaded = loadedCandidate(flatImage(300, 300, Qt::blue));
+    unloaded->setHasLoadedImage(false);
+    tagger().chooseResult(unloaded);
+    EXPECT_FALSE(tagger().undoStack()->canUndo());
+    tagger().chooseResult(loadedCandidate(flatImage(60, 60, Qt::blue)));
+    waitForWrites();
+    const QJsonObject written = inspect(paths);
+    for (const QString &path : paths)
+        EXPECT_EQ(pictureColour(written, path), QStringLiteral("1 blue")) << qPrintable(path);
+    EXPECT_EQ(tagger().undoStack()->count(), 1);
+    EXPECT_EQ(tagger().undoStack()->undoText(), QStringLiteral("Set Artwork"));
+    EXPECT_TRUE(tagger().contentControls()->isSegmentEnabled(2));
+
+    // One undo: each file has its earlier cover again (written back as the only picture).
+    tagger().contentControlClicked(2);
+    waitForWrites();
+    const QJsonObject undone = inspect(paths);
+    for (const QString &path : paths)
+        EXPECT_EQ(pictureColour(undone, path), QStringLiteral("1 red")) << qPrintable(path);
+    EXPECT_FALSE(tagger().contentControls()->isSegmentEnabled(2));
+
+    // A file without album title is written alone; undo back to no cover removes it.
+    tagger().fileSelection()->setCurrentIndex(tagger().fileList()->index(3),
+                                              QItemSelectionModel::ClearAndSelect);
+    tagger().chooseResult(loadedCandidate(flatImage(300, 300, Qt::blue)));
+    waitForWrites();
+    EXPECT_EQ(pictureColour(inspect({alone}), alone), QStringLiteral("1 blue"));
+    EXPECT_EQ(pictureColour(inspect({paths.first()}), paths.first()), QStringLiteral("1 red"));
+    tagger().undoStack()->undo();
+    waitForWrites();
+    EXPECT_EQ(pictureColour(inspect({alone}), alone), QStringLiteral("none"));
+
+    // With limit 2 (120) a 500 x 100 candidate goes into the template; 400 x 400 does not.
+    zvRegisterImage(QStringLiteral("artwork_tagging_template_1"), flatImage(300, 300, Qt::red));
+    defaults().setInteger(1, ZVArtworkDefaults::kTemplate);
+    defaults().setInteger(2, ZVArtworkDefaults::kTemplateLimit);
+    const ZVAudioFileMetadataPtr record = tagger().fileList()->recordAt(3);
+    tagger().chooseResult(loadedCandidate(flatImage(500, 100, Qt::blue)));
+    EXPECT_EQ(record->albumArtwork().size(), QSize(300, 300));
+    tagger().chooseResult(loadedCandidate(flatImage(400, 400, Qt::blue)));
+    EXPECT_EQ(record->albumArtwork().size(), QSize(400, 400));
+    // A missing template: the image as it stands.
+    defaults().setInteger(9, ZVArtworkDefaults::kTemplate);
+    tagger().chooseResult(loadedCandidate(flatImage(500, 100, Qt::blue)));
+    EXPECT_EQ(record->albumArtwork().size(), QSize(500, 100));
+}
+
+TEST_F(TaggerScreenTest, AFileRemovedBeforeItsWriteIsReported)
+{
+    const QString path = copyAs(QStringLiteral("notags.mp3"), folder, QStringLiteral("gone.mp3"));
+    tagger().addFileWithPath(path);
+    waitForLoads();
+    ASSERT_EQ(tagger().files(), QStringList{path});
+    // The bottom bar shows the tagger's errors while its view is on screen.
+    QWidget window;
+    tagger().view()->setParent(&window);
+    tagger().viewDidMoveToSuperview(tagger().view());
+    ASSERT_TRUE(QFile::remove(path));
+    tagger().chooseResult(loadedCandidate(flatImage(300, 300, Qt::blue)));
+    waitForWrites();
+    ZV_WAIT_UNTIL(app.label.text().startsWith(QStringLiteral("Error: ")));
+    EXPECT_TRUE(app.label.text().contains(QStringLiteral("gone.mp3")))
+        << app.label.text().toStdString();
+    // The record shows what the file holds: nothing.
+    EXPECT_TRUE(tagger().fileList()->recordAt(0)->albumArtwork().isNull());
+    tagger().view()->setParent(nullptr);
+}
+
+// --- views ----------------------------------------------------------------------------------
+
+TEST(TaggerViews, GridClicksKeysAndFrames)
+{
+    ZVArtworkResultsModel model;
+    QList<ZVArtworkSearchResultPtr> results;
+    for (int n = 0; n < 3; ++n)
+        results << loadedCandidate(flatImage(500, 400, Qt::red));
+    model.setResults(results);
+    struct Recorder : QObject, PQCollectionViewDelegate
+    {
+        void itemWasClicked(const QModelIndex &item, PQCollectionView *) override
+        {
+            clicks << item.row();
+        }
+        void returnKeyPressedInCollectionView(PQCollectionView *) override { ++returns; }
+        QList<int> clicks;
+        int returns = 0;
+    } recorder;
+    QWidget window;
+    auto *grid = new PQCollectionView(&window);
+    auto *next = new QLabel(&window);
+    next->setFocusPolicy(Qt::StrongFocus);
+    grid->setModel(&model);
+    grid->setItemDelegate(new ZVArtworkResultView(grid));
+    grid->setHitFrame(&ZVArtworkResultView::rectForImageFrame);
+    grid->setCollectionDelegate(&recorder);
+    grid->resize(400, 300);
+    window.resize(400, 320);
+    window.show();
+    grid->selectAll();
+    ASSERT_EQ(grid->selectionModel()->selectedIndexes().size(), 3);
+
+    const QRect item = grid->visualRect(model.index(1));
+    const QRect frame = ZVArtworkResultView::rectForImageFrame(item);
+    EXPECT_EQ(frame.size(), QSize(82, 82));
+    // Outside the 82 x 82 frame (in the item, under the caption): nothing.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      QPoint(frame.center().x(), frame.bottom() + 8));
+    EXPECT_TRUE(recorder.clicks.isEmpty());
+    EXPECT_EQ(grid->selectionModel()->selectedIndexes().size(), 3);
+    // Inside: that item alone is selected and the click reported.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, frame.center());
+    EXPECT_EQ(recorder.clicks, QList<int>{1});
+    EXPECT_EQ(grid->selectionModel()->selectedIndexes(), QModelIndexList{model.index(1)});
+
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(recorder.returns, 1);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_FALSE(grid->hasFocus());
+}
+
+TEST(TaggerViews, SizeStripDetailsLineAndSpinner)
+{
+    EXPECT_EQ(ZVArtworkImageView::sizeCaption(QSizeF(500, 400)), QStringLiteral("500 x 400"));
+    // The strip is drawn only with an image: its bottom 15 points darken.
+    ZVArtworkImageView imageView;
+    imageView.resize(100, 100);
+    imageView.setImage(flatImage(500, 400, Qt::white));
+    const QImage shown = imageView.grab().toImage();
+    EXPECT_LT(shown.pixelColor(2, 95).lightness(), 200);
+    EXPECT_GT(shown.pixelColor(2, 50).lightness(), 250);
+    imageView.setImage({});
+    QImage empty = imageView.grab().toImage();
+    EXPECT_EQ(empty.pixelColor(2, 95), empty.pixelColor(2, 50));
+
+    // The details line of a record with only a track title.
+    ZVMetadataDetailsView details;
+    details.resize(600, 12);
+    auto record = std::make_shared<ZVAudioFileMetadata>(QStringLiteral("/a.mp3"));
+    record->setTrackTitle(QStringLiteral("  Night <b>Drive</b> "));
+    details.setMetadata(record);
+    EXPECT_EQ(details.trackLabel()->text(),
+              QStringLiteral("<b>Track: </b>Night &lt;b&gt;Drive&lt;/b&gt;"));
+    EXPECT_EQ(details.albumLabel()->text(), QStringLiteral("<b>Album: </b>"));
+    EXPECT_EQ(details.artistLabel()->text(), QStringLiteral("<b>Artist: </b>"));
+    EXPECT_LE(details.trackLabel()->width(), (600 - 20) / 3);
+    EXPECT_LT(details.trackLabel()->x(), details.albumLabel()->x());
+    details.setMetadata(nullptr);
+    EXPECT_TRUE(details.trackLabel()->text().isEmpty());
+
+    // A working source row shows its spinner at the right; it goes when the source stops.
+    ZVArtworkSource source(QStringLiteral("Discogs"));
+    ZVArtworkSourceCell cell;
+    QWidget viewport;
+    viewport.resize(200, 20);
+    QImage canvas(200, 20, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    source.setIsWorking(true);
+    cell.paint(painter, QRect(0, 0, 200, 20), &source, &viewport);
+    ZVProgressIndicator *spinner = cell.spinnerForSource(&source);
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->geometry(), QRect(181, 2, 16, 16));
+    EXPECT_FALSE(spinner->isHidden());
+    ZV_WAIT_UNTIL(spinner->isAnimating());
+    source.setIsWorking(false);
+    EXPECT_FALSE(spinner->isAnimating());
+    EXPECT_TRUE(spinner->isHidden());
+}
