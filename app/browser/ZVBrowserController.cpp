@@ -7,8 +7,10 @@
 #include "ZVBrowserSourceItem.h"
 #include "ZVBrowserTabContainerView.h"
 #include "ZVBrowserTabStyle.h"
+#include "ZVChartDetailController.h"
 #include "ZVEchofindController.h"
 #include "ZVPlaceholderController.h"
+#include "ZVReleaseDetailController.h"
 #include "ZVSearchController.h"
 
 #include "ZVChart.h"
@@ -262,9 +264,26 @@ void ZVBrowserController::showStoreObject(Kind kind, const QVariant &object,
 }
 
 ZVController *ZVBrowserController::makePage(Kind kind, const QVariant &object, ZVBrowserItem *item,
-                                            const ZVTrackPtr &)
+                                            const ZVTrackPtr &track)
 {
     switch (kind) {
+    case Kind::Release: {
+        auto *page = new ZVReleaseDetailController;
+        page->setDelegate(item);
+        page->setReleaseInfo(zvObjectFromVariant<ZVRelease>(object));
+        page->showBrowserSpacer();
+        page->view()->setGeometry(_tabView->rect());
+        if (track)
+            page->selectTrack(track);
+        return page;
+    }
+    case Kind::Chart: {
+        auto *page = new ZVChartDetailController;
+        page->setDelegate(item);
+        page->setChart(zvObjectFromVariant<ZVChart>(object));
+        page->showBrowserSpacer();
+        return page;
+    }
     case Kind::Echofind: {
         auto *page = new ZVEchofindController;
         page->setDelegate(item);
@@ -278,8 +297,8 @@ ZVController *ZVBrowserController::makePage(Kind kind, const QVariant &object, Z
         return page;
     }
     default: {
-        // The release, chart, artist and label pages come later: a plain page with the
-        // object's name shows the object until then.
+        // The artist and label pages come later: a plain page with the object's name shows
+        // the object until then.
         auto *page = new ZVPlaceholderController(nameOf(object));
         page->setDelegate(item);
         page->setRepresentedObject(object);

@@ -1,6 +1,7 @@
 #include "ZVBuyButtonDelegate.h"
 
 #include "ZVBuyButton.h"
+#include "ZVTableView.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
@@ -13,8 +14,7 @@ ZVBuyButtonDelegate::ZVBuyButtonDelegate(QObject *parent)
 void ZVBuyButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                 const QModelIndex &index) const
 {
-    const bool enabled
-        = (option.state & QStyle::State_Enabled) && (index.flags() & Qt::ItemIsEnabled);
+    const bool enabled = (option.state & QStyle::State_Enabled) && isCellEnabled(index);
     ZVBuyButton::Look look;
     look.enabled = enabled;
     look.pressed = enabled && _inside && QModelIndex(_pressed) == index;
@@ -31,6 +31,14 @@ QSize ZVBuyButtonDelegate::sizeHint(const QStyleOptionViewItem &option,
     const QSize text = metrics.size(Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
     Q_UNUSED(option);
     return QSize(text.width() + 2 * 5 + 16, 20);
+}
+
+bool ZVBuyButtonDelegate::isCellEnabled(const QModelIndex &index)
+{
+    if (!(index.flags() & Qt::ItemIsEnabled))
+        return false;
+    const QVariant enabled = index.data(ZVTableView::CellEnabledRole);
+    return !enabled.isValid() || enabled.toBool();
 }
 
 QAbstractItemView *ZVBuyButtonDelegate::view() const
@@ -54,7 +62,7 @@ bool ZVBuyButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
         return false;
     auto *mouse = static_cast<QMouseEvent *>(event);
     auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(option.widget));
-    if (mouse->button() != Qt::LeftButton || !view || !(index.flags() & Qt::ItemIsEnabled))
+    if (mouse->button() != Qt::LeftButton || !view || !isCellEnabled(index))
         return false;
     if (!ZVBuyButton::buttonFrame(option.rect, true).contains(mouse->position()))
         return false;

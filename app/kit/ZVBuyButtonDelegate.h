@@ -35,6 +35,9 @@ public:
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // Enabled in the model's flags and, in an item table, by its delegate's answer.
+    static bool isCellEnabled(const QModelIndex &index);
+
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;

@@ -1,6 +1,7 @@
 #include "ZVTableModel.h"
 
 #include "ZVTableView.h"
+#include "ZVTableViewDelegate.h"
 
 #include "ui/ArrayController.h"
 #include "ui/ValueTransformer.h"
@@ -10,8 +11,7 @@
 ZVTableModel::ZVTableModel(ZVTableView *table)
     : QAbstractTableModel(table)
     , _table(table)
-{
-}
+{}
 
 int ZVTableModel::rowCount(const QModelIndex &parent) const
 {
@@ -36,8 +36,11 @@ QVariant ZVTableModel::data(const QModelIndex &index, int role) const
         zv::ArrayController *controller = _table->controller();
         if (!controller)
             return QVariant();
-        QVariant value = controller->valueForKeyPath(_table->rowObject(index.row()),
-                                                     column.keyPath);
+        if (role == Qt::DisplayRole)
+            if (ZVTableViewDelegate *delegate = _table->tableDelegate())
+                delegate->tableWillDisplayCell(_table, column.identifier, index.row());
+        QVariant value
+            = controller->valueForKeyPath(_table->rowObject(index.row()), column.keyPath);
         if (!column.valueTransformerName.isEmpty())
             if (auto transformer
                 = zv::ValueTransformer::valueTransformerForName(column.valueTransformerName))
@@ -49,6 +52,18 @@ QVariant ZVTableModel::data(const QModelIndex &index, int role) const
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(_table->column(index.column()).alignment);
+    case Qt::ToolTipRole:
+        if (ZVTableViewDelegate *delegate = _table->tableDelegate()) {
+            const QString tip = delegate->tableToolTip(
+                _table, _table->column(index.column()).identifier, index.row());
+            return tip.isNull() ? QVariant() : QVariant(tip);
+        }
+        return QVariant();
+    case ZVTableView::CellEnabledRole:
+        if (ZVTableViewDelegate *delegate = _table->tableDelegate())
+            return delegate->tableCellIsEnabled(_table, _table->column(index.column()).identifier,
+                                                index.row());
+        return true;
     case ZVTableView::RowObjectRole:
         return _table->rowObject(index.row());
     case ZVTableView::ItemRole:

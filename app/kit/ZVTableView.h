@@ -48,7 +48,8 @@ class ZVTableView : public QTableView, public zv::Responder
 
 public:
     // Roles of the table's model: the arranged row object, and its item through the prefix.
-    enum Role { RowObjectRole = Qt::UserRole + 1, ItemRole };
+    // CellEnabledRole: whether a cell's control takes clicks (the table delegate's answer).
+    enum Role { RowObjectRole = Qt::UserRole + 1, ItemRole, CellEnabledRole };
 
     explicit ZVTableView(QWidget *parent = nullptr);
     ~ZVTableView() override;

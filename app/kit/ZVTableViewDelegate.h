@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QKeyEvent;
 class QObject;
 class ZVTableView;
@@ -31,5 +33,29 @@ public:
     {
         (void)sender;
         return false;
+    }
+    // The tooltip of a cell, by its column's identifier and its row; a null text for none.
+    virtual QString tableToolTip(ZVTableView *table, const QString &columnIdentifier, int row)
+    {
+        (void)table;
+        (void)columnIdentifier;
+        (void)row;
+        return {};
+    }
+    // Whether a cell's control (a buy button) takes clicks; asked as the cell is drawn.
+    virtual bool tableCellIsEnabled(ZVTableView *table, const QString &columnIdentifier, int row)
+    {
+        (void)table;
+        (void)columnIdentifier;
+        (void)row;
+        return true;
+    }
+    // A cell is about to be drawn (its value is read next): the owner may start work for it,
+    // such as loading its artwork.
+    virtual void tableWillDisplayCell(ZVTableView *table, const QString &columnIdentifier, int row)
+    {
+        (void)table;
+        (void)columnIdentifier;
+        (void)row;
     }
 };

@@ -3,16 +3,69 @@
 #include "AppControllerInterface.h"
 #include "SourceItem.h"
 
+#include "ZVImageLoader.h"
+#include "ZVObject.h"
 #include "ZVProgressIndicator.h"
+#include "ZVTableView.h"
 #include "ZVTheme.h"
 #include "ZVView.h"
 #include "foundation/MainThread.h"
+
+#include <QHash>
+#include <QPointer>
 
 namespace {
 
 const QString kShowPreviousSourceItemAction = QStringLiteral("showPreviousSourceItem:");
 const QString kShowDetailsAction = QStringLiteral("showDetailsOfCurrentPlayingTrack:");
 constexpr int kProgressIndicatorSide = 34;
+
+const QString kAlbumArtworkColumn = QStringLiteral("Album Artwork");
+
+// The artwork loads of one controller's tables: one loader per item at a time, each
+// putting its picture on the item and redrawing the table that asked.
+class ArtworkLoads : public QObject, public ZVImageLoaderDelegate
+{
+public:
+    using QObject::QObject;
+
+    ~ArtworkLoads() override
+    {
+        for (const Load &load : std::as_const(_loads))
+            load.loader->cancel();
+    }
+
+    void load(const ZVObjectPtr &item, ZVTableView *table)
+    {
+        if (_loads.contains(item.get()))
+            return;
+        auto loader = ZVImageLoader::imageLoaderWithItem(item, QSizeF(32, 32),
+                                                         QStringLiteral("release"), this);
+        loader->setImageSize(3);
+        loader->setKey(QStringLiteral("smallDisplayImage"));
+        _loads.insert(item.get(), {loader, item, table});
+        loader->startLoad();
+    }
+
+    void imageLoader(ZVImageLoader *, const QImage &image, const ZVObjectPtr &item) override
+    {
+        if (!item)
+            return;
+        const Load load = _loads.take(item.get());
+        item->setSmallDisplayImage(image);
+        if (load.table)
+            load.table->viewport()->update();
+    }
+
+private:
+    struct Load
+    {
+        ZVImageLoaderPtr loader;
+        ZVObjectPtr item;
+        QPointer<ZVTableView> table;
+    };
+    QHash<const ZVObject *, Load> _loads;
+};
 
 } // namespace
 
@@ -236,4 +289,17 @@ bool ZVController::performAction(const QString &action, QObject *sender)
         return true;
     }
     return false;
+}
+
+void ZVController::tableViewWillDisplayCell(ZVTableView *table, const QString &columnIdentifier,
+                                            int row)
+{
+    if (!table || columnIdentifier != kAlbumArtworkColumn)
+        return;
+    const ZVObjectPtr item = table->objectAtRow(row);
+    if (!item || !item->smallDisplayImage().isNull())
+        return;
+    if (!_artworkLoads)
+        _artworkLoads = new ArtworkLoads(this);
+    static_cast<ArtworkLoads *>(_artworkLoads)->load(item, table);
 }

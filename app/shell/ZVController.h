@@ -19,6 +19,7 @@
 class QWidget;
 class SourceItem;
 class ZVProgressIndicator;
+class ZVTableView;
 class ZVView;
 
 // The base of the content controllers: every screen that the source list or a browser tab
@@ -92,6 +93,12 @@ public:
     // Makes the content view the focus of its window.
     virtual void makeActive();
 
+    // The table-delegate work every list shares: an "Album Artwork" cell whose item has no
+    // small cover yet starts one load of it (32 x 32, the "release" image in its small
+    // size), kept on the item under "smallDisplayImage"; the table redraws when it arrives.
+    virtual void tableViewWillDisplayCell(ZVTableView *table, const QString &columnIdentifier,
+                                          int row);
+
     // Shows the error in the bottom bar while the screen is showing (its view has a
     // superview); ignores it otherwise. Always true.
     bool presentError(const zv::Error &error);
@@ -147,4 +154,6 @@ private:
     std::weak_ptr<SourceItem> _sourceItem;
     QVariantList _tasks;
     zv::ObserverToken _themeObserver = 0;
+    // The running artwork loads (a child object), made on first use.
+    QObject *_artworkLoads = nullptr;
 };

@@ -304,6 +304,11 @@ QByteArray SampleStore::control(const QByteArray &method, const QString &path,
     return response.body;
 }
 
+QJsonObject SampleStore::catalogue() const
+{
+    return QJsonDocument::fromJson(control("GET", QStringLiteral("/catalogue"))).object();
+}
+
 QList<RecordedRequest> SampleStore::requests() const
 {
     QList<RecordedRequest> list;

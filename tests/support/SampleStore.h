@@ -117,6 +117,9 @@ public:
     bool addSwitch(const SampleStoreSwitch &sw);
     void clearSwitches();
 
+    // The identifiers of the catalogue's fixtures ("/__control/catalogue"); empty on failure.
+    QJsonObject catalogue() const;
+
     // The account the log-in route accepts (default: "dj" / "secret").
     bool setAccount(const QString &username, const QString &password);
 

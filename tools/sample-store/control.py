@@ -214,6 +214,9 @@ def _fixtures(catalogue):
         "searchPerformer": {"query": performer.name, "performer": performer.id},
         "restrictedRelease": restricted,
         "discountedRelease": discounted,
+        "alsoBoughtRelease": next(r.id for r in catalogue.releases if catalogue.also_bought(r)),
+        "releaseWithoutAlsoBought": next(
+            (r.id for r in catalogue.releases if not catalogue.also_bought(r)), None),
         "remixerOnlyRelease": _remixer_only_release(catalogue),
         "chartMatchedAtThirdTrack": _chart_matched_at_third_track(catalogue),
         "artwork": artwork_services.fixtures(catalogue),

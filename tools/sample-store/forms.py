@@ -120,9 +120,12 @@ def release(r):
 
 
 def release_detail(r, catalogue):
-    return '<release id="%d" exclusive="%s">%s%s</release>' % (
+    also = catalogue.also_bought(r)
+    feature = ('<feature type="Release">%s</feature>' % "".join(release(x) for x in also)
+               if also else "")
+    return '<release id="%d" exclusive="%s">%s%s%s</release>' % (
         r.id, "yes" if r.exclusive else "no", _release_core(r),
-        "".join(track(t) for t in catalogue.release_tracks(r)))
+        "".join(track(t) for t in catalogue.release_tracks(r)), feature)
 
 
 @functools.lru_cache(maxsize=20000)

@@ -375,6 +375,24 @@ class Catalogue:
         base = GENRE_FEATURE_BASE + 10 * genre.id
         return [self.features[base + k] for k in (1, 2, 3)]
 
+    def also_bought(self, release):
+        """What buyers of the release also bought: 4 to 12 other releases, or none for every
+        seventh release (by its place in the catalogue)."""
+        count = len(self.releases)
+        if release.index % 7 == 3 or count < 2:
+            return []
+        wanted = min(4 + (release.index * 5) % 9, count - 1)
+        step = 1 + (release.index * 3) % 5
+        found, k = [], release.index
+        while len(found) < wanted:
+            k = (k + step) % count
+            other = self.releases[k]
+            if other is not release and other not in found:
+                found.append(other)
+            elif other in found:
+                k += 1
+        return found
+
     def release_tracks(self, release):
         return self.tracks[release.first_track:release.first_track + release.track_count]
 

@@ -348,6 +348,19 @@ class ServerTest(unittest.TestCase):
         response, _ = self.send("GET", "/items/imageCatalog/300000/0/0/0/0/0/3000001.png")
         self.assertEqual(response.status, 404)
 
+    def test_release_details_carry_what_buyers_also_bought(self):
+        response, data = self.send("GET", "/__control/catalogue")
+        fixtures = json.loads(data)
+        def features(identifier):
+            release = self.result("/catalog/releases/detail/id/%d" % identifier).find("release")
+            return [f for f in release.findall("feature") if f.get("type") == "Release"]
+        (feature,) = features(fixtures["alsoBoughtRelease"])
+        others = [int(r.get("id")) for r in feature.findall("release")]
+        self.assertTrue(4 <= len(others) <= 12)
+        self.assertNotIn(fixtures["alsoBoughtRelease"], others)
+        self.assertEqual(len(set(others)), len(others))
+        self.assertEqual(features(fixtures["releaseWithoutAlsoBought"]), [])
+
     def test_matching_fixtures_hold_what_they_promise(self):
         fixtures = json.loads(self.send("GET", "/__control/catalogue")[1])
         remix = fixtures["remixerOnlyRelease"]

@@ -1,0 +1,350 @@
+#include "ZVItemDetailController.h"
+
+#include "ImageNamed.h"
+#include "ListResources.h"
+#include "ZVAccessor.h"
+#include "ZVBrowserListServices.h"
+#include "ZVBuyButton.h"
+#include "ZVImageView.h"
+#include "ZVItemState.h"
+#include "ZVListSupport.h"
+#include "ZVPlayerContentProvider.h"
+#include "ZVReflectionTextField.h"
+#include "ZVStandardButton.h"
+#include "ZVTableView.h"
+#include "ZVTrackContainer.h"
+#include "ZVTracksController.h"
+#include "ZVView.h"
+#include "foundation/UserDefaults.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kDetailTracksAutosaveName = QStringLiteral("Detail Tracks");
+constexpr int kSpacerHeight = 8;
+
+QLabel *headerLabel(QWidget *parent, int pixelSize, bool bold, const QColor &colour)
+{
+    auto *label = new QLabel(parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+ZVItemDetailController::ZVItemDetailController(QObject *parent)
+    : ZVController(parent)
+{
+    zvInitListResources();
+}
+
+ZVItemDetailController::~ZVItemDetailController()
+{
+    ZVListSupport::removeObservers(_observers);
+    if (_accessor)
+        _accessor->cancel();
+    if (_imageLoader)
+        _imageLoader->cancel();
+}
+
+void ZVItemDetailController::build(bool withArtistsLine)
+{
+    auto *view = new ZVView;
+    auto *outer = new QVBoxLayout(view);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    _containerView = new QWidget(view);
+    outer->addWidget(_containerView);
+    auto *column = new QVBoxLayout(_containerView);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget(_containerView);
+    header->setFixedHeight(84);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 10, 12, 8);
+    row->setSpacing(12);
+    _coverView = new ZVImageView(header);
+    _coverView->setFixedSize(60, 60);
+    row->addWidget(_coverView, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    _nameLabel = headerLabel(header, 16, true, Qt::white);
+    texts->addWidget(_nameLabel);
+    if (withArtistsLine) {
+        _artistsLabel = headerLabel(header, 12, false, QColor(210, 210, 210));
+        texts->addWidget(_artistsLabel);
+    }
+    _detailsLabel = headerLabel(header, 11, false, QColor(160, 160, 160));
+    texts->addWidget(_detailsLabel);
+    _detailsReflectionLabel = new ZVReflectionTextField(header);
+    _detailsReflectionLabel->setFont(_detailsLabel->font());
+    _detailsReflectionLabel->setFixedHeight(12);
+    texts->addWidget(_detailsReflectionLabel);
+    texts->addStretch();
+    row->addLayout(texts, 1);
+    _listenButton = new ZVStandardButton(header);
+    _listenButton->setText(tr("Listen"));
+    connect(_listenButton, &QPushButton::clicked, this, [this] { listen(); });
+    row->addWidget(_listenButton, 0, Qt::AlignVCenter);
+    _buyButton = new ZVBuyButton(header);
+    _buyButton->setSegmentCount(1);
+    _buyButton->setLabel(tr("Buy"), 0);
+    _buyButton->installEventFilter(this);
+    connect(_buyButton, &ZVBuyButton::triggered, this, [this] { buy(); });
+    row->addWidget(_buyButton, 0, Qt::AlignVCenter);
+    column->addWidget(header);
+
+    _tracksView = new QWidget(_containerView);
+    auto *tracksLayout = new QVBoxLayout(_tracksView);
+    tracksLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_tracksView, 1);
+
+    _buyMenu = new QMenu(_buyButton);
+    connect(_buyMenu, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(_buyMenu); });
+
+    setView(view);
+    awakeFromNib();
+    view->setDrawsBorder(false);
+
+    _tracksController = new ZVTracksController(this);
+    ZVTableView *table = _tracksController->tracksTableView();
+    const bool firstUse = !zv::UserDefaults::standard()
+                               .objectForKey(QStringLiteral("NSTableView Hidden Columns ")
+                                             + kDetailTracksAutosaveName)
+                               .isValid();
+    table->setAutosaveName(kDetailTracksAutosaveName);
+    if (firstUse)
+        _tracksController->showReleaseImageColumn(false);
+    tracksLayout->addWidget(_tracksController->view());
+    _containerView->hide();
+
+    _observers.append(ZVListSupport::observeMainContextChanges(
+        this, [this](const zv::Notification &n) { managedObjectContextDidChange(n); }));
+}
+
+// --- showing
+
+void ZVItemDetailController::showObject(const ZVTrackContainerPtr &object)
+{
+    if (!object)
+        return;
+    setShownObject(object);
+    setRepresentedObject(zvObjectVariant(object));
+    if (_accessor) {
+        _accessor->cancel();
+        _accessor.reset();
+    }
+    if (!object->isComplete()) {
+        const ZVTrackContainerPtr cached = cachedObject(*object);
+        if (cached && cached->isComplete()) {
+            setShownObject(cached);
+        } else {
+            _accessor = startDetailsRequest(object);
+            startProgress(this);
+            if (ZVControllerDelegate *taskDelegate = delegate())
+                taskDelegate->controllerDidStartTask(this);
+            return;
+        }
+    }
+    showComplete();
+}
+
+void ZVItemDetailController::showComplete()
+{
+    const ZVTrackContainerPtr object = shownObject();
+    _tracksController->setTracks(object ? object->tracks() : QList<ZVTrackPtr>());
+    if (_selectedTrack)
+        selectPendingTrack();
+    updateDetailView();
+    stopProgress(this);
+    _containerView->show();
+    didShowCompleteObject();
+}
+
+void ZVItemDetailController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                                              const QString &)
+{
+    if (!_accessor || accessor != _accessor.get())
+        return;
+    const auto object = zvObjectFromVariant<ZVTrackContainer>(result);
+    _accessor->cancel();
+    _accessor.reset();
+    if (object) {
+        setShownObject(object);
+        setRepresentedObject(zvObjectVariant(object));
+        showComplete();
+    }
+    stopProgress(this);
+    if (ZVControllerDelegate *taskDelegate = delegate())
+        taskDelegate->controllerDidFinishTask(this);
+}
+
+void ZVItemDetailController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                                            const QString &)
+{
+    if (!_accessor || accessor != _accessor.get())
+        return;
+    _accessor.reset();
+    stopProgress(this);
+    if (ZVControllerDelegate *taskDelegate = delegate())
+        taskDelegate->controllerDidFinishTask(this);
+    presentError(error);
+}
+
+void ZVItemDetailController::selectTrack(const ZVTrackPtr &track, bool makeFirstResponder)
+{
+    if (_tracksController->selectTrack(track, makeFirstResponder))
+        _selectedTrack.reset();
+    else
+        _selectedTrack = track;
+}
+
+void ZVItemDetailController::clear()
+{
+    _containerView->hide();
+}
+
+void ZVItemDetailController::cancel()
+{
+    if (_accessor) {
+        _accessor->cancel();
+        _accessor.reset();
+        stopProgress(this);
+    }
+    clear();
+}
+
+void ZVItemDetailController::viewDidMoveToSuperview(ZVView *view)
+{
+    ZVController::viewDidMoveToSuperview(view);
+    if (!view->parentWidget()) {
+        _containerView->hide();
+        return;
+    }
+    const ZVTrackContainerPtr object = shownObject();
+    if (object && object->isComplete())
+        _containerView->show();
+}
+
+// --- header
+
+void ZVItemDetailController::updateBuyButton()
+{
+    const ZVTrackContainerPtr object = shownObject();
+    QString reason;
+    const bool canBuy = object && ZVItemState::canPurchase(*object, &reason);
+    _buyButton->setEnabled(canBuy);
+    _buyButton->setSegmentEnabled(canBuy, 0);
+    _buyButton->setToolTip(canBuy ? QString() : reason);
+}
+
+void ZVItemDetailController::loadCover(const QString &imageRef)
+{
+    if (_imageLoader) {
+        _imageLoader->cancel();
+        _imageLoader.reset();
+    }
+    const ZVTrackContainerPtr object = shownObject();
+    if (!object)
+        return;
+    const QImage cached = object->cachedImageForRef(imageRef);
+    if (!cached.isNull()) {
+        showCover(cached);
+        return;
+    }
+    _imageLoader = ZVImageLoader::imageLoaderWithItem(object, QSizeF(60, 60), imageRef, this);
+    _imageLoader->startLoad();
+    _coverView->setImage(zvImageNamed(QStringLiteral("image_place_holder_medium")));
+}
+
+void ZVItemDetailController::imageLoader(ZVImageLoader *loader, const QImage &image,
+                                         const ZVObjectPtr &)
+{
+    if (!_imageLoader || loader != _imageLoader.get())
+        return;
+    showCover(image);
+}
+
+// --- buying, listening
+
+void ZVItemDetailController::buy(const QVariant &crate)
+{
+    const ZVTrackContainerPtr object = shownObject();
+    if (!object)
+        return;
+    if (crate.isValid())
+        ZVBrowserListServices::addItemToCrate(crate, object);
+    else
+        ZVBrowserListServices::addToDefaultCrate(object, false);
+}
+
+void ZVItemDetailController::listen()
+{
+    if (const ZVTrackContainerPtr object = shownObject())
+        ZVPlayerContentProvider::withContent({zvObjectVariant(object)})->play();
+}
+
+void ZVItemDetailController::menuNeedsUpdate(QMenu *menu)
+{
+    menu->clear();
+    const ZVTrackContainerPtr object = shownObject();
+    if (!object)
+        return;
+    QPointer<ZVItemDetailController> self(this);
+    for (QAction *item :
+         ZVBrowserListServices::crateMenuItems(object, menu, [self](const QVariant &crate) {
+             if (self)
+                 self->buy(crate);
+         }))
+        menu->addAction(item);
+}
+
+bool ZVItemDetailController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The buy button's pull-down: a context click opens the crate menu.
+    if (watched == _buyButton && event->type() == QEvent::ContextMenu) {
+        if (_buyButton->isEnabled())
+            _buyMenu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    return ZVController::eventFilter(watched, event);
+}
+
+// --- crates
+
+void ZVItemDetailController::managedObjectContextDidChange(const zv::Notification &notification)
+{
+    if (followsCratesOnlyOnScreen() && !ZVListSupport::isInSuperview(*this))
+        return;
+    const ZVTrackContainerPtr object = shownObject();
+    if (!object)
+        return;
+    if (!ZVListSupport::changeHasEntry(
+            notification, {crateEntityName()}, true,
+            [&object](const ZVObjectPtr &item) { return object->isEqualToObject(*item); }))
+        return;
+    updateDetailView();
+    _tracksController->tracksTableView()->viewport()->update();
+}
+
+// --- browser spacer
+
+void ZVItemDetailController::showBrowserSpacer()
+{
+    if (_spacerView)
+        return;
+    _spacerView = ZVBrowserListServices::newBrowserSpacerView(view());
+    _spacerView->setFixedHeight(kSpacerHeight);
+    static_cast<QVBoxLayout *>(view()->layout())->insertWidget(0, _spacerView);
+}

@@ -1,0 +1,25 @@
+#include "ZVLabelPage.h"
+
+#include "ZVLabelStandInPage.h"
+
+namespace {
+
+ZVLabelPage::Maker &maker()
+{
+    static ZVLabelPage::Maker installed = nullptr;
+    return installed;
+}
+
+} // namespace
+
+ZVLabelPage *ZVLabelPage::make(QObject *parent)
+{
+    if (maker())
+        return maker()(parent);
+    return new ZVLabelStandInPage(parent);
+}
+
+void ZVLabelPage::setMaker(Maker value)
+{
+    maker() = value;
+}

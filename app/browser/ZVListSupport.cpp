@@ -1,0 +1,130 @@
+#include "ZVListSupport.h"
+
+#include "ZVBrowserListServices.h"
+#include "ZVController.h"
+#include "ZVItem.h"
+#include "ZVItemState.h"
+#include "ZVPlayerNotifications.h"
+#include "ZVTableView.h"
+#include "ZVView.h"
+#include "objectstore/ManagedObject.h"
+#include "objectstore/ManagedObjectContext.h"
+
+#include <QCoreApplication>
+
+namespace ZVListSupport {
+
+ZVTrackPtr currentTrack()
+{
+    ZVItemStateSources *sources = ZVItemState::sources();
+    return sources ? sources->currentTrack() : nullptr;
+}
+
+bool isInSuperview(const ZVController &controller)
+{
+    return controller.view() && controller.view()->parentWidget();
+}
+
+void redrawColumn(ZVTableView *table, const QString &columnIdentifier)
+{
+    if (!table)
+        return;
+    const int column = table->columnWithIdentifier(columnIdentifier);
+    if (column < 0 || table->isColumnHidden(column))
+        return;
+    QWidget *viewport = table->viewport();
+    viewport->update(QRect(table->columnViewportPosition(column), 0, table->columnWidth(column),
+                           viewport->height()));
+}
+
+QList<zv::ObserverToken>
+observePlayback(QObject *context, const std::function<void(const zv::Notification &)> &handler)
+{
+    auto &center = zv::NotificationCenter::defaultCenter();
+    QList<zv::ObserverToken> tokens;
+    for (const QString &name :
+         {playbackDidStartNotification, playbackDidStopNotification, playbackDidFinishNotification})
+        tokens.append(center.addObserver(name, nullptr, context, handler));
+    return tokens;
+}
+
+zv::ObserverToken
+observeMainContextChanges(QObject *context,
+                          const std::function<void(const zv::Notification &)> &handler)
+{
+    return zv::NotificationCenter::defaultCenter().addObserver(
+        zv::kManagedObjectContextObjectsDidChangeNotification, nullptr, context,
+        [handler](const zv::Notification &notification) {
+            ZVItemStateSources *sources = ZVItemState::sources();
+            if (sources && sources->mainContext() && notification.object == sources->mainContext())
+                handler(notification);
+        });
+}
+
+zv::ObserverToken observeOfInterestCriteria(QObject *context, const std::function<void()> &handler)
+{
+    return zv::NotificationCenter::defaultCenter().addObserver(
+        ZVListOfInterestMatchCriteriaDidChange, nullptr, context,
+        [handler](const zv::Notification &) { handler(); });
+}
+
+void removeObservers(QList<zv::ObserverToken> &tokens)
+{
+    for (zv::ObserverToken token : std::as_const(tokens))
+        zv::NotificationCenter::defaultCenter().removeObserver(token);
+    tokens.clear();
+}
+
+bool changeHasEntry(const zv::Notification &notification, const QStringList &entityNames,
+                    bool lookAtDeleted, const std::function<bool(const ZVObjectPtr &)> &matches)
+{
+    QStringList keys{zv::kInsertedObjectsKey};
+    if (lookAtDeleted)
+        keys.append(zv::kDeletedObjectsKey);
+    for (const QString &key : std::as_const(keys)) {
+        const QVariantList objects = notification.userInfo.value(key).toList();
+        for (const QVariant &value : objects) {
+            const auto entry = value.value<zv::ManagedObjectPtr>();
+            if (!entry || !entityNames.contains(entry->entityName()))
+                continue;
+            const ZVObjectPtr item
+                = zvObjectFromVariant<ZVObject>(entry->valueForKey(QStringLiteral("object")));
+            if (item && matches(item))
+                return true;
+        }
+    }
+    return false;
+}
+
+void resetRelevance(const QVariantList &rows)
+{
+    for (const QVariant &row : rows)
+        if (const ZVObjectPtr object = zvObjectFromVariant<ZVObject>(row))
+            ZVItemState::setRelevance(*object, 0);
+}
+
+QString playedStatusToolTip(const ZVItem &item)
+{
+    if (ZVItemState::isPlaying(item))
+        return QCoreApplication::translate("ZVLists", "Playing");
+    if (ZVItemState::played(item))
+        return QCoreApplication::translate("ZVLists", "Played");
+    return {};
+}
+
+QString flagsToolTip(const ZVObject &object)
+{
+    if (ZVItemState::relevance(object) == 2)
+        return QCoreApplication::translate("ZVLists", "This item is \"Of Interest\"");
+    return {};
+}
+
+QString buyToolTip(const ZVItem &item)
+{
+    QString reason;
+    if (ZVItemState::canPurchase(item, &reason))
+        return {};
+    return reason.isNull() ? QString(QLatin1String("")) : reason;
+}
+
+} // namespace ZVListSupport

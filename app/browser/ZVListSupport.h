@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ZVModelTypes.h"
+#include "foundation/NotificationCenter.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+class QObject;
+class ZVController;
+class ZVItem;
+class ZVObject;
+class ZVTableView;
+
+// What the catalogue's lists, panes and panel share: the player's current track, their
+// observations and the texts of their tooltips. Main thread only.
+namespace ZVListSupport {
+
+// The track last handed to the player, or null.
+ZVTrackPtr currentTrack();
+// Whether the controller's view is in a superview (on screen, or about to be).
+bool isInSuperview(const ZVController &controller);
+// Redraws one column of a table (nothing when the table has no such column).
+void redrawColumn(ZVTableView *table, const QString &columnIdentifier);
+
+// Observes the three playback notifications (any sender); the observers go with context.
+QList<zv::ObserverToken>
+observePlayback(QObject *context, const std::function<void(const zv::Notification &)> &handler);
+// Observes the changes of the application's main store context: the handler hears each of
+// them; the observer goes with context.
+zv::ObserverToken
+observeMainContextChanges(QObject *context,
+                          const std::function<void(const zv::Notification &)> &handler);
+// Observes changes of the of-interest rules.
+zv::ObserverToken observeOfInterestCriteria(QObject *context, const std::function<void()> &handler);
+void removeObservers(QList<zv::ObserverToken> &tokens);
+
+// Whether the change holds, among its inserted (and, when asked, deleted) objects, an entry
+// of one of the entities whose stored item ("object") passes the test.
+bool changeHasEntry(const zv::Notification &notification, const QStringList &entityNames,
+                    bool lookAtDeleted, const std::function<bool(const ZVObjectPtr &)> &matches);
+
+// Forgets the cached of-interest relevance of each row's store object.
+void resetRelevance(const QVariantList &rows);
+
+// Tooltips: "Playing" for the item of the current track, else "Played" once played, else
+// none; "This item is "Of Interest"" for relevance 2, else none; the reason the item cannot
+// be bought, or none.
+QString playedStatusToolTip(const ZVItem &item);
+QString flagsToolTip(const ZVObject &object);
+QString buyToolTip(const ZVItem &item);
+
+} // namespace ZVListSupport

@@ -1,0 +1,96 @@
+#include "ZVReleaseDetailController.h"
+
+#include "ZVCache.h"
+#include "ZVFormatting.h"
+#include "ZVGenre.h"
+#include "ZVImageView.h"
+#include "ZVLabel.h"
+#include "ZVPerformer.h"
+#include "ZVRelease.h"
+#include "ZVReleaseAccessor.h"
+#include "ZVTracksController.h"
+
+ZVReleaseDetailController::ZVReleaseDetailController(QObject *parent)
+    : ZVItemDetailController(parent)
+{
+    build(true);
+}
+
+void ZVReleaseDetailController::setReleaseInfo(const ZVReleasePtr &release)
+{
+    showObject(release);
+}
+
+ZVTrackContainerPtr ZVReleaseDetailController::shownObject() const
+{
+    return _release;
+}
+
+void ZVReleaseDetailController::setShownObject(const ZVTrackContainerPtr &object)
+{
+    _release = std::dynamic_pointer_cast<ZVRelease>(object);
+}
+
+ZVTrackContainerPtr ZVReleaseDetailController::cachedObject(const ZVTrackContainer &object) const
+{
+    return ZVCache::sharedInstance().objectForIdentifier<ZVRelease>(object.identifier());
+}
+
+std::shared_ptr<ZVAccessor>
+ZVReleaseDetailController::startDetailsRequest(const ZVTrackContainerPtr &object)
+{
+    auto accessor = std::make_shared<ZVReleaseAccessor>(this, true, true);
+    accessor->releaseDetails(std::dynamic_pointer_cast<ZVRelease>(object));
+    return accessor;
+}
+
+void ZVReleaseDetailController::selectPendingTrack()
+{
+    _tracksController->selectTrack(_selectedTrack, false);
+}
+
+void ZVReleaseDetailController::didShowCompleteObject()
+{
+    if (auto *loaded = dynamic_cast<ZVReleaseDetailControllerDelegate *>(delegate()))
+        loaded->releaseDetailControllerDidLoadDetailsForRelease(this, _release);
+}
+
+QString ZVReleaseDetailController::artistsText(const ZVRelease &release)
+{
+    QString text = ZVPerformer::formatPerformers(release.performers(), QStringLiteral("Artist"));
+    if (text.isEmpty())
+        text = ZVPerformer::formatPerformers(release.performers(), QStringLiteral("Remixer"));
+    return text.isEmpty() ? QString(QLatin1String("")) : tr("By %1").arg(text);
+}
+
+QString ZVReleaseDetailController::detailsText(const ZVRelease &release)
+{
+    const QDateTime released = release.dateReleased();
+    const QString date = released.isValid()
+                             ? released.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))
+                             : QString();
+    const ZVGenrePtr genre = release.genre();
+    const ZVLabelPtr label = release.label();
+    return tr("Released: %1    Genre: %2    Label: %3    Price: %4")
+        .arg(date, genre ? genre->name() : QString(), label ? label->name() : QString(),
+             zvPriceValue(release.price().value_or(0)));
+}
+
+void ZVReleaseDetailController::updateReleaseDetailView()
+{
+    if (!_release)
+        return;
+    _nameLabel->setText(_release->name());
+    _nameLabel->setToolTip(_release->name());
+    _artistsLabel->setText(artistsText(*_release));
+    const QString details = detailsText(*_release);
+    _detailsLabel->setText(details);
+    _detailsReflectionLabel->setText(details);
+    loadCover(QStringLiteral("release"));
+    updateBuyButton();
+}
+
+void ZVReleaseDetailController::showCover(const QImage &image)
+{
+    _coverView->setImage(image.copy());
+}

@@ -1,0 +1,447 @@
+#include "ZVTracksController.h"
+
+#include "ListResources.h"
+#include "ZVBrowserListServices.h"
+#include "ZVBuyButtonDelegate.h"
+#include "ZVHyperlinkTextCell.h"
+#include "ZVItemState.h"
+#include "ZVLabel.h"
+#include "ZVLabelCell.h"
+#include "ZVListSupport.h"
+#include "ZVOfInterestFlagTransformer.h"
+#include "ZVPerformerCell.h"
+#include "ZVRelease.h"
+#include "ZVStandardTextCell.h"
+#include "ZVTableView.h"
+#include "ZVTrack.h"
+#include "ZVTrackNumberCell.h"
+#include "ZVTrackPriceReleasedCell.h"
+#include "ZVView.h"
+#include "ui/ArrayController.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kEchofindAction = QStringLiteral("echofindThisTrack:");
+
+} // namespace
+
+ZVTracksController::ZVTracksController(QObject *parent)
+    : ZVController(parent)
+{
+    zvInitListResources();
+    ZVOfInterestFlagTransformer::registerOnce();
+    auto *view = new ZVView;
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _tracksController = new zv::ArrayController(this);
+    _tracksTableView = new ZVTableView(view);
+    _tracksTableView->setController(_tracksController);
+    layout->addWidget(_tracksTableView);
+
+    _tableMenu = new QMenu(_tracksTableView);
+    QAction *echofind = _tableMenu->addAction(tr("Echofind This Track"));
+    connect(echofind, &QAction::triggered, this, [this] { echofindThisTrack(nullptr); });
+    _ofInterestContextMenu = _tableMenu->addMenu(tr("Of Interest"));
+    _tracksTableView->setTableMenu(_tableMenu);
+
+    _buyMenu = new QMenu(_tracksTableView);
+    setView(view);
+    addColumns();
+    awakeFromNib();
+}
+
+ZVTracksController::~ZVTracksController()
+{
+    ZVListSupport::removeObservers(_observers);
+}
+
+void ZVTracksController::addColumns()
+{
+    ZVTableView *table = _tracksTableView;
+    table->verticalHeader()->setDefaultSectionSize(34);
+    ZVTableColumn played(kPlayedStatusColumn, {}, QStringLiteral("self"),
+                         QStringLiteral("ZVPlayedTransformer"), new ZVStandardTextCell, 22, 22);
+    played.headerImageName = QStringLiteral("played_header_16");
+    played.alignment = Qt::AlignCenter;
+    table->addColumn(played);
+    table->addColumn({kTrackNumberColumn,
+                      tr("#"),
+                      QStringLiteral("self"),
+                      {},
+                      new ZVTrackNumberCell(_tracksController),
+                      28});
+
+    auto *name = new ZVHyperlinkTextCell;
+    name->setAction([this](ZVTableView *) { showRelease(_tracksTableView); });
+    table->addColumn({kTrackNameColumn,
+                      tr("Track Name"),
+                      QStringLiteral("name"),
+                      {},
+                      name,
+                      180,
+                      20,
+                      false,
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("name")});
+    table->addColumn({kArtistRemixerColumn,
+                      tr("Artist / Remixer"),
+                      QStringLiteral("self"),
+                      {},
+                      new ZVPerformerCell(QStringLiteral("All")),
+                      160,
+                      20,
+                      false,
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("sortablePerformersString")});
+    table->addColumn({kArtistColumn,
+                      tr("Artist"),
+                      QStringLiteral("self"),
+                      {},
+                      new ZVPerformerCell(QStringLiteral("Artist")),
+                      140,
+                      20,
+                      true});
+    table->addColumn({kRemixerColumn,
+                      tr("Remixer"),
+                      QStringLiteral("self"),
+                      {},
+                      new ZVPerformerCell(QStringLiteral("Remixer")),
+                      140,
+                      20,
+                      true});
+    auto *release = new ZVHyperlinkTextCell;
+    release->setAction([this](ZVTableView *) { showRelease(_tracksTableView); });
+    table->addColumn({kReleaseNameColumn,
+                      tr("Release Name"),
+                      QStringLiteral("releaseInfo.name"),
+                      {},
+                      release,
+                      160,
+                      20,
+                      false,
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("releaseInfo.name")});
+    auto *label = new ZVLabelCell;
+    label->setAction([this](ZVTableView *) { showLabel(_tracksTableView); });
+    table->addColumn({kLabelColumn,
+                      tr("Label"),
+                      QStringLiteral("label"),
+                      {},
+                      label,
+                      120,
+                      20,
+                      false,
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("label.name")});
+    auto *released = new ZVTrackPriceReleasedCell;
+    table->addColumn({kReleasedPriceColumn,
+                      tr("Released / Price"),
+                      QStringLiteral("self"),
+                      {},
+                      released,
+                      90,
+                      20,
+                      false,
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("dateReleased"),
+                      zv::SortComparison::Compare});
+    ZVTableColumn flags(kFlagsColumn, {}, QStringLiteral("self"),
+                        ZVOfInterestFlagTransformer::kName, new ZVStandardTextCell, 22, 22);
+    flags.headerImageName = QStringLiteral("flag_header_16");
+    flags.alignment = Qt::AlignCenter;
+    table->addColumn(flags);
+    auto *buy = new ZVBuyButtonDelegate;
+    buy->setAction(
+        [this](QAbstractItemView *, const QModelIndex &index) { buyTrack(index.row()); });
+    table->addColumn({kBuyColumn, tr("Buy"), QStringLiteral("self"),
+                      QStringLiteral("ZVPriceTransformer"), buy, 56, 40});
+    table->addColumn({kAlbumArtworkColumn,
+                      tr("Artwork"),
+                      QStringLiteral("smallDisplayImage"),
+                      {},
+                      new ZVStandardTextCell,
+                      40,
+                      40});
+}
+
+void ZVTracksController::awakeFromNib()
+{
+    ZVController::awakeFromNib();
+    ZVTableView *table = _tracksTableView;
+    table->setEventDelegate(this);
+    table->setTableDelegate(this);
+    table->setHighlightItemsOfInterest(true);
+    table->setHighlightItemsInCrate(true);
+    table->setHighlightItemsPurchased(true);
+    table->setHighlightItemsRestricted(true);
+    table->viewport()->installEventFilter(this);
+    ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
+    connect(_buyMenu, &QMenu::aboutToShow, this,
+            [this] { menuNeedsUpdate(_buyMenu, _buyMenu->property("row").toInt()); });
+
+    _observers += ZVListSupport::observePlayback(
+        this, [this](const zv::Notification &) { playerStateDidChange(); });
+    _observers.append(ZVListSupport::observeMainContextChanges(
+        this, [this](const zv::Notification &n) { managedObjectContextDidChange(n); }));
+    _observers.append(ZVListSupport::observeOfInterestCriteria(
+        this, [this] { ofInterestMatchCriteriaDidChange(); }));
+}
+
+// --- rows
+
+void ZVTracksController::setTracks(const QList<ZVTrackPtr> &tracks)
+{
+    QVariantList rows;
+    rows.reserve(tracks.size());
+    for (const ZVTrackPtr &track : tracks)
+        if (track)
+            rows.append(zvObjectVariant(track));
+    _tracksController->setContent(rows);
+    _tracksTableView->resetTracking();
+    _tracksTableView->horizontalScrollBar()->setValue(0);
+    _tracksTableView->verticalScrollBar()->setValue(0);
+}
+
+QList<ZVTrackPtr> ZVTracksController::tracks() const
+{
+    QList<ZVTrackPtr> tracks;
+    for (const QVariant &row : _tracksController->arrangedObjects())
+        if (ZVTrackPtr track = zvObjectFromVariant<ZVTrack>(row))
+            tracks.append(track);
+    return tracks;
+}
+
+void ZVTracksController::clear()
+{
+    _tracksController->setContent({});
+    _tracksTableView->resetTracking();
+}
+
+ZVTrackPtr ZVTracksController::trackAtRow(int row) const
+{
+    return zvObjectFromVariant<ZVTrack>(_tracksController->arrangedObjectAt(row));
+}
+
+int ZVTracksController::arrangedRowOf(const ZVTrackPtr &track) const
+{
+    if (!track)
+        return -1;
+    const QVariantList &rows = _tracksController->arrangedObjects();
+    for (int row = 0; row < rows.size(); ++row) {
+        const ZVTrackPtr listed = zvObjectFromVariant<ZVTrack>(rows.at(row));
+        if (listed && listed->isEqual(track.get()))
+            return row;
+    }
+    return -1;
+}
+
+void ZVTracksController::scrollRowToVisible(int row)
+{
+    _tracksTableView->scrollTo(_tracksTableView->model()->index(row, 0));
+}
+
+bool ZVTracksController::selectTrack(const ZVTrackPtr &track, bool makeFirstResponder)
+{
+    const int row = arrangedRowOf(track);
+    if (row < 0)
+        return false;
+    _tracksController->setSelectionIndex(row);
+    if (_tracksController->selectionIndex() != row)
+        return false;
+    if (makeFirstResponder)
+        _tracksTableView->setFocus(Qt::OtherFocusReason);
+    scrollRowToVisible(row);
+    return true;
+}
+
+void ZVTracksController::makeActive()
+{
+    _tracksTableView->setFocus(Qt::OtherFocusReason);
+}
+
+void ZVTracksController::showReleaseImageColumn(bool show)
+{
+    _tracksTableView->setColumnHiddenByIdentifier(kAlbumArtworkColumn, !show);
+}
+
+void ZVTracksController::showTrackNumberColumn(bool show)
+{
+    _tracksTableView->setColumnHiddenByIdentifier(kTrackNumberColumn, !show);
+}
+
+bool ZVTracksController::containsItem(const ZVObjectPtr &item) const
+{
+    const auto track = std::dynamic_pointer_cast<ZVTrack>(item);
+    if (!track)
+        return false;
+    for (const QVariant &row : _tracksController->arrangedObjects()) {
+        const ZVTrackPtr listed = zvObjectFromVariant<ZVTrack>(row);
+        if (listed && listed->identifier() == track->identifier())
+            return true;
+    }
+    return false;
+}
+
+void ZVTracksController::showDetailsOfCurrentPlayingTrack(QObject *sender)
+{
+    const ZVTrackPtr current = ZVListSupport::currentTrack();
+    if (!current)
+        return;
+    const QVariantList &rows = _tracksController->arrangedObjects();
+    for (int row = 0; row < rows.size(); ++row) {
+        const ZVTrackPtr listed = zvObjectFromVariant<ZVTrack>(rows.at(row));
+        if (listed && listed->identifier() == current->identifier()) {
+            _tracksController->setSelectionIndex(row);
+            scrollRowToVisible(row);
+            return;
+        }
+    }
+    ZVController::showDetailsOfCurrentPlayingTrack(sender);
+}
+
+// --- actions
+
+void ZVTracksController::showRelease(QObject *)
+{
+    if (const ZVTrackPtr track = trackAtRow(_tracksTableView->clickedRow()))
+        ZVBrowserListServices::openRelease(track->releaseInfo(), nullptr, true);
+}
+
+void ZVTracksController::showLabel(QObject *)
+{
+    if (const ZVTrackPtr track = trackAtRow(_tracksTableView->clickedRow()))
+        ZVBrowserListServices::openLabel(track->label(), true);
+}
+
+void ZVTracksController::buyTrack(int row, const QVariant &crate)
+{
+    const ZVTrackPtr track = trackAtRow(row);
+    if (!track)
+        return;
+    if (crate.isValid())
+        ZVBrowserListServices::addItemToCrate(crate, track);
+    else
+        ZVBrowserListServices::addToDefaultCrate(track, false);
+}
+
+void ZVTracksController::echofindThisTrack(QObject *)
+{
+    for (const ZVObjectPtr &item : _tracksTableView->selectedItems())
+        if (const auto track = std::dynamic_pointer_cast<ZVTrack>(item))
+            ZVBrowserListServices::openEchofind(track, true);
+}
+
+void ZVTracksController::menuNeedsUpdate(QMenu *menu, int row)
+{
+    menu->clear();
+    const ZVTrackPtr track = trackAtRow(row);
+    if (!track)
+        return;
+    QPointer<ZVTracksController> self(this);
+    const QList<QAction *> items
+        = ZVBrowserListServices::crateMenuItems(track, menu, [self, track](const QVariant &crate) {
+              if (self)
+                  ZVBrowserListServices::addItemToCrate(crate, track);
+          });
+    for (QAction *item : items)
+        menu->addAction(item);
+}
+
+bool ZVTracksController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The buy button's pull-down: a context click on a row's buy cell opens its crate menu.
+    if (event->type() == QEvent::ContextMenu && _tracksTableView
+        && watched == _tracksTableView->viewport()) {
+        auto *context = static_cast<QContextMenuEvent *>(event);
+        const QModelIndex index = _tracksTableView->indexAt(context->pos());
+        if (index.isValid() && _tracksTableView->column(index.column()).identifier == kBuyColumn) {
+            if (tableCellIsEnabled(_tracksTableView, kBuyColumn, index.row())) {
+                _buyMenu->setProperty("row", index.row());
+                _buyMenu->popup(context->globalPos());
+            }
+            return true;
+        }
+    }
+    return ZVController::eventFilter(watched, event);
+}
+
+// --- table delegate
+
+QString ZVTracksController::tableToolTip(ZVTableView *, const QString &columnIdentifier, int row)
+{
+    const ZVTrackPtr track = trackAtRow(row);
+    if (!track)
+        return {};
+    if (columnIdentifier == kBuyColumn)
+        return ZVListSupport::buyToolTip(*track);
+    if (columnIdentifier == kPlayedStatusColumn)
+        return ZVListSupport::playedStatusToolTip(*track);
+    if (columnIdentifier == kFlagsColumn)
+        return ZVListSupport::flagsToolTip(*track);
+    return {};
+}
+
+bool ZVTracksController::tableCellIsEnabled(ZVTableView *, const QString &columnIdentifier, int row)
+{
+    if (columnIdentifier != kBuyColumn)
+        return true;
+    const ZVTrackPtr track = trackAtRow(row);
+    return track && ZVItemState::canPurchase(*track);
+}
+
+void ZVTracksController::tableWillDisplayCell(ZVTableView *table, const QString &columnIdentifier,
+                                              int row)
+{
+    tableViewWillDisplayCell(table, columnIdentifier, row);
+}
+
+bool ZVTracksController::respondsToAction(const QString &action) const
+{
+    return action == kEchofindAction || ZVController::respondsToAction(action);
+}
+
+bool ZVTracksController::performAction(const QString &action, QObject *sender)
+{
+    if (action == kEchofindAction) {
+        echofindThisTrack(sender);
+        return true;
+    }
+    return ZVController::performAction(action, sender);
+}
+
+// --- marks
+
+void ZVTracksController::playerStateDidChange()
+{
+    if (ZVListSupport::isInSuperview(*this))
+        ZVListSupport::redrawColumn(_tracksTableView, kPlayedStatusColumn);
+}
+
+void ZVTracksController::managedObjectContextDidChange(const zv::Notification &notification)
+{
+    const QVariantList &rows = _tracksController->arrangedObjects();
+    const bool concernsRow = ZVListSupport::changeHasEntry(
+        notification, {QStringLiteral("TrackInCrate")}, true, [&rows](const ZVObjectPtr &item) {
+            for (const QVariant &row : rows) {
+                const ZVObjectPtr listed = zvObjectFromVariant<ZVObject>(row);
+                if (listed && listed->isEqual(item.get()))
+                    return true;
+            }
+            return false;
+        });
+    if (concernsRow)
+        _tracksTableView->viewport()->update();
+}
+
+void ZVTracksController::ofInterestMatchCriteriaDidChange()
+{
+    ZVListSupport::resetRelevance(_tracksController->arrangedObjects());
+    _tracksTableView->viewport()->update();
+}

@@ -1,0 +1,168 @@
+// The tracks list against its peer: 10,000 tracks read from the sample store are handed to the
+// list (setTracks) and its first page painted, all columns shown and every tint rule on; the
+// peer is a bare QTableView over a plain model of the same rows' texts. Each iteration does
+// both, timed apart; "ratio_to_qt" is the list's time over the peer's (below 1 is faster).
+#include "support/BenchSampleStore.h"
+#include "support/BenchSummary.h"
+
+#include "ZVKeyValue.h"
+#include "ZVLabel.h"
+#include "ZVRelease.h"
+#include "ZVRequestBuilder.h"
+#include "ZVTableView.h"
+#include "ZVTrack.h"
+#include "ZVTrackAccessor.h"
+#include "ZVTracksController.h"
+#include "ZVValueTransformers.h"
+#include "ZVView.h"
+
+#include "foundation/UserDefaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QObject>
+#include <QTableView>
+
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class Collector : public QObject, public ZVAccessorDelegate
+{
+public:
+    void requestDidFinish(ZVAccessor *, const QVariant &result, const QString &) override
+    {
+        for (const QVariant &row : result.toList())
+            if (ZVTrackPtr track = zvObjectFromVariant<ZVTrack>(row))
+                tracks.append(track);
+    }
+    void requestDidFail(ZVAccessor *, const zv::Error &, const QString &) override {}
+    QList<ZVTrackPtr> tracks;
+};
+
+QList<ZVTrackPtr> &tracks()
+{
+    static QList<ZVTrackPtr> list;
+    return list;
+}
+
+// The peer: the texts a person reads in the list's columns.
+class PlainModel : public QAbstractTableModel
+{
+public:
+    void setRows(const QList<QStringList> &rows)
+    {
+        beginResetModel();
+        _rows = rows;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(_rows.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 9;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return _rows.at(index.row()).value(index.column());
+    }
+
+private:
+    QList<QStringList> _rows;
+};
+
+void BM_TracksListFill(benchmark::State &state)
+{
+    QList<QStringList> texts;
+    for (const ZVTrackPtr &track : tracks()) {
+        const ZVReleasePtr release = track->releaseInfo();
+        const ZVLabelPtr label = track->label();
+        texts.append({QString::number(track->trackNumber()), track->name(),
+                      track->sortablePerformersString(), release ? release->name() : QString(),
+                      label ? label->name() : QString(),
+                      track->dateReleased().toString(QStringLiteral("d MMM yyyy")),
+                      QString::number(track->price().value_or(0)), QStringLiteral("Buy"),
+                      QString()});
+    }
+    double oursTotal = 0;
+    double peerTotal = 0;
+    for (auto _ : state) {
+        ZVTracksController list;
+        for (int column = 0; column < list.tracksTableView()->columnCount(); ++column)
+            list.tracksTableView()->setColumnHidden(column, false);
+        list.view()->resize(1200, 700);
+        list.view()->show();
+        QApplication::processEvents();
+        auto start = Clock::now();
+        list.setTracks(tracks());
+        list.tracksTableView()->viewport()->repaint();
+        const double ours = seconds(start);
+
+        QTableView peer;
+        PlainModel model;
+        peer.setModel(&model);
+        peer.verticalHeader()->setDefaultSectionSize(34);
+        peer.resize(1200, 700);
+        peer.show();
+        QApplication::processEvents();
+        start = Clock::now();
+        model.setRows(texts);
+        peer.viewport()->repaint();
+        const double theirs = seconds(start);
+
+        state.SetIterationTime(ours);
+        oursTotal += ours;
+        peerTotal += theirs;
+    }
+    const double ratio = peerTotal > 0 ? oursTotal / peerTotal : 0;
+    state.counters["ratio_to_qt"] = ratio;
+    recordBenchRatio("tracks list: 10,000 tracks to first paint", "bare QTableView", ratio, 3.0);
+}
+BENCHMARK(BM_TracksListFill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QProcess store;
+    const QString base
+        = startBenchSampleStore(store, {QStringLiteral("--tracks"), QStringLiteral("10000")});
+    if (base.isEmpty())
+        return 1;
+    auto &defaults = zv::UserDefaults::standard();
+    for (const char *key : {"apiUrl", "defaultUrl", "secureUrl", "dataUrl", "mediaUrl"})
+        defaults.setString(base, QString::fromLatin1(key));
+    ZVRequestBuilder::setStoreWebSiteAddress(base);
+    zvInstallKeyPathAccessor();
+    zvRegisterKitValueTransformers();
+    {
+        Collector collector;
+        ZVTrackAccessor accessor(&collector, false, false);
+        accessor.setResultsPerPage(1000);
+        accessor.newTracksFrom(QDateTime(), QDateTime());
+        tracks() = collector.tracks;
+    }
+    std::printf("%lld tracks from the sample store\n", static_cast<long long>(tracks().size()));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    tracks().clear();
+    stopBenchSampleStore(store);
+    return 0;
+}

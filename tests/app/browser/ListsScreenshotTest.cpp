@@ -1,0 +1,107 @@
+// The release tab's pane, a releases list with its pane and "Users Also Bought" panel, and the
+// labels list, drawn by a real X server (Xvfb) from the sample store and saved under
+// screenshots/ for a person to look at.
+#include "ListsTestSupport.h"
+
+#include "ZVFeature.h"
+#include "ZVLabel.h"
+#include "ZVLabelPage.h"
+#include "ZVLabelsController.h"
+#include "ZVReleaseDetailController.h"
+#include "ZVReleasesController.h"
+#include "ZVTracksController.h"
+#include "ZVUsersBoughtController.h"
+#include "ZVUsersBoughtReleaseView.h"
+#include "ZVView.h"
+#include "ui/ArrayController.h"
+
+#include <QDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace lists_test;
+
+namespace {
+
+class ListsScreenshotTest : public ListsTest
+{
+protected:
+    void shoot(QWidget &window, const QString &name)
+    {
+        zv::test::spinEventLoop(std::chrono::milliseconds(300));
+        const QImage shot = window.grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        const QString folder = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
+                               + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(shot.save(folder + u'/' + name));
+    }
+
+    void show(QWidget &window, ZVController &page, QSize size)
+    {
+        window.resize(size);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page.view());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    template<class T>
+    static std::shared_ptr<T> stub(qint64 identifier, const QString &name = {})
+    {
+        auto object = std::make_shared<T>();
+        object->setIdentifier(identifier);
+        object->setName(name);
+        return object;
+    }
+};
+
+TEST_F(ListsScreenshotTest, ReleaseTab)
+{
+    QWidget window;
+    ZVReleaseDetailController pane;
+    pane.setReleaseInfo(stub<ZVRelease>(fixture("alsoBoughtRelease")));
+    pane.showBrowserSpacer();
+    show(window, pane, {960, 420});
+    ZV_WAIT_UNTIL(pane.releaseInfo()->isComplete() && !pane.containerView()->isHidden());
+    ZV_WAIT_UNTIL(!pane.imageLoader() || !pane.releaseInfo()->displayImage().isNull()
+                  || pane.imageLoader()->isFinished());
+    pane.tracksController()->selectTrack(pane.releaseInfo()->tracks().value(1));
+    shoot(window, QStringLiteral("release-tab.png"));
+}
+
+TEST_F(ListsScreenshotTest, ReleasesList)
+{
+    QWidget window;
+    ZVReleasesController list;
+    show(window, list, {1100, 640});
+    QList<ZVReleasePtr> rows{fetchRelease(fixture("alsoBoughtRelease"))};
+    for (const QJsonValue &id : fixtures.value("releases").toArray())
+        if (id.toInteger() != fixture("alsoBoughtRelease"))
+            rows.append(fetchRelease(id.toInteger()));
+    list.setReleases(rows, rows.first());
+    ZV_WAIT_UNTIL(list.releaseDetailController()->releaseInfo()->isComplete());
+    ZV_WAIT_UNTIL(!list.usersBoughtController()->releases().isEmpty());
+    const QList<ZVReleasePtr> others = list.usersBoughtController()->releases();
+    ZV_WAIT_UNTIL(std::all_of(others.begin(), others.end(),
+                              [](const ZVReleasePtr &r) { return !r->displayImage().isNull(); }));
+    list.usersBoughtController()->tiles().value(1)->showPlayButton();
+    shoot(window, QStringLiteral("releases-list.png"));
+}
+
+TEST_F(ListsScreenshotTest, LabelsList)
+{
+    QWidget window;
+    ZVLabelsController list;
+    show(window, list, {800, 360});
+    QList<ZVLabelPtr> labels;
+    int i = 0;
+    for (const char *name :
+         {"Deepwater Audio", "Northbound", "Kinetic Grey", "Low Orbit", "Parallax Tapes"})
+        labels.append(stub<ZVLabel>(++i, QString::fromUtf8(name)));
+    list.setLabels(labels, labels.at(2));
+    shoot(window, QStringLiteral("labels-list.png"));
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "ZVBrowserListServices.h"
+#include "ZVCrateUtils.h"
+#include "ZVItemState.h"
+#include "ZVKeyValue.h"
+#include "ZVModelTypes.h"
+#include "ZVPlayedTransformer.h"
+#include "ZVPlayerNotifications.h"
+#include "ZVStoreStack.h"
+#include "ZVValueTransformers.h"
+
+#include "ZVChart.h"
+#include "ZVChartAccessor.h"
+#include "ZVRelease.h"
+#include "ZVReleaseAccessor.h"
+#include "ZVRequestBuilder.h"
+#include "ZVTrack.h"
+
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "objectstore/ManagedObject.h"
+#include "objectstore/ManagedObjectContext.h"
+#include "support/SampleStore.h"
+#include "support/TestSupport.h"
+#include "ui/Responder.h"
+
+#include <QEvent>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QSet>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace lists_test {
+
+inline zv::test::SampleStore &store()
+{
+    return zv::test::SampleStore::shared();
+}
+
+// The item rules over a real store file; the player is a settable track.
+class Sources : public ZVItemStateSources
+{
+public:
+    explicit Sources(zv::ManagedObjectContext &context)
+        : _context(context)
+    {}
+    bool crateContainsItem(const ZVItem &item) override
+    {
+        return ZVCrateUtils::crateContainsItem(item, _context);
+    }
+    bool hasItemAlreadyBeenPurchased(const ZVItem &item) override
+    {
+        return ZVCrateUtils::hasItemAlreadyBeenPurchased(item, _context);
+    }
+    ZVTrackPtr currentTrack() override { return current; }
+    bool hasItemBeenPlayed(const ZVItem &) override { return false; }
+    zv::ManagedObjectContext *mainContext() override { return &_context; }
+
+    ZVTrackPtr current;
+
+private:
+    zv::ManagedObjectContext &_context;
+};
+
+// Collects what a synchronous request delivers.
+class Collector : public QObject, public ZVAccessorDelegate
+{
+public:
+    void requestDidFinish(ZVAccessor *, const QVariant &result, const QString &) override
+    {
+        results.append(result);
+    }
+    void requestDidFail(ZVAccessor *, const zv::Error &e, const QString &) override { error = e; }
+    QVariantList results;
+    zv::Error error;
+};
+
+// The application's delegate in the responder chain: records the actions handed to it.
+class ApplicationRecorder : public QObject, public zv::Responder
+{
+public:
+    QObject *responderObject() override { return this; }
+    bool respondsToAction(const QString &) const override { return true; }
+    bool performAction(const QString &action, QObject *) override
+    {
+        actions.append(action);
+        return true;
+    }
+    QStringList actions;
+};
+
+// Records the regions painted in a widget.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget)
+        : _widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _widget && event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+    QRegion painted;
+
+private:
+    QWidget *_widget;
+};
+
+class ListsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(store().isRunning());
+        store().reset();
+        zvInstallKeyPathAccessor();
+        zvRegisterKitValueTransformers();
+        zv::ValueTransformer::setValueTransformer(std::make_shared<ZVPlayedTransformer>(),
+                                                  QStringLiteral("ZVPlayedTransformer"));
+        auto &defaults = zv::UserDefaults::standard();
+        for (const char *key : {"apiUrl", "defaultUrl", "secureUrl", "dataUrl", "mediaUrl"})
+            defaults.setString(store().baseUrl(), QString::fromLatin1(key));
+        defaults.setString(QStringLiteral("42"), QStringLiteral("territoryId"));
+        ZVRequestBuilder::setStoreWebSiteAddress(store().baseUrl());
+        stack = std::make_unique<ZVStoreStack>();
+        context = stack->managedObjectContext();
+        ASSERT_TRUE(context);
+        sources = std::make_unique<Sources>(*context);
+        ZVItemState::install(sources.get());
+        ZVBrowserListServices::shared() = ZVBrowserListServices::defaults();
+        ZVBrowserListServices::shared().showRelease
+            = [this](const ZVReleasePtr &release, const ZVTrackPtr &, bool) {
+                  openedReleases.append(release);
+              };
+        ZVBrowserListServices::shared().addItemToDefaultCrate
+            = [this](const ZVItemPtr &item, bool notify) {
+                  defaultCrateItems.append(item);
+                  EXPECT_FALSE(notify);
+              };
+        fixtures = store().catalogue();
+    }
+    void TearDown() override
+    {
+        ZVItemState::install(nullptr);
+        ZVBrowserListServices::shared() = ZVBrowserListServices::defaults();
+        zv::ResponderChain::setApplicationDelegate(nullptr);
+    }
+
+    qint64 fixture(const char *name) const
+    {
+        return fixtures.value(QLatin1String(name)).toInteger();
+    }
+
+    // The complete release or chart, from the store (and so in the shared cache).
+    static ZVReleasePtr fetchRelease(qint64 identifier)
+    {
+        Collector collector;
+        ZVReleaseAccessor accessor(&collector, false, false);
+        accessor.releaseDetailsWithIdentifier(identifier);
+        return collector.results.isEmpty()
+                   ? nullptr
+                   : zvObjectFromVariant<ZVRelease>(collector.results.first());
+    }
+    static ZVChartPtr fetchChart(qint64 identifier)
+    {
+        auto stub = std::make_shared<ZVChart>();
+        stub->setIdentifier(identifier);
+        Collector collector;
+        ZVChartAccessor accessor(&collector, false, false);
+        accessor.chartDetails(stub);
+        return collector.results.isEmpty()
+                   ? nullptr
+                   : zvObjectFromVariant<ZVChart>(collector.results.first());
+    }
+
+    // A crate entry of the entity holding the item, saved (the change is posted afterwards).
+    zv::ManagedObjectPtr insertEntry(const QString &entity, const ZVItemPtr &item)
+    {
+        zv::ManagedObjectPtr entry = context->insertNewObjectForEntity(entity);
+        entry->setValue(item->identifier(), QStringLiteral("identifier"));
+        entry->setValue(zvObjectVariant(item), QStringLiteral("object"));
+        EXPECT_TRUE(context->save());
+        return entry;
+    }
+    void removeEntry(const zv::ManagedObjectPtr &entry)
+    {
+        context->deleteObject(entry);
+        EXPECT_TRUE(context->save());
+    }
+
+    static void post(const QString &name, const void *object = nullptr)
+    {
+        zv::NotificationCenter::defaultCenter().post(name, object);
+    }
+
+    std::unique_ptr<ZVStoreStack> stack;
+    zv::ManagedObjectContext *context = nullptr;
+    std::unique_ptr<Sources> sources;
+    QJsonObject fixtures;
+    QList<ZVReleasePtr> openedReleases;
+    QList<ZVItemPtr> defaultCrateItems;
+};
+
+} // namespace lists_test
