@@ -1,6 +1,6 @@
 #include "ZVEchofindController.h"
 
-#include "ZVEchofindTracksList.h"
+#include "ZVTracksController.h"
 
 #include "ZVTrack.h"
 #include "ZVTrackAccessor.h"
@@ -29,7 +29,7 @@ ZVEchofindController::~ZVEchofindController()
 void ZVEchofindController::awakeFromNib()
 {
     // The base wake-up (the spinner) is not run for this page.
-    _tracksController = new ZVEchofindTracksList(this);
+    _tracksController = new ZVTracksController(this);
     _tracksController->showTrackNumberColumn(false);
     auto *layout = new QVBoxLayout(_contentView);
     layout->setContentsMargins(0, 0, 0, 0);

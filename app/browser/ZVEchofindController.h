@@ -8,7 +8,7 @@
 #include <memory>
 
 class ZVAccessor;
-class ZVEchofindTracksList;
+class ZVTracksController;
 
 // The browser page of the tracks the store finds similar to one track. The track is the
 // page's represented object; setTrack sends the one request, whose answer fills the
@@ -24,7 +24,7 @@ public:
 
     QWidget *contentView() const { return _contentView; }
     void setContentView(QWidget *view) { _contentView = view; }
-    ZVEchofindTracksList *tracksController() const { return _tracksController; }
+    ZVTracksController *tracksController() const { return _tracksController; }
 
     // Shows the track's similar tracks: asks the store and tells the delegate that work runs.
     void setTrack(const ZVTrackPtr &track);
@@ -46,6 +46,6 @@ private:
     void finishRequest();
 
     QWidget *_contentView = nullptr;
-    ZVEchofindTracksList *_tracksController = nullptr;
+    ZVTracksController *_tracksController = nullptr;
     std::shared_ptr<ZVAccessor> _accessor;
 };

@@ -7,7 +7,6 @@ target_sources(zvbrowser PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVBrowserTabContainerView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVBrowserTabStyle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVEchofindController.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVEchofindTracksList.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVBrowserSourceItem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVBrowserSpacerView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVSearchController.cpp

@@ -3,7 +3,7 @@
 
 #include "ZVBrowserItem.h"
 #include "ZVEchofindController.h"
-#include "ZVEchofindTracksList.h"
+#include "ZVTracksController.h"
 #include "ZVKitServices.h"
 #include "ZVPlaceholderController.h"
 #include "ZVSearchController.h"
