@@ -37,6 +37,7 @@
 #include "ZVBrowserController.h"
 #include "ZVCatalogueSourceItem.h"
 #include "ZVCrateController.h"
+#include "ZVCrateEnvironment.h"
 #include "ZVCrateUtils.h"
 #include "ZVDownloadController.h"
 #include "ZVOfInterestController.h"
@@ -55,8 +56,8 @@
 
 #include "ZVConfigurationAccessor.h"
 #include "ZVGenre.h"
-#include "ZVTrack.h"
 #include "ZVStringAdditions.h"
+#include "ZVTrack.h"
 
 #include "ZVChart.h"
 #include "ZVPerformer.h"
@@ -92,8 +93,8 @@
 #include <algorithm>
 #include <utility>
 
-const QString ZVConfigurationLoadedNotification = QStringLiteral(
-    "ZVConfigurationLoadedNotification");
+const QString ZVConfigurationLoadedNotification
+    = QStringLiteral("ZVConfigurationLoadedNotification");
 
 namespace {
 
@@ -171,7 +172,7 @@ const QHash<QString, ActionHandler> &actionTable()
                          QStringLiteral("the playlist window does not exist yet"));
         });
         t.insert(QStringLiteral("addCrate:"), [](AppController &, QObject *sender) {
-            sendToCrateController("addCrate", sender);
+            ZVCrateController::sharedInstance().addCrate(sender);
         });
         t.insert(QStringLiteral("importCrate:"), [](AppController &, QObject *sender) {
             sendToCrateController("importCrate", sender);
@@ -297,6 +298,13 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     ZVItemState::install(this);
 
     _notifier = new zv::DesktopNotifier(this);
+    // The crates work on the main context and post their notices and alerts here.
+    ZVCrateEnvironment crates;
+    crates.mainContext = [this] { return managedObjectContext(); };
+    crates.sharedOperationQueue = [this] { return &sharedOperationQueue(); };
+    crates.mainWindow = [this]() -> QWidget * { return mainWindow(); };
+    crates.notifier = [this] { return _notifier.data(); };
+    ZVCrateEnvironment::install(std::move(crates));
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
 }
@@ -305,6 +313,7 @@ AppController::~AppController()
 {
     if (ZVItemState::sources() == this)
         ZVItemState::install(nullptr);
+    ZVCrateEnvironment::install({});
     zv::GlobalHotKeys::shared().unregisterAll();
     delete _trayIcon;
     delete _dockMenu;
@@ -354,8 +363,7 @@ void AppController::awakeFromNib()
         playbackDidStartNotification, nullptr, this,
         [this](const zv::Notification &) { playbackDidStart(); });
 
-    _sourceListView->registerForDraggedTypes(
-        {ZVItemPboardType, QStringLiteral("text/uri-list")});
+    _sourceListView->registerForDraggedTypes({ZVItemPboardType, QStringLiteral("text/uri-list")});
     _softwareUpdater->setWindow(_mainWindow);
     loadGlobalHotKeys();
 }
@@ -446,7 +454,8 @@ bool AppController::applicationWillFinishLaunching()
     if (!defaults().boolForKey(kUserHasAgreedLicense)) {
         ZVLicenseWindowController license;
         if (!license.runModal(nullptr)) {
-            ZV_LOG_CLASS(lcApplication, kClassName, QStringLiteral("applicationWillFinishLaunching"),
+            ZV_LOG_CLASS(lcApplication, kClassName,
+                         QStringLiteral("applicationWillFinishLaunching"),
                          QStringLiteral("licence declined"));
             return false;
         }
@@ -678,13 +687,15 @@ void AppController::handleFetchConfigurationError(const std::optional<zv::Error>
 void AppController::handleGenreResponse(const QVariantList &genreList)
 {
     QList<ZVGenrePtr> genres = genresFromVariants(genreList);
-    std::stable_sort(genres.begin(), genres.end(),
-                     [](const ZVGenrePtr &a, const ZVGenrePtr &b) { return a->name() < b->name(); });
+    std::stable_sort(genres.begin(), genres.end(), [](const ZVGenrePtr &a, const ZVGenrePtr &b) {
+        return a->name() < b->name();
+    });
 
     if (const auto previous = ZVCatalogueSourceItem::storedGenres()) {
         for (const ZVGenrePtr &genre : std::as_const(genres)) {
-            const auto old = std::find_if(previous->begin(), previous->end(),
-                                          [&](const ZVGenrePtr &p) { return p->isEqual(genre.get()); });
+            const auto old
+                = std::find_if(previous->begin(), previous->end(),
+                               [&](const ZVGenrePtr &p) { return p->isEqual(genre.get()); });
             if (old != previous->end())
                 genre->setIsHidden((*old)->isHidden());
         }
@@ -763,6 +774,7 @@ void AppController::applicationWillTerminate()
         return;
     _willTerminateDone = true;
     saveSourceListSelection();
+    ZVBrowserController::sharedInstance().saveSession();
     ZVPlayerHistory::sharedInstance().save();
 }
 
@@ -1162,7 +1174,14 @@ void AppController::updateDockMenu()
 {
     if (!_dockMenu)
         return;
+    // The crate submenus belong to the dock menu, not to the items that show them.
+    QList<QMenu *> submenus;
+    for (QAction *item : _dockMenu->actions()) {
+        if (item->menu())
+            submenus.append(item->menu());
+    }
     _dockMenu->clear();
+    qDeleteAll(submenus);
     auto addItem = [this](const QString &title, int tag) {
         QAction *item = _dockMenu->addAction(title);
         item->setData(tag);
@@ -1182,10 +1201,11 @@ void AppController::updateDockMenu()
         QAction *crate = addItem(tr("Add to Crate"), kDockAddToCrateTag);
         QString reason;
         if (ZVItemState::canPurchase(*track, &reason)) {
-            // The crate menu comes with the crates; the default crate takes the track now.
-            connect(crate, &QAction::triggered, this, [this] {
-                performAction(QStringLiteral("addCurrentPlayingTrackToDefaultCrate:"), nullptr);
-            });
+            // addCurrentPlayingTrackToCrate: the chosen crate takes the playing track.
+            crate->setMenu(ZVCrateUtils::menuForItem(track, _dockMenu, [this](QAction *item) {
+                if (const ZVTrackPtr playing = currentTrack())
+                    ZVCrateUtils::addToCrate(ZVCrateUtils::crateOfMenuItem(item), playing);
+            }));
         } else {
             crate->setEnabled(false);
             crate->setToolTip(reason);

@@ -158,12 +158,12 @@ public:
     QWidget *currentView() const { return _currentView; }
     void changeCurrentViewToView(QWidget *view);
     QWidget *bottomRightAccessoryView() const { return _bottomRightAccessoryView; }
-    void setBottomRightAccessoryView(QWidget *view);
+    void setBottomRightAccessoryView(QWidget *view) override;
 
     // The bottom bar.
     QLabel *summaryLabel() const;
     ZVBottomBarSummary *summary() const { return _summary; }
-    void unbindSummaryLabel();
+    void unbindSummaryLabel() override;
 
     // AppControllerInterface
     void bindSummaryLabelToObject(QObject *object, const QString &keyPath) override;

@@ -4,6 +4,7 @@
 #include "ApplicationLogging.h"
 
 #include "desktop/SingleInstance.h"
+#include "desktop/WebEngineSetup.h"
 #include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
 
@@ -56,6 +57,7 @@ void installTerminationSignals(QObject *receiver, const std::function<void()> &o
 
 int main(int argc, char **argv)
 {
+    zv::prepareWebEngineBeforeApplication();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarvel"));
     QApplication::setOrganizationName(QStringLiteral("Zarvel"));

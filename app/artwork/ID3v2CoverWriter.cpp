@@ -165,8 +165,9 @@ ID3v2CoverWriter::Result ID3v2CoverWriter::write(QIODevice &source, QIODevice &d
         }
     }
 
-    frames.insert(pictureIndex < 0 ? frames.size() : pictureIndex,
-                  pictureFrame(pngData, majorVersion));
+    if (!pngData.isEmpty())
+        frames.insert(pictureIndex < 0 ? frames.size() : pictureIndex,
+                      pictureFrame(pngData, majorVersion));
     qint64 framesSize = 0;
     for (const QByteArray &frame : frames)
         framesSize += frame.size();

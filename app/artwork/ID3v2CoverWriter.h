@@ -22,7 +22,8 @@ public:
         Failed,
     };
 
-    // source and destination are open; destination is written from its start.
+    // source and destination are open; destination is written from its start. Empty
+    // pngData removes the pictures without putting one in their place.
     static Result write(QIODevice &source, QIODevice &destination, const QByteArray &pngData,
                         zv::Error *error = nullptr);
 

@@ -155,8 +155,7 @@ struct AtomWalk
                 }
                 const QByteArray table = file.read(qint64(std::min<quint64>(payload, 8)));
                 const quint64 width = type == "stco" ? 4 : 8;
-                if (table.size() < 8
-                    || bigEndian(table, 4, 4) > (payload - 8) / width) {
+                if (table.size() < 8 || bigEndian(table, 4, 4) > (payload - 8) / width) {
                     problem = QStringLiteral("its chunk-offset table claims more entries than "
                                              "it holds");
                     return false;
@@ -204,11 +203,15 @@ bool MP4TagFile::replaceArtwork(const QString &path, const Artwork &artwork, zv:
                 QStringLiteral("The file is no MP4 file that can be written"));
         return false;
     }
-    TagLib::MP4::CoverArtList covers;
-    covers.append(TagLib::MP4::CoverArt(
-        coverFormat(artwork.type),
-        TagLib::ByteVector(artwork.data.constData(), unsigned(artwork.data.size()))));
-    file.tag()->setItem("covr", TagLib::MP4::Item(covers));
+    if (artwork.data.isEmpty()) {
+        file.tag()->removeItem("covr");
+    } else {
+        TagLib::MP4::CoverArtList covers;
+        covers.append(TagLib::MP4::CoverArt(
+            coverFormat(artwork.type),
+            TagLib::ByteVector(artwork.data.constData(), unsigned(artwork.data.size()))));
+        file.tag()->setItem("covr", TagLib::MP4::Item(covers));
+    }
     if (!file.save()) {
         if (error)
             *error = zv::Error::withDescription(zv::kCocoaErrorDomain,

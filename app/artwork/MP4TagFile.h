@@ -40,7 +40,8 @@ public:
     // The tags of the file; nullopt when it cannot be opened as an MP4 file.
     static std::optional<Tags> read(const QString &path);
 
-    // Replaces every artwork entry of the file (in place) with one entry; every other item
+    // Replaces every artwork entry of the file (in place) with one entry (none for empty
+    // data); every other item
     // stays as it was. False, with the error, when the file cannot be opened or stored.
     static bool replaceArtwork(const QString &path, const Artwork &artwork,
                                zv::Error *error = nullptr);

@@ -13,7 +13,7 @@ QVariantMap SignedAwsSearchRequest::factoryDefaults()
         {kAccessKeyIdDefaultsKey, QString()},
         {kSecretKeyDefaultsKey, QByteArray()},
         {kAssociateTagDefaultsKey, kDefaultAssociateTag},
-        {kHostDefaultsKey, kDefaultHost},
+        {kEndpointDefaultsKey, kDefaultEndpoint},
     };
 }
 
@@ -32,8 +32,16 @@ QString SignedAwsSearchRequest::searchUrlForParameterDictionary(const QVariantMa
     const QVariantMap prepared = preparedParameterDictionaryForInput(parameters);
     const QString query = queryStringForParameterDictionary(prepared);
     const QString signature = hmacStringForString(signatureInputForQueryString(query));
-    return QStringLiteral("https://%1%2?%3&Signature=%4")
-        .arg(_awsHost, _awsPath, query, escapedArgument(signature));
+    return QStringLiteral("%1://%2%3?%4&Signature=%5")
+        .arg(_awsScheme, _awsHost, _awsPath, query, escapedArgument(signature));
+}
+
+void SignedAwsSearchRequest::setEndpoint(const QUrl &endpoint)
+{
+    _awsScheme = endpoint.scheme().toLower();
+    _awsHost = endpoint.port() == -1
+                   ? endpoint.host()
+                   : QStringLiteral("%1:%2").arg(endpoint.host()).arg(endpoint.port());
 }
 
 QVariantMap

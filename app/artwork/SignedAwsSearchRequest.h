@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -22,9 +23,12 @@ public:
     static inline const QString kSecretKeyDefaultsKey = QStringLiteral("productSearchSecretKey");
     static inline const QString kAssociateTagDefaultsKey
         = QStringLiteral("productSearchAssociateTag");
-    static inline const QString kHostDefaultsKey = QStringLiteral("productSearchHost");
+    // The endpoint: one URL of scheme, host and, when not the scheme's own, port.
+    static inline const QString kEndpointDefaultsKey = QStringLiteral("productSearchUrl");
     static inline const QString kDefaultAssociateTag = QStringLiteral("quillfen-20");
     static inline const QString kDefaultHost = QStringLiteral("webservices.retailer.example");
+    static inline const QString kDefaultEndpoint
+        = QStringLiteral("https://webservices.retailer.example");
     static inline const QString kDefaultPath = QStringLiteral("/onca/xml");
     // The factory values of the settings above, for registration with the user defaults.
     static QVariantMap factoryDefaults();
@@ -38,6 +42,12 @@ public:
     void setSecretAccessKey(const QString &value) { _secretAccessKey = value; }
     QString awsHost() const { return _awsHost; }
     void setAwsHost(const QString &value) { _awsHost = value; }
+    // "https" unless set; the signature does not cover it.
+    QString awsScheme() const { return _awsScheme; }
+    void setAwsScheme(const QString &value) { _awsScheme = value; }
+    // Scheme, host and port from an endpoint URL such as "http://127.0.0.1:8080": the host
+    // (with ":port" when the URL gives one) is what the signature covers.
+    void setEndpoint(const QUrl &endpoint);
     QString awsPath() const { return _awsPath; }
     void setAwsPath(const QString &value) { _awsPath = value; }
     QString associateTag() const { return _associateTag; }
@@ -46,7 +56,7 @@ public:
     // The source of "now" for the timestamp (the system clock unless set; for tests).
     void setClock(std::function<QDateTime()> clock) { _clock = std::move(clock); }
 
-    // The signed URL: "https://" host path "?" query "&Signature=" escaped signature.
+    // The signed URL: scheme "://" host path "?" query "&Signature=" escaped signature.
     QString searchUrlForParameterDictionary(const QVariantMap &parameters) const;
 
     // The steps, in calling order.
@@ -71,6 +81,7 @@ public:
 private:
     QString _accessKeyId;
     QString _secretAccessKey;
+    QString _awsScheme = QStringLiteral("https");
     QString _awsHost;
     QString _awsPath;
     QString _associateTag;

@@ -200,13 +200,13 @@ ZVAudioFileMetadataPtr ZVAudioFileMetadata::metadataFromMP4File(const QString &p
     return metadata;
 }
 
-bool ZVAudioFileMetadata::save(zv::Error *error) const
+bool ZVAudioFileMetadata::save(zv::Error *error, MissingArtwork missing) const
 {
     const QString type = zv::contentTypeForFile(_filename);
     if (isMP3Type(type))
-        return saveToMP3File(error);
+        return saveToMP3File(error, missing);
     if (isMP4Type(type))
-        return saveToMP4File(error);
+        return saveToMP4File(error, missing);
     setError(error,
              type.isNull() ? zv::CocoaError::FileNoSuchFile : zv::CocoaError::FileWriteUnknown,
              type.isNull() ? QStringLiteral("The file %1 does not exist").arg(_filename)
@@ -215,14 +215,15 @@ bool ZVAudioFileMetadata::save(zv::Error *error) const
     return false;
 }
 
-bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error) const
+bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error, MissingArtwork missing) const
 {
-    if (_albumArtwork.isNull())
+    if (_albumArtwork.isNull() && missing == MissingArtwork::Keep)
         return true; // only the cover is ever written
     zv::Error failure;
     const bool saved = [&] {
-        const QByteArray png = pngData(_albumArtwork);
-        if (png.isEmpty()) {
+        // No picture bytes: the covers are removed.
+        const QByteArray png = _albumArtwork.isNull() ? QByteArray() : pngData(_albumArtwork);
+        if (png.isEmpty() && !_albumArtwork.isNull()) {
             setError(&failure, zv::CocoaError::FileWriteUnknown,
                      QStringLiteral("The artwork cannot be encoded as PNG"), _filename);
             return false;
@@ -265,10 +266,12 @@ bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error) const
             TagLib::MPEG::File file(copyName.constData(), false, TagLib::AudioProperties::Average);
             TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
             tag->removeFrames("APIC");
-            auto *frame = new TagLib::ID3v2::AttachedPictureFrame;
-            frame->setMimeType(TagLib::String("image/png"));
-            frame->setPicture(TagLib::ByteVector(png.constData(), unsigned(png.size())));
-            tag->addFrame(frame);
+            if (!png.isEmpty()) {
+                auto *frame = new TagLib::ID3v2::AttachedPictureFrame;
+                frame->setMimeType(TagLib::String("image/png"));
+                frame->setPicture(TagLib::ByteVector(png.constData(), unsigned(png.size())));
+                tag->addFrame(frame);
+            }
             if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone,
                            tagVersion == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4,
                            TagLib::File::DoNotDuplicate)) {
@@ -290,14 +293,15 @@ bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error) const
     return saved;
 }
 
-bool ZVAudioFileMetadata::saveToMP4File(zv::Error *error) const
+bool ZVAudioFileMetadata::saveToMP4File(zv::Error *error, MissingArtwork missing) const
 {
-    if (_albumArtwork.isNull())
+    if (_albumArtwork.isNull() && missing == MissingArtwork::Keep)
         return true;
     zv::Error failure;
     const bool saved = [&] {
-        const QByteArray png = pngData(_albumArtwork);
-        if (png.isEmpty()) {
+        // No picture bytes: the covers are removed.
+        const QByteArray png = _albumArtwork.isNull() ? QByteArray() : pngData(_albumArtwork);
+        if (png.isEmpty() && !_albumArtwork.isNull()) {
             setError(&failure, zv::CocoaError::FileWriteUnknown,
                      QStringLiteral("The artwork cannot be encoded as PNG"), _filename);
             return false;

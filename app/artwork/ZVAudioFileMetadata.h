@@ -34,9 +34,15 @@ public:
     // tag; MP4 keeps every other item. The new file is written beside the original and
     // renamed over it, so a failure leaves the original untouched. Without an albumArtwork
     // nothing is written (and the answer is true). Not on the main thread: it is slow.
-    bool save(zv::Error *error = nullptr) const;
-    bool saveToMP3File(zv::Error *error = nullptr) const;
-    bool saveToMP4File(zv::Error *error = nullptr) const;
+    //
+    // With RemoveCovers a record without albumArtwork takes every cover out of the file
+    // instead (how the tagger undoes the first cover it wrote).
+    enum class MissingArtwork { Keep, RemoveCovers };
+    bool save(zv::Error *error = nullptr, MissingArtwork missing = MissingArtwork::Keep) const;
+    bool saveToMP3File(zv::Error *error = nullptr,
+                       MissingArtwork missing = MissingArtwork::Keep) const;
+    bool saveToMP4File(zv::Error *error = nullptr,
+                       MissingArtwork missing = MissingArtwork::Keep) const;
 
     QString filename() const { return _filename; }
     void setFilename(const QString &filename) { _filename = filename; }

@@ -1,17 +1,77 @@
 #include "ZVBrowserController.h"
 
 #include "AppControllerInterface.h"
+#include "BrowserResources.h"
+#include "SourceItem.h"
+#include "ZVBrowserItem.h"
 #include "ZVBrowserSourceItem.h"
+#include "ZVBrowserTabContainerView.h"
+#include "ZVBrowserTabStyle.h"
+#include "ZVEchofindController.h"
 #include "ZVPlaceholderController.h"
+#include "ZVSearchController.h"
 
+#include "ZVChart.h"
+#include "ZVLabel.h"
 #include "ZVObject.h"
 #include "ZVPerformer.h"
+#include "ZVRelease.h"
+#include "ZVTrack.h"
 
+#include "ImageNamed.h"
+#include "ZVTabView.h"
 #include "ZVView.h"
 
-#include <QLabel>
-#include <QStackedLayout>
-#include <QTabWidget>
+#include "foundation/KeyedArchiver.h"
+#include "foundation/KeyedUnarchiver.h"
+#include "ZVStoreLogging.h"
+#include "foundation/UserDefaults.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSwitchToNewTabImmediately = QStringLiteral("switchToNewTabImmediately");
+const QString kSaveBrowserSession = QStringLiteral("saveBrowserSession");
+const QString kSavedBrowserSession = QStringLiteral("savedBrowserSession");
+// The application posts it when the configuration and genres have loaded.
+const QString kConfigurationLoadedNotification
+    = QStringLiteral("ZVConfigurationLoadedNotification");
+
+zv::UserDefaults &defaults()
+{
+    return zv::UserDefaults::standard();
+}
+
+QImage browserImage(const char *name)
+{
+    zvInitBrowserResources();
+    return zvImageNamed(QString::fromLatin1(name));
+}
+
+QAction *addMenuItem(QMenu *menu, const QString &title, int tag,
+                     void (ZVBrowserController::*action)(QObject *), ZVBrowserController *target)
+{
+    QAction *item = menu->addAction(title);
+    item->setProperty("tag", tag);
+    QObject::connect(item, &QAction::triggered, target, [target, action, item] {
+        (target->*action)(item);
+    });
+    return item;
+}
+
+// The name of the store object in a represented object; null for anything else.
+QString nameOf(const QVariant &object)
+{
+    if (const ZVObjectPtr stored = zvObjectFromVariant<ZVObject>(object))
+        return stored->name();
+    return {};
+}
+
+} // namespace
 
 ZVBrowserController &ZVBrowserController::sharedInstance()
 {
@@ -22,34 +82,210 @@ ZVBrowserController &ZVBrowserController::sharedInstance()
 
 ZVBrowserController::ZVBrowserController()
 {
+    zvInitBrowserResources();
     auto *view = new ZVView;
-    _stack = new QStackedLayout(view);
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
 
-    auto *placeholder = new QLabel(tr("No Pages Open"));
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setStyleSheet(QStringLiteral("color: rgb(150, 150, 150);"));
-    QFont font = placeholder->font();
-    font.setPixelSize(18);
-    font.setBold(true);
-    placeholder->setFont(font);
-    _placeholderLabel = placeholder;
-    _stack->addWidget(placeholder);
+    _container = new ZVBrowserTabContainerView;
+    _container->setFixedHeight(int(ZVBrowserTabContainerView::kStripHeight));
+    auto *strip = new QHBoxLayout(_container);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
+    _tabControl = new zv::TabBar;
+    _tabControl->setFixedHeight(int(ZVBrowserTabContainerView::kStripHeight));
+    strip->addWidget(_tabControl, 1);
 
-    auto *tabs = new QTabWidget;
-    tabs->setDocumentMode(true);
-    tabs->setTabsClosable(true);
-    tabs->setMovable(true);
-    _tabView = tabs;
-    _stack->addWidget(tabs);
-    connect(tabs, &QTabWidget::tabCloseRequested, this, &ZVBrowserController::closeTab);
+    _controlsView = new QWidget;
+    auto *controls = new QHBoxLayout(_controlsView);
+    controls->setContentsMargins(2, 2, 6, 2);
+    auto *returnButton = new QToolButton;
+    returnButton->setAutoRaise(true);
+    returnButton->setArrowType(Qt::LeftArrow);
+    connect(returnButton, &QToolButton::clicked, this,
+            [this, returnButton] { showPreviousSourceItem(returnButton); });
+    _returnButton = returnButton;
+    controls->addWidget(returnButton);
+    strip->addWidget(_controlsView);
+    column->addWidget(_container);
+
+    _tabView = new ZVTabView;
+    column->addWidget(_tabView, 1);
+
+    _contextMenu = new QMenu(view);
+    addMenuItem(_contextMenu, tr("Close Tab"), 0, &ZVBrowserController::closeTab, this);
+    addMenuItem(_contextMenu, tr("Close Other Tabs"), kCloseOtherTabsTag,
+                &ZVBrowserController::closeOtherTabs, this);
+    addMenuItem(_contextMenu, tr("Close All Tabs"), 0, &ZVBrowserController::closeAllTabs, this);
+    _contextMenu->addSeparator();
+    addMenuItem(_contextMenu, tr("Reload Tab"), kReloadTabTag, &ZVBrowserController::reloadTab,
+                this);
+    addMenuItem(_contextMenu, tr("Reload All Tabs"), 0, &ZVBrowserController::reloadAllTabs, this);
 
     setView(view);
     awakeFromNib();
 
+    // The strip: our style, the only tab closable, cells of 100 to 245 points, the active
+    // tab always shown.
+    _style = std::make_unique<ZVBrowserTabStyle>();
+    _tabControl->setStyle(_style.get());
+    _tabControl->setTabView(_tabView);
+    _tabControl->setCanCloseOnlyTab(true);
+    _tabControl->setCellWidths(100, 245, 245);
+    _tabControl->setDelegate(this);
+    _tabControl->setAlwaysShowActiveTab(true);
+    connect(_tabControl, &zv::TabBar::tabClosed, this, &ZVBrowserController::tabClosedByBar);
+    connect(_tabControl, &zv::TabBar::currentChanged, this, &ZVBrowserController::tabSelected);
+    connect(_tabControl, &zv::TabBar::countChanged, this,
+            &ZVBrowserController::numberOfTabsChanged);
+    _returnButton->setToolTip(tr("Return to previous view"));
+    _controlsView->hide();
+
+    _configurationObserver = zv::NotificationCenter::defaultCenter().addObserver(
+        kConfigurationLoadedNotification, nullptr, this,
+        [this](const zv::Notification &) { loadSession(); });
+
     _browserSourceItem = std::make_shared<ZVBrowserSourceItem>();
     _browserSourceItem->setController(this);
     setSourceItem(_browserSourceItem);
-    updatePlaceholder();
+}
+
+ZVBrowserController::~ZVBrowserController()
+{
+    zv::NotificationCenter::defaultCenter().removeObserver(_configurationObserver);
+    if (_tabControl)
+        _tabControl->setStyle(nullptr);
+}
+
+// Opening
+
+void ZVBrowserController::showRelease(const ZVReleasePtr &release, bool makeActive)
+{
+    showRelease(release, nullptr, makeActive);
+}
+
+void ZVBrowserController::showRelease(const ZVReleasePtr &release, const ZVTrackPtr &track,
+                                      bool makeActive)
+{
+    if (release)
+        showStoreObject(Kind::Release, zvObjectVariant(release), track, makeActive);
+}
+
+void ZVBrowserController::showChart(const ZVChartPtr &chart, bool makeActive)
+{
+    if (chart)
+        showStoreObject(Kind::Chart, zvObjectVariant(chart), nullptr, makeActive);
+}
+
+void ZVBrowserController::showPerformer(const ZVPerformerPtr &performer, bool makeActive)
+{
+    if (performer)
+        showStoreObject(Kind::Artist, zvObjectVariant(performer), nullptr, makeActive);
+}
+
+void ZVBrowserController::showLabel(const ZVLabelPtr &label, bool makeActive)
+{
+    if (label)
+        showStoreObject(Kind::Label, zvObjectVariant(label), nullptr, makeActive);
+}
+
+void ZVBrowserController::showEchofindForTrack(const ZVTrackPtr &track, bool makeActive)
+{
+    if (track)
+        showStoreObject(Kind::Echofind, zvObjectVariant(track), nullptr, makeActive);
+}
+
+void ZVBrowserController::searchForAllMatching(const QString &text)
+{
+    showStoreObject(Kind::Search, text, nullptr, true);
+}
+
+void ZVBrowserController::showObject(const ZVObjectPtr &object, bool makeActive)
+{
+    if (auto track = std::dynamic_pointer_cast<ZVTrack>(object))
+        showRelease(track->releaseInfo(), true);
+    else if (auto release = std::dynamic_pointer_cast<ZVRelease>(object))
+        showRelease(release, makeActive);
+    else if (auto chart = std::dynamic_pointer_cast<ZVChart>(object))
+        showChart(chart, makeActive);
+    else if (auto performer = std::dynamic_pointer_cast<ZVPerformer>(object))
+        showPerformer(performer, makeActive);
+    else if (auto label = std::dynamic_pointer_cast<ZVLabel>(object))
+        showLabel(label, makeActive);
+}
+
+void ZVBrowserController::showStoreObject(Kind kind, const QVariant &object,
+                                          const ZVTrackPtr &track, bool makeActive)
+{
+    ZVBrowserItem *item = nullptr;
+    if (kind == Kind::Echofind) {
+        // Only the Echofind page of an equal track: a release tab of a related object never
+        // matches.
+        const ZVObjectPtr wanted = zvObjectFromVariant<ZVObject>(object);
+        for (ZVBrowserItem *candidate : items()) {
+            auto *page = qobject_cast<ZVEchofindController *>(candidate->controller());
+            if (page
+                && ZVObject::isEqual(zvObjectFromVariant<ZVObject>(page->representedObject()),
+                                     wanted)) {
+                item = candidate;
+                break;
+            }
+        }
+    } else {
+        item = tabViewItemForObject(object);
+    }
+
+    if (!item) {
+        struct Look
+        {
+            const char *toolTip;
+            const char *icon;
+        };
+        static const Look looks[] = {
+            {"Release - %1", "browser_release"}, {"Chart - %1", "browser_chart"},
+            {"Artist - %1", "browser_artist"},   {"Label - %1", "browser_label"},
+            {"Echofind - %1", "browser_echofind"}, {"Search - \"%1\"", "browser_search"}};
+        const Look &look = looks[int(kind)];
+        const QString name = kind == Kind::Search ? object.toString() : nameOf(object);
+        item = new ZVBrowserItem(this);
+        ZVController *page = makePage(kind, object, item, track);
+        page->setParent(this);
+        addTab(page, item, name, QString::fromLatin1(look.toolTip).arg(name),
+               browserImage(look.icon));
+        if (kind != Kind::Search) {
+            _namedItems.append(item);
+            updateLabel(item);
+        }
+    }
+    activateTab(item, makeActive);
+}
+
+ZVController *ZVBrowserController::makePage(Kind kind, const QVariant &object, ZVBrowserItem *item,
+                                            const ZVTrackPtr &)
+{
+    switch (kind) {
+    case Kind::Echofind: {
+        auto *page = new ZVEchofindController;
+        page->setDelegate(item);
+        page->setTrack(zvObjectFromVariant<ZVTrack>(object));
+        return page;
+    }
+    case Kind::Search: {
+        auto *page = new ZVSearchController;
+        page->setDelegate(item);
+        page->searchForAllMatching(object.toString());
+        return page;
+    }
+    default: {
+        // The release, chart, artist and label pages come later: a plain page with the
+        // object's name shows the object until then.
+        auto *page = new ZVPlaceholderController(nameOf(object));
+        page->setDelegate(item);
+        page->setRepresentedObject(object);
+        return page;
+    }
+    }
 }
 
 void ZVBrowserController::showViewFromController(ZVController *controller, const QString &title,
@@ -58,109 +294,397 @@ void ZVBrowserController::showViewFromController(ZVController *controller, const
     Q_ASSERT(controller && controller->view() && controller != this);
     if (!controller || !controller->view() || controller == this)
         return;
+    controller->setParent(this);
+    auto *item = new ZVBrowserItem(this);
+    controller->setDelegate(item);
+    activateTab(addTab(controller, item, title, title, icon), makeActive);
+}
 
-    int index = _tabView->indexOf(controller->view());
-    if (index < 0) {
-        controller->setParent(this);
-        index = _tabView->addTab(controller->view(), QPixmap::fromImage(icon), title);
-        // A page deleted by someone else takes its view, and so its tab, with it.
-        connect(controller, &QObject::destroyed, this, &ZVBrowserController::updatePlaceholder,
-                Qt::QueuedConnection);
-    } else {
-        _tabView->setTabText(index, title);
-        _tabView->setTabIcon(index, QPixmap::fromImage(icon));
-    }
-    _tabView->setTabToolTip(index, title);
-    updatePlaceholder();
+ZVBrowserItem *ZVBrowserController::addTab(ZVController *page, ZVBrowserItem *item,
+                                           const QString &label, const QString &toolTip,
+                                           const QImage &icon)
+{
+    item->setController(page);
+    item->setToolTip(toolTip);
+    item->setIcon(icon);
+    page->view()->setGeometry(_tabView->rect());
+    const int index = _tabControl->addTab(page->view(), item, label);
+    _tabControl->setHasIcon(index, !icon.isNull());
+    _tabControl->setIndicatorHidden(index, !item->isProcessing());
+    connect(item, &ZVBrowserItem::changed, this, [this, item] { updateTab(item); });
+    connect(item, &ZVBrowserItem::taskFinished, this, [this, item] { updateLabel(item); });
+    connect(page, &ZVController::representedObjectChanged, this,
+            [this, item] { updateLabel(item); });
+    return item;
+}
 
-    if (!makeActive)
+void ZVBrowserController::activateTab(ZVBrowserItem *item, bool makeActive)
+{
+    if (!item || !makeActive)
         return;
-    _tabView->setCurrentIndex(index);
-    if (AppControllerInterface *app = AppControllerInterface::shared())
+    AppControllerInterface *app = AppControllerInterface::shared();
+    if (!isOnScreen() || defaults().boolForKey(kSwitchToNewTabImmediately))
+        _tabControl->selectTab(indexOfItem(item));
+    if (app)
         app->selectSourceListItem(_browserSourceItem.get());
 }
 
-ZVController *ZVBrowserController::selectedController() const
+bool ZVBrowserController::isOnScreen() const
 {
-    return controllerOfTab(_tabView->currentIndex());
+    return view() && view()->parentWidget();
 }
 
-ZVController *ZVBrowserController::controllerOfTab(int index) const
+ZVBrowserItem *ZVBrowserController::tabViewItemForObject(const QVariant &object) const
 {
-    QWidget *page = _tabView->widget(index);
-    if (!page)
-        return nullptr;
-    const QList<ZVController *> pages = findChildren<ZVController *>(Qt::FindDirectChildrenOnly);
-    for (ZVController *controller : pages) {
-        if (controller->view() == page)
-            return controller;
+    const ZVObjectPtr stored = zvObjectFromVariant<ZVObject>(object);
+    for (ZVBrowserItem *item : items()) {
+        ZVController *page = item->controller();
+        if (!page)
+            continue;
+        const QVariant shown = page->representedObject();
+        const ZVObjectPtr shownObject = zvObjectFromVariant<ZVObject>(shown);
+        if (stored) {
+            if (shownObject && ZVObject::isEqual(stored, shownObject))
+                return item;
+        } else if (!shownObject && object.typeId() == QMetaType::QString
+                   && shown.typeId() == QMetaType::QString && shown.toString() == object.toString()) {
+            return item;
+        }
     }
     return nullptr;
 }
 
-void ZVBrowserController::closeTab(int index)
+// Tabs
+
+QList<ZVBrowserItem *> ZVBrowserController::items() const
 {
-    ZVController *controller = controllerOfTab(index);
-    _tabView->removeTab(index);
-    // Deleted later: the close request may come from inside the tab bar's event handling.
-    if (controller)
-        controller->deleteLater();
-    updatePlaceholder();
+    QList<ZVBrowserItem *> list;
+    for (const zv::TabBarCell *cell : _tabControl->cells()) {
+        if (auto *item = qobject_cast<ZVBrowserItem *>(cell->identifier))
+            list.append(item);
+    }
+    return list;
+}
+
+int ZVBrowserController::indexOfItem(const ZVBrowserItem *item) const
+{
+    return _tabControl->indexOfIdentifier(item);
+}
+
+ZVBrowserItem *ZVBrowserController::itemAt(int index) const
+{
+    if (index < 0 || index >= _tabControl->count())
+        return nullptr;
+    return qobject_cast<ZVBrowserItem *>(_tabControl->cell(index).identifier);
+}
+
+ZVBrowserItem *ZVBrowserController::selectedItem() const
+{
+    return itemAt(_tabControl->selectedIndex());
+}
+
+ZVController *ZVBrowserController::selectedController() const
+{
+    ZVBrowserItem *item = selectedItem();
+    return item ? item->controller() : nullptr;
 }
 
 bool ZVBrowserController::canCloseTab() const
 {
-    return _tabView && _tabView->count() > 0;
+    return _tabControl->count() > 0;
 }
 
 void ZVBrowserController::closeVisibleTab()
 {
-    if (canCloseTab())
-        closeTab(_tabView->currentIndex());
+    if (ZVBrowserItem *item = selectedItem())
+        removeTab(item);
 }
 
-void ZVBrowserController::updatePlaceholder()
+void ZVBrowserController::removeTab(ZVBrowserItem *item)
 {
-    if (_stack && _tabView && _placeholderLabel)
-        _stack->setCurrentWidget(_tabView->count() > 0 ? static_cast<QWidget *>(_tabView)
-                                                       : _placeholderLabel);
+    const int index = indexOfItem(item);
+    if (index < 0)
+        return;
+    QWidget *page = _tabControl->cell(index).page;
+    if (ZVController *controller = item->controller())
+        controller->cancel();
+    _tabControl->removeTab(index);
+    discard(item, page);
 }
 
-void ZVBrowserController::showObject(const ZVObjectPtr &object, bool makeActive)
+void ZVBrowserController::discard(ZVBrowserItem *item, QWidget *page)
 {
-    if (object)
-        showPlaceholderPage(zvObjectVariant(object), object->name(), makeActive);
-}
-
-void ZVBrowserController::showPerformer(const ZVPerformerPtr &performer, bool makeActive)
-{
-    if (performer)
-        showPlaceholderPage(zvObjectVariant(performer), performer->name(), makeActive);
-}
-
-void ZVBrowserController::searchForAllMatching(const QString &text)
-{
-    showPlaceholderPage(text, text, true);
-}
-
-void ZVBrowserController::showPlaceholderPage(const QVariant &representedObject,
-                                              const QString &title, bool makeActive)
-{
-    const ZVObjectPtr object = zvObjectFromVariant<ZVObject>(representedObject);
-    for (int index = 0; index < _tabView->count(); ++index) {
-        ZVController *page = controllerOfTab(index);
-        if (!page)
-            continue;
-        const QVariant shown = page->representedObject();
-        const bool equal = object ? ZVObject::isEqual(object, zvObjectFromVariant<ZVObject>(shown))
-                                  : (!zvObjectFromVariant<ZVObject>(shown)
-                                     && shown == representedObject);
-        if (equal) {
-            showViewFromController(page, title, QImage(), makeActive);
-            return;
+    _namedItems.removeAll(item);
+    if (page)
+        page->hide();
+    // Deleted later: the close may come from inside the strip's or the page's own events.
+    if (ZVController *controller = item->controller())
+        controller->deleteLater();
+    item->deleteLater();
+    if (_tabControl->count() == 0) {
+        if (AppControllerInterface *app = AppControllerInterface::shared()) {
+            app->unbindSummaryLabel();
+            app->setBottomRightAccessoryView(nullptr);
         }
     }
-    auto *page = new ZVPlaceholderController(title);
-    page->setRepresentedObject(representedObject);
-    showViewFromController(page, title, QImage(), makeActive);
+}
+
+void ZVBrowserController::tabClosedByBar(QObject *identifier, QWidget *page)
+{
+    auto *item = qobject_cast<ZVBrowserItem *>(identifier);
+    if (!item)
+        return;
+    if (ZVController *controller = item->controller())
+        controller->cancel();
+    discard(item, page);
+}
+
+void ZVBrowserController::tabSelected(int index)
+{
+    ZVBrowserItem *item = itemAt(index);
+    if (!item || !isOnScreen())
+        return;
+    AppControllerInterface *app = AppControllerInterface::shared();
+    ZVController *page = item->controller();
+    if (!app || !page)
+        return;
+    app->bindSummaryLabelToObject(page, QStringLiteral("status"));
+    app->setBottomRightAccessoryView(page->accessoryView());
+}
+
+void ZVBrowserController::numberOfTabsChanged()
+{
+    _controlsView->show();
+}
+
+void ZVBrowserController::updateTab(ZVBrowserItem *item)
+{
+    const int index = indexOfItem(item);
+    if (index < 0)
+        return;
+    _tabControl->setIndicatorHidden(index, !item->isProcessing());
+    _tabControl->setHasIcon(index, !item->icon().isNull());
+    _tabControl->setObjectCount(index, item->objectCount());
+    _tabControl->setEdited(index, item->isEdited());
+}
+
+void ZVBrowserController::updateLabel(ZVBrowserItem *item)
+{
+    if (!_namedItems.contains(item) || !item->controller())
+        return;
+    const QVariant object = item->controller()->representedObject();
+    if (zvObjectFromVariant<ZVObject>(object))
+        _tabControl->setTitle(indexOfItem(item), nameOf(object));
+}
+
+ZVBrowserItem *ZVBrowserController::itemFromSender(QObject *sender)
+{
+    if (!sender)
+        return nullptr;
+    return qobject_cast<ZVBrowserItem *>(sender->property("representedObject").value<QObject *>());
+}
+
+// Context menu
+
+QMenu *ZVBrowserController::prepareContextMenu(ZVBrowserItem *item)
+{
+    const bool several = _tabControl->count() > 1;
+    const bool storeObject
+        = item && item->controller()
+          && zvObjectFromVariant<ZVObject>(item->controller()->representedObject());
+    for (QAction *action : _contextMenu->actions()) {
+        action->setProperty("representedObject", QVariant::fromValue<QObject *>(item));
+        const int tag = menuItemTag(action);
+        if (tag == kCloseOtherTabsTag)
+            action->setEnabled(several);
+        else if (tag == kReloadTabTag)
+            action->setEnabled(storeObject);
+    }
+    return _contextMenu;
+}
+
+int ZVBrowserController::menuItemTag(const QObject *item)
+{
+    return item ? item->property("tag").toInt() : 0;
+}
+
+void ZVBrowserController::closeTab(QObject *sender)
+{
+    if (ZVBrowserItem *item = itemFromSender(sender))
+        removeTab(item);
+}
+
+void ZVBrowserController::closeOtherTabs(QObject *sender)
+{
+    ZVBrowserItem *keep = itemFromSender(sender);
+    // A copy: the list changes as tabs go.
+    const QList<ZVBrowserItem *> all = items();
+    for (ZVBrowserItem *item : all) {
+        if (item != keep)
+            removeTab(item);
+    }
+}
+
+void ZVBrowserController::closeAllTabs(QObject *)
+{
+    const QList<ZVBrowserItem *> all = items();
+    for (ZVBrowserItem *item : all)
+        removeTab(item);
+}
+
+void ZVBrowserController::reloadTab(QObject *sender)
+{
+    if (ZVBrowserItem *item = itemFromSender(sender)) {
+        if (ZVController *page = item->controller())
+            page->reload();
+    }
+}
+
+void ZVBrowserController::reloadAllTabs(QObject *)
+{
+    const QList<ZVBrowserItem *> all = items();
+    for (ZVBrowserItem *item : all) {
+        if (ZVController *page = item->controller())
+            page->reload();
+    }
+}
+
+QString ZVBrowserController::toolTipForTab(zv::TabBar &, int index)
+{
+    ZVBrowserItem *item = itemAt(index);
+    return item ? item->toolTip() : QString();
+}
+
+QMenu *ZVBrowserController::menuForTab(zv::TabBar &, int index)
+{
+    return prepareContextMenu(itemAt(index));
+}
+
+// Return button, validation and forwarding
+
+void ZVBrowserController::showPreviousSourceItem(QObject *)
+{
+    const std::shared_ptr<SourceItem> previous = returnSourceItem();
+    if (!previous)
+        return;
+    if (AppControllerInterface *app = AppControllerInterface::shared())
+        app->selectSourceListItem(previous.get());
+}
+
+bool ZVBrowserController::validateAction(const QString &action, QObject *item)
+{
+    if (menuItemTag(item) == kReturnItemTag)
+        return bool(returnSourceItem());
+    return ZVController::validateAction(action, item);
+}
+
+void ZVBrowserController::makeActive()
+{
+    if (ZVController *page = selectedController())
+        page->makeActive();
+    else
+        ZVController::makeActive();
+}
+
+QWidget *ZVBrowserController::accessoryView() const
+{
+    ZVController *page = selectedController();
+    return page ? page->accessoryView() : nullptr;
+}
+
+bool ZVBrowserController::containsItem(const ZVObjectPtr &item) const
+{
+    ZVController *page = selectedController();
+    return page && page->containsItem(item);
+}
+
+void ZVBrowserController::showDetailsOfCurrentPlayingTrack(QObject *sender)
+{
+    if (ZVController *page = selectedController())
+        page->showDetailsOfCurrentPlayingTrack(sender);
+    else
+        ZVController::showDetailsOfCurrentPlayingTrack(sender);
+}
+
+void ZVBrowserController::viewDidMoveToSuperview(ZVView *view)
+{
+    if (!view || !view->parentWidget())
+        return;
+    AppControllerInterface *app = AppControllerInterface::shared();
+    if (!app)
+        return;
+    if (ZVController *page = selectedController()) {
+        app->bindSummaryLabelToObject(page, QStringLiteral("status"));
+    } else {
+        // The browser's own status is empty.
+        setStatus(QString());
+        app->bindSummaryLabelToObject(this, QStringLiteral("status"));
+    }
+}
+
+// Session
+
+void ZVBrowserController::saveSession()
+{
+    defaults().removeObjectForKey(kSavedBrowserSession);
+    if (!defaults().boolForKey(kSaveBrowserSession))
+        return;
+    QVariantList objects;
+    objects.reserve(10);
+    for (ZVBrowserItem *item : items()) {
+        ZVController *page = item->controller();
+        if (page && page->representedObject().isValid())
+            objects.append(page->representedObject());
+    }
+    if (objects.isEmpty())
+        return;
+    zv::Error error;
+    const QByteArray data = zv::KeyedArchiver::archivedDataWithRootObject(
+        objects, zv::PropertyListFormat::Binary, &error);
+    if (error || data.isEmpty()) {
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Browser tabs not saved: %1").arg(error.localizedDescription());
+        return;
+    }
+    defaults().setObject(data, kSavedBrowserSession);
+}
+
+void ZVBrowserController::loadSession()
+{
+    const QByteArray data = defaults().dataForKey(kSavedBrowserSession);
+    if (data.isEmpty())
+        return;
+    zv::Error error;
+    const QVariant root = zv::KeyedUnarchiver::unarchiveObjectWithData(
+        data, &error, zv::KeyedUnarchiver::untrustedLimits());
+    if (error || root.metaType() != QMetaType::fromType<QVariantList>())
+        return;
+    // Only store objects of the five tab kinds and search texts: anything else means the
+    // data is not ours, and nothing is reopened (the next quit replaces it).
+    const QVariantList objects = root.toList();
+    for (const QVariant &object : objects) {
+        if (object.typeId() == QMetaType::QString)
+            continue;
+        const auto stored = zvObjectFromVariant<ZVObject>(object);
+        const bool known = std::dynamic_pointer_cast<ZVRelease>(stored)
+                           || std::dynamic_pointer_cast<ZVChart>(stored)
+                           || std::dynamic_pointer_cast<ZVPerformer>(stored)
+                           || std::dynamic_pointer_cast<ZVLabel>(stored)
+                           || std::dynamic_pointer_cast<ZVTrack>(stored);
+        if (!known)
+            return;
+    }
+    for (const QVariant &object : objects) {
+        const auto stored = zvObjectFromVariant<ZVObject>(object);
+        if (auto release = std::dynamic_pointer_cast<ZVRelease>(stored))
+            showRelease(release, false);
+        else if (auto chart = std::dynamic_pointer_cast<ZVChart>(stored))
+            showChart(chart, false);
+        else if (auto performer = std::dynamic_pointer_cast<ZVPerformer>(stored))
+            showPerformer(performer, false);
+        else if (auto label = std::dynamic_pointer_cast<ZVLabel>(stored))
+            showLabel(label, false);
+        else if (auto track = std::dynamic_pointer_cast<ZVTrack>(stored))
+            showEchofindForTrack(track, false);
+    }
 }

@@ -3,65 +3,162 @@
 #include "ZVController.h"
 #include "ZVKitServices.h"
 
+#include "foundation/NotificationCenter.h"
+#include "ui/TabBar.h"
+
 #include <QImage>
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 
-class QLabel;
-class QStackedLayout;
-class QTabWidget;
+class QAbstractButton;
+class QAction;
+class QMenu;
 class SourceItem;
+class ZVBrowserItem;
+class ZVBrowserTabContainerView;
+class ZVBrowserTabStyle;
+class ZVTabView;
 
-// The browser: one process-wide page whose view holds a tab per page that other parts put
-// into it. It makes its "Browser" source row (a ZVBrowserSourceItem) with itself as the
-// row's controller, and keeps the row alive (sourceItem() answers it). While no tab is
-// open the view shows a placeholder text instead of the tabs.
+// The browser: one process-wide page with a tab per store object, Echofind track or search
+// (and pages other parts build), in a tab strip of its own over a stack of pages. Opening an
+// object that already has a tab brings that tab back. Each tab's identifier is a
+// ZVBrowserItem holding its page, which the browser owns. At quit it can remember the store
+// objects of its tabs ("savedBrowserSession") and reopen them when the configuration has
+// loaded.
 //
-// It is the kit's browser service. Until the store pages exist, a store object, performer or
-// search opens a placeholder page titled with its name or text, one tab per object (an open
-// tab whose page shows an equal object, or the same text, is reused).
-class ZVBrowserController : public ZVController, public ZVKitBrowserService
+// It makes its "Browser" source row with itself as the row's controller, and is the kit's
+// browser service. Main thread only.
+class ZVBrowserController : public ZVController,
+                            public ZVKitBrowserService,
+                            public zv::TabBarDelegate
 {
     Q_OBJECT
 
 public:
+    // Context-menu tags.
+    static constexpr int kCloseOtherTabsTag = 1001;
+    static constexpr int kReloadTabTag = 1002;
+    // The tag of the application menu's return item that validateMenuItem answers.
+    static constexpr int kReturnItemTag = 1001;
+
     // Made on first use and never destroyed (its view must not outlive the application).
     static ZVBrowserController &sharedInstance();
+    ~ZVBrowserController() override;
 
-    // Puts the controller's view into a tab with the title and icon; a controller already
-    // shown gets its tab back (title and icon updated) instead of a second one. The browser
-    // takes the controller over (as its QObject child) and deletes it when its tab is
-    // closed. With makeActive, the browser's row is selected in the source list and the tab
-    // comes to the front; otherwise the tab stays where it is.
+    // Open the object's tab, or bring back the open one, then activate it (activateTab). A
+    // track given with a release is selected in the page only when the tab is new.
+    void showRelease(const ZVReleasePtr &release, bool makeActive);
+    void showRelease(const ZVReleasePtr &release, const ZVTrackPtr &track, bool makeActive);
+    void showChart(const ZVChartPtr &chart, bool makeActive);
+    void showLabel(const ZVLabelPtr &label, bool makeActive);
+    // The tracks similar to the track, in a tab of their own; only an Echofind tab of an
+    // equal track is reused.
+    void showEchofindForTrack(const ZVTrackPtr &track, bool makeActive);
+
+    // A track shows its release (always brought forward); a release, chart, performer or
+    // label goes to its own show operation; anything else is ignored.
+    void showObject(const ZVObjectPtr &object, bool makeActive) override;
+    void showPerformer(const ZVPerformerPtr &performer, bool makeActive) override;
+    // Opens or reuses the store search tab of the text (letter case counts), always active.
+    void searchForAllMatching(const QString &text) override;
+
+    // Puts an already built page into a new tab (never reuses one). The browser takes the
+    // page over (as its QObject child) and deletes it when its tab is closed.
     void showViewFromController(ZVController *controller, const QString &title, const QImage &icon,
                                 bool makeActive);
 
-    // The tabs (a child of the content view).
-    QTabWidget *tabView() const { return _tabView; }
+    // The first tab, in order, whose page's represented object is equal to the object (store
+    // objects by class and identifier, strings by text); null when none.
+    ZVBrowserItem *tabViewItemForObject(const QVariant &object) const;
+
+    // The strip, the page stack and the tabs in order.
+    zv::TabBar *tabControl() const { return _tabControl; }
+    ZVTabView *tabView() const { return _tabView; }
+    QList<ZVBrowserItem *> items() const;
+    ZVBrowserItem *selectedItem() const;
     // The page of the tab at the front, or none.
     ZVController *selectedController() const;
-    // Whether there is a tab to close, and closing the one at the front.
+    QWidget *controlsView() const { return _controlsView; }
+    QAbstractButton *returnButton() const { return _returnButton; }
+
     bool canCloseTab() const;
+    // Cancels the selected page and removes its tab.
     void closeVisibleTab();
 
-    void showObject(const ZVObjectPtr &object, bool makeActive) override;
-    void showPerformer(const ZVPerformerPtr &performer, bool makeActive) override;
-    void searchForAllMatching(const QString &text) override;
+    // The tab context menu, prepared for the tab (each item carries it).
+    QMenu *contextMenu() const { return _contextMenu; }
+    QMenu *prepareContextMenu(ZVBrowserItem *item);
+    // Context-menu actions on the tab the sender (a menu item) carries.
+    void closeTab(QObject *sender);
+    void closeOtherTabs(QObject *sender);
+    void closeAllTabs(QObject *sender);
+    void reloadTab(QObject *sender);
+    void reloadAllTabs(QObject *sender);
+    // The menu item's tag (its "tag" property; 0 when none).
+    static int menuItemTag(const QObject *item);
+
+    // The return button: selects the source item shown before, when there is one.
+    void showPreviousSourceItem(QObject *sender) override;
+    bool validateAction(const QString &action, QObject *item) override;
+
+    // Forwarded to the selected page.
+    void makeActive() override;
+    QWidget *accessoryView() const override;
+    bool containsItem(const ZVObjectPtr &item) const override;
+    void showDetailsOfCurrentPlayingTrack(QObject *sender) override;
+
+    // Remembers the represented objects of the tabs, or forgets them ("saveBrowserSession").
+    void saveSession();
+    // Reopens the remembered release, chart, artist, label and Echofind tabs in the background.
+    void loadSession();
+
+    void viewDidMoveToSuperview(ZVView *view) override;
+
+    // TabBarDelegate
+    QString toolTipForTab(zv::TabBar &bar, int index) override;
+    QMenu *menuForTab(zv::TabBar &bar, int index) override;
 
 private:
+    enum class Kind { Release, Chart, Artist, Label, Echofind, Search };
+
     ZVBrowserController();
 
-    ZVController *controllerOfTab(int index) const;
-    void closeTab(int index);
-    void updatePlaceholder();
-    // The tab of a page whose represented object is equal to this one, or a new placeholder.
-    void showPlaceholderPage(const QVariant &representedObject, const QString &title,
-                             bool makeActive);
+    void showStoreObject(Kind kind, const QVariant &object, const ZVTrackPtr &track,
+                         bool makeActive);
+    // A new page of the kind, set up with its object (delegate first).
+    ZVController *makePage(Kind kind, const QVariant &object, ZVBrowserItem *item,
+                           const ZVTrackPtr &track);
+    ZVBrowserItem *addTab(ZVController *page, ZVBrowserItem *item, const QString &label,
+                          const QString &toolTip, const QImage &icon);
+    void activateTab(ZVBrowserItem *item, bool makeActive);
+    bool isOnScreen() const;
+    int indexOfItem(const ZVBrowserItem *item) const;
+    ZVBrowserItem *itemAt(int index) const;
+    // Cancels the page, takes the tab away and deletes page and item later.
+    void removeTab(ZVBrowserItem *item);
+    void discard(ZVBrowserItem *item, QWidget *page);
+    void tabClosedByBar(QObject *identifier, QWidget *page);
+    void tabSelected(int index);
+    void numberOfTabsChanged();
+    void updateTab(ZVBrowserItem *item);
+    // A tab whose label follows its page's represented object takes its current name.
+    void updateLabel(ZVBrowserItem *item);
+    static ZVBrowserItem *itemFromSender(QObject *sender);
 
     std::shared_ptr<SourceItem> _browserSourceItem;
+    std::unique_ptr<ZVBrowserTabStyle> _style;
     // Owned by the content view, which the controller owns.
-    QTabWidget *_tabView = nullptr;
-    QLabel *_placeholderLabel = nullptr;
-    QStackedLayout *_stack = nullptr;
+    ZVBrowserTabContainerView *_container = nullptr;
+    zv::TabBar *_tabControl = nullptr;
+    ZVTabView *_tabView = nullptr;
+    QWidget *_controlsView = nullptr;
+    QAbstractButton *_returnButton = nullptr;
+    QMenu *_contextMenu = nullptr;
+    // The tabs whose label follows their page's object (not the fixed ones).
+    QList<QPointer<ZVBrowserItem>> _namedItems;
+    zv::ObserverToken _configurationObserver = 0;
 };

@@ -18,6 +18,10 @@ public:
     // opens its tab in the browser and brings it to the front.
     void searchType(int type, const QString &query);
 
+    // Searches every kind for the text in the browser's search tab (which the browser
+    // opens); the text is the page's represented object.
+    void searchForAllMatching(const QString &query);
+
     int searchKind() const { return _type; }
     QString query() const { return _query; }
 

@@ -1,6 +1,7 @@
 #include "ZVCrateController.h"
 
 #include "CratesLogging.h"
+#include "ZVCrateUtils.h"
 
 ZVCrateController &ZVCrateController::sharedInstance()
 {
@@ -42,6 +43,12 @@ bool ZVCrateController::sourceListViewAcceptDrop(SourceListView *sourceListView,
     Q_UNUSED(item)
     Q_UNUSED(childIndex)
     return false;
+}
+
+void ZVCrateController::addCrate(QObject *sender)
+{
+    Q_UNUSED(sender)
+    ZVCrateUtils::addCrate();
 }
 
 void ZVCrateController::importCrateFromFile(const QString &path)

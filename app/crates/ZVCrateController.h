@@ -7,8 +7,8 @@
 #include <QString>
 
 // The one crate controller: it contributes the CRATES group of the source list and takes
-// drops of store items onto crate rows. Crates are not stored yet, so the group has no rows,
-// every drop is refused and imports do nothing. Main thread only.
+// drops of store items onto crate rows. The crate rows come with the crate screen, so the group
+// has none yet, every drop is refused and imports do nothing. Main thread only.
 class ZVCrateController : public QObject, public SourceListContentProvider
 {
     Q_OBJECT
@@ -28,6 +28,10 @@ public:
                                               int proposedChildIndex) override;
     bool sourceListViewAcceptDrop(SourceListView *sourceListView, QDropEvent *info,
                                   const QModelIndex &item, int childIndex) override;
+
+    // The "New Crate" command: a new saved crate with the next free name (its row comes with
+    // the crate screen).
+    void addCrate(QObject *sender);
 
     // Import a crate export file or a shared crate (not there yet: logged).
     void importCrateFromFile(const QString &path);

@@ -1,28 +1,89 @@
 #include "ZVCrateUtils.h"
 
 #include "CratesLogging.h"
+#include "CratesResources.h"
+#include "ZVCrateEnvironment.h"
 
+#include "ImageNamed.h"
 #include "ZVExtensions.h"
+#include "ZVItemState.h"
 
 #include "ZVChart.h"
+#include "ZVObject.h"
 #include "ZVRelease.h"
 #include "ZVTrack.h"
 
+#include "desktop/DesktopNotifier.h"
 #include "foundation/Logging.h"
 #include "foundation/UserDefaults.h"
+#include "objectstore/ManagedObjectContext.h"
+#include "ui/Alert.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
 
 namespace {
 
 const QString kClassName = QStringLiteral("ZVCrateUtils");
 
-QString inCrateTemplate(const ZVItem &item)
+const QString kAddAlreadyPurchasedItems = QStringLiteral("addAlreadyPurchasedItems");
+const QString kSupressAlreadyPurchasedWarning = QStringLiteral("supressAlreadyPurchasedWarning");
+const QString kSupressCrateReplaceTracksInfo = QStringLiteral("supressCrateReplaceTracksInfo");
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ZVCrateUtils", text);
+}
+
+zv::UserDefaults &defaults()
+{
+    return zv::UserDefaults::standard();
+}
+
+enum class Kind { None, Track, Release, Chart };
+
+Kind kindOf(const ZVItem &item)
 {
     if (dynamic_cast<const ZVTrack *>(&item))
-        return QStringLiteral("trackInCrateForIdentifier");
+        return Kind::Track;
     if (dynamic_cast<const ZVRelease *>(&item))
-        return QStringLiteral("releaseInCrateForIdentifier");
+        return Kind::Release;
     if (dynamic_cast<const ZVChart *>(&item))
+        return Kind::Chart;
+    return Kind::None;
+}
+
+QString inCrateTemplate(const ZVItem &item)
+{
+    switch (kindOf(item)) {
+    case Kind::Track:
+        return QStringLiteral("trackInCrateForIdentifier");
+    case Kind::Release:
+        return QStringLiteral("releaseInCrateForIdentifier");
+    case Kind::Chart:
         return QStringLiteral("chartInCrateForIdentifier");
+    case Kind::None:
+        break;
+    }
+    return {};
+}
+
+QString entryEntity(const ZVItem &item)
+{
+    switch (kindOf(item)) {
+    case Kind::Track:
+        return QStringLiteral("TrackInCrate");
+    case Kind::Release:
+        return QStringLiteral("ReleaseInCrate");
+    case Kind::Chart:
+        return QStringLiteral("ChartInCrate");
+    case Kind::None:
+        break;
+    }
     return {};
 }
 
@@ -33,6 +94,122 @@ bool trackPurchased(const ZVItem &track, zv::ManagedObjectContext &context)
     return ZVExtensions::countFor(context, *track.identifierValue(),
                                   QStringLiteral("purchasedForIdentifier"))
            > 0;
+}
+
+// Saves the context while holding its coordinator's lock; a failure is logged for method.
+void saveUnderLock(zv::ManagedObjectContext &context, const QString &method)
+{
+    const zv::PersistentStoreCoordinatorPtr coordinator = context.persistentStoreCoordinator();
+    zv::Error error;
+    coordinator->lock();
+    const bool saved = context.save(&error);
+    coordinator->unlock();
+    if (!saved)
+        ZV_LOG_CLASS(lcCrates, kClassName, method, error.localizedDescription());
+}
+
+// Asks whether a bought item goes in once more; false when it does not. A ticked box
+// remembers the question as answered.
+bool confirmAlreadyPurchased(const ZVItem &item)
+{
+    if (defaults().boolForKey(kSupressAlreadyPurchasedWarning))
+        return true;
+    zv::Alert alert;
+    alert.setStyle(zv::Alert::Informational);
+    switch (kindOf(item)) {
+    case Kind::Release:
+        alert.setMessageText(tr("You have already purchased a track in this release, are you "
+                                "sure you want to buy it?"));
+        break;
+    case Kind::Chart:
+        alert.setMessageText(tr("You have already purchased a track in this chart, are you "
+                                "sure you want to buy it?"));
+        break;
+    default:
+        alert.setMessageText(tr("You have already purchased this track, are you sure you want "
+                                "to buy it again?"));
+        break;
+    }
+    const int buy = alert.addButton(tr("Buy"));
+    alert.addButton(tr("Cancel"));
+    alert.setShowsSuppressionButton(true);
+    const bool bought = alert.runModal(ZVCrateEnvironment::window()) == buy;
+    if (alert.isSuppressionChecked()) {
+        defaults().setBool(true, kSupressAlreadyPurchasedWarning);
+        defaults().setBool(bought, kAddAlreadyPurchasedItems);
+    }
+    return bought;
+}
+
+// Tells which track entries a release replaced, each as "track (crate)".
+void tellReplacedTracks(const QStringList &lines)
+{
+    if (lines.isEmpty() || defaults().boolForKey(kSupressCrateReplaceTracksInfo))
+        return;
+    zv::Alert alert;
+    alert.setStyle(zv::Alert::Informational);
+    alert.setMessageText(
+        tr("The following items in your crates have been replaced by the item you just added."));
+    alert.setInformativeText(lines.join(QString()));
+    alert.addButton(tr("OK"));
+    alert.setShowsSuppressionButton(true);
+    alert.runModal(ZVCrateEnvironment::window());
+    if (alert.isSuppressionChecked())
+        defaults().setBool(true, kSupressCrateReplaceTracksInfo);
+}
+
+ZVItemPtr storedItem(const zv::ManagedObjectPtr &entry)
+{
+    return entry ? zvObjectFromVariant<ZVItem>(entry->valueForKey(QStringLiteral("object")))
+                 : nullptr;
+}
+
+QString crateName(const zv::ManagedObjectPtr &crate)
+{
+    return crate ? crate->valueForKey(QStringLiteral("name")).toString() : QString();
+}
+
+bool isLocked(const zv::ManagedObjectPtr &crate)
+{
+    return crate && crate->valueForKey(QStringLiteral("locked")).toBool();
+}
+
+// Every crate by name, or none with the failure logged for method.
+std::optional<QList<zv::ManagedObjectPtr>> cratesByName(const QString &method)
+{
+    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    if (!context) {
+        ZV_LOG_CLASS(lcCrates, kClassName, method, QStringLiteral("no store"));
+        return std::nullopt;
+    }
+    zv::FetchRequest request = zv::FetchRequest::forEntity(QStringLiteral("VirtualCrate"));
+    request.sortDescriptors = {{QStringLiteral("name"), true}};
+    zv::Error error;
+    QList<zv::ManagedObjectPtr> crates = context->executeFetchRequest(request, &error);
+    if (error) {
+        ZV_LOG_CLASS(lcCrates, kClassName, method, error.localizedDescription());
+        return std::nullopt;
+    }
+    return crates;
+}
+
+QAction *crateMenuItem(const zv::ManagedObjectPtr &crate, const QString &title, QObject *parent,
+                       const ZVCrateUtils::MenuAction &action)
+{
+    // A crate name is shown as it stands: an ampersand is no shortcut mark.
+    QString name = crateName(crate);
+    name.replace(QLatin1Char('&'), QLatin1String("&&"));
+    auto *item = new QAction(title.arg(name), parent);
+    item->setData(QVariant::fromValue(crate));
+    if (action)
+        QObject::connect(item, &QAction::triggered, item, [item, action] { action(item); });
+    return item;
+}
+
+void postNotice(const QString &title, const QString &description)
+{
+    if (zv::DesktopNotifier *notifier = ZVCrateEnvironment::desktopNotifier())
+        notifier->notify(title, description);
 }
 
 } // namespace
@@ -51,6 +228,13 @@ bool ZVCrateUtils::crateContainsItem(const ZVItem &item, zv::ManagedObjectContex
     return count > 0;
 }
 
+bool ZVCrateUtils::crateContainsItem(const ZVItem &item)
+{
+    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    // Without a store nothing may be added: answer as for a failed count.
+    return !context || crateContainsItem(item, *context);
+}
+
 bool ZVCrateUtils::hasItemAlreadyBeenPurchased(const ZVItem &item,
                                                zv::ManagedObjectContext &context)
 {
@@ -67,13 +251,231 @@ bool ZVCrateUtils::hasItemAlreadyBeenPurchased(const ZVItem &item,
     return false;
 }
 
+bool ZVCrateUtils::hasItemAlreadyBeenPurchased(const ZVItem &item)
+{
+    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    return context && hasItemAlreadyBeenPurchased(item, *context);
+}
+
+zv::ManagedObjectPtr ZVCrateUtils::addToCrate(const zv::ManagedObjectPtr &crate,
+                                              const ZVItemPtr &item)
+{
+    if (!crate || !item || kindOf(*item) == Kind::None)
+        return nullptr;
+    zv::ManagedObjectContext *context = crate->managedObjectContext();
+    if (!context)
+        return nullptr;
+    if (crateContainsItem(*item, *context) || isLocked(crate))
+        return nullptr;
+    if (hasItemAlreadyBeenPurchased(*item, *context)) {
+        if (!defaults().boolForKey(kAddAlreadyPurchasedItems) || !confirmAlreadyPurchased(*item))
+            return nullptr;
+    }
+
+    if (const auto release = std::dynamic_pointer_cast<ZVRelease>(item)) {
+        QStringList replaced;
+        for (const zv::ManagedObjectPtr &entry : tracksInCrateForRelease(*release)) {
+            const ZVItemPtr track = storedItem(entry);
+            replaced.append(
+                QStringLiteral("%1 (%2)\n")
+                    .arg(track ? track->name() : QString(),
+                         crateName(entry->objectForKey(QStringLiteral("virtualCrate")))));
+            context->deleteObject(entry);
+        }
+        tellReplacedTracks(replaced);
+    }
+
+    zv::ManagedObjectPtr entry = context->insertNewObjectForEntity(entryEntity(*item));
+    if (!entry)
+        return nullptr;
+    entry->setValue(item->identifier(), QStringLiteral("identifier"));
+    entry->setValue(defaults().stringForKey(QStringLiteral("defaultAudioFormat")),
+                    QStringLiteral("audioFormat"));
+    entry->setValue(zvObjectVariant(item), QStringLiteral("object"));
+    entry->setObject(crate, QStringLiteral("virtualCrate"));
+    entry->setValue(QDateTime::currentDateTimeUtc(), QStringLiteral("dateAddedToCrate"));
+    entry->setValue(defaults().stringForKey(QStringLiteral("currencyId")),
+                    QStringLiteral("currencyId"));
+    entry->setValue(defaults().stringForKey(QStringLiteral("trackmoorUsername")),
+                    QStringLiteral("user"));
+    saveUnderLock(*context, QStringLiteral("addToCrate:item"));
+    return entry;
+}
+
 void ZVCrateUtils::addItemToDefaultCrate(const ZVItemPtr &item, bool notify)
 {
     if (!item)
         return;
-    qCInfo(lcCrates).noquote() << zv::classLogLine(
-        kClassName, QStringLiteral("addItemToDefaultCrate"),
-        QStringLiteral("%1 (notify %2): no crates yet")
-            .arg(item->identifierValue().value_or(0))
-            .arg(notify ? QStringLiteral("yes") : QStringLiteral("no")));
+    QString reason;
+    if (!ZVItemState::canPurchase(*item, &reason)) {
+        if (notify)
+            postNotice(tr("Track not added to crate"), tr("%1.").arg(reason));
+        return;
+    }
+    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    const zv::ManagedObjectPtr crate = context ? ZVExtensions::fetchFirstUsingTemplate(
+                                           *context, QStringLiteral("defaultVirtualCrate"))
+                                               : nullptr;
+    if (!crate) {
+        zv::Alert alert;
+        alert.setStyle(zv::Alert::Warning);
+        alert.setMessageText(tr("No default crate has been set"));
+        alert.setInformativeText(
+            tr("Unable to add item as a default crate has not been set.  To set a default "
+               "crate, right-click on a crate and select the option \"Set as Default Crate\"."));
+        alert.addButton(tr("OK"));
+        alert.runModal(ZVCrateEnvironment::window());
+        return;
+    }
+    if (addToCrate(crate, item) && notify)
+        postNotice(tr("Track added to crate"),
+                   tr("Track added to crate \"%1\".").arg(crateName(crate)));
+}
+
+zv::ManagedObjectPtr ZVCrateUtils::objectForItem(const ZVItem &item)
+{
+    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    const QString templateName = inCrateTemplate(item);
+    if (!context || templateName.isEmpty() || !item.identifierValue())
+        return nullptr;
+    return ZVExtensions::fetchFirstFor(*context, *item.identifierValue(), templateName);
+}
+
+zv::ManagedObjectPtr ZVCrateUtils::crateForItem(const ZVItem &item)
+{
+    const zv::ManagedObjectPtr entry = objectForItem(item);
+    return entry ? entry->objectForKey(QStringLiteral("virtualCrate")) : nullptr;
+}
+
+QList<zv::ManagedObjectPtr> ZVCrateUtils::tracksInCrateForRelease(const ZVRelease &release)
+{
+    QList<zv::ManagedObjectPtr> found;
+    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    if (!context)
+        return found;
+    for (const zv::ManagedObjectPtr &entry :
+         ZVExtensions::fetchAllForEntity(*context, QStringLiteral("TrackInCrate"))) {
+        const auto track = std::dynamic_pointer_cast<ZVTrack>(storedItem(entry));
+        const ZVReleasePtr trackRelease = track ? track->releaseInfo() : nullptr;
+        if (trackRelease && trackRelease->identifier() == release.identifier())
+            found.append(entry);
+    }
+    return found;
+}
+
+int ZVCrateUtils::countOfCrates()
+{
+    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    return context ? int(
+               ZVExtensions::fetchAllForEntity(*context, QStringLiteral("VirtualCrate")).size())
+                   : 0;
+}
+
+QString ZVCrateUtils::nextCrateName()
+{
+    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    if (!context) {
+        ZV_LOG_CLASS(lcCrates, kClassName, QStringLiteral("nextCrateName"),
+                     QStringLiteral("no store"));
+        return {};
+    }
+    for (int n = 1;; ++n) {
+        const QString name = tr("My Crate %1").arg(n);
+        zv::Error error;
+        const QList<zv::ManagedObjectPtr> taken = ZVExtensions::fetchUsingTemplate(
+            *context, QStringLiteral("crateForName"), {{QStringLiteral("NAME"), name}}, &error);
+        if (error) {
+            ZV_LOG_CLASS(lcCrates, kClassName, QStringLiteral("nextCrateName"),
+                         error.localizedDescription());
+            return {};
+        }
+        if (taken.isEmpty())
+            return name;
+    }
+}
+
+zv::ManagedObjectPtr ZVCrateUtils::addCrate()
+{
+    const QString name = nextCrateName();
+    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    if (name.isNull() || !context)
+        return nullptr;
+    zv::ManagedObjectPtr crate = context->insertNewObjectForEntity(QStringLiteral("VirtualCrate"));
+    crate->setValue(name, QStringLiteral("name"));
+    crate->setValue(false, QStringLiteral("default"));
+    crate->setValue(QDateTime::currentDateTimeUtc(), QStringLiteral("dateCreated"));
+    saveUnderLock(*context, QStringLiteral("addCrate"));
+    return crate;
+}
+
+std::optional<QList<QAction *>>
+ZVCrateUtils::menuItemsForItem(const ZVItemPtr &item, QObject *parent, const MenuAction &action)
+{
+    const auto crates = cratesByName(QStringLiteral("menuItemsForItem:target:action"));
+    if (!crates || !item)
+        return std::nullopt;
+    zvInitCratesResources();
+    QString reason;
+    const bool purchasable = ZVItemState::canPurchase(*item, &reason);
+    const bool purchased = purchasable && hasItemAlreadyBeenPurchased(*item);
+    QList<QAction *> items;
+    for (const zv::ManagedObjectPtr &crate : *crates) {
+        QAction *menuItem = crateMenuItem(crate, tr("Add to crate \"%1\""), parent, action);
+        if (!purchasable || isLocked(crate)) {
+            menuItem->setEnabled(false);
+            menuItem->setToolTip(purchasable ? QString() : reason);
+        } else if (purchased) {
+            menuItem->setEnabled(defaults().boolForKey(kAddAlreadyPurchasedItems));
+            menuItem->setIcon(QIcon(QPixmap::fromImage(zvImageNamed(QStringLiteral("alert")))));
+            switch (kindOf(*item)) {
+            case Kind::Release:
+                menuItem->setToolTip(
+                    tr("This release contains a track you have already purchased"));
+                break;
+            case Kind::Chart:
+                menuItem->setToolTip(tr("This chart contains a track you hae already purchased"));
+                break;
+            default:
+                menuItem->setToolTip(tr("You have already purchased this track"));
+                break;
+            }
+        }
+        items.append(menuItem);
+    }
+    return items;
+}
+
+QMenu *ZVCrateUtils::menuForItem(const ZVItemPtr &item, QWidget *parent, const MenuAction &action)
+{
+    auto *menu = new QMenu(tr("Crates"), parent);
+    menu->setToolTipsVisible(true);
+    if (const auto items = menuItemsForItem(item, menu, action))
+        menu->addActions(*items);
+    return menu;
+}
+
+std::optional<QList<QAction *>> ZVCrateUtils::moveMenuItemsForItems(const QList<ZVItemPtr> &items,
+                                                                    QObject *parent,
+                                                                    const MenuAction &action)
+{
+    const auto crates = cratesByName(QStringLiteral("menuItemsForItems:target:action"));
+    if (!crates)
+        return std::nullopt;
+    QList<zv::ManagedObjectPtr> holding;
+    for (const ZVItemPtr &item : items) {
+        if (item)
+            holding.append(crateForItem(*item));
+    }
+    QList<QAction *> menuItems;
+    for (const zv::ManagedObjectPtr &crate : *crates) {
+        QAction *menuItem = crateMenuItem(crate, tr("Move to crate \"%1\""), parent, action);
+        menuItem->setEnabled(!holding.contains(crate) && !isLocked(crate));
+        menuItems.append(menuItem);
+    }
+    return menuItems;
+}
+
+zv::ManagedObjectPtr ZVCrateUtils::crateOfMenuItem(const QAction *item)
+{
+    return item ? item->data().value<zv::ManagedObjectPtr>() : nullptr;
 }

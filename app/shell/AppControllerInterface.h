@@ -5,6 +5,7 @@
 #include <QString>
 
 class QObject;
+class QWidget;
 class SourceItem;
 
 // What the content controllers and source items need of the application controller: the
@@ -30,4 +31,8 @@ public:
     // Selects the item's row in the source list (which shows its content); an item that is
     // not in the tree changes nothing.
     virtual void selectSourceListItem(SourceItem *item) = 0;
+    // Puts the view (not owned; nullptr for none) into the right part of the bottom bar.
+    virtual void setBottomRightAccessoryView(QWidget *view) = 0;
+    // The bottom-bar summary follows nothing and shows nothing from now on.
+    virtual void unbindSummaryLabel() = 0;
 };

@@ -97,7 +97,11 @@ public:
     bool presentError(const zv::Error &error);
 
     QVariant representedObject() const { return _representedObject; }
-    void setRepresentedObject(const QVariant &object) { _representedObject = object; }
+    void setRepresentedObject(const QVariant &object)
+    {
+        _representedObject = object;
+        Q_EMIT representedObjectChanged();
+    }
 
     // The task delegate must also be a QObject; it is held as a back reference.
     ZVControllerDelegate *delegate() const;
@@ -123,6 +127,8 @@ public:
 
 Q_SIGNALS:
     void statusChanged(const QString &status);
+    // The page shows another object (a stub swapped for its details, say).
+    void representedObjectChanged();
 
 protected:
     // Sets the spinner's colour from the theme.

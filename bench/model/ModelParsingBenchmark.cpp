@@ -1,9 +1,10 @@
 // Reading a store answer of 1,000, 10,000 and 100,000 tracks in pages of 1,000 (each track with
-// a release, a label, a genre and two performers) into model objects through the object cache, against the lower
-// bound of parsing the same bytes with libxml2 alone. The "ratio_to_libxml2" counter is the
-// model reading's time over a libxml2-only parse of the same bytes timed beside it each round;
-// "ns_per_track" shows how the cost grows with the answer's size. BM_ModelParseMemory reports
-// the peak resident memory a reading of 100,000 tracks adds, beside the document's size.
+// a release, a label, a genre and two performers) into model objects through the object cache,
+// against the lower bound of parsing the same bytes with libxml2 alone. The "ratio_to_libxml2"
+// counter is the model reading's wall time over a libxml2-only parse of the same bytes timed beside
+// it each round, "cpu_ratio_to_libxml2" the same in this thread's CPU time (steady on a loaded
+// machine); "ns_per_track" shows how the cost grows with the answer's size. BM_ModelParseMemory
+// reports the peak resident memory a reading of 100,000 tracks adds, beside the document's size.
 #include "ZVModel.h"
 
 #include "foundation/XmlDocument.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -133,8 +135,23 @@ qint64 residentKilobytes(const char *field)
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
         if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
+            return line.mid(qsizetype(qstrlen(field)) + 1)
+                .trimmed()
+                .split(' ')
+                .value(0)
+                .toLongLong();
     return -1;
+}
+
+// Merges the allocator's small free chunks before a timed part, so that neither side pays for
+// sorting out what the other side (or the untimed clean-up) freed: glibc does that work at the
+// next allocation above its small sizes, whoever makes it. One such allocation does it here
+// (nothing is given back to the system, so neither side pays page faults for it).
+void settleHeap()
+{
+    void *large = std::malloc(4096);
+    benchmark::DoNotOptimize(large);
+    std::free(large);
 }
 
 // One libxml2-only parse of the bytes, in seconds (the lower bound, timed next to each model
@@ -150,11 +167,30 @@ void libxml2Parse(const Pages &pages)
     }
 }
 
-double libxml2Seconds(const Pages &pages)
+// Wall and this thread's CPU seconds, summed over rounds.
+struct Seconds
 {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Runs f from a settled heap and adds its time to sum.
+template<typename F>
+void addTimed(Seconds &sum, F &&f)
+{
+    settleHeap();
     const auto start = std::chrono::steady_clock::now();
-    libxml2Parse(pages);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = threadCpuSeconds();
+    f();
+    sum.cpu += threadCpuSeconds() - cpu;
+    sum.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_Libxml2Parse(benchmark::State &state)
@@ -166,12 +202,17 @@ void BM_Libxml2Parse(benchmark::State &state)
 }
 BENCHMARK(BM_Libxml2Parse)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void reportCounters(benchmark::State &state, const char *name, double total, double baseline)
+void reportCounters(benchmark::State &state, const char *name, const Seconds &total,
+                    const Seconds &baseline)
 {
     const int trackCount = int(state.range(0));
-    state.counters["ratio_to_libxml2"] = total / baseline;
-    state.counters["ns_per_track"] = total / double(state.iterations()) / trackCount * 1e9;
-    ratios()[std::string(name) + "/" + std::to_string(trackCount)] = total / baseline;
+    state.counters["ratio_to_libxml2"] = total.wall / baseline.wall;
+    state.counters["cpu_ratio_to_libxml2"] = total.cpu / baseline.cpu;
+    state.counters["ns_per_track"] = total.wall / double(state.iterations()) / trackCount * 1e9;
+    state.counters["cpu_ns_per_track"] = total.cpu / double(state.iterations()) / trackCount * 1e9;
+    const std::string key = std::string(name) + "/" + std::to_string(trackCount);
+    ratios()[key] = total.cpu / baseline.cpu;
+    ratios()[key + "/wall"] = total.wall / baseline.wall;
 }
 
 // Every object already cached: each round refreshes them in place (the cache holds only the
@@ -181,16 +222,15 @@ void BM_ModelParseThroughCache(benchmark::State &state)
     const int trackCount = int(state.range(0));
     const Pages &bytes = answer(trackCount);
     benchmark::DoNotOptimize(readTracks(bytes, trackCount));
-    double total = 0;
-    double baseline = 0;
+    Seconds total;
+    Seconds baseline;
     for (auto _ : state) {
         state.PauseTiming();
-        baseline += libxml2Seconds(bytes);
+        addTimed(baseline, [&] { libxml2Parse(bytes); });
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        QList<ZVTrackPtr> tracks = readTracks(bytes, trackCount);
+        QList<ZVTrackPtr> tracks;
+        addTimed(total, [&] { tracks = readTracks(bytes, trackCount); });
         benchmark::DoNotOptimize(tracks);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         tracks.clear();
         state.ResumeTiming();
@@ -211,24 +251,27 @@ void BM_ModelParseFirstTime(benchmark::State &state)
     const int trackCount = int(state.range(0));
     const Pages &bytes = answer(trackCount);
     static int round = 0;
-    double total = 0;
-    double baseline = 0;
+    Seconds total;
+    Seconds baseline;
     for (auto _ : state) {
         state.PauseTiming();
         const Pages shifted = withPrefixedIdentifiers(bytes, QByteArray::number(++round));
-        baseline += libxml2Seconds(shifted);
+        addTimed(baseline, [&] { libxml2Parse(shifted); });
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        QList<ZVTrackPtr> tracks = readTracks(shifted, trackCount);
+        QList<ZVTrackPtr> tracks;
+        addTimed(total, [&] { tracks = readTracks(shifted, trackCount); });
         benchmark::DoNotOptimize(tracks);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         tracks.clear();
         state.ResumeTiming();
     }
     reportCounters(state, "first", total, baseline);
 }
-BENCHMARK(BM_ModelParseFirstTime)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_ModelParseFirstTime)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000);
 
 // Peak resident memory of reading 100,000 tracks in pages of 1,000 (one page's document at a
 // time, every track object held), over what the process held before, against the size of the
@@ -266,11 +309,14 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const auto &r = ratios();
-    if (r.count("first/1000"))
-        recordBenchRatio("1,000 tracks through the cache, first reading", "bare libxml2 parse",
-                         r.at("first/1000"), 1.5);
-    if (r.count("refresh/1000"))
-        recordBenchRatio("1,000 tracks through the cache, refresh", "bare libxml2 parse",
-                         r.at("refresh/1000"), 1.2);
+    for (const char *clock : {"", "/wall"}) {
+        const std::string suffix = *clock ? " (wall)" : " (CPU)";
+        if (r.count(std::string("first/1000") + clock))
+            recordBenchRatio(("1,000 tracks through the cache, first reading" + suffix).c_str(),
+                             "bare libxml2 parse", r.at(std::string("first/1000") + clock), 1.5);
+        if (r.count(std::string("refresh/1000") + clock))
+            recordBenchRatio(("1,000 tracks through the cache, refresh" + suffix).c_str(),
+                             "bare libxml2 parse", r.at(std::string("refresh/1000") + clock), 1.2);
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Object store vs. direct SQLite at 1,000, 10,000 and 100,000 rows. Each benchmark runs the
-// same work both ways by turns: "ratio_to_sqlite" is the store's median time over the direct
-// run's, beside the cost per row of each. BM_StoreFetchAllMemory reports the peak resident memory of fetching
+// same work both ways by turns: "ratio_to_sqlite" is the store's median wall time over the
+// direct run's and "cpu_ratio_to_sqlite" the same in CPU time (the summary shows both), beside the
+// cost per row of each. BM_StoreFetchAllMemory reports the peak resident memory of fetching
 // 100,000 rows at once, beside the size of the SQLite file.
 #include "objectstore/ManagedObjectContext.h"
 #include "objectstore/PersistentStoreCoordinator.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,12 +74,18 @@ void fillStore(const QString &path, int count)
     coordinator->addPersistentStore(kSQLiteStoreType, path);
     ManagedObjectContext context(coordinator);
     const double now = 1.7e9;
+    // Keys made once, as a caller keeps its key constants.
+    const QString entryName = QStringLiteral("Entry");
+    const QString identifier = QStringLiteral("identifier");
+    const QString user = QStringLiteral("user");
+    const QString audioFormat = QStringLiteral("audioFormat");
+    const QString dateAdded = QStringLiteral("dateAdded");
     for (int i = 0; i < count; ++i) {
-        auto entry = context.insertNewObjectForEntity("Entry");
-        entry->setValue(qint64(i + 1), "identifier");
-        entry->setValue(QStringLiteral("alice"), "user");
-        entry->setValue(QStringLiteral("mp3"), "audioFormat");
-        entry->setValue(now + i, "dateAdded");
+        auto entry = context.insertNewObjectForEntity(entryName);
+        entry->setValue(qint64(i + 1), identifier);
+        entry->setValue(QStringLiteral("alice"), user);
+        entry->setValue(QStringLiteral("mp3"), audioFormat);
+        entry->setValue(now + i, dateAdded);
     }
     std::lock_guard lock(*coordinator);
     if (!context.save())
@@ -187,30 +195,52 @@ std::map<std::string, double> &ratios()
     return values;
 }
 
-// Runs the store's work and the direct work by turns, each round timing both, and reports
-// the median time of each, their ratio and the cost per row.
+// This thread's CPU time in seconds (what the work itself costs, whatever else the machine runs).
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Runs the store's work and the direct work by turns, each round timing both (wall and this
+// thread's CPU time), and reports the median time of each, their ratios and the cost per row.
+// The wall times include waiting for the disk's syncs and for the other processes of a loaded
+// machine; the CPU times do not.
 template<typename Store, typename Direct>
 void sideBySide(benchmark::State &state, const char *name, Store store, Direct direct)
 {
     const int count = int(state.range(0));
     std::vector<double> storeSeconds;
     std::vector<double> directSeconds;
+    std::vector<double> storeCpu;
+    std::vector<double> directCpu;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        double cpu = threadCpuSeconds();
         store(count);
+        storeCpu.push_back(threadCpuSeconds() - cpu);
         storeSeconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         start = std::chrono::steady_clock::now();
+        cpu = threadCpuSeconds();
         direct(count);
+        directCpu.push_back(threadCpuSeconds() - cpu);
         directSeconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     const double s = median(storeSeconds);
     const double d = median(directSeconds);
+    const double sc = median(storeCpu);
+    const double dc = median(directCpu);
     state.counters["store_us_per_row"] = s / count * 1e6;
     state.counters["sqlite_us_per_row"] = d / count * 1e6;
     state.counters["ratio_to_sqlite"] = s / d;
-    ratios()[std::string(name) + "/" + std::to_string(count)] = s / d;
+    state.counters["store_cpu_us_per_row"] = sc / count * 1e6;
+    state.counters["sqlite_cpu_us_per_row"] = dc / count * 1e6;
+    state.counters["cpu_ratio_to_sqlite"] = sc / dc;
+    ratios()[std::string(name) + "/" + std::to_string(count)] = sc / dc;
+    ratios()[std::string(name) + "/" + std::to_string(count) + "/wall"] = s / d;
 }
 
 void BM_Insert(benchmark::State &state)
@@ -248,7 +278,11 @@ qint64 residentKilobytes(const char *field)
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
         if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
+            return line.mid(qsizetype(qstrlen(field)) + 1)
+                .trimmed()
+                .split(' ')
+                .value(0)
+                .toLongLong();
     return -1;
 }
 
@@ -294,10 +328,16 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     const auto &r = ratios();
     if (r.count("insert/10000"))
-        recordBenchRatio("object store insert, 10,000 rows",
+        recordBenchRatio("object store insert, 10,000 rows (CPU)",
                          "raw SQLite inserts in one transaction", r.at("insert/10000"), 1.5);
+    if (r.count("insert/10000/wall"))
+        recordBenchRatio("object store insert, 10,000 rows (wall)",
+                         "raw SQLite inserts in one transaction", r.at("insert/10000/wall"), 1.5);
     if (r.count("fetch/10000"))
-        recordBenchRatio("object store fetch by identifier, 10,000 rows",
+        recordBenchRatio("object store fetch by identifier, 10,000 rows (CPU)",
                          "raw SQLite prepared look-ups", r.at("fetch/10000"), 1.5);
+    if (r.count("fetch/10000/wall"))
+        recordBenchRatio("object store fetch by identifier, 10,000 rows (wall)",
+                         "raw SQLite prepared look-ups", r.at("fetch/10000/wall"), 1.5);
     return 0;
 }

@@ -317,8 +317,13 @@ public:
         curl_easy_setopt(_easy, CURLOPT_ERRORBUFFER, errorBuffer);
         const long idleMs = long(std::max<qint64>(1, request.idleTimeout.count()));
         curl_easy_setopt(_easy, CURLOPT_CONNECTTIMEOUT_MS, idleMs);
-        if (!headers.contains(QByteArrayLiteral("Accept-Encoding")))
-            curl_easy_setopt(_easy, CURLOPT_ACCEPT_ENCODING, "");
+        // curl sends the encodings asked for (all it decodes when none are) and decodes the
+        // body, so a caller's own Accept-Encoding never leaves it undecoded.
+        QByteArray acceptEncoding = headers.value(QByteArrayLiteral("Accept-Encoding"));
+        acceptEncoding.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+        acceptEncoding = acceptEncoding.trimmed();
+        curl_easy_setopt(_easy, CURLOPT_ACCEPT_ENCODING,
+                         acceptEncoding.isEmpty() ? "" : acceptEncoding.constData());
 
         CurlList headerList;
         for (const auto &field : headers.fields()) {
@@ -327,7 +332,8 @@ public:
             QByteArray value = field.second;
             name.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0' || c == ':'; });
             value.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-            if (name.trimmed().isEmpty())
+            if (name.trimmed().isEmpty()
+                || name.trimmed().compare("Accept-Encoding", Qt::CaseInsensitive) == 0)
                 continue;
             if (value.trimmed().isEmpty())
                 headerList.append(name + ';');

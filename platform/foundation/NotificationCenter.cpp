@@ -39,6 +39,15 @@ void NotificationCenter::removeObserver(ObserverToken token)
     std::erase_if(_entries, [token](const Entry &entry) { return entry.token == token; });
 }
 
+bool NotificationCenter::hasObservers(const QString &name, const void *object)
+{
+    std::lock_guard lock(_mutex);
+    return std::any_of(_entries.begin(), _entries.end(), [&](const Entry &entry) {
+        return (entry.name.isEmpty() || entry.name == name)
+               && (!entry.object || entry.object == object);
+    });
+}
+
 void NotificationCenter::post(const Notification &notification)
 {
     struct Target

@@ -39,6 +39,10 @@ public:
                               Handler handler);
     void removeObserver(ObserverToken token);
 
+    // Whether a notification of that name from object would reach any observer now (so a
+    // sender may skip making a notification nobody receives).
+    bool hasObservers(const QString &name, const void *object);
+
     void post(const Notification &notification);
     void post(const QString &name, const void *object = nullptr, const QVariantMap &userInfo = {});
 

@@ -83,21 +83,17 @@ bool checkBounds(const QByteArray &data, const XmlLimits &limits, bool refuseEnt
         if (i < 0)
             break;
         ++i;
-        if (all.sliced(i).startsWith("!--")) {
-            i = skipPast(i + 3, "-->");
-            continue;
-        }
-        if (all.sliced(i).startsWith("![CDATA[")) {
-            i = skipPast(i + 8, "]]>");
-            continue;
-        }
-        if (all.sliced(i).startsWith("?")) {
-            i = skipPast(i + 1, "?>");
-            continue;
-        }
-        if (all.sliced(i).startsWith("!")) {
-            // A declaration; an internal subset's own declarations are met one by one.
-            if (refuseEntities && all.sliced(i).startsWith("!ENTITY")) {
+        // Most '<' open a tag: only '!' and '?' need the comparisons below.
+        if (i < size && (all.at(i) == '!' || all.at(i) == '?')) {
+            const QByteArrayView rest = all.sliced(i);
+            if (rest.startsWith("!--")) {
+                i = skipPast(i + 3, "-->");
+            } else if (rest.startsWith("![CDATA[")) {
+                i = skipPast(i + 8, "]]>");
+            } else if (rest.startsWith("?")) {
+                i = skipPast(i + 1, "?>");
+            } else if (refuseEntities && rest.startsWith("!ENTITY")) {
+                // A declaration; an internal subset's own declarations are met one by one.
                 problem = QStringLiteral("The document declares entities, which are not "
                                          "accepted.");
                 return false;
@@ -119,8 +115,10 @@ bool checkBounds(const QByteArray &data, const XmlLimits &limits, bool refuseEnt
         for (; i < size; ++i) {
             const char c = all.at(i);
             if (in == In::Quoted) {
-                if (c == quote)
-                    in = In::Names;
+                // Straight to the closing quote (or the end).
+                const qsizetype close = all.indexOf(quote, i);
+                i = close < 0 ? size : close;
+                in = In::Names;
                 continue;
             }
             if (c == '>')

@@ -6,16 +6,16 @@
 
 namespace zv {
 
-ManagedObject::ManagedObject(ManagedObjectContext *context, ManagedObjectModelPtr model,
-                             const EntityDescription *entity)
+ManagedObject::ManagedObject(Key, ManagedObjectContext *context, ManagedObjectModelPtr model,
+                             const EntityDescription *entity, const QVector<QVariant> &values)
     : _context(context)
     , _model(std::move(model))
     , _entity(entity)
+    , _values(values)
+    , _snapshot(values)
+    , _changed(entity->attributes().size(), false)
 {
-    const int attributes = int(entity->attributes().size());
-    _values.resize(attributes);
-    _snapshot.resize(attributes);
-    _changed.fill(false, attributes);
+    Q_ASSERT(values.size() == entity->attributes().size());
     _relations.resize(entity->relationships().size());
 }
 
@@ -111,7 +111,7 @@ bool ManagedObject::setValue(const QVariant &value, const QString &key)
         if (attribute.type == AttributeType::Boolean && stored.isNull())
             stored = storageValue(attribute.type, attribute.defaultValue);
         _values[a] = stored;
-        const QVariant &snapshot = _snapshot[a];
+        const QVariant &snapshot = _snapshot.at(a);
         _changed[a]
             = compareStoredValues(stored, snapshot) != 0 || stored.isNull() != snapshot.isNull();
     }

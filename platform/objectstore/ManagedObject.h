@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <QVector>
 
@@ -24,7 +25,16 @@ using ManagedObjectPtr = std::shared_ptr<ManagedObject>;
 // in the order they were linked (stored ones first, by row).
 class ManagedObject : public std::enable_shared_from_this<ManagedObject>
 {
+    // Only the context makes objects (one allocation with their shared pointer's count).
+    struct Key
+    {
+        explicit Key() = default;
+    };
+
 public:
+    // values: the attributes' starting stored values, shared until one is set.
+    ManagedObject(Key, ManagedObjectContext *context, ManagedObjectModelPtr model,
+                  const EntityDescription *entity, const QVector<QVariant> &values);
     ~ManagedObject();
     ManagedObject(const ManagedObject &) = delete;
     ManagedObject &operator=(const ManagedObject &) = delete;
@@ -67,8 +77,6 @@ public:
 
 private:
     friend class ManagedObjectContext;
-    ManagedObject(ManagedObjectContext *context, ManagedObjectModelPtr model,
-                  const EntityDescription *entity);
 
     struct Relation
     {
@@ -91,7 +99,7 @@ private:
     bool _tracked = false;       // listed in the context's changed objects
     QVector<QVariant> _values;   // stored form; transformables hold an ArchivedValuePtr
     QVector<QVariant> _snapshot; // as last read or written
-    QVector<bool> _changed;
+    QVarLengthArray<bool, 16> _changed;
     mutable QVector<Relation> _relations;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -113,7 +114,10 @@ ManagedObjectContext::~ManagedObjectContext()
     delete _notifier;
     auto release = [](const ManagedObjectPtr &object) {
         object->_context = nullptr;
-        // Breaks the reference cycles between related objects.
+        // Breaks the reference cycles between related objects. (A list without relations
+        // is not touched: iterating it for writing would allocate.)
+        if (object->_relations.isEmpty())
+            return;
         for (auto &relation : object->_relations) {
             relation.target.reset();
             relation.members.clear();
@@ -138,21 +142,30 @@ ManagedObjectPtr ManagedObjectContext::insertNewObjectForEntity(const QString &e
         qCWarning(lcObjectStore).noquote() << "No entity named" << entityName;
         return nullptr;
     }
-    ManagedObjectPtr object(new ManagedObject(this, _model, entity));
-    for (int i = 0; i < entity->attributes().size(); ++i) {
-        const AttributeDescription &attribute = entity->attributes()[i];
-        if (attribute.type == AttributeType::Transformable)
-            continue;
-        object->_values[i] = storageValue(attribute.type, attribute.defaultValue);
-        object->_snapshot[i] = object->_values[i];
-    }
-    for (auto &relation : object->_relations)
-        relation.loaded = true;
+    ManagedObjectPtr object = makeObject(*entity);
+    if (!object->_relations.isEmpty())
+        for (auto &relation : object->_relations)
+            relation.loaded = true;
     object->_inserted = true;
     _inserted.append(object);
     _pendingInserted.append(object);
     scheduleNotice();
     return object;
+}
+
+ManagedObjectPtr ManagedObjectContext::makeObject(const EntityDescription &entity)
+{
+    auto defaults = _defaultValues.constFind(&entity);
+    if (defaults == _defaultValues.constEnd()) {
+        QVector<QVariant> values(entity.attributes().size());
+        for (int i = 0; i < entity.attributes().size(); ++i) {
+            const AttributeDescription &attribute = entity.attributes()[i];
+            if (attribute.type != AttributeType::Transformable)
+                values[i] = storageValue(attribute.type, attribute.defaultValue);
+        }
+        defaults = _defaultValues.insert(&entity, values);
+    }
+    return std::make_shared<ManagedObject>(ManagedObject::Key(), this, _model, &entity, *defaults);
 }
 
 void ManagedObjectContext::deleteObject(const ManagedObjectPtr &object)
@@ -237,6 +250,13 @@ void ManagedObjectContext::processPendingChanges()
 {
     if (_pendingInserted.isEmpty() && _pendingUpdated.isEmpty() && _pendingDeleted.isEmpty())
         return;
+    if (!NotificationCenter::defaultCenter().hasObservers(
+            kManagedObjectContextObjectsDidChangeNotification, this)) {
+        _pendingInserted.clear();
+        _pendingUpdated.clear();
+        _pendingDeleted.clear();
+        return;
+    }
     QVariantMap userInfo{{kInsertedObjectsKey, objectList(_pendingInserted)},
                          {kUpdatedObjectsKey, objectList(_pendingUpdated)},
                          {kDeletedObjectsKey, objectList(_pendingDeleted)}};
@@ -289,13 +309,17 @@ void ManagedObjectContext::applyRow(ManagedObject &object, const StoreRow &row, 
 {
     const EntityDescription &entity = object.entity();
     int column = 0;
-    for (int i = 0; i < entity.attributes().size(); ++i, ++column) {
+    for (int i = 0; i < entity.attributes().size(); ++i, ++column)
         object._snapshot[i]
             = fromStoredColumn(entity.attributes()[i].type, row.values.value(column));
-        if (!(keepChanges && object._changed[i])) {
-            object._values[i] = object._snapshot[i];
-            object._changed[i] = false;
-        }
+    if (keepChanges) {
+        for (int i = 0; i < entity.attributes().size(); ++i)
+            if (!object._changed[i])
+                object._values[i] = object._snapshot.at(i);
+    } else {
+        // Unedited values share the snapshot until one is set.
+        object._values = object._snapshot;
+        std::fill(object._changed.begin(), object._changed.end(), false);
     }
     for (int i = 0; i < entity.relationships().size(); ++i) {
         const RelationshipDescription &relationship = entity.relationships()[i];
@@ -329,25 +353,31 @@ void ManagedObjectContext::applyRow(ManagedObject &object, const StoreRow &row, 
 ManagedObjectPtr ManagedObjectContext::objectForRow(const EntityDescription &entity,
                                                     const StoreRow &row)
 {
-    const ManagedObjectID id{entity.name(), row.primaryKey};
-    if (ManagedObjectPtr existing = _registered.value(id)) {
+    const RowKey key{&entity, row.primaryKey};
+    if (ManagedObjectPtr existing = _registered.value(key)) {
         // A row saved by another context since it was read: refresh an object that
         // holds no edits of this context.
         if (row.version != existing->_version && !existing->hasChanges())
             applyRow(*existing, row, false);
         return existing;
     }
-    ManagedObjectPtr object(new ManagedObject(this, _model, &entity));
+    ManagedObjectPtr object = makeObject(entity);
     object->_primaryKey = row.primaryKey;
     applyRow(*object, row, false);
-    _registered.insert(id, object);
+    _registered.insert(key, object);
     return object;
+}
+
+ManagedObjectPtr ManagedObjectContext::registered(const ManagedObjectID &id) const
+{
+    const EntityDescription *entity = _model->entity(id.entityName);
+    return entity ? _registered.value({entity, id.primaryKey}) : nullptr;
 }
 
 ManagedObjectPtr ManagedObjectContext::existingObjectWithID(const ManagedObjectID &objectID,
                                                             Error *error)
 {
-    if (ManagedObjectPtr existing = _registered.value(objectID))
+    if (ManagedObjectPtr existing = registered(objectID))
         return existing;
     const EntityDescription *entity = _model->entity(objectID.entityName);
     if (!entity || objectID.isTemporary()) {
@@ -580,7 +610,7 @@ void ManagedObjectContext::removeFromToMany(ManagedObject &object, int index,
 
 void ManagedObjectContext::forgetObject(ManagedObject &object)
 {
-    _registered.remove(object.objectID());
+    _registered.remove({&object.entity(), object._primaryKey});
     removeOne(_changed, &object);
     removeOne(_deleted, &object);
     removeOne(_pendingInserted, &object);
@@ -751,7 +781,7 @@ bool ManagedObjectContext::validateForSave(Error *error)
     auto checkMandatory = [&](const ManagedObjectPtr &object) {
         const auto &attributes = object->entity().attributes();
         for (int i = 0; i < attributes.size(); ++i) {
-            if (!attributes[i].optional && object->_values[i].isNull()) {
+            if (!attributes[i].optional && object->_values.at(i).isNull()) {
                 if (error)
                     *error = Error(kCocoaErrorDomain,
                                    ObjectStoreError::ValidationMissingMandatoryProperty,
@@ -826,7 +856,7 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
             for (int i = 0; i < entity.attributes().size(); ++i, ++column) {
                 const AttributeType type = entity.attributes()[i].type;
                 const QVariant stored = fromStoredColumn(type, row.values.value(column));
-                if (!sameStoredValue(type, stored, object->_snapshot[i])) {
+                if (!sameStoredValue(type, stored, object->_snapshot.at(i))) {
                     object->_values[i] = stored;
                     object->_changed[i] = false;
                 }
@@ -873,37 +903,64 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
         return key ? QVariant(key) : QVariant();
     };
 
-    // Inserts, then the keys of to-ones that point at other new objects.
+    // Inserts, then the keys of to-ones that point at other new objects. Each entity's
+    // statement is prepared once and bound straight from the object's values; it is looked
+    // up again only when the entity changes (nothing else is prepared in between).
     QHash<const EntityDescription *, QString> insertStatements;
+    const EntityDescription *statementEntity = nullptr;
+    sqlite3_stmt *insert = nullptr;
+    QVarLengthArray<QVariant, 16> bindings;
     for (const ManagedObjectPtr &object : std::as_const(_inserted)) {
         const EntityDescription &entity = object->entity();
-        QString &sql = insertStatements[&entity];
-        if (sql.isEmpty()) {
-            QStringList columns{QStringLiteral("\"_opt\"")};
-            QStringList marks{QStringLiteral("1")};
-            for (const AttributeDescription &attribute : entity.attributes()) {
-                columns.append(quoted(attribute.name));
-                marks.append(QStringLiteral("?"));
+        const auto &attributes = entity.attributes();
+        if (&entity != statementEntity) {
+            QString &sql = insertStatements[&entity];
+            if (sql.isEmpty()) {
+                QStringList columns{QStringLiteral("\"_opt\"")};
+                QStringList marks{QStringLiteral("1")};
+                for (const AttributeDescription &attribute : attributes) {
+                    columns.append(quoted(attribute.name));
+                    marks.append(QStringLiteral("?"));
+                }
+                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(PersistentStoreCoordinator::tableName(entity),
+                               columns.join(QStringLiteral(", ")),
+                               marks.join(QStringLiteral(", ")));
             }
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(PersistentStoreCoordinator::tableName(entity),
-                           columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        }
-        QVariantList bindings;
-        bindings.reserve(entity.attributes().size());
-        for (int i = 0; i < entity.attributes().size(); ++i) {
-            Error archiveError;
-            QVariant value = columnValue(*object, i, &archiveError);
-            if (archiveError) {
-                if (error)
-                    *error = archiveError;
+            insert = db.prepared(sql, error);
+            if (!insert)
                 return false;
-            }
-            if (entity.attributes()[i].type == AttributeType::Boolean && value.isNull())
-                value = qint64(0);
-            bindings.append(value);
+            statementEntity = &entity;
         }
-        if (!db.execute(sql, bindings, error))
+        const QList<QVariant> &values = std::as_const(object->_values);
+        const QVariant *row = values.constData();
+        bool adjusted = false;
+        for (int i = 0; i < attributes.size(); ++i) {
+            const AttributeType type = attributes[i].type;
+            if (type == AttributeType::Transformable
+                || (type == AttributeType::Boolean && values[i].isNull())) {
+                adjusted = true;
+                break;
+            }
+        }
+        if (adjusted) {
+            // Archives and the stored form of unset booleans.
+            bindings.clear();
+            for (int i = 0; i < attributes.size(); ++i) {
+                Error archiveError;
+                QVariant value = columnValue(*object, i, &archiveError);
+                if (archiveError) {
+                    if (error)
+                        *error = archiveError;
+                    return false;
+                }
+                if (attributes[i].type == AttributeType::Boolean && value.isNull())
+                    value = qint64(0);
+                bindings.append(value);
+            }
+            row = bindings.constData();
+        }
+        if (!db.execute(insert, row, attributes.size(), error))
             return false;
         object->_primaryKey = db.lastInsertRowId();
         assignedKeys.append(object.get());
@@ -1041,8 +1098,8 @@ bool ManagedObjectContext::save(Error *error)
             db.exec(QStringLiteral("ROLLBACK"), nullptr);
         }
         if (db.isDamaged())
-            saveError
-                = PersistentStoreCoordinator::damagedStoreError(path, saveError.localizedDescription());
+            saveError = PersistentStoreCoordinator::damagedStoreError(
+                path, saveError.localizedDescription());
         return false;
     });
     if (!ok) {
@@ -1059,7 +1116,7 @@ bool ManagedObjectContext::save(Error *error)
     QList<ManagedObjectID> deletedIDs;
     auto settle = [&](ManagedObject &object) {
         object._snapshot = object._values;
-        object._changed.fill(false);
+        std::fill(object._changed.begin(), object._changed.end(), false);
         const EntityDescription &entity = object.entity();
         for (int i = 0; i < entity.relationships().size(); ++i) {
             auto &relation = object._relations[i];
@@ -1076,22 +1133,34 @@ bool ManagedObjectContext::save(Error *error)
             }
         }
     };
+    // The IDs are gathered only for a notification someone receives.
+    const bool announce = NotificationCenter::defaultCenter().hasObservers(
+        kManagedObjectContextDidSaveNotification, this);
+    if (announce) {
+        insertedIDs.reserve(_inserted.size());
+        updatedIDs.reserve(updated.size());
+        deletedIDs.reserve(_deleted.size());
+    }
+    _registered.reserve(_registered.size() + _inserted.size());
     for (const ManagedObjectPtr &object : std::as_const(_inserted)) {
         object->_inserted = false;
         object->_version = 1;
-        _registered.insert(object->objectID(), object);
-        insertedIDs.append(object->objectID());
+        _registered.insert({&object->entity(), object->_primaryKey}, object);
+        if (announce)
+            insertedIDs.append(object->objectID());
     }
     for (const ManagedObjectPtr &object : std::as_const(_inserted))
         settle(*object);
     for (const ManagedObjectPtr &object : updated) {
         object->_version += 1;
         settle(*object);
-        updatedIDs.append(object->objectID());
+        if (announce)
+            updatedIDs.append(object->objectID());
     }
     const QList<ManagedObjectPtr> deleted = _deleted;
     for (const ManagedObjectPtr &object : deleted) {
-        deletedIDs.append(object->objectID());
+        if (announce)
+            deletedIDs.append(object->objectID());
         forgetObject(*object);
     }
     _inserted.clear();
@@ -1099,10 +1168,11 @@ bool ManagedObjectContext::save(Error *error)
     for (const ManagedObjectPtr &object : std::as_const(_changed))
         object->_tracked = false;
     _changed.clear();
-    NotificationCenter::defaultCenter().post(kManagedObjectContextDidSaveNotification, this,
-                                             {{kInsertedObjectsKey, idList(insertedIDs)},
-                                              {kUpdatedObjectsKey, idList(updatedIDs)},
-                                              {kDeletedObjectsKey, idList(deletedIDs)}});
+    if (announce)
+        NotificationCenter::defaultCenter().post(kManagedObjectContextDidSaveNotification, this,
+                                                 {{kInsertedObjectsKey, idList(insertedIDs)},
+                                                  {kUpdatedObjectsKey, idList(updatedIDs)},
+                                                  {kDeletedObjectsKey, idList(deletedIDs)}});
     return true;
 }
 
@@ -1116,8 +1186,7 @@ void ManagedObjectContext::fixInverseLists(ManagedObject &object)
         const auto &relation = object._relations[i];
         if (relationship.toMany || relation.loaded || relation.key == 0)
             continue;
-        const ManagedObjectPtr target
-            = _registered.value({relationship.destinationEntity, relation.key});
+        const ManagedObjectPtr target = registered({relationship.destinationEntity, relation.key});
         if (!target)
             continue;
         const int inverse = target->entity().relationshipIndex(relationship.inverseName);
@@ -1153,11 +1222,11 @@ void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(
     };
 
     for (const ManagedObjectID &id : idsFromList(notification.userInfo.value(kDeletedObjectsKey)))
-        if (ManagedObjectPtr object = _registered.value(id))
+        if (ManagedObjectPtr object = registered(id))
             dropObject(object);
 
     for (const ManagedObjectID &id : idsFromList(notification.userInfo.value(kUpdatedObjectsKey))) {
-        ManagedObjectPtr object = _registered.value(id);
+        ManagedObjectPtr object = registered(id);
         if (!object)
             continue;
         StoreRow row;
@@ -1179,7 +1248,7 @@ void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(
 
     for (const ManagedObjectID &id :
          idsFromList(notification.userInfo.value(kInsertedObjectsKey))) {
-        const bool known = _registered.contains(id);
+        const bool known = registered(id) != nullptr;
         ManagedObjectPtr object = existingObjectWithID(id);
         if (!object)
             continue;

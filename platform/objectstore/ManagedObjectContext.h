@@ -98,13 +98,15 @@ private:
     friend class ManagedObject;
 
     ManagedObjectPtr objectForRow(const EntityDescription &entity, const StoreRow &row);
+    ManagedObjectPtr makeObject(const EntityDescription &entity);
     void applyRow(ManagedObject &object, const StoreRow &row, bool keepChanges);
     void track(ManagedObject &object);
     void noteChange(ManagedObject &object);
     void scheduleNotice();
     bool hasLocalChangesFor(const EntityDescription &entity) const;
     bool evaluate(const Predicate &predicate, const ManagedObject &object) const;
-    void sortObjects(QList<ManagedObjectPtr> &objects, const QList<FetchSortDescriptor> &sort) const;
+    void sortObjects(QList<ManagedObjectPtr> &objects,
+                     const QList<FetchSortDescriptor> &sort) const;
     bool validateFetch(const FetchRequest &request, const EntityDescription **entity,
                        Error *error) const;
 
@@ -131,7 +133,26 @@ private:
     ManagedObjectModelPtr _model;
     QThread *_thread;
     MergePolicy _mergePolicy = MergePolicy::Error;
-    QHash<ManagedObjectID, ManagedObjectPtr> _registered;
+    // Each entity's default stored values, shared by its new objects until one is set.
+    QHash<const EntityDescription *, QVector<QVariant>> _defaultValues;
+    // The identity map's key: the model's own entity description and the row key (no entity
+    // name to hash or compare).
+    struct RowKey
+    {
+        const EntityDescription *entity;
+        qint64 primaryKey;
+        bool operator==(const RowKey &other) const
+        {
+            return entity == other.entity && primaryKey == other.primaryKey;
+        }
+        friend size_t qHash(const RowKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.entity, key.primaryKey);
+        }
+    };
+    // The registered object of that ID, or null.
+    ManagedObjectPtr registered(const ManagedObjectID &id) const;
+    QHash<RowKey, ManagedObjectPtr> _registered;
     QList<ManagedObjectPtr> _inserted;
     QList<ManagedObjectPtr> _deleted;
     QList<ManagedObjectPtr> _changed; // registered objects with edits (tracked)

@@ -28,4 +28,5 @@ inline size_t qHash(const ManagedObjectID &id, size_t seed = 0)
 
 } // namespace zv
 
+Q_DECLARE_TYPEINFO(zv::ManagedObjectID, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(zv::ManagedObjectID)

@@ -238,6 +238,96 @@ bool SqliteConnection::query(const QString &sql, const QVariantList &bindings,
     }
 }
 
+namespace {
+
+// The UTF-8 of text into buffer, reusing its storage: ASCII directly, anything else as
+// QString::toUtf8() writes it.
+void encodeText(const QString &text, QByteArray &buffer)
+{
+    const qsizetype size = text.size();
+    buffer.resize(size);
+    char *out = buffer.data();
+    const QChar *in = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (in[i].unicode() >= 0x80) {
+            buffer = text.toUtf8();
+            return;
+        }
+        out[i] = char(in[i].unicode());
+    }
+}
+
+} // namespace
+
+bool SqliteConnection::execute(sqlite3_stmt *stmt, const QVariant *values, qsizetype count,
+                               Error *error)
+{
+    if (!stmt) {
+        if (error)
+            *error = lastError(QStringLiteral("prepare"));
+        return false;
+    }
+    // Reset and cleared: no binding outlives the buffers it points into.
+    struct Reset
+    {
+        sqlite3_stmt *s;
+        ~Reset()
+        {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{stmt};
+    if (_textBuffers.size() < count)
+        _textBuffers.resize(count);
+    for (int i = 0; i < count; ++i) {
+        const QVariant &v = values[i];
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::QString: {
+                QByteArray &utf8 = _textBuffers[i];
+                encodeText(*static_cast<const QString *>(v.constData()), utf8);
+                rc = sqlite3_bind_text64(stmt, i + 1, utf8.constData(), quint64(utf8.size()),
+                                         SQLITE_STATIC, SQLITE_UTF8);
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const auto *bytes = static_cast<const QByteArray *>(v.constData());
+                rc = sqlite3_bind_blob64(stmt, i + 1, bytes->constData(), quint64(bytes->size()),
+                                         SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+                break;
+            default:
+                rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+                break;
+            }
+        }
+        if (rc != SQLITE_OK) {
+            noteFailure();
+            if (error)
+                *error = lastError(QStringLiteral("bind"));
+            return false;
+        }
+    }
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            return true;
+        if (rc != SQLITE_ROW) {
+            noteFailure();
+            if (error)
+                *error = lastError(QStringLiteral("step"));
+            return false;
+        }
+    }
+}
+
 qint64 SqliteConnection::lastInsertRowId() const
 {
     return _db ? sqlite3_last_insert_rowid(_db) : 0;

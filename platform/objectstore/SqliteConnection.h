@@ -45,6 +45,14 @@ public:
         return query(sql, bindings, {}, error);
     }
 
+    // The cached prepared statement of sql, for running it many times with execute(stmt, ...);
+    // null (and the error) when it cannot be prepared.
+    sqlite3_stmt *prepared(const QString &sql, Error *error) { return statement(sql, error); }
+    // Runs a prepared statement without results, bound to count values (the forms of
+    // query()); the statement is reset afterwards. For repeated writes: no look-up of the
+    // statement and no copy of the values.
+    bool execute(sqlite3_stmt *stmt, const QVariant *values, qsizetype count, Error *error);
+
     qint64 lastInsertRowId() const;
     int changes() const;
 
@@ -64,6 +72,8 @@ private:
 
     sqlite3 *_db = nullptr;
     QHash<QString, sqlite3_stmt *> _statements;
+    // UTF-8 of the text values bound by execute(stmt, ...), one per parameter, reused.
+    QList<QByteArray> _textBuffers;
     bool _damaged = false;
 };
 

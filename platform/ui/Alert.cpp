@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -47,8 +48,12 @@ int Alert::runModal(QWidget *parent)
 int Alert::runDialog(QWidget *parent)
 {
     QMessageBox box(parent);
+    // Texts are shown as they stand: names from the store or the user never become markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(_messageText);
     box.setInformativeText(_informativeText);
+    if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     switch (_style) {
     case Informational:
         box.setIcon(QMessageBox::Information);

@@ -378,4 +378,13 @@ QJsonObject SampleStore::catalogueFixtures() const
     return QJsonDocument::fromJson(control("GET", QStringLiteral("/catalogue"))).object();
 }
 
+QJsonObject SampleStore::controlRoute(const QByteArray &method, const QString &path,
+                                      const QJsonObject &body) const
+{
+    const QByteArray answer = control(
+        method, path,
+        body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));
+    return QJsonDocument::fromJson(answer).object();
+}
+
 } // namespace zv::test

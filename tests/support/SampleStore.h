@@ -125,6 +125,10 @@ public:
     QList<qint64> purchase(const QList<qint64> &trackIds, qint64 fileSize = 0);
     // A few identifiers of each kind of the catalogue ("tracksSample", "releaseTracks", ...).
     QJsonObject catalogueFixtures() const;
+    // Any control route below /__control (tools/sample-store/README.md), with a JSON body
+    // when one is given: the JSON answer, empty when the route failed.
+    QJsonObject controlRoute(const QByteArray &method, const QString &path,
+                             const QJsonObject &body = {}) const;
 
 private:
     QByteArray control(const QByteArray &method, const QString &path,

@@ -2,6 +2,8 @@
 // unless QT_QPA_PLATFORM says otherwise) and private XDG folders per binary.
 #include "TestSupport.h"
 
+#include "desktop/WebEngineSetup.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -31,6 +33,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    zv::prepareWebEngineBeforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarvel"));
     QApplication::setOrganizationName(QStringLiteral("Zarvel"));

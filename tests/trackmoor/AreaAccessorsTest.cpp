@@ -66,6 +66,9 @@ constexpr qint64 kRelease = 300001;
 constexpr qint64 kTrack = 1000001;
 // Not bought by the default account (1000001 to 1000008 are).
 constexpr qint64 kCartTrack = 1000020;
+// A release and a chart that hold no bought track, so the cart takes them without asking.
+constexpr qint64 kCartRelease = 300003;
+constexpr qint64 kCartChart = 500002;
 constexpr qint64 kChart100 = 500001;
 constexpr qint64 kFeature = 900001;
 constexpr qint64 kDownload = 800001;
@@ -530,12 +533,12 @@ std::vector<OperationCase> operationCases()
              EXPECT_TRUE(std::dynamic_pointer_cast<ZVLabel>(label->object()));
          }},
         {"addReleaseToCrate", Account,
-         run<ZVAccountAccessor>([](auto &a) { a.addItemToCrate(object<ZVRelease>(kRelease)); }),
-         "POST", "/en-US/xml/purchase/orders/addOrderItem", "pageNumber=1", "releaseId=300001",
+         run<ZVAccountAccessor>([](auto &a) { a.addItemToCrate(object<ZVRelease>(kCartRelease)); }),
+         "POST", "/en-US/xml/purchase/orders/addOrderItem", "pageNumber=1", "releaseId=300003",
          "addItemToCrate", false, isTrue},
         {"addChartToCrate", Account,
-         run<ZVAccountAccessor>([](auto &a) { a.addItemToCrate(object<ZVChart>(kChart100)); }),
-         "POST", "/en-US/xml/purchase/orders/addOrderItem", "pageNumber=1", "chartId=500001",
+         run<ZVAccountAccessor>([](auto &a) { a.addItemToCrate(object<ZVChart>(kCartChart)); }),
+         "POST", "/en-US/xml/purchase/orders/addOrderItem", "pageNumber=1", "chartId=500002",
          "addItemToCrate", false, isTrue},
         {"clearCrate", Account, run<ZVAccountAccessor>([](auto &a) { a.clearCrate(); }), "POST",
          "/purchase/orders/clear", "pageNumber=1", "confirmClearCrateForm=1", "clearCrate", false,
@@ -564,7 +567,7 @@ std::vector<OperationCase> operationCases()
              ASSERT_EQ(lines.size(), 1);
              EXPECT_EQ(lines.first()->identifier(), 700001);
          },
-         [](StoreTest &t) { addToCart(t, object<ZVChart>(kChart100)); }},
+         [](StoreTest &t) { addToCart(t, object<ZVChart>(kCartChart)); }},
         {"releaseOrderItems", Account,
          run<ZVAccountAccessor>([](auto &a) { a.releaseOrderItems(); }), "POST",
          "/en-US/xml/purchase/orderItems/release", "pageNumber=1", cartForm, "releaseOrderItems",
@@ -572,7 +575,7 @@ std::vector<OperationCase> operationCases()
          [](const QVariant &p1, const QVariant &) {
              EXPECT_EQ(objects<ZVReleaseOrderItem>(p1).size(), 1);
          },
-         [](StoreTest &t) { addToCart(t, object<ZVRelease>(kRelease)); }},
+         [](StoreTest &t) { addToCart(t, object<ZVRelease>(kCartRelease)); }},
         {"trackOrderItems", Account, run<ZVAccountAccessor>([](auto &a) { a.trackOrderItems(); }),
          "GET", "/en-US/xml/purchase/orderItems/track",
          "orderBy=orderItemAddDate%20DESC&pageNumber=1&resultsPerPage=8", nullptr,
@@ -763,10 +766,9 @@ TEST_P(ConfigurationTest, StoresAllFourSettingsOrNone)
     const QStringList handlerLines = zv::test::MessageCapture::lines().filter(
         QStringLiteral("[ZVConfigurationAccessor] (handleConfigurationResponse): "));
     if (c.logged)
-        EXPECT_EQ(handlerLines,
-                  QStringList{QStringLiteral("[ZVConfigurationAccessor] "
-                                             "(handleConfigurationResponse): ")
-                              + QString::fromLatin1(c.logged)});
+        EXPECT_EQ(handlerLines, QStringList{QStringLiteral("[ZVConfigurationAccessor] "
+                                                           "(handleConfigurationResponse): ")
+                                            + QString::fromLatin1(c.logged)});
     else
         EXPECT_TRUE(handlerLines.isEmpty()) << handlerLines.join('\n').toStdString();
     ASSERT_EQ(delegate.events().size(), 1u);
@@ -1000,13 +1002,13 @@ TEST_F(StoreTest, CartFormsCarryTheSessionIdOfTheSharedStore)
     const QString sid = QString::fromLatin1(session.first().value());
 
     RecordingDelegate delegate;
-    make<ZVAccountAccessor>(&delegate, false)->addItemToCrate(object<ZVRelease>(kRelease));
+    make<ZVAccountAccessor>(&delegate, false)->addItemToCrate(object<ZVRelease>(kCartRelease));
     make<ZVAccountAccessor>(&delegate, false)->clearCrate();
     EXPECT_EQ(delegate.finishCount(), 2);
     const auto requests = store().requests();
     ASSERT_GE(requests.size(), 2);
     EXPECT_EQ(requests[requests.size() - 2].body,
-              (QStringLiteral("releaseId=300001&sid=") + sid).toUtf8());
+              (QStringLiteral("releaseId=300003&sid=") + sid).toUtf8());
     EXPECT_EQ(requests.last().body,
               (QStringLiteral("confirmClearCrateForm=1&sid=") + sid).toUtf8());
 }

@@ -115,28 +115,53 @@ def _requested_item(request):
     return None, None
 
 
+def _tracks_of(state, kind, item):
+    if kind == "track":
+        return [item]
+    if kind == "release":
+        return state.catalogue.release_tracks(item)
+    return list(item.tracks)
+
+
+def _restricted(state, kind, item):
+    """Outside the account's territory: a restricted release, or any track of one."""
+    return any(t.release.restricted for t in _tracks_of(state, kind, item))
+
+
 def _add(request, state, confirmed):
+    """Adds the named item to the cart, as the store checks it: known, inside the territory,
+    not in the cart yet, and (unless confirmed) not bought before, itself or any track of it."""
     kind, ident = _requested_item(request)
     item = _item(state, kind, ident) if kind else None
     if item is None:
         return _message(request, state, "error", "itemNotFound", "Item Not Found",
                         "<p>This item is not in the store.</p>")
+    if _restricted(state, kind, item):
+        return _message(request, state, "error", "territoryRestrictedForm", "Not Available",
+                        "<p>This item is not available in your territory.</p>")
     with state.lock:
         account = state.account
-        if not confirmed and account.has_bought(kind, ident):
-            bought = True
+        if any(x["kind"] == kind and x["itemId"] == ident for x in account.lines):
+            outcome = "inCart"
+        elif not confirmed and any(account.has_bought("track", t.id)
+                                   for t in _tracks_of(state, kind, item)):
+            outcome = "bought"
         else:
-            bought = False
-            if not any(x["kind"] == kind and x["itemId"] == ident for x in account.lines):
-                account.lines.append({"id": account.next_line, "kind": kind, "itemId": ident,
-                                      "format": "mp3", "cents": _cents(kind, item)})
-                account.next_line += 1
-    if bought:
+            outcome = "added"
+            account.add_line(kind, ident, "mp3", _cents(kind, item))
+    if outcome == "inCart" and kind == "track":
+        return _xml(request, state, envelope.message(
+            "error", name="orderItemExists", internal="Already in order",
+            header="Already In Your Cart", display="<p>This track is already in your cart.</p>"))
+    if outcome == "inCart":
+        return _message(request, state, "error", "itemsFoundInOrderForm", "Already In Your Cart",
+                        "<p>Some of these tracks are already in your cart.</p>")
+    if outcome == "bought":
         field = dict((k, f) for f, k in _KINDS)[kind]
-        return _message(request, state, "confirm", "alreadyPurchased", "Already Purchased",
+        return _message(request, state, "confirm", "alreadyPurchasedForm", "Already Purchased",
                         "<p>You have bought <i>%s</i> before. Add it to your cart again?</p>"
                         % forms.escape(item.title if kind == "track" else item.name),
-                        [("Add Anyway", "http://%s/en-US/xml/purchase/orders/confirmAddOrderItem"
+                        [("Continue", "http://%s/en-US/xml/purchase/orders/confirmAddOrderItem"
                           "?%s=%d" % (forms.HOST_MARK, field, ident))])
     return catalogue.whole(request, state, "", 0, api=False)
 

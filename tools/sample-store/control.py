@@ -5,6 +5,7 @@ import datetime
 import json
 import threading
 
+import artwork_services
 import generator
 
 DEFAULT_USERNAME = "dj"
@@ -73,6 +74,13 @@ class AccountData:
         self.next_download += 1
         self.downloads.append(record)
         return record
+
+    def add_line(self, kind, item_id, audio_format, cents):
+        line = {"id": self.next_line, "kind": kind, "itemId": item_id, "format": audio_format,
+                "cents": cents}
+        self.next_line += 1
+        self.lines.append(line)
+        return line
 
     def has_bought(self, kind, item_id):
         if kind != "track":
@@ -206,7 +214,53 @@ def _fixtures(catalogue):
         "searchPerformer": {"query": performer.name, "performer": performer.id},
         "restrictedRelease": restricted,
         "discountedRelease": discounted,
+        "remixerOnlyRelease": _remixer_only_release(catalogue),
+        "chartMatchedAtThirdTrack": _chart_matched_at_third_track(catalogue),
+        "artwork": artwork_services.fixtures(catalogue),
     }
+
+
+def _remixer_only_release(catalogue):
+    """The release that credits a performer only as the remixer of one of its tracks."""
+    release = catalogue.remixer_release
+    if release is None:
+        return None
+    return {"release": release.id, "performer": release.remixers[0].id,
+            "label": release.label.id, "genre": release.genre.id,
+            "artists": [a.id for a in release.artists], "daysAgo": release.days_ago}
+
+
+def _chart_matched_at_third_track(catalogue):
+    """A chart whose third track's remixer is on neither earlier track, with the labels of its
+    first track and of its third."""
+    found = catalogue.chart_matched_at_third_track()
+    if found is None:
+        return None
+    chart, remixer = found
+    return {"chart": chart.id, "performer": remixer.id,
+            "firstTrackLabel": chart.tracks[0].release.label.id,
+            "thirdTrackLabel": chart.tracks[2].release.label.id, "daysAgo": chart.days_ago}
+
+
+def _seed_cart(state, body):
+    """Appends cart lines as if the account had added them in order: {"lines": [{"kind",
+    "itemId", "format"}...]}; answers {"lineIds": [...]}."""
+    import account  # the cart's prices are the account routes'
+    lines = body.get("lines") if isinstance(body, dict) else None
+    if not isinstance(lines, list):
+        return 400, {"error": "lines is a list of {kind, itemId, format}"}
+    chosen = []
+    for line in lines:
+        kind = line.get("kind") if isinstance(line, dict) else None
+        item = account._item(state, kind, line.get("itemId")) if kind in (
+            "track", "release", "chart") else None
+        if item is None:
+            return 400, {"error": "no such item"}
+        chosen.append((kind, line["itemId"], str(line.get("format", "mp3")),
+                       account._cents(kind, item)))
+    with state.lock:
+        made = [state.account.add_line(*x)["id"] for x in chosen]
+    return 200, {"lineIds": made}
 
 
 def handle(request, state):
@@ -255,6 +309,8 @@ def handle(request, state):
         with state.lock:
             lines = [dict(line) for line in state.account.lines]
         return 200, {"lines": lines}
+    if path == "/cart" and request.method == "POST":
+        return _seed_cart(state, body)
     if path == "/purchase" and request.method == "POST":
         catalogue = state.catalogue
         ids = body.get("trackIds", []) if isinstance(body, dict) else []
@@ -272,4 +328,6 @@ def handle(request, state):
                     record["fileSize"] = size
                 made.append(record["id"])
         return 200, {"downloadIds": made}
+    if path == "/artwork":
+        return artwork_services.control(request, state, body)
     return 404, {"error": "no such control route"}

@@ -97,6 +97,7 @@ def _release_core(r):
     parts = [text_element("name", r.name), images("release", r.image),
              prices(r.cents, r.discount_cents), dates(r.date), label(r.label), genre(r.genre)]
     parts += [performer(a, "Artist") for a in r.artists]
+    parts += [performer(x, "Remixer") for x in r.remixers]
     parts += [territories(r.restricted), '<fulfillment type="purchase"/>',
               text_element("discount", money(r.cents - r.discount_cents
                                               if r.discount_cents is not None else 0, "$")),

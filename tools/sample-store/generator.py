@@ -89,7 +89,7 @@ class Performer:
 
 
 class Release:
-    __slots__ = ("id", "index", "name", "label", "genre", "artists", "days_ago", "date",
+    __slots__ = ("id", "index", "name", "label", "genre", "artists", "remixers", "days_ago", "date",
                  "cents", "discount_cents", "catalog_number", "restricted", "exclusive",
                  "first_track", "track_count", "popularity", "featured", "image")
 
@@ -146,6 +146,7 @@ class Catalogue:
         rng = random.Random(seed)
         self._build_people(rng)
         self._build_releases(rng)
+        self._credit_remixer()
         self._build_indexes()
         self._build_charts(rng)
         self._build_features()
@@ -262,6 +263,34 @@ class Catalogue:
             release = self.releases[i % len(sizes)]
             release.artists.append(performers[i])
             performers[i].releases.append(release)
+
+    def _credit_remixer(self):
+        """One recent release also credits the remixer of one of its tracks, in the release
+        lists, as the store does for remix releases: the performer is on it only as remixer.
+        Chosen without the seed's random numbers, so nothing else of the catalogue moves."""
+        self.remixer_release = None
+        for release in self.releases:
+            release.remixers = []
+        for release in self.releases[1:]:
+            artists = set(release.artists)
+            for index in release.tracks_range:
+                remixer = self.tracks[index].remixer
+                if remixer is not None and remixer not in artists:
+                    release.remixers = [remixer]
+                    self.remixer_release = release
+                    return
+
+    def chart_matched_at_third_track(self):
+        """(chart, performer): the newest list chart whose third track has a remixer who is on
+        neither of its first two tracks, or None."""
+        for chart in self.charts[1:]:
+            if len(chart.tracks) < 3 or chart.tracks[2].remixer is None:
+                continue
+            remixer = chart.tracks[2].remixer
+            earlier = {p.id for t in chart.tracks[:2] for p, _ in t.performers}
+            if remixer.id not in earlier:
+                return chart, remixer
+        return None
 
     def _build_indexes(self):
         self.tracks_by_id = {t.id: t for t in self.tracks}

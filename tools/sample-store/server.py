@@ -12,6 +12,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit, urlunsplit
 
 import account
+import artwork_services
 import catalogue
 import control
 import envelope
@@ -20,7 +21,7 @@ import testroutes
 import updates
 from http_types import Answer, Request
 
-ROUTE_MODULES = [catalogue, account, media, testroutes, updates]
+ROUTE_MODULES = [catalogue, account, media, testroutes, updates, artwork_services]
 
 
 class Router:

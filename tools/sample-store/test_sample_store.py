@@ -209,6 +209,40 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(len(self.result("/catalog/releases/detail/id/399999").findall("release")),
                          0)
 
+    def test_cart_refuses_items_as_the_store_does(self):
+        self.state.require_session = False
+        c = self.state.catalogue
+        restricted = next(r for r in c.releases if r.restricted)
+        holding_bought = next(r for r in c.releases
+                              if any(t.id == 1000001 for t in c.release_tracks(r)))
+        add = "/en-US/xml/purchase/orders/addOrderItem&pageNumber=1"
+        self.result(add, method="POST", body="trackId=1000020")
+        self.result(add, method="POST", body="releaseId=300003")
+        cases = [
+            ("trackId=1000020", "orderItemExists", "Already in order"),
+            ("releaseId=300003", "itemsFoundInOrderForm", "itemsFoundInOrderForm"),
+            ("releaseId=%d" % holding_bought.id, "alreadyPurchasedForm", "alreadyPurchasedForm"),
+            ("releaseId=%d" % restricted.id, "territoryRestrictedForm",
+             "territoryRestrictedForm"),
+            ("trackId=%d" % c.release_tracks(restricted)[0].id, "territoryRestrictedForm",
+             "territoryRestrictedForm"),
+        ]
+        for body, name, internal in cases:
+            msg = self.xml(add, "POST", body).find("msg")
+            self.assertEqual((msg.get("name"), msg.get("internalMsg")), (name, internal), body)
+        self.assertEqual(len(self.state.account.lines), 2)
+        # Seeded lines follow the added ones, with their own formats; a bad line seeds nothing.
+        response, data = self.send("POST", "/__control/cart", json.dumps(
+            {"lines": [{"kind": "chart", "itemId": 500001, "format": "wav"},
+                       {"kind": "track", "itemId": 1000021, "format": "m4a"}]}))
+        self.assertEqual(json.loads(data), {"lineIds": [700003, 700004]})
+        response, data = self.send("POST", "/__control/cart", json.dumps(
+            {"lines": [{"kind": "track", "itemId": 1}]}))
+        self.assertEqual(response.status, 400)
+        self.assertEqual([(x["kind"], x["format"]) for x in self.state.account.lines],
+                         [("track", "mp3"), ("release", "mp3"), ("chart", "wav"),
+                          ("track", "m4a")])
+
     def test_cart_follows_the_session_and_the_forms(self):
         refused = self.xml("/en-US/xml/purchase/orders/addOrderItem&pageNumber=1", "POST",
                            "trackId=1000020")
@@ -218,7 +252,7 @@ class ServerTest(unittest.TestCase):
         session = [v for k, v in response.getheaders()
                    if k == "Set-Cookie" and v.startswith("PHPSESSID=")][0].split(";")[0][10:]
         cookie = {"Cookie": "PHPSESSID=" + session}
-        for body in ("trackId=1000020", "trackId=1000020", "releaseId=300002", "chartId=500001"):
+        for body in ("trackId=1000020", "releaseId=300003", "chartId=500002"):
             self.result("/en-US/xml/purchase/orders/addOrderItem&pageNumber=1", method="POST",
                         body=body, headers=cookie)
         # Only the form's sid carries the session here.
@@ -235,7 +269,8 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(self.state.account.lines[0]["format"], "m4a")
         bought = self.xml("/en-US/xml/purchase/orders/addOrderItem&pageNumber=1", "POST",
                           "trackId=1000001", cookie).find("msg")
-        self.assertEqual(bought.get("name"), "alreadyPurchased")
+        self.assertEqual(bought.get("name"), "alreadyPurchasedForm")
+        self.assertEqual(bought.find("cmd").get("buttonName"), "Continue")
         confirm = bought.find("cmd").get("callUrl")
         self.result(confirm.split(str(self.state.port), 1)[1], headers=cookie)
         self.result("/purchase/orders/clear&pageNumber=1", method="POST",
@@ -312,6 +347,20 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(response.getheader("Content-Type"), "image/png")
         response, _ = self.send("GET", "/items/imageCatalog/300000/0/0/0/0/0/3000001.png")
         self.assertEqual(response.status, 404)
+
+    def test_matching_fixtures_hold_what_they_promise(self):
+        fixtures = json.loads(self.send("GET", "/__control/catalogue")[1])
+        remix = fixtures["remixerOnlyRelease"]
+        release = self.result("/catalog/releases/detail/id/%d" % remix["release"]).find("release")
+        roles = {(int(p.get("id")), p.get("ref")) for p in release.findall("performer")}
+        self.assertIn((remix["performer"], "Remixer"), roles)
+        self.assertNotIn((remix["performer"], "Artist"), roles)
+        third = fixtures["chartMatchedAtThirdTrack"]
+        chart = self.result("/catalog/charts/detail/id/%d" % third["chart"]).find("chart")
+        tracks = chart.findall("track")
+        on = [{int(p.get("id")) for p in t.findall("performer")} for t in tracks[:3]]
+        self.assertNotIn(third["performer"], on[0] | on[1])
+        self.assertIn(third["performer"], on[2])
 
 
 if __name__ == "__main__":

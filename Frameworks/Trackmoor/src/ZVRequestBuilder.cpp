@@ -186,7 +186,10 @@ QString ZVRequestBuilder::stringByAddingURLEscapes(const QString &url)
 
 QString ZVRequestBuilder::dateParameter(const QDateTime &date)
 {
-    return QLocale::c().toString(date.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // A date given at a fixed offset (the store's clock) keeps its own wall clock; any other
+    // is written on the local one.
+    const QDateTime shown = date.timeSpec() == Qt::OffsetFromUTC ? date : date.toLocalTime();
+    return QLocale::c().toString(shown, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString ZVRequestBuilder::appendReleaseDatesToURL(const QString &url, const QDateTime &start,

@@ -54,8 +54,9 @@ public:
     // does not start a triple becomes %25.
     static QString stringByAddingURLEscapes(const QString &url);
 
-    // A date parameter: "yyyy-MM-dd HH:mm:ss" in the default time zone, ASCII digits of the
-    // Gregorian calendar whatever the user's locale.
+    // A date parameter: "yyyy-MM-dd HH:mm:ss" in the default time zone (a date at a fixed
+    // offset from UTC: at that offset), ASCII digits of the Gregorian calendar whatever the
+    // user's locale.
     static QString dateParameter(const QDateTime &date);
     // url + "&releaseDateStart=<start>&releaseDateEnd=<end>".
     static QString appendReleaseDatesToURL(const QString &url, const QDateTime &start,

@@ -1,22 +1,118 @@
 #include "ZVArtworkTaggerController.h"
 
+#include "ArtworkDefaults.h"
 #include "ArtworkLogging.h"
+#include "ArtworkTaggerResources.h"
+#include "ZVArtworkFileListModel.h"
+#include "ZVArtworkImageCell.h"
+#include "ZVArtworkResultView.h"
+#include "ZVArtworkResultsModel.h"
+#include "ZVArtworkSource.h"
+#include "ZVArtworkSourceOutlineDelegate.h"
+#include "ZVArtworkSourceOutlineView.h"
+#include "ZVArtworkSourcesModel.h"
 #include "ZVArtworkTaggerSourceItem.h"
+#include "ZVMetadataDetailsView.h"
 
 #include "AppControllerInterface.h"
-#include "ZVStringAdditions.h"
+#include "ImageNamed.h"
+#include "ZVTheme.h"
 #include "ZVView.h"
-#include "foundation/ContentType.h"
+#include "foundation/HttpClient.h"
 #include "foundation/Logging.h"
+#include "foundation/MainThread.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/UserDefaults.h"
+#include "ui/Alert.h"
+#include "ui/CoverFlowView.h"
+#include "ui/SegmentedControl.h"
 
-#include <QDir>
+#include <QAbstractItemView>
+#include <QBuffer>
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
-#include <QListWidget>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeView>
+#include <QUndoStack>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kClassName = QStringLiteral("ZVArtworkTaggerController");
+// What a candidate image may be: its bytes, its pixels.
+constexpr qint64 kMaxImageBytes = 16 * 1024 * 1024;
+constexpr int kMaxImageSide = 6000;
+constexpr qint64 kMaxImagePixels = 24 * 1000 * 1000;
+constexpr std::chrono::seconds kImageTimeout{30};
+
+std::function<void()> &settingsOpener()
+{
+    static std::function<void()> opener;
+    return opener;
+}
+
+zv::UserDefaults &defaults()
+{
+    return zv::UserDefaults::standard();
+}
+
+// One undoable cover change of one record.
+class SetArtworkCommand : public QUndoCommand
+{
+public:
+    SetArtworkCommand(std::function<void(const QImage &)> apply, QImage before, QImage after,
+                      QUndoCommand *parent = nullptr)
+        : QUndoCommand(QCoreApplication::translate("ZVArtworkTaggerController", "Set Artwork"),
+                       parent)
+        , _apply(std::move(apply))
+        , _before(std::move(before))
+        , _after(std::move(after))
+    {}
+    void redo() override { _apply(_after); }
+    void undo() override { _apply(_before); }
+
+private:
+    std::function<void(const QImage &)> _apply;
+    QImage _before;
+    QImage _after;
+};
+
+// Decodes image bytes within the limits; null for anything else.
+QImage decodeImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxImageSide || size.height() > kMaxImageSide
+        || qint64(size.width()) * size.height() > kMaxImagePixels)
+        return {};
+    return reader.read();
+}
+
+} // namespace
+
+struct ZVArtworkTaggerController::AddBatch
+{
+    QList<std::weak_ptr<ZVAudioFileMetadataLoader>> loaders;
+    bool limitReached = false;
+};
 
 ZVArtworkTaggerController &ZVArtworkTaggerController::sharedInstance()
 {
@@ -25,45 +121,750 @@ ZVArtworkTaggerController &ZVArtworkTaggerController::sharedInstance()
     return *shared;
 }
 
-ZVArtworkTaggerController::ZVArtworkTaggerController()
+void ZVArtworkTaggerController::setSettingsOpener(std::function<void()> opener)
 {
-    auto *view = new ZVView;
-    auto *layout = new QVBoxLayout(view);
-    auto *title = new QLabel(tr("Artwork Tagging"), view);
-    title->setStyleSheet(QStringLiteral("color: rgb(150, 150, 150);"));
-    QFont font = title->font();
-    font.setPixelSize(18);
-    font.setBold(true);
-    title->setFont(font);
-    layout->addWidget(title);
-    _fileList = new QListWidget(view);
-    _fileList->setObjectName(QStringLiteral("taggerFiles"));
-    layout->addWidget(_fileList, 1);
-    setView(view);
-    setStatus(tr("Artwork Tagging"));
-    awakeFromNib();
+    settingsOpener() = std::move(opener);
+}
 
+ZVArtworkTaggerController::ZVArtworkTaggerController()
+    : _fileLoadingQueue(std::make_unique<zv::OperationQueue>(1, QStringLiteral("artwork-files")))
+    , _savingQueue(std::make_unique<zv::OperationQueue>(1, QStringLiteral("artwork-saving")))
+    , _imageLoadingQueue(std::make_unique<zv::OperationQueue>(2, QStringLiteral("artwork-images")))
+    , _imageLoadsCancelled(std::make_shared<std::atomic<bool>>(false))
+{
+    zvInitArtworkTaggerResources();
+    defaults().registerDefaults(ZVArtworkDefaults::factoryDefaults());
+    _albumIndex.reserve(10);
+    _undoStack = new QUndoStack(this);
+    buildView();
+    awakeFromNib();
     _taggerSourceItem = std::make_shared<ZVArtworkTaggerSourceItem>();
     setSourceItem(_taggerSourceItem);
 }
 
+void ZVArtworkTaggerController::buildView()
+{
+    auto *view = new ZVView;
+    view->setObjectName(QStringLiteral("artworkTagger"));
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new QWidget(view);
+    bar->setObjectName(QStringLiteral("artworkTaggerBar"));
+    bar->setAutoFillBackground(true);
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, QColor(38, 38, 38));
+    bar->setPalette(barPalette);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 4, 8, 4);
+    _navigationControls = new zv::SegmentedControl(bar);
+    _navigationControls->setTrackingMode(zv::SegmentedControl::Momentary);
+    _navigationControls->setSegmentCount(2);
+    _navigationControls->setLabel(QStringLiteral("\u25C0"), 0);
+    _navigationControls->setLabel(QStringLiteral("\u25B6"), 1);
+    _navigationControls->setToolTip(tr("Previous or next file (right-click for a list)"));
+    _contentControls = new zv::SegmentedControl(bar);
+    _contentControls->setTrackingMode(zv::SegmentedControl::Momentary);
+    _contentControls->setSegmentCount(3);
+    _contentControls->setLabel(tr("Add Files"), 0);
+    _contentControls->setLabel(tr("Clear"), 1);
+    _contentControls->setLabel(tr("Undo"), 2);
+    _settingsButton = new QPushButton(tr("Settings"), bar);
+    _settingsButton->setFixedHeight(19);
+    barLayout->addWidget(_navigationControls);
+    barLayout->addSpacing(8);
+    barLayout->addWidget(_contentControls);
+    barLayout->addStretch(1);
+    barLayout->addWidget(_settingsButton);
+    layout->addWidget(bar);
+
+    auto *mainSplit = new QSplitter(Qt::Vertical, view);
+    mainSplit->setObjectName(QStringLiteral("artworkTaggerMainSplit"));
+    mainSplit->setHandleWidth(1);
+    mainSplit->setStyleSheet(QStringLiteral("QSplitter::handle { background: #111; }"));
+    _coverFlow = new zv::CoverFlowView(mainSplit);
+    _coverFlow->setMinimumHeight(160);
+    auto *resultsSplit = new QSplitter(Qt::Horizontal, mainSplit);
+    resultsSplit->setHandleWidth(1);
+    _outline = new ZVArtworkSourceOutlineView(resultsSplit);
+    _outline->setMinimumWidth(160);
+    _collectionView = new PQCollectionView(resultsSplit);
+    resultsSplit->addWidget(_outline);
+    resultsSplit->addWidget(_collectionView);
+    resultsSplit->setStretchFactor(0, 0);
+    resultsSplit->setStretchFactor(1, 1);
+    resultsSplit->setSizes({220, 600});
+    mainSplit->addWidget(_coverFlow);
+    mainSplit->addWidget(resultsSplit);
+    mainSplit->setStretchFactor(0, 1);
+    mainSplit->setStretchFactor(1, 1);
+    layout->addWidget(mainSplit, 1);
+
+    _backMenu = new QMenu(view);
+    _forwardMenu = new QMenu(view);
+    setView(view);
+}
+
+void ZVArtworkTaggerController::awakeFromNib()
+{
+    ZVController::awakeFromNib();
+
+    // The outline: its cells, then its data.
+    _outlineDelegate = new ZVArtworkSourceOutlineDelegate(_outline);
+    _outline->setItemDelegate(_outlineDelegate);
+
+    // The file list and its selection, which the cover flow shows and sets.
+    _fileList = new ZVArtworkFileListModel(this);
+    _fileSelection = new QItemSelectionModel(_fileList, this);
+    connect(_fileSelection, &QItemSelectionModel::currentRowChanged, this,
+            [this] { coverFlowSelectionDidChange(); });
+
+    // The grid: its delegate, the noise background, the items.
+    _results = new ZVArtworkResultsModel(this);
+    _collectionView->setModel(_results);
+    _collectionView->setCollectionDelegate(this);
+    _collectionView->setItemDelegate(new ZVArtworkResultView(_collectionView));
+    _collectionView->setHitFrame(&ZVArtworkResultView::rectForImageFrame);
+    _collectionView->setGridSize(ZVArtworkResultView::itemSize() + QSize(6, 6));
+    QPalette gridPalette = _collectionView->palette();
+    gridPalette.setBrush(QPalette::Base, QBrush(zvImageNamed(QStringLiteral("noise_bg"))));
+    _collectionView->setPalette(gridPalette);
+    _collectionView->viewport()->setAutoFillBackground(true);
+
+    _coverFlow->setModel(_fileList, _fileSelection);
+    _coverFlow->setImageRole(Qt::DecorationRole);
+    _coverFlow->setItemSize(QSize(192, 192));
+    _coverFlow->setShowsScrollBar(true);
+    _coverFlow->setPlaceholderImage(ZVTheme::theme().smallPlaceHolderImage());
+    _detailsView = new ZVMetadataDetailsView;
+    _coverFlow->setAccessoryView(_detailsView);
+
+    // "artworkArrangeBy" orders the grid, now and whenever it changes.
+    _results->setOrdering([](const ZVArtworkSearchResult &a, const ZVArtworkSearchResult &b) {
+        return arrangesBefore(defaults().integerForKey(ZVArtworkDefaults::kArrangeBy), a, b);
+    });
+    defaults().addObserver(
+        ZVArtworkDefaults::kArrangeBy,
+        [this](const QString &, const QVariant &) {
+            zv::runOnMainThread([this] { applyArrangement(); }, false);
+        },
+        this);
+
+    const QString names[]
+        = {QStringLiteral("Trackmoor"), QStringLiteral("Discogs"), QStringLiteral("LastFM"),
+           defaults().stringForKey(ZVArtworkDefaults::kRetailerName)};
+    for (const QString &name : names)
+        _sources.append(new ZVArtworkSource(name, this));
+    _sourcesModel = new ZVArtworkSourcesModel(this);
+    _sourcesModel->setSources(_sources);
+    _outline->setModel(_sourcesModel);
+    connect(_outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { outlineViewSelectionDidChange(); });
+
+    // The controls and their menus.
+    connect(_navigationControls, &zv::SegmentedControl::triggered, this,
+            [this] { navigationControlClicked(_navigationControls->selectedSegment()); });
+    connect(_contentControls, &zv::SegmentedControl::triggered, this,
+            [this] { contentControlClicked(_contentControls->selectedSegment()); });
+    _navigationControls->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(_navigationControls, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &point) {
+                const int segment = _navigationControls->segmentAt(point);
+                QMenu *menu = segment == 0 ? _backMenu : segment == 1 ? _forwardMenu : nullptr;
+                if (!menu)
+                    return;
+                menuNeedsUpdate(menu);
+                if (!menu->isEmpty())
+                    menu->popup(_navigationControls->mapToGlobal(point));
+            });
+    connect(_settingsButton, &QPushButton::clicked, this, [this] { showSettings(); });
+    _settingsButton->setToolTip(tr("Show tagging settings"));
+    connect(_undoStack, &QUndoStack::canUndoChanged, this,
+            [this] { updateContentControlEnabledState(); });
+
+    updateContentControlEnabledState();
+    updateNavigationControlEnabledState();
+    updateStatus();
+}
+
+// --- adding files ---------------------------------------------------------------------------
+
 void ZVArtworkTaggerController::addFileWithPath(const QString &path)
 {
-    const QString type = UTIForRepresentedFile(path);
-    const bool isTaggable = QFileInfo(path).isFile()
-                            && (zv::conformsTo(type, zv::kContentTypeMP3)
-                                || zv::conformsTo(type, zv::kContentTypeMPEG4));
-    if (!isTaggable) {
-        ZV_LOG_CLASS(
-            lcArtwork, QStringLiteral("ZVArtworkTaggerController"),
-            QStringLiteral("addFileWithPath"),
-            QStringLiteral("not an MP3 or MP4 file: %1").arg(QDir::toNativeSeparators(path)));
+    addFilesFromArray({path});
+}
+
+void ZVArtworkTaggerController::addFilesFromArray(const QStringList &paths)
+{
+    auto batch = std::make_shared<AddBatch>();
+    for (const QString &path : paths) {
+        if (path.isEmpty())
+            continue;
+        auto loader = ZVAudioFileMetadataLoader::create(path, this);
+        batch->loaders.append(loader);
+        _batches.insert(loader.get(), batch);
+        _loaders.append(loader);
+        _fileLoadingQueue->addOperation(loader);
+    }
+}
+
+QStringList ZVArtworkTaggerController::files() const
+{
+    QStringList paths;
+    for (const ZVAudioFileMetadataPtr &record : _fileList->records())
+        paths.append(record->filename());
+    return paths;
+}
+
+void ZVArtworkTaggerController::metadataLoaderDidLoad(ZVAudioFileMetadataLoader *loader,
+                                                      const ZVAudioFileMetadataPtr &metadata)
+{
+    if (!metadata)
+        return;
+    const qint64 limit = defaults().integerForKey(ZVArtworkDefaults::kImportLimit);
+    if (limit > 0 && _fileList->rowCount() >= limit) {
+        // Every loader of this add stops; the dialog comes once per add.
+        const std::shared_ptr<AddBatch> batch = _batches.value(loader);
+        bool first = true;
+        if (batch) {
+            first = !batch->limitReached;
+            batch->limitReached = true;
+            for (const auto &weak : batch->loaders) {
+                if (const auto other = weak.lock())
+                    other->cancel();
+            }
+        } else if (loader) {
+            loader->cancel();
+        }
+        if (first)
+            showImportLimitReachedDialog();
         return;
     }
-    _files.append(path);
-    auto *entry = new QListWidgetItem(QFileInfo(path).fileName(), _fileList);
-    entry->setToolTip(QDir::toNativeSeparators(path));
+    _fileList->append(metadata);
+    addMetadataToAlbumIndex(metadata);
+    // The first file loaded into an empty selection is selected (and searched for).
+    if (!_fileSelection->currentIndex().isValid())
+        _fileSelection->setCurrentIndex(_fileList->index(_fileList->rowCount() - 1),
+                                        QItemSelectionModel::ClearAndSelect);
+    updateNavigationControlEnabledState();
+    updateContentControlEnabledState();
+    updateStatus();
 }
+
+void ZVArtworkTaggerController::metadataLoaderDidFailWithError(ZVAudioFileMetadataLoader *,
+                                                               const zv::Error &error)
+{
+    zv::Alert alert;
+    alert.setStyle(zv::Alert::Warning);
+    alert.setMessageText(error.localizedDescription());
+    alert.addButton(tr("OK"));
+    alert.runModal(view() ? view()->window() : nullptr);
+}
+
+void ZVArtworkTaggerController::showImportLimitReachedDialog()
+{
+    if (defaults().boolForKey(ZVArtworkDefaults::kImportLimitAlertSuppress))
+        return;
+    const qint64 limit = defaults().integerForKey(ZVArtworkDefaults::kImportLimit);
+    zv::Alert alert;
+    alert.setStyle(zv::Alert::Informational);
+    alert.setMessageText(tr("File import limit reached"));
+    alert.setInformativeText(tr("Only %1 files can be tagged at once, this limit can be tweak via "
+                                "your preferences.")
+                                 .arg(limit));
+    alert.addButton(tr("OK"));
+    const int preferences = alert.addButton(tr("Preferences..."));
+    alert.setShowsSuppressionButton(true);
+    const int answer = alert.runModal(view() ? view()->window() : nullptr);
+    if (alert.isSuppressionChecked())
+        defaults().setBool(true, ZVArtworkDefaults::kImportLimitAlertSuppress);
+    if (answer == preferences)
+        showSettings();
+}
+
+void ZVArtworkTaggerController::addMetadataToAlbumIndex(const ZVAudioFileMetadataPtr &record)
+{
+    if (record->albumTitle().isEmpty())
+        return;
+    _albumIndex[record->albumTitle()].append(record);
+}
+
+QList<ZVAudioFileMetadataPtr>
+ZVArtworkTaggerController::albumRecords(const QString &albumTitle) const
+{
+    return _albumIndex.value(albumTitle);
+}
+
+void ZVArtworkTaggerController::addFiles()
+{
+    QWidget *parent = view() ? view()->window() : nullptr;
+    auto *dialog = new QFileDialog(parent, tr("Choose MP3 or MP4 files"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setLabelText(QFileDialog::LookIn, tr("Choose MP3 or MP4 files to tag"));
+    dialog->setNameFilter(tr("MP3 or MP4 files (*.mp3 *.MP3 *.mp4 *.MP4 *.m4a *.M4A)"));
+    dialog->setWindowModality(Qt::WindowModal);
+    // The dialog's own views select files only; these take folders as well.
+    for (QAbstractItemView *list : dialog->findChildren<QAbstractItemView *>()) {
+        if (qobject_cast<QListView *>(list) || qobject_cast<QTreeView *>(list))
+            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    auto chosenPaths = [dialog] {
+        QStringList paths;
+        auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        if (tree && model && tree->selectionModel()) {
+            for (const QModelIndex &index : tree->selectionModel()->selectedRows())
+                paths.append(model->filePath(index));
+        }
+        return paths.isEmpty() ? dialog->selectedFiles() : paths;
+    };
+    if (auto *buttons = dialog->findChild<QDialogButtonBox *>()) {
+        if (QPushButton *open = buttons->button(QDialogButtonBox::Open)) {
+            open->disconnect();
+            connect(open, &QPushButton::clicked, dialog, [this, dialog, chosenPaths] {
+                const QStringList paths = chosenPaths();
+                dialog->close();
+                addFilesFromArray(paths);
+            });
+        }
+    }
+    connect(dialog, &QFileDialog::filesSelected, this,
+            [this](const QStringList &paths) { addFilesFromArray(paths); });
+    dialog->open();
+}
+
+void ZVArtworkTaggerController::cancelLoaders()
+{
+    for (const auto &weak : _loaders) {
+        if (const auto loader = weak.lock())
+            loader->cancel();
+    }
+    _loaders.clear();
+    _batches.clear();
+}
+
+void ZVArtworkTaggerController::clear()
+{
+    cancelLoaders();
+    if (_searcher)
+        _searcher->cancel();
+    _searcher.reset();
+    cancelImageLoads();
+    _currentFile.reset();
+    _fileSelection->clear();
+    _fileList->clear();
+    _results->setResults({});
+    for (ZVArtworkSource *source : _sources) {
+        source->setResults({});
+        source->setIsWorking(false);
+    }
+    _albumIndex.clear();
+    _sourcesModel->reload();
+    _detailsView->setMetadata(nullptr);
+    updateContentControlEnabledState();
+    updateNavigationControlEnabledState();
+    updateStatus();
+}
+
+void ZVArtworkTaggerController::showSettings()
+{
+    if (settingsOpener())
+        settingsOpener()();
+    else
+        ZV_LOG_CLASS(lcArtwork, kClassName, QStringLiteral("showSettings"),
+                     QStringLiteral("no preferences window"));
+}
+
+// --- selection and search -------------------------------------------------------------------
+
+ZVAudioFileMetadataPtr ZVArtworkTaggerController::selectedFile() const
+{
+    return _fileList->recordAt(_fileSelection->currentIndex().row());
+}
+
+void ZVArtworkTaggerController::cancelImageLoads()
+{
+    _imageLoadsCancelled->store(true);
+    _imageLoadsCancelled = std::make_shared<std::atomic<bool>>(false);
+    ++_searchGeneration;
+}
+
+void ZVArtworkTaggerController::coverFlowSelectionDidChange()
+{
+    const ZVAudioFileMetadataPtr selected = selectedFile();
+    _detailsView->setMetadata(selected);
+    updateNavigationControlEnabledState();
+    if (!selected || selected == _currentFile)
+        return;
+    cancelImageLoads();
+    _results->setResults({});
+    _currentFile = selected;
+    if (_searcher)
+        _searcher->cancel();
+    for (ZVArtworkSource *source : _sources)
+        source->setIsWorking(true);
+    _outline->clearSelection();
+    _outline->viewport()->update();
+    _searcher = std::make_unique<ZVArtworkSearcher>(selected, this);
+    _searcher->start();
+    updateStatus();
+}
+
+void ZVArtworkTaggerController::artworkSearcherDidFinishWithResults(
+    ZVArtworkSearcher *searcher, const QList<ZVArtworkSearchResultPtr> &results, int source)
+{
+    // Only the current search's results are merged.
+    if (searcher != _searcher.get())
+        return;
+    if (source >= 0 && source < _sources.size()) {
+        _sources.at(source)->setResults(results);
+        _sourcesModel->reload();
+        _sources.at(source)->setIsWorking(false);
+        for (int row = 0; row < _sources.size(); ++row)
+            _outline->expand(_sourcesModel->indexForSource(row));
+        _outline->viewport()->update();
+    }
+    QList<ZVArtworkSearchResultPtr> merged = _results->results();
+    merged.append(results);
+    _results->setResults(merged);
+    for (const ZVArtworkSearchResultPtr &result : results)
+        loadImageForResult(result);
+    updateStatus();
+}
+
+bool ZVArtworkTaggerController::arrangesBefore(qint64 arrangeBy, const ZVArtworkSearchResult &a,
+                                               const ZVArtworkSearchResult &b)
+{
+    int order = 0;
+    switch (arrangeBy) {
+    case 1:
+        order = a.compareRelevance(b);
+        break;
+    case 2:
+        break;
+    default:
+        order = a.compareSource(b);
+        break;
+    }
+    if (order == 0)
+        order = a.compareImageSize(b);
+    return order < 0;
+}
+
+void ZVArtworkTaggerController::applyArrangement()
+{
+    _results->rearrange();
+}
+
+void ZVArtworkTaggerController::loadImageForResult(const ZVArtworkSearchResultPtr &result)
+{
+    const QUrl url = result->imageURL();
+    const quint64 generation = _searchGeneration;
+    const std::shared_ptr<std::atomic<bool>> cancelled = _imageLoadsCancelled;
+    _imageLoadingQueue->addOperation([this, result, url, generation, cancelled] {
+        if (cancelled->load())
+            return;
+        QImage image;
+        if (ZVArtworkSearcher::isFetchableUrl(url)) {
+            zv::HttpRequest request(url);
+            request.idleTimeout = kImageTimeout;
+            request.deadline = kImageTimeout;
+            request.maxBodyBytes = kMaxImageBytes;
+            zv::HttpTransferOptions options;
+            options.isCancelled = [cancelled] { return cancelled->load(); };
+            const zv::HttpResponse response = zv::HttpClient::send(request, options);
+            if (!response.isFailure() && response.statusCode >= 200 && response.statusCode < 300)
+                image = decodeImage(response.body);
+        }
+        if (cancelled->load())
+            return;
+        const bool loaded = !image.isNull();
+        zv::runOnMainThread([this, result, image, loaded,
+                             generation] { setImageForResult(result, image, loaded, generation); },
+                            false);
+    });
+}
+
+void ZVArtworkTaggerController::setImageForResult(const ZVArtworkSearchResultPtr &result,
+                                                  const QImage &image, bool loaded,
+                                                  quint64 generation)
+{
+    // A load of an earlier search (or of one before Clear) is dropped.
+    if (generation != _searchGeneration)
+        return;
+    result->setImage(loaded ? image
+                            : zvImageNamed(QStringLiteral("artwork_tagging_missing_image")));
+    result->setHasLoadedImage(loaded);
+    _results->resultDidChange(result.get());
+    _results->rearrange();
+}
+
+ZVArtworkSource *ZVArtworkTaggerController::source(int number) const
+{
+    return number >= 0 && number < _sources.size() ? _sources.at(number) : nullptr;
+}
+
+void ZVArtworkTaggerController::itemWasClicked(const QModelIndex &item, PQCollectionView *)
+{
+    const ZVArtworkSearchResultPtr result
+        = item.data(ZVArtworkResultsModel::ResultRole).value<ZVArtworkSearchResultPtr>();
+    const QModelIndex row = result ? _sourcesModel->indexForResult(result.get()) : QModelIndex();
+    if (!row.isValid() || !(_sourcesModel->flags(row) & Qt::ItemIsSelectable))
+        return;
+    _outline->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
+}
+
+// --- status and controls --------------------------------------------------------------------
+
+void ZVArtworkTaggerController::updateStatus()
+{
+    if (_fileList->rowCount() == 0) {
+        setStatus(QString());
+        return;
+    }
+    const int count = _results->rowCount();
+    setStatus(QStringLiteral("%1 %2").arg(count).arg(count == 1 ? tr("Result") : tr("Results")));
+}
+
+void ZVArtworkTaggerController::updateContentControlEnabledState()
+{
+    _contentControls->setSegmentEnabled(true, 0);
+    _contentControls->setSegmentEnabled(_fileList && _fileList->rowCount() > 0, 1);
+    _contentControls->setSegmentEnabled(_undoStack->canUndo(), 2);
+}
+
+void ZVArtworkTaggerController::updateNavigationControlEnabledState()
+{
+    const int row = _fileSelection ? _fileSelection->currentIndex().row() : -1;
+    const int count = _fileList ? _fileList->rowCount() : 0;
+    _navigationControls->setSegmentEnabled(row > 0, 0);
+    _navigationControls->setSegmentEnabled(row >= 0 && row < count - 1, 1);
+}
+
+void ZVArtworkTaggerController::contentControlClicked(int segment)
+{
+    switch (segment) {
+    case 0:
+        addFiles();
+        break;
+    case 1:
+        clear();
+        break;
+    case 2:
+        _undoStack->undo();
+        updateContentControlEnabledState();
+        break;
+    default:
+        break;
+    }
+}
+
+void ZVArtworkTaggerController::navigationControlClicked(int segment)
+{
+    const int row = _fileSelection->currentIndex().row();
+    const int target = segment == 0 ? row - 1 : row + 1;
+    if (row < 0 || target < 0 || target >= _fileList->rowCount())
+        return;
+    _fileSelection->setCurrentIndex(_fileList->index(target), QItemSelectionModel::ClearAndSelect);
+}
+
+void ZVArtworkTaggerController::navigationMenuItemClicked(const ZVAudioFileMetadataPtr &record)
+{
+    const int row = _fileList->rowOf(record.get());
+    if (row >= 0)
+        _fileSelection->setCurrentIndex(_fileList->index(row), QItemSelectionModel::ClearAndSelect);
+}
+
+void ZVArtworkTaggerController::menuNeedsUpdate(QMenu *menu)
+{
+    menu->clear();
+    const int row = _fileSelection->currentIndex().row();
+    if (row < 0)
+        return;
+    QList<int> rows;
+    if (menu == _backMenu) {
+        for (int r = row - 1; r >= 0; --r)
+            rows.append(r);
+    } else if (menu == _forwardMenu) {
+        for (int r = row + 1; r < _fileList->rowCount(); ++r)
+            rows.append(r);
+    }
+    for (int r : rows) {
+        const ZVAudioFileMetadataPtr record = _fileList->recordAt(r);
+        QAction *action = menu->addAction(QFileInfo(record->filename()).fileName());
+        if (!record->albumArtwork().isNull())
+            action->setIcon(QIcon(QPixmap::fromImage(record->albumArtwork().scaled(
+                16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+        action->setData(QVariant::fromValue(record));
+        connect(action, &QAction::triggered, this,
+                [this, record] { navigationMenuItemClicked(record); });
+    }
+}
+
+// --- the choice, the template and the write -------------------------------------------------
+
+void ZVArtworkTaggerController::outlineViewSelectionDidChange()
+{
+    const QModelIndexList rows = _outline->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    chooseResult(_sourcesModel->resultForIndex(rows.first()));
+}
+
+int ZVArtworkTaggerController::templateLimitInPixels(qint64 setting)
+{
+    switch (setting) {
+    case 1:
+        return 80;
+    case 2:
+        return 120;
+    case 3:
+        return 180;
+    default:
+        return 0;
+    }
+}
+
+void ZVArtworkTaggerController::chooseResult(const ZVArtworkSearchResultPtr &result)
+{
+    if (!result)
+        return;
+    const int row = _results->rowOf(result.get());
+    if (row >= 0) {
+        _collectionView->selectionModel()->setCurrentIndex(_results->index(row),
+                                                           QItemSelectionModel::ClearAndSelect);
+        _collectionView->scrollToShowItem(_results->index(row));
+    }
+    const QModelIndex outlineRow = _sourcesModel->indexForResult(result.get());
+    if (outlineRow.isValid())
+        _outline->scrollTo(outlineRow);
+    // Only an image that loaded from the candidate's URL is ever written.
+    if (!result->hasLoadedImage() || result->image().isNull())
+        return;
+    const ZVAudioFileMetadataPtr selected = selectedFile();
+    if (!selected)
+        return;
+
+    const QSize size = result->image().size();
+    const int limit
+        = templateLimitInPixels(defaults().integerForKey(ZVArtworkDefaults::kTemplateLimit));
+    const bool small = limit > 0 && (size.width() <= limit || size.height() <= limit);
+    const QImage image = small ? drawTemplateUsingImage(result->image()) : result->image();
+
+    QList<ZVAudioFileMetadataPtr> records{selected};
+    if (!selected->albumTitle().isEmpty() && _albumIndex.contains(selected->albumTitle())
+        && defaults().boolForKey(ZVArtworkDefaults::kTagAlbums))
+        records = _albumIndex.value(selected->albumTitle());
+    if (records.size() > 1)
+        _undoStack->beginMacro(tr("Set Artwork"));
+    for (const ZVAudioFileMetadataPtr &record : records)
+        saveImage(image, record);
+    if (records.size() > 1)
+        _undoStack->endMacro();
+    updateContentControlEnabledState();
+}
+
+QImage ZVArtworkTaggerController::drawTemplateUsingImage(const QImage &image) const
+{
+    const qint64 number = defaults().integerForKey(ZVArtworkDefaults::kTemplate);
+    if (number == 0)
+        return image;
+    const QImage templateImage
+        = zvImageNamed(QStringLiteral("artwork_tagging_template_%1").arg(number));
+    if (templateImage.isNull())
+        return image;
+    return drawTemplate(templateImage, image);
+}
+
+QImage ZVArtworkTaggerController::drawTemplate(const QImage &templateImage, const QImage &cover)
+{
+    const qreal ratio = templateImage.devicePixelRatio();
+    QImage composed(templateImage.size(), QImage::Format_ARGB32_Premultiplied);
+    composed.setDevicePixelRatio(ratio);
+    composed.fill(Qt::transparent);
+    const QSizeF logical = templateImage.deviceIndependentSize();
+    const qreal w = logical.width();
+    const qreal h = logical.height();
+    QPainter painter(&composed);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(QRectF(0, 0, w, h), templateImage);
+
+    // The disc: a 138-point square whose lower-left corner lies at ((W - 138) / 2,
+    // (W - 138) / 2) counted from the bottom left, so from the top its top is at
+    // H - (W - 138) / 2 - 138; a 12-point hole in its middle.
+    const qreal side = 138.0;
+    const qreal offset = (w - side) / 2.0;
+    const QRectF outer(offset, h - offset - side, side, side);
+    const QRectF inner(outer.center().x() - 6.0, outer.center().y() - 6.0, 12.0, 12.0);
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addEllipse(outer);
+    ring.addEllipse(inner);
+    painter.save();
+    painter.setClipPath(ring);
+    painter.drawImage(outer, cover);
+    painter.restore();
+    painter.end();
+    return composed;
+}
+
+void ZVArtworkTaggerController::saveImage(const QImage &image, const ZVAudioFileMetadataPtr &record)
+{
+    if (!record)
+        return;
+    const std::weak_ptr<ZVAudioFileMetadata> weak = record;
+    auto apply = [this, weak](const QImage &cover) {
+        if (const ZVAudioFileMetadataPtr target = weak.lock())
+            applyImage(target, cover);
+    };
+    // push() runs the command's redo: the new cover is set and its write queued.
+    _undoStack->push(new SetArtworkCommand(apply, record->albumArtwork(), image));
+    updateContentControlEnabledState();
+}
+
+void ZVArtworkTaggerController::applyImage(const ZVAudioFileMetadataPtr &record,
+                                           const QImage &image)
+{
+    record->setAlbumArtwork(image);
+    _fileList->recordDidChange(record.get());
+    if (record == selectedFile())
+        _coverFlow->update();
+    // The write works on a copy, so that later changes of the record never race with it.
+    const ZVAudioFileMetadata snapshot = *record;
+    const std::weak_ptr<ZVAudioFileMetadata> weak = record;
+    _savingQueue->addOperation([this, snapshot, weak] {
+        zv::Error error;
+        if (snapshot.save(&error, ZVAudioFileMetadata::MissingArtwork::RemoveCovers))
+            return;
+        // The record shows what the file holds again.
+        const ZVAudioFileMetadataPtr inFile
+            = ZVAudioFileMetadata::metadataFromFile(snapshot.filename());
+        const QImage cover = inFile ? inFile->albumArtwork() : QImage();
+        zv::runOnMainThread(
+            [this, weak, error, cover] {
+                if (const ZVAudioFileMetadataPtr target = weak.lock())
+                    writeDidFail(target, error, cover);
+            },
+            false);
+    });
+    updateContentControlEnabledState();
+}
+
+void ZVArtworkTaggerController::writeDidFail(const ZVAudioFileMetadataPtr &record,
+                                             const zv::Error &error, const QImage &coverInFile)
+{
+    record->setAlbumArtwork(coverInFile);
+    _fileList->recordDidChange(record.get());
+    if (AppControllerInterface *app = AppControllerInterface::shared())
+        app->displayError(error);
+}
+
+// --- the source list ------------------------------------------------------------------------
 
 void ZVArtworkTaggerController::addItems(QList<SourceItemPtr> &) {}
 
@@ -78,8 +879,10 @@ Qt::DropAction ZVArtworkTaggerController::sourceListViewValidateDrop(SourceListV
 bool ZVArtworkTaggerController::sourceListViewAcceptDrop(SourceListView *, QDropEvent *info,
                                                          const QModelIndex &, int)
 {
-    for (const QString &path : localFilesOfDrop(info))
-        addFileWithPath(path);
+    const QStringList paths = localFilesOfDrop(info);
+    if (paths.isEmpty())
+        return false;
+    addFilesFromArray(paths);
     if (AppControllerInterface *app = AppControllerInterface::shared())
         app->selectSourceListItem(_taggerSourceItem.get());
     return true;

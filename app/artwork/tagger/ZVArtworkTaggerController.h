@@ -1,21 +1,60 @@
 #pragma once
 
+#include "PQCollectionView.h"
 #include "SourceListContentProvider.h"
+#include "ZVArtworkSearchResult.h"
+#include "ZVArtworkSearcher.h"
+#include "ZVAudioFileMetadata.h"
+#include "ZVAudioFileMetadataLoader.h"
 #include "ZVController.h"
 
+#include "foundation/OperationQueue.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
-class QListWidget;
+class QItemSelectionModel;
+class QMenu;
+class QPushButton;
+class QUndoStack;
 class SourceItem;
+class ZVArtworkFileListModel;
+class ZVArtworkResultsModel;
+class ZVArtworkSource;
+class ZVArtworkSourceOutlineDelegate;
+class ZVArtworkSourceOutlineView;
+class ZVArtworkSourcesModel;
+class ZVMetadataDetailsView;
 
-// The artwork tagger: its screen lists the MP3 and MP4 files given to it. It makes its
-// "Artwork Tagging" row (a ZVArtworkTaggerSourceItem) and keeps it alive; the utilities group
-// of the source list takes it from sourceItem(). Files dropped onto the row are added.
-// The tagging itself comes later. Main thread only.
-class ZVArtworkTaggerController : public ZVController, public SourceListContentProvider
+namespace zv {
+class CoverFlowView;
+class OperationQueue;
+class SegmentedControl;
+} // namespace zv
+
+// The artwork tagger's screen. The user adds MP3 and MP4 files and folders (open panel, a
+// drop on the tagger's row, files opened with the application); the loaded files are shown
+// in a cover flow; selecting one searches the four artwork services for its album; their
+// candidates appear in the sources outline, grouped by service, and merged and sorted in the
+// results grid; choosing a candidate whose image has loaded writes it (framed by a template
+// when it is small) into the file, or into every loaded file of its album, undoably.
+//
+// Loaders run one at a time on the file-loading queue, cover writes one at a time on the
+// saving queue, candidate images two at a time on the image-loading queue; every result
+// comes back to the main thread, where all of the controller's state lives. There is one
+// tagger per process (sharedInstance()); it makes its "Artwork Tagging" row and keeps it.
+class ZVArtworkTaggerController : public ZVController,
+                                  public SourceListContentProvider,
+                                  public ZVAudioFileMetadataLoaderDelegate,
+                                  public ZVArtworkSearcherDelegate,
+                                  public PQCollectionViewDelegate
 {
     Q_OBJECT
 
@@ -23,28 +62,145 @@ public:
     // Made on first use and never destroyed (its view must not outlive the application).
     static ZVArtworkTaggerController &sharedInstance();
 
-    // Adds an MP3 or MP4 file to the list; any other path is refused with a log line.
+    // Opens the preferences at the tagging pane (set by the application; until then the
+    // request is logged).
+    static void setSettingsOpener(std::function<void()> opener);
+
+    // Adds a file or a folder (walked for MP3 and MP4 files) as one add.
     void addFileWithPath(const QString &path);
-    QStringList files() const { return _files; }
+    // One loader per path, walked one after another; one add for the import limit.
+    void addFilesFromArray(const QStringList &paths);
+    // The loaded files' paths, in load order.
+    QStringList files() const;
 
-    // The utilities group makes the row list: nothing to append here.
+    // Source list.
     void addItems(QList<SourceItemPtr> &items) override;
-
-    // A drag of local files onto the tagger's row (or, with a child index, next to it: the
-    // drop goes onto the row) is a copy; anything else is refused.
     Qt::DropAction sourceListViewValidateDrop(SourceListView *sourceListView, QDropEvent *info,
                                               const QModelIndex &proposedItem,
                                               int proposedChildIndex) override;
-    // Adds the dropped files, selects the tagger's row and takes the drop.
     bool sourceListViewAcceptDrop(SourceListView *sourceListView, QDropEvent *info,
                                   const QModelIndex &item, int childIndex) override;
 
+    // Loaders, searcher, grid.
+    void metadataLoaderDidLoad(ZVAudioFileMetadataLoader *loader,
+                               const ZVAudioFileMetadataPtr &metadata) override;
+    void metadataLoaderDidFailWithError(ZVAudioFileMetadataLoader *loader,
+                                        const zv::Error &error) override;
+    void artworkSearcherDidFinishWithResults(ZVArtworkSearcher *searcher,
+                                             const QList<ZVArtworkSearchResultPtr> &results,
+                                             int source) override;
+    void itemWasClicked(const QModelIndex &item, PQCollectionView *view) override;
+
+    // Actions.
+    void contentControlClicked(int segment);
+    void navigationControlClicked(int segment);
+    void navigationMenuItemClicked(const ZVAudioFileMetadataPtr &record);
+    // The open panel: files and folders, several at once.
+    void addFiles();
+    // Empties the files, candidates, rows and album index; cancels the loaders, the search
+    // and the image loads. The undo history stays.
+    void clear() override;
+    void showSettings();
+    // Fills the back or forward menu (nearest file first).
+    void menuNeedsUpdate(QMenu *menu);
+
+    // The choice: writes the candidate's image (through the template when it is small) into
+    // the selected file, or its whole album. Ignored for a candidate whose image has not
+    // loaded.
+    void chooseResult(const ZVArtworkSearchResultPtr &result);
+    // The cover in the template "artwork_tagging_template_<n>" of "artworkTaggingTemplate",
+    // or the image itself for n 0 or a missing template.
+    QImage drawTemplateUsingImage(const QImage &image) const;
+    static QImage drawTemplate(const QImage &templateImage, const QImage &cover);
+    // "artworkTaggingTemplateLimit" 1, 2, 3 give 80, 120, 180 pixels; 0 for no limit.
+    static int templateLimitInPixels(qint64 setting);
+    // The undoable write of one file ("Set Artwork").
+    void saveImage(const QImage &image, const ZVAudioFileMetadataPtr &record);
+
+    // The ordering of "artworkArrangeBy": true when a comes before b (values outside 0 to 2
+    // order as 0).
+    static bool arrangesBefore(qint64 arrangeBy, const ZVArtworkSearchResult &a,
+                               const ZVArtworkSearchResult &b);
+
+    // The state, for the screen's views and tests.
+    ZVArtworkFileListModel *fileList() const { return _fileList; }
+    QItemSelectionModel *fileSelection() const { return _fileSelection; }
+    ZVArtworkResultsModel *results() const { return _results; }
+    ZVArtworkSourcesModel *sourcesModel() const { return _sourcesModel; }
+    ZVArtworkSource *source(int number) const;
+    ZVAudioFileMetadataPtr currentFile() const { return _currentFile; }
+    ZVAudioFileMetadataPtr selectedFile() const;
+    ZVArtworkSearcher *searcher() const { return _searcher.get(); }
+    QList<ZVAudioFileMetadataPtr> albumRecords(const QString &albumTitle) const;
+    QUndoStack *undoStack() const { return _undoStack; }
+    zv::OperationQueue &fileLoadingQueue() const { return *_fileLoadingQueue; }
+    zv::OperationQueue &savingQueue() const { return *_savingQueue; }
+    zv::OperationQueue &imageLoadingQueue() const { return *_imageLoadingQueue; }
+    zv::CoverFlowView *coverFlow() const { return _coverFlow; }
+    PQCollectionView *collectionView() const { return _collectionView; }
+    ZVArtworkSourceOutlineView *outlineView() const { return _outline; }
+    ZVArtworkSourceOutlineDelegate *outlineDelegate() const { return _outlineDelegate; }
+    ZVMetadataDetailsView *detailsView() const { return _detailsView; }
+    zv::SegmentedControl *navigationControls() const { return _navigationControls; }
+    zv::SegmentedControl *contentControls() const { return _contentControls; }
+    QMenu *backMenu() const { return _backMenu; }
+    QMenu *forwardMenu() const { return _forwardMenu; }
+
+    void updateStatus();
+    void updateContentControlEnabledState();
+    void updateNavigationControlEnabledState();
+
 private:
+    struct AddBatch;
+
     ZVArtworkTaggerController();
+    void awakeFromNib() override;
+    void buildView();
+
+    void addMetadataToAlbumIndex(const ZVAudioFileMetadataPtr &record);
+    void showImportLimitReachedDialog();
+    void coverFlowSelectionDidChange();
+    void outlineViewSelectionDidChange();
+    void applyArrangement();
+    void loadImageForResult(const ZVArtworkSearchResultPtr &result);
+    void setImageForResult(const ZVArtworkSearchResultPtr &result, const QImage &image, bool loaded,
+                           quint64 generation);
+    void cancelImageLoads();
+    // Sets the record's cover, shows it and queues the write (undo and redo both come here).
+    void applyImage(const ZVAudioFileMetadataPtr &record, const QImage &image);
+    void writeDidFail(const ZVAudioFileMetadataPtr &record, const zv::Error &error,
+                      const QImage &coverInFile);
+    void cancelLoaders();
 
     static QStringList localFilesOfDrop(const QDropEvent *info);
 
+    std::unique_ptr<zv::OperationQueue> _fileLoadingQueue;
+    std::unique_ptr<zv::OperationQueue> _savingQueue;
+    std::unique_ptr<zv::OperationQueue> _imageLoadingQueue;
+    ZVAudioFileMetadataPtr _currentFile;
+    ZVArtworkFileListModel *_fileList = nullptr;
+    QItemSelectionModel *_fileSelection = nullptr;
+    QHash<QString, QList<ZVAudioFileMetadataPtr>> _albumIndex;
+    QList<ZVArtworkSource *> _sources;
+    ZVArtworkSourcesModel *_sourcesModel = nullptr;
+    ZVArtworkResultsModel *_results = nullptr;
+    std::unique_ptr<ZVArtworkSearcher> _searcher;
+    QHash<ZVAudioFileMetadataLoader *, std::shared_ptr<AddBatch>> _batches;
+    QList<std::weak_ptr<ZVAudioFileMetadataLoader>> _loaders;
+    std::shared_ptr<std::atomic<bool>> _imageLoadsCancelled;
+    quint64 _searchGeneration = 0;
+    QUndoStack *_undoStack = nullptr;
+
     std::shared_ptr<SourceItem> _taggerSourceItem;
-    QStringList _files;
-    QListWidget *_fileList = nullptr; // owned by the content view, which the controller owns
+    zv::CoverFlowView *_coverFlow = nullptr;
+    ZVMetadataDetailsView *_detailsView = nullptr;
+    PQCollectionView *_collectionView = nullptr;
+    ZVArtworkSourceOutlineView *_outline = nullptr;
+    ZVArtworkSourceOutlineDelegate *_outlineDelegate = nullptr;
+    zv::SegmentedControl *_navigationControls = nullptr;
+    zv::SegmentedControl *_contentControls = nullptr;
+    QPushButton *_settingsButton = nullptr;
+    QMenu *_backMenu = nullptr;
+    QMenu *_forwardMenu = nullptr;
+    bool _choosing = false;
 };

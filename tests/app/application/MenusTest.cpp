@@ -173,9 +173,9 @@ protected:
     static QStringList browserTabs()
     {
         QStringList titles;
-        QTabWidget *tabs = ZVBrowserController::sharedInstance().tabView();
+        zv::TabBar *tabs = ZVBrowserController::sharedInstance().tabControl();
         for (int i = 0; tabs && i < tabs->count(); ++i)
-            titles.append(tabs->tabText(i));
+            titles.append(tabs->cell(i).title);
         return titles;
     }
 

@@ -2,3 +2,16 @@
 zv_add_test(ofinterest_test LABEL shell
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestControllerTest.cpp
     LIBS zvofinterest)
+
+# The update robot, the utilities and the index robot on real store files; the robot against
+# the sample store with a set clock, in a time zone with daylight-saving time.
+zv_add_test(ofinterest_utils_test LABEL ofinterest
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestUtilsTest.cpp
+    LIBS zvofinterest)
+zv_add_test(ofinterest_index_test LABEL ofinterest
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestIndexRobotTest.cpp
+    LIBS zvofinterest)
+zv_add_test(ofinterest_robot_test LABEL ofinterest
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestRobotTest.cpp
+    LIBS zvofinterest)
+set_property(TEST ofinterest_robot_test APPEND PROPERTY ENVIRONMENT "TZ=America/New_York")

@@ -30,6 +30,12 @@ public:
     }
     void displayError(const zv::Error &error) override { summary.displayError(error); }
     void selectSourceListItem(SourceItem *item) override { selected.append(item); }
+    void setBottomRightAccessoryView(QWidget *view) override
+    {
+        accessoryView = view;
+        ++accessoryViewChanges;
+    }
+    void unbindSummaryLabel() override { summary.unbindSummaryLabel(); }
 
     bool respondsToAction(const QString &action) const override
     {
@@ -44,5 +50,7 @@ public:
     QLabel label;
     ZVBottomBarSummary summary;
     QList<SourceItem *> selected;
+    QWidget *accessoryView = nullptr;
+    int accessoryViewChanges = 0;
     QStringList actions;
 };

@@ -237,6 +237,51 @@ TEST_F(ObjectStoreTest, KeepsOneObjectPerRowAndRoundTripsEveryType)
     EXPECT_EQ(item->name(), "Track");
 }
 
+// New objects start from their entity's defaults without sharing edits, and one save of
+// interleaved entities writes every text as set (ASCII and not, long then short, empty, null).
+TEST_F(ObjectStoreTest, InterleavedInsertsWriteEachObjectsOwnValues)
+{
+    const QStringList names{QStringLiteral("a rather long crate name"), QStringLiteral("x"),
+                            QString(""), QStringLiteral("Gr\u00fc\u00dfe \u2603"), QString()};
+    QList<ManagedObjectPtr> crates;
+    for (int i = 0; i < names.size(); ++i) {
+        auto crate = context->insertNewObjectForEntity("Crate");
+        EXPECT_TRUE(crate->changedKeys().isEmpty());
+        EXPECT_FALSE(crate->valueForKey("name").isValid());
+        EXPECT_FALSE(crate->valueForKey("isDefault").toBool());
+        if (!names[i].isNull())
+            crate->setValue(names[i], "name");
+        if (i == 1)
+            crate->setValue(true, "isDefault");
+        crates.append(crate);
+        addEntry(*context, i + 1, i % 2 ? QVariant(names[i]) : QVariant());
+    }
+    EXPECT_EQ(crates[0]->changedKeys(), QStringList{"name"});
+    EXPECT_FALSE(crates[4]->valueForKey("name").isValid());
+    EXPECT_FALSE(crates[2]->valueForKey("isDefault").toBool());
+    ASSERT_TRUE(context->save());
+
+    ManagedObjectContext fresh(coordinator);
+    FetchRequest byKey = FetchRequest::forEntity("Crate");
+    const auto read = fresh.executeFetchRequest(byKey);
+    ASSERT_EQ(read.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QVariant name = read[i]->valueForKey("name");
+        EXPECT_EQ(name.isNull(), names[i].isNull());
+        EXPECT_EQ(name.toString(), names[i]);
+        EXPECT_EQ(read[i]->valueForKey("isDefault").toBool(), i == 1);
+    }
+    const auto entries = fresh.executeFetchRequest(FetchRequest::forEntity("Entry"));
+    ASSERT_EQ(entries.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entries[i]->valueForKey("identifier").toLongLong(), i + 1);
+        EXPECT_EQ(entries[i]->valueForKey("user").toString(), i % 2 ? names[i] : QString());
+        EXPECT_FALSE(entries[i]->valueForKey("seen").toBool());
+    }
+}
+
 TEST_F(ObjectStoreTest, ManyToManyLinksAreSavedReadBackAndFollowDeleteRules)
 {
     auto crate = context->insertNewObjectForEntity("Crate");

@@ -2,6 +2,7 @@
 #include "ZVArtworkTaggerSourceItem.h"
 #include "app/shell/ShellTestSupport.h"
 #include "support/TestSupport.h"
+#include "ui/Alert.h"
 
 #include "SourceListModel.h"
 #include "SourceListView.h"
@@ -32,6 +33,13 @@ const QByteArray kMp4Head = QByteArray("\x00\x00\x00\x18"
                                        "ftypM4A \x00\x00\x00\x00"
                                        "M4A mp42",
                                        24);
+
+// Waits until every add so far has been walked and delivered.
+void waitForLoads(ZVArtworkTaggerController &tagger)
+{
+    tagger.fileLoadingQueue().waitUntilAllOperationsAreFinished();
+    zv::test::spinEventLoop(std::chrono::milliseconds(10));
+}
 
 } // namespace
 
@@ -66,15 +74,25 @@ TEST(ZVArtworkTaggerController, TakesMp3AndMp4FilesOnly)
     const QString mp4 = writeFile(folder, "video.mp4", kMp4Head);
     const QStringList refused{writeFile(folder, "notes.txt", "hello"),
                               writeFile(folder, "cover.png", "\x89PNG\r\n\x1a\n"),
-                              folder + "/missing.mp3", folder, QString()};
+                              folder + "/missing.mp3", QString()};
+    // A missing path is reported in an alert; nothing else is.
+    QStringList alerts;
+    zv::Alert::setPresenter([&](zv::Alert &alert, QWidget *) {
+        alerts.append(alert.messageText());
+        return int(zv::Alert::FirstButton);
+    });
 
     const QStringList before = tagger.files();
     for (const QString &path : refused)
         tagger.addFileWithPath(path);
+    waitForLoads(tagger);
     EXPECT_EQ(tagger.files(), before);
+    EXPECT_EQ(alerts, QStringList{"The file " + folder + "/missing.mp3 does not exist"});
     for (const QString &path : {mp3, m4a, mp4})
         tagger.addFileWithPath(path);
+    waitForLoads(tagger);
     EXPECT_EQ(tagger.files(), before + QStringList({mp3, m4a, mp4}));
+    zv::Alert::setPresenter({});
 }
 
 TEST(ZVArtworkTaggerController, DropOfFilesOntoItsRowAddsThemAndSelectsTheRow)
@@ -121,6 +139,7 @@ TEST(ZVArtworkTaggerController, DropOfFilesOntoItsRowAddsThemAndSelectsTheRow)
     QDropEvent drop(QPointF(centre), Qt::CopyAction, &files, Qt::LeftButton, {});
     QApplication::sendEvent(view->viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
+    waitForLoads(tagger);
     EXPECT_EQ(tagger.files(), before + QStringList{mp3});
     EXPECT_EQ(app.selected, QList<SourceItem *>{row.get()});
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace zv {
+class DesktopNotifier;
+class ManagedObjectContext;
+class OperationQueue;
+} // namespace zv
+
+// What the crates ask of the application: its main-thread context of the local store, the
+// shared queue of the background robots, the main window the alerts and sheets sit on, and
+// the desktop notifier. The application installs one when it starts; until then (and for an
+// unset part) the crates find no context, no queue, no window and post no notice.
+// Main thread only.
+struct ZVCrateEnvironment
+{
+    std::function<zv::ManagedObjectContext *()> mainContext;
+    std::function<zv::OperationQueue *()> sharedOperationQueue;
+    std::function<QWidget *()> mainWindow;
+    std::function<zv::DesktopNotifier *()> notifier;
+    // Asks for the store password (message, information, failed); none when the user
+    // cancelled. Unset: the shared log-in prompt.
+    std::function<std::optional<QString>(const QString &, const QString &, bool)> passwordPrompt;
+
+    static const ZVCrateEnvironment &current();
+    static void install(ZVCrateEnvironment environment);
+
+    // The parts, each null when not installed.
+    static zv::ManagedObjectContext *context();
+    static zv::OperationQueue *operationQueue();
+    static QWidget *window();
+    static zv::DesktopNotifier *desktopNotifier();
+    static std::optional<QString> promptForPassword(const QString &message,
+                                                    const QString &information, bool failed);
+};

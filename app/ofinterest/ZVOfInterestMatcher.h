@@ -1,0 +1,103 @@
+#pragma once
+
+#include "ZVModelTypes.h"
+
+#include "foundation/Error.h"
+#include "objectstore/ManagedObjectContext.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+// The three kinds of entries of interest, with their entity and templates.
+enum class ZVOfInterestKind { Performer = 0, Label = 1, Genre = 2 };
+
+struct ZVOfInterestKindNames
+{
+    QString entity;  // "PerformerOfInterest"
+    QString all;     // "performerOfInterestForIdentifier": hidden or not
+    QString visible; // "visiblePerformersOfInterest"
+};
+const ZVOfInterestKindNames &zvOfInterestNames(ZVOfInterestKind kind);
+
+// The visible performers, labels and genres of interest of one context, by store identifier,
+// as the "visible...OfInterest" templates select them for an account (hidden entries out,
+// entries without an account in, the context's unsaved inserts in). Made in three fetches, so
+// that a page of releases is matched without a query per release.
+class ZVOfInterestCriteriaIndex
+{
+public:
+    // Reads every visible entry of the three kinds; false with the error when a fetch failed
+    // (the index is then empty). user: the account name, "*" for every account.
+    bool rebuild(zv::ManagedObjectContext &context, const QString &user, zv::Error *error);
+    // The first entry the template would answer for the identifier, or null.
+    zv::ManagedObjectPtr find(ZVOfInterestKind kind, qint64 identifier) const;
+    // A visible entry inserted since the rebuild; an identifier already held keeps its entry.
+    void add(ZVOfInterestKind kind, const zv::ManagedObjectPtr &entry);
+
+private:
+    QHash<qint64, zv::ManagedObjectPtr> _entries[3];
+};
+
+// The matching of the update robot on one context: criteria found in the account's lists,
+// purchase records, and the releases and charts of interest with their links. Nothing here
+// saves; the caller saves when a step is done. Used on the context's thread.
+class ZVOfInterestMatcher
+{
+public:
+    // The four "ofInterestMatch..." settings.
+    struct Switches
+    {
+        bool artist = true;
+        bool remixer = true;
+        bool label = true;
+        bool genre = true;
+    };
+
+    // accountName: what new records carry in `user` (empty: none); the templates are asked
+    // for it, or for every account ("*") when it is empty. now: the time of insertion.
+    ZVOfInterestMatcher(zv::ManagedObjectContext &context, QString accountName, Switches switches,
+                        std::function<QDateTime()> now);
+
+    // Inserts a type-0 entry for the object unless the kind's template counts one (hidden or
+    // not, saved or not). False with the error when the count failed: nothing is inserted.
+    bool addCriterion(ZVOfInterestKind kind, const ZVObjectPtr &object, zv::Error *error);
+    // The label, every performer and the genre of each track, then a purchase record for
+    // each track not recorded yet. Stops at the first failed count.
+    bool addCriteriaAndPurchasesOfTracks(const QList<ZVTrackPtr> &tracks, zv::Error *error);
+
+    // Matches one page of new releases: the index is rebuilt and the releases already stored
+    // are found in one query. False with the error when a query failed (nothing inserted for
+    // the page).
+    bool matchReleases(const QList<ZVReleasePtr> &releases, zv::Error *error);
+    // Rebuilds the index before a page of charts.
+    bool prepareForCharts(zv::Error *error);
+    // Matches one chart with its tracks against the index; *stored tells whether the chart was
+    // already stored (then nothing changed). False with the error when the count failed.
+    bool matchChart(const ZVChartPtr &chart, bool *stored, zv::Error *error);
+
+    // The records inserted so far.
+    int insertedReleases() const { return _insertedReleases; }
+    int insertedCharts() const { return _insertedCharts; }
+    const ZVOfInterestCriteriaIndex &index() const { return _index; }
+
+private:
+    QString templateUser() const;
+    qint64 count(const QString &templateName, qint64 identifier, zv::Error *error);
+    bool storedReleases(const QList<ZVReleasePtr> &releases, QSet<qint64> &stored,
+                        zv::Error *error);
+    zv::ManagedObjectPtr createRecord(const QString &entity, const ZVItemPtr &item);
+    bool matches(const ZVPerformerPtr &performer) const;
+
+    zv::ManagedObjectContext &_context;
+    QString _accountName;
+    Switches _switches;
+    std::function<QDateTime()> _now;
+    ZVOfInterestCriteriaIndex _index;
+    int _insertedReleases = 0;
+    int _insertedCharts = 0;
+};

@@ -1,0 +1,114 @@
+// The browser's tab strip drawn by a real X server (Xvfb) and saved under screenshots/ for
+// a person to look at.
+#include "ZVBrowserController.h"
+#include "app/shell/ShellTestSupport.h"
+
+#include "ZVBrowserItem.h"
+#include "ZVBrowserSpacerView.h"
+
+#include "ZVChart.h"
+#include "ZVLabel.h"
+#include "ZVPerformer.h"
+#include "ZVRelease.h"
+#include "ZVRequestBuilder.h"
+#include "ZVTrack.h"
+#include "ZVView.h"
+
+#include "foundation/UserDefaults.h"
+#include "support/SampleStore.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+template<class T>
+std::shared_ptr<T> object(qint64 identifier, const QString &name)
+{
+    auto made = std::make_shared<T>();
+    made->setIdentifier(identifier);
+    made->setName(name);
+    return made;
+}
+
+zv::test::SampleStore &store()
+{
+    return zv::test::SampleStore::shared();
+}
+
+class BrowserWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(store().isRunning());
+        store().reset();
+        auto &defaults = zv::UserDefaults::standard();
+        for (const char *key : {"apiUrl", "defaultUrl", "secureUrl", "dataUrl"})
+            defaults.setString(store().baseUrl(), QString::fromLatin1(key));
+        ZVRequestBuilder::setStoreWebSiteAddress(store().baseUrl());
+        defaults.setBool(true, QStringLiteral("switchToNewTabImmediately"));
+
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(browser().view());
+        window.resize(1000, 360);
+        window.show();
+        ASSERT_TRUE(zv::test::waitUntil([this] { return window.isVisible(); }));
+    }
+
+    void TearDown() override
+    {
+        browser().closeAllTabs(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        browser().view()->setParent(nullptr);
+    }
+
+    static ZVBrowserController &browser() { return ZVBrowserController::sharedInstance(); }
+
+    TestAppController app;
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(BrowserWindowTest, DrawsTheTabStripForAPerson)
+{
+    auto track = object<ZVTrack>(1000005, QStringLiteral("Static Meadow"));
+    browser().showRelease(object<ZVRelease>(300145, QStringLiteral("Endless Current EP")), true);
+    browser().showChart(object<ZVChart>(500003, QStringLiteral("Peak Time Picks")), false);
+    browser().showPerformer(object<ZVPerformer>(200145, QStringLiteral("Mote Ronar")), false);
+    browser().showLabel(object<ZVLabel>(100007, QStringLiteral("Krilo Sound")), false);
+    zv::test::SampleStoreSwitch held;
+    held.path = QStringLiteral("/catalog/tracks/similar");
+    held.delay = 5;
+    ASSERT_TRUE(store().addSwitch(held));
+    browser().showEchofindForTrack(track, false);
+    browser().searchForAllMatching(QStringLiteral("deep house"));
+    for (int i = 1; i <= 5; ++i)
+        browser().showRelease(object<ZVRelease>(300200 + i, QStringLiteral("Release %1").arg(i)),
+                              false);
+    // The first tab in front; the Echofind tab busy; some tabs in the overflow menu.
+    browser().tabControl()->selectTab(0);
+    EXPECT_TRUE(browser().items().at(4)->isProcessing());
+    EXPECT_TRUE(browser().tabControl()->hasOverflow());
+
+    auto *spacer = new ZVBrowserSpacerView(browser().selectedController()->view());
+    spacer->setGeometry(0, 0, 1000, 8);
+    spacer->show();
+    zv::test::spinEventLoop(200ms);
+    const QImage shot = window.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QString folder
+        = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/browser-tabs.png")));
+    store().clearSwitches();
+}

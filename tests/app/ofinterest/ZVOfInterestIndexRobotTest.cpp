@@ -1,0 +1,213 @@
+// The index robot and the criteria index against a real store file.
+#include "ZVOfInterestIndexRobot.h"
+#include "OfInterestTestSupport.h"
+#include "ZVOfInterestMatcher.h"
+#include "ZVOfInterestUtils.h"
+
+#include "foundation/OperationQueue.h"
+
+#include <QCryptographicHash>
+
+using namespace ofinterest_test;
+using zv::ManagedObjectPtr;
+
+namespace {
+
+class RecordingDelegate : public ZVOfInterestIndexRobotDelegate
+{
+public:
+    void ofInterestIndexRobotDidFinish(ZVOfInterestIndexRobot *robot) override
+    {
+        EXPECT_TRUE(zv::isMainThread());
+        finished.append(robot);
+    }
+    QList<ZVOfInterestIndexRobot *> finished;
+};
+
+class IndexRobotTest : public ::testing::Test
+{
+protected:
+    ManagedObjectPtr addRelease(qint64 identifier, qint64 label, qint64 genre,
+                                const QList<qint64> &performers)
+    {
+        QList<ZVPerformerPtr> list;
+        for (qint64 p : performers)
+            list.append(performer(p));
+        auto record = store.main().insertNewObjectForEntity("ReleaseOfInterest");
+        record->setValue(identifier, "identifier");
+        record->setValue(zv::archivableVariant(release(identifier, label, genre, list)), "object");
+        return record;
+    }
+    ManagedObjectPtr record(qint64 identifier)
+    {
+        return ZVExtensions::fetchFirstFor(store.main(), identifier,
+                                           QStringLiteral("releaseOfInterestForIdentifier"));
+    }
+    // Runs one index robot on a queue and waits for it and for its merge.
+    std::shared_ptr<ZVOfInterestIndexRobot> run()
+    {
+        auto robot = std::make_shared<ZVOfInterestIndexRobot>(&delegate, *store.stack);
+        queue.addOperation(robot);
+        queue.waitUntilAllOperationsAreFinished();
+        zv::processPendingMainThreadCalls();
+        return robot;
+    }
+    QByteArray fileHash()
+    {
+        QFile file(store.path());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    }
+
+    StoreFixture store;
+    RecordingDelegate delegate;
+    zv::OperationQueue queue{1};
+};
+
+TEST_F(IndexRobotTest, HidingThenUnhidingALabelClearsAndRestoresItsLinks)
+{
+    auto label = store.addEntry("LabelOfInterest", 10, 0);
+    addRelease(100, 10, 0, {})->setObject(label, "label");
+    addRelease(101, 10, 0, {})->setObject(label, "label");
+    addRelease(102, 11, 0, {});
+    ASSERT_TRUE(store.save());
+
+    ZVOfInterestUtils::removeLabels({storeObject<ZVLabel>(10)}, true, *store.stack);
+    run();
+    EXPECT_FALSE(record(100)->objectForKey("label"));
+    EXPECT_FALSE(record(101)->objectForKey("label"));
+
+    ZVOfInterestUtils::addLabels({storeObject<ZVLabel>(10)}, true, *store.stack);
+    run();
+    EXPECT_EQ(linkedIdentifiers(record(100), "label"), QSet<qint64>{10});
+    EXPECT_EQ(linkedIdentifiers(record(101), "label"), QSet<qint64>{10});
+    EXPECT_FALSE(record(102)->objectForKey("label"));
+    EXPECT_EQ(delegate.finished.size(), 2);
+
+    // What the main context shows is what a fresh reading of the file finds.
+    zv::ManagedObjectContext fresh(store.stack->persistentStoreCoordinator());
+    EXPECT_EQ(
+        linkedIdentifiers(ZVExtensions::fetchFirstFor(fresh, 100, "releaseOfInterestForIdentifier"),
+                          "label"),
+        QSet<qint64>{10});
+}
+
+TEST_F(IndexRobotTest, AGenreAddedByHandLinksOlderReleasesAndAHiddenPerformerKeepsItsLinks)
+{
+    auto hidden = store.addEntry("PerformerOfInterest", 30, 0, false);
+    addRelease(100, 0, 20, {30, 31})->addObject(hidden, "performers");
+    addRelease(101, 0, 20, {31, 32});
+    store.addEntry("PerformerOfInterest", 32, 1);
+    ASSERT_TRUE(store.save());
+    ZVOfInterestUtils::removePerformers({storeObject<ZVPerformer>(30)}, false, *store.stack);
+    ZVOfInterestUtils::addGenres({storeObject<ZVGenre>(20)}, true, *store.stack);
+
+    run();
+    EXPECT_EQ(linkedIdentifiers(record(100), "genre"), QSet<qint64>{20});
+    EXPECT_EQ(linkedIdentifiers(record(101), "genre"), QSet<qint64>{20});
+    EXPECT_EQ(linkedIdentifiers(record(100), "performers"), QSet<qint64>{30});
+    EXPECT_EQ(linkedIdentifiers(record(101), "performers"), QSet<qint64>{32});
+}
+
+TEST_F(IndexRobotTest, NoReleasesStillTellsTheDelegate)
+{
+    store.addEntry("LabelOfInterest", 10);
+    ASSERT_TRUE(store.save());
+    const QByteArray before = fileHash();
+    auto robot = run();
+    ASSERT_EQ(delegate.finished.size(), 1);
+    EXPECT_EQ(delegate.finished[0], robot.get());
+    EXPECT_EQ(fileHash(), before);
+}
+
+TEST_F(IndexRobotTest, ACancelMidRunLeavesTheFileUnchangedAndTellsNobody)
+{
+    store.addEntry("LabelOfInterest", 10);
+    for (int i = 0; i < 50; ++i)
+        addRelease(1000 + i, 10, 0, {});
+    ASSERT_TRUE(store.save());
+    const QByteArray before = fileHash();
+
+    // Holding the coordinator's lock keeps the started robot from attaching its context; it is
+    // cancelled meanwhile and finds that before its first record.
+    auto coordinator = store.stack->persistentStoreCoordinator();
+    coordinator->lock();
+    auto robot = std::make_shared<ZVOfInterestIndexRobot>(&delegate, *store.stack);
+    queue.addOperation(robot);
+    const bool started = zv::test::waitUntil([&] { return robot->isExecuting(); });
+    robot->cancel();
+    coordinator->unlock();
+    ASSERT_TRUE(started);
+    queue.waitUntilAllOperationsAreFinished();
+    zv::processPendingMainThreadCalls();
+    EXPECT_TRUE(delegate.finished.isEmpty());
+    EXPECT_EQ(fileHash(), before);
+    EXPECT_FALSE(record(1000)->objectForKey("label"));
+}
+
+TEST_F(IndexRobotTest, AViewedMarkSetInTheMainContextDuringARunSurvivesItsMerge)
+{
+    store.addEntry("LabelOfInterest", 10);
+    addRelease(100, 10, 0, {});
+    ASSERT_TRUE(store.save());
+    auto coordinator = store.stack->persistentStoreCoordinator();
+    coordinator->lock();
+    auto robot = std::make_shared<ZVOfInterestIndexRobot>(&delegate, *store.stack);
+    queue.addOperation(robot);
+    const bool started = zv::test::waitUntil([&] { return robot->isExecuting(); });
+    record(100)->setValue(true, "viewed");
+    coordinator->unlock();
+    ASSERT_TRUE(started);
+    queue.waitUntilAllOperationsAreFinished();
+    zv::processPendingMainThreadCalls();
+    ASSERT_EQ(delegate.finished.size(), 1);
+
+    auto marked = record(100);
+    EXPECT_TRUE(marked->valueForKey("viewed").toBool());
+    EXPECT_EQ(linkedIdentifiers(marked, "label"), QSet<qint64>{10});
+    ASSERT_TRUE(store.save());
+    zv::ManagedObjectContext fresh(store.stack->persistentStoreCoordinator());
+    auto stored = ZVExtensions::fetchFirstFor(fresh, 100, "releaseOfInterestForIdentifier");
+    EXPECT_TRUE(stored->valueForKey("viewed").toBool());
+    EXPECT_EQ(linkedIdentifiers(stored, "label"), QSet<qint64>{10});
+}
+
+// The criteria index answers what the visible templates answer, for every account form and for
+// saved and unsaved entries.
+TEST(CriteriaIndexTest, AnswersAsTheVisibleTemplates)
+{
+    StoreFixture store;
+    const struct
+    {
+        qint64 identifier;
+        bool ignore;
+        QVariant user;
+    } entries[] = {
+        {1, false, {}},  {2, true, {}},  {3, false, "dj"}, {4, false, "other"},
+        {5, true, "dj"}, {6, false, ""}, {7, false, "dj"},
+    };
+    for (const auto &e : entries)
+        store.addEntry("LabelOfInterest", e.identifier, 1, e.ignore, e.user);
+    ASSERT_TRUE(store.save());
+    store.addEntry("LabelOfInterest", 8, 1, false, "dj"); // unsaved
+    store.addEntry("LabelOfInterest", 9, 1, true, "dj");  // unsaved, hidden
+    store.addEntry("LabelOfInterest", 4, 1, false, {});   // unsaved, beside another account's
+    for (const QString user :
+         {QStringLiteral("dj"), QStringLiteral("*"), QStringLiteral("other")}) {
+        ZVOfInterestCriteriaIndex index;
+        zv::Error error;
+        ASSERT_TRUE(index.rebuild(store.main(), user, &error));
+        for (qint64 id = 0; id <= 10; ++id) {
+            zv::Error templateError;
+            const auto expected = ZVExtensions::fetchFirstUsingTemplate(
+                store.main(), "visibleLabelsOfInterest", {{"IDENTIFIER", id}, {"USER", user}},
+                &templateError);
+            ASSERT_FALSE(templateError);
+            EXPECT_EQ(bool(index.find(ZVOfInterestKind::Label, id)), bool(expected))
+                << user.toStdString() << " " << id;
+            EXPECT_FALSE(index.find(ZVOfInterestKind::Performer, id));
+        }
+    }
+}
+
+} // namespace
