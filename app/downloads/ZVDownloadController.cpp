@@ -47,6 +47,12 @@ const QString kPurchasedEntity = QStringLiteral("Purchased");
 const QString kDownloadTemplate = QStringLiteral("downloadForIdentifier");
 const QString kPurchasedTemplate = QStringLiteral("purchasedForIdentifier");
 
+ZVDownloadController *&sharedController()
+{
+    static ZVDownloadController *controller = nullptr;
+    return controller;
+}
+
 ZVStoreStack *&sharedStack()
 {
     static ZVStoreStack *stack = nullptr;
@@ -109,6 +115,7 @@ ZVDownloadController &ZVDownloadController::sharedInstance()
     static ZVDownloadController *shared = [] {
         auto *made = new ZVDownloadController(nullptr); // the whole process
         made->_usesSharedStack = true;
+        sharedController() = made;
         return made;
     }();
     return *shared;
@@ -116,7 +123,21 @@ ZVDownloadController &ZVDownloadController::sharedInstance()
 
 void ZVDownloadController::setStoreStack(ZVStoreStack *stack)
 {
+    if (sharedStack() == stack)
+        return;
     sharedStack() = stack;
+    // A new store (a new application controller): nothing of the old one is kept.
+    if (ZVDownloadController *shared = sharedController())
+        shared->forgetStore();
+}
+
+void ZVDownloadController::forgetStore()
+{
+    if (_contextObserver)
+        zv::NotificationCenter::defaultCenter().removeObserver(_contextObserver);
+    _contextObserver = 0;
+    _dataUtils.reset();
+    _downloadedLoaded = false;
 }
 
 void ZVDownloadController::setShowSettingsHandler(std::function<void(const QString &)> handler)
@@ -210,7 +231,10 @@ void ZVDownloadController::setLoginController(ZVLoginDetailsController *controll
 ZVDataUtils *ZVDownloadController::dataUtils()
 {
     ZVStoreStack *stack = _usesSharedStack ? sharedStack() : _stack;
-    if (!_dataUtils && stack && stack->managedObjectContext()) {
+    // Only a store whose model has the download records is written to.
+    if (!_dataUtils && stack && stack->managedObjectModel()
+        && stack->managedObjectModel()->entity(kDownloadedEntity)
+        && stack->managedObjectContext()) {
         _dataUtils = std::make_unique<ZVDataUtils>(*stack, _defaults);
         // Downloaded records inserted anywhere join the Downloaded list.
         _contextObserver = zv::NotificationCenter::defaultCenter().addObserver(

@@ -145,6 +145,7 @@ private:
     };
 
     static void selectSourceItem(const SourceItemPtr &item);
+    void forgetStore();
     ZVDataUtils *dataUtils();
     ListState *stateForAccessor(const ZVAccessor *accessor);
     ListState &state(List list);

@@ -65,6 +65,9 @@ protected:
     {
         ASSERT_TRUE(store().isRunning());
         store().reset();
+        // A downloads row shown at start reads its list: no log-in prompt for it here.
+        store().controlRoute("POST", QStringLiteral("/account"),
+                             {{QStringLiteral("requireSession"), false}});
         const QVariantMap all = defaults().dictionaryRepresentation();
         for (auto it = all.begin(); it != all.end(); ++it) {
             if (defaults().hasUserValueForKey(it.key()))
