@@ -65,6 +65,14 @@ protected:
     {
         ASSERT_TRUE(store().isRunning());
         store().reset();
+        // Each test starts without a store file (a downloads row shown at start records
+        // the purchases it reads).
+        {
+            ZVStoreStack paths;
+            const QString store = paths.storePath();
+            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(store + QLatin1String(suffix));
+        }
         // A downloads row shown at start reads its list: no log-in prompt for it here.
         store().controlRoute("POST", QStringLiteral("/account"),
                              {{QStringLiteral("requireSession"), false}});
