@@ -442,6 +442,7 @@ void AppController::buildSourceList()
     _trackmoorSourceItem = std::make_shared<ZVTrackmoorSourceGroupItem>();
     _sourceListItems.append(_trackmoorSourceItem);
     ZVOfInterestController::sharedInstance().addItems(_sourceListItems);
+    ZVDownloadController::setStoreStack(_store.get());
     ZVDownloadController::sharedInstance().addItems(_sourceListItems);
     ZVCrateController::sharedInstance().addItems(_sourceListItems);
     _sourceListItems.append(std::make_shared<ZVUtilitiesSourceGroup>());

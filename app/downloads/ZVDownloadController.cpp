@@ -1,14 +1,71 @@
 #include "ZVDownloadController.h"
 
 #include "AppControllerInterface.h"
+#include "DownloadsLogging.h"
 #include "DownloadsResources.h"
 #include "ImageNamed.h"
+#include "ZVDownloadPath.h"
+#include "ZVDownloader.h"
+#include "ZVKeyValue.h"
 #include "ZVPlaceholderController.h"
+#include "ZVView.h"
+
+#include "ZVAccountAccessor.h"
+#include "ZVDataUtils.h"
+#include "ZVDownload.h"
+#include "ZVErrors.h"
+#include "ZVLoginDetailsController.h"
+#include "ZVMessage.h"
+#include "ZVStoreStack.h"
+#include "ZVTrack.h"
+#include "desktop/DesktopNotifier.h"
+#include "desktop/MusicLibraryPlaylists.h"
+#include "foundation/OperationQueue.h"
+#include "ui/ArrayController.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QTimer>
+
+const QString ZVDownloadController::kDownloadedLastCheckTimeKey
+    = QStringLiteral("downloadedLastCheckTime");
+const QString ZVDownloadController::kCreatePlaylistKey = QStringLiteral("createiTunesPlaylist");
+const QString ZVDownloadController::kLaunchLibraryKey = QStringLiteral("launchiTunesIfNotRunning");
+const QString ZVDownloadController::kNotificationsKey = QStringLiteral("downloadNotifications");
 
 namespace {
 
-SourceItemPtr makeRow(const QString &name, const QString &imageName,
-                      ZVPlaceholderController *controller)
+const char *const kAccountRequiredMessage = "Trackmoor account details required";
+const char *const kAccountRequiredInfo = "Zarvel requires you to enter your Trackmoor account "
+                                         "details so that it can access your download library.";
+const char *const kLoginFailedMessage = "Failed to log in to Trackmoor";
+const char *const kLoginFailedInfo = "Check that your account details are correct.";
+
+const QString kDownloadedEntity = QStringLiteral("Downloaded");
+const QString kPurchasedEntity = QStringLiteral("Purchased");
+const QString kDownloadTemplate = QStringLiteral("downloadForIdentifier");
+const QString kPurchasedTemplate = QStringLiteral("purchasedForIdentifier");
+
+ZVDownloadController *&sharedController()
+{
+    static ZVDownloadController *controller = nullptr;
+    return controller;
+}
+
+ZVStoreStack *&sharedStack()
+{
+    static ZVStoreStack *stack = nullptr;
+    return stack;
+}
+
+std::function<void(const QString &)> &showSettingsHandler()
+{
+    static std::function<void(const QString &)> handler;
+    return handler;
+}
+
+SourceItemPtr makeRow(const QString &name, const QString &imageName, ZVController *controller)
 {
     auto item = std::make_shared<SourceItem>();
     item->setName(name);
@@ -17,31 +74,94 @@ SourceItemPtr makeRow(const QString &name, const QString &imageName,
     item->setIsLeaf(true);
     item->setImage(zvImageNamed(imageName));
     item->setController(controller);
-    controller->setSourceItem(item);
     return item;
+}
+
+QVariantList variants(const QList<ZVDownloadPtr> &downloads)
+{
+    QVariantList list;
+    for (const ZVDownloadPtr &download : downloads)
+        list.append(zv::archivableVariant(download));
+    return list;
+}
+
+QList<ZVDownloadPtr> downloadsOf(const QVariantList &rows)
+{
+    QList<ZVDownloadPtr> list;
+    for (const QVariant &row : rows)
+        if (auto download = zv::archivableCast<ZVDownload>(row))
+            list.append(download);
+    return list;
+}
+
+ZVDownloadPtr downloadFromVariant(const QVariant &value)
+{
+    if (auto download = value.value<ZVDownloadPtr>())
+        return download;
+    return zv::archivableCast<ZVDownload>(value);
+}
+
+bool holds(const QList<ZVDownloadPtr> &list, const ZVDownloadPtr &download)
+{
+    return std::any_of(list.cbegin(), list.cend(), [&](const ZVDownloadPtr &held) {
+        return ZVObject::isEqual(held, download);
+    });
 }
 
 } // namespace
 
 ZVDownloadController &ZVDownloadController::sharedInstance()
 {
-    static ZVDownloadController *shared = new ZVDownloadController; // whole process
+    static ZVDownloadController *shared = [] {
+        auto *made = new ZVDownloadController(nullptr); // the whole process
+        made->_usesSharedStack = true;
+        sharedController() = made;
+        return made;
+    }();
     return *shared;
 }
 
-ZVDownloadController::ZVDownloadController()
+void ZVDownloadController::setStoreStack(ZVStoreStack *stack)
+{
+    if (sharedStack() == stack)
+        return;
+    sharedStack() = stack;
+    // A new store (a new application controller): nothing of the old one is kept.
+    if (ZVDownloadController *shared = sharedController())
+        shared->forgetStore();
+}
+
+void ZVDownloadController::forgetStore()
+{
+    if (_contextObserver)
+        zv::NotificationCenter::defaultCenter().removeObserver(_contextObserver);
+    _contextObserver = 0;
+    _dataUtils.reset();
+    _downloadedLoaded = false;
+}
+
+void ZVDownloadController::setShowSettingsHandler(std::function<void(const QString &)> handler)
+{
+    showSettingsHandler() = std::move(handler);
+}
+
+ZVDownloadController::ZVDownloadController(ZVStoreStack *stack, zv::UserDefaults &defaults,
+                                           QObject *parent)
+    : ZVController(parent)
+    , _stack(stack)
+    , _defaults(defaults)
 {
     zvInitDownloadsResources();
 
-    _availableController = new ZVPlaceholderController(tr("Available"), this);
-    _reDownloadController = new ZVPlaceholderController(tr("Re-Download"), this);
-    _downloadedController = new ZVPlaceholderController(tr("Downloaded"), this);
-    _availableItem
-        = makeRow(QStringLiteral("Available"), QStringLiteral("download_16"), _availableController);
-    _reDownloadItem = makeRow(QStringLiteral("Re-Download"), QStringLiteral("redownload_16"),
-                              _reDownloadController);
-    _downloadedItem = makeRow(QStringLiteral("Downloaded"), QStringLiteral("downloaded_16"),
-                              _downloadedController);
+    _availableScreen = new ZVPlaceholderController(tr("Available"), this);
+    _reDownloadScreen = new ZVPlaceholderController(tr("Re-Download"), this);
+    _downloadedScreen = new ZVPlaceholderController(tr("Downloaded"), this);
+    _availableItem = makeRow(QStringLiteral("Available"), QStringLiteral("download_16"), this);
+    _reDownloadItem = makeRow(QStringLiteral("Re-Download"), QStringLiteral("redownload_16"), this);
+    _downloadedItem = makeRow(QStringLiteral("Downloaded"), QStringLiteral("downloaded_16"), this);
+    _availableScreen->setSourceItem(_availableItem);
+    _reDownloadScreen->setSourceItem(_reDownloadItem);
+    _downloadedScreen->setSourceItem(_downloadedItem);
 
     _downloadSourceGroupItem = std::make_shared<SourceItem>();
     _downloadSourceGroupItem->setName(QStringLiteral("DOWNLOADS"));
@@ -49,11 +169,534 @@ ZVDownloadController::ZVDownloadController()
     _downloadSourceGroupItem->setIsLeaf(false);
     _downloadSourceGroupItem->setIsExpandable(false);
     _downloadSourceGroupItem->setChildren({_availableItem, _reDownloadItem, _downloadedItem});
+
+    _available = {List::Available, _availableItem, nullptr, {}, {}, false, false};
+    _redownload = {List::ReDownload, _reDownloadItem, nullptr, {}, {}, false, false};
+    _downloaded = {List::Downloaded, _downloadedItem, nullptr, {}, {}, false, false};
+
+    _availableController = new zv::ArrayController(this);
+    _redownloadController = new zv::ArrayController(this);
+    _downloadedController = new zv::ArrayController(this);
+    for (zv::ArrayController *controller :
+         {_availableController.data(), _redownloadController.data(), _downloadedController.data()})
+        controller->setKeyPathAccessor(&zvValueForKeyPath); // the downloads' own keys
+    _downloadedController->setSortDescriptors(
+        {zv::SortDescriptor{QStringLiteral("receivedDate"), true}});
+
+    _availableDownloader = std::make_unique<ZVDownloader>(this, _defaults);
+    _redownloadDownloader = std::make_unique<ZVDownloader>(this, _defaults);
+    setLoginController(&ZVLoginDetailsController::sharedInstance());
+
+    _defaults.addObserver(
+        ZVDownloader::kMaxConcurrentDownloadsKey,
+        [this](const QString &, const QVariant &) {
+            // Raising the limit starts what waited; both engines are asked.
+            QTimer::singleShot(0, this, [this] {
+                _availableDownloader->processPending();
+                _redownloadDownloader->processPending();
+            });
+        },
+        this);
+}
+
+ZVDownloadController::~ZVDownloadController()
+{
+    for (ListState *s : {&_available, &_redownload, &_downloaded})
+        if (s->accessor)
+            s->accessor->cancel();
+    if (_contextObserver)
+        zv::NotificationCenter::defaultCenter().removeObserver(_contextObserver);
+}
+
+void ZVDownloadController::setLoginController(ZVLoginDetailsController *controller)
+{
+    if (_loginController)
+        disconnect(_loginController, nullptr, this, nullptr);
+    _loginController = controller;
+    _availableDownloader->setLoginController(controller);
+    _redownloadDownloader->setLoginController(controller);
+    if (!controller)
+        return;
+    connect(controller, &ZVLoginDetailsController::promptFinished, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            for (ListState *s : {&_available, &_redownload, &_downloaded}) {
+                if (!s->awaitingPrompt || !_loginController || _loginController->inProgress())
+                    continue;
+                promptForList(*s);
+            }
+        });
+    });
+}
+
+ZVDataUtils *ZVDownloadController::dataUtils()
+{
+    ZVStoreStack *stack = _usesSharedStack ? sharedStack() : _stack;
+    // Only a store whose model has the download records is written to.
+    if (!_dataUtils && stack && stack->managedObjectModel()
+        && stack->managedObjectModel()->entity(kDownloadedEntity)
+        && stack->managedObjectContext()) {
+        _dataUtils = std::make_unique<ZVDataUtils>(*stack, _defaults);
+        // Downloaded records inserted anywhere join the Downloaded list.
+        _contextObserver = zv::NotificationCenter::defaultCenter().addObserver(
+            zv::kManagedObjectContextObjectsDidChangeNotification,
+            _dataUtils->managedObjectContext(), [this](const zv::Notification &notification) {
+                objectsDidChange(notification.userInfo);
+            });
+    }
+    return _dataUtils.get();
 }
 
 void ZVDownloadController::addItems(QList<SourceItemPtr> &items)
 {
     items.append(_downloadSourceGroupItem);
+}
+
+QWidget *ZVDownloadController::viewForItem(SourceItem *item)
+{
+    if (item == _availableItem.get()) {
+        fetchAvailableDownloads();
+        return _availableScreen ? _availableScreen->view() : nullptr;
+    }
+    if (item == _reDownloadItem.get()) {
+        fetchRedownloadDownloads();
+        return _reDownloadScreen ? _reDownloadScreen->view() : nullptr;
+    }
+    if (item == _downloadedItem.get()) {
+        fetchDownloadedDownloads();
+        return _downloadedScreen ? _downloadedScreen->view() : nullptr;
+    }
+    return nullptr;
+}
+
+bool ZVDownloadController::isDownloading() const
+{
+    return _availableDownloader->isDownloading() || _redownloadDownloader->isDownloading();
+}
+
+ZVDownloadController::ListState &ZVDownloadController::state(List list)
+{
+    switch (list) {
+    case List::Available:
+        return _available;
+    case List::ReDownload:
+        return _redownload;
+    case List::Downloaded:
+        break;
+    }
+    return _downloaded;
+}
+
+ZVDownloadController::ListState *ZVDownloadController::stateForAccessor(const ZVAccessor *accessor)
+{
+    for (ListState *s : {&_available, &_redownload, &_downloaded})
+        if (s->accessor.get() == accessor)
+            return s;
+    return nullptr;
+}
+
+void ZVDownloadController::fetchAvailableDownloads()
+{
+    fetch(_available);
+}
+
+void ZVDownloadController::fetchRedownloadDownloads()
+{
+    fetch(_redownload);
+}
+
+void ZVDownloadController::fetchDownloadedDownloads()
+{
+    loadDownloadedDownloads();
+    fetch(_downloaded);
+}
+
+void ZVDownloadController::fetch(ListState &s)
+{
+    s.item->setStatusType(2);
+    if (s.accessor)
+        s.accessor->setDelegate(nullptr); // its answers are superseded
+    auto accessor = std::make_shared<ZVAccountAccessor>(this, true, true);
+    s.accessor = accessor;
+    switch (s.list) {
+    case List::Available:
+        accessor->setUseCache(false);
+        accessor->availableDownloads();
+        break;
+    case List::ReDownload:
+        accessor->setUseCache(false);
+        accessor->redownloadDownloads();
+        break;
+    case List::Downloaded:
+        accessor->downloadedDownloads();
+        break;
+    }
+}
+
+void ZVDownloadController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                                            const QString &operation)
+{
+    ListState *s = stateForAccessor(accessor);
+    if (!s)
+        return; // superseded
+    if (operation == QLatin1String("login")) {
+        fetch(*s);
+        return;
+    }
+    const QVariantList page = result.toList();
+    if (operation == QLatin1String("availableDownloads") && s->list == List::Available)
+        handleAvailablePage(*s, page, true);
+    else if (operation == QLatin1String("redownloadDownloads") && s->list == List::ReDownload)
+        handleAvailablePage(*s, page, false);
+    else if (operation == QLatin1String("downloadedDownloads") && s->list == List::Downloaded)
+        handleDownloadedPage(*s, page);
+}
+
+void ZVDownloadController::handleAvailablePage(ListState &s, const QVariantList &page,
+                                               bool checkDownloaded)
+{
+    QList<ZVDownloadPtr> &list
+        = s.list == List::Available ? _availableDownloads : _redownloadDownloads;
+    zv::ArrayController *controller
+        = s.list == List::Available ? _availableController : _redownloadController;
+    ZVDataUtils *utils = dataUtils();
+    for (const QVariant &value : page) {
+        const ZVDownloadPtr download = downloadFromVariant(value);
+        if (!download)
+            continue;
+        const bool recorded = checkDownloaded && utils
+                              && utils->countFor(download->identifier(), kDownloadTemplate) != 0;
+        if (!holds(list, download) && !recorded) {
+            list.append(download);
+            controller->addObject(zv::archivableVariant(download));
+        }
+        updatePurchased(download->track());
+    }
+    Q_EMIT listChanged(s.list);
+    if (!s.accessor->moreResults())
+        s.item->setStatusType(1);
+}
+
+void ZVDownloadController::handleDownloadedPage(ListState &s, const QVariantList &page)
+{
+    QList<ZVDownloadPtr> downloads;
+    for (const QVariant &value : page)
+        if (const ZVDownloadPtr download = downloadFromVariant(value))
+            downloads.append(download);
+    const bool goOn = processDownloadedDownloads(downloads);
+    if (!goOn)
+        s.accessor->cancel();
+    if (!goOn || !s.accessor->moreResults())
+        finishRead(s);
+}
+
+void ZVDownloadController::finishRead(ListState &s)
+{
+    s.item->setStatusType(1);
+    if (s.list == List::Downloaded)
+        _defaults.setObject(QDateTime::currentDateTimeUtc(), kDownloadedLastCheckTimeKey);
+}
+
+bool ZVDownloadController::processDownloadedDownloads(const QList<ZVDownloadPtr> &downloads)
+{
+    if (downloads.isEmpty())
+        return true;
+    const QDateTime lastCheck = _defaults.objectForKey(kDownloadedLastCheckTimeKey).toDateTime();
+    if (downloads.size() >= 2 && lastCheck.isValid()
+        && lastCheck > downloads.first()->receivedDate())
+        return false; // everything from here on was read before
+    // The store is opened only once records are read or written.
+    loadDownloadedDownloads();
+    ZVDataUtils *utils = dataUtils();
+    const QString user = _defaults.stringForKey(ZVDownloader::kUsernameKey);
+    for (const ZVDownloadPtr &download : downloads) {
+        if (utils) {
+            const zv::ManagedObjectPtr record
+                = utils->fetchFirstFor(download->identifier(), kDownloadTemplate);
+            if (record) {
+                const ZVDownloadPtr recorded
+                    = downloadFromVariant(record->valueForKey(QStringLiteral("object")));
+                if (!recorded || recorded->receivedDate() <= download->receivedDate()) {
+                    for (const ZVDownloadPtr &entry : std::as_const(_downloadedDownloads)) {
+                        if (entry->identifier() == download->identifier()) {
+                            entry->setReceivedDate(download->receivedDate());
+                            entry->setLocalFile(download->localFile());
+                            break;
+                        }
+                    }
+                    record->setValue(zv::archivableVariant(download), QStringLiteral("object"));
+                    record->setValue(download->localFile(), QStringLiteral("localFile"));
+                    record->setValue(download->receivedDate(), QStringLiteral("receivedDate"));
+                }
+            } else if (const zv::ManagedObjectPtr inserted
+                       = utils->managedObjectForEntity(kDownloadedEntity)) {
+                inserted->setValue(download->identifier(), QStringLiteral("identifier"));
+                inserted->setValue(user, QStringLiteral("user"));
+                inserted->setValue(zv::archivableVariant(download), QStringLiteral("object"));
+                inserted->setValue(download->localFile(), QStringLiteral("localFile"));
+                inserted->setValue(download->receivedDate(), QStringLiteral("receivedDate"));
+            }
+        }
+        updatePurchased(download->track());
+    }
+    if (utils)
+        utils->save();
+    _downloadedController->rearrangeObjects();
+    Q_EMIT listChanged(List::Downloaded);
+    return true;
+}
+
+void ZVDownloadController::updatePurchased(const ZVTrackPtr &track)
+{
+    ZVDataUtils *utils = dataUtils();
+    const QString user = _defaults.stringForKey(ZVDownloader::kUsernameKey);
+    // Without an account name the count cannot tell: nothing is recorded.
+    if (!track || !utils || user.isEmpty())
+        return;
+    if (utils->countFor(track->identifier(), kPurchasedTemplate) != 0)
+        return;
+    if (const zv::ManagedObjectPtr record = utils->managedObjectForEntity(kPurchasedEntity)) {
+        record->setValue(track->identifier(), QStringLiteral("identifier"));
+        record->setValue(user, QStringLiteral("user"));
+    }
+}
+
+void ZVDownloadController::loadDownloadedDownloads()
+{
+    if (_downloadedLoaded)
+        return;
+    ZVDataUtils *utils = dataUtils();
+    if (!utils)
+        return;
+    _downloadedLoaded = true;
+    for (const zv::ManagedObjectPtr &record : utils->fetchAllForEntity(kDownloadedEntity))
+        if (const ZVDownloadPtr download
+            = downloadFromVariant(record->valueForKey(QStringLiteral("object"))))
+            _downloadedDownloads.append(download);
+    _downloadedController->setContent(variants(_downloadedDownloads));
+}
+
+void ZVDownloadController::objectsDidChange(const QVariantMap &userInfo)
+{
+    bool added = false;
+    for (const QVariant &value : userInfo.value(zv::kInsertedObjectsKey).toList()) {
+        const auto object = value.value<zv::ManagedObjectPtr>();
+        if (!object || object->entityName() != kDownloadedEntity)
+            continue;
+        if (const ZVDownloadPtr download
+            = downloadFromVariant(object->valueForKey(QStringLiteral("object")))) {
+            _downloadedDownloads.append(download);
+            _downloadedController->addObject(zv::archivableVariant(download));
+            added = true;
+        }
+    }
+    if (added)
+        Q_EMIT listChanged(List::Downloaded);
+}
+
+void ZVDownloadController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                                          const QString &operation)
+{
+    Q_UNUSED(operation)
+    ListState *s = stateForAccessor(accessor);
+    if (!s) {
+        // No list's current request: the application shows it.
+        if (AppControllerInterface *app = AppControllerInterface::shared())
+            app->displayError(error);
+        return;
+    }
+    if (error.domain() == ZVErrorDomain && error.code() == ZVErrorCode::RegistrationAlert) {
+        loginForList(*s, tr(kAccountRequiredMessage), tr(kAccountRequiredInfo), false);
+        return;
+    }
+    if (error.domain() == ZVErrorDomain && error.code() == ZVErrorCode::Login
+        && accessor->message().displayHeader() == QLatin1String("Invalid Login")) {
+        loginForList(*s, tr(kLoginFailedMessage), tr(kLoginFailedInfo), true);
+        return;
+    }
+    s->item->setStatusType(1);
+    presentError(error);
+}
+
+void ZVDownloadController::loginForList(ListState &s, const QString &message, const QString &info,
+                                        bool failed)
+{
+    s.pendingPromptMessage = message;
+    s.pendingPromptInfo = info;
+    s.pendingPromptFailed = failed;
+    s.awaitingPrompt = true;
+    // A prompt is open (Qt delivers this failure inside its event loop): wait for it.
+    if (_loginController && _loginController->inProgress())
+        return;
+    promptForList(s);
+}
+
+void ZVDownloadController::promptForList(ListState &s)
+{
+    s.awaitingPrompt = false;
+    if (!_loginController) {
+        s.item->setStatusType(1);
+        return;
+    }
+    const std::optional<QString> password = _loginController->passwordByPromptingWithMessage(
+        s.pendingPromptMessage, s.pendingPromptInfo, s.pendingPromptFailed);
+    if (!password) {
+        s.item->setStatusType(1); // cancelled: the list stays as it was
+        return;
+    }
+    loginUsingAccessor(s, *password);
+}
+
+void ZVDownloadController::loginUsingAccessor(ListState &s, const QString &password)
+{
+    if (s.accessor && s.accessor->isExecuting()
+        && s.accessor->context().operation() == QLatin1String("login"))
+        return;
+    auto accessor = std::make_shared<ZVAccountAccessor>(this, true, true);
+    s.accessor = accessor;
+    accessor->loginWithUser(_defaults.stringForKey(ZVDownloader::kUsernameKey), password);
+}
+
+void ZVDownloadController::queue(zv::ArrayController *controller, ZVDownloader *downloader,
+                                 bool all)
+{
+    const QList<ZVDownloadPtr> rows
+        = downloadsOf(all ? controller->arrangedObjects() : controller->selectedObjects());
+    for (const ZVDownloadPtr &download : rows) {
+        const int status = download->status();
+        if (status == ZVDownloader::Ready || status == ZVDownloader::Failed)
+            downloader->download(download);
+    }
+}
+
+void ZVDownloadController::download(QObject *)
+{
+    queue(_availableController, _availableDownloader.get(), false);
+}
+
+void ZVDownloadController::downloadAll(QObject *)
+{
+    queue(_availableController, _availableDownloader.get(), true);
+}
+
+void ZVDownloadController::redownload(QObject *)
+{
+    queue(_redownloadController, _redownloadDownloader.get(), false);
+}
+
+void ZVDownloadController::redownloadAll(QObject *)
+{
+    queue(_redownloadController, _redownloadDownloader.get(), true);
+}
+
+void ZVDownloadController::resetLastCheckTime(QObject *)
+{
+    if (_downloaded.accessor) {
+        _downloaded.accessor->cancel();
+        _downloaded.accessor.reset();
+    }
+    _defaults.removeObjectForKey(kDownloadedLastCheckTimeKey);
+    fetchDownloadedDownloads();
+}
+
+void ZVDownloadController::showSettings(QObject *)
+{
+    if (showSettingsHandler())
+        showSettingsHandler()(QStringLiteral("Downloads"));
+}
+
+bool ZVDownloadController::isActionValidForDownloads(const QList<ZVDownloadPtr> &downloads)
+{
+    return std::any_of(downloads.cbegin(), downloads.cend(), [](const ZVDownloadPtr &d) {
+        return d->status() == ZVDownloader::Ready || d->status() == ZVDownloader::Failed;
+    });
+}
+
+ZVDownloadController::List
+ZVDownloadController::listOfDownloader(const ZVDownloader *downloader) const
+{
+    return downloader == _redownloadDownloader.get() ? List::ReDownload : List::Available;
+}
+
+void ZVDownloadController::downloaderDidStart(ZVDownloader *downloader, const ZVDownloadPtr &)
+{
+    Q_EMIT listChanged(listOfDownloader(downloader));
+}
+
+void ZVDownloadController::downloaderDidReceiveData(ZVDownloader *, const ZVDownloadPtr &download)
+{
+    Q_EMIT progressChanged(download);
+}
+
+void ZVDownloadController::downloaderDidFail(ZVDownloader *downloader, const ZVDownloadPtr &,
+                                             const zv::Error &)
+{
+    Q_EMIT listChanged(listOfDownloader(downloader));
+}
+
+void ZVDownloadController::downloaderDidEnd(ZVDownloader *downloader, const ZVDownloadPtr &download)
+{
+    const List list = listOfDownloader(downloader);
+    QList<ZVDownloadPtr> &rows
+        = list == List::Available ? _availableDownloads : _redownloadDownloads;
+    zv::ArrayController *controller
+        = list == List::Available ? _availableController : _redownloadController;
+    rows.removeAll(download);
+    const qsizetype index = controller->indexOfContentObject(zv::archivableVariant(download));
+    if (index >= 0) {
+        QVariantList content = controller->content();
+        content.removeAt(index);
+        controller->setContent(content);
+    }
+    Q_EMIT listChanged(list);
+    if (_defaults.boolForKey(kCreatePlaylistKey))
+        addDownloadToPlaylist(download);
+    processDownloadedDownloads({download});
+    notifyUser(download);
+}
+
+QString ZVDownloadController::playlistNameForDate(const QDate &date)
+{
+    const QString day
+        = ZVDownloader::makeStringSafe(QLocale().toString(date, QLocale::ShortFormat));
+    return ZVDownloadPath::fitToBytes(
+        ZVDownloadPath::cleanComponent(QStringLiteral("Trackmoor Downloads - %1").arg(day)),
+        255 - 6);
+}
+
+void ZVDownloadController::addDownloadToPlaylist(const ZVDownloadPtr &download)
+{
+    const bool launch = _defaults.boolForKey(kLaunchLibraryKey);
+    const QString name = playlistNameForDate(QDate::currentDate());
+    const QString file = download->localFile();
+    QPointer<ZVDownloadController> self(this);
+    // The library's files are written off the main thread; nothing is reported.
+    ZVDownloader::downloadsQueue().addOperation([self, download, launch, name, file] {
+        if (zv::MusicLibraryPlaylists::isRunning()
+            || (launch && zv::MusicLibraryPlaylists::launch()))
+            zv::MusicLibraryPlaylists::addFileToPlaylist(file, name);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, download] {
+                if (self)
+                    Q_EMIT self->playlistUpdated(download);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ZVDownloadController::notifyUser(const ZVDownloadPtr &download)
+{
+    if (!_defaults.boolForKey(kNotificationsKey))
+        return;
+    if (!_notifier)
+        _notifier = new zv::DesktopNotifier(this);
+    const ZVTrackPtr track = download->track();
+    QString description = track ? track->name() : QString();
+    if (track && !track->mixName().isEmpty())
+        description = QStringLiteral("%1 - %2").arg(description, track->mixName());
+    _notifier->notify(tr("Download Complete"), description,
+                      {{QStringLiteral("Type"), QStringLiteral("Download finished")},
+                       {QStringLiteral("Identifier"), download->identifier()}});
 }
 
 void ZVDownloadController::showDownloadedItemWithIdentifier(qint64 identifier)

@@ -2,55 +2,196 @@
 
 #include "SourceItem.h"
 #include "SourceListContentProvider.h"
+#include "ZVAccessorDelegate.h"
+#include "ZVController.h"
+#include "ZVDownloaderDelegate.h"
+#include "ZVModelTypes.h"
+#include "foundation/UserDefaults.h"
+#include "ui/ArrayController.h"
 
-#include <QObject>
+#include <QList>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
+class ZVAccessor;
+class ZVDataUtils;
+class ZVDownloader;
+class ZVLoginDetailsController;
 class ZVPlaceholderController;
+class ZVStoreStack;
+
+namespace zv {
+class DesktopNotifier;
+} // namespace zv
 
 // The one downloads controller: it contributes the DOWNLOADS group of the source list
-// (Available, Re-Download, Downloaded), tells whether downloads are running and selects its
-// rows on request. The download engine and the lists are not there yet: each row shows only
-// its title, and whether downloads run is a plain flag. Main thread only.
-class ZVDownloadController : public QObject, public SourceListContentProvider
+// (Available, Re-Download, Downloaded), reads the account's three download lists from the
+// store, queues downloads into its two engines, records finished and already downloaded
+// items (Downloaded records) and every bought track (Purchased records), files each finished
+// file into the day's playlist and tells the user. It asks for the password again when a
+// list request fails to log in, and tells the shell whether downloads are running. The
+// screens of the three lists show placeholders for now. Main thread only.
+class ZVDownloadController : public ZVController,
+                             public SourceListContentProvider,
+                             public ZVAccessorDelegate,
+                             public ZVDownloaderDelegate
 {
     Q_OBJECT
 
 public:
-    // Made on first use (with its group and screens); lives for the rest of the process.
+    enum class List { Available, ReDownload, Downloaded };
+
+    static const QString kDownloadedLastCheckTimeKey;
+    static const QString kCreatePlaylistKey;
+    static const QString kLaunchLibraryKey;
+    static const QString kNotificationsKey;
+
+    // Made on first use; lives for the rest of the process. Its records go into the store
+    // that setStoreStack named (none before).
     static ZVDownloadController &sharedInstance();
+    static void setStoreStack(ZVStoreStack *stack);
+
+    // stack: the local store of the records (none: nothing is recorded).
+    explicit ZVDownloadController(ZVStoreStack *stack,
+                                  zv::UserDefaults &defaults = zv::UserDefaults::standard(),
+                                  QObject *parent = nullptr);
+    ~ZVDownloadController() override;
 
     // Appends the "DOWNLOADS" group: Available, Re-Download, Downloaded.
     void addItems(QList<SourceItemPtr> &items) override;
+    // Reads the row's list again and answers its screen.
+    QWidget *viewForItem(SourceItem *item) override;
 
     SourceItemPtr downloadSourceGroupItem() const { return _downloadSourceGroupItem; }
     SourceItemPtr availableItem() const { return _availableItem; }
     SourceItemPtr reDownloadItem() const { return _reDownloadItem; }
     SourceItemPtr downloadedItem() const { return _downloadedItem; }
 
-    // Whether downloads are pending or running (asked before the application quits).
-    bool isDownloading() const { return _isDownloading; }
-    void setIsDownloading(bool isDownloading) { _isDownloading = isDownloading; }
+    QList<ZVDownloadPtr> availableDownloads() const { return _availableDownloads; }
+    QList<ZVDownloadPtr> redownloadDownloads() const { return _redownloadDownloads; }
+    QList<ZVDownloadPtr> downloadedDownloads() const { return _downloadedDownloads; }
+    zv::ArrayController *availableDownloadsController() const { return _availableController; }
+    zv::ArrayController *redownloadController() const { return _redownloadController; }
+    zv::ArrayController *downloadedController() const { return _downloadedController; }
+    ZVDownloader *availableDownloader() const { return _availableDownloader.get(); }
+    ZVDownloader *redownloadDownloader() const { return _redownloadDownloader.get(); }
 
-    // Selects the "Downloaded" row (the download itself is not listed yet).
+    // Whether either engine has work (asked before the application quits).
+    bool isDownloading() const;
+
+    // Reading the lists.
+    void fetchAvailableDownloads();
+    void fetchRedownloadDownloads();
+    void fetchDownloadedDownloads();
+
+    // Queue the selected / all shown downloads of a list that are Ready or in Error.
+    void download(QObject *sender = nullptr);
+    void downloadAll(QObject *sender = nullptr);
+    void redownload(QObject *sender = nullptr);
+    void redownloadAll(QObject *sender = nullptr);
+    // Reads the whole Downloaded list again, past the last check time.
+    void resetLastCheckTime(QObject *sender = nullptr);
+    // The settings buttons: the preferences at the downloads pane.
+    void showSettings(QObject *sender = nullptr);
+    // How the settings are shown (installed by the application once it has its preferences
+    // window); nothing happens without one.
+    static void setShowSettingsHandler(std::function<void(const QString &pane)> handler);
+
+    // Whether at least one of them is Ready or in Error.
+    static bool isActionValidForDownloads(const QList<ZVDownloadPtr> &downloads);
+
+    // Selects the "Downloaded" row (the screen that lists the download comes later).
     void showDownloadedItemWithIdentifier(qint64 identifier);
     // Select the "Available" and the "Re-Download" row.
     void showAvailableView(QObject *sender);
     void showReDownloadView(QObject *sender);
 
-private:
-    ZVDownloadController();
+    // The day's playlist name: "Trackmoor Downloads - <short date>", cleaned as a file name.
+    static QString playlistNameForDate(const QDate &date);
+    // The prompt used for the password (the shared one by default; not owned).
+    void setLoginController(ZVLoginDetailsController *controller);
 
-    // Through the application controller; nothing happens before it exists.
+    void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                          const QString &operation) override;
+    void requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                        const QString &operation) override;
+
+    void downloaderDidStart(ZVDownloader *downloader, const ZVDownloadPtr &download) override;
+    void downloaderDidReceiveData(ZVDownloader *downloader, const ZVDownloadPtr &download) override;
+    void downloaderDidEnd(ZVDownloader *downloader, const ZVDownloadPtr &download) override;
+    void downloaderDidFail(ZVDownloader *downloader, const ZVDownloadPtr &download,
+                           const zv::Error &error) override;
+
+Q_SIGNALS:
+    // The list's rows or their states changed (the screens redraw).
+    void listChanged(ZVDownloadController::List list);
+    // One download's progress moved.
+    void progressChanged(const ZVDownloadPtr &download);
+    // The playlist work of a finished file is done (whether or not anything was added).
+    void playlistUpdated(const ZVDownloadPtr &download);
+
+private:
+    struct ListState
+    {
+        List list;
+        SourceItemPtr item;
+        std::shared_ptr<ZVAccessor> accessor;
+        QString pendingPromptMessage;
+        QString pendingPromptInfo;
+        bool pendingPromptFailed = false;
+        bool awaitingPrompt = false;
+    };
+
     static void selectSourceItem(const SourceItemPtr &item);
+    void forgetStore();
+    ZVDataUtils *dataUtils();
+    ListState *stateForAccessor(const ZVAccessor *accessor);
+    ListState &state(List list);
+    void fetch(ListState &state);
+    void handleAvailablePage(ListState &state, const QVariantList &page, bool checkDownloaded);
+    void handleDownloadedPage(ListState &state, const QVariantList &page);
+    void finishRead(ListState &state);
+    bool processDownloadedDownloads(const QList<ZVDownloadPtr> &downloads);
+    void updatePurchased(const ZVTrackPtr &track);
+    void loadDownloadedDownloads();
+    void loginForList(ListState &state, const QString &message, const QString &info, bool failed);
+    void promptForList(ListState &state);
+    void loginUsingAccessor(ListState &state, const QString &password);
+    void objectsDidChange(const QVariantMap &userInfo);
+    void queue(zv::ArrayController *controller, ZVDownloader *downloader, bool all);
+    void addDownloadToPlaylist(const ZVDownloadPtr &download);
+    void notifyUser(const ZVDownloadPtr &download);
+    List listOfDownloader(const ZVDownloader *downloader) const;
 
     SourceItemPtr _downloadSourceGroupItem;
     SourceItemPtr _availableItem;
     SourceItemPtr _reDownloadItem;
     SourceItemPtr _downloadedItem;
-    // Children of this controller.
-    QPointer<ZVPlaceholderController> _availableController;
-    QPointer<ZVPlaceholderController> _reDownloadController;
-    QPointer<ZVPlaceholderController> _downloadedController;
-    bool _isDownloading = false;
+    // Children of this controller: the screens of the three rows.
+    QPointer<ZVPlaceholderController> _availableScreen;
+    QPointer<ZVPlaceholderController> _reDownloadScreen;
+    QPointer<ZVPlaceholderController> _downloadedScreen;
+
+    QList<ZVDownloadPtr> _availableDownloads;
+    QList<ZVDownloadPtr> _redownloadDownloads;
+    QList<ZVDownloadPtr> _downloadedDownloads;
+    QPointer<zv::ArrayController> _availableController;
+    QPointer<zv::ArrayController> _redownloadController;
+    QPointer<zv::ArrayController> _downloadedController;
+    ListState _available;
+    ListState _redownload;
+    ListState _downloaded;
+
+    ZVStoreStack *_stack;
+    bool _usesSharedStack = false; // the store named by setStoreStack
+    std::unique_ptr<ZVDataUtils> _dataUtils;
+    bool _downloadedLoaded = false;
+    zv::UserDefaults &_defaults;
+    std::unique_ptr<ZVDownloader> _availableDownloader;
+    std::unique_ptr<ZVDownloader> _redownloadDownloader;
+    QPointer<ZVLoginDetailsController> _loginController;
+    QPointer<zv::DesktopNotifier> _notifier;
+    quint64 _contextObserver = 0;
 };

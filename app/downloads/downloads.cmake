@@ -1,8 +1,16 @@
-# The DOWNLOADS group of the source list, its controller and the path transformers.
+# The DOWNLOADS group of the source list, its controller, the download engine, the naming
+# templates and the path transformers.
 target_sources(zvdownloads PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/DownloadsLogging.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DownloadsResources.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVDownloadController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVDownloadFileNamer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVDownloadPath.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVDownloader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVItemDownloadValues.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPathToIconTransformer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPathToPathTransformer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVLoginWaiter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVURLDownload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/downloadsimages.qrc
 )

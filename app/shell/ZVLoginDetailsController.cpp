@@ -95,7 +95,19 @@ ZVLoginDetailsController::passwordByPromptingWithMessage(const QString &message,
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     if (_inProgress)
         return std::nullopt;
-    InProgressScope scope(_inProgress);
+    std::optional<QString> answer;
+    {
+        InProgressScope scope(_inProgress);
+        answer = askForPassword(message, information, failed);
+    }
+    Q_EMIT promptFinished();
+    return answer;
+}
+
+std::optional<QString> ZVLoginDetailsController::askForPassword(const QString &message,
+                                                                const QString &information,
+                                                                bool failed)
+{
 
     zv::UserDefaults &defaults = zv::UserDefaults::standard();
     if (defaults.boolForKey(kSavePasswordKey) && !failed) {

@@ -38,7 +38,13 @@ public:
 
     bool inProgress() const { return _inProgress; }
 
+Q_SIGNALS:
+    // A request for the password has ended (answered or not); inProgress() is false again.
+    void promptFinished();
+
 private:
+    std::optional<QString> askForPassword(const QString &message, const QString &information,
+                                          bool failed);
     void loadLoginView();
     std::optional<QString> runPrompt(const QString &message, const QString &information);
 

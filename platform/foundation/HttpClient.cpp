@@ -8,8 +8,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zv {
 
@@ -137,7 +142,7 @@ struct Hop
 {
     const HttpTransferOptions *options = nullptr;
     bool followRedirects = true;
-    QString downloadPath; // empty: body kept in memory
+    const HttpDownloadTarget *target = nullptr; // null: body kept in memory
     qint64 maxBodyBytes = kHttpDefaultMaxBodyBytes;
 
     HttpHeaderParser head;
@@ -146,9 +151,9 @@ struct Hop
     qint64 received = 0;
     qint64 expected = -1;
 
-    std::unique_ptr<QFile> file;
-    bool fileFailed = false;
-    int fileErrorCode = 0;
+    int fd = -1; // the target's file, once opened
+    bool opened = false;
+    Error fileError;
     // Set when one of our callbacks refused the answer (the transfer library then reports
     // a write error).
     int refusedCode = 0;
@@ -170,7 +175,46 @@ struct Hop
         return followRedirects && isRedirectStatus(status)
                && head.headers().contains(QByteArrayLiteral("Location"));
     }
-    bool writesToFile() const { return !downloadPath.isEmpty() && status >= 200 && status < 300; }
+    bool writesToFile() const { return target && status >= 200 && status < 300; }
+
+    // Opens the target's file for the answer whose header just completed.
+    bool openTarget(const QUrl &url)
+    {
+        opened = true;
+        HttpResponse head;
+        head.url = url;
+        head.statusCode = status;
+        head.statusText = this->head.statusText();
+        head.headers = this->head.headers();
+        Error error;
+        fd = target->open ? target->open(head, &error) : -1;
+        if (fd >= 0)
+            return true;
+        fileError = error ? error : urlError(URLError::CannotCreateFile, url);
+        return false;
+    }
+
+    bool writeAll(const char *data, size_t length, const QUrl &url)
+    {
+        while (length > 0) {
+            const ssize_t written = ::write(fd, data, length);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                const int code = written < 0 ? errno : ENOSPC;
+                QVariantMap info;
+                info.insert(kLocalizedDescriptionKey, QString::fromLocal8Bit(std::strerror(code)));
+                info.insert(kURLErrorKey, url.toString(QUrl::FullyEncoded));
+                info.insert(HttpClient::kPosixErrorCodeKey, code);
+                fileError = Error(kURLErrorDomain, URLError::CannotWriteToFile, info);
+                return false;
+            }
+            data += written;
+            length -= size_t(written);
+        }
+        return true;
+    }
+    QUrl url;
 };
 
 size_t onHeader(char *data, size_t size, size_t count, void *user)
@@ -189,6 +233,9 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
     if (hop->expected > hop->maxBodyBytes && !hop->writesToFile() && !hop->isRedirectToFollow())
         return hop->refuse(URLError::DataLengthExceedsMaximum,
                            QStringLiteral("announced body of %1 bytes").arg(hop->expected));
+    if (hop->writesToFile() && !hop->isRedirectToFollow() && !hop->opened
+        && !hop->openTarget(hop->url))
+        return 0;
     return length;
 }
 
@@ -200,19 +247,8 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
     if (hop->isRedirectToFollow())
         return length; // the body of a redirect is not kept
     if (hop->writesToFile()) {
-        if (!hop->file) {
-            hop->file = std::make_unique<QFile>(hop->downloadPath);
-            if (!hop->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                hop->fileFailed = true;
-                hop->fileErrorCode = URLError::CannotCreateFile;
-                return 0;
-            }
-        }
-        if (hop->file->write(data, qint64(length)) != qint64(length)) {
-            hop->fileFailed = true;
-            hop->fileErrorCode = URLError::CannotWriteToFile;
+        if (hop->fd < 0 || !hop->writeAll(data, length, hop->url))
             return 0;
-        }
     } else {
         if (hop->body.size() + qint64(length) > hop->maxBodyBytes)
             return hop->refuse(URLError::DataLengthExceedsMaximum,
@@ -369,8 +405,6 @@ public:
             curl_multi_poll(_multi, nullptr, 0, pollMs, nullptr);
         }
         curl_multi_remove_handle(_multi, _easy);
-        if (hop.file)
-            hop.file->flush();
 
         switch (stop) {
         case Stop::Cancelled:
@@ -384,8 +418,8 @@ public:
         case Stop::Done:
             break;
         }
-        if (hop.fileFailed)
-            return urlError(hop.fileErrorCode, url, hop.downloadPath);
+        if (hop.fileError)
+            return hop.fileError;
         if (hop.refusedCode)
             return urlError(hop.refusedCode, url, hop.refusedDetail);
         if (result != CURLE_OK) {
@@ -399,6 +433,13 @@ public:
         }
         if (hop.status == 0)
             return urlError(URLError::BadServerResponse, url);
+        const QByteArray coding
+            = hop.head.headers().value(QByteArrayLiteral("Content-Encoding")).trimmed().toLower();
+        if (hop.writesToFile() && !hop.isRedirectToFollow() && hop.expected >= 0
+            && (coding.isEmpty() || coding == "identity") && hop.received != hop.expected)
+            return urlError(
+                URLError::NetworkConnectionLost, url,
+                QStringLiteral("%1 of %2 announced bytes").arg(hop.received).arg(hop.expected));
         return {};
     }
 
@@ -407,7 +448,7 @@ private:
     CURLM *_multi = nullptr;
 };
 
-HttpResponse perform(const HttpRequest &request, const QString &downloadPath,
+HttpResponse perform(const HttpRequest &request, const HttpDownloadTarget *target,
                      const HttpTransferOptions &options)
 {
     HttpClient::globalInit();
@@ -438,7 +479,7 @@ HttpResponse perform(const HttpRequest &request, const QString &downloadPath,
     QByteArray body = request.body;
     HttpHeaders baseHeaders = request.headers;
     const bool ownCookies = baseHeaders.contains(QByteArrayLiteral("Cookie"));
-    const Clock::time_point deadline = downloadPath.isEmpty() && request.deadline.count() > 0
+    const Clock::time_point deadline = !target && request.deadline.count() > 0
                                            ? Clock::now() + request.deadline
                                            : Clock::time_point::max();
 
@@ -458,7 +499,8 @@ HttpResponse perform(const HttpRequest &request, const QString &downloadPath,
         Hop hop;
         hop.options = &options;
         hop.followRedirects = request.followRedirects;
-        hop.downloadPath = downloadPath;
+        hop.target = target;
+        hop.url = current;
         hop.maxBodyBytes = std::max<qint64>(0, request.maxBodyBytes);
         const Error error = transfer.run(current, method, headers, body, request, deadline, hop);
         response.hops += current;
@@ -474,20 +516,13 @@ HttpResponse perform(const HttpRequest &request, const QString &downloadPath,
                 options.cookies.didReceiveCookies(current, setCookies);
         }
         if (error) {
-            if (hop.file) {
-                hop.file->close();
-                hop.file->remove();
-            }
             response.error = error;
             return response;
         }
-        if (hop.writesToFile() && !hop.file) {
-            // An empty body still makes the (empty) file.
-            QFile file(downloadPath);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                response.error = urlError(URLError::CannotCreateFile, current, downloadPath);
-                return response;
-            }
+        if (hop.writesToFile() && !hop.isRedirectToFollow() && !hop.opened
+            && !hop.openTarget(current)) {
+            response.error = hop.fileError;
+            return response;
         }
         if (!hop.isRedirectToFollow())
             return response;
@@ -591,9 +626,17 @@ qint64 HttpResponse::expectedContentLength() const
     return ok ? length : -1;
 }
 
+const QString HttpClient::kPosixErrorCodeKey = QStringLiteral("ZVPosixErrorCode");
+
 HttpResponse HttpClient::send(const HttpRequest &request, const HttpTransferOptions &options)
 {
-    return perform(request, QString(), options);
+    return perform(request, nullptr, options);
+}
+
+HttpResponse HttpClient::download(const HttpRequest &request, const HttpDownloadTarget &target,
+                                  const HttpTransferOptions &options)
+{
+    return perform(request, &target, options);
 }
 
 HttpResponse HttpClient::download(const HttpRequest &request, const QString &filePath,
@@ -605,7 +648,23 @@ HttpResponse HttpClient::download(const HttpRequest &request, const QString &fil
         response.error = urlError(URLError::CannotCreateFile, request.url);
         return response;
     }
-    return perform(request, filePath, options);
+    const QByteArray path = QFile::encodeName(filePath);
+    int fd = -1;
+    HttpDownloadTarget target;
+    target.open = [&](const HttpResponse &head, Error *error) {
+        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            *error = urlError(URLError::CannotCreateFile, head.url, filePath);
+        return fd;
+    };
+    HttpResponse response = perform(request, &target, options);
+    if (fd >= 0) {
+        if (::close(fd) != 0 && !response.isFailure())
+            response.error = urlError(URLError::CannotWriteToFile, response.url, filePath);
+        if (response.isFailure())
+            ::unlink(path.constData());
+    }
+    return response;
 }
 
 bool HttpClient::isSupportedUrl(const QUrl &url)

@@ -134,6 +134,16 @@ struct HttpCookieHook
     explicit operator bool() const { return cookieHeaderForUrl || didReceiveCookies; }
 };
 
+// Where a download's body goes: a file the caller opens once it has seen the answer.
+struct HttpDownloadTarget
+{
+    // Called once, on the transfer's thread, when the header of the final 2xx answer has
+    // arrived and before any byte of its body is written (redirects and other answers never
+    // call it). Answers a file descriptor open for writing, which stays the caller's to close,
+    // or -1 with *error set to refuse the answer: the transfer then ends with that error.
+    std::function<int(const HttpResponse &head, Error *error)> open;
+};
+
 // How one transfer is run: cancellation, cookies per hop and progress.
 struct HttpTransferOptions
 {
@@ -162,12 +172,23 @@ class HttpClient
 public:
     static HttpResponse send(const HttpRequest &request, const HttpTransferOptions &options = {});
 
-    // Download mode: the body of a final 2xx answer is written to filePath as it arrives
-    // (created or truncated when that answer's first byte arrives, removed again when the
-    // transfer then fails). Other answers keep their body in the response as usual; for a 2xx
-    // answer the response's body is empty.
+    // Download mode: the body of a final 2xx answer is written as it arrives into the file
+    // that target.open hands over; nothing is opened for any other answer, whose body stays in
+    // the response as usual (for a 2xx answer the response's body is empty). A body without
+    // content coding fails with NetworkConnectionLost when fewer or more bytes arrive than its
+    // Content-Length announced (send "Accept-Encoding: identity" to have the bytes written be
+    // the bytes announced). A failed write ends it with CannotWriteToFile (the system's reason
+    // as the description, its errno under kPosixErrorCodeKey): a full disk (ENOSPC, EDQUOT)
+    // or a file-size limit (EFBIG; SIGXFSZ must then be ignored).
+    static HttpResponse download(const HttpRequest &request, const HttpDownloadTarget &target,
+                                 const HttpTransferOptions &options = {});
+    // The same into filePath: created or truncated when the final 2xx answer's header
+    // arrives, removed again when the transfer then fails.
     static HttpResponse download(const HttpRequest &request, const QString &filePath,
                                  const HttpTransferOptions &options = {});
+
+    // User-information key of the errno behind a CannotWriteToFile failure.
+    static const QString kPosixErrorCodeKey;
 
     // Whether the URL's scheme is one the client speaks (http, https).
     static bool isSupportedUrl(const QUrl &url);

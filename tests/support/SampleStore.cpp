@@ -361,6 +361,28 @@ bool SampleStore::setAccount(const QString &username, const QString &password)
                 .isEmpty();
 }
 
+QList<qint64> SampleStore::purchase(const QList<qint64> &trackIds, qint64 fileSize)
+{
+    QJsonArray ids;
+    for (qint64 id : trackIds)
+        ids.append(id);
+    QJsonObject object;
+    object.insert(QLatin1String("trackIds"), ids);
+    if (fileSize > 0)
+        object.insert(QLatin1String("fileSize"), fileSize);
+    const QJsonDocument answer = QJsonDocument::fromJson(control(
+        "POST", QStringLiteral("/purchase"), QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    QList<qint64> made;
+    for (const QJsonValue &value : answer.object().value(QLatin1String("downloadIds")).toArray())
+        made.append(value.toInteger());
+    return made;
+}
+
+QJsonObject SampleStore::catalogueFixtures() const
+{
+    return QJsonDocument::fromJson(control("GET", QStringLiteral("/catalogue"))).object();
+}
+
 QJsonObject SampleStore::controlRoute(const QByteArray &method, const QString &path,
                                       const QJsonObject &body) const
 {

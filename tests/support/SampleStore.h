@@ -123,6 +123,11 @@ public:
     // The account the log-in route accepts (default: "dj" / "secret").
     bool setAccount(const QString &username, const QString &password);
 
+    // Buys the tracks for the account: new available downloads, whose files are padded to
+    // exactly fileSize bytes when it is above 0. Answers the downloads' identifiers.
+    QList<qint64> purchase(const QList<qint64> &trackIds, qint64 fileSize = 0);
+    // A few identifiers of each kind of the catalogue ("tracksSample", "releaseTracks", ...).
+    QJsonObject catalogueFixtures() const;
     // Any control route below /__control (tools/sample-store/README.md), with a JSON body
     // when one is given: the JSON answer, empty when the route failed.
     QJsonObject controlRoute(const QByteArray &method, const QString &path,

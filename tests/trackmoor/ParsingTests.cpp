@@ -376,8 +376,7 @@ TEST(Parsing, CartAndDownloadRecords)
     EXPECT_NE(download->track(), cachedTrack);
     EXPECT_EQ(download->track()->identifier(), 1001);
 
-    QObject indicator;
-    download->setProgress(&indicator);
+    download->setProgress(ZVDownload::Progress{5.0, 10.0, false});
     download->setStatus(3);
     download->setLocalFile(QStringLiteral("/music/blue.mp3"));
     download->setBytesReceived(10);
@@ -385,7 +384,7 @@ TEST(Parsing, CartAndDownloadRecords)
     EXPECT_EQ(copy->url(), download->url());
     EXPECT_EQ(copy->localFile(), QStringLiteral("/music/blue.mp3"));
     EXPECT_EQ(copy->track(), download->track());
-    EXPECT_EQ(copy->progress(), nullptr);
+    EXPECT_FALSE(copy->progress());
     EXPECT_EQ(copy->status(), 0);
     EXPECT_EQ(copy->bytesReceived(), 0u);
 }

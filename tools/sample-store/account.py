@@ -244,7 +244,7 @@ def order_detail(request, state):
 # Purchases and downloads
 def _download_element(request, state, record):
     track = state.catalogue.tracks_by_id[record["trackId"]]
-    size = len(media.id3_tag(track)) + len(state.audio.purchased_audio())
+    size = len(_purchased_body(state, track, record))
     url = "http://%s/downloads/file/%d?token=%s" % (forms.HOST_MARK, record["id"], state.token())
     return '<download id="%d" fileSize="%d">%s%s%s%s%s</download>' % (
         record["id"], size, forms.text_element("name", track.title),
@@ -282,21 +282,37 @@ def check_status(request, state):
                            api=False)
 
 
+def _purchased_body(state, track, record):
+    """The bought file; with a "fileSize" given at purchase, padded with silent frames (or
+    cut) to exactly that many bytes."""
+    body = state.audio.purchased_file(track)
+    size = record.get("fileSize")
+    if size:
+        body = media.padded_to(body, int(size))
+    return body
+
+
 def download_file(request, state):
-    """GET /downloads/file/{id}?token=T: the bought file; the purchase counts as downloaded."""
+    """GET /downloads/file/{id}?token=T: the bought file; the purchase counts as downloaded.
+    The switch field "fileName" replaces the name given in Content-Disposition (as it stands:
+    hostile names are the point)."""
     ident = request.params[0]
     with state.lock:
         record = next((x for x in state.account.downloads if x["id"] == ident), None)
         if record is not None:
             record["downloaded"] = True
-            track_id = record["trackId"]
+            record = dict(record)
     if record is None:
         return Answer(404, b"not found", "text/plain")
-    track = state.catalogue.tracks_by_id[track_id]
-    name = media.file_name(track).replace('"', "'")
-    return Answer(200, state.audio.purchased_file(track), "audio/mpeg",
-                  [("Content-Disposition", 'attachment; filename="%s"'
-                    % name.encode("ascii", "replace").decode("ascii"))], ranges=True)
+    track = state.catalogue.tracks_by_id[record["trackId"]]
+    rule = getattr(request, "rule", None) or {}
+    if "fileName" in rule:
+        disposition = 'attachment; filename="%s"' % rule["fileName"]
+    else:
+        name = media.file_name(track).replace('"', "'")
+        disposition = 'attachment; filename="%s"' % name.encode("ascii", "replace").decode("ascii")
+    headers = [("Content-Disposition", disposition.encode("utf-8").decode("latin-1"))]
+    return Answer(200, _purchased_body(state, track, record), "audio/mpeg", headers, ranges=True)
 
 
 ROUTES = [

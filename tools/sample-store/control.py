@@ -320,8 +320,16 @@ def handle(request, state):
         if any(catalogue is None or t not in catalogue.tracks_by_id for t in ids):
             return 400, {"error": "no such track"}
         now = datetime.datetime.combine(catalogue.today, datetime.time(12, 0)) if ids else None
+        size = body.get("fileSize", 0) if isinstance(body, dict) else 0
+        if not isinstance(size, int) or size < 0:
+            return 400, {"error": "fileSize is a byte count"}
         with state.lock:
-            made = [state.account.add_download(t, now)["id"] for t in ids]
+            made = []
+            for t in ids:
+                record = state.account.add_download(t, now)
+                if size:
+                    record["fileSize"] = size
+                made.append(record["id"])
         return 200, {"downloadIds": made}
     if path == "/artwork":
         return artwork_services.control(request, state, body)

@@ -141,6 +141,14 @@ class Audio:
 _PURCHASED_AUDIO = _silent_mp3(PURCHASED_SECONDS)
 
 
+def padded_to(body, size):
+    """body followed by silent frames, cut to exactly size bytes."""
+    if len(body) < size:
+        frames = _silent_mp3(1)
+        body += frames * ((size - len(body)) // len(frames) + 1)
+    return body[:size]
+
+
 def _syncsafe(n):
     return bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
 

@@ -145,6 +145,19 @@ def _ranged_answer(request, answer, rule):
                   headers + [("Content-Range", "bytes %d-%d/%d" % (start, end, total))])
 
 
+def _send_length(handler, rule, body):
+    """The Content-Length field: the body's length, none ("noLength": the body then ends with
+    the connection), or the given wrong one ("announceLength": the connection closes after the
+    body)."""
+    if rule.get("noLength"):
+        handler.send_header("Connection", "close")
+    elif "announceLength" in rule:
+        handler.send_header("Content-Length", str(int(rule["announceLength"])))
+        handler.send_header("Connection", "close")
+    else:
+        handler.send_header("Content-Length", str(len(body)))
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "SampleStore/1.0"
@@ -207,7 +220,7 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Type", answer.content_type)
         for name, value in answer.headers:
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
+        _send_length(self, rule, body)
         self.end_headers()
         if self.command == "HEAD":
             return
@@ -230,6 +243,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(body)
         except (BrokenPipeError, ConnectionResetError):
             self.close_connection = True
+        if rule.get("noLength") or "announceLength" in rule:
+            self.wfile.flush()
+            self._cut()
 
     def _cut(self):
         """Ends the connection in the middle of the announced body."""

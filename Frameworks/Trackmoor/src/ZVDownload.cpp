@@ -97,13 +97,13 @@ void ZVDownload::setStatus(int status)
     _status = status;
 }
 
-QObject *ZVDownload::progress() const
+std::optional<ZVDownload::Progress> ZVDownload::progress() const
 {
     QMutexLocker locker(&fieldLock());
-    return _progress.data();
+    return _progress;
 }
 
-void ZVDownload::setProgress(QObject *progress)
+void ZVDownload::setProgress(const std::optional<Progress> &progress)
 {
     QMutexLocker locker(&fieldLock());
     _progress = progress;

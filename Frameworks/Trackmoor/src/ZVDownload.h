@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 // A purchase of the account that can be downloaded, with the download engine's own state.
 class ZVDownload : public ZVObject
 {
@@ -34,9 +36,17 @@ public:
     void setStatus(int status);
     QString message() const;
     void setMessage(const QString &message);
-    // The progress indicator the download list shows for this download (not owned).
-    QObject *progress() const;
-    void setProgress(QObject *progress);
+    // The bar the download list paints for this download while it transfers: none until the
+    // transfer begins, and none again once it is done.
+    struct Progress
+    {
+        double value = 0.0;
+        double maximum = 1.0;
+        bool indeterminate = false;
+        bool operator==(const Progress &) const = default;
+    };
+    std::optional<Progress> progress() const;
+    void setProgress(const std::optional<Progress> &progress);
     quint64 bytesReceived() const;
     void setBytesReceived(quint64 bytes);
     QString localFile() const;
@@ -64,7 +74,7 @@ private:
     ZVTrackPtr _track;
     int _status = 0;
     QString _message;
-    QPointer<QObject> _progress;
+    std::optional<Progress> _progress;
     quint64 _bytesReceived = 0;
     QString _localFile;
     QString _destinationFolder;

@@ -3,9 +3,11 @@
 #include "ZVMainWindow.h"
 
 #include "SourceListModel.h"
-#include "ZVCatalogueSourceItem.h"
 #include "SourceListView.h"
+#include "ZVCatalogueSourceItem.h"
+#include "ZVDownload.h"
 #include "ZVDownloadController.h"
+#include "ZVDownloader.h"
 #include "ZVLicenseWindowController.h"
 #include "ZVStoreModel.h"
 #include "ZVStoreStack.h"
@@ -36,8 +38,8 @@
 
 namespace {
 
-const QString kConfigurationPath = QStringLiteral(
-    "/en-US/xml/gui/swf/configuration/7/tm4SwfConfigNoCache");
+const QString kConfigurationPath
+    = QStringLiteral("/en-US/xml/gui/swf/configuration/7/tm4SwfConfigNoCache");
 const QString kGenresPath = QStringLiteral("/catalog/genres");
 
 zv::UserDefaults &defaults()
@@ -64,6 +66,17 @@ protected:
     {
         ASSERT_TRUE(store().isRunning());
         store().reset();
+        // Each test starts without a store file (a downloads row shown at start records
+        // the purchases it reads).
+        {
+            ZVStoreStack paths;
+            const QString store = paths.storePath();
+            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(store + QLatin1String(suffix));
+        }
+        // A downloads row shown at start reads its list: no log-in prompt for it here.
+        store().controlRoute("POST", QStringLiteral("/account"),
+                             {{QStringLiteral("requireSession"), false}});
         const QVariantMap all = defaults().dictionaryRepresentation();
         for (auto it = all.begin(); it != all.end(); ++it) {
             if (defaults().hasUserValueForKey(it.key()))
@@ -72,7 +85,7 @@ protected:
         defaults().setString(store().baseUrl(), QStringLiteral("defaultUrl"));
         defaults().setString(store().baseUrl(), QStringLiteral("apiUrl"));
         defaults().setBool(true, QStringLiteral("userHasAgreedLicense"));
-        ZVDownloadController::sharedInstance().setIsDownloading(false);
+        ZVDownloadController::sharedInstance().availableDownloader()->clearPending();
         answer = [](const ShownAlert &) { return int(zv::Alert::FirstButton); };
         zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
             const ShownAlert shown{alert.messageText(), alert.informativeText(),
@@ -105,9 +118,8 @@ protected:
         const zv::ObserverToken token = zv::NotificationCenter::defaultCenter().addObserver(
             ZVConfigurationLoadedNotification, controller.get(), [this](const zv::Notification &) {
                 loadedPosted = true;
-                genresStoredWhenPosted = !defaults().objectForKey(QStringLiteral("genres"))
-                                              .toByteArray()
-                                              .isEmpty();
+                genresStoredWhenPosted
+                    = !defaults().objectForKey(QStringLiteral("genres")).toByteArray().isEmpty();
             });
         controller->mainWindowDidBecomeKey();
         const bool posted = zv::test::waitUntil([this] { return loadedPosted; });
@@ -230,10 +242,10 @@ TEST_F(StartupTest, ExpandedRowsAreSavedAndRestored)
     }
     controller.reset();
     AppController &app = launch();
-    EXPECT_TRUE(app.sourceListView()->isExpanded(
-        app.sourceListController()->indexForIndexPath({0, 4})));
-    EXPECT_FALSE(app.sourceListView()->isExpanded(
-        app.sourceListController()->indexForIndexPath({0, 3})));
+    EXPECT_TRUE(
+        app.sourceListView()->isExpanded(app.sourceListController()->indexForIndexPath({0, 4})));
+    EXPECT_FALSE(
+        app.sourceListView()->isExpanded(app.sourceListController()->indexForIndexPath({0, 3})));
 }
 
 TEST_F(StartupTest, LicenceMustBeAgreedBeforeLaunchCompletes)
@@ -331,10 +343,10 @@ TEST_F(StartupTest, ConfigurationThenGenresThenTheNotification)
 TEST_F(StartupTest, HiddenGenresStayHiddenAcrossARefetch)
 {
     launch();
-    defaults().setObject(zv::KeyedArchiver::archivedDataWithRootObject(zvObjectVariantList(
-                             QList<ZVGenrePtr>{genre(3, "House", true), genre(5, "Techno"),
-                                               genre(9, "Gone", true)})),
-                         QStringLiteral("genres"));
+    defaults().setObject(
+        zv::KeyedArchiver::archivedDataWithRootObject(zvObjectVariantList(QList<ZVGenrePtr>{
+            genre(3, "House", true), genre(5, "Techno"), genre(9, "Gone", true)})),
+        QStringLiteral("genres"));
     controller->handleGenreResponse(zvObjectVariantList(QList<ZVGenrePtr>{
         genre(5, "Techno"), genre(11, "Ambient"), genre(3, "House"), genre(7, "Dubstep")}));
 
@@ -385,7 +397,8 @@ TEST_F(StartupTest, ConfigurationFailureWithACachedOneOffersContinue)
     ASSERT_TRUE(bootstrap());
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.first().buttons, (QStringList{"Retry", "Continue", "Quit"}));
-    EXPECT_TRUE(alerts.first().informative.contains(QStringLiteral("There is cached configuration")));
+    EXPECT_TRUE(
+        alerts.first().informative.contains(QStringLiteral("There is cached configuration")));
     // Start-up goes on with what is cached: no genre request.
     EXPECT_EQ(requestedPaths(), QStringList{kConfigurationPath});
     EXPECT_TRUE(controller->isConfigurationLoaded());
@@ -395,7 +408,10 @@ TEST_F(StartupTest, ConfigurationFailureWithACachedOneOffersContinue)
 TEST_F(StartupTest, QuittingAsksAboutRunningDownloads)
 {
     launch();
-    ZVDownloadController::sharedInstance().setIsDownloading(true);
+    // A download waits in the queue while the limit is 0.
+    defaults().setInteger(0, QStringLiteral("maxConcurrentDownloads"));
+    ZVDownloadController::sharedInstance().availableDownloader()->download(
+        std::make_shared<ZVDownload>());
     answer = [](const ShownAlert &) { return int(zv::Alert::FirstButton); }; // Cancel
     EXPECT_EQ(controller->applicationShouldTerminate(), AppController::TerminateCancel);
     ASSERT_EQ(alerts.size(), 1);
@@ -420,8 +436,8 @@ TEST_F(StartupTest, QuittingBeforeTheStoreWasUsedDoesNotOpenIt)
 TEST_F(StartupTest, QuittingWhileTheStoreCannotBeSavedAsksWhetherToQuitAnyway)
 {
     // A model whose one entity needs a value: an object without it cannot be saved.
-    auto model = std::make_shared<zv::ManagedObjectModel>(QStringLiteral("QuitTest"),
-                                                          QStringLiteral("1"));
+    auto model
+        = std::make_shared<zv::ManagedObjectModel>(QStringLiteral("QuitTest"), QStringLiteral("1"));
     zv::EntityDescription note(QStringLiteral("Note"));
     zv::AttributeDescription text;
     text.name = QStringLiteral("text");
@@ -434,7 +450,8 @@ TEST_F(StartupTest, QuittingWhileTheStoreCannotBeSavedAsksWhetherToQuitAnyway)
     stack->setSavesAfterEachChange(false);
     launch(std::move(stack));
     ASSERT_TRUE(controller->managedObjectContext());
-    ASSERT_TRUE(controller->managedObjectContext()->insertNewObjectForEntity(QStringLiteral("Note")));
+    ASSERT_TRUE(
+        controller->managedObjectContext()->insertNewObjectForEntity(QStringLiteral("Note")));
 
     const struct
     {
@@ -495,5 +512,6 @@ TEST_F(StartupTest, TheRestoredSelectionAndOpenRowsSurviveTheGenreList)
     ASSERT_TRUE(bootstrap());
     ASSERT_NE(app.selectedSourceListItem(), nullptr);
     EXPECT_EQ(app.selectedSourceListItem()->name(), QStringLiteral("Top Downloads"));
-    EXPECT_TRUE(app.sourceListView()->isExpanded(app.sourceListController()->indexForIndexPath({0, 4})));
+    EXPECT_TRUE(
+        app.sourceListView()->isExpanded(app.sourceListController()->indexForIndexPath({0, 4})));
 }

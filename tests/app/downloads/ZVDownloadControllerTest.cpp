@@ -34,7 +34,7 @@ TEST(DownloadControllerTest, AppendsTheGroupWithItsThreeRows)
     EXPECT_EQ(rows.at(2), controller.downloadedItem());
     const QStringList names{QStringLiteral("Available"), QStringLiteral("Re-Download"),
                             QStringLiteral("Downloaded")};
-    QList<ZVController *> screens;
+    QList<QWidget *> screens;
     for (int i = 0; i < rows.size(); ++i) {
         const SourceItemPtr &row = rows.at(i);
         SCOPED_TRACE(names.at(i).toStdString());
@@ -45,13 +45,14 @@ TEST(DownloadControllerTest, AppendsTheGroupWithItsThreeRows)
         EXPECT_TRUE(row->showsStatus());
         EXPECT_EQ(row->statusValue(), 0.0);
         EXPECT_FALSE(row->image().isNull());
-        auto *screen = qobject_cast<ZVPlaceholderController *>(row->controller());
+        // The controller answers for its rows, each with a screen of its own.
+        EXPECT_EQ(row->controller(), &controller);
+        QWidget *screen = controller.viewForItem(row.get());
         ASSERT_TRUE(screen);
-        EXPECT_TRUE(screen->view());
-        EXPECT_EQ(screen->sourceItem(), row);
         EXPECT_FALSE(screens.contains(screen));
         screens.append(screen);
     }
+    EXPECT_EQ(controller.viewForItem(nullptr), nullptr);
 }
 
 TEST(DownloadControllerTest, ShowOperationsSelectTheirRows)
@@ -69,14 +70,11 @@ TEST(DownloadControllerTest, ShowOperationsSelectTheirRows)
                                                  controller.downloadedItem().get()}));
 }
 
-TEST(DownloadControllerTest, DownloadingStateIsKeptUntilChanged)
+TEST(DownloadControllerTest, NothingIsDownloadingUntilSomethingIsQueued)
 {
     ZVDownloadController &controller = ZVDownloadController::sharedInstance();
     EXPECT_FALSE(controller.isDownloading());
-    controller.setIsDownloading(true);
-    EXPECT_TRUE(controller.isDownloading());
-    controller.setIsDownloading(false);
-    EXPECT_FALSE(controller.isDownloading());
+    EXPECT_NE(controller.availableDownloader(), controller.redownloadDownloader());
 }
 
 } // namespace

@@ -4,3 +4,25 @@ zv_add_test(downloads_test LABEL shell
         ${CMAKE_CURRENT_LIST_DIR}/ZVDownloadControllerTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/PathTransformersTest.cpp
     LIBS zvdownloads)
+
+# The naming templates and the item values behind them.
+zv_add_test(downloads_namer_test LABEL downloads
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVDownloadFileNamerTest.cpp
+    LIBS zvdownloads)
+
+# The download engine against the sample store, with the log-in prompt answered through its
+# widgets; no Secret Service, so no password is kept between cases.
+include(${PROJECT_SOURCE_DIR}/tests/platform/desktop/keyring.cmake)
+zv_add_bus_executable(downloads_engine_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVDownloaderTest.cpp
+    LIBS zvdownloads Qt6::Test)
+zv_add_bus_test(downloads_engine_test TARGET downloads_engine_test LABEL downloads
+    NO_SECRET_SERVICE)
+
+# The controller's lists and records against the sample store and a real store file; the
+# desktop notices go to the test's own notification service on its private bus.
+zv_add_bus_executable(downloads_lists_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/DownloadControllerListsTest.cpp
+    LIBS zvdownloads Qt6::Test)
+zv_add_bus_test(downloads_lists_test TARGET downloads_lists_test LABEL downloads
+    NO_SECRET_SERVICE)

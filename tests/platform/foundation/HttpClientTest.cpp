@@ -9,11 +9,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -445,6 +450,103 @@ TEST_F(HttpClientTest, DownloadWritesTheBodyToTheFileAsItArrives)
         HttpRequest(url(QStringLiteral("/test/bytes?size=100000"))), partial);
     EXPECT_EQ(cutResponse.error.code(), URLError::NetworkConnectionLost);
     EXPECT_FALSE(QFileInfo::exists(partial));
+}
+
+// Download mode into a file the caller opens: the opener sees the final answer's header
+// before a byte is written, nothing is opened for other answers, and a body that does not
+// match what was announced, or that cannot be written, fails.
+TEST_F(HttpClientTest, DownloadIntoAnOpenedFileChecksTheAnswerAndTheWrites)
+{
+    const QString folder = makeScratchFolder(QStringLiteral("download-target"));
+    struct Case
+    {
+        const char *name;
+        QString path;   // on the sample store
+        QJsonObject sw; // switch fields on /test/bytes (empty: none)
+        bool refuse;    // the opener refuses the answer
+        bool full;      // the opener hands over /dev/full
+        int opens;      // how often the opener is called
+        int errorCode;  // 0: success
+        int bytes;      // bytes in the file afterwards
+    };
+    const QString bytes = QStringLiteral("/test/bytes?size=70000");
+    const QString redirect = QStringLiteral("/test/redirect?to=")
+                             + escaped(url(QStringLiteral("/test/bytes?size=500")));
+    const Case cases[] = {
+        {"whole body", bytes, {}, false, false, 1, 0, 70000},
+        {"error answer opens nothing", QStringLiteral("/no/such/route"), {}, false, false, 0, 0, 0},
+        {"redirect opens once, for the last hop", redirect, {}, false, false, 1, 0, 500},
+        {"no length: the body ends with the connection",
+         bytes,
+         {{"noLength", true}},
+         false,
+         false,
+         1,
+         0,
+         70000},
+        {"cut body",
+         bytes,
+         {{"cutAfter", 1000}},
+         false,
+         false,
+         1,
+         URLError::NetworkConnectionLost,
+         1000},
+        {"announced length longer than the body",
+         bytes,
+         {{"announceLength", 90000}},
+         false,
+         false,
+         1,
+         URLError::NetworkConnectionLost,
+         70000},
+        {"refused by the opener", bytes, {}, true, false, 1, URLError::CannotCreateFile, 0},
+        {"full disk", bytes, {}, false, true, 1, URLError::CannotWriteToFile, 0},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store().reset();
+        if (!c.sw.isEmpty()) {
+            SampleStoreSwitch sw;
+            sw.path = QStringLiteral("/test/bytes");
+            sw.count = 1;
+            sw.extra = c.sw;
+            ASSERT_TRUE(store().addSwitch(sw));
+        }
+        const QByteArray path
+            = QFile::encodeName(QDir(folder).filePath(QStringLiteral("f%1").arg(index++)));
+        int opens = 0;
+        int fd = -1;
+        QUrl openedFor;
+        HttpDownloadTarget target;
+        target.open = [&](const HttpResponse &head, Error *error) {
+            ++opens;
+            openedFor = head.url;
+            EXPECT_GE(head.statusCode, 200);
+            if (c.refuse) {
+                *error = Error::withDescription(kURLErrorDomain, URLError::CannotCreateFile,
+                                                QStringLiteral("taken"));
+                return -1;
+            }
+            fd = c.full ? ::open("/dev/full", O_WRONLY | O_CLOEXEC)
+                        : ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            return fd;
+        };
+        const HttpResponse response = HttpClient::download(HttpRequest(url(c.path)), target);
+        if (fd >= 0)
+            ::close(fd);
+        EXPECT_EQ(opens, c.opens);
+        EXPECT_EQ(response.error.code(), c.errorCode)
+            << response.error.localizedDescription().toStdString();
+        if (c.opens)
+            EXPECT_EQ(openedFor, response.url);
+        if (c.full)
+            EXPECT_EQ(response.error.userInfo().value(HttpClient::kPosixErrorCodeKey).toInt(),
+                      ENOSPC);
+        if (!c.full && !c.refuse)
+            EXPECT_EQ(QFileInfo(QFile::decodeName(path)).size(), c.bytes);
+    }
 }
 
 TEST_F(HttpClientTest, ManyThreadsSendAtOnce)

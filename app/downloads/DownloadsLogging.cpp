@@ -1,0 +1,3 @@
+#include "DownloadsLogging.h"
+
+Q_LOGGING_CATEGORY(lcDownloads, "zarvel.downloads")

@@ -1,0 +1,144 @@
+#include "ZVDownloadPath.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QUrl>
+
+QString ZVDownloadPath::cleanComponent(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029))
+            continue;
+        clean += c;
+    }
+    if (!clean.isEmpty() && clean.count(QLatin1Char('.')) == clean.size())
+        return QStringLiteral("_");
+    return clean;
+}
+
+QString ZVDownloadPath::fitToBytes(const QString &text, int maxBytes)
+{
+    if (text.toUtf8().size() <= maxBytes)
+        return text;
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                          && text.at(i + 1).isLowSurrogate();
+        const qsizetype units = pair ? 2 : 1;
+        const qsizetype size = text.mid(i, units).toUtf8().size();
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        i += units;
+    }
+    return text.left(i);
+}
+
+bool ZVDownloadPath::isInside(const QString &path, const QString &folder)
+{
+    const QString cleanFolder = QDir::cleanPath(folder);
+    const QString cleanPath = QDir::cleanPath(path);
+    if (cleanPath == cleanFolder)
+        return true;
+    const QString prefix
+        = cleanFolder.endsWith(QLatin1Char('/')) ? cleanFolder : cleanFolder + QLatin1Char('/');
+    return cleanPath.startsWith(prefix);
+}
+
+std::optional<QString> ZVDownloadPath::folderInside(const QString &base, const QString &relative)
+{
+    QString path = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QString component = fitToBytes(cleanComponent(part), 255);
+        if (component.isEmpty())
+            continue;
+        path += component + QLatin1Char('/');
+    }
+    if (!isInside(path, base))
+        return std::nullopt;
+    return path;
+}
+
+namespace {
+
+// The value of a Content-Disposition parameter (quoted or a token); null when absent.
+QString dispositionParameter(const QByteArray &header, const QByteArray &name)
+{
+    qsizetype i = 0;
+    while (i < header.size()) {
+        const qsizetype semicolon = header.indexOf(';', i);
+        if (semicolon < 0)
+            return QString();
+        qsizetype start = semicolon + 1;
+        while (start < header.size() && (header.at(start) == ' ' || header.at(start) == '\t'))
+            ++start;
+        const qsizetype equals = header.indexOf('=', start);
+        if (equals < 0)
+            return QString();
+        const QByteArray key = header.mid(start, equals - start).trimmed().toLower();
+        qsizetype valueStart = equals + 1;
+        QByteArray value;
+        qsizetype end;
+        if (valueStart < header.size() && header.at(valueStart) == '"') {
+            end = valueStart + 1;
+            while (end < header.size() && header.at(end) != '"') {
+                if (header.at(end) == '\\' && end + 1 < header.size())
+                    ++end;
+                value += header.at(end);
+                ++end;
+            }
+        } else {
+            end = header.indexOf(';', valueStart);
+            if (end < 0)
+                end = header.size();
+            value = header.mid(valueStart, end - valueStart).trimmed();
+        }
+        if (key == name)
+            return QString::fromUtf8(value);
+        i = end;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString ZVDownloadPath::suggestedFileName(const zv::HttpResponse &head)
+{
+    const QByteArray disposition = head.headers.value(QByteArrayLiteral("Content-Disposition"));
+    QString name;
+    const QString extended = dispositionParameter(disposition, "filename*");
+    if (extended.startsWith(QLatin1String("UTF-8''"), Qt::CaseInsensitive))
+        name = QUrl::fromPercentEncoding(extended.mid(7).toUtf8());
+    if (name.isEmpty())
+        name = dispositionParameter(disposition, "filename");
+    if (name.isEmpty())
+        name = head.url.path(QUrl::FullyDecoded);
+    const qsizetype slash
+        = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    if (slash >= 0)
+        name = name.mid(slash + 1);
+    name = cleanComponent(name).trimmed();
+    if (name == QLatin1String("_"))
+        return QString(); // "." or ".." (or only dots)
+    return name;
+}
+
+QString ZVDownloadPath::extensionOf(const QString &name)
+{
+    static const QRegularExpression extension(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return QString();
+    const QString candidate = name.mid(dot + 1);
+    return extension.match(candidate).hasMatch() ? candidate : QString();
+}
+
+QString ZVDownloadPath::stemOf(const QString &name)
+{
+    const QString extension = extensionOf(name);
+    return extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
+}

@@ -1,0 +1,524 @@
+#include "ZVDownloader.h"
+
+#include "DownloadsLogging.h"
+#include "ZVDownloadPath.h"
+#include "ZVURLDownload.h"
+
+#include "ZVAccountAccessor.h"
+#include "ZVDownload.h"
+#include "ZVErrors.h"
+#include "ZVLabel.h"
+#include "ZVLoginDetailsController.h"
+#include "ZVMessage.h"
+#include "ZVPerformer.h"
+#include "ZVRelease.h"
+#include "ZVReleaseAccessor.h"
+#include "ZVTrack.h"
+#include "foundation/OperationQueue.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTimer>
+
+const QString ZVDownloader::kMaxConcurrentDownloadsKey = QStringLiteral("maxConcurrentDownloads");
+const QString ZVDownloader::kDownloadLocationKey = QStringLiteral("downloadLocation");
+const QString ZVDownloader::kUseAdvancedNamingKey = QStringLiteral("downloadUseAdvancedNaming");
+const QString ZVDownloader::kFolderStructureKey = QStringLiteral("downloadFolderStructure");
+const QString ZVDownloader::kUsernameKey = QStringLiteral("trackmoorUsername");
+
+namespace {
+
+// Progress steps smaller than this neither redraw nor notify.
+constexpr double kProgressStep = 4024.0;
+
+const char *const kAccountRequiredMessage = "Trackmoor account details required";
+const char *const kAccountRequiredInfo = "Zarvel requires you to enter your Trackmoor account "
+                                         "details so that it can access your download library.";
+const char *const kLoginFailedMessage = "Failed to log in to Trackmoor";
+const char *const kLoginFailedInfo = "Check that your account details are correct.";
+
+ZVDownloadPtr downloadOf(const ZVAccessor *accessor)
+{
+    return accessor->userInfo().value<ZVDownloadPtr>();
+}
+
+bool isInvalidLogin(const ZVAccessor *accessor, const zv::Error &error)
+{
+    return error.domain() == ZVErrorDomain && error.code() == ZVErrorCode::Login
+           && accessor->message().displayHeader() == QLatin1String("Invalid Login");
+}
+
+QString expandTilde(const QString &path)
+{
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+QString shortDate(const QDateTime &date)
+{
+    return QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat);
+}
+
+} // namespace
+
+ZVDownloader::ZVDownloader(ZVDownloaderDelegate *delegate, zv::UserDefaults &defaults,
+                           QObject *parent)
+    : QObject(parent)
+    , _delegate(delegate)
+    , _defaults(defaults)
+    , _fileNamer(defaults)
+{
+    setLoginController(&ZVLoginDetailsController::sharedInstance());
+}
+
+ZVDownloader::~ZVDownloader()
+{
+    for (const auto &transfer : std::as_const(_runningDownloads))
+        transfer->cancel();
+    for (const auto &request : std::as_const(_outstandingRequests))
+        request->cancel();
+    if (_loginRequest)
+        _loginRequest->cancel();
+}
+
+zv::OperationQueue &ZVDownloader::downloadsQueue()
+{
+    // Wide enough for both engines at any limit a user sets; each engine keeps its own.
+    static zv::OperationQueue *queue = new zv::OperationQueue(64, QStringLiteral("downloads"));
+    return *queue;
+}
+
+void ZVDownloader::setLoginController(ZVLoginDetailsController *controller)
+{
+    if (_loginController)
+        disconnect(_loginController, nullptr, this, nullptr);
+    _loginController = controller;
+    if (controller) {
+        // Someone else's prompt has closed: the downloads that waited for it go on once the
+        // log-in that follows it has answered.
+        connect(controller, &ZVLoginDetailsController::promptFinished, this, [this] {
+            if (_promptOpen || _awaitingLogin.isEmpty() || _loginRequest)
+                return;
+            // Retried either way: a retry that still lacks a session asks in turn.
+            _othersLogin.wait([this](bool) {
+                if (_awaitingLogin.isEmpty() || _loginRequest || _promptOpen)
+                    return;
+                const QList<ZVDownloadPtr> waiting = std::exchange(_awaitingLogin, {});
+                for (const ZVDownloadPtr &download : waiting)
+                    requestURLForDownload(download);
+            });
+        });
+    }
+}
+
+QString ZVDownloader::makeStringSafe(const QString &text)
+{
+    static const QRegularExpression unsafe(QStringLiteral("^\\.|:"));
+    QString safe = text;
+    safe.remove(unsafe);
+    safe.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return ZVDownloadFileNamer::truncated(safe, 255);
+}
+
+QList<ZVDownloadPtr> ZVDownloader::runningDownloads() const
+{
+    QList<ZVDownloadPtr> downloads;
+    for (const auto &transfer : _runningDownloads)
+        downloads.append(transfer->download());
+    return downloads;
+}
+
+bool ZVDownloader::isDownloading() const
+{
+    return !_pendingDownloads.isEmpty() || !_runningDownloads.isEmpty()
+           || !_outstandingRequests.isEmpty() || !_awaitingLogin.isEmpty();
+}
+
+void ZVDownloader::download(const ZVDownloadPtr &download)
+{
+    if (!download)
+        return;
+    _pendingDownloads.append(download);
+    download->setStatus(Pending);
+    if (!_isRunning)
+        processPending();
+}
+
+void ZVDownloader::processPending()
+{
+    if (_pendingDownloads.isEmpty()) {
+        _isRunning = false;
+        return;
+    }
+    _isRunning = true;
+    const qint64 free = _defaults.integerForKey(kMaxConcurrentDownloadsKey)
+                        - _runningDownloads.size() - _outstandingRequests.size();
+    if (free <= 0)
+        return;
+    const ZVDownloadPtr download = _pendingDownloads.takeFirst();
+    const ZVTrackPtr track = download->track();
+    const ZVReleasePtr release = track ? track->releaseInfo() : nullptr;
+    if (release && release->isComplete())
+        requestURLForDownload(download);
+    else
+        requestReleaseInfoForDownload(download);
+}
+
+void ZVDownloader::clearPending()
+{
+    for (const ZVDownloadPtr &download : std::as_const(_pendingDownloads))
+        download->setStatus(Ready);
+    _pendingDownloads.clear();
+}
+
+void ZVDownloader::requestReleaseInfoForDownload(const ZVDownloadPtr &download)
+{
+    const ZVTrackPtr track = download->track();
+    const ZVReleasePtr release = track ? track->releaseInfo() : nullptr;
+    if (!release) {
+        // Nothing to ask about: the folder levels of a release stay empty.
+        requestURLForDownload(download);
+        return;
+    }
+    auto accessor = std::make_shared<ZVReleaseAccessor>(this, true, true);
+    accessor->setUserInfo(QVariant::fromValue(download));
+    _outstandingRequests.append(accessor);
+    accessor->releaseDetails(release);
+}
+
+void ZVDownloader::requestURLForDownload(const ZVDownloadPtr &download)
+{
+    auto accessor = std::make_shared<ZVAccountAccessor>(this, true, true);
+    accessor->setUserInfo(QVariant::fromValue(download));
+    _outstandingRequests.append(accessor);
+    accessor->URLForDownload(download);
+}
+
+std::shared_ptr<ZVAccessor> ZVDownloader::takeOutstanding(ZVAccessor *accessor)
+{
+    for (qsizetype i = 0; i < _outstandingRequests.size(); ++i) {
+        if (_outstandingRequests.at(i).get() == accessor)
+            return _outstandingRequests.takeAt(i);
+    }
+    return nullptr;
+}
+
+void ZVDownloader::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                                    const QString &operation)
+{
+    const ZVDownloadPtr download = downloadOf(accessor);
+    if (operation == QLatin1String("login")) {
+        if (accessor == _loginRequest.get())
+            loginFinished(true);
+        return;
+    }
+    const auto held = takeOutstanding(accessor);
+    if (!held || !download)
+        return;
+    if (operation == QLatin1String("releaseDetail")) {
+        if (const auto release = zv::archivableCast<ZVRelease>(result);
+            release && download->track())
+            download->track()->setReleaseInfo(release);
+        requestURLForDownload(download);
+    } else if (operation == QLatin1String("URLForDownload")) {
+        if (const auto answer = zv::archivableCast<ZVDownload>(result);
+            answer && answer != download)
+            download->setUrl(answer->url());
+        if (!createDestinationFolderForDownload(download)) {
+            if (_delegate)
+                _delegate->downloaderDidFail(this, download, zv::Error());
+            processPending();
+            return;
+        }
+        startDownload(download);
+    }
+}
+
+void ZVDownloader::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                                  const QString &operation)
+{
+    const ZVDownloadPtr download = downloadOf(accessor);
+    const bool isLogin = operation == QLatin1String("login");
+    if (isLogin) {
+        if (accessor != _loginRequest.get())
+            return;
+        _loginRequest.reset();
+    } else if (!takeOutstanding(accessor)) {
+        return;
+    }
+    if (!download)
+        return;
+    if (operation == QLatin1String("URLForDownload") && error.domain() == ZVErrorDomain
+        && error.code() == ZVErrorCode::RegistrationAlert) {
+        loginForDownload(download, tr(kAccountRequiredMessage), tr(kAccountRequiredInfo), false);
+        return;
+    }
+    if (isInvalidLogin(accessor, error)) {
+        loginForDownload(download, tr(kLoginFailedMessage), tr(kLoginFailedInfo), true);
+        return;
+    }
+    const ZVMessage message = error.userInfoValue(ZVMessageErrorKey).value<ZVMessage>();
+    const QString text = message.displayMessagePlainText().isEmpty()
+                             ? error.localizedDescription()
+                             : message.displayMessagePlainText();
+    if (isLogin) {
+        // The log-in itself failed: every download that waited for it fails with it.
+        const QList<ZVDownloadPtr> waiting = std::exchange(_awaitingLogin, {});
+        for (const ZVDownloadPtr &waiter : waiting)
+            fail(waiter, error, text);
+    } else {
+        fail(download, error, text);
+    }
+    processPending();
+}
+
+void ZVDownloader::fail(const ZVDownloadPtr &download, const zv::Error &error,
+                        const QString &message)
+{
+    download->setMessage(message);
+    download->setStatus(Failed);
+    if (_delegate)
+        _delegate->downloaderDidFail(this, download, error);
+}
+
+void ZVDownloader::loginForDownload(const ZVDownloadPtr &download, const QString &message,
+                                    const QString &info, bool failed)
+{
+    if (!_awaitingLogin.contains(download))
+        _awaitingLogin.append(download);
+    if (_awaitingLogin.size() == 1) {
+        _awaitingFailedPrompt = failed;
+        _loginMessage = message;
+        _loginInfo = info;
+    }
+    // A prompt is open (ours, whose event loop delivered this failure, or another one's):
+    // this download waits for it instead of opening a second one.
+    if (_loginRequest || _othersLogin.isWaiting()
+        || (_loginController && _loginController->inProgress()))
+        return;
+    promptForPassword(failed);
+}
+
+void ZVDownloader::promptForPassword(bool failed)
+{
+    if (!_loginController || _awaitingLogin.isEmpty())
+        return;
+    _promptOpen = true;
+    const std::optional<QString> password
+        = _loginController->passwordByPromptingWithMessage(_loginMessage, _loginInfo, failed);
+    _promptOpen = false;
+    if (!password) {
+        // Cancelled: the downloads that waited and the queued ones go back to Ready.
+        const QList<ZVDownloadPtr> waiting = std::exchange(_awaitingLogin, {});
+        for (const ZVDownloadPtr &download : waiting)
+            download->setStatus(Ready);
+        clearPending();
+        if (_runningDownloads.isEmpty() && _pendingDownloads.isEmpty())
+            _isRunning = false;
+        return;
+    }
+    auto accessor = std::make_shared<ZVAccountAccessor>(this, true, true);
+    accessor->setUserInfo(QVariant::fromValue(_awaitingLogin.first()));
+    _loginRequest = accessor;
+    accessor->loginWithUser(_defaults.stringForKey(kUsernameKey), *password);
+}
+
+void ZVDownloader::loginFinished(bool succeeded)
+{
+    _loginRequest.reset();
+    if (!succeeded)
+        return;
+    const QList<ZVDownloadPtr> waiting = std::exchange(_awaitingLogin, {});
+    for (const ZVDownloadPtr &download : waiting)
+        requestURLForDownload(download);
+}
+
+QString ZVDownloader::levelForValue(const ZVTrackPtr &track, qint64 value) const
+{
+    switch (value) {
+    case 0:
+        return track->label() ? track->label()->name() : QString();
+    case 1:
+        return track->releaseInfo() ? track->releaseInfo()->name() : QString();
+    case 2: {
+        const QString artists
+            = ZVPerformer::formatPerformers(track->performers(), QStringLiteral("Artist"));
+        return artists.isEmpty()
+                   ? ZVPerformer::formatPerformers(track->performers(), QStringLiteral("Remixer"))
+                   : artists;
+    }
+    case 3:
+        return track->dateReleased().isValid() ? shortDate(track->dateReleased()) : QString();
+    case 4:
+        return shortDate(QDateTime::currentDateTime());
+    default:
+        return QString();
+    }
+}
+
+bool ZVDownloader::createDestinationFolderForDownload(const ZVDownloadPtr &download)
+{
+    const QString base = QDir::cleanPath(expandTilde(_defaults.stringForKey(kDownloadLocationKey)));
+    QString relative;
+    const ZVTrackPtr track = download->track();
+    if (track && _defaults.boolForKey(kUseAdvancedNamingKey)) {
+        if (const std::optional<QString> folder = _fileNamer.folderPathForTrack(*track))
+            relative = *folder;
+    } else if (track) {
+        const QVariantList levels = _defaults.arrayForKey(kFolderStructureKey);
+        QStringList parts;
+        for (const QVariant &level : levels)
+            parts.append(makeStringSafe(levelForValue(track, level.toLongLong())));
+        relative = parts.join(QLatin1Char('/'));
+    }
+    QString failure;
+    const std::optional<QString> folder = base.isEmpty() || !QDir::isAbsolutePath(base)
+                                              ? std::nullopt
+                                              : ZVDownloadPath::folderInside(base, relative);
+    if (!folder)
+        failure = tr("The download folder is not set, or the path leaves it");
+    else if (!QDir().mkpath(*folder))
+        failure = tr("The folder could not be created");
+    if (!failure.isEmpty()) {
+        download->setMessage(failure);
+        download->setStatus(Failed);
+        qCWarning(lcDownloads).noquote()
+            << QStringLiteral("%1 [Line %2] Failed to create folder %3 for download %4: %5")
+                   .arg(QLatin1String(Q_FUNC_INFO))
+                   .arg(__LINE__)
+                   .arg(folder.value_or(base),
+                        ZVURLDownload::publicUrl(QUrl(download->url(), QUrl::TolerantMode)),
+                        failure);
+        return false;
+    }
+    download->setDestinationFolder(*folder);
+    return true;
+}
+
+void ZVDownloader::startDownload(const ZVDownloadPtr &download)
+{
+    // The cookies are taken per hop by the transfer, from the store client's jar.
+    ZVAccessor plain;
+    const zv::HttpRequest request = plain.createRequestForURL(download->url(), false);
+    if (!request.url.isValid() || !zv::HttpClient::isSupportedUrl(request.url)) {
+        download->setStatus(Failed);
+        download->setMessage(tr("Failed to create URL request"));
+        processPending();
+        return;
+    }
+    std::optional<QString> baseName;
+    if (download->track() && _defaults.boolForKey(kUseAdvancedNamingKey)) {
+        baseName = _fileNamer.fileNameForTrack(*download->track());
+        if (baseName && baseName->isEmpty())
+            baseName.reset();
+    }
+    const QString previous = download->localFile().endsWith(QLatin1String(".part"))
+                                 ? download->localFile()
+                                 : QString();
+    download->setBytesReceived(0);
+
+    auto transfer = std::make_shared<ZVURLDownload>(
+        download, request, download->destinationFolder(), baseName, previous, download->fileSize(),
+        this, ZVURLDownload::Events{});
+    ZVURLDownload *raw = transfer.get();
+    ZVURLDownload::Events bound;
+    bound.didBegin = [this, raw] { downloadDidBegin(raw); };
+    bound.didCreateDestination = [this, raw](const QString &path, qint64 expected) {
+        downloadDidCreateDestination(raw, path, expected);
+    };
+    bound.didReceiveData = [this, raw](qint64 received) { downloadDidReceiveData(raw, received); };
+    bound.didFinish = [this, raw](const QString &finalPath) { downloadDidFinish(raw, finalPath); };
+    bound.didFail = [this, raw](const zv::Error &error, bool renameFailed) {
+        downloadDidFail(raw, error, renameFailed);
+    };
+    transfer->setEvents(std::move(bound));
+    _runningDownloads.insert(raw, transfer);
+    downloadsQueue().addOperation(transfer);
+    processPending();
+}
+
+void ZVDownloader::downloadDidBegin(ZVURLDownload *transfer)
+{
+    if (!_runningDownloads.contains(transfer))
+        return;
+    const ZVDownloadPtr download = transfer->download();
+    download->setStatus(Downloading);
+    ZVDownload::Progress progress = download->progress().value_or(ZVDownload::Progress{});
+    progress.value = 0.0;
+    progress.indeterminate = true;
+    download->setProgress(progress);
+    if (_delegate)
+        _delegate->downloaderDidStart(this, download);
+}
+
+void ZVDownloader::downloadDidCreateDestination(ZVURLDownload *transfer, const QString &path,
+                                                qint64 expected)
+{
+    if (!_runningDownloads.contains(transfer))
+        return;
+    const ZVDownloadPtr download = transfer->download();
+    download->setLocalFile(path);
+    ZVDownload::Progress progress = download->progress().value_or(ZVDownload::Progress{});
+    // With no announced length the bar stays indeterminate.
+    if (expected >= 0) {
+        progress.indeterminate = false;
+        progress.maximum = double(expected);
+    }
+    download->setProgress(progress);
+}
+
+void ZVDownloader::downloadDidReceiveData(ZVURLDownload *transfer, qint64 received)
+{
+    if (!_runningDownloads.contains(transfer))
+        return;
+    const ZVDownloadPtr download = transfer->download();
+    download->setBytesReceived(quint64(received));
+    ZVDownload::Progress progress = download->progress().value_or(ZVDownload::Progress{});
+    if (double(received) - progress.value > kProgressStep) {
+        progress.value = double(received);
+        download->setProgress(progress);
+        if (_delegate)
+            _delegate->downloaderDidReceiveData(this, download);
+    }
+}
+
+void ZVDownloader::downloadDidFinish(ZVURLDownload *transfer, const QString &finalPath)
+{
+    const auto held = _runningDownloads.take(transfer);
+    if (!held)
+        return;
+    const ZVDownloadPtr download = held->download();
+    download->setStatus(Done);
+    download->setReceivedDate(QDateTime::currentDateTimeUtc());
+    download->setProgress(std::nullopt);
+    download->setLocalFile(finalPath);
+    if (_delegate)
+        _delegate->downloaderDidEnd(this, download);
+    processPending();
+}
+
+void ZVDownloader::downloadDidFail(ZVURLDownload *transfer, const zv::Error &error,
+                                   bool renameFailed)
+{
+    const auto held = _runningDownloads.take(transfer);
+    if (!held)
+        return;
+    const ZVDownloadPtr download = held->download();
+    if (!renameFailed) {
+        download->setLocalFile(QString()); // the partial file is gone
+        qCWarning(lcDownloads).noquote()
+            << QStringLiteral("%1 [Line %2] Download %3 did fail: %4")
+                   .arg(QLatin1String(Q_FUNC_INFO))
+                   .arg(__LINE__)
+                   .arg(ZVURLDownload::publicUrl(QUrl(download->url(), QUrl::TolerantMode)),
+                        error.localizedDescription());
+    }
+    download->setProgress(std::nullopt);
+    fail(download, error, error.localizedDescription());
+    processPending();
+}

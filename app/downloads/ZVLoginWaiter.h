@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class ZVAccessor;
+
+// Waits, after another part's log-in prompt has closed, for the log-in request that follows
+// it (any store request with the operation "login"), so that work which failed for want of
+// a session is retried once the session exists instead of asking for the password a second
+// time. When no log-in follows within a few seconds (the prompt was cancelled), the wait
+// ends as if it had succeeded: the retry then asks again if it must. Main thread only.
+class ZVLoginWaiter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ZVLoginWaiter(QObject *parent = nullptr);
+    ~ZVLoginWaiter() override;
+
+    // done(loggedIn) is called once; a later wait replaces an earlier one. own: a log-in
+    // request of the caller's that does not count.
+    void wait(std::function<void(bool loggedIn)> done, const ZVAccessor *own = nullptr);
+    bool isWaiting() const { return bool(_done); }
+    void cancel();
+
+private:
+    void finish(bool loggedIn);
+
+    std::function<void(bool)> _done;
+    const ZVAccessor *_own = nullptr;
+    QTimer _timeout;
+    quint64 _finishObserver = 0;
+    quint64 _errorObserver = 0;
+};

@@ -1,0 +1,330 @@
+// The downloads controller against the sample store, with a real store file: the three lists,
+// their records, the engines it feeds, the day's playlist and the desktop notice.
+#include "ZVDownloadController.h"
+#include "ZVDownloader.h"
+
+#include "../shell/LoginPromptDriver.h"
+#include "DownloadTestSupport.h"
+
+#include "ZVDataUtils.h"
+#include "ZVStoreStack.h"
+#include "ZVTrack.h"
+#include "desktop/DesktopNotifier.h"
+#include "desktop/MusicLibraryPlaylists.h"
+#include "foundation/OperationQueue.h"
+#include "ui/ArrayController.h"
+
+#include <QDBusConnection>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace zv::test;
+using List = ZVDownloadController::List;
+
+namespace {
+
+// Stands in for the desktop's notification daemon on the test's own bus.
+class FakeNotificationService : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Notice
+    {
+        QString summary;
+        QString body;
+    };
+    QList<Notice> notices;
+
+public Q_SLOTS:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
+                const QStringList &, const QVariantMap &, int)
+    {
+        notices.append({summary, body});
+        return uint(notices.size());
+    }
+    void CloseNotification(uint) {}
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+
+Q_SIGNALS:
+    void ActionInvoked(uint id, const QString &actionKey);
+    void NotificationClosed(uint id, uint reason);
+};
+
+QList<qint64> identifiers(const QList<ZVDownloadPtr> &downloads)
+{
+    QList<qint64> ids;
+    for (const ZVDownloadPtr &download : downloads)
+        ids.append(download->identifier());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+class DownloadControllerListsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(downloadStore().isRunning());
+        setUpStoreSession();
+        // A new store file for each test.
+        stack = std::make_unique<ZVStoreStack>();
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(stack->storePath() + QLatin1String(suffix));
+        stack->setSavesAfterEachChange(false);
+        ASSERT_TRUE(stack->managedObjectContext());
+        folder = makeScratchFolder(QStringLiteral("downloads"));
+        defaults().setString(folder, ZVDownloader::kDownloadLocationKey);
+        defaults().setInteger(4, ZVDownloader::kMaxConcurrentDownloadsKey);
+        defaults().setObject(QVariantList{}, ZVDownloader::kFolderStructureKey);
+        defaults().setBool(false, ZVDownloader::kUseAdvancedNamingKey);
+        defaults().setBool(false, ZVDownloadController::kCreatePlaylistKey);
+        defaults().setBool(false, ZVDownloadController::kLaunchLibraryKey);
+        defaults().setBool(false, ZVDownloadController::kNotificationsKey);
+        defaults().removeObjectForKey(ZVDownloadController::kDownloadedLastCheckTimeKey);
+        controller = std::make_unique<ZVDownloadController>(stack.get(), defaults());
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        ZVDownloader::downloadsQueue().waitUntilAllOperationsAreFinished();
+    }
+
+    static zv::UserDefaults &defaults() { return zv::UserDefaults::standard(); }
+
+    // Reads the list and waits for its badge to come back.
+    void read(List list)
+    {
+        if (list == List::Available)
+            controller->fetchAvailableDownloads();
+        else if (list == List::ReDownload)
+            controller->fetchRedownloadDownloads();
+        else
+            controller->fetchDownloadedDownloads();
+        SourceItemPtr item = list == List::Available    ? controller->availableItem()
+                             : list == List::ReDownload ? controller->reDownloadItem()
+                                                        : controller->downloadedItem();
+        EXPECT_EQ(item->statusType(), 2);
+        EXPECT_TRUE(waitUntil([&] { return item->statusType() == 1; }));
+    }
+
+    qint64 count(const QString &entity)
+    {
+        return ZVDataUtils(*stack, defaults()).fetchAllForEntity(entity).size();
+    }
+
+    void recordDownloaded(qint64 identifier)
+    {
+        ZVDataUtils utils(*stack, defaults());
+        auto record = utils.managedObjectForEntity(QStringLiteral("Downloaded"));
+        record->setValue(identifier, QStringLiteral("identifier"));
+        record->setValue(QStringLiteral("dj"), QStringLiteral("user"));
+        auto download = std::make_shared<ZVDownload>();
+        download->setIdentifier(identifier);
+        record->setValue(zv::archivableVariant(download), QStringLiteral("object"));
+        ASSERT_TRUE(utils.save());
+    }
+
+    std::unique_ptr<ZVStoreStack> stack;
+    std::unique_ptr<ZVDownloadController> controller;
+    QString folder;
+};
+
+TEST_F(DownloadControllerListsTest, ListsSkipWhatIsRecordedAndNeverRepeat)
+{
+    recordDownloaded(800001); // available at the store, but downloaded here
+    recordDownloaded(800006); // in the Re-Download list
+    read(List::Available);
+    read(List::Available); // a second read adds nothing twice
+    EXPECT_EQ(identifiers(controller->availableDownloads()),
+              (QList<qint64>{800002, 800003, 800004, 800005}));
+    EXPECT_EQ(controller->availableDownloadsController()->arrangedCount(), 4);
+    read(List::ReDownload);
+    EXPECT_EQ(identifiers(controller->redownloadDownloads()), (QList<qint64>{800006, 800007}));
+    // Every bought track read is recorded once as purchased.
+    EXPECT_EQ(count(QStringLiteral("Purchased")), 7);
+}
+
+TEST_F(DownloadControllerListsTest, NoPurchasedRecordWithoutAnAccountName)
+{
+    defaults().setString(QString(), ZVDownloader::kUsernameKey);
+    read(List::Available);
+    EXPECT_EQ(controller->availableDownloads().size(), 5);
+    EXPECT_EQ(count(QStringLiteral("Purchased")), 0);
+}
+
+TEST_F(DownloadControllerListsTest, TheDownloadedListStopsAtTheLastCheckUntilReset)
+{
+    const QDateTime later = QDateTime::currentDateTimeUtc().addDays(1);
+    defaults().setObject(later, ZVDownloadController::kDownloadedLastCheckTimeKey);
+    read(List::Downloaded);
+    EXPECT_EQ(count(QStringLiteral("Downloaded")), 0);
+    const QDateTime checked
+        = defaults().objectForKey(ZVDownloadController::kDownloadedLastCheckTimeKey).toDateTime();
+    EXPECT_LT(checked, later);
+    EXPECT_GT(checked, QDateTime::currentDateTimeUtc().addSecs(-60));
+
+    controller->resetLastCheckTime();
+    EXPECT_TRUE(waitUntil([&] { return controller->downloadedItem()->statusType() == 1; }));
+    EXPECT_EQ(count(QStringLiteral("Downloaded")), 3);
+    ZV_WAIT_UNTIL(controller->downloadedDownloads().size() == 3);
+    // The list is kept oldest first.
+    const QVariantList rows = controller->downloadedController()->arrangedObjects();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_LE(zv::archivableCast<ZVDownload>(rows.first())->receivedDate(),
+              zv::archivableCast<ZVDownload>(rows.last())->receivedDate());
+}
+
+TEST_F(DownloadControllerListsTest, FinishedFilesAreRecordedFiledAndAnnounced)
+{
+    FakeNotificationService service;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(
+        bus.registerObject(zv::DesktopNotifier::kObjectPath, &service,
+                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(bus.registerService(zv::DesktopNotifier::kServiceName));
+    defaults().setBool(true, ZVDownloadController::kNotificationsKey);
+    defaults().setBool(true, ZVDownloadController::kCreatePlaylistKey);
+    QDir(zv::MusicLibraryPlaylists::playlistsFolder()).removeRecursively();
+    ASSERT_TRUE(zv::MusicLibraryPlaylists::launch());
+
+    read(List::Available);
+    zv::ArrayController *available = controller->availableDownloadsController();
+    ASSERT_EQ(available->arrangedCount(), 5);
+    const QList<ZVDownloadPtr> all = controller->availableDownloads();
+    // Queuing all takes Ready and Error downloads only.
+    all.at(0)->setStatus(ZVDownloader::Failed);
+    all.at(1)->setStatus(ZVDownloader::Done);
+    all.at(2)->setStatus(ZVDownloader::Pending);
+    controller->downloadAll();
+    EXPECT_TRUE(controller->isDownloading());
+    ZV_WAIT_UNTIL(all.at(0)->status() == ZVDownloader::Done
+                  && all.at(3)->status() == ZVDownloader::Done
+                  && all.at(4)->status() == ZVDownloader::Done);
+    ZV_WAIT_UNTIL(!controller->isDownloading());
+    EXPECT_EQ(all.at(2)->status(), ZVDownloader::Pending);
+    // Finished downloads leave their list and are recorded with their files.
+    EXPECT_EQ(identifiers(controller->availableDownloads()), identifiers({all.at(1), all.at(2)}));
+    EXPECT_EQ(available->arrangedCount(), 2);
+    EXPECT_EQ(count(QStringLiteral("Downloaded")), 3);
+    ZV_WAIT_UNTIL(controller->downloadedDownloads().size() == 3);
+
+    // One playlist for the day, every file in it.
+    ZV_WAIT_UNTIL(ZVDownloader::downloadsQueue().operationCount() == 0);
+    const QString playlist = zv::MusicLibraryPlaylists::playlistPath(
+        ZVDownloadController::playlistNameForDate(QDate::currentDate()));
+    QFile file(playlist);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << playlist.toStdString();
+    const QStringList lines
+        = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.value(0), QStringLiteral("#EXTM3U"));
+    QStringList files = lines.mid(1);
+    files.sort();
+    QStringList expected{all.at(0)->localFile(), all.at(3)->localFile(), all.at(4)->localFile()};
+    expected.sort();
+    EXPECT_EQ(files, expected);
+
+    // One notice each, with the track's name and mix.
+    ZV_WAIT_UNTIL(service.notices.size() == 3);
+    for (const auto &notice : service.notices) {
+        EXPECT_EQ(notice.summary, QStringLiteral("Download Complete"));
+        EXPECT_TRUE(notice.body.contains(QStringLiteral(" - "))) << notice.body.toStdString();
+    }
+
+    // Reading the store's Downloaded list again keeps the local paths.
+    const QString local = all.at(0)->localFile();
+    controller->resetLastCheckTime();
+    EXPECT_TRUE(waitUntil([&] { return controller->downloadedItem()->statusType() == 1; }));
+    bool found = false;
+    for (const ZVDownloadPtr &entry : controller->downloadedDownloads())
+        if (entry->identifier() == all.at(0)->identifier()) {
+            EXPECT_EQ(entry->localFile(), local);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+    bus.unregisterService(zv::DesktopNotifier::kServiceName);
+    bus.unregisterObject(zv::DesktopNotifier::kObjectPath);
+}
+
+TEST_F(DownloadControllerListsTest, NoPlaylistIsMadeWhileTheLibraryIsMissingAndLaunchIsOff)
+{
+    defaults().setBool(true, ZVDownloadController::kCreatePlaylistKey);
+    QDir(zv::MusicLibraryPlaylists::playlistsFolder()).removeRecursively();
+    read(List::Available);
+    const ZVDownloadPtr first = controller->availableDownloads().value(0);
+    ASSERT_TRUE(first);
+    bool filed = false;
+    QObject::connect(controller.get(), &ZVDownloadController::playlistUpdated,
+                     [&](const ZVDownloadPtr &) { filed = true; });
+    controller->availableDownloadsController()->setSelectionIndex(0);
+    controller->download();
+    ZV_WAIT_UNTIL(filed);
+    EXPECT_EQ(first->status(), ZVDownloader::Done);
+    EXPECT_FALSE(QFileInfo::exists(zv::MusicLibraryPlaylists::playlistsFolder()));
+}
+
+TEST_F(DownloadControllerListsTest, ALimitChangeRunsBothEngines)
+{
+    read(List::Available);
+    read(List::ReDownload);
+    defaults().setInteger(0, ZVDownloader::kMaxConcurrentDownloadsKey);
+    controller->availableDownloadsController()->setSelectionIndex(0);
+    controller->redownloadController()->setSelectionIndex(0);
+    controller->download();
+    controller->redownload();
+    const auto a = zv::archivableCast<ZVDownload>(
+        controller->availableDownloadsController()->arrangedObjectAt(0));
+    const auto r
+        = zv::archivableCast<ZVDownload>(controller->redownloadController()->arrangedObjectAt(0));
+    ASSERT_TRUE(a && r);
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(a->status(), ZVDownloader::Pending);
+    EXPECT_EQ(r->status(), ZVDownloader::Pending);
+    defaults().setInteger(2, ZVDownloader::kMaxConcurrentDownloadsKey);
+    ZV_WAIT_UNTIL(a->status() == ZVDownloader::Done && r->status() == ZVDownloader::Done);
+}
+
+TEST_F(DownloadControllerListsTest, ACancelledPromptLeavesTheListWithItsBadge)
+{
+    read(List::Available);
+    SampleStoreSwitch sw;
+    sw.path = QStringLiteral("/en-US/xml/user/downloads/available");
+    sw.count = 1;
+    SampleStoreSwitch::Message message;
+    message.name = QStringLiteral("registrationAlertForm");
+    sw.message = message;
+    ASSERT_TRUE(downloadStore().addSwitch(sw));
+    {
+        LoginPromptDriver driver(clickCancel());
+        read(List::Available);
+        EXPECT_EQ(driver.promptsSeen(), 1);
+        EXPECT_EQ(controller->availableDownloads().size(), 5);
+    }
+
+    // Answered, the list is read again after the log-in.
+    ASSERT_TRUE(downloadStore().addSwitch(sw));
+    LoginPromptDriver answering(typeAndLogIn(QStringLiteral("secret")));
+    downloadStore().clearRequests();
+    read(List::Available);
+    EXPECT_EQ(answering.promptsSeen(), 1);
+    int reads = 0;
+    for (const RecordedRequest &request : downloadStore().requests())
+        reads += request.path == QLatin1String("/en-US/xml/user/downloads/available");
+    EXPECT_EQ(reads, 2);
+}
+
+TEST(DownloadControllerNamesTest, ThePlaylistOfADayIsOneCleanName)
+{
+    const QString name = ZVDownloadController::playlistNameForDate(QDate(2026, 12, 14));
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Trackmoor Downloads - ")));
+    EXPECT_FALSE(name.contains(QLatin1Char('/')));
+    EXPECT_FALSE(name.contains(QLatin1Char(':')));
+    EXPECT_EQ(name, ZVDownloadController::playlistNameForDate(QDate(2026, 12, 14)));
+}
+
+} // namespace
+
+#include "DownloadControllerListsTest.moc"
