@@ -319,6 +319,10 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     ZVArtworkTaggerController::setSettingsOpener([] {
         ZVPreferencesController::sharedInstance().showWindowWithItem(ZVTaggingToolbarItemIdentifier);
     });
+    // The downloads' settings action opens the pane it names.
+    ZVDownloadController::setShowSettingsHandler([](const QString &pane) {
+        ZVPreferencesController::sharedInstance().showWindowWithItem(pane);
+    });
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
 }
@@ -329,6 +333,7 @@ AppController::~AppController()
         ZVItemState::install(nullptr);
     ZVCrateEnvironment::install({});
     ZVArtworkTaggerController::setSettingsOpener({});
+    ZVDownloadController::setShowSettingsHandler({});
     zv::GlobalHotKeys::shared().unregisterAll();
     delete _trayIcon;
     delete _dockMenu;

@@ -121,6 +121,9 @@ protected:
     {
         ASSERT_TRUE(store().isRunning());
         store().reset();
+        // A downloads row shown by a test reads its list: no log-in prompt for it here.
+        store().controlRoute("POST", QStringLiteral("/account"),
+                             {{QStringLiteral("requireSession"), false}});
         const QVariantMap all = defaults().dictionaryRepresentation();
         for (auto it = all.begin(); it != all.end(); ++it) {
             if (defaults().hasUserValueForKey(it.key()))
@@ -390,7 +393,7 @@ TEST_F(MenusTest, OpenedDocumentsGoToTheirSubsystemsWithOneRaise)
               ZVArtworkTaggerController::sharedInstance().sourceItem().get());
 }
 
-TEST_F(MenusTest, TheTaggersSettingsOpenTheTaggingPane)
+TEST_F(MenusTest, SettingsButtonsOpenTheirPreferencePanes)
 {
     launch();
     ZVArtworkTaggerController::sharedInstance().showSettings();
@@ -398,6 +401,9 @@ TEST_F(MenusTest, TheTaggersSettingsOpenTheTaggingPane)
     EXPECT_EQ(preferences.activeIdentifier(), ZVTaggingToolbarItemIdentifier);
     ASSERT_NE(preferences.window(), nullptr);
     EXPECT_TRUE(preferences.window()->isVisible());
+
+    ZVDownloadController::sharedInstance().showSettings(nullptr);
+    EXPECT_EQ(preferences.activeIdentifier(), ZVDownloadsToolbarItemIdentifier);
     preferences.window()->close();
 }
 
