@@ -103,7 +103,8 @@ void BM_TracksListFill(benchmark::State &state)
     for (auto _ : state) {
         ZVTracksController list;
         for (int column = 0; column < list.tracksTableView()->columnCount(); ++column)
-            list.tracksTableView()->setColumnHidden(column, false);
+            list.tracksTableView()->setColumnHiddenByIdentifier(
+                list.tracksTableView()->column(column).identifier, false);
         list.view()->resize(1200, 700);
         list.view()->show();
         QApplication::processEvents();
