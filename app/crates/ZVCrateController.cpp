@@ -492,6 +492,19 @@ void ZVCrateController::awakeFromNib()
 
 void ZVCrateController::addItems(QList<SourceItemPtr> &items)
 {
+    // A crate left locked by an upload that never ended (a crash) takes items again.
+    if (zv::ManagedObjectContext *main = context()) {
+        bool unlocked = false;
+        for (const zv::ManagedObjectPtr &crate :
+             ZVExtensions::fetchAllForEntity(*main, QStringLiteral("VirtualCrate"))) {
+            if (isLocked(crate)) {
+                crate->setValue(false, QStringLiteral("locked"));
+                unlocked = true;
+            }
+        }
+        if (unlocked)
+            saveUnderLock(QStringLiteral("addItems"));
+    }
     _crateSourceGroupItem = std::make_shared<ZVCrateSourceGroupItem>(this);
     items.append(_crateSourceGroupItem);
 }
@@ -519,6 +532,12 @@ ZVCrateSourceItem *crateRowAt(const QModelIndex &index)
     return model ? dynamic_cast<ZVCrateSourceItem *>(model->itemForIndex(index)) : nullptr;
 }
 
+// Whether the drag started in one of our crate lists; another process's drag never did.
+bool dragsFromCrateList(const QDropEvent &info)
+{
+    return qobject_cast<ZVCrateTableView *>(info.source()) || ZVCrateTableView::draggingTable();
+}
+
 } // namespace
 
 Qt::DropAction ZVCrateController::sourceListViewValidateDrop(SourceListView *, QDropEvent *info,
@@ -526,7 +545,7 @@ Qt::DropAction ZVCrateController::sourceListViewValidateDrop(SourceListView *, Q
 {
     if (!crateRowAt(proposedItem))
         return Qt::IgnoreAction;
-    if (info && qobject_cast<ZVCrateTableView *>(info->source()))
+    if (info && dragsFromCrateList(*info))
         return Qt::MoveAction;
     return Qt::CopyAction;
 }
@@ -545,7 +564,7 @@ bool ZVCrateController::sourceListViewAcceptDrop(SourceListView *, QDropEvent *i
     const zv::ManagedObjectPtr target = row->object();
     // Only a drag out of one of our own crate lists moves entries; another process's drag
     // has no source here.
-    if (qobject_cast<ZVCrateTableView *>(info->source())) {
+    if (dragsFromCrateList(*info)) {
         if (isLocked(target))
             return false;
         bool moved = false;
@@ -1259,6 +1278,7 @@ void ZVCrateController::closeUploadSheet()
 void ZVCrateController::uploadDidStart(ZVCrateUploader *, const QString &task, int totalTasks,
                                        bool isIndeterminate)
 {
+    _uploadProgressLabel->setText(task);
     if (isIndeterminate) {
         _uploadProgressIndicator->setRange(0, 0);
         _uploadProgressIndicator->setValue(0);
@@ -1269,7 +1289,6 @@ void ZVCrateController::uploadDidStart(ZVCrateUploader *, const QString &task, i
             _uploadProgressIndicator->setRange(0, maximum);
         _uploadProgressIndicator->setValue(std::min(maximum, value + 100));
     }
-    _uploadProgressLabel->setText(task);
 }
 
 void ZVCrateController::uploadDidFinish(ZVCrateUploader *uploader)

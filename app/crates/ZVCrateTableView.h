@@ -11,4 +11,12 @@ class ZVCrateTableView : public ZVTableView
 public:
     using ZVTableView::ZVTableView;
     ~ZVCrateTableView() override;
+
+    // The crate table whose rows are being dragged in this process, or none. A drop also
+    // asks the event's source; this one holds where the platform's drag does not tell it.
+    static ZVCrateTableView *draggingTable();
+    static void setDraggingTable(ZVCrateTableView *table);
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
 };

@@ -2,3 +2,8 @@
 zv_add_test(crates_source_items_test LABEL crates
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateSourceItemsTest.cpp
     LIBS zvcrates zvshell)
+
+# The crate screen through its real widgets, with the sample store behind the robot.
+zv_add_test(crates_screen_test LABEL crates
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateScreenTest.cpp
+    LIBS zvcrates zvshell)
