@@ -7,3 +7,8 @@ zv_add_test(crates_source_items_test LABEL crates
 zv_add_test(crates_screen_test LABEL crates
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateScreenTest.cpp
     LIBS zvcrates zvshell)
+
+# The crate commands: new, delete, clear, remove, move, drops and the row order.
+zv_add_test(crates_editing_test LABEL crates
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateEditingTest.cpp
+    LIBS zvcrates zvshell)
