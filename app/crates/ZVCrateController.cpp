@@ -1273,6 +1273,9 @@ void ZVCrateController::closeUploadSheet()
         _uploadProgressIndicator->setRange(0, 1); // an empty busy bar stops moving
     if (_uploadSheet && _uploadSheet->isVisible())
         _uploadSheet->done(QDialog::Accepted);
+    // The sheet is the controller's: it leaves the window it was shown on.
+    if (_uploadSheet && _uploadSheet->parentWidget())
+        _uploadSheet->setParent(nullptr, _uploadSheet->windowFlags());
 }
 
 void ZVCrateController::uploadDidStart(ZVCrateUploader *, const QString &task, int totalTasks,
@@ -1331,6 +1334,9 @@ void ZVCrateController::uploadDidFail(ZVCrateUploader *uploader, const ZVItemPtr
             alert.setInformativeText(error.localizedDescription());
         alert.addButton(tr("OK"));
         alert.runModal(ZVCrateEnvironment::window());
+        // The crate's unlocking refreshes the lists now, not after the row is selected.
+        if (zv::ManagedObjectContext *main = context())
+            main->processPendingChanges();
         // The failed item's row, in the crate that was uploaded.
         const zv::ManagedObjectPtr crate = uploader ? uploader->crate() : nullptr;
         if (isAlive(crate) && crate != _currentCrate) {

@@ -168,6 +168,7 @@ protected:
         queue->cancelAllOperations();
         queue->waitUntilAllOperationsAreFinished();
         ZVCrateController::setUrlOpener({});
+        controller().cancelCheckOut(nullptr);
         host.reset();
         controller().setCrate(nullptr);
         controller().updateCrateView();

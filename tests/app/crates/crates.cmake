@@ -12,3 +12,8 @@ zv_add_test(crates_screen_test LABEL crates
 zv_add_test(crates_editing_test LABEL crates
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateEditingTest.cpp
     LIBS zvcrates zvshell)
+
+# The check-out from the crate screen and the crate tasks, against the sample store.
+zv_add_test(crates_checkout_test LABEL crates
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateCheckOutTest.cpp
+    LIBS zvcrates zvshell)
