@@ -29,6 +29,7 @@
 #include "ZVSelectionBar.h"
 #include "ZVStandardButton.h"
 #include "ZVStandardTextCell.h"
+#include "ZVTheme.h"
 #include "ZVView.h"
 
 #include "ZVChart.h"
@@ -56,6 +57,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPalette>
 #include <QProgressBar>
 #include <QTimer>
 #include <QUrl>
@@ -75,6 +77,7 @@ const QString kOfInterestMatchCriteriaDidChange
 const QString kConfigurationLoadedNotification
     = QStringLiteral("ZVConfigurationLoadedNotification");
 const QString kCratesPane = QStringLiteral("Crates");
+constexpr int kSelectionBarHeight = 25;
 
 // Column identifiers (fixed; the headers are translated).
 const QString kTrackNameColumn = QStringLiteral("Track Name");
@@ -203,6 +206,9 @@ void ZVCrateController::buildView()
     layout->setSpacing(0);
 
     _selectionBar = new ZVSelectionBar(view);
+    const QImage barImage = ZVSelectionBar::backgroundImage();
+    _selectionBar->setFixedHeight(
+        barImage.isNull() ? kSelectionBarHeight : int(barImage.deviceIndependentSize().height()));
     auto *buttons = new QWidget(_selectionBar);
     auto *buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 6, 0);
@@ -222,6 +228,9 @@ void ZVCrateController::buildView()
     connect(_clearButton, &QPushButton::clicked, this, [this] { clear(_clearButton); });
     connect(_settingsButton, &QPushButton::clicked, this,
             [this] { showSettings(_settingsButton); });
+    for (QPushButton *button : {_settingsButton, _clearButton, _shareButton, _uploadButton})
+        button->setFixedHeight(19);
+    buttons->adjustSize();
     _selectionBar->setRightAccessoryView(buttons);
     layout->addWidget(_selectionBar);
 
@@ -233,6 +242,9 @@ void ZVCrateController::buildView()
     _crateSummaryLabel = new QLabel(summary);
     _crateSummaryLabel->setObjectName(QStringLiteral("crateSummaryLabel"));
     _crateSummaryLabel->setTextFormat(Qt::PlainText);
+    QPalette palette = _crateSummaryLabel->palette();
+    palette.setColor(QPalette::WindowText, ZVTheme::theme().tablePrimaryTextColour());
+    _crateSummaryLabel->setPalette(palette);
     _summaryBarLayout->addWidget(_crateSummaryLabel);
     _summaryBarLayout->addStretch(1);
     layout->addWidget(summary);
@@ -454,7 +466,9 @@ void ZVCrateController::awakeFromNib()
         section.table->setTableDelegate(this);
         section.table->setEventDelegate(this);
         section.table->setHighlightItemsOfInterest(true);
+        // The name column takes the width the others leave.
         section.table->horizontalHeader()->setStretchLastSection(false);
+        section.table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     }
 
     auto &center = zv::NotificationCenter::defaultCenter();
@@ -475,12 +489,9 @@ void ZVCrateController::awakeFromNib()
         center.addObserver(kConfigurationLoadedNotification, nullptr, this,
                            [this](const zv::Notification &) { runValidatorRobot(); }));
 
-    for (QPushButton *button : {_uploadButton, _shareButton, _clearButton})
-        button->setFixedHeight(19);
     _uploadButton->setToolTip(tr("Upload crate to Trackmoor"));
     _shareButton->setToolTip(tr("Share your crate with the world"));
     _clearButton->setToolTip(tr("Clear all items from this crate"));
-    _settingsButton->setFixedHeight(19);
 
     _uploadCancelButton->setNormalImage(zvImageNamed(QStringLiteral("close_22")));
     _uploadCancelButton->setRolloverImage(zvImageNamed(QStringLiteral("close_rollover_22")));

@@ -17,3 +17,9 @@ zv_add_test(crates_editing_test LABEL crates
 zv_add_test(crates_checkout_test LABEL crates
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateCheckOutTest.cpp
     LIBS zvcrates zvshell)
+
+# The crate screen, its upload sheet and a crate row's menu drawn by a real X server, saved
+# under screenshots/; the playback repaint, which only a real window paints.
+zv_add_xvfb_test(crates_screen_screenshot_test LABEL crates
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateScreenScreenshotTest.cpp
+    LIBS zvcrates zvbrowser zvshell)
