@@ -151,8 +151,10 @@ QWidget *ZVPlayerController::playerContainerView()
     container->setFixedHeight(kDisplayHeight);
     auto *layout = new QHBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *display = new ZVPlayerView(container);
+    auto *display = new ZVPlayerView(_player, container);
     layout->addWidget(display);
+    connect(display, &ZVPlayerView::playlistButtonClicked, this,
+            [this] { showPlaylistForEvent(this); });
     _playerView = display;
     _playerContainerView = container;
     return container;
@@ -409,6 +411,16 @@ void ZVPlayerController::backwardsClicked(QObject *)
         _player.setTime(kStartTime);
     else
         _playlist->playPreviousTrack();
+}
+
+void ZVPlayerController::showPlaylist(QObject *)
+{
+    _playlist->showPlaylist();
+}
+
+void ZVPlayerController::showPlaylistForEvent(QObject *)
+{
+    _playlist->showPlaylistNextToCursor();
 }
 
 void ZVPlayerController::playPrevious(QObject *)

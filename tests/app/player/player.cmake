@@ -7,9 +7,12 @@ zv_add_test(player_test LABEL player
         ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerTest.cpp
     LIBS zvplayer)
 
-# The player controller and its queue against the sample store, audio into fakesink.
+# The player controller and its queue, and the playlist, against the sample store, audio
+# into fakesink.
 zv_add_test(player_controller_test LABEL player
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerControllerStoreTest.cpp
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerControllerStoreTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ZVPlaylistTest.cpp
     LIBS zvplayer)
 
 # the transport controls drawn by a real X server (Xvfb), saved under screenshots/
