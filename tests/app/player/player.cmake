@@ -20,3 +20,12 @@ zv_add_xvfb_test(player_screenshot_test LABEL player
     SCREEN 1024x768x24
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransportScreenshotTest.cpp
     LIBS zvplayer)
+
+# The now-playing notice, on a private session bus whose notification service is the test's own.
+include(${PROJECT_SOURCE_DIR}/tests/platform/desktop/keyring.cmake)
+zv_add_bus_executable(player_notice_test
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/PlaylistNoticeTest.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/FakeNotificationService.h
+    LIBS zvplayer)
+zv_add_bus_test(player_notice_test TARGET player_notice_test LABEL player NO_SECRET_SERVICE)
