@@ -7,6 +7,11 @@ zv_add_test(player_test LABEL player
         ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerTest.cpp
     LIBS zvplayer)
 
+# The player display offscreen through real events, the player on a fake movie.
+zv_add_test(player_view_test LABEL player
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerViewTest.cpp
+    LIBS zvplayer)
+
 # The player controller and its queue, and the playlist, against the sample store, audio
 # into fakesink.
 zv_add_test(player_controller_test LABEL player
