@@ -143,6 +143,8 @@ void ZVPlaylistTableView::mouseDoubleClickEvent(QMouseEvent *event)
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid() || event->button() != Qt::LeftButton)
         return;
+    if (!selectionModel()->isRowSelected(index.row(), QModelIndex()))
+        controller()->setSelectionIndex(index.row());
     _window.listen(this);
 }
 

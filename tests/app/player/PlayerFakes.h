@@ -90,6 +90,7 @@ inline ZVTrackPtr track(qint64 identifier, const QString &name = QStringLiteral(
     t->setMixName(mix);
     t->setPerformers(performers);
     t->setUrl(QStringLiteral("http://127.0.0.1:9/previews/%1.mp3").arg(identifier));
+    t->setIsValidTerritory(true);
     auto release = std::make_shared<ZVRelease>();
     release->setIdentifier(identifier + 500000);
     release->setName(QStringLiteral("Release of %1").arg(name));

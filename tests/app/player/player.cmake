@@ -12,6 +12,11 @@ zv_add_test(player_view_test LABEL player
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerViewTest.cpp
     LIBS zvplayer)
 
+# The playlist window offscreen over a real store file, the player on a fake movie.
+zv_add_test(player_playlist_window_test LABEL player
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVPlaylistWindowTest.cpp
+    LIBS zvplayer)
+
 # The player controller and its queue, and the playlist, against the sample store, audio
 # into fakesink.
 zv_add_test(player_controller_test LABEL player
