@@ -105,8 +105,9 @@ void ZVPlaylistWindow::setupPlaylistTableView()
                         new ZVStandardTextCell, 22, 22);
     state.alignment = Qt::AlignCenter;
     table->addColumn(state);
-    ZVTableColumn artwork(kArtworkColumn, {}, QStringLiteral("track.displayImage"), {},
-                          new ZVStandardTextCell, 40, 40);
+    // The artwork speaks for itself: an empty title.
+    ZVTableColumn artwork(kArtworkColumn, QLatin1String(""), QStringLiteral("track.displayImage"),
+                          {}, new ZVStandardTextCell, 40, 40);
     artwork.alignment = Qt::AlignCenter;
     table->addColumn(artwork);
     auto *name = new ZVTrackNameCell;

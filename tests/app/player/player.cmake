@@ -31,6 +31,12 @@ zv_add_xvfb_test(player_screenshot_test LABEL player
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransportScreenshotTest.cpp
     LIBS zvplayer)
 
+# the title bar's player display and the playlist window drawn by a real X server, saved
+# under screenshots/
+zv_add_xvfb_test(player_playlist_screenshot_test LABEL player
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlaylistScreenshotTest.cpp
+    LIBS zvplayer)
+
 # The now-playing notice, on a private session bus whose notification service is the test's own.
 include(${PROJECT_SOURCE_DIR}/tests/platform/desktop/keyring.cmake)
 zv_add_bus_executable(player_notice_test
