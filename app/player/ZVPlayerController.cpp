@@ -30,8 +30,10 @@
 
 namespace {
 
-// Room for the two text lines and the progress bar the display will show.
+// Room for the track text, the times and the progress bar; the title bar keeps the width the
+// container has when it is placed.
 constexpr int kDisplayMinimumWidth = 300;
+constexpr int kDisplayWidth = 460;
 constexpr int kDisplayHeight = 38;
 constexpr int kPendingCapacity = 10;
 // Points between the transport buttons, and before the volume slider.
@@ -149,6 +151,7 @@ QWidget *ZVPlayerController::playerContainerView()
     container->setBackgroundColour(ZVTheme::theme().tableRowBackgroundColours().value(0));
     container->setMinimumWidth(kDisplayMinimumWidth);
     container->setFixedHeight(kDisplayHeight);
+    container->resize(kDisplayWidth, kDisplayHeight);
     auto *layout = new QHBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *display = new ZVPlayerView(_player, container);

@@ -67,7 +67,8 @@ ZVPlayerView::Layout ZVPlayerView::layout(const QSize &size)
     rects.details = fromBottom(kDetailsInset, kDetailsBottom, std::max(0, w - 2 * kDetailsInset),
                                kDetailsHeight, h);
     rects.nameBottom = h - kDetailsBottom - kNameBottom;
-    rects.progress = fromBottom(kBarInset, kBarBottom, std::max(0, w - 2 * kBarInset), kBarHeight, h);
+    rects.progress
+        = fromBottom(kBarInset, kBarBottom, std::max(0, w - 2 * kBarInset), kBarHeight, h);
     rects.elapsed = fromBottom(kElapsedLeft, kTimeBottom, kTimeWidth, kTimeHeight, h);
     rects.remaining = fromBottom(w - kRemainingFromRight, kTimeBottom, kTimeWidth, kTimeHeight, h);
     const int buttonTop = (h - kButtonSize) / 2;
@@ -327,9 +328,9 @@ void ZVPlayerView::paintEvent(QPaintEvent *)
     if (!_started)
         return;
     paintProgress(painter, rects);
-    paintButton(painter, rects.buy,
-                image(_buyHighlighted ? QStringLiteral("buy_highlighted_13")
-                                      : QStringLiteral("buy_13")));
+    paintButton(
+        painter, rects.buy,
+        image(_buyHighlighted ? QStringLiteral("buy_highlighted_13") : QStringLiteral("buy_13")));
     const bool spinning = isAnimatingProgress();
     const QString info = spinning               ? QStringLiteral("playlist_progress_13")
                          : _playlistHighlighted ? QStringLiteral("playlist_highlighted_13")
@@ -391,8 +392,7 @@ void ZVPlayerView::paintButton(QPainter &painter, const QRect &rect, const QImag
     painter.save();
     painter.translate(QRectF(rect).center());
     painter.rotate(rotation);
-    painter.drawImage(QRectF(-rect.width() / 2.0, -rect.height() / 2.0, rect.width(),
-                             rect.height()),
-                      picture);
+    painter.drawImage(
+        QRectF(-rect.width() / 2.0, -rect.height() / 2.0, rect.width(), rect.height()), picture);
     painter.restore();
 }

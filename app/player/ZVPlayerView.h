@@ -104,8 +104,7 @@ private:
     void setHoveringName(bool hovering);
     void paintName(QPainter &painter, const Layout &rects);
     void paintProgress(QPainter &painter, const Layout &rects);
-    void paintButton(QPainter &painter, const QRect &rect, const QImage &image,
-                     qreal rotation = 0);
+    void paintButton(QPainter &painter, const QRect &rect, const QImage &image, qreal rotation = 0);
 
     ZVPlayer &_player;
     ZVTrackPtr _currentTrack;

@@ -425,8 +425,8 @@ bool ZVPlaylist::load()
     if (error || rows.metaType() != QMetaType::fromType<QVariantList>()) {
         qCWarning(lcPlayer).noquote()
             << QStringLiteral("Ignoring unreadable playlist %1 - %2")
-                   .arg(_filePath, error ? error.localizedDescription()
-                                         : QStringLiteral("no list of items"));
+                   .arg(_filePath,
+                        error ? error.localizedDescription() : QStringLiteral("no list of items"));
         return false;
     }
     QList<ZVPlaylistItemPtr> items;

@@ -23,10 +23,10 @@ void ZVPlaylistItem::registerArchiveClass()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        zv::ArchiveRegistry::registerClass(
-            kArchiveClassName, [](zv::KeyedUnarchiver &coder) -> zv::ArchivablePtr {
-                return std::make_shared<ZVPlaylistItem>(coder);
-            });
+        zv::ArchiveRegistry::registerClass(kArchiveClassName,
+                                           [](zv::KeyedUnarchiver &coder) -> zv::ArchivablePtr {
+                                               return std::make_shared<ZVPlaylistItem>(coder);
+                                           });
     });
 }
 

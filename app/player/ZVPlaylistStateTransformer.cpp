@@ -26,9 +26,8 @@ QVariant ZVPlaylistStateTransformer::transformedValue(const QVariant &value) con
     switch (item->state()) {
     case ZVPlaylistItem::Playing:
         zvInitPlayerResources();
-        return zvImageNamed(_player && _player->isPlaying()
-                                ? QStringLiteral("now_playing_16")
-                                : QStringLiteral("playing_16"));
+        return zvImageNamed(_player && _player->isPlaying() ? QStringLiteral("now_playing_16")
+                                                            : QStringLiteral("playing_16"));
     case ZVPlaylistItem::Played:
         return ZVIndicatorImage::purpleIndicator();
     case ZVPlaylistItem::Pending:

@@ -112,12 +112,19 @@ void ZVPlaylistWindow::setupPlaylistTableView()
     table->addColumn(artwork);
     auto *name = new ZVTrackNameCell;
     name->setAction([this](ZVTableView *) { showRelease(_tableView); });
-    table->addColumn({kTrackColumn, tr("Track Name / Mix Name"), QStringLiteral("track"), {}, name,
-                      220});
-    table->addColumn({kArtistColumn, tr("Artist / Remixer"), QStringLiteral("track"), {},
-                      new ZVArtistRemixerCell, 180});
+    table->addColumn(
+        {kTrackColumn, tr("Track Name / Mix Name"), QStringLiteral("track"), {}, name, 220});
+    table->addColumn({kArtistColumn,
+                      tr("Artist / Remixer"),
+                      QStringLiteral("track"),
+                      {},
+                      new ZVArtistRemixerCell,
+                      180});
     auto *buy = new ZVBuyButtonDelegate;
-    buy->setAction([this](QAbstractItemView *, const QModelIndex &) { buyTrack(_tableView); });
+    buy->setAction([this](QAbstractItemView *, const QModelIndex &index) {
+        if (const ZVTrackPtr track = trackAtRow(index.row()))
+            ZVCrateUtils::addItemToDefaultCrate(track, false);
+    });
     table->addColumn({kBuyColumn, tr("Buy"), QStringLiteral("track"),
                       QStringLiteral("ZVPriceTransformer"), buy, 56, 40});
     table->setHeaderImageNamed(QStringLiteral("played_header_16"), kStateColumn);
@@ -144,10 +151,9 @@ void ZVPlaylistWindow::setupPlaylistTableView()
             if (sources && sources->mainContext() && notification.object == sources->mainContext())
                 managedObjectContextDidChange(notification);
         }));
-    _observers.append(center.addObserver(kOfInterestMatchCriteriaDidChange, nullptr, this,
-                                         [this](const zv::Notification &) {
-                                             ofInterestMatchCriteriaDidChange();
-                                         }));
+    _observers.append(center.addObserver(
+        kOfInterestMatchCriteriaDidChange, nullptr, this,
+        [this](const zv::Notification &) { ofInterestMatchCriteriaDidChange(); }));
     connect(&_playlist, &ZVPlaylist::rowsDidChange, _tableView->viewport(),
             qOverload<>(&QWidget::update));
 }
@@ -308,16 +314,15 @@ bool ZVPlaylistWindow::tableCellIsEnabled(ZVTableView *, const QString &columnId
     return track && ZVItemState::canPurchase(*track);
 }
 
-void ZVPlaylistWindow::tableWillDisplayCell(ZVTableView *, const QString &columnIdentifier,
-                                            int row)
+void ZVPlaylistWindow::tableWillDisplayCell(ZVTableView *, const QString &columnIdentifier, int row)
 {
     if (columnIdentifier != kArtworkColumn)
         return;
     const ZVTrackPtr track = trackAtRow(row);
     if (!track || !track->displayImage().isNull() || _artworkLoads.contains(track.get()))
         return;
-    auto loader = ZVImageLoader::imageLoaderWithItem(
-        track, QSizeF(kArtworkSize, kArtworkSize), QStringLiteral("release"), this);
+    auto loader = ZVImageLoader::imageLoaderWithItem(track, QSizeF(kArtworkSize, kArtworkSize),
+                                                     QStringLiteral("release"), this);
     _artworkLoads.insert(track.get(), loader);
     loader->startLoad();
 }

@@ -5,8 +5,8 @@
 
 #include <QDBusArgument>
 #include <QDBusError>
-#include <QDBusMetaType>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
@@ -115,11 +115,11 @@ quint32 DesktopNotifier::notify(const QString &title, const QString &text,
     if (!icon.isNull()) {
         static const QMetaType registered = qDBusRegisterMetaType<NoticeImage>();
         Q_UNUSED(registered)
-        hints.insert(QStringLiteral("image-data"),
-                     QVariant::fromValue(NoticeImage{icon.convertToFormat(QImage::Format_RGBA8888)}));
+        hints.insert(
+            QStringLiteral("image-data"),
+            QVariant::fromValue(NoticeImage{icon.convertToFormat(QImage::Format_RGBA8888)}));
     }
-    call.setArguments(
-        {kApplicationName, uint(0), QString(), title, text, actions, hints, int(-1)});
+    call.setArguments({kApplicationName, uint(0), QString(), title, text, actions, hints, int(-1)});
     auto *watcher
         = new QDBusPendingCallWatcher(_connection.asyncCall(call, kNotifyTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

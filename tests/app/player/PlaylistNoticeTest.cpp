@@ -71,8 +71,8 @@ TEST_F(PlaylistNoticeTest, TitleAndDescriptionOfTheTrack)
         QString summary;
         QString body;
     } cases[] = {
-        {"name and mix", track(1, QStringLiteral("Night Drive"), QStringLiteral("Dub"),
-                               {artist, remixer}),
+        {"name and mix",
+         track(1, QStringLiteral("Night Drive"), QStringLiteral("Dub"), {artist, remixer}),
          QStringLiteral("Night Drive - Dub"), QStringLiteral("by Mira Vale")},
         {"empty mix", track(2, QStringLiteral("Night Drive"), QString(), {artist}),
          QStringLiteral("Night Drive"), QStringLiteral("by Mira Vale")},

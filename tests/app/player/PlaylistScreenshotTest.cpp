@@ -83,7 +83,8 @@ TEST(PlayerScreenshots, PlaylistWindowWithRowsInEveryState)
         return performer(QString::fromUtf8(name), QStringLiteral("Remixer"));
     };
     const QList<ZVTrackPtr> tracks = {
-        track(1, QStringLiteral("Night Drive"), QStringLiteral("Original Mix"), {artist("Mira Vale")}),
+        track(1, QStringLiteral("Night Drive"), QStringLiteral("Original Mix"),
+              {artist("Mira Vale")}),
         track(2, QStringLiteral("Glass Harbour"), QStringLiteral("Dub"),
               {artist("Tessel"), remixer("Ode")}),
         track(3, QStringLiteral("Low Sun"), QStringLiteral("Extended Mix"), {artist("Kato Brin")}),

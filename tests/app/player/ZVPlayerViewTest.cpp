@@ -77,8 +77,8 @@ TEST_F(PlayerViewTest, TrackText)
 {
     const auto artist = performer(QStringLiteral("Mira Vale"), QStringLiteral("Artist"));
     const auto remixer = performer(QStringLiteral("Ode"), QStringLiteral("Remixer"));
-    EXPECT_EQ(ZVPlayerView::textForTrack(track(1, QStringLiteral("Night"), QStringLiteral("Dub"),
-                                               {artist, remixer})),
+    EXPECT_EQ(ZVPlayerView::textForTrack(
+                  track(1, QStringLiteral("Night"), QStringLiteral("Dub"), {artist, remixer})),
               QStringLiteral("Mira Vale and Ode - Night (Dub)"));
     EXPECT_EQ(ZVPlayerView::textForTrack(track(1, QStringLiteral("Night"), QString(), {artist})),
               QStringLiteral("Mira Vale - Night"))

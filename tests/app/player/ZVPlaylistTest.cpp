@@ -1,9 +1,9 @@
 // The playlist against the real player on the sample store's previews (audio into fakesink):
 // row states, trimming, navigation and removal; and "Playlist.data" read and written by
 // Python's plistlib.
+#include "ZVPlaylist.h"
 #include "ZVPlayer.h"
 #include "ZVPlayerHistory.h"
-#include "ZVPlaylist.h"
 #include "ZVPlaylistDelegate.h"
 #include "ZVRelease.h"
 #include "ZVTrack.h"
@@ -110,16 +110,26 @@ TEST_F(PlaylistTest, StatesFollowTheCurrentRow)
     } steps[] = {
         {"added", [] {}, 0, {kPlaying, kPending, kPending, kPending, kPending}},
         // The second row shares the playing track but is not the current row.
-        {"jump to the fourth row", [&] { playlist.playItem(row(3)); }, 3,
+        {"jump to the fourth row",
+         [&] { playlist.playItem(row(3)); },
+         3,
          {kPlayed, kNotPlayed, kNotPlayed, kPlaying, kPending}},
-        {"previous", [&] { playlist.playPreviousTrack(); }, 2,
+        {"previous",
+         [&] { playlist.playPreviousTrack(); },
+         2,
          {kPlayed, kNotPlayed, kPlaying, kPending, kPending}},
-        {"next passes a row played once", [&] { playlist.playNextTrack(); }, 3,
+        {"next passes a row played once",
+         [&] { playlist.playNextTrack(); },
+         3,
          {kPlayed, kNotPlayed, kPlayed, kPlaying, kPending}},
-        {"next to the last row", [&] { playlist.playNextTrack(); }, 4,
+        {"next to the last row",
+         [&] { playlist.playNextTrack(); },
+         4,
          {kPlayed, kNotPlayed, kPlayed, kPlayed, kPlaying}},
         // The list runs out: nothing plays, the skipped row waits again.
-        {"next at the end", [&] { playlist.playNextTrack(); }, -1,
+        {"next at the end",
+         [&] { playlist.playNextTrack(); },
+         -1,
          {kPlayed, kPending, kPlayed, kPlayed, kPlayed}},
     };
     for (const auto &step : steps) {
@@ -331,9 +341,9 @@ TEST_F(PlaylistTest, TheFileKeepsRowsAndWhereTheQueueStood)
 TEST_F(PlaylistTest, AFileWrittenByPlistlibLoadsAndBadFilesLeaveTheListAlone)
 {
     QByteArray err;
-    ASSERT_EQ(zv::test::runProcess(zv::test::systemPython(),
-                                   {QStringLiteral("-c"), QString::fromUtf8(kWriteScript), filePath},
-                                   nullptr, &err),
+    ASSERT_EQ(zv::test::runProcess(
+                  zv::test::systemPython(),
+                  {QStringLiteral("-c"), QString::fromUtf8(kWriteScript), filePath}, nullptr, &err),
               0)
         << err.constData();
     ASSERT_TRUE(playlist.load());

@@ -125,7 +125,7 @@ TEST_F(PlaylistWindowTest, DropsOfItsOwnRowsMoveThemWhereDropped)
     {
         const char *name;
         QList<int> dragged;
-        int row; // the row under the drop; -1 below the last row
+        int row;    // the row under the drop; -1 below the last row
         bool onTop; // at the row's top edge, else well inside it
         Ids order;
     } cases[] = {
@@ -235,9 +235,9 @@ TEST_F(PlaylistWindowTest, BuyCellsStateToolTipsAndTheBuyMenu)
 
     playlist.playItem(playlist.items().at(3));
     playlist.controller()->setSelectionIndexes({});
-    const QStringList expected = {QStringLiteral("Played"), QStringLiteral("Not Played"),
-                                  QStringLiteral("Not Played"), QStringLiteral("Playing"),
-                                  QStringLiteral("Pending")};
+    const QStringList expected
+        = {QStringLiteral("Played"), QStringLiteral("Not Played"), QStringLiteral("Not Played"),
+           QStringLiteral("Playing"), QStringLiteral("Pending")};
     for (int row = 0; row < expected.size(); ++row)
         EXPECT_EQ(window->tableToolTip(table, ZVPlaylistWindow::kStateColumn, row),
                   expected.at(row))
@@ -257,7 +257,8 @@ TEST_F(PlaylistWindowTest, BuyCellsStateToolTipsAndTheBuyMenu)
 TEST_F(PlaylistWindowTest, CrateEntriesOfListedTracksAndNewRulesRedraw)
 {
     const auto insert = [&](const ZVTrackPtr &t) {
-        zv::ManagedObjectPtr entry = context->insertNewObjectForEntity(QStringLiteral("TrackInCrate"));
+        zv::ManagedObjectPtr entry
+            = context->insertNewObjectForEntity(QStringLiteral("TrackInCrate"));
         entry->setValue(t->identifier(), QStringLiteral("identifier"));
         entry->setValue(zvObjectVariant(t), QStringLiteral("object"));
         EXPECT_TRUE(context->save());
@@ -274,8 +275,8 @@ TEST_F(PlaylistWindowTest, CrateEntriesOfListedTracksAndNewRulesRedraw)
 
     const ZVTrackPtr first = playlist.items().first()->track();
     first->setStoredRelevance(2);
-    zv::NotificationCenter::defaultCenter().post(QStringLiteral("ZVOfInterestMatchCriteriaDidChange"),
-                                                 nullptr);
+    zv::NotificationCenter::defaultCenter().post(
+        QStringLiteral("ZVOfInterestMatchCriteriaDidChange"), nullptr);
     EXPECT_EQ(window->redrawCount(), before + 3);
     EXPECT_EQ(first->storedRelevance(), 0) << "to be computed again";
 }
