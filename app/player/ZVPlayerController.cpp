@@ -14,11 +14,9 @@
 #include "ZVRelease.h"
 #include "ZVReleaseAccessor.h"
 #include "ZVTableView.h"
-#include "ZVTheme.h"
 #include "ZVTransportButton.h"
 #include "ZVTrack.h"
 #include "ZVTrackContainer.h"
-#include "ZVView.h"
 
 #include "foundation/UserDefaults.h"
 
@@ -146,9 +144,8 @@ QWidget *ZVPlayerController::playerContainerView()
 {
     if (_playerContainerView)
         return _playerContainerView;
-    auto *container = new ZVView;
+    auto *container = new QWidget; // transparent: the title bar shows round the caps
     container->setObjectName(QStringLiteral("playerContainerView"));
-    container->setBackgroundColour(ZVTheme::theme().tableRowBackgroundColours().value(0));
     container->setMinimumWidth(kDisplayMinimumWidth);
     container->setFixedHeight(kDisplayHeight);
     container->resize(kDisplayWidth, kDisplayHeight);
