@@ -32,3 +32,10 @@ zv_add_bus_test(downloads_lists_test TARGET downloads_lists_test LABEL downloads
 zv_add_xvfb_test(downloads_screens_test LABEL downloads
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/DownloadScreensTest.cpp
     LIBS zvdownloads zvplayer Qt6::Test)
+
+# Showing files in the file manager, with a fake FileManager1 on the test's own bus.
+zv_add_bus_executable(downloads_file_manager_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/FileManagerTest.cpp
+    LIBS zvdesktop Qt6::Test)
+zv_add_bus_test(downloads_file_manager_test TARGET downloads_file_manager_test LABEL downloads
+    NO_SECRET_SERVICE)
