@@ -79,11 +79,11 @@ class Writer:
             self.classes[names[0]] = self.add({"$classname": names[0], "$classes": list(names)})
         return self.classes[names[0]]
 
-    def decimal(self, mantissa, exponent):
+    def decimal(self, value, exponent):
         return self.add({"$class": self.cls("NSDecimalNumber", "NSNumber", "NSValue", "NSObject"),
-                         "NS.mantissa": struct.pack("<Q", mantissa) + b"\0" * 8,
-                         "NS.mantissa.bo": 1, "NS.exponent": exponent, "NS.length": 1,
-                         "NS.negative": False, "NS.compact": True})
+                         "NS.mantissa": struct.pack("<Q", abs(value)) + b"\0" * 8,
+                         "NS.mantissa.bo": 1, "NS.exponent": exponent, "NS.length": 4,
+                         "NS.negative": value < 0, "NS.compact": True})
 
     def record(self, names, fields):
         uid = self.add(None)

@@ -2,3 +2,11 @@
 zv_add_test(crates_sharing_client_test LABEL crates
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/QFAccessorTest.cpp
     LIBS zvcratesharing)
+
+# Crate files: export and import against the sample store, on a private bus whose file
+# manager is the test's own.
+include(${PROJECT_SOURCE_DIR}/tests/platform/desktop/keyring.cmake)
+zv_add_bus_executable(crates_files_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateFilesTest.cpp
+    LIBS zvcrates zvshell)
+zv_add_bus_test(crates_files_test TARGET crates_files_test LABEL crates NO_SECRET_SERVICE)
