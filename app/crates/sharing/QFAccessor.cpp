@@ -180,9 +180,9 @@ void QFAccessor::processRequest(const Request &request)
         http.headers.set("Content-type", "application/x-www-form-urlencoded");
         http.body = request.body;
     }
-    zv::HttpTransferOptions options;
-    options.isCancelled = [this] { return _cancelled.load(); };
-    const zv::HttpResponse response = zv::HttpClient::send(http, options);
+    // A cancelled request still runs to its end (the service may act on it); only its answer
+    // is dropped.
+    const zv::HttpResponse response = zv::HttpClient::send(http);
     _running = false;
     if (response.isFailure()) {
         ZV_LOG_CLASS(lcCrateSharing, kClassName, QStringLiteral("processRequest:"),

@@ -10,3 +10,11 @@ zv_add_bus_executable(crates_files_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateFilesTest.cpp
     LIBS zvcrates zvshell)
 zv_add_bus_test(crates_files_test TARGET crates_files_test LABEL crates NO_SECRET_SERVICE)
+
+# Sharing a crate through the stand-in, also with a local time zone east of UTC.
+zv_add_test(crates_share_test LABEL crates
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateShareTest.cpp
+    LIBS zvcrates zvshell)
+add_test(NAME crates_share_tokyo_test COMMAND crates_share_test)
+set_tests_properties(crates_share_tokyo_test PROPERTIES
+    LABELS crates TIMEOUT 300 ENVIRONMENT "${ZV_TEST_ENVIRONMENT};TZ=Asia/Tokyo")
