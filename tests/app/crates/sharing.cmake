@@ -18,3 +18,9 @@ zv_add_test(crates_share_test LABEL crates
 add_test(NAME crates_share_tokyo_test COMMAND crates_share_test)
 set_tests_properties(crates_share_tokyo_test PROPERTIES
     LABELS crates TIMEOUT 300 ENVIRONMENT "${ZV_TEST_ENVIRONMENT};TZ=Asia/Tokyo")
+
+# The summary views, the format cell and the crate file and sharing sheets, drawn by a real X
+# server and saved under screenshots/.
+zv_add_xvfb_test(crates_summary_screenshot_test LABEL crates
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateSummaryScreenshotTest.cpp
+    LIBS zvcrates zvshell)
