@@ -1,0 +1,3 @@
+#include "ZVCrateTableView.h"
+
+ZVCrateTableView::~ZVCrateTableView() = default;
