@@ -275,8 +275,11 @@ void ZVCrateImportController::processSharedCrate(const QVariantMap &answer)
 bool ZVCrateImportController::createCrateWithName(const QString &name)
 {
     _crate = hooks().crateMaker ? hooks().crateMaker(name) : makeCrateInContext(name);
-    if (_crate)
+    if (_crate) {
+        if (zv::ManagedObjectContext *context = _crate->managedObjectContext())
+            ZVExtensions::save(*context);
         return true;
+    }
     showErrorWithMessage(tr("Crate import failed"), tr("Unable to create a new crate."));
     return false;
 }

@@ -3,6 +3,7 @@
 // the invalid files, the checks of every item against the sample store, and cancelling.
 #include "CrateStoreFixture.h"
 
+#include "ZVCrateController.h"
 #include "ZVCrateExportController.h"
 #include "ZVCrateImportController.h"
 
@@ -438,6 +439,51 @@ TEST_F(CrateFilesTest, CancelledImportRemovesItsOwnCrate)
     EXPECT_TRUE(crateNamed(QStringLiteral("Current")));
     EXPECT_TRUE(all("TrackInCrate").isEmpty());
     EXPECT_TRUE(dialogs.isEmpty());
+}
+
+TEST_F(CrateFilesTest, TheCrateScreenStartsTheTasksAndKeepsOneFileImport)
+{
+    ZVCrateController &controller = ZVCrateController::sharedInstance();
+    const zv::ManagedObjectPtr current = crate(QStringLiteral("Current"));
+    ZVCrateUtils::addToCrate(current, item<ZVTrack>(11));
+    controller.setCrate(current);
+    controller.updateCrateView();
+    ASSERT_TRUE(controller.summaryBar());
+    EXPECT_EQ(controller.summaryBar()->crate(), current);
+
+    // Export of the current crate, through the save panel.
+    const QString exported = folder + QStringLiteral("/current.crate");
+    ZVCrateExportController::setSavePanel([&](const QString &, const QString &) { return exported; });
+    defaults().setBool(true, QStringLiteral("supressCrateExportedAlert"));
+    controller.exportCrate(nullptr);
+    ZV_WAIT_UNTIL(QFileInfo::exists(exported));
+
+    // A file import runs; a second file meanwhile is ignored, a dialog import is not.
+    const QString first = folder + QStringLiteral("/first.crate");
+    const QString second = folder + QStringLiteral("/second.crate");
+    const QString third = folder + QStringLiteral("/third.crate");
+    writeFixture(first, {{"name", "First"},
+                         {"items", QJsonArray{QJsonObject{{"id", trackIds[0]}},
+                                              QJsonObject{{"id", trackIds[1]}}}}});
+    writeFixture(second, {{"name", "Second"}, {"items", QJsonArray{}}});
+    writeFixture(third, {{"name", "Third"}, {"items", QJsonArray{}}});
+    controller.importCrateFromFile(first);
+    QPointer<ZVCrateImportController> kept = controller.crateImportController();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->isRunning());
+    controller.importCrateFromFile(second);
+    EXPECT_EQ(controller.crateImportController(), kept.data());
+    EXPECT_FALSE(crateNamed(QStringLiteral("Second")));
+    ZVCrateImportController::setOpenPanel([&] { return third; });
+    controller.importCrate(nullptr);
+    ZVCrateImportController::setOpenPanel({});
+    EXPECT_TRUE(crateNamed(QStringLiteral("Third")));
+    EXPECT_EQ(controller.crateImportController(), kept.data());
+    ZV_WAIT_UNTIL(!kept->isRunning());
+    EXPECT_EQ(entriesOf(crateNamed(QStringLiteral("First"))).size(), 2);
+    controller.importCrateFromFile(second);
+    EXPECT_TRUE(crateNamed(QStringLiteral("Second")));
+    controller.setCrate(nullptr);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "CrateFixture.h"
 
 #include "ZVCrateCategoryView.h"
+#include "ZVCrateController.h"
 #include "ZVCrateExportController.h"
 #include "ZVCrateFormatCell.h"
 #include "ZVCrateImportController.h"
@@ -14,6 +15,7 @@
 #include "ZVCrateValueTransformer.h"
 
 #include "ZVTheme.h"
+#include "ZVView.h"
 
 #include "ZVChart.h"
 #include "ZVRelease.h"
@@ -244,6 +246,27 @@ TEST_F(CrateSummaryTest, TaskSheetsAsTheyAppear)
     dialog->show();
     ZV_WAIT_UNTIL(dialog->isVisible());
     save(*dialog, "crate-import-not-imported.png");
+}
+
+TEST_F(CrateSummaryTest, TheCrateScreenShowsTheSummaryBar)
+{
+    ZVCrateController &controller = ZVCrateController::sharedInstance();
+    const zv::ManagedObjectPtr made = pricedCrate();
+    controller.setCrate(made);
+    controller.updateCrateView();
+    QWidget *screen = controller.view();
+    ASSERT_TRUE(screen);
+    QWidget *previous = window.takeCentralWidget();
+    window.setCentralWidget(screen);
+    screen->show();
+    EXPECT_TRUE(controller.summaryBar()->isVisible());
+    EXPECT_TRUE(controller.summaryBar()->summaryLabel()->text().endsWith(QStringLiteral("Total: $23.48")));
+    saveWindow("crate-screen-summary-bar.png");
+    // The screen stays the controller's.
+    window.takeCentralWidget();
+    screen->setParent(nullptr);
+    window.setCentralWidget(previous);
+    controller.setCrate(nullptr);
 }
 
 } // namespace
