@@ -157,9 +157,9 @@ void ZVCrateImportController::importCrate()
     importCrateFromFile(path);
 }
 
-void ZVCrateImportController::importCrateFromFile(const QString &path)
+bool ZVCrateImportController::readCrateFile(const QString &path, QString *name,
+                                            QList<ZVOrderItemPtr> *items)
 {
-    _running = true;
     QVariant root;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
@@ -174,24 +174,36 @@ void ZVCrateImportController::importCrateFromFile(const QString &path)
     const QVariantMap map = root.metaType() == QMetaType::fromType<QVariantMap>()
                                 ? root.toMap()
                                 : QVariantMap();
-    const QVariant items = map.value(QStringLiteral("items"));
+    const QVariant lines = map.value(QStringLiteral("items"));
     if (!map.contains(QStringLiteral("name")) || !map.contains(QStringLiteral("version"))
-        || items.metaType() != QMetaType::fromType<QVariantList>()) {
+        || lines.metaType() != QMetaType::fromType<QVariantList>())
+        return false;
+    *name = map.value(QStringLiteral("name")).toString();
+    items->clear();
+    for (const QVariant &value : lines.toList()) {
+        // Objects of other classes are left out.
+        const auto line = std::dynamic_pointer_cast<ZVOrderItem>(zv::archivableFromVariant(value));
+        if (line && itemOfLine(line))
+            items->append(line);
+    }
+    return true;
+}
+
+void ZVCrateImportController::importCrateFromFile(const QString &path)
+{
+    _running = true;
+    QString name;
+    if (!readCrateFile(path, &name, &_itemsToImport)) {
         showErrorWithMessage(
             tr("Crate import failed"),
             tr("The file %1 does not appear to be a valid Zarvel crate export file.").arg(path));
         end();
         return;
     }
-    if (!createCrateWithName(map.value(QStringLiteral("name")).toString())) {
+    if (!createCrateWithName(name)) {
+        _itemsToImport.clear();
         end();
         return;
-    }
-    for (const QVariant &value : items.toList()) {
-        // Objects of other classes are left out.
-        const auto line = std::dynamic_pointer_cast<ZVOrderItem>(zv::archivableFromVariant(value));
-        if (line && itemOfLine(line))
-            _itemsToImport.append(line);
     }
     showSheet();
     setDeterminate(100.0 * double(_itemsToImport.size()));

@@ -49,6 +49,11 @@ public:
     void importSharedCrateWithIdentifier(const QString &identifier);
 
     bool isRunning() const { return _running; }
+
+    // Reads a crate file (a keyed archive read with the limits for outside input, whose root
+    // dictionary holds "name", "version" and an array "items"): its name and its order items
+    // of the three kinds. False for anything else.
+    static bool readCrateFile(const QString &path, QString *name, QList<ZVOrderItemPtr> *items);
     bool isDone() const { return _done; }
     zv::ManagedObjectPtr crate() const { return _crate; }
     QList<NotImported> itemsNotImported() const { return _itemsNotImported; }
