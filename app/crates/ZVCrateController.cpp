@@ -1431,6 +1431,7 @@ void ZVCrateController::importCrateFromFile(const QString &path)
 {
     if (_crateImportController && _crateImportController->isRunning())
         return;
+    qCInfo(lcCrates).noquote() << QStringLiteral("Importing crate file %1").arg(path);
     delete _crateImportController.data();
     _crateImportController = newImportController(this);
     _crateImportController->importCrateFromFile(path);
@@ -1440,6 +1441,7 @@ void ZVCrateController::importSharedCrateWithIdentifier(const QString &identifie
 {
     if (_crateImportController && _crateImportController->isRunning())
         return;
+    qCInfo(lcCrates).noquote() << QStringLiteral("Importing shared crate %1").arg(identifier);
     delete _crateImportController.data();
     _crateImportController = newImportController(this);
     _crateImportController->importSharedCrateWithIdentifier(identifier);
