@@ -441,6 +441,55 @@ TEST_F(CrateFilesTest, CancelledImportRemovesItsOwnCrate)
     EXPECT_TRUE(dialogs.isEmpty());
 }
 
+TEST_F(CrateFilesTest, ASharedCrateTakesTheDefaultFormatAndABadOneMakesNoCrate)
+{
+    const QString key = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+    defaults().setString(store().baseUrl() + QStringLiteral("/crate-sharing"),
+                         QStringLiteral("crateSharingUrl"));
+    defaults().setString(key, QStringLiteral("crateSharingKey"));
+    defaults().setString(QStringLiteral("mp4"), QStringLiteral("defaultAudioFormat"));
+    const QJsonObject document{
+        {"name", "Shared"},
+        {"version", "1.0"},
+        {"tracks", QJsonArray{QJsonObject{{"id", trackIds[0]}, {"name", "One"}, {"type", "track"}}}},
+        {"releases", QJsonArray{}},
+        {"charts", QJsonArray{}}};
+    store().controlRoute(
+        "POST", QStringLiteral("/crate-sharing"),
+        {{"clear", true},
+         {"key", key},
+         {"seed",
+          QJsonArray{QJsonObject{{"id", "good"},
+                                 {"content", QString::fromUtf8(QJsonDocument(document).toJson())}},
+                     QJsonObject{{"id", "array"}, {"content", "[1, 2]"}},
+                     QJsonObject{{"id", "nameless"}, {"content", "{\"tracks\": []}"}},
+                     QJsonObject{{"id", "text"}, {"content", "not json"}}}}});
+    {
+        ZVCrateImportController importer;
+        importer.importSharedCrateWithIdentifier(QStringLiteral("good"));
+        EXPECT_TRUE(importer.isRunning());
+        ZV_WAIT_UNTIL(importer.isDone());
+    }
+    ASSERT_TRUE(crateNamed(QStringLiteral("Shared")));
+    EXPECT_EQ(entriesOf(crateNamed(QStringLiteral("Shared"))),
+              QStringList{QStringLiteral("%1 mp4").arg(trackIds[0])});
+    EXPECT_TRUE(alerts.empty());
+
+    for (const char *identifier : {"array", "nameless", "text", "missing"}) {
+        SCOPED_TRACE(identifier);
+        alerts.clear();
+        const int crates = int(all("VirtualCrate").size());
+        ZVCrateImportController importer;
+        importer.importSharedCrateWithIdentifier(QString::fromLatin1(identifier));
+        ZV_WAIT_UNTIL(importer.isDone());
+        EXPECT_EQ(int(all("VirtualCrate").size()), crates);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("Failed to import shared crate"));
+    }
+    defaults().removeObjectForKey(QStringLiteral("crateSharingUrl"));
+    defaults().removeObjectForKey(QStringLiteral("crateSharingKey"));
+}
+
 TEST_F(CrateFilesTest, TheCrateScreenStartsTheTasksAndKeepsOneFileImport)
 {
     ZVCrateController &controller = ZVCrateController::sharedInstance();
