@@ -52,8 +52,7 @@ Hooks &hooks()
 
 QString runSavePanel(const QString &folder, const QString &name)
 {
-    QFileDialog dialog(ZVCrateEnvironment::window(),
-                       ZVCrateExportController::tr("Export Crate"));
+    QFileDialog dialog(ZVCrateEnvironment::window(), ZVCrateExportController::tr("Export Crate"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(kZVCrateFileExtension);
@@ -117,8 +116,8 @@ void ZVCrateExportController::exportCrate(const zv::ManagedObjectPtr &crate)
     QString folder = hooks().lastFolder;
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = hooks().savePanel ? hooks().savePanel(folder, name)
-                                           : runSavePanel(folder, name);
+    const QString path
+        = hooks().savePanel ? hooks().savePanel(folder, name) : runSavePanel(folder, name);
     if (path.isEmpty()) {
         end();
         return;
@@ -127,12 +126,12 @@ void ZVCrateExportController::exportCrate(const zv::ManagedObjectPtr &crate)
     exportCrateToFile(crate, path);
 }
 
-QList<ZVCrateExportController::Entry> ZVCrateExportController::entriesOfCrate(
-    const zv::ManagedObject &crate)
+QList<ZVCrateExportController::Entry>
+ZVCrateExportController::entriesOfCrate(const zv::ManagedObject &crate)
 {
     QList<Entry> entries;
-    const std::pair<const char *, Kind> relations[] = {
-        {"tracks", Kind::Track}, {"releases", Kind::Release}, {"charts", Kind::Chart}};
+    const std::pair<const char *, Kind> relations[]
+        = {{"tracks", Kind::Track}, {"releases", Kind::Release}, {"charts", Kind::Chart}};
     for (const auto &[relation, kind] : relations) {
         for (const zv::ManagedObjectPtr &entry :
              crate.objectsForKey(QString::fromLatin1(relation))) {
@@ -224,8 +223,7 @@ void ZVCrateExportController::exportCrateToFile(const zv::ManagedObjectPtr &crat
             failure = error.localizedDescription();
         } else {
             QSaveFile out(file);
-            if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size()
-                || !out.commit())
+            if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
                 failure = out.errorString();
         }
         if (!failure.isEmpty()) {
@@ -264,9 +262,8 @@ void ZVCrateExportController::finishExport()
     zv::Alert alert;
     alert.setStyle(zv::Alert::Informational);
     alert.setMessageText(tr("Crate exported successfully"));
-    alert.setInformativeText(
-        tr("The crate \"%1\" has been successfully exported to the file %2.")
-            .arg(_crateName, QDir::toNativeSeparators(_file)));
+    alert.setInformativeText(tr("The crate \"%1\" has been successfully exported to the file %2.")
+                                 .arg(_crateName, QDir::toNativeSeparators(_file)));
     alert.addButton(tr("Do Nothing"));
     alert.addButton(tr("Show in Finder..."));
     alert.addButton(tr("Email Crate..."));
@@ -284,7 +281,8 @@ void ZVCrateExportController::finishExport()
 void ZVCrateExportController::showExportedCrateInFinder()
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(_file).toString()} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -296,12 +294,11 @@ void ZVCrateExportController::showExportedCrateInFinder()
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     const QString folder = QFileInfo(_file).absolutePath();
     const QString open = hooks().open;
-    connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-            [watcher, folder, open] {
-                if (watcher->isError())
-                    QProcess::startDetached(open, {folder});
-                watcher->deleteLater();
-            });
+    connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder, open] {
+        if (watcher->isError())
+            QProcess::startDetached(open, {folder});
+        watcher->deleteLater();
+    });
 }
 
 void ZVCrateExportController::openFolder()
@@ -312,9 +309,8 @@ void ZVCrateExportController::openFolder()
 void ZVCrateExportController::emailExportedCrate()
 {
     // An argument list, never a shell: the crate's name reaches the tool as one argument.
-    if (!QProcess::startDetached(hooks().mail,
-                                 {QStringLiteral("--subject"), _crateName,
-                                  QStringLiteral("--attach"), _file}))
+    if (!QProcess::startDetached(hooks().mail, {QStringLiteral("--subject"), _crateName,
+                                                QStringLiteral("--attach"), _file}))
         showExportedCrateInFinder();
 }
 

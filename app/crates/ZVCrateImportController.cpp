@@ -171,9 +171,8 @@ bool ZVCrateImportController::readCrateFile(const QString &path, QString *name,
         if (error)
             root = QVariant();
     }
-    const QVariantMap map = root.metaType() == QMetaType::fromType<QVariantMap>()
-                                ? root.toMap()
-                                : QVariantMap();
+    const QVariantMap map
+        = root.metaType() == QMetaType::fromType<QVariantMap>() ? root.toMap() : QVariantMap();
     const QVariant lines = map.value(QStringLiteral("items"));
     if (!map.contains(QStringLiteral("name")) || !map.contains(QStringLiteral("version"))
         || lines.metaType() != QMetaType::fromType<QVariantList>())
@@ -242,9 +241,8 @@ void ZVCrateImportController::processSharedCrate(const QVariantMap &answer)
     const QVariant parsed = content.metaType() == QMetaType::fromType<QString>()
                                 ? zv::readJson(content.toString().toUtf8(), &error)
                                 : QVariant();
-    const QVariantMap document = parsed.metaType() == QMetaType::fromType<QVariantMap>()
-                                     ? parsed.toMap()
-                                     : QVariantMap();
+    const QVariantMap document
+        = parsed.metaType() == QMetaType::fromType<QVariantMap>() ? parsed.toMap() : QVariantMap();
     if (document.value(QStringLiteral("name")).metaType() != QMetaType::fromType<QString>()) {
         showErrorWithMessage(tr("Failed to import shared crate"),
                              tr("The shared crate could not be read."));

@@ -194,8 +194,9 @@ void ZVCrateShareController::qfAccessorDidFinish(QFAccessor *, const QVariantMap
 {
     if (cancelled())
         return;
-    _crate->setValue(ZVDates::localDateFromUTCString(result.value(QStringLiteral("validUntil")).toString()),
-                     QStringLiteral("shareValidUntil"));
+    _crate->setValue(
+        ZVDates::localDateFromUTCString(result.value(QStringLiteral("validUntil")).toString()),
+        QStringLiteral("shareValidUntil"));
     _crate->setValue(result.value(QStringLiteral("url")).toString(), QStringLiteral("shareURL"));
     _crate->setValue(result.value(QStringLiteral("id")).toString(), QStringLiteral("shareID"));
     // Saved at once, so that a crash cannot lose a share the service made.

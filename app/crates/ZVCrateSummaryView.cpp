@@ -31,8 +31,9 @@ ZVCrateSummaryView::ZVCrateSummaryView(QWidget *parent)
     _tracksView->setImage(zvImageNamed(QStringLiteral("tracks")));
     _releasesView->setImage(zvImageNamed(QStringLiteral("releases")));
     _chartsView->setImage(zvImageNamed(QStringLiteral("charts")));
-    for (QWidget *part : {static_cast<QWidget *>(_tracksView.data()), static_cast<QWidget *>(_releasesView.data()),
-                          static_cast<QWidget *>(_chartsView.data()), static_cast<QWidget *>(_totalView.data())})
+    for (QWidget *part :
+         {static_cast<QWidget *>(_tracksView.data()), static_cast<QWidget *>(_releasesView.data()),
+          static_cast<QWidget *>(_chartsView.data()), static_cast<QWidget *>(_totalView.data())})
         part->hide();
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -59,8 +60,9 @@ void ZVCrateSummaryView::updateBindings()
     _releasesView->setText(tr("Releases: %1").arg(text(_releasesTransformer)));
     _chartsView->setText(tr("Charts: %1").arg(text(_chartsTransformer)));
     _totalText = tr("Total: %1").arg(text(_totalTransformer));
-    for (QWidget *part : {static_cast<QWidget *>(_tracksView.data()), static_cast<QWidget *>(_releasesView.data()),
-                          static_cast<QWidget *>(_chartsView.data()), static_cast<QWidget *>(_totalView.data())})
+    for (QWidget *part :
+         {static_cast<QWidget *>(_tracksView.data()), static_cast<QWidget *>(_releasesView.data()),
+          static_cast<QWidget *>(_chartsView.data()), static_cast<QWidget *>(_totalView.data())})
         part->show();
     layoutSubviews();
 }
@@ -73,9 +75,8 @@ ZVCrateSummaryView::Layout ZVCrateSummaryView::layoutForSize(const QSize &size)
     // The total line sits 10 above the bottom edge; the blocks share what is left above it.
     layout.total = QRect(10, h - 10 - 24, w - 20, 24);
     const double space = double(h) - 44.0;
-    const int blockHeight = space >= preferredCategoryHeight()
-                                ? 100
-                                : int(std::floor((space - 30.0) / 3.0));
+    const int blockHeight
+        = space >= preferredCategoryHeight() ? 100 : int(std::floor((space - 30.0) / 3.0));
     int top = 10;
     for (QRect &block : layout.blocks) {
         block = QRect(10, top, w - 20, qMax(0, blockHeight));

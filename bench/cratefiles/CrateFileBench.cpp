@@ -92,18 +92,18 @@ std::pair<double, double> plistlibSeconds(const QString &path, int runs)
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"),
-                  QStringLiteral(
-                      "import plistlib, sys, time\n"
-                      "path, runs = sys.argv[1], int(sys.argv[2])\n"
-                      "loads, dumps = [], []\n"
-                      "for _ in range(runs):\n"
-                      "    t = time.perf_counter()\n"
-                      "    with open(path, 'rb') as f: value = plistlib.load(f)\n"
-                      "    loads.append(time.perf_counter() - t)\n"
-                      "    t = time.perf_counter()\n"
-                      "    with open(path + '.py', 'wb') as f: plistlib.dump(value, f, fmt=plistlib.FMT_BINARY)\n"
-                      "    dumps.append(time.perf_counter() - t)\n"
-                      "print(sorted(loads)[runs // 2], sorted(dumps)[runs // 2])\n"),
+                  QStringLiteral("import plistlib, sys, time\n"
+                                 "path, runs = sys.argv[1], int(sys.argv[2])\n"
+                                 "loads, dumps = [], []\n"
+                                 "for _ in range(runs):\n"
+                                 "    t = time.perf_counter()\n"
+                                 "    with open(path, 'rb') as f: value = plistlib.load(f)\n"
+                                 "    loads.append(time.perf_counter() - t)\n"
+                                 "    t = time.perf_counter()\n"
+                                 "    with open(path + '.py', 'wb') as f: plistlib.dump(value, f, "
+                                 "fmt=plistlib.FMT_BINARY)\n"
+                                 "    dumps.append(time.perf_counter() - t)\n"
+                                 "print(sorted(loads)[runs // 2], sorted(dumps)[runs // 2])\n"),
                   path, QString::number(runs)});
     python.waitForFinished(300000);
     const QList<QByteArray> words = python.readAllStandardOutput().trimmed().split(' ');
@@ -136,7 +136,10 @@ void BM_CrateFileOf10000Entries(benchmark::State &state)
     state.counters["export_ratio_to_plistlib"] = gExportRatio;
     state.counters["import_ratio_to_plistlib"] = gImportRatio;
 }
-BENCHMARK(BM_CrateFileOf10000Entries)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_CrateFileOf10000Entries)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
 
 } // namespace
 

@@ -168,16 +168,16 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
             for (const QVariant &entry : list)
                 uids.append(uidValue(uidForValue(entry).value));
             record.insert(QStringLiteral("NS.objects"), uids);
-            record.insert(QStringLiteral("$class"),
-                          uidValue((_mutableCollections
-                                        ? uidForClass(QStringLiteral("NSMutableArray"),
-                                                      {QStringLiteral("NSMutableArray"),
-                                                       QStringLiteral("NSArray"),
-                                                       QStringLiteral("NSObject")})
-                                        : uidForClass(QStringLiteral("NSArray"),
-                                                      {QStringLiteral("NSArray"),
-                                                       QStringLiteral("NSObject")}))
-                                       .value));
+            record.insert(
+                QStringLiteral("$class"),
+                uidValue(
+                    (_mutableCollections
+                         ? uidForClass(QStringLiteral("NSMutableArray"),
+                                       {QStringLiteral("NSMutableArray"), QStringLiteral("NSArray"),
+                                        QStringLiteral("NSObject")})
+                         : uidForClass(QStringLiteral("NSArray"),
+                                       {QStringLiteral("NSArray"), QStringLiteral("NSObject")}))
+                        .value));
         } else {
             QVariantList keys;
             QVariantList objects;
@@ -200,16 +200,16 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
             }
             record.insert(QStringLiteral("NS.keys"), keys);
             record.insert(QStringLiteral("NS.objects"), objects);
-            record.insert(QStringLiteral("$class"),
-                          uidValue((_mutableCollections
-                                        ? uidForClass(QStringLiteral("NSMutableDictionary"),
-                                                      {QStringLiteral("NSMutableDictionary"),
-                                                       QStringLiteral("NSDictionary"),
-                                                       QStringLiteral("NSObject")})
-                                        : uidForClass(QStringLiteral("NSDictionary"),
-                                                      {QStringLiteral("NSDictionary"),
-                                                       QStringLiteral("NSObject")}))
-                                       .value));
+            record.insert(
+                QStringLiteral("$class"),
+                uidValue((_mutableCollections ? uidForClass(QStringLiteral("NSMutableDictionary"),
+                                                            {QStringLiteral("NSMutableDictionary"),
+                                                             QStringLiteral("NSDictionary"),
+                                                             QStringLiteral("NSObject")})
+                                              : uidForClass(QStringLiteral("NSDictionary"),
+                                                            {QStringLiteral("NSDictionary"),
+                                                             QStringLiteral("NSObject")}))
+                             .value));
         }
         --_depth;
         _objects[qsizetype(uid.value)] = record;

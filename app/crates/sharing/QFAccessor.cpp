@@ -81,8 +81,8 @@ bool QFAccessor::checkSetUp(QString *base, QString *key)
     while (url.endsWith(QLatin1Char('/')))
         url.chop(1);
     const QUrl parsed(url);
-    const bool urlOk = parsed.isValid() && !parsed.host().isEmpty()
-                       && zv::HttpClient::isSupportedUrl(parsed);
+    const bool urlOk
+        = parsed.isValid() && !parsed.host().isEmpty() && zv::HttpClient::isSupportedUrl(parsed);
     if (!urlOk) {
         dispatchError(sharingError(QFNotConfiguredError,
                                    QObject::tr("Crate sharing is not set up: no service URL.")));
@@ -93,7 +93,8 @@ bool QFAccessor::checkSetUp(QString *base, QString *key)
         if (!isValidKey(*key)) {
             dispatchError(sharingError(
                 QFNotConfiguredError,
-                QObject::tr("Crate sharing is not set up: the signing key is missing or invalid.")));
+                QObject::tr(
+                    "Crate sharing is not set up: the signing key is missing or invalid.")));
             return false;
         }
     }
@@ -119,8 +120,8 @@ void QFAccessor::crateWithIdentifier(const QString &identifier)
     QString base;
     if (!checkIdentifier(identifier) || !checkSetUp(&base))
         return;
-    send({QByteArrayLiteral("GET"),
-          base.toUtf8() + "/crates/" + escapedArgument(identifier), QByteArray()});
+    send({QByteArrayLiteral("GET"), base.toUtf8() + "/crates/" + escapedArgument(identifier),
+          QByteArray()});
 }
 
 void QFAccessor::shareCrate(const QVariantMap &document)
@@ -154,8 +155,8 @@ void QFAccessor::post(const QVariantMap &document, const QString &identifier)
     request.url = base.toUtf8() + "/crates";
     if (!identifier.isNull())
         request.url += "/" + escapedArgument(identifier);
-    request.body = "crate=" + escapedArgument(QString::fromUtf8(json)) + "&signature="
-                   + escapedArgument(signatureForContent(json, key.toUtf8()));
+    request.body = "crate=" + escapedArgument(QString::fromUtf8(json))
+                   + "&signature=" + escapedArgument(signatureForContent(json, key.toUtf8()));
     if (!identifier.isNull())
         qCInfo(lcCrateSharing).noquote()
             << QStringLiteral("URL: %1").arg(QString::fromUtf8(request.url));
@@ -166,9 +167,8 @@ void QFAccessor::send(Request request)
 {
     _running = true;
     std::shared_ptr<QFAccessor> self = shared_from_this();
-    sharingQueue().addOperation([self, request = std::move(request)] {
-        self->processRequest(request);
-    });
+    sharingQueue().addOperation(
+        [self, request = std::move(request)] { self->processRequest(request); });
 }
 
 void QFAccessor::processRequest(const Request &request)
@@ -204,8 +204,8 @@ void QFAccessor::processRequest(const Request &request)
         ZV_LOG_CLASS(lcCrateSharing, kClassName, QStringLiteral("processRequest:"),
                      parseError ? parseError.localizedDescription()
                                 : QStringLiteral("The answer is no JSON object."));
-        dispatchError(sharingError(QFInvalidResponseError,
-                                   QObject::tr("Invalid response received")));
+        dispatchError(
+            sharingError(QFInvalidResponseError, QObject::tr("Invalid response received")));
         return;
     }
     const QVariantMap object = parsed.toMap();

@@ -43,10 +43,11 @@ public Q_SLOTS:
 QJsonObject walk(const QString &path)
 {
     QByteArray out, err;
-    EXPECT_EQ(zv::test::runProcess(zv::test::systemPython(),
-                                   {zv::test::sourcePath(QStringLiteral("tests/app/crates/crate_files.py")),
-                                    QStringLiteral("walk"), path},
-                                   &out, &err),
+    EXPECT_EQ(zv::test::runProcess(
+                  zv::test::systemPython(),
+                  {zv::test::sourcePath(QStringLiteral("tests/app/crates/crate_files.py")),
+                   QStringLiteral("walk"), path},
+                  &out, &err),
               0)
         << err.toStdString();
     return QJsonDocument::fromJson(out).object();
@@ -55,10 +56,11 @@ QJsonObject walk(const QString &path)
 void writeFixture(const QString &path, const QJsonObject &spec)
 {
     QByteArray err;
-    ASSERT_EQ(zv::test::runProcess(zv::test::systemPython(),
-                                   {zv::test::sourcePath(QStringLiteral("tests/app/crates/crate_files.py")),
-                                    QStringLiteral("write"), path},
-                                   nullptr, &err, QJsonDocument(spec).toJson()),
+    ASSERT_EQ(zv::test::runProcess(
+                  zv::test::systemPython(),
+                  {zv::test::sourcePath(QStringLiteral("tests/app/crates/crate_files.py")),
+                   QStringLiteral("write"), path},
+                  nullptr, &err, QJsonDocument(spec).toJson()),
               0)
         << err.toStdString();
 }
@@ -165,7 +167,9 @@ protected:
     {
         QStringList found;
         for (const auto &entry : ZVCrateExportController::entriesOfCrate(*held))
-            found.append(QStringLiteral("%1 %2").arg(entry.item ? entry.item->identifier() : 0).arg(entry.format));
+            found.append(QStringLiteral("%1 %2")
+                             .arg(entry.item ? entry.item->identifier() : 0)
+                             .arg(entry.format));
         return found;
     }
 
@@ -190,7 +194,8 @@ TEST_F(CrateFilesTest, ExportWritesTheLayoutPeersRead)
                                  item<ZVChart>(31)};
     const QStringList formats{"mp3", "wav", "mp4", "mp3"};
     for (int i = 0; i < items.size(); ++i)
-        ZVCrateUtils::addToCrate(made, items[i])->setValue(formats[i], QStringLiteral("audioFormat"));
+        ZVCrateUtils::addToCrate(made, items[i])
+            ->setValue(formats[i], QStringLiteral("audioFormat"));
     context->save();
     const QString path = folder + QStringLiteral("/four.crate");
     exportTo(made, path);
@@ -201,11 +206,12 @@ TEST_F(CrateFilesTest, ExportWritesTheLayoutPeersRead)
     EXPECT_EQ(file["archiver"].toString(), QStringLiteral("NSKeyedArchiver"));
     EXPECT_EQ(strings(file["rootClasses"]),
               (QStringList{"NSMutableDictionary", "NSDictionary", "NSObject"}));
-    EXPECT_EQ(strings(file["itemsClasses"]), (QStringList{"NSMutableArray", "NSArray", "NSObject"}));
+    EXPECT_EQ(strings(file["itemsClasses"]),
+              (QStringList{"NSMutableArray", "NSArray", "NSObject"}));
     const QJsonArray lines = file["items"].toArray();
     ASSERT_EQ(lines.size(), 4);
-    const char *lineClasses[] = {"ZVTrackOrderItem", "ZVTrackOrderItem", "ZVReleaseOrderItem",
-                                 "ZVChartOrderItem"};
+    const char *lineClasses[]
+        = {"ZVTrackOrderItem", "ZVTrackOrderItem", "ZVReleaseOrderItem", "ZVChartOrderItem"};
     const char *objectClasses[] = {"ZVTrack", "ZVTrack", "ZVRelease", "ZVChart"};
     const char *objectKeys[] = {"track", "track", "releaseInfo", "chart"};
     const qint64 ids[] = {11, 12, 21, 31};
@@ -274,7 +280,8 @@ TEST_F(CrateFilesTest, ExportAlertsSuppressionFailureAndCancel)
     EXPECT_TRUE(alerts.empty());
 
     // A cancelled save panel: nothing at all.
-    ZVCrateExportController::setSavePanel([](const QString &, const QString &) { return QString(); });
+    ZVCrateExportController::setSavePanel(
+        [](const QString &, const QString &) { return QString(); });
     ZVCrateExportController exporter;
     exporter.exportCrate(made);
     EXPECT_TRUE(exporter.isDone());
@@ -317,22 +324,23 @@ TEST_F(CrateFilesTest, ImportChecksEveryItemAgainstTheStore)
     // A file as the Mac writes it: one track unknown to the store, a "wav" and a format the
     // crates do not know, an object of another class.
     const QString path = folder + QStringLiteral("/mac.crate");
-    writeFixture(path, {{"name", "From Mac"},
-                        {"items", QJsonArray{QJsonObject{{"id", trackIds[0]}, {"format", "wav"}},
-                                             QJsonObject{{"id", 999999991}, {"name", "Gone"}},
-                                             QJsonObject{{"id", trackIds[1]}, {"format", "flac"}},
-                                             QJsonObject{{"kind", "other"}},
-                                             QJsonObject{{"id", -4}, {"name", "Negative"}},
-                                             QJsonObject{{"kind", "release"}, {"id", releaseId}},
-                                             QJsonObject{{"kind", "chart"}, {"id", chartId}, {"format", "mp4"}}}}});
+    writeFixture(
+        path,
+        {{"name", "From Mac"},
+         {"items",
+          QJsonArray{QJsonObject{{"id", trackIds[0]}, {"format", "wav"}},
+                     QJsonObject{{"id", 999999991}, {"name", "Gone"}},
+                     QJsonObject{{"id", trackIds[1]}, {"format", "flac"}},
+                     QJsonObject{{"kind", "other"}}, QJsonObject{{"id", -4}, {"name", "Negative"}},
+                     QJsonObject{{"kind", "release"}, {"id", releaseId}},
+                     QJsonObject{{"kind", "chart"}, {"id", chartId}, {"format", "mp4"}}}}});
     store().clearRequests();
     importFrom(path);
     const zv::ManagedObjectPtr imported = crateNamed(QStringLiteral("From Mac"));
     ASSERT_TRUE(imported);
-    EXPECT_EQ(entriesOf(imported),
-              (QStringList{QStringLiteral("%1 wav").arg(trackIds[0]),
-                           QStringLiteral("%1 mp3").arg(trackIds[1]),
-                           QStringLiteral("%1 mp3").arg(releaseId)}));
+    EXPECT_EQ(entriesOf(imported), (QStringList{QStringLiteral("%1 wav").arg(trackIds[0]),
+                                                QStringLiteral("%1 mp3").arg(trackIds[1]),
+                                                QStringLiteral("%1 mp3").arg(releaseId)}));
     // The chart may not be bought (the store's rules for its tracks): listed with the reason.
     ASSERT_EQ(dialogs.size(), 1);
     ASSERT_EQ(dialogs[0].size(), 3);
@@ -366,8 +374,9 @@ TEST_F(CrateFilesTest, ImportFromOurExportAndOfTracksInAnotherCrate)
     EXPECT_TRUE(dialogs.isEmpty());
 
     const QString second = folder + QStringLiteral("/other.crate");
-    writeFixture(second, {{"name", "Again"},
-                          {"items", QJsonArray{QJsonObject{{"id", trackIds[2]}, {"name", "Taken"}}}}});
+    writeFixture(second,
+                 {{"name", "Again"},
+                  {"items", QJsonArray{QJsonObject{{"id", trackIds[2]}, {"name", "Taken"}}}}});
     importFrom(second);
     ASSERT_EQ(dialogs.size(), 1);
     ASSERT_EQ(dialogs[0].size(), 1);
@@ -395,7 +404,9 @@ TEST_F(CrateFilesTest, ImportOfEmptyVersionedAndInvalidFiles)
         {"items a string", {{"name", "ItemsString"}, {"fault", "itemsString"}}, false},
         {"unknown class", {{"name", "Unknown"}, {"items", one}, {"fault", "unknownClass"}}, false},
         {"UID cycle", {{"name", "Cycle"}, {"items", one}, {"fault", "uidCycle"}}, false},
-        {"UID out of range", {{"name", "Range"}, {"items", one}, {"fault", "uidOutOfRange"}}, false},
+        {"UID out of range",
+         {{"name", "Range"}, {"items", one}, {"fault", "uidOutOfRange"}},
+         false},
         {"truncated", {{"name", "Truncated"}, {"items", one}, {"fault", "truncated"}}, false},
     };
     for (const Case &c : cases) {
@@ -451,7 +462,8 @@ TEST_F(CrateFilesTest, ASharedCrateTakesTheDefaultFormatAndABadOneMakesNoCrate)
     const QJsonObject document{
         {"name", "Shared"},
         {"version", "1.0"},
-        {"tracks", QJsonArray{QJsonObject{{"id", trackIds[0]}, {"name", "One"}, {"type", "track"}}}},
+        {"tracks",
+         QJsonArray{QJsonObject{{"id", trackIds[0]}, {"name", "One"}, {"type", "track"}}}},
         {"releases", QJsonArray{}},
         {"charts", QJsonArray{}}};
     store().controlRoute(
@@ -502,7 +514,8 @@ TEST_F(CrateFilesTest, TheCrateScreenStartsTheTasksAndKeepsOneFileImport)
 
     // Export of the current crate, through the save panel.
     const QString exported = folder + QStringLiteral("/current.crate");
-    ZVCrateExportController::setSavePanel([&](const QString &, const QString &) { return exported; });
+    ZVCrateExportController::setSavePanel(
+        [&](const QString &, const QString &) { return exported; });
     defaults().setBool(true, QStringLiteral("supressCrateExportedAlert"));
     controller.exportCrate(nullptr);
     ZV_WAIT_UNTIL(QFileInfo::exists(exported));

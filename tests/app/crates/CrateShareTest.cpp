@@ -70,7 +70,10 @@ protected:
     }
     static int shareCount()
     {
-        return int(store().controlRoute("GET", QStringLiteral("/crate-sharing"))["shares"].toArray().size());
+        return int(store()
+                       .controlRoute("GET", QStringLiteral("/crate-sharing"))["shares"]
+                       .toArray()
+                       .size());
     }
 
     zv::ManagedObjectPtr shared;
@@ -85,7 +88,8 @@ TEST_F(CrateShareTest, AValidShareOpensOnItsLinkWithoutARequest)
     EXPECT_EQ(controller.currentView(), controller.linkView());
     EXPECT_FALSE(controller.updateButton()->isHidden());
     EXPECT_EQ(controller.linkField()->text(), QStringLiteral("http://old/link"));
-    EXPECT_TRUE(controller.validUntilLabel()->text().startsWith(QStringLiteral("Link valid until ")));
+    EXPECT_TRUE(
+        controller.validUntilLabel()->text().startsWith(QStringLiteral("Link valid until ")));
     zv::test::spinEventLoop(std::chrono::milliseconds(100));
     EXPECT_TRUE(store().requests().isEmpty());
 
@@ -110,15 +114,18 @@ TEST_F(CrateShareTest, AnExpiredShareIsMadeAnewAndSavedAsUtc)
               kValidUntil());
     EXPECT_TRUE(controller.updateButton()->isHidden());
     EXPECT_EQ(controller.linkField()->text(), attribute("shareURL"));
-    EXPECT_EQ(controller.validUntilLabel()->text(),
-              QStringLiteral("Link valid until %1")
-                  .arg(QLocale().toString(kValidUntil().toLocalTime().date(), QLocale::ShortFormat)));
+    EXPECT_EQ(
+        controller.validUntilLabel()->text(),
+        QStringLiteral("Link valid until %1")
+            .arg(QLocale().toString(kValidUntil().toLocalTime().date(), QLocale::ShortFormat)));
     EXPECT_FALSE(context->hasChanges()) << "the share is saved at once";
 
     // What the service holds is the crate's document.
-    const QJsonArray shares = store().controlRoute("GET", QStringLiteral("/crate-sharing"))["shares"].toArray();
+    const QJsonArray shares
+        = store().controlRoute("GET", QStringLiteral("/crate-sharing"))["shares"].toArray();
     ASSERT_EQ(shares.size(), 1);
-    const QVariantMap document = zv::readJsonObject(shares[0].toObject()["content"].toString().toUtf8());
+    const QVariantMap document
+        = zv::readJsonObject(shares[0].toObject()["content"].toString().toUtf8());
     EXPECT_EQ(document.value("name").toString(), QStringLiteral("Shared & more"));
     EXPECT_EQ(document.value("version").toString(), QStringLiteral("1.0"));
     EXPECT_EQ(document.value("tracks").toList().value(0).toMap().value("name").toString(),

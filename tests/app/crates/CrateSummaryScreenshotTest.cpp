@@ -79,7 +79,8 @@ protected:
         auto chart = item<ZVChart>(31, QStringLiteral("Top 10"));
         chart->setPrice(12.0);
         ZVCrateUtils::addToCrate(made, track);
-        ZVCrateUtils::addToCrate(made, release)->setValue(QStringLiteral("wav"), QStringLiteral("audioFormat"));
+        ZVCrateUtils::addToCrate(made, release)
+            ->setValue(QStringLiteral("wav"), QStringLiteral("audioFormat"));
         ZVCrateUtils::addToCrate(made, chart);
         context->save();
         return made;
@@ -112,7 +113,8 @@ TEST_F(CrateSummaryTest, TransformerAndBarShowTheTotalsWhenHandedTheCrate)
     EXPECT_FALSE(total.allowsReverseTransformation());
 
     const zv::ManagedObjectPtr made = pricedCrate();
-    EXPECT_EQ(total.transformedValue(QVariant::fromValue(made)).toString(), QStringLiteral("$23.48"));
+    EXPECT_EQ(total.transformedValue(QVariant::fromValue(made)).toString(),
+              QStringLiteral("$23.48"));
     QWidget screen;
     auto *layout = new QVBoxLayout(&screen);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -173,7 +175,8 @@ TEST_F(CrateSummaryTest, SummaryViewLaysOutItsBlocksAndFollowsTheApplicationStat
     EXPECT_EQ(view.tracksView()->label()->geometry(), QRect(0, 76, 240, 24));
     view.applicationActiveStateChanged(true);
     save(view, "crate-summary-view.png");
-    EXPECT_EQ(view.grab().toImage().pixelColor(3, 200), ZVCrateSummaryView::activeBackgroundColour());
+    EXPECT_EQ(view.grab().toImage().pixelColor(3, 200),
+              ZVCrateSummaryView::activeBackgroundColour());
     view.applicationActiveStateChanged(false);
     EXPECT_EQ(view.grab().toImage().pixelColor(3, 200),
               ZVCrateSummaryView::inactiveBackgroundColour());
@@ -223,7 +226,8 @@ TEST_F(CrateSummaryTest, TaskSheetsAsTheyAppear)
 
     const zv::ManagedObjectPtr made = pricedCrate();
     made->setValue(QStringLiteral("k3x9"), QStringLiteral("shareID"));
-    made->setValue(QStringLiteral("https://share.example/crate-sharing/s/k3x9"), QStringLiteral("shareURL"));
+    made->setValue(QStringLiteral("https://share.example/crate-sharing/s/k3x9"),
+                   QStringLiteral("shareURL"));
     made->setValue(QDateTime::currentDateTimeUtc().addDays(20), QStringLiteral("shareValidUntil"));
     ZVCrateShareController sharing;
     sharing.shareCrate(made);
@@ -260,7 +264,8 @@ TEST_F(CrateSummaryTest, TheCrateScreenShowsTheSummaryBar)
     window.setCentralWidget(screen);
     screen->show();
     EXPECT_TRUE(controller.summaryBar()->isVisible());
-    EXPECT_TRUE(controller.summaryBar()->summaryLabel()->text().endsWith(QStringLiteral("Total: $23.48")));
+    EXPECT_TRUE(
+        controller.summaryBar()->summaryLabel()->text().endsWith(QStringLiteral("Total: $23.48")));
     saveWindow("crate-screen-summary-bar.png");
     // The screen stays the controller's.
     window.takeCentralWidget();

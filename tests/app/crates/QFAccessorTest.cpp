@@ -103,13 +103,13 @@ TEST(QFAccessorSignature, KnownVectorsAndRfc4231)
     // RFC 4231, test case 2.
     EXPECT_EQ(zv::hmacSha256("Jefe", "what do ya want for nothing?").toHex(),
               QByteArray("5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"));
-    for (const auto &[key, valid] : std::initializer_list<std::pair<QString, bool>>{
-             {kKey, true},
-             {kKey.toUpper(), false},
-             {kKey.left(39), false},
-             {kKey + QLatin1Char('0'), false},
-             {QString(40, QLatin1Char('g')), false},
-             {QString(), false}})
+    for (const auto &[key, valid] :
+         std::initializer_list<std::pair<QString, bool>>{{kKey, true},
+                                                         {kKey.toUpper(), false},
+                                                         {kKey.left(39), false},
+                                                         {kKey + QLatin1Char('0'), false},
+                                                         {QString(40, QLatin1Char('g')), false},
+                                                         {QString(), false}})
         EXPECT_EQ(QFAccessor::isValidKey(key), valid) << key.toStdString();
     EXPECT_EQ(QFAccessor::escapedArgument(QStringLiteral("a&b=c+d ü-._~/")),
               QByteArray("a%26b%3Dc%2Bd%20%C3%BC-._~%2F"));
@@ -159,7 +159,8 @@ TEST_F(QFAccessorTest, SharesFetchesAndUpdatesWithTheTextIntact)
 
 TEST_F(QFAccessorTest, TheStandInRefusesAChangedBodyAndAWrongKey)
 {
-    const QByteArray crate = R"({"name":"A","version":"1.0","tracks":[],"releases":[],"charts":[]})";
+    const QByteArray crate
+        = R"({"name":"A","version":"1.0","tracks":[],"releases":[],"charts":[]})";
     const QString good = QFAccessor::signatureForContent(crate, kKey.toUtf8());
     auto post = [&](const QByteArray &text, const QString &signature) {
         zv::HttpRequest request(store().url(kCrates), "POST");
@@ -252,8 +253,9 @@ TEST_F(QFAccessorTest, AnswersBecomeErrorsOrResults)
 
 TEST_F(QFAccessorTest, IdentifiersStayOneSegmentAndDotsGoUnsent)
 {
-    store().controlRoute("POST", QStringLiteral("/crate-sharing"),
-                         {{"seed", QJsonArray{QJsonObject{{"id", "a/b ü"}, {"content", "{\"n\":1}"}}}}});
+    store().controlRoute(
+        "POST", QStringLiteral("/crate-sharing"),
+        {{"seed", QJsonArray{QJsonObject{{"id", "a/b ü"}, {"content", "{\"n\":1}"}}}}});
     Recorder slash = run([](QFAccessor &a) { a.crateWithIdentifier(QStringLiteral("a/b ü")); });
     ASSERT_TRUE(slash.result) << slash.error.localizedDescription().toStdString();
     EXPECT_EQ(store().lastRequest().path, kCrates + QStringLiteral("/a%2Fb%20%C3%BC"));
