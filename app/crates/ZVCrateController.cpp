@@ -7,6 +7,8 @@
 #include "SourceListView.h"
 #include "ZVCrateAudioFormatCell.h"
 #include "ZVCrateEnvironment.h"
+#include "ZVCrateExportController.h"
+#include "ZVCrateShareController.h"
 #include "ZVCrateSourceGroupItem.h"
 #include "ZVCrateSourceItem.h"
 #include "ZVCrateSyncController.h"
@@ -246,7 +248,12 @@ void ZVCrateController::buildView()
     palette.setColor(QPalette::WindowText, ZVTheme::theme().tablePrimaryTextColour());
     _crateSummaryLabel->setPalette(palette);
     _summaryBarLayout->addWidget(_crateSummaryLabel);
-    _summaryBarLayout->addStretch(1);
+    // The totals bar spans the rest of the row, edge to edge.
+    _summaryBarLayout->setContentsMargins(0, 0, 0, 0);
+    _summaryBarLayout->setSpacing(0);
+    _crateSummaryLabel->setContentsMargins(8, 0, 8, 0);
+    _summaryBar = new ZVCrateSummaryBar(summary);
+    _summaryBarLayout->addWidget(_summaryBar, 1);
     layout->addWidget(summary);
 
     _contentView = new ZVView(view);
@@ -733,6 +740,7 @@ void ZVCrateController::updateCrateView()
     setItemsInCrate(items);
     _crateSummaryLabel->setText(crate ? crate->valueForKey(QStringLiteral("name")).toString()
                                       : QString());
+    _summaryBar->setCrate(crate);
     for (const Section &section : std::as_const(_sections)) {
         QVariantList rows;
         if (crate) {
@@ -1417,30 +1425,75 @@ void ZVCrateController::syncCrate(QObject *sender)
 
 void ZVCrateController::exportCrate(QObject *)
 {
-    qCInfo(lcCrates).noquote() << QStringLiteral("Crate export comes later");
+    if (!isAlive(_currentCrate))
+        return;
+    auto *exporter = new ZVCrateExportController(this);
+    connect(exporter, &ZVCrateExportController::done, exporter, &QObject::deleteLater);
+    exporter->exportCrate(_currentCrate);
 }
 
 void ZVCrateController::shareCrate(QObject *)
 {
-    qCInfo(lcCrates).noquote() << QStringLiteral("Crate sharing comes later");
+    if (!isAlive(_currentCrate))
+        return;
+    auto *sharing = new ZVCrateShareController(this);
+    connect(sharing, &ZVCrateShareController::done, sharing, &QObject::deleteLater);
+    sharing->shareCrate(_currentCrate);
 }
+
+namespace {
+
+// An import makes its crate through the controller (a selected row) and, when cancelled,
+// removes that crate, whichever crate is current by then.
+ZVCrateImportController *newImportController(ZVCrateController *owner)
+{
+    ZVCrateImportController::setCrateMaker(
+        [owner](const QString &name) { return owner->addCrateWithName(name); });
+    ZVCrateImportController::setCrateRemover(
+        [owner](const zv::ManagedObjectPtr &crate) { owner->removeCrate(crate); });
+    return new ZVCrateImportController(owner);
+}
+
+} // namespace
 
 void ZVCrateController::importCrate(QObject *)
 {
-    qCInfo(lcCrates).noquote() << QStringLiteral("Crate import comes later");
+    ZVCrateImportController *importer = newImportController(this);
+    connect(importer, &ZVCrateImportController::done, importer, &QObject::deleteLater);
+    importer->importCrate();
 }
 
 void ZVCrateController::importCrateFromFile(const QString &path)
 {
-    qCInfo(lcCrates).noquote()
-        << QStringLiteral("Crate import comes later; not importing %1").arg(path);
+    if (_crateImportController && _crateImportController->isRunning())
+        return;
+    qCInfo(lcCrates).noquote() << QStringLiteral("Importing crate file %1").arg(path);
+    delete _crateImportController.data();
+    _crateImportController = newImportController(this);
+    _crateImportController->importCrateFromFile(path);
 }
 
 void ZVCrateController::importSharedCrateWithIdentifier(const QString &identifier)
 {
-    qCInfo(lcCrates).noquote() << QStringLiteral(
-                                      "Crate import comes later; not importing shared crate %1")
-                                      .arg(identifier);
+    if (_crateImportController && _crateImportController->isRunning())
+        return;
+    qCInfo(lcCrates).noquote() << QStringLiteral("Importing shared crate %1").arg(identifier);
+    delete _crateImportController.data();
+    _crateImportController = newImportController(this);
+    _crateImportController->importSharedCrateWithIdentifier(identifier);
+}
+
+void ZVCrateController::removeCrate(const zv::ManagedObjectPtr &crate)
+{
+    if (!isAlive(crate))
+        return;
+    const bool wasCurrent = crate == _currentCrate;
+    deleteCrateAndRow(crate, _crateSourceGroupItem);
+    if (wasCurrent) {
+        for (const Section &section : std::as_const(_sections))
+            section.controller->setContent({});
+    }
+    saveUnderLock(QStringLiteral("removeCrate"));
 }
 
 void ZVCrateController::showSettings(QObject *)

@@ -2,6 +2,8 @@
 
 #include "SourceListContentProvider.h"
 #include "ZVController.h"
+#include "ZVCrateImportController.h"
+#include "ZVCrateSummaryBar.h"
 #include "ZVCrateUploader.h"
 #include "ZVTableViewDelegate.h"
 
@@ -194,13 +196,18 @@ public Q_SLOTS:
     void cancelCheckOut(QObject *sender);
     void showCheckOutCompleteDialog(QObject *sender);
     void syncCrate(QObject *sender);
-    // Export, share and import of crates: their task controllers come with the crate files
-    // and sharing; until then these do nothing.
+    // Export and share the current crate, each on a task sheet of its own.
     void exportCrate(QObject *sender);
     void shareCrate(QObject *sender);
+    // Asks for a crate file and imports it; this import is not kept.
     void importCrate(QObject *sender);
+    // Imports a crate file or a shared crate; ignored while the kept import still runs.
     void importCrateFromFile(const QString &path);
     void importSharedCrateWithIdentifier(const QString &identifier);
+    ZVCrateImportController *crateImportController() const { return _crateImportController; }
+    ZVCrateSummaryBar *summaryBar() const { return _summaryBar; }
+    // Deletes the crate with its entries and its row (the current one or any other).
+    void removeCrate(const zv::ManagedObjectPtr &crate);
     void showSettings(QObject *sender);
 
 private:
@@ -246,6 +253,8 @@ private:
     ZVView *_contentView = nullptr;
     QBoxLayout *_summaryBarLayout = nullptr;
     QLabel *_crateSummaryLabel = nullptr;
+    ZVCrateSummaryBar *_summaryBar = nullptr;
+    QPointer<ZVCrateImportController> _crateImportController;
     QPushButton *_uploadButton = nullptr;
     QPushButton *_shareButton = nullptr;
     QPushButton *_clearButton = nullptr;
