@@ -554,6 +554,8 @@ void ZVArtistController::toggleFollow(QObject *sender)
         ZVOfInterestUtils::addPerformers({_performer}, true, *storeStack());
     else
         ZVOfInterestUtils::removePerformers({_performer}, true, *storeStack());
+    // The relevance kept on the performer is counted again from the store.
+    ZVItemState::setRelevance(*_performer, 0);
 }
 
 void ZVArtistController::showBio(QObject *)

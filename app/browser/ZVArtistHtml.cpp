@@ -29,6 +29,8 @@ QString templateText(const QString &name)
 
 QString render(const QString &name, Data data)
 {
+    // The style sheets go inline: the page reads nothing outside itself.
+    data.set("style", utf8(templateText(QStringLiteral("artist.css"))));
     data.set("scrollerStyle", utf8(ZVScroller::webStyleSheet()));
     kainjow::mustache::mustache engine(utf8(templateText(name)));
     const std::string text = engine.render(data);
@@ -185,21 +187,23 @@ QString linkName(const QString &href, QString *kind)
 
 QString storeLink(const QString &kind, const QString &name)
 {
-    return kind + QLatin1Char(':') + QString::fromLatin1(QUrl::toPercentEncoding(name));
+    return QStringLiteral("https://") + kStoreLinkHost + QLatin1Char('/') + kind + QLatin1Char('/')
+           + QString::fromLatin1(QUrl::toPercentEncoding(name));
 }
 
 QString storeLinkName(const QUrl &url, QString *kind)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("artist") && scheme != QLatin1String("label"))
+    if (url.scheme() != QLatin1String("https") || url.host() != kStoreLinkHost)
         return {};
-    // The opaque part as sent; an "artist://name" form that reached us anyway reads the same.
-    QString rest = QString::fromUtf8(url.toEncoded()).mid(scheme.size() + 1);
-    if (rest.startsWith(QLatin1String("//")))
-        return linkName(scheme + QLatin1Char(':') + rest, kind);
-    if (kind)
-        *kind = scheme;
-    return QUrl::fromPercentEncoding(rest.toUtf8());
+    const QString path = url.path(QUrl::FullyEncoded);
+    for (const char *prefix : {"/artist/", "/label/"}) {
+        if (path.startsWith(QLatin1String(prefix))) {
+            if (kind)
+                *kind = QString::fromLatin1(prefix).mid(1).chopped(1);
+            return QUrl::fromPercentEncoding(path.mid(qstrlen(prefix)).toUtf8());
+        }
+    }
+    return {};
 }
 
 QString infoPage(const LFMArtistPtr &artist, const LFMEventList &events,

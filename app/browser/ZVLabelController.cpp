@@ -28,7 +28,8 @@ using namespace ZVStorePageSupport;
 
 namespace {
 
-constexpr int kHeaderHeight = 64;
+constexpr int kHeaderHeight = 72;
+constexpr int kNameHeight = 32;
 
 // The header strip: a dark gradient behind the label's name.
 class LabelHeaderView : public QWidget
@@ -58,22 +59,28 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QImage text(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+        // The name as the field above draws it, turned upside down and fading out.
+        const QRect box(0, 0, width(), kNameHeight);
+        QImage text(box.size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
         text.setDevicePixelRatio(devicePixelRatioF());
         text.fill(Qt::transparent);
         {
             QPainter painter(&text);
             painter.setFont(font());
             painter.setPen(palette().color(QPalette::WindowText));
-            painter.drawText(rect(), int(alignment()), this->text());
+            painter.drawText(box, int(Qt::AlignLeft | Qt::AlignBottom), this->text());
+        }
+        QImage mirrored = text.mirrored(false, true);
+        {
+            QPainter painter(&mirrored);
             QLinearGradient fade(0, 0, 0, height());
-            fade.setColorAt(0, QColor(0, 0, 0, 0));
-            fade.setColorAt(1, QColor(0, 0, 0, 110));
+            fade.setColorAt(0, QColor(0, 0, 0, 110));
+            fade.setColorAt(1, QColor(0, 0, 0, 0));
             painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            painter.fillRect(rect(), fade);
+            painter.fillRect(box, fade);
         }
         QPainter painter(this);
-        painter.drawImage(rect(), text.mirrored(false, true));
+        painter.drawImage(QPoint(0, 0), mirrored);
     }
 };
 
@@ -87,7 +94,7 @@ ZVLabelController::ZVLabelController(QObject *parent)
     _labelHeaderView = new LabelHeaderView;
     _labelHeaderView->setFixedHeight(kHeaderHeight);
     auto *row = new QHBoxLayout(_labelHeaderView);
-    row->setContentsMargins(12, 4, 12, 0);
+    row->setContentsMargins(12, 6, 12, 0);
     row->setSpacing(10);
     _labelImage = new QLabel;
     _labelImage->setFixedSize(56, 56);
@@ -110,8 +117,8 @@ ZVLabelController::ZVLabelController(QObject *parent)
         field->setMinimumWidth(1);
         names->addWidget(field);
     }
-    _labelLabel->setFixedHeight(32);
-    _labelReflectedLabel->setFixedHeight(24);
+    _labelLabel->setFixedHeight(kNameHeight);
+    _labelReflectedLabel->setFixedHeight(22);
     _labelReflectedLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     row->addLayout(names, 1);
     static_cast<QBoxLayout *>(view()->layout())->insertWidget(0, _labelHeaderView);
@@ -420,6 +427,9 @@ void ZVLabelController::requestDidFinish(ZVAccessor *accessor, const QVariant &r
     } else if (accessor == _labelAccessor.get()) {
         if (ZVLabelPtr details = zvObjectFromVariant<ZVLabel>(result)) {
             _label = details;
+            // A stub may have come without its name.
+            _labelLabel->setText(details->name().toUpper());
+            _labelReflectedLabel->setText(details->name().toUpper());
             _topDownloadsController->setTracks(details->topDownloads());
             _popularController->setReleases(details->popularReleases());
             _featuredController->setReleases(details->featuredReleases());
