@@ -46,6 +46,7 @@
 #include "ZVCrateUtils.h"
 #include "ZVDownloadController.h"
 #include "ZVOfInterestController.h"
+#include "ZVOfInterestFlagTransformer.h"
 #include "ZVOfInterestPlayedTransformer.h"
 #include "ZVOfInterestTransformer.h"
 #include "ZVPathToIconTransformer.h"
@@ -274,6 +275,7 @@ void AppController::initialize()
     registerTransformer<ZVPathToIconTransformer>("ZVPathToIconTransformer");
     registerTransformer<ZVOfInterestPlayedTransformer>("ZVOfInterestPlayedTransformer");
     registerTransformer<ZVPlayedTransformer>("ZVPlayedTransformer");
+    ZVOfInterestFlagTransformer::registerOnce();
     registerTransformer<ZVOfInterestTransformer>("ZVOfInterestTransformer");
     registerTransformer<UnviewedTransformer>("UnviewedTransformer");
 
@@ -315,6 +317,17 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     crates.sharedOperationQueue = [this] { return &sharedOperationQueue(); };
     crates.mainWindow = [this]() -> QWidget * { return mainWindow(); };
     crates.notifier = [this] { return _notifier.data(); };
+    crates.sourceListModel = [this]() -> SourceListModel * { return sourceListController(); };
+    crates.sourceListView = [this]() -> SourceListView * { return sourceListView(); };
+    crates.ofInterestMenuNeedsUpdate = [](QMenu *menu) {
+        ZVOfInterestController::sharedInstance().menuNeedsUpdate(menu);
+    };
+    crates.showEchofindForTrack = [](const ZVTrackPtr &track) {
+        ZVBrowserController::sharedInstance().showEchofindForTrack(track, true);
+    };
+    crates.showPreferences = [](const QString &pane) {
+        ZVPreferencesController::sharedInstance().showWindowWithItem(pane);
+    };
     ZVCrateEnvironment::install(std::move(crates));
     // The artist page follows performers in this store.
     ZVArtistController::setStoreStack(_store.get());
