@@ -105,6 +105,17 @@ int main(int argc, char **argv)
     zv::prepareWebEngineBeforeApplication();
     QApplication app(argc, argv);
     makeFixture();
+    // The engine starts its processes with the first page: neither side pays for that.
+    {
+        QWebEngineView warm;
+        warm.resize(900, 600);
+        warm.show();
+        QEventLoop loop;
+        QObject::connect(&warm, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        warm.setHtml(QStringLiteral("<html><body>warm</body></html>"), ZVArtistHtml::kBaseUrl);
+        loop.exec();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
