@@ -21,6 +21,7 @@
 namespace {
 
 const QString kItemsPerPage = QStringLiteral("itemsPerPage");
+constexpr int kSelectionBarHeight = 30;
 const QString kSectionSelected = QStringLiteral("sectionSelected:");
 const QString kItemsPerPageChanged = QStringLiteral("itemsPerPageChanged:");
 const QString kNavigationBack = QStringLiteral("navigationBack:");
@@ -95,6 +96,8 @@ void ZVSectionController::setUpSectionView(bool withItemsPerPage)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     _selectionBar = new ZVSelectionBar;
+    // The bar has no layout of its own to ask: it keeps the height of its background image.
+    _selectionBar->setFixedHeight(kSelectionBarHeight);
     column->addWidget(_selectionBar);
     _contentView = new QWidget;
     auto *content = new QVBoxLayout(_contentView);

@@ -16,6 +16,7 @@ import artwork_services
 import catalogue
 import control
 import envelope
+import lastfm_artists
 import media
 import newsletter
 import sharing
@@ -24,7 +25,7 @@ import updates
 from http_types import Answer, Request
 
 ROUTE_MODULES = [catalogue, account, media, testroutes, updates, artwork_services, newsletter,
-                 sharing]
+                 sharing, lastfm_artists]
 
 
 class Router:
