@@ -44,7 +44,9 @@
 #include "ZVCrateEnvironment.h"
 #include "ZVCrateUtils.h"
 #include "ZVDownloadController.h"
+#include "ZVBrowserListServices.h"
 #include "ZVOfInterestController.h"
+#include "ZVOfInterestManagerController.h"
 #include "ZVOfInterestPlayedTransformer.h"
 #include "ZVOfInterestTransformer.h"
 #include "ZVPathToIconTransformer.h"
@@ -440,12 +442,32 @@ void AppController::buildMainWindow()
                                   _searchControlView);
 }
 
+void AppController::installOfInterestServices()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    ZVOfInterestController::Services services;
+    services.store = _store.get();
+    services.enqueue = [this](const zv::OperationPtr &robot) {
+        sharedOperationQueue().addOperation(robot);
+    };
+    ZVOfInterestController::installServices(std::move(services));
+    ZVOfInterestManagerController::setStoreStack(_store.get());
+    // The catalogue lists' of-interest menus are filled by the of-interest controller.
+    ZVBrowserListServices::shared().ofInterestMenuNeedsUpdate = [](QMenu *menu) {
+        ZVOfInterestController::sharedInstance().menuNeedsUpdate(menu);
+    };
+}
+
 void AppController::buildSourceList()
 {
     _sourceListItems.clear();
     _sourceListItems.reserve(5);
     _trackmoorSourceItem = std::make_shared<ZVTrackmoorSourceGroupItem>();
     _sourceListItems.append(_trackmoorSourceItem);
+    installOfInterestServices();
     ZVOfInterestController::sharedInstance().addItems(_sourceListItems);
     ZVDownloadController::setStoreStack(_store.get());
     ZVDownloadController::sharedInstance().addItems(_sourceListItems);
@@ -509,6 +531,7 @@ void AppController::applicationFinishedLaunching()
     defaults().setInteger(startupCount + 1, kStartupCount);
     // The version text, compared component by component at the next start.
     defaults().setString(zv::BundleInfo::shortVersionString(), kLastRunVersion);
+    ZVOfInterestController::sharedInstance().applicationFinishedLaunching();
 }
 
 void AppController::mainWindowDidBecomeKey()
@@ -797,6 +820,7 @@ void AppController::applicationWillTerminate()
     saveSourceListSelection();
     ZVBrowserController::sharedInstance().saveSession();
     ZVPlayerHistory::sharedInstance().save();
+    ZVOfInterestController::sharedInstance().applicationWillTerminate();
 }
 
 bool AppController::terminate(QObject *)

@@ -253,6 +253,8 @@ Q_SIGNALS:
 
 private:
     void buildMainWindow();
+    // Hands the of-interest section the store, the shared queue and the lists' menus.
+    void installOfInterestServices();
     void buildSourceList();
     void sourceListSelectionDidChange();
     void postConfigurationLoaded();

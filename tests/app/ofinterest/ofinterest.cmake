@@ -1,7 +1,8 @@
-# The OF INTEREST group, its controller and its value transformers.
-zv_add_test(ofinterest_test LABEL shell
+# The of-interest controller with a set clock and fake robots, its menus, source-list items,
+# badges and value transformers, the lists, the filter and the manager window.
+zv_add_test(ofinterest_test LABEL ofinterest
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestControllerTest.cpp
-    LIBS zvofinterest)
+    LIBS zvofinterest Qt6::Test)
 
 # The update robot, the utilities and the index robot on real store files; the robot against
 # the sample store with a set clock, in a time zone with daylight-saving time.
