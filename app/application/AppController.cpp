@@ -356,6 +356,11 @@ AppController::~AppController()
         AppControllerInterface::setShared(nullptr);
     if (s_sharedInstance == this)
         s_sharedInstance = nullptr;
+    if (_ofInterestServicesInstalled) {
+        // The of-interest section outlives this controller; its store goes with it.
+        ZVOfInterestController::sharedInstance().setStoreStack(nullptr);
+        ZVOfInterestManagerController::setStoreStack(nullptr);
+    }
 }
 
 bool AppController::launch()
@@ -445,16 +450,18 @@ void AppController::buildMainWindow()
 void AppController::installOfInterestServices()
 {
     static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    ZVOfInterestController::Services services;
-    services.store = _store.get();
-    services.enqueue = [this](const zv::OperationPtr &robot) {
-        sharedOperationQueue().addOperation(robot);
-    };
-    ZVOfInterestController::installServices(std::move(services));
+    if (!installed) {
+        installed = true;
+        ZVOfInterestController::Services services;
+        services.enqueue = [](const zv::OperationPtr &robot) {
+            if (AppController *app = AppController::sharedInstance())
+                app->sharedOperationQueue().addOperation(robot);
+        };
+        ZVOfInterestController::installServices(std::move(services));
+    }
+    ZVOfInterestController::sharedInstance().setStoreStack(_store.get());
     ZVOfInterestManagerController::setStoreStack(_store.get());
+    _ofInterestServicesInstalled = true;
     // The catalogue lists' of-interest menus are filled by the of-interest controller.
     ZVBrowserListServices::shared().ofInterestMenuNeedsUpdate = [](QMenu *menu) {
         ZVOfInterestController::sharedInstance().menuNeedsUpdate(menu);

@@ -295,6 +295,7 @@ private:
     QMetaObject::Connection _mainWindowKeyConnection;
     bool _awake = false;
     bool _configurationLoaded = false;
+    bool _ofInterestServicesInstalled = false;
     bool _terminating = false;
     bool _willTerminateDone = false;
 };

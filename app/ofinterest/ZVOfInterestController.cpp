@@ -146,6 +146,8 @@ ZVOfInterestController::~ZVOfInterestController()
     auto &center = zv::NotificationCenter::defaultCenter();
     for (zv::ObserverToken token : std::as_const(_observers))
         center.removeObserver(token);
+    if (_contextObserver)
+        center.removeObserver(_contextObserver);
     setView(nullptr);
     // The parts that put views into the screens go first, then the screens.
     delete _searchBar;
@@ -155,6 +157,25 @@ ZVOfInterestController::~ZVOfInterestController()
     delete _releasesOfInterestView;
     delete _chartsOfInterestView;
     delete _collapseButton; // in the bottom bar, or nowhere
+}
+
+void ZVOfInterestController::setStoreStack(ZVStoreStack *store)
+{
+    auto &center = zv::NotificationCenter::defaultCenter();
+    if (_contextObserver)
+        center.removeObserver(_contextObserver);
+    _contextObserver = 0;
+    _services.store = store;
+    zv::ManagedObjectContext *main = context();
+    if (main)
+        _contextObserver = center.addObserver(
+            zv::kManagedObjectContextObjectsDidChangeNotification, main, this,
+            [this](const zv::Notification &n) { managedObjectContextDidChange(n); });
+    _selectedRelease.reset();
+    _selectedChart.reset();
+    _releasesFeed->setContext(main);
+    _chartsFeed->setContext(main);
+    _filterController->setContext(main);
 }
 
 zv::ManagedObjectContext *ZVOfInterestController::context() const
@@ -195,10 +216,6 @@ void ZVOfInterestController::registerObservers()
                                          [this](const zv::Notification &) { ofInterestRobotDidStart(); }));
     _observers.append(center.addObserver(ofInterestRobotDidFinishNotification, nullptr, this,
                                          [this](const zv::Notification &) { ofInterestRobotDidFinish(); }));
-    if (zv::ManagedObjectContext *main = context())
-        _observers.append(center.addObserver(
-            zv::kManagedObjectContextObjectsDidChangeNotification, main, this,
-            [this](const zv::Notification &n) { managedObjectContextDidChange(n); }));
     _observers += ZVListSupport::observePlayback(
         this, [this](const zv::Notification &) { playerStateDidChange(); });
     _observers.append(center.addObserver(ZVSplitViewCollapsibleStateDidChangeNotification,
@@ -847,10 +864,7 @@ void ZVOfInterestController::buildScreens()
         table->setHeaderImageNamed(QStringLiteral("viewed_header"), kViewedColumn);
         table->setHeaderImageNamed(QStringLiteral("played_header_16"), kPlayedColumn);
     }
-    zv::ManagedObjectContext *main = context();
-    _releasesFeed->setContext(main);
-    _chartsFeed->setContext(main);
-    _filterController->setContext(main);
+    setStoreStack(_services.store);
 
     const auto status = [this](bool releases) {
         updateStatusForView(releases ? _releasesOfInterestView : _chartsOfInterestView);

@@ -112,6 +112,9 @@ public:
     explicit ZVOfInterestController(Services services, QObject *parent = nullptr);
     ~ZVOfInterestController() override;
 
+    // The store the section works on from now on (null: none); the lists follow it.
+    void setStoreStack(ZVStoreStack *store);
+
     // --- source list
     void addItems(QList<SourceItemPtr> &items) override;
     QWidget *viewForItem(SourceItem *item) override;
@@ -268,4 +271,5 @@ private:
     std::unique_ptr<zv::LauncherBadge> _launcherBadge;
     bool _prompting = false;
     QList<zv::ObserverToken> _observers;
+    zv::ObserverToken _contextObserver = 0;
 };

@@ -86,15 +86,22 @@ QPushButton *segment(const QString &title, QWidget *parent)
 
 } // namespace
 
+namespace {
+ZVOfInterestManagerController *s_shared = nullptr;
+}
+
 void ZVOfInterestManagerController::setStoreStack(ZVStoreStack *store)
 {
     sharedStore() = store;
+    if (s_shared)
+        s_shared->setStore(store);
 }
 
 ZVOfInterestManagerController &ZVOfInterestManagerController::sharedInstance()
 {
-    static auto *shared = new ZVOfInterestManagerController(sharedStore());
-    return *shared;
+    if (!s_shared)
+        s_shared = new ZVOfInterestManagerController(sharedStore());
+    return *s_shared;
 }
 
 ZVOfInterestManagerController::ZVOfInterestManagerController(ZVStoreStack *store, QObject *parent)
@@ -105,7 +112,17 @@ ZVOfInterestManagerController::ZVOfInterestManagerController(ZVStoreStack *store
     buildWindow();
     for (int i = 0; i < 3; ++i)
         buildSheet(i);
+    setStore(store);
     setSelectedSection(0);
+}
+
+void ZVOfInterestManagerController::setStore(ZVStoreStack *store)
+{
+    cancelSearch();
+    _store = store;
+    zv::ManagedObjectContext *context = _store ? _store->managedObjectContext() : nullptr;
+    for (ZVManagedObjectFeed *feed : _feeds)
+        feed->setContext(context);
 }
 
 ZVOfInterestManagerController::~ZVOfInterestManagerController()
@@ -137,7 +154,6 @@ void ZVOfInterestManagerController::buildWindow()
     connect(_sections, &QButtonGroup::idClicked, this, [this](int id) { setSelectedSection(id); });
 
     _stack = new QStackedWidget(_window);
-    zv::ManagedObjectContext *context = _store ? _store->managedObjectContext() : nullptr;
     for (int i = 0; i < 3; ++i) {
         _lists[i] = new zv::ArrayController(this);
         _lists[i]->setSortDescriptors(
@@ -146,7 +162,6 @@ void ZVOfInterestManagerController::buildWindow()
         _feeds[i]->setEntityName(QString::fromLatin1(kEntities[i]));
         _feeds[i]->setFetchPredicate(
             zv::Predicate::compare(QStringLiteral("ignore"), zv::Predicate::Operator::Equal, false));
-        _feeds[i]->setContext(context);
         _tables[i] = makeNameTable(_stack, _lists[i]);
         _stack->addWidget(_tables[i]);
         connect(_lists[i], &zv::ArrayController::arrangedObjectsChanged, this,

@@ -45,6 +45,9 @@ public:
     explicit ZVOfInterestManagerController(ZVStoreStack *store, QObject *parent = nullptr);
     ~ZVOfInterestManagerController() override;
 
+    // The store the window lists and edits from now on (null: none).
+    void setStore(ZVStoreStack *store);
+
     QWidget *window() const { return _window; }
     // Centres the window when it is not on screen, then brings it to the front.
     void showWindow(QObject *sender = nullptr);

@@ -1,7 +1,9 @@
 # The of-interest controller with a set clock and fake robots, its menus, source-list items,
 # badges and value transformers, the lists, the filter and the manager window.
 zv_add_test(ofinterest_test LABEL ofinterest
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestControllerTest.cpp
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestControllerTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestListsTest.cpp
     LIBS zvofinterest Qt6::Test)
 
 # The update robot, the utilities and the index robot on real store files; the robot against
