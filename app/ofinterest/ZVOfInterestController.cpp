@@ -97,6 +97,13 @@ ZVTableView *makeTable(QWidget *parent, ZVPlayerContentProvider *rows)
     return table;
 }
 
+ZVPerformerCell *plainPerformerCell()
+{
+    auto *cell = new ZVPerformerCell(QStringLiteral("All"));
+    cell->setTrackText(false);
+    return cell;
+}
+
 void addStatusColumns(ZVTableView *table)
 {
     ZVTableColumn viewed(ZVOfInterestController::kViewedColumn, {}, QStringLiteral("viewed"),
@@ -357,6 +364,18 @@ void ZVOfInterestController::viewDidMoveToSuperview(ZVView *view)
 {
     if (!view || !view->parentWidget())
         return;
+    // The divider between list and pane starts at the middle, once the screen has a size.
+    ZVSplitView *split = view == _releasesOfInterestView ? _releasesSplitView : _chartsSplitView;
+    if (!split->property("zvDividerPlaced").toBool()) {
+        QPointer<ZVSplitView> guarded(split);
+        QTimer::singleShot(0, this, [guarded] {
+            if (!guarded || guarded->height() <= 0)
+                return;
+            const int half = (guarded->height() - guarded->handleWidth()) / 2;
+            guarded->setSizes({half, half});
+            guarded->setProperty("zvDividerPlaced", true);
+        });
+    }
     ZVController::viewDidMoveToSuperview(view);
     updateStatusForView(view);
 }
@@ -901,9 +920,13 @@ void ZVOfInterestController::buildReleasesScreen()
                       QStringLiteral("object.name"), {}, new ZVStandardTextCell, 220, 20, false,
                       Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("object.name")});
     table->addColumn({QStringLiteral("Artist"), tr("Artist"), QStringLiteral("object"), {},
-                      new ZVPerformerCell(QStringLiteral("All")), 170});
-    table->addColumn({QStringLiteral("Label"), tr("Label"), QStringLiteral("object"), {},
-                      new ZVLabelCell, 140});
+                      plainPerformerCell(), 170});
+    // Names as plain text: the rows lead to their panes, not to the browser.
+    auto *label = new ZVLabelCell;
+    label->setTrackText(false);
+    table->addColumn({QStringLiteral("Label"), tr("Label"), QStringLiteral("object.label"), {},
+                      label, 140, 20, false, Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("object.label.name")});
     table->addColumn({QStringLiteral("Added"), tr("Added"), QStringLiteral("dateAdded"), {},
                       new ZVStandardTextCell, 90, 20, false, Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("dateAdded")});
@@ -972,7 +995,7 @@ void ZVOfInterestController::buildChartsScreen()
                       {}, new ZVStandardTextCell, 240, 20, false, Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("object.name")});
     table->addColumn({QStringLiteral("Artist"), tr("Artist"), QStringLiteral("object"), {},
-                      new ZVPerformerCell(QStringLiteral("All")), 170});
+                      plainPerformerCell(), 170});
     table->addColumn({QStringLiteral("Added"), tr("Added"), QStringLiteral("dateAdded"), {},
                       new ZVStandardTextCell, 90, 20, false, Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("dateAdded")});

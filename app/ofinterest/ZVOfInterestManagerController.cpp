@@ -55,10 +55,10 @@ void registerTransformers()
     {
         const char *name;
         const char *pattern;
-    } transformers[] = {{"ArtistPluralTransformer", "%@ Artist%@"},
-                        {"LabelPluralTransformer", "%@ Label%@"},
-                        {"GenrePluralTransformer", "%@ Genre%@"},
-                        {"ResultPluralTransformer", "%@ Result%@"}};
+    } transformers[] = {{"ArtistPluralTransformer", "%1 Artist%2"},
+                        {"LabelPluralTransformer", "%1 Label%2"},
+                        {"GenrePluralTransformer", "%1 Genre%2"},
+                        {"ResultPluralTransformer", "%1 Result%2"}};
     for (const auto &t : transformers)
         zv::ValueTransformer::setValueTransformer(
             std::make_shared<ZVPluralTransformer>(QString::fromLatin1(t.pattern)),
@@ -318,6 +318,9 @@ void ZVOfInterestManagerController::addItem(QObject *sender)
         loadGenres();
     else
         sheet.results->setContent({});
+    // Like a sheet: at the top of the window, centred across it.
+    const QRect frame = _window->geometry();
+    sheet.dialog->move(frame.x() + (frame.width() - sheet.dialog->width()) / 2, frame.y());
     sheet.dialog->open();
 }
 
@@ -390,12 +393,9 @@ void ZVOfInterestManagerController::cancelAdd(int section)
 void ZVOfInterestManagerController::loadGenres()
 {
     QVariantList choices;
-    if (_store) {
-        ZVDataUtils data(*_store);
-        for (const ZVGenrePtr &genre : ZVCatalogueSourceItem::storedGenres().value_or(QList<ZVGenrePtr>{}))
-            if (genre && data.countFor(genre->identifier(), QString::fromLatin1(kVisibleTemplates[2])) == 0)
-                choices.append(zvObjectVariant(genre));
-    }
+    for (const ZVGenrePtr &genre : ZVCatalogueSourceItem::storedGenres().value_or(QList<ZVGenrePtr>{}))
+        if (genre && countVisible(genre->identifier(), 2) == 0)
+            choices.append(zvObjectVariant(genre));
     _sheets[2].results->setContent(choices);
 }
 
@@ -468,6 +468,16 @@ void ZVOfInterestManagerController::requestDidFail(ZVAccessor *accessor, const z
     ZVExtensions::presentError(error);
 }
 
+qint64 ZVOfInterestManagerController::countVisible(qint64 identifier, int section) const
+{
+    // Asked for the stored account, or for every account while none is stored, so that
+    // entries added before signing in count too; -1 on failure.
+    zv::ManagedObjectContext *context = _store ? _store->managedObjectContext() : nullptr;
+    if (!context)
+        return -1;
+    return ZVExtensions::countFor(*context, identifier, QString::fromLatin1(kVisibleTemplates[section]));
+}
+
 bool ZVOfInterestManagerController::shouldSelectRow(ZVTableView *table, int row)
 {
     const int section = table == _sheets[0].table ? 0 : table == _sheets[1].table ? 1 : -1;
@@ -476,8 +486,7 @@ bool ZVOfInterestManagerController::shouldSelectRow(ZVTableView *table, int row)
     const auto object = zvObjectFromVariant<ZVObject>(_sheets[section].results->arrangedObjectAt(row));
     if (!object)
         return true;
-    ZVDataUtils data(*_store);
-    return data.countFor(object->identifier(), QString::fromLatin1(kVisibleTemplates[section])) <= 0;
+    return countVisible(object->identifier(), section) <= 0;
 }
 
 void ZVOfInterestManagerController::keepSelectableRows(int section)

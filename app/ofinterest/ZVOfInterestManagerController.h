@@ -111,6 +111,7 @@ private:
     void buildWindow();
     void buildSheet(int section);
     void keepSelectableRows(int section);
+    qint64 countVisible(qint64 identifier, int section) const;
     void setSearchLimitStatus(const QString &text);
     void updateStatus();
 

@@ -18,3 +18,14 @@ zv_add_test(ofinterest_robot_test LABEL ofinterest
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestRobotTest.cpp
     LIBS zvofinterest)
 set_property(TEST ofinterest_robot_test APPEND PROPERTY ENVIRONMENT "TZ=America/New_York")
+
+# The releases and charts screens, the source list with badges and the manager window with an
+# add sheet, drawn by a real X server from the sample store.
+zv_add_xvfb_test(ofinterest_screenshot_test LABEL ofinterest
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/OfInterestScreenshotTest.cpp
+    LIBS zvofinterest Qt6::Test)
+
+# The manager window against a sample store of 10,000 tracks (searches past the limit of 50).
+zv_add_test(ofinterest_manager_test LABEL ofinterest
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestManagerTest.cpp
+    LIBS zvofinterest Qt6::Test)
