@@ -168,12 +168,22 @@ ZVOfInterestController::~ZVOfInterestController()
 
 void ZVOfInterestController::setStoreStack(ZVStoreStack *store)
 {
+    _services.store = store;
+    bindContext(nullptr);
+    // A store not opened yet is opened only when the section needs it (a screen shown, the
+    // configuration loaded, a command), so that quitting early does not open it.
+    context();
+}
+
+void ZVOfInterestController::bindContext(zv::ManagedObjectContext *main)
+{
+    if (main == _boundContext && (main || !_contextObserver))
+        return;
     auto &center = zv::NotificationCenter::defaultCenter();
     if (_contextObserver)
         center.removeObserver(_contextObserver);
     _contextObserver = 0;
-    _services.store = store;
-    zv::ManagedObjectContext *main = context();
+    _boundContext = main;
     if (main)
         _contextObserver = center.addObserver(
             zv::kManagedObjectContextObjectsDidChangeNotification, main, this,
@@ -187,7 +197,20 @@ void ZVOfInterestController::setStoreStack(ZVStoreStack *store)
 
 zv::ManagedObjectContext *ZVOfInterestController::context() const
 {
-    return store() ? store()->managedObjectContext() : nullptr;
+    ZVStoreStack *stack = store();
+    if (!stack || !stack->hasManagedObjectContext())
+        return nullptr;
+    zv::ManagedObjectContext *main = stack->managedObjectContext();
+    if (main != _boundContext)
+        const_cast<ZVOfInterestController *>(this)->bindContext(main);
+    return main;
+}
+
+zv::ManagedObjectContext *ZVOfInterestController::openContext()
+{
+    if (ZVStoreStack *stack = store())
+        stack->managedObjectContext();
+    return context();
 }
 
 zv::UserDefaults &ZVOfInterestController::defaults() const
@@ -326,6 +349,7 @@ QWidget *ZVOfInterestController::viewForItem(SourceItem *item)
         view = _chartsOfInterestView;
     if (!view)
         return nullptr;
+    openContext();
     setView(view);
     if (!defaults().boolForKey(kHasSeenOfInterestKey))
         update(this);
@@ -541,7 +565,7 @@ void ZVOfInterestController::purgeItems()
         cutOff = local.addMonths(-1);
     else
         return;
-    zv::ManagedObjectContext *main = context();
+    zv::ManagedObjectContext *main = openContext();
     if (!main)
         return;
     const zv::Predicate old
@@ -1340,7 +1364,7 @@ bool ZVOfInterestController::containsItem(const ZVObjectPtr &item) const
 
 void ZVOfInterestController::loadSelection()
 {
-    zv::ManagedObjectContext *main = context();
+    zv::ManagedObjectContext *main = openContext();
     const auto restore = [this, main](ZVPlayerContentProvider *rows, ZVTableView *table,
                                       const QString &key, const char *templateName) {
         if (!rows->selectionIndexes().isEmpty())

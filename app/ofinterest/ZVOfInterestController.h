@@ -213,7 +213,11 @@ public:
 
 private:
     ZVStoreStack *store() const { return _services.store; }
+    // The main context once the store is open (binding the lists to it), else null.
     zv::ManagedObjectContext *context() const;
+    // The same, opening the store first.
+    zv::ManagedObjectContext *openContext();
+    void bindContext(zv::ManagedObjectContext *main);
     zv::UserDefaults &defaults() const;
     QDateTime now() const;
     std::optional<QString> promptForPassword(const QString &message, const QString &information,
@@ -272,4 +276,5 @@ private:
     bool _prompting = false;
     QList<zv::ObserverToken> _observers;
     zv::ObserverToken _contextObserver = 0;
+    zv::ManagedObjectContext *_boundContext = nullptr;
 };
