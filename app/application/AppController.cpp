@@ -45,8 +45,10 @@
 #include "ZVCrateEnvironment.h"
 #include "ZVCrateUtils.h"
 #include "ZVDownloadController.h"
+#include "ZVBrowserListServices.h"
 #include "ZVOfInterestController.h"
 #include "ZVOfInterestFlagTransformer.h"
+#include "ZVOfInterestManagerController.h"
 #include "ZVOfInterestPlayedTransformer.h"
 #include "ZVOfInterestTransformer.h"
 #include "ZVPathToIconTransformer.h"
@@ -390,6 +392,11 @@ AppController::~AppController()
         AppControllerInterface::setShared(nullptr);
     if (s_sharedInstance == this)
         s_sharedInstance = nullptr;
+    if (_ofInterestServicesInstalled) {
+        // The of-interest section outlives this controller; its store goes with it.
+        ZVOfInterestController::sharedInstance().setStoreStack(nullptr);
+        ZVOfInterestManagerController::setStoreStack(nullptr);
+    }
 }
 
 bool AppController::launch()
@@ -476,12 +483,34 @@ void AppController::buildMainWindow()
                                   _searchControlView);
 }
 
+void AppController::installOfInterestServices()
+{
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        ZVOfInterestController::Services services;
+        services.enqueue = [](const zv::OperationPtr &robot) {
+            if (AppController *app = AppController::sharedInstance())
+                app->sharedOperationQueue().addOperation(robot);
+        };
+        ZVOfInterestController::installServices(std::move(services));
+    }
+    ZVOfInterestController::sharedInstance().setStoreStack(_store.get());
+    ZVOfInterestManagerController::setStoreStack(_store.get());
+    _ofInterestServicesInstalled = true;
+    // The catalogue lists' of-interest menus are filled by the of-interest controller.
+    ZVBrowserListServices::shared().ofInterestMenuNeedsUpdate = [](QMenu *menu) {
+        ZVOfInterestController::sharedInstance().menuNeedsUpdate(menu);
+    };
+}
+
 void AppController::buildSourceList()
 {
     _sourceListItems.clear();
     _sourceListItems.reserve(5);
     _trackmoorSourceItem = std::make_shared<ZVTrackmoorSourceGroupItem>();
     _sourceListItems.append(_trackmoorSourceItem);
+    installOfInterestServices();
     ZVOfInterestController::sharedInstance().addItems(_sourceListItems);
     ZVDownloadController::setStoreStack(_store.get());
     ZVDownloadController::sharedInstance().addItems(_sourceListItems);
@@ -546,6 +575,7 @@ void AppController::applicationFinishedLaunching()
     defaults().setInteger(startupCount + 1, kStartupCount);
     // The version text, compared component by component at the next start.
     defaults().setString(zv::BundleInfo::shortVersionString(), kLastRunVersion);
+    ZVOfInterestController::sharedInstance().applicationFinishedLaunching();
 }
 
 void AppController::mainWindowDidBecomeKey()
@@ -835,6 +865,7 @@ void AppController::applicationWillTerminate()
     ZVBrowserController::sharedInstance().saveSession();
     ZVPlayerHistory::sharedInstance().save();
     ZVPlayerController::sharedInstance().playlist().save();
+    ZVOfInterestController::sharedInstance().applicationWillTerminate();
 }
 
 bool AppController::terminate(QObject *)

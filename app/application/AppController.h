@@ -253,6 +253,8 @@ Q_SIGNALS:
 
 private:
     void buildMainWindow();
+    // Hands the of-interest section the store, the shared queue and the lists' menus.
+    void installOfInterestServices();
     void buildSourceList();
     void sourceListSelectionDidChange();
     void postConfigurationLoaded();
@@ -293,6 +295,7 @@ private:
     QMetaObject::Connection _mainWindowKeyConnection;
     bool _awake = false;
     bool _configurationLoaded = false;
+    bool _ofInterestServicesInstalled = false;
     bool _terminating = false;
     bool _willTerminateDone = false;
 };

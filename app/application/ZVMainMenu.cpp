@@ -74,8 +74,11 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
 
     _ofInterestMenu = addMenu(tr("Of Interest"));
     addItem(_ofInterestMenu, tr("Manage Artists, Labels and Genres..."), "showOfInterestManager:");
-    addItem(_ofInterestMenu, tr("Update Now"), "updateOfInterest:");
+    addItem(_ofInterestMenu, tr("Update Now"), "updateOfInterest:")
+        ->setProperty(ZVOfInterestController::kTagProperty, 8);
     addItem(_ofInterestMenu, tr("Reset Last Update Time"), "resetOfInterestLastUpdateTime:");
+    _ofInterestMenu->addSeparator();
+    ZVOfInterestController::addTaggedEntries(_ofInterestMenu);
     // The of-interest controller fills the rest from the selected items as the menu opens.
     connect(_ofInterestMenu, &QMenu::aboutToShow, this,
             [this] { ZVOfInterestController::sharedInstance().menuNeedsUpdate(_ofInterestMenu); });

@@ -2,58 +2,279 @@
 
 #include "SourceItem.h"
 #include "SourceListContentProvider.h"
+#include "ZVController.h"
+#include "ZVOfInterestIndexRobot.h"
+#include "ZVTableView.h"
+#include "ZVTableViewDelegate.h"
+#include "ZVView.h"
 
-#include <QObject>
+#include "ZVModelTypes.h"
+#include "foundation/Error.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Operation.h"
+
+#include <QDateTime>
+#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <QToolButton>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+class OfInterestSourceGroupItem;
 class QMenu;
-class ZVPlaceholderController;
+class ZVChartDetailController;
+class ZVManagedObjectFeed;
+class ZVOfInterestFilterController;
+class ZVPlayerContentProvider;
+class ZVReleaseDetailController;
+class ZVSearchBarController;
+class ZVSplitView;
+class ZVStoreStack;
+
+namespace zv {
+class LauncherBadge;
+class ManagedObjectContext;
+class OperationQueue;
+class UserDefaults;
+} // namespace zv
 
 // Posted on the main thread, with the of-interest controller as object, when an artist,
 // label or genre of interest is added, hidden or removed.
 extern const QString ZVOfInterestMatchCriteriaDidChange;
 
-// The one controller of the OF INTEREST section: it contributes the source-list group with
-// its Releases and Charts rows, fills the of-interest menus and answers the section's
-// commands. The two screens show only their titles for now. Main thread only.
-class ZVOfInterestController : public QObject, public SourceListContentProvider
+// What the controller reads of an update robot: the operation to queue, whether its run has
+// ended, and the error it ended with.
+struct ZVOfInterestRobotRun
+{
+    zv::OperationPtr operation;
+    std::function<bool()> hasEnded;
+    std::function<zv::Error()> error;
+};
+
+// The one controller of the OF INTEREST section. It owns the two screens (the releases and
+// the charts of interest, each a list above a detail pane; the releases with a filter side
+// bar, the charts with a search bar), contributes the source-list group, fills the
+// of-interest menus, and decides when the robots run: the update robot on a check every
+// minute, on Update and on the first visit (after asking for the password), the index robot
+// whenever the watched artists, labels or genres change; an hourly purge drops old rows.
+// Main thread only.
+class ZVOfInterestController : public ZVController,
+                               public SourceListContentProvider,
+                               public ZVOfInterestIndexRobotDelegate,
+                               public ZVTableViewDelegate
 {
     Q_OBJECT
 
 public:
+    // What the controller needs of the application. Unset parts fall back to: no store, no
+    // queue (robots are not started), the shared log-in prompt, the current time, the real
+    // robots, the session bus's launcher badge.
+    struct Services
+    {
+        ZVStoreStack *store = nullptr;
+        std::function<void(const zv::OperationPtr &)> enqueue;
+        std::function<std::optional<QString>(const QString &message, const QString &information,
+                                             bool failed)>
+            passwordPrompt;
+        std::function<QDateTime()> clock;
+        std::function<ZVOfInterestRobotRun(const QString &user, const QString &password)>
+            makeRobot;
+        std::function<zv::OperationPtr(ZVOfInterestIndexRobotDelegate *delegate)>
+            makeIndexRobot;
+        // The dock badge's count (null hides it).
+        std::function<void(qint64 count)> setDockBadge;
+    };
+
     // User-defaults keys.
     static inline const QString kLastRunTimeKey = QStringLiteral("ofInterestLastRunTime");
+    static inline const QString kLastCheckTimeKey = QStringLiteral("ofInterestLastCheckTime");
     static inline const QString kHasSeenOfInterestKey = QStringLiteral("hasSeenOfInterest");
+    static inline const QString kCheckIntervalKey = QStringLiteral("ofInterestCheckInterval");
+    static inline const QString kRemoveIntervalKey = QStringLiteral("ofInterestRemoveInterval");
+    static inline const QString kBadgeTypeKey = QStringLiteral("ofInterestBadgeType");
+    static inline const QString kSelectedReleaseKey = QStringLiteral("selectedReleaseOfInterest");
+    static inline const QString kSelectedChartKey = QStringLiteral("selectedChartOfInterest");
+    static inline const QString kFilterHiddenKey
+        = QStringLiteral("ofInterestReleasesFilterViewHidden");
+    // Column identifiers.
+    static inline const QString kViewedColumn = QStringLiteral("Viewed Status");
+    static inline const QString kPlayedColumn = QStringLiteral("Played Status");
 
-    // Made on first use (with its group and screens); lives for the rest of the process.
+    // The services the shared instance is made with; install them before its first use.
+    static void installServices(Services services);
+    // Made on first use; lives for the rest of the process.
     static ZVOfInterestController &sharedInstance();
 
-    // Appends the "OF INTEREST" group: Releases, then Charts.
+    explicit ZVOfInterestController(Services services, QObject *parent = nullptr);
+    ~ZVOfInterestController() override;
+
+    // The store the section works on from now on (null: none); the lists follow it.
+    void setStoreStack(ZVStoreStack *store);
+
+    // --- source list
     void addItems(QList<SourceItemPtr> &items) override;
+    QWidget *viewForItem(SourceItem *item) override;
+    QWidget *accessoryView() const override;
+    void makeActive() override;
+    void viewDidMoveToSuperview(ZVView *view) override;
+    bool keyDown(QKeyEvent *event, ZVView *sender) override;
+    bool containsItem(const ZVObjectPtr &item) const override;
+    void showDetailsOfCurrentPlayingTrack(QObject *sender) override;
 
-    SourceItemPtr ofInterestSourceGroupItem() const { return _ofInterestSourceGroupItem; }
-    SourceItemPtr releaseSourceItem() const { return _releaseSourceItem; }
-    SourceItemPtr chartSourceItem() const { return _chartSourceItem; }
+    SourceItemPtr ofInterestSourceGroupItem() const;
+    SourceItemPtr releaseSourceItem() const;
+    SourceItemPtr chartSourceItem() const;
+    // The Releases and Charts badge counts for the badge type: unviewed (0) or unplayed (1)
+    // rows; -1 for another type.
+    qint64 badgeCount(bool releases) const;
+    void updateDockTile();
+    void redrawSourceList();
+    // The count of a fetch template of the main context (0 without one).
+    qint64 countUsingTemplate(const QString &templateName) const;
 
-    // Delegate of the "Of Interest" menus, called before one opens; it leaves the menu as
-    // it is while there is nothing of interest to add or remove.
-    void menuNeedsUpdate(QMenu *menu);
-
-    // Shows the manager of the watched artists, labels and genres (not there yet: logged).
-    void showManager(QObject *sender);
-    // Removes "ofInterestLastRunTime", so that the next check runs as if none had run.
-    void resetLastUpdateTime(QObject *sender);
-    // Sets "hasSeenOfInterest" when it is not set yet.
+    // --- commands
     void update(QObject *sender);
+    void runOfInterestRobot(QObject *sender);
+    void runOfInterestRobotWithPassword(const QString &password);
+    bool ofInterestRobotIsRunning() const;
+    void runIndexRobot();
+    void resetLastUpdateTime(QObject *sender);
+    void showManager(QObject *sender);
+    void checkForUpdates();
+    void purgeItems();
+    void scheduleOfInterestRobotTimer();
+    void scheduleOfInterestPurgeTimer();
+    QTimer *ofInterestUpdateTimer() const { return _ofInterestUpdateTimer; }
+    QTimer *ofInterestPurgeTimer() const { return _ofInterestPurgeTimer; }
+    // The configuration has loaded: the check, the purge, the saved selections.
+    void configurationDidLoad();
+    void applicationFinishedLaunching();
+    void applicationWillTerminate();
+
+    // --- menus
+    // The tag of a menu entry (the "tag" property), as menuNeedsUpdate finds them.
+    static constexpr const char *kTagProperty = "tag";
+    // Appends the tagged entries of an of-interest menu: the add and remove submenus (tags
+    // 0-5) and the add-all and remove-all entries (10, 11).
+    static void addTaggedEntries(QMenu *menu);
+    // Called as an of-interest menu is about to open; a menu without tagged entries gets
+    // them first.
+    void menuNeedsUpdate(QMenu *menu);
+    void updateMainMenu(QMenu *menu);
+    void addItemsOfInterest(QObject *sender);
+    void removeItemsOfInterest(QObject *sender);
+    bool respondsToAction(const QString &action) const override;
+    bool performAction(const QString &action, QObject *sender) override;
+
+    // --- screens
+    ZVView *releasesOfInterestView() const { return _releasesOfInterestView; }
+    ZVView *chartsOfInterestView() const { return _chartsOfInterestView; }
+    ZVPlayerContentProvider *releasesOfInterestController() const;
+    ZVPlayerContentProvider *chartsOfInterestController() const;
+    ZVTableView *releasesOfInterestTableView() const { return _releasesOfInterestTableView; }
+    ZVTableView *chartsOfInterestTableView() const { return _chartsOfInterestTableView; }
+    ZVOfInterestFilterController *releasesFilterController() const { return _filterController; }
+    ZVSplitView *releasesOfInterestFilterSplitView() const { return _filterSplitView; }
+    ZVSearchBarController *chartsOfInterestSearchBarController() const { return _searchBar; }
+    ZVReleaseDetailController *releaseDetailController() const { return _releaseDetailController; }
+    ZVChartDetailController *chartDetailController() const { return _chartDetailController; }
+    QToolButton *releasesOfInterestFilterCollapseButton() const { return _collapseButton; }
+
+    void markAllReleasesOfInterestAsViewed();
+    void markAllReleasesOfInterestAsPlayed();
+    void markAllChartsOfInterestAsViewed();
+    void markAllChartsOfInterestAsPlayed();
+    void removeSelectedItems(ZVTableView *table);
+    void deleteSelection(QObject *sender);
+    void filter(QObject *sender);
+    void toggleCollapseReleaseOfInterestFilter(QObject *sender);
+    void loadSelection();
+    void updateStatusForView(ZVView *view);
+    void updatePlayedColumn();
+    // The played marks after a playback notification.
+    void playerStateDidChange();
+
+    // ZVTableViewDelegate
+    bool tableKeyDown(QKeyEvent *event, ZVTableView *table) override;
+    bool tableRemoveSelectedItems(ZVTableView *table) override;
+    QString tableToolTip(ZVTableView *table, const QString &columnIdentifier, int row) override;
+    void tableWillDisplayCell(ZVTableView *table, const QString &columnIdentifier,
+                              int row) override;
+
+    // ZVOfInterestIndexRobotDelegate
+    void ofInterestIndexRobotDidFinish(ZVOfInterestIndexRobot *robot) override;
+
+    zv::OperationPtr ofInterestRobot() const { return _ofInterestRobot.operation; }
+    zv::OperationPtr ofInterestIndexRobot() const { return _ofInterestIndexRobot; }
 
 private:
-    ZVOfInterestController();
+    ZVStoreStack *store() const { return _services.store; }
+    // The main context once the store is open (binding the lists to it), else null.
+    zv::ManagedObjectContext *context() const;
+    // The same, opening the store first.
+    zv::ManagedObjectContext *openContext();
+    void bindContext(zv::ManagedObjectContext *main);
+    zv::UserDefaults &defaults() const;
+    QDateTime now() const;
+    std::optional<QString> promptForPassword(const QString &message, const QString &information,
+                                             bool failed);
+    void saveMainContext();
 
-    SourceItemPtr _ofInterestSourceGroupItem;
-    SourceItemPtr _releaseSourceItem;
-    SourceItemPtr _chartSourceItem;
-    // Children of this controller.
-    QPointer<ZVPlaceholderController> _releasesController;
-    QPointer<ZVPlaceholderController> _chartsController;
+    void buildScreens();
+    void buildReleasesScreen();
+    void buildChartsScreen();
+    void registerObservers();
+    void ofInterestRobotDidStart();
+    void ofInterestRobotDidFinish();
+    void managedObjectContextDidChange(const zv::Notification &notification);
+    void releaseOfInterestSelectionChange();
+    void chartOfInterestSelectionChange();
+    void markAll(ZVPlayerContentProvider *rows, ZVTableView *table, const char *key);
+    void selectRow(ZVPlayerContentProvider *rows, ZVTableView *table, qsizetype index);
+    void filterControllerDidResetFilters(bool releases);
+    bool isReleasesScreen() const;
+    bool isChartsScreen() const;
+    bool onScreen() const;
+
+    Services _services;
+    std::shared_ptr<OfInterestSourceGroupItem> _ofInterestSourceGroupItem;
+
+    // Releases screen.
+    QPointer<ZVView> _releasesOfInterestView;
+    std::shared_ptr<ZVPlayerContentProvider> _releasesOfInterestController;
+    ZVManagedObjectFeed *_releasesFeed = nullptr;
+    QPointer<ZVTableView> _releasesOfInterestTableView;
+    ZVOfInterestFilterController *_filterController = nullptr;
+    ZVSplitView *_releasesSplitView = nullptr;
+    QWidget *_releaseDetailContentView = nullptr;
+    ZVSplitView *_filterSplitView = nullptr;
+    QWidget *_filterContainerView = nullptr;
+    QPointer<QToolButton> _collapseButton;
+    ZVReleaseDetailController *_releaseDetailController = nullptr;
+
+    // Charts screen.
+    QPointer<ZVView> _chartsOfInterestView;
+    std::shared_ptr<ZVPlayerContentProvider> _chartsOfInterestController;
+    ZVManagedObjectFeed *_chartsFeed = nullptr;
+    QPointer<ZVTableView> _chartsOfInterestTableView;
+    ZVSearchBarController *_searchBar = nullptr;
+    ZVSplitView *_chartsSplitView = nullptr;
+    QWidget *_chartDetailContentView = nullptr;
+    ZVChartDetailController *_chartDetailController = nullptr;
+
+    ZVReleasePtr _selectedRelease;
+    ZVChartPtr _selectedChart;
+    ZVOfInterestRobotRun _ofInterestRobot;
+    zv::OperationPtr _ofInterestIndexRobot;
+    QPointer<QTimer> _ofInterestUpdateTimer;
+    QPointer<QTimer> _ofInterestPurgeTimer;
+    std::unique_ptr<zv::LauncherBadge> _launcherBadge;
+    bool _prompting = false;
+    QList<zv::ObserverToken> _observers;
+    zv::ObserverToken _contextObserver = 0;
+    zv::ManagedObjectContext *_boundContext = nullptr;
 };

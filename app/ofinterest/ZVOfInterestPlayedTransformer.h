@@ -2,8 +2,9 @@
 
 #include "ui/ValueTransformer.h"
 
-// The played mark of a stored release or chart of interest. No rows of interest are stored
-// yet, so no value has a mark: the result is always a null QVariant. One way only.
+// The played mark of a stored release or chart of interest (a managed-object row): "played_16"
+// once played; for the row of the player's current track (by its release or its chart)
+// "now_playing_16" while playing and "playing_16" while paused; none otherwise. One way only.
 class ZVOfInterestPlayedTransformer : public zv::ValueTransformer
 {
 public:

@@ -4,3 +4,5 @@ target_sources(zvdesktop PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/DesktopNotifier.cpp
 )
 target_link_libraries(zvdesktop PUBLIC Qt6::DBus)
+# the count on the launcher icon
+target_sources(zvdesktop PRIVATE ${CMAKE_CURRENT_LIST_DIR}/LauncherBadge.cpp)

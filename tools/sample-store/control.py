@@ -7,6 +7,7 @@ import threading
 
 import artwork_services
 import lastfm_artists
+import ofinterest_fixtures
 import generator
 
 DEFAULT_USERNAME = "dj"
@@ -222,6 +223,7 @@ def _fixtures(catalogue):
         "chartMatchedAtThirdTrack": _chart_matched_at_third_track(catalogue),
         "artwork": artwork_services.fixtures(catalogue),
         "lastfm": lastfm_artists.fixtures(catalogue),
+        "ofInterest": ofinterest_fixtures.fixtures(catalogue),
     }
 
 

@@ -1,0 +1,323 @@
+#include "ZVOfInterestFilterController.h"
+
+#include "ImageNamed.h"
+#include "ViewTag.h"
+#include "ZVLabel.h"
+#include "ZVManagedObjectFeed.h"
+#include "ZVOfInterestFilterBar.h"
+#include "ZVOfInterestFilterCell.h"
+#include "ZVOutlineView.h"
+#include "ZVPerformer.h"
+#include "ZVRelease.h"
+#include "ZVChart.h"
+#include "ZVRolloverButton.h"
+
+#include "objectstore/ManagedObjectContext.h"
+#include "ui/ArrayController.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+const QString ZVOfInterestFilterControllerDidResetFilters
+    = QStringLiteral("ZVOfInterestFilterControllerDidResetFilters");
+
+namespace {
+
+const char *const kEntities[3] = {"PerformerOfInterest", "LabelOfInterest", "GenreOfInterest"};
+
+QString rowsKey(int filterType)
+{
+    return filterType == 1 ? QStringLiteral("charts") : QStringLiteral("releases");
+}
+
+bool containsText(const QString &value, const QString &text)
+{
+    return value.contains(text, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool ZVOfInterestFilterPredicate::evaluate(const zv::ManagedObjectPtr &row) const
+{
+    if (!row)
+        return false;
+    if (hasIdentifiers && !identifiers.contains(row->valueForKey("identifier").toLongLong()))
+        return false;
+    if (text.isEmpty())
+        return true;
+    const QVariant object = row->valueForKey("object");
+    if (filterType == 1) {
+        const ZVChartPtr chart = zvObjectFromVariant<ZVChart>(object);
+        return chart && (containsText(chart->name(), text) || containsText(chart->information(), text));
+    }
+    const ZVReleasePtr release = zvObjectFromVariant<ZVRelease>(object);
+    if (!release)
+        return false;
+    if (containsText(release->name(), text))
+        return true;
+    if (release->label() && containsText(release->label()->name(), text))
+        return true;
+    for (const ZVPerformerPtr &performer : release->performers())
+        if (performer && containsText(performer->name(), text))
+            return true;
+    return false;
+}
+
+ZVOfInterestFilterController::ZVOfInterestFilterController(QObject *parent)
+    : QObject(parent)
+{
+    _view = new QWidget;
+    auto *layout = new QVBoxLayout(_view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _bar = new ZVOfInterestFilterBar(_view);
+    _bar->setFixedHeight(28);
+    _searchField = new QLineEdit(_bar);
+    _searchField->setPlaceholderText(tr("Filter"));
+    _searchField->setClearButtonEnabled(true);
+    _searchField->setFixedHeight(20);
+    setViewTag(_searchField, ZVOfInterestFilterBar::kSearchFieldTag);
+    _resetButton = new ZVRolloverButton(_bar);
+    _resetButton->setNormalImage(zvImageNamed(QStringLiteral("close_13")));
+    _resetButton->setRolloverImage(zvImageNamed(QStringLiteral("close_rollover_13")));
+    _resetButton->setPressedImage(zvImageNamed(QStringLiteral("close_pressed_13")));
+    _resetButton->setFixedSize(13, 13);
+    _resetButton->setToolTip(tr("Reset"));
+    setViewTag(_resetButton, ZVOfInterestFilterBar::kResetButtonTag);
+    layout->addWidget(_bar);
+
+    _outline = new ZVOutlineView(_view);
+    _outline->setHeaderHidden(true);
+    _outline->setRootIsDecorated(false);
+    _outline->setItemsExpandable(false);
+    _outline->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _model = new QStandardItemModel(this);
+    _outline->setModel(_model);
+    _filterCell = new ZVOfInterestFilterCell(this);
+    _outline->setItemDelegate(_filterCell);
+    layout->addWidget(_outline, 1);
+
+    for (int i = 0; i < 3; ++i) {
+        _controllers[i] = new zv::ArrayController(this);
+        _controllers[i]->setSortDescriptors(
+            {{QStringLiteral("name"), true, zv::SortComparison::LocalizedCaseInsensitiveCompare}});
+        _feeds[i] = new ZVManagedObjectFeed(_controllers[i], this);
+        _feeds[i]->setEntityName(QString::fromLatin1(kEntities[i]));
+        // The outline follows the changes the filter type names, not every change.
+        _feeds[i]->setAutomaticallyRefetches(false);
+        connect(_controllers[i], &zv::ArrayController::arrangedObjectsChanged, this,
+                [this] { reloadOutline(); });
+    }
+    updateControllerFetchPredicates();
+
+    connect(_searchField, &QLineEdit::textChanged, this, [this] { doSearch(_searchField); });
+    connect(_resetButton, &QAbstractButton::clicked, this, [this] { resetFilters(_resetButton); });
+    connect(_outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { outlineSelectionChanged(); });
+    reloadOutline();
+}
+
+ZVOfInterestFilterController::~ZVOfInterestFilterController()
+{
+    if (_observer)
+        zv::NotificationCenter::defaultCenter().removeObserver(_observer);
+    delete _view;
+}
+
+void ZVOfInterestFilterController::setContext(zv::ManagedObjectContext *context)
+{
+    auto &center = zv::NotificationCenter::defaultCenter();
+    if (_observer)
+        center.removeObserver(_observer);
+    _observer = 0;
+    _context = context;
+    if (_context)
+        _observer = center.addObserver(
+            zv::kManagedObjectContextObjectsDidChangeNotification, _context, this,
+            [this](const zv::Notification &notification) { contextDidChange(notification); });
+    for (ZVManagedObjectFeed *feed : _feeds)
+        feed->setContext(context);
+}
+
+void ZVOfInterestFilterController::setFilterType(int type)
+{
+    _filterType = type;
+    _filterCell->setFilterType(type);
+    updateControllerFetchPredicates();
+}
+
+void ZVOfInterestFilterController::updateControllerFetchPredicates()
+{
+    // "<rows>.@count > 0 AND ignore == NO": the ignore part goes to the store, the count of
+    // a to-many is tested in memory.
+    const QString key = rowsKey(_filterType);
+    for (ZVManagedObjectFeed *feed : _feeds) {
+        feed->setFetchPredicate(
+            zv::Predicate::compare(QStringLiteral("ignore"), zv::Predicate::Operator::Equal, false));
+        feed->setFetchTest(
+            [key](const zv::ManagedObjectPtr &entry) { return entry->countOfObjects(key) > 0; });
+    }
+    reloadData();
+}
+
+void ZVOfInterestFilterController::reloadData()
+{
+    for (ZVManagedObjectFeed *feed : _feeds)
+        feed->fetch();
+}
+
+int ZVOfInterestFilterController::counterValue(const zv::ManagedObjectPtr &entry, int filterType)
+{
+    if (!entry || (filterType != 0 && filterType != 1))
+        return 0;
+    return entry->countOfObjects(rowsKey(filterType));
+}
+
+void ZVOfInterestFilterController::contextDidChange(const zv::Notification &notification)
+{
+    const auto has = [&](const QString &key, const QStringList &entities) {
+        for (const QVariant &value : notification.userInfo.value(key).toList()) {
+            const auto object = value.value<zv::ManagedObjectPtr>();
+            if (object && entities.contains(object->entityName()))
+                return true;
+        }
+        return false;
+    };
+    bool refetch = false;
+    if (_filterType == 0) {
+        const QStringList rows{QStringLiteral("ReleaseOfInterest")};
+        const QStringList criteria{QStringLiteral("PerformerOfInterest"),
+                                   QStringLiteral("LabelOfInterest"),
+                                   QStringLiteral("GenreOfInterest")};
+        refetch = has(zv::kInsertedObjectsKey, rows) || has(zv::kDeletedObjectsKey, rows)
+                  || has(zv::kUpdatedObjectsKey, criteria) || has(zv::kInsertedObjectsKey, criteria);
+    } else if (_filterType == 1) {
+        const QStringList rows{QStringLiteral("ChartOfInterest")};
+        refetch = has(zv::kInsertedObjectsKey, rows) || has(zv::kDeletedObjectsKey, rows)
+                  || has(zv::kUpdatedObjectsKey, rows);
+    }
+    if (refetch)
+        reloadData();
+}
+
+void ZVOfInterestFilterController::reloadOutline()
+{
+    const zv::ManagedObjectPtr selected = selectedEntry();
+    _reloading = true;
+    _model->clear();
+    const QString headings[3] = {tr("Artists"), tr("Labels"), tr("Genres")};
+    for (int i = 0; i < 3; ++i) {
+        auto *heading = new QStandardItem(headings[i]);
+        heading->setData(headings[i], ZVOutlineView::RepresentedObjectRole);
+        heading->setFlags(Qt::ItemIsEnabled);
+        heading->setSizeHint(QSize(-1, 20));
+        for (const QVariant &row : _controllers[i]->arrangedObjects()) {
+            const auto entry = row.value<zv::ManagedObjectPtr>();
+            if (!entry)
+                continue;
+            auto *item = new QStandardItem(entry->valueForKey("name").toString());
+            item->setData(row, ZVOutlineView::RepresentedObjectRole);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            item->setToolTip(QString());
+            heading->appendRow(item);
+        }
+        _model->appendRow(heading);
+    }
+    _outline->expandAll();
+    _reloading = false;
+    if (selected && selectEntry(selected))
+        return;
+    _outline->clearSelection();
+    if (selected)
+        applyFilter();
+}
+
+zv::ManagedObjectPtr ZVOfInterestFilterController::selectedEntry() const
+{
+    const QModelIndexList rows = _outline->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return nullptr;
+    return rows.first().data(ZVOutlineView::RepresentedObjectRole).value<zv::ManagedObjectPtr>();
+}
+
+bool ZVOfInterestFilterController::selectEntry(const zv::ManagedObjectPtr &entry)
+{
+    if (!entry) {
+        _outline->clearSelection();
+        return false;
+    }
+    for (int h = 0; h < _model->rowCount(); ++h) {
+        QStandardItem *heading = _model->item(h);
+        for (int r = 0; r < heading->rowCount(); ++r) {
+            const auto listed = heading->child(r)
+                                    ->data(ZVOutlineView::RepresentedObjectRole)
+                                    .value<zv::ManagedObjectPtr>();
+            if (listed == entry) {
+                const QModelIndex index = heading->child(r)->index();
+                _outline->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect
+                                                              | QItemSelectionModel::Rows);
+                _outline->setCurrentIndex(index);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void ZVOfInterestFilterController::outlineSelectionChanged()
+{
+    // A change to no selection leaves the filter in force.
+    if (_reloading || !selectedEntry())
+        return;
+    applyFilter();
+}
+
+std::optional<ZVOfInterestFilterPredicate> ZVOfInterestFilterController::currentPredicate() const
+{
+    ZVOfInterestFilterPredicate predicate;
+    predicate.filterType = _filterType;
+    if (const zv::ManagedObjectPtr entry = selectedEntry()) {
+        for (const zv::ManagedObjectPtr &row : entry->objectsForKey(rowsKey(_filterType)))
+            predicate.identifiers.insert(row->valueForKey("identifier").toLongLong());
+        predicate.hasIdentifiers = !predicate.identifiers.isEmpty();
+    }
+    predicate.text = _searchField->text();
+    if (!predicate.hasIdentifiers && predicate.text.isEmpty())
+        return std::nullopt;
+    return predicate;
+}
+
+void ZVOfInterestFilterController::applyFilter()
+{
+    if (!_contentController)
+        return;
+    const std::optional<ZVOfInterestFilterPredicate> predicate = currentPredicate();
+    if (!predicate) {
+        _contentController->setFilterPredicate(nullptr);
+        return;
+    }
+    _contentController->setFilterPredicate([p = *predicate](const QVariant &row) {
+        return p.evaluate(row.value<zv::ManagedObjectPtr>());
+    });
+}
+
+void ZVOfInterestFilterController::doSearch(QObject *sender)
+{
+    Q_UNUSED(sender)
+    applyFilter();
+}
+
+void ZVOfInterestFilterController::resetFilters(QObject *sender)
+{
+    Q_UNUSED(sender)
+    if (_contentController)
+        _contentController->setFilterPredicate(nullptr);
+    _outline->clearSelection();
+    {
+        const QSignalBlocker blocker(_searchField);
+        _searchField->clear();
+    }
+    zv::NotificationCenter::defaultCenter().post(ZVOfInterestFilterControllerDidResetFilters, this);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "foundation/NotificationCenter.h"
+#include "objectstore/ManagedObject.h"
+#include "ui/ArrayController.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QLineEdit;
+class QStandardItemModel;
+class ZVManagedObjectFeed;
+class ZVOfInterestFilterBar;
+class ZVOfInterestFilterCell;
+class ZVOutlineView;
+class ZVRolloverButton;
+
+namespace zv {
+class ArrayController;
+class ManagedObjectContext;
+} // namespace zv
+
+// Posted with the filter controller as object, no user information, after Reset.
+extern const QString ZVOfInterestFilterControllerDidResetFilters;
+
+// What the filter lets through, with its values bound: the identifiers of the selected
+// entry's rows (one set; absent without an entry that has rows) and the search text, matched
+// case-insensitively in memory against the decoded store object (releases: its name, its
+// label's name and any performer's name; charts: its name and its information).
+struct ZVOfInterestFilterPredicate
+{
+    int filterType = 0;
+    bool hasIdentifiers = false;
+    QSet<qint64> identifiers;
+    QString text;
+
+    bool evaluate(const zv::ManagedObjectPtr &row) const;
+};
+
+// The filter side bar of the releases of interest: a bar with a search field and a reset
+// button above an outline of the artists, labels and genres of interest that have rows, each
+// with a count badge. An entry, a text or both narrow the content controller; Reset clears.
+// Main thread only.
+class ZVOfInterestFilterController : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ZVOfInterestFilterController(QObject *parent = nullptr);
+    ~ZVOfInterestFilterController() override;
+
+    QWidget *view() const { return _view; }
+    ZVOutlineView *categoryOutlineView() const { return _outline; }
+    QLineEdit *searchField() const { return _searchField; }
+    ZVRolloverButton *resetButton() const { return _resetButton; }
+    zv::ArrayController *performersController() const { return _controllers[0]; }
+    zv::ArrayController *labelsController() const { return _controllers[1]; }
+    zv::ArrayController *genresController() const { return _controllers[2]; }
+
+    void setContext(zv::ManagedObjectContext *context);
+    zv::ArrayController *contentController() const { return _contentController; }
+    void setContentController(zv::ArrayController *controller) { _contentController = controller; }
+    int filterType() const { return _filterType; }
+    void setFilterType(int type);
+
+    // The predicate of the current selection and text (also set on the content controller by
+    // applyFilter); none when the filter lets everything through.
+    std::optional<ZVOfInterestFilterPredicate> currentPredicate() const;
+    void applyFilter();
+    void doSearch(QObject *sender = nullptr);
+    void resetFilters(QObject *sender = nullptr);
+    void reloadData();
+    void updateControllerFetchPredicates();
+
+    // The selected entry (a stored performer, label or genre), or null.
+    zv::ManagedObjectPtr selectedEntry() const;
+    // Selects the entry's row (null or a heading deselects); answers whether it is listed.
+    bool selectEntry(const zv::ManagedObjectPtr &entry);
+    // The number of rows of the entry for the filter type.
+    static int counterValue(const zv::ManagedObjectPtr &entry, int filterType);
+
+private:
+    void reloadOutline();
+    void contextDidChange(const zv::Notification &notification);
+    void outlineSelectionChanged();
+
+    // Held by the screen it is put into once it is there.
+    QPointer<QWidget> _view;
+    ZVOfInterestFilterBar *_bar = nullptr;
+    QLineEdit *_searchField = nullptr;
+    ZVRolloverButton *_resetButton = nullptr;
+    ZVOutlineView *_outline = nullptr;
+    QStandardItemModel *_model = nullptr;
+    ZVOfInterestFilterCell *_filterCell = nullptr;
+    zv::ArrayController *_controllers[3] = {};
+    ZVManagedObjectFeed *_feeds[3] = {};
+    QPointer<zv::ArrayController> _contentController;
+    zv::ManagedObjectContext *_context = nullptr;
+    int _filterType = 0;
+    bool _reloading = false;
+    zv::ObserverToken _observer = 0;
+};
