@@ -129,7 +129,9 @@ void ZVSectionController::setUpSectionView(bool withItemsPerPage)
     });
     row->addWidget(_navigationControls);
     controls->adjustSize();
-    _selectionBar->setRightAccessoryView(controls);
+    QWidget *barControls = sectionBarControls(controls);
+    barControls->adjustSize();
+    _selectionBar->setRightAccessoryView(barControls);
 
     _backNavigationMenu = new QMenu(view);
     _forwardNavigationMenu = new QMenu(view);
@@ -295,6 +297,10 @@ void ZVSectionController::changeViewForSelectedSection()
     updateNavigationControlEnabledState();
     updateStatus();
     if (view() && view()->parentWidget()) {
+        // The list's view, moved in, bound the bottom bar to the list: the page's status is
+        // the one to show.
+        if (list)
+            viewDidMoveToSuperview(view());
         if (AppControllerInterface *app = AppControllerInterface::shared())
             app->setBottomRightAccessoryView(list ? list->accessoryView() : nullptr);
     }
