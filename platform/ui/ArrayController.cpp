@@ -353,7 +353,9 @@ bool ArrayController::setSelectionIndexes(const QList<qsizetype> &indexes)
     if (!std::is_sorted(selection.begin(), selection.end()))
         std::sort(selection.begin(), selection.end());
     selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
-    if (selection == _selection)
+    // Compared element-wise: QList's own comparison hands memcmp the null data of an empty
+    // list that has reserved nothing.
+    if (std::equal(selection.cbegin(), selection.cend(), _selection.cbegin(), _selection.cend()))
         return false;
     _selection = selection;
     Q_EMIT selectionIndexesChanged();
