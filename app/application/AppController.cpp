@@ -38,6 +38,7 @@
 #include "ZVView.h"
 
 #include "ZVArtworkTaggerController.h"
+#include "ZVArtistController.h"
 #include "ZVBrowserController.h"
 #include "ZVCatalogueSourceItem.h"
 #include "ZVCrateController.h"
@@ -315,6 +316,8 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     crates.mainWindow = [this]() -> QWidget * { return mainWindow(); };
     crates.notifier = [this] { return _notifier.data(); };
     ZVCrateEnvironment::install(std::move(crates));
+    // The artist page follows performers in this store.
+    ZVArtistController::setStoreStack(_store.get());
     // The tagger's "Show settings" opens the Tagging pane.
     ZVArtworkTaggerController::setSettingsOpener([] {
         ZVPreferencesController::sharedInstance().showWindowWithItem(ZVTaggingToolbarItemIdentifier);
@@ -332,6 +335,7 @@ AppController::~AppController()
     if (ZVItemState::sources() == this)
         ZVItemState::install(nullptr);
     ZVCrateEnvironment::install({});
+    ZVArtistController::setStoreStack(nullptr);
     ZVArtworkTaggerController::setSettingsOpener({});
     ZVDownloadController::setShowSettingsHandler({});
     zv::GlobalHotKeys::shared().unregisterAll();

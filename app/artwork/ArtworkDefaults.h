@@ -9,7 +9,7 @@ namespace ZVArtworkDefaults {
 inline const QString kDiscogsUrl = QStringLiteral("artworkDiscogsUrl");
 inline const QString kDiscogsApiKey = QStringLiteral("artworkDiscogsApiKey");
 // The Last.fm root and key are the catalogue browser's settings; the search reads them.
-inline const QString kLastFmUrl = QStringLiteral("lastfmApiUrl");
+inline const QString kLastFmUrl = QStringLiteral("lastfmApiRoot");
 inline const QString kLastFmApiKey = QStringLiteral("lastfmApiKey");
 // The title of the retailer's row.
 inline const QString kRetailerName = QStringLiteral("artworkRetailerName");

@@ -1,6 +1,7 @@
 #include "ZVBrowserController.h"
 
 #include "AppControllerInterface.h"
+#include "ZVArtistController.h"
 #include "BrowserResources.h"
 #include "SourceItem.h"
 #include "ZVBrowserItem.h"
@@ -9,6 +10,7 @@
 #include "ZVBrowserTabStyle.h"
 #include "ZVChartDetailController.h"
 #include "ZVEchofindController.h"
+#include "ZVLabelPage.h"
 #include "ZVPlaceholderController.h"
 #include "ZVReleaseDetailController.h"
 #include "ZVSearchController.h"
@@ -296,15 +298,24 @@ ZVController *ZVBrowserController::makePage(Kind kind, const QVariant &object, Z
         page->searchForAllMatching(object.toString());
         return page;
     }
-    default: {
-        // The artist and label pages come later: a plain page with the object's name shows
-        // the object until then.
-        auto *page = new ZVPlaceholderController(nameOf(object));
+    case Kind::Artist: {
+        auto *page = new ZVArtistController;
         page->setDelegate(item);
-        page->setRepresentedObject(object);
+        page->setPerformer(zvObjectFromVariant<ZVPerformer>(object));
+        page->view()->setGeometry(_tabView->rect());
+        page->showBrowserSpacer();
+        return page;
+    }
+    case Kind::Label: {
+        ZVLabelPage *page = ZVLabelPage::make(nullptr);
+        page->setDelegate(item);
+        // The tab names the label.
+        page->hideLabelHeader();
+        page->setLabel(zvObjectFromVariant<ZVLabel>(object));
         return page;
     }
     }
+    return nullptr;
 }
 
 void ZVBrowserController::showViewFromController(ZVController *controller, const QString &title,

@@ -1,6 +1,6 @@
 #include "ZVLabelPage.h"
 
-#include "ZVLabelStandInPage.h"
+#include "ZVLabelController.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ ZVLabelPage *ZVLabelPage::make(QObject *parent)
 {
     if (maker())
         return maker()(parent);
-    return new ZVLabelStandInPage(parent);
+    return new ZVLabelController(parent);
 }
 
 void ZVLabelPage::setMaker(Maker value)

@@ -1,25 +1,25 @@
 #pragma once
 
-#include "ZVController.h"
+#include "ZVSectionController.h"
 
 #include "ZVModelTypes.h"
 
-// What the labels list asks of the label page it embeds: a content controller that shows one
-// label. The page is made through ZVLabelPage::make (the application may put the full label
-// page in place of the stand-in). Main thread only.
-class ZVLabelPage : public ZVController
+// What the labels list and the search page ask of the label page they embed: a section page
+// that shows one label. The page is made through ZVLabelPage::make (ZVLabelController unless
+// another maker is installed). Main thread only.
+class ZVLabelPage : public ZVSectionController
 {
     Q_OBJECT
 
 public:
-    using ZVController::ZVController;
+    using ZVSectionController::ZVSectionController;
 
     virtual void setLabel(const ZVLabelPtr &label) = 0;
     virtual ZVLabelPtr label() const = 0;
-    // Hides the page's own title (inside a browser tab, which names the label).
+    // Removes the page's own header (inside a browser tab, which names the label).
     virtual void hideLabelHeader() {}
 
-    // A new label page (the stand-in unless a maker is installed).
+    // A new label page.
     static ZVLabelPage *make(QObject *parent);
     using Maker = ZVLabelPage *(*)(QObject *parent);
     static void setMaker(Maker maker);

@@ -1,9 +1,9 @@
 #include "ZVSearchController.h"
 
+#include "ZVArtistController.h"
 #include "ZVBrowserController.h"
 #include "ZVChartDetailController.h"
 #include "ZVLabelPage.h"
-#include "ZVPlaceholderController.h"
 #include "ZVReleaseDetailController.h"
 
 #include "AppControllerInterface.h"
@@ -35,23 +35,6 @@ QList<ZVSearchController::Search> &searches()
     return list;
 }
 
-ZVSearchController::ArtistPageMaker &artistPageMaker()
-{
-    static ZVSearchController::ArtistPageMaker maker;
-    return maker;
-}
-
-// The artist page until the full one is installed: the performer's name as title and status.
-ZVSearchController::ArtistPage plainArtistPage(QObject *parent)
-{
-    auto *page = new ZVPlaceholderController(QString(), parent);
-    return {page, [page](const ZVPerformerPtr &performer) {
-                const QString name = performer ? performer->name() : QString();
-                page->setTitle(name);
-                page->setStatus(name);
-            }};
-}
-
 const QString kOpenInSeperateTab = QStringLiteral("openInSeperateTab:");
 const QString kSectionSelected = QStringLiteral("sectionSelected:");
 
@@ -63,11 +46,6 @@ bool containsText(const QVariant &value, const QString &text)
 
 } // namespace
 
-void ZVSearchController::setArtistPageMaker(ArtistPageMaker maker)
-{
-    artistPageMaker() = std::move(maker);
-}
-
 ZVSearchController::ZVSearchController(QObject *parent)
     : ZVController(parent)
 {
@@ -76,6 +54,10 @@ ZVSearchController::ZVSearchController(QObject *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     _selectionBar = new ZVSelectionBar;
+    // The bar has no size of its own in a layout: it is as tall as its background.
+    _selectionBar->setFixedHeight(ZVSelectionBar::backgroundImage().isNull()
+                                      ? 26
+                                      : ZVSelectionBar::backgroundImage().height());
     _filterField = new QLineEdit;
     _filterField->setPlaceholderText(tr("Filter"));
     _filterField->setClearButtonEnabled(true);
@@ -122,6 +104,9 @@ ZVSearchController::~ZVSearchController()
 {
     if (_searchAccessor)
         _searchAccessor->cancel();
+    // The shown detail view belongs to its page, which goes after this page's view.
+    if (_currentView)
+        _currentView->setParent(nullptr);
 }
 
 void ZVSearchController::awakeFromNib()
@@ -132,14 +117,12 @@ void ZVSearchController::awakeFromNib()
 
     _releaseController = new ZVReleaseDetailController(this);
     _chartController = new ZVChartDetailController(this);
-    _artistPage = artistPageMaker() ? artistPageMaker()(this) : plainArtistPage(this);
-    _artistPage.page->setAutomaticallyMakeViewActive(false);
     _labelController = ZVLabelPage::make(this);
     _labelController->setAutomaticallyMakeViewActive(false);
-    _labelController->hideLabelHeader();
-    // The pages' views join the detail area when first shown.
+    // The pages' views join the detail area when first shown; the artist page is made when
+    // an artist is first shown.
     for (ZVController *page : std::initializer_list<ZVController *>{
-             _releaseController, _chartController, _artistPage.page, _labelController})
+             _releaseController, _chartController, _labelController})
         page->view()->hide();
 
     _selectionBar->setSectionTarget(this);
@@ -408,8 +391,14 @@ void ZVSearchController::tableViewSelectionDidChange()
         _chartController->setChart(chart);
         page = _chartController;
     } else if (auto performer = std::dynamic_pointer_cast<ZVPerformer>(object)) {
-        _artistPage.setPerformer(performer);
-        page = _artistPage.page;
+        // Made when first needed: it hosts a web view.
+        if (!_artistController) {
+            _artistController = new ZVArtistController(this);
+            _artistController->setAutomaticallyMakeViewActive(false);
+            _artistController->view()->hide();
+        }
+        _artistController->setPerformer(performer);
+        page = _artistController;
         pageStatus = true;
     } else if (auto label = std::dynamic_pointer_cast<ZVLabel>(object)) {
         _labelController->setLabel(label);
@@ -436,6 +425,7 @@ void ZVSearchController::changeCurrentViewToView(QWidget *newView)
     if (_currentView) {
         _contentView->layout()->removeWidget(_currentView);
         _currentView->hide();
+        _currentView->setParent(nullptr);
     }
     _currentView = newView;
     if (!newView)
@@ -448,8 +438,8 @@ void ZVSearchController::changeCurrentViewToView(QWidget *newView)
 
 QWidget *ZVSearchController::accessoryView() const
 {
-    if (std::dynamic_pointer_cast<ZVPerformer>(_selectedObject))
-        return _artistPage.page->accessoryView();
+    if (std::dynamic_pointer_cast<ZVPerformer>(_selectedObject) && _artistController)
+        return _artistController->accessoryView();
     if (std::dynamic_pointer_cast<ZVLabel>(_selectedObject))
         return _labelController->accessoryView();
     return nullptr;

@@ -7,14 +7,15 @@
 
 #include <QList>
 #include <QPointer>
+#include <QWidget>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class QLabel;
 class QLineEdit;
 class QMenu;
+class ZVArtistController;
 class ZVChartDetailController;
 #include "ZVLabelPage.h"
 class ZVReleaseDetailController;
@@ -52,18 +53,6 @@ public:
         ReleaseSection = 1005,
         TrackSection = 1006
     };
-
-    // The artist page of the detail area: any content page that shows one performer, with
-    // the call that gives it the performer.
-    struct ArtistPage
-    {
-        ZVController *page = nullptr;
-        std::function<void(const ZVPerformerPtr &)> setPerformer;
-    };
-    using ArtistPageMaker = std::function<ArtistPage(QObject *parent)>;
-    // Installs the maker of the artist page (the full page); without one, a plain page with
-    // the performer's name as its title and status.
-    static void setArtistPageMaker(ArtistPageMaker maker);
 
     explicit ZVSearchController(QObject *parent = nullptr);
     ~ZVSearchController() override;
@@ -113,7 +102,8 @@ public:
     ZVObjectPtr selectedObject() const { return _selectedObject; }
     ZVReleaseDetailController *releaseController() const { return _releaseController; }
     ZVChartDetailController *chartController() const { return _chartController; }
-    ZVController *artistController() const { return _artistPage.page; }
+    // Null until an artist result is first shown.
+    ZVArtistController *artistController() const { return _artistController; }
     ZVLabelPage *labelController() const { return _labelController; }
 
     // The searches started in this run, latest last (for the tests and the log).
@@ -153,9 +143,9 @@ private:
     QString _searchSummary;
     ZVReleaseDetailController *_releaseController = nullptr;
     ZVChartDetailController *_chartController = nullptr;
-    ArtistPage _artistPage;
+    ZVArtistController *_artistController = nullptr;
     ZVLabelPage *_labelController = nullptr;
     ZVObjectPtr _selectedObject;
-    QWidget *_currentView = nullptr;
+    QPointer<QWidget> _currentView;
     QMenu *_tableMenu = nullptr;
 };

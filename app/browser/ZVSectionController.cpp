@@ -76,7 +76,12 @@ ZVSectionController::ZVSectionController(QObject *parent)
     : ZVController(parent)
 {}
 
-ZVSectionController::~ZVSectionController() = default;
+ZVSectionController::~ZVSectionController()
+{
+    // The shown section's view belongs to its list, which goes after this page's view.
+    if (_currentSectionView)
+        _currentSectionView->setParent(nullptr);
+}
 
 void ZVSectionController::setClock(std::function<QDateTime()> clockFunction)
 {
@@ -95,6 +100,10 @@ void ZVSectionController::setUpSectionView(bool withItemsPerPage)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     _selectionBar = new ZVSelectionBar;
+    // The bar has no size of its own in a layout: it is as tall as its background.
+    _selectionBar->setFixedHeight(ZVSelectionBar::backgroundImage().isNull()
+                                      ? 26
+                                      : ZVSelectionBar::backgroundImage().height());
     column->addWidget(_selectionBar);
     _contentView = new QWidget;
     auto *content = new QVBoxLayout(_contentView);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -103,7 +104,7 @@ protected:
     void awakeFromNib() override;
 
 private:
-    QWidget *_currentSectionView = nullptr;
+    QPointer<QWidget> _currentSectionView;
     QWidget *_contentView = nullptr;
     ZVSelectionBar *_selectionBar = nullptr;
     zv::SegmentedControl *_navigationControls = nullptr;

@@ -18,8 +18,8 @@ target_sources(zvbrowser PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVUsersBoughtReleaseView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVSearchBarController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVLabelsController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVLabelController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVLabelPage.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVLabelStandInPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVChartsController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/lists.qrc
 )

@@ -353,9 +353,8 @@ bool ArrayController::setSelectionIndexes(const QList<qsizetype> &indexes)
     if (!std::is_sorted(selection.begin(), selection.end()))
         std::sort(selection.begin(), selection.end());
     selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
-    // Compared element-wise: QList's own comparison hands memcmp the null data of an empty
-    // list that has reserved nothing.
-    if (std::equal(selection.cbegin(), selection.cend(), _selection.cbegin(), _selection.cend()))
+    // std::equal: QList's own comparison hands memcmp a null pointer for two empty lists.
+    if (std::equal(selection.begin(), selection.end(), _selection.begin(), _selection.end()))
         return false;
     _selection = selection;
     Q_EMIT selectionIndexesChanged();

@@ -18,6 +18,7 @@ import zlib
 from urllib.parse import quote
 from xml.sax.saxutils import escape, quoteattr
 
+import lastfm_artists
 from http_types import Answer
 
 XML = "text/xml; charset=utf-8"
@@ -205,7 +206,10 @@ _LASTFM_SIZES = (("small", 34), ("medium", 64), ("large", 174), ("extralarge", 3
 
 
 def lastfm(request, state):
-    """GET /lastfm/2.0/?method=album.search&album=TEXT&limit=N&api_key=KEY (XML answer)."""
+    """GET /lastfm/2.0/?method=album.search&album=TEXT&limit=N&api_key=KEY (XML answer); the
+    artist.* methods are lastfm_artists'."""
+    if request.param("method", "").startswith("artist."):
+        return lastfm_artists.answer(request, state)
     if request.param("method", "") != "album.search":
         return Answer(400, b'<?xml version="1.0"?><lfm status="failed">'
                       b'<error code="3">Invalid Method</error></lfm>', XML)

@@ -7,6 +7,7 @@ import json
 import envelope
 import forms
 import generator
+import lastfm_artists
 from http_types import Answer
 
 DEFAULT_PER_PAGE = 25
@@ -289,7 +290,9 @@ def performer_detail(request, state):
                  key=lambda t: catalogue.popular_rank[t.id])[:10]
     element = "".join([
         '<performer id="%d" ref="Artist">' % performer.id,
-        forms.text_element("name", performer.name), forms.images("performer", performer.image),
+        forms.text_element("name", performer.name),
+        forms.images("performer", performer.image)
+        if lastfm_artists.has_store_picture(performer) else "",
         "<list>%s</list>" % "".join(forms.track(t) for t in top),
         '<feature type="Release">%s</feature>' % "".join(
             forms.release(r) for r in sorted(performer.releases, key=lambda r: r.index)[:10]),

@@ -6,6 +6,7 @@ import json
 import threading
 
 import artwork_services
+import lastfm_artists
 import generator
 
 DEFAULT_USERNAME = "dj"
@@ -222,6 +223,7 @@ def _fixtures(catalogue):
         "remixerOnlyRelease": _remixer_only_release(catalogue),
         "chartMatchedAtThirdTrack": _chart_matched_at_third_track(catalogue),
         "artwork": artwork_services.fixtures(catalogue),
+        "lastfm": lastfm_artists.fixtures(catalogue),
     }
 
 

@@ -16,13 +16,15 @@ import artwork_services
 import catalogue
 import control
 import envelope
+import lastfm_artists
 import media
 import newsletter
 import testroutes
 import updates
 from http_types import Answer, Request
 
-ROUTE_MODULES = [catalogue, account, media, testroutes, updates, artwork_services, newsletter]
+ROUTE_MODULES = [catalogue, account, media, testroutes, updates, artwork_services, newsletter,
+                 lastfm_artists]
 
 
 class Router:

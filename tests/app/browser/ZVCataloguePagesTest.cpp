@@ -141,6 +141,8 @@ TEST_F(CataloguePagesTest, AnAnswerOfADroppedRequestChangesNoList)
     ASSERT_TRUE(store().addSwitch(answer(kMostPopular, 1, 100, 1, trackElements(990001, 1), 1.0, false)));
     page.fetchTopDownloads();
     const std::shared_ptr<ZVAccessor> dropped = page.currentTopDownloadsAccessor();
+    // The slow answer goes to the first request.
+    ZV_WAIT_UNTIL(requestsOn(kMostPopular).size() == 1);
     ASSERT_TRUE(store().addSwitch(answer(kMostPopular, 2, 100, 1, trackElements(990100, 2), 0, false)));
     page.fetchTopDownloads();
     ZV_WAIT_UNTIL(dropped->isFinished() && page.hasFetchContentFinished());
@@ -305,8 +307,17 @@ TEST_F(CataloguePagesTest, DateRangeChangeSetsEveryPageAndFetchesOnlyOnScreen)
     store().clearRequests();
     onScreen->selectionBar()->selectSectionWithTag(ZVCatalogueController::ThisMonth);
     EXPECT_EQ(other->selectionBar()->selectedSectionTag(), ZVCatalogueController::ThisMonth);
-    ZV_WAIT_UNTIL(onScreen->hasFetchContentFinished() && !requestsOn(kReleases).isEmpty());
-    const auto requests = requestsOn(kReleases);
+    ASSERT_TRUE(onScreen->releaseAccessor());
+    ZV_WAIT_UNTIL(onScreen->releaseAccessor()->isCancelled() || onScreen->releaseAccessor()->isFinished());
+    // A request of an earlier test may still land here: only this row's genres count.
+    QList<zv::test::RecordedRequest> requests;
+    for (const auto &request : requestsOn(kReleases)) {
+        const QString genre = request.queryValue(QStringLiteral("genreId"));
+        for (int i = 0; i < 3; ++i) {
+            if (genre == QString::number(storeGenres.at(i)->identifier()))
+                requests.append(request);
+        }
+    }
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests.first().queryValue(QStringLiteral("genreId")),
               QString::number(storeGenres.at(0)->identifier()));

@@ -1,5 +1,6 @@
 #include "app/browser/CatalogueTestSupport.h"
 
+#include "ZVArtistController.h"
 #include "ZVBrowserController.h"
 #include "ZVBrowserItem.h"
 #include "ZVLabelPage.h"

@@ -1,0 +1,183 @@
+#include "ZVArtistBioController.h"
+
+#include "ArtistResources.h"
+#include "ZVArtistHtml.h"
+#include "ZVArtistWebPage.h"
+
+#include "ZVErrors.h"
+#include "ZVKitServices.h"
+#include "ZVObject.h"
+#include "ZVProgressIndicator.h"
+#include "ZVSearchAccessor.h"
+#include "ZVWorkspace.h"
+
+#include "ui/Alert.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+namespace {
+
+// The window's background: the "noise_bg" pattern.
+class GrainedBox : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QImage pattern = zvArtistImage("noise_bg");
+        if (pattern.isNull())
+            painter.fillRect(rect(), QColor(38, 38, 40));
+        else
+            painter.fillRect(rect(), QBrush(pattern));
+    }
+};
+
+} // namespace
+
+ZVArtistBioController::ZVArtistBioController(const LFMArtistPtr &artist, QObject *parent)
+    : QObject(parent)
+    , _artist(artist)
+{
+    _window = new QWidget(nullptr, Qt::Window);
+    _window->setAttribute(Qt::WA_DeleteOnClose, false);
+    _window->resize(460, 420);
+    _window->setWindowTitle(artist ? artist->name() : QString());
+    _window->installEventFilter(this);
+    auto *layout = new QVBoxLayout(_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _containerView = new GrainedBox;
+    layout->addWidget(_containerView);
+    auto *inner = new QVBoxLayout(_containerView);
+    inner->setContentsMargins(0, 0, 0, 0);
+    _contentWebView = new QWebEngineView;
+    _page = new ZVArtistWebPage([this](const QUrl &url) { openLink(url); }, _contentWebView);
+    _contentWebView->setPage(_page);
+    inner->addWidget(_contentWebView);
+    _progressIndicator = new ZVProgressIndicator(_containerView);
+    _progressIndicator->setColour(Qt::white);
+    _progressIndicator->setDisplayedWhenStopped(false);
+    _progressIndicator->setKeepsCentredInParent(true);
+    _progressIndicator->resize(34, 34);
+    _progressIndicator->raise();
+    _progressIndicator->startAnimation();
+    connect(_contentWebView, &QWebEngineView::loadFinished, _progressIndicator,
+            &ZVProgressIndicator::stopAnimation);
+    processTemplate();
+}
+
+ZVArtistBioController::~ZVArtistBioController()
+{
+    cancelSearches();
+    delete _window;
+}
+
+void ZVArtistBioController::processTemplate()
+{
+    _page->showHtml(ZVArtistHtml::bioPage(_artist));
+}
+
+void ZVArtistBioController::close()
+{
+    if (_window)
+        _window->close();
+}
+
+bool ZVArtistBioController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _window && event->type() == QEvent::Close) {
+        cancelSearches();
+        Q_EMIT windowWillClose();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ZVArtistBioController::cancelSearches()
+{
+    for (const std::shared_ptr<ZVSearchAccessor> &search : std::as_const(_searches))
+        search->cancel();
+    _searches.clear();
+}
+
+void ZVArtistBioController::openLink(const QUrl &url)
+{
+    QString kind;
+    const QString name = ZVArtistHtml::storeLinkName(url, &kind);
+    if (kind == QLatin1String("artist"))
+        searchForArtistWithName(name);
+    else if (kind == QLatin1String("label"))
+        searchForLabelWithName(name);
+    else
+        ZVWorkspace::openLinkURL(url);
+}
+
+void ZVArtistBioController::searchForArtistWithName(const QString &name)
+{
+    search(name, false);
+}
+
+void ZVArtistBioController::searchForLabelWithName(const QString &name)
+{
+    search(name, true);
+}
+
+void ZVArtistBioController::search(const QString &name, bool label)
+{
+    if (name.trimmed().isEmpty())
+        return;
+    auto accessor = std::make_shared<ZVSearchAccessor>(this, true, true);
+    accessor->setResultLimit(1);
+    accessor->setUserInfo(label ? tr("Label") : tr("Artist"));
+    _searches.append(accessor);
+    if (label)
+        accessor->searchForLabelsMatching(name);
+    else
+        accessor->searchForArtistsMatching(name);
+}
+
+void ZVArtistBioController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                                             const QString &)
+{
+    std::shared_ptr<ZVSearchAccessor> search;
+    for (const std::shared_ptr<ZVSearchAccessor> &candidate : std::as_const(_searches)) {
+        if (candidate.get() == accessor)
+            search = candidate;
+    }
+    if (!search)
+        return;
+    search->cancel();
+    _searches.removeAll(search);
+    const QVariantList found = result.toList();
+    if (found.isEmpty()) {
+        zv::Alert alert;
+        alert.setMessageText(tr("%1 not found in Trackmoor").arg(search->userInfo().toString()));
+        alert.addButton(tr("OK"));
+        alert.runModal(_window);
+        return;
+    }
+    for (const QVariant &entry : found)
+        ZVKitServices::showObject(zvObjectFromVariant<ZVObject>(entry), true);
+}
+
+void ZVArtistBioController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                                           const QString &)
+{
+    std::shared_ptr<ZVSearchAccessor> search;
+    for (const std::shared_ptr<ZVSearchAccessor> &candidate : std::as_const(_searches)) {
+        if (candidate.get() == accessor)
+            search = candidate;
+    }
+    if (!search)
+        return;
+    search->cancel();
+    _searches.removeAll(search);
+    zv::Alert alert;
+    alert.setMessageText(error.localizedDescription());
+    alert.addButton(tr("OK"));
+    alert.runModal(_window);
+}

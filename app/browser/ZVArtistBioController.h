@@ -1,0 +1,66 @@
+#pragma once
+
+#include "LFMArtist.h"
+#include "ZVAccessorDelegate.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QWebEngineView;
+class QWidget;
+class ZVArtistWebPage;
+class ZVProgressIndicator;
+class ZVSearchAccessor;
+
+// The biography window: the artist's Last.fm biography from "bio.html" on a dark, grained
+// background, with a spinner until the page has loaded. Links to artists and labels search
+// the store and open the match (an alert when there is none); web links go to the desktop's
+// opener. The artist page shows and places the window; it tells windowWillClose when it
+// closes. Name searches end with the window. Main thread only.
+class ZVArtistBioController : public QObject, public ZVAccessorDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit ZVArtistBioController(const LFMArtistPtr &artist, QObject *parent = nullptr);
+    ~ZVArtistBioController() override;
+
+    LFMArtistPtr artist() const { return _artist; }
+    QWidget *window() const { return _window; }
+    QWidget *containerView() const { return _containerView; }
+    QWebEngineView *contentWebView() const { return _contentWebView; }
+    ZVArtistWebPage *contentPage() const { return _page; }
+    ZVProgressIndicator *progressIndicator() const { return _progressIndicator; }
+
+    void close();
+    void openLink(const QUrl &url);
+    void searchForArtistWithName(const QString &name);
+    void searchForLabelWithName(const QString &name);
+
+    void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                          const QString &operation) override;
+    void requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                        const QString &operation) override;
+
+Q_SIGNALS:
+    void windowWillClose();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void processTemplate();
+    void search(const QString &name, bool label);
+    void cancelSearches();
+
+    LFMArtistPtr _artist;
+    QPointer<QWidget> _window;
+    QWidget *_containerView = nullptr;
+    QWebEngineView *_contentWebView = nullptr;
+    ZVArtistWebPage *_page = nullptr;
+    ZVProgressIndicator *_progressIndicator = nullptr;
+    QList<std::shared_ptr<ZVSearchAccessor>> _searches;
+};

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "ZVArtistDetailView.h"
+#include "ZVSectionController.h"
+
+#include "LFMAccessor.h"
+#include "ZVAccessorDelegate.h"
+#include "ZVImageLoader.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+
+class QAbstractButton;
+class ZVArtistAccessor;
+class ZVArtistBioController;
+class ZVArtistInfoController;
+class ZVReleaseAccessor;
+class ZVReleasesController;
+class ZVSearchAccessor;
+class ZVStoreStack;
+class ZVTrackAccessor;
+class ZVTracksController;
+
+namespace zv {
+class OperationQueue;
+}
+
+// The artist page: a header with the performer's picture, name and similar artists beside a
+// biography button and a follow button, over a section bar of the performer's top downloads
+// (1003) and featured releases (1004), shown while they hold something, its paged releases
+// (1001) and tracks (1002), and the Last.fm information (1005), offered once the information
+// component holds an artist. Three store requests fill the lists, each delivering one page;
+// the performer's details start the Last.fm chain: the artist information (which enables
+// the biography and goes to the information component), then the similar artists and, when
+// the store has no picture of the performer, Last.fm's pictures.
+//
+// Every request, Last.fm client, picture load and name search belongs to the performer shown:
+// cancel() and a new performer end them all, so no late answer of another performer reaches
+// the page. Main thread only; the Last.fm picture is read on the shared operation queue.
+class ZVArtistController : public ZVSectionController,
+                           public ZVAccessorDelegate,
+                           public LFMAccessorDelegate,
+                           public ZVImageLoaderDelegate,
+                           public ZVArtistDetailViewDelegate,
+                           public ZVControllerDelegate
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kReleasesTag = 1001;
+    static constexpr int kTracksTag = 1002;
+    static constexpr int kTopDownloadsTag = 1003;
+    static constexpr int kFeaturedTag = 1004;
+    static constexpr int kInfoTag = 1005;
+
+    explicit ZVArtistController(QObject *parent = nullptr);
+    ~ZVArtistController() override;
+
+    // Where following stores the performer, and the queue the Last.fm picture is read on
+    // (the application's; without one a queue of the pages' own).
+    static void setStoreStack(ZVStoreStack *store);
+    static void setPictureQueue(zv::OperationQueue *queue);
+
+    void setPerformer(const ZVPerformerPtr &performer);
+    ZVPerformerPtr performer() const { return _performer; }
+    // Puts the browser's spacer strip above the page (inside a tab).
+    void showBrowserSpacer();
+
+    void fetchContent() override;
+    void reload() override;
+    void cancel() override;
+    void clear() override;
+    void makeActive() override;
+    void showDetailsOfCurrentPlayingTrack(QObject *sender) override;
+
+    bool hasFetchContentFinished() const override;
+    void updateItemsPerPageControlState() override;
+    void pageDidChange() override;
+    void updateStatus() override;
+    void updateSections() override;
+    std::shared_ptr<ZVAccessor> accessorForSelectedSection() const override;
+    void setAccessorForSelectedSection(const std::shared_ptr<ZVAccessor> &accessor) override;
+    ZVController *controllerForSelectedSection() const override;
+    void sectionSelected(QObject *sender) override;
+    void itemsPerPageChanged(QObject *sender) override;
+
+    // The buttons' actions.
+    void toggleFollow(QObject *sender);
+    void showBio(QObject *sender);
+
+    // Looks the name up in the store (one match), opening what it finds.
+    void searchForArtistWithName(const QString &name);
+
+    void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                          const QString &operation) override;
+    void requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                        const QString &operation) override;
+    void lfmAccessorDidFinish(LFMAccessor *accessor, const QVariant &result) override;
+    void lfmAccessorDidFail(LFMAccessor *accessor, const zv::Error &error) override;
+    void imageLoader(ZVImageLoader *loader, const QImage &image, const ZVObjectPtr &item) override;
+    void artistDetailViewDidSelectSimilarArtist(ZVArtistDetailView *view,
+                                                const LFMArtistPtr &artist) override;
+    void controllerDidStartTask(ZVController *controller) override;
+    void controllerDidFinishTask(ZVController *controller) override;
+    void viewDidMoveToSuperview(ZVView *view) override;
+
+    bool respondsToAction(const QString &action) const override;
+    bool performAction(const QString &action, QObject *sender) override;
+
+    QWidget *containerView() const { return _containerView; }
+    QWidget *artistHeaderView() const { return _artistHeaderView; }
+    ZVArtistDetailView *detailView() const { return _detailView; }
+    QAbstractButton *bioButton() const { return _bioButton; }
+    QAbstractButton *followButton() const { return _followButton; }
+    ZVTracksController *tracksController() const { return _tracksController; }
+    ZVTracksController *topDownloadsController() const { return _topDownloadsController; }
+    ZVReleasesController *featuredReleasesController() const { return _featuredReleasesController; }
+    ZVReleasesController *releasesController() const { return _releasesController; }
+    ZVArtistInfoController *infoController() const { return _infoController; }
+    ZVArtistBioController *bioController() const;
+    LFMArtistPtr lfmArtist() const { return _lfmArtist; }
+    bool trackmoorImageUnavailable() const { return _trackmoorImageUnavailable; }
+    std::shared_ptr<ZVReleaseAccessor> releaseAccessor() const { return _releaseAccessor; }
+    std::shared_ptr<ZVTrackAccessor> trackAccessor() const { return _trackAccessor; }
+    std::shared_ptr<ZVArtistAccessor> artistAccessor() const { return _artistAccessor; }
+    // The Last.fm clients still under way.
+    QList<LFMAccessor *> lfmAccessors() const;
+
+protected:
+    void awakeFromNib() override;
+
+private:
+    void fetchTracks();
+    void fetchReleases();
+    void fetchArtistDetails();
+    void fetchArtistBio();
+    void fetchSimilar();
+    void fetchArtistImages();
+    void loadImages();
+    void loadLastFmPicture(const QUrl &url);
+    LFMAccessor *newLfmAccessor();
+    void endLfmAccessor(LFMAccessor *accessor);
+    void tellDelegateStarted();
+    void bioWindowWillClose();
+    int selectedTag() const;
+
+    QWidget *_containerView = nullptr;
+    QWidget *_artistHeaderView = nullptr;
+    ZVArtistDetailView *_detailView = nullptr;
+    QAbstractButton *_bioButton = nullptr;
+    QAbstractButton *_followButton = nullptr;
+    ZVTracksController *_tracksController = nullptr;
+    ZVTracksController *_topDownloadsController = nullptr;
+    ZVReleasesController *_featuredReleasesController = nullptr;
+    ZVReleasesController *_releasesController = nullptr;
+    ZVArtistInfoController *_infoController = nullptr;
+    QPointer<ZVArtistBioController> _bioController;
+    std::shared_ptr<ZVReleaseAccessor> _releaseAccessor;
+    std::shared_ptr<ZVTrackAccessor> _trackAccessor;
+    std::shared_ptr<ZVArtistAccessor> _artistAccessor;
+    std::shared_ptr<ZVSearchAccessor> _searchAccessor;
+    std::shared_ptr<ZVImageLoader> _imageLoader;
+    ZVPerformerPtr _performer;
+    LFMArtistPtr _lfmArtist;
+    bool _trackmoorImageUnavailable = false;
+    QWidget *_spacerView = nullptr;
+    QList<QPointer<LFMAccessor>> _lfmAccessors;
+    // The Last.fm picture load of the performer shown; a later one replaces it.
+    std::shared_ptr<std::atomic<bool>> _pictureCancelled;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "LFMArtist.h"
+#include "LFMEvent.h"
+
+#include <QString>
+#include <QUrl>
+
+// The artist pages' HTML: the templates "html/artist/info.html" and "bio.html" of the
+// resources filled by the mustache engine (values HTML-escaped), and the biography, which
+// enters the page through an allow-list: "a" links to artists, labels, http and https,
+// "br", "p", "b", "i", "em" and "strong"; everything else shows as text.
+//
+// Artist and label links are written as "artist:NAME" and "label:NAME" (the name
+// percent-escaped): a web engine hands such URLs back unchanged, where "artist://Name"
+// would have its host lower-cased or refused.
+namespace ZVArtistHtml {
+
+// Where the templates' style sheets and images resolve.
+inline const QUrl kBaseUrl = QUrl(QStringLiteral("qrc:/html/artist/"));
+
+QString infoPage(const LFMArtistPtr &artist, const LFMEventList &events,
+                 const LFMArtistList &similarArtists);
+QString bioPage(const LFMArtistPtr &artist);
+
+// The biography made safe for the page.
+QString sanitizedBio(const QString &bio);
+
+// The name a store link of a biography names: the text after "artist://" or "label://" up
+// to "/", "?" or "#", "+" as a space, percent-decoded. Empty for other links.
+QString linkName(const QString &href, QString *kind = nullptr);
+// "artist:NAME" / "label:NAME", and back: the kind ("artist", "label") and the name of such a
+// URL as the engine hands it back; empty for any other URL.
+QString storeLink(const QString &kind, const QString &name);
+QString storeLinkName(const QUrl &url, QString *kind);
+
+} // namespace ZVArtistHtml

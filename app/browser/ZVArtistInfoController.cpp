@@ -1,0 +1,283 @@
+#include "ZVArtistInfoController.h"
+
+#include "ZVArtistHtml.h"
+#include "ZVArtistWebPage.h"
+
+#include "ZVErrors.h"
+#include "ZVKitServices.h"
+#include "ZVObject.h"
+#include "ZVSearchAccessor.h"
+#include "ZVSplitView.h"
+#include "ZVView.h"
+#include "ZVWorkspace.h"
+
+#include "foundation/MainThread.h"
+#include "foundation/OperationQueue.h"
+#include "ui/CoverFlowView.h"
+
+#include <QItemSelectionModel>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+namespace {
+
+constexpr int kImagesPaneHeight = 170;
+
+} // namespace
+
+ZVArtistInfoController::ZVArtistInfoController(QObject *parent)
+    : ZVController(parent)
+    , _queue(std::make_unique<zv::OperationQueue>(zv::OperationQueue::defaultMaxConcurrentOperationCount(),
+                                                  QStringLiteral("ZVArtistInfoController")))
+{
+    auto *view = new ZVView;
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _splitView = new ZVSplitView(Qt::Vertical);
+    _contentWebView = new QWebEngineView;
+    _page = new ZVArtistWebPage([this](const QUrl &url) { openLink(url); }, _contentWebView);
+    _contentWebView->setPage(_page);
+    _imagesController = new QStandardItemModel(this);
+    _imagesCoverFlow = new zv::CoverFlowView;
+    _imagesCoverFlow->setModel(_imagesController, new QItemSelectionModel(_imagesController, this));
+    _imagesCoverFlow->setImageRole(Qt::DecorationRole);
+    _imagesCoverFlow->setShowsScrollBar(true);
+    _imagesCoverFlow->setItemSize(QSize(110, 110));
+    _splitView->addWidget(_contentWebView);
+    _splitView->addWidget(_imagesCoverFlow);
+    _splitView->setCollapsibleSubviewIndex(1);
+    _splitView->setAnimateCollapse(false);
+    _splitView->setSizes({400, kImagesPaneHeight});
+    _splitView->collapseSubview();
+    layout->addWidget(_splitView);
+    setView(view);
+    awakeFromNib();
+}
+
+ZVArtistInfoController::~ZVArtistInfoController()
+{
+    cancel();
+    _queue.reset();
+}
+
+QString ZVArtistInfoController::renderedHtml() const
+{
+    return _page->html();
+}
+
+void ZVArtistInfoController::setArtist(const LFMArtistPtr &artist)
+{
+    if (artist == _artist)
+        return;
+    if (!artist) {
+        clear();
+        return;
+    }
+    cancelClients();
+    _artist = artist;
+    _events.clear();
+    _images.clear();
+    _similarArtists.clear();
+    _imagesController->clear();
+    _hasLoadedImageRepresentations = false;
+    _imagesAccessor = new LFMAccessor(this, this);
+    _imagesAccessor->imagesForArtist(_artist);
+    _eventsAccessor = new LFMAccessor(this, this);
+    _eventsAccessor->eventsForArtist(_artist);
+    _similarAccessor = new LFMAccessor(this, this);
+    _similarAccessor->similarArtistsToArtist(_artist);
+    processTemplate();
+}
+
+void ZVArtistInfoController::cancelClients()
+{
+    for (LFMAccessor *accessor : {_imagesAccessor.data(), _eventsAccessor.data(),
+                                  _similarAccessor.data()}) {
+        if (accessor) {
+            accessor->cancel();
+            accessor->deleteLater();
+        }
+    }
+    _imagesAccessor = nullptr;
+    _eventsAccessor = nullptr;
+    _similarAccessor = nullptr;
+    if (_loadsCancelled) {
+        *_loadsCancelled = true;
+        _loadsCancelled.reset();
+    }
+}
+
+void ZVArtistInfoController::clear()
+{
+    cancelClients();
+    _artist.reset();
+    _events.clear();
+    _images.clear();
+    _similarArtists.clear();
+    _imagesController->clear();
+    _hasLoadedImageRepresentations = false;
+}
+
+void ZVArtistInfoController::cancel()
+{
+    cancelClients();
+    for (const std::shared_ptr<ZVSearchAccessor> &search : std::as_const(_searches))
+        search->cancel();
+    _searches.clear();
+}
+
+void ZVArtistInfoController::makeActive()
+{
+    loadImageRepresentationsInBackground();
+}
+
+void ZVArtistInfoController::loadImageRepresentationsInBackground()
+{
+    if (!view() || !view()->parentWidget() || _hasLoadedImageRepresentations)
+        return;
+    _hasLoadedImageRepresentations = true;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    _loadsCancelled = cancelled;
+    QPointer<ZVArtistInfoController> self(this);
+    for (int row = 0; row < _images.size(); ++row) {
+        const LFMImagePtr image = _images.at(row);
+        const QUrl url = image ? image->imageURLForBestRepresentation() : QUrl();
+        if (url.isEmpty())
+            continue;
+        _queue->addOperation([self, cancelled, image, url, row] {
+            const QImage picture
+                = LFMImage::loadPicture(url, [cancelled] { return cancelled->load(); });
+            if (picture.isNull() || *cancelled)
+                return;
+            zv::runOnMainThread(
+                [self, cancelled, image, picture, row] {
+                    if (!self || *cancelled)
+                        return;
+                    image->setRepresentation(picture);
+                    if (QStandardItem *item = self->_imagesController->item(row))
+                        item->setData(picture, Qt::DecorationRole);
+                },
+                false);
+        });
+    }
+}
+
+void ZVArtistInfoController::processTemplate()
+{
+    if (!_artist)
+        return;
+    _page->showHtml(ZVArtistHtml::infoPage(_artist, _events, _similarArtists));
+}
+
+void ZVArtistInfoController::lfmAccessorDidFinish(LFMAccessor *accessor, const QVariant &result)
+{
+    if (!_artist)
+        return;
+    if (accessor == _imagesAccessor) {
+        _images = result.value<LFMImageList>();
+        _imagesController->clear();
+        for (qsizetype i = 0; i < _images.size(); ++i) {
+            auto *item = new QStandardItem;
+            item->setEditable(false);
+            _imagesController->appendRow(item);
+        }
+        _hasLoadedImageRepresentations = false;
+        loadImageRepresentationsInBackground();
+        if (!_images.isEmpty() && _splitView->isCollapsibleSubviewCollapsed())
+            _splitView->expandSubview();
+        else if (_images.isEmpty() && !_splitView->isCollapsibleSubviewCollapsed())
+            _splitView->collapseSubview();
+    } else if (accessor == _eventsAccessor) {
+        _events = result.value<LFMEventList>();
+    } else if (accessor == _similarAccessor) {
+        _similarArtists = result.value<LFMArtistList>();
+    } else {
+        return;
+    }
+    processTemplate();
+}
+
+void ZVArtistInfoController::lfmAccessorDidFail(LFMAccessor *accessor, const zv::Error &)
+{
+    if (accessor == _imagesAccessor || accessor == _eventsAccessor || accessor == _similarAccessor)
+        processTemplate();
+}
+
+void ZVArtistInfoController::openLink(const QUrl &url)
+{
+    QString kind;
+    const QString name = ZVArtistHtml::storeLinkName(url, &kind);
+    if (kind == QLatin1String("artist"))
+        searchForArtistWithName(name);
+    else if (kind == QLatin1String("label"))
+        searchForLabelWithName(name);
+    else
+        ZVWorkspace::openLinkURL(url);
+}
+
+void ZVArtistInfoController::searchForArtistWithName(const QString &name)
+{
+    search(name, false);
+}
+
+void ZVArtistInfoController::searchForLabelWithName(const QString &name)
+{
+    search(name, true);
+}
+
+void ZVArtistInfoController::search(const QString &name, bool label)
+{
+    if (name.trimmed().isEmpty())
+        return;
+    auto accessor = std::make_shared<ZVSearchAccessor>(this, true, true);
+    accessor->setResultLimit(1);
+    accessor->setUserInfo(label ? tr("Label") : tr("Artist"));
+    _searches.append(accessor);
+    if (label)
+        accessor->searchForLabelsMatching(name);
+    else
+        accessor->searchForArtistsMatching(name);
+    if (ZVControllerDelegate *target = delegate())
+        target->controllerDidStartTask(this);
+}
+
+void ZVArtistInfoController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                                              const QString &)
+{
+    std::shared_ptr<ZVSearchAccessor> search;
+    for (const std::shared_ptr<ZVSearchAccessor> &candidate : std::as_const(_searches)) {
+        if (candidate.get() == accessor)
+            search = candidate;
+    }
+    if (!search)
+        return;
+    search->cancel();
+    _searches.removeAll(search);
+    if (ZVControllerDelegate *target = delegate())
+        target->controllerDidFinishTask(this);
+    const QVariantList found = result.toList();
+    if (found.isEmpty()) {
+        presentError(zv::Error::withDescription(
+            ZVErrorDomain, 1, tr("%1 not found in Trackmoor").arg(search->userInfo().toString())));
+        return;
+    }
+    for (const QVariant &entry : found)
+        ZVKitServices::showObject(zvObjectFromVariant<ZVObject>(entry), true);
+}
+
+void ZVArtistInfoController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                                           const QString &)
+{
+    const QList<std::shared_ptr<ZVSearchAccessor>> searches = _searches;
+    for (const std::shared_ptr<ZVSearchAccessor> &candidate : searches) {
+        if (candidate.get() != accessor)
+            continue;
+        candidate->cancel();
+        _searches.removeAll(candidate);
+        if (ZVControllerDelegate *target = delegate())
+            target->controllerDidFinishTask(this);
+        presentError(error);
+        return;
+    }
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "ZVLabelPage.h"
+
+#include "ZVAccessorDelegate.h"
+
+#include <memory>
+
+class QLabel;
+class ZVLabelAccessor;
+class ZVReleaseAccessor;
+class ZVReleasesController;
+class ZVTrackAccessor;
+class ZVTracksController;
+
+// The label page: a header with the label's name in capitals (and its reflection) over a
+// section bar of the label's top downloads (1005), popular (1004) and featured (1003)
+// releases, shown while they hold something, and its paged releases (1001) and tracks (1002).
+// Three store requests fill it; each delivers one page and is cancelled then, so further
+// pages come only through the page buttons. The page tells its delegate directly when its
+// work starts and when all three requests are done (a failed one counts as done). Main thread
+// only.
+class ZVLabelController : public ZVLabelPage, public ZVAccessorDelegate
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kReleasesTag = 1001;
+    static constexpr int kTracksTag = 1002;
+    static constexpr int kFeaturedTag = 1003;
+    static constexpr int kPopularTag = 1004;
+    static constexpr int kTopDownloadsTag = 1005;
+
+    explicit ZVLabelController(QObject *parent = nullptr);
+    ~ZVLabelController() override;
+
+    void setLabel(const ZVLabelPtr &label) override;
+    ZVLabelPtr label() const override { return _label; }
+    void hideLabelHeader() override;
+
+    void fetchContent() override;
+    void reload() override;
+    void cancel() override;
+    void clear() override;
+    void makeActive() override;
+
+    bool hasFetchContentFinished() const override;
+    void updateItemsPerPageControlState() override;
+    void pageDidChange() override;
+    void updateStatus() override;
+    void updateSections() override;
+    std::shared_ptr<ZVAccessor> accessorForSelectedSection() const override;
+    void setAccessorForSelectedSection(const std::shared_ptr<ZVAccessor> &accessor) override;
+    ZVController *controllerForSelectedSection() const override;
+    void sectionSelected(QObject *sender) override;
+    void itemsPerPageChanged(QObject *sender) override;
+
+    void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                          const QString &operation) override;
+    void requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                        const QString &operation) override;
+
+    QWidget *labelHeaderView() const { return _labelHeaderView; }
+    QLabel *labelLabel() const { return _labelLabel; }
+    QLabel *labelReflectedLabel() const { return _labelReflectedLabel; }
+    QLabel *labelImage() const { return _labelImage; }
+    ZVTracksController *topDownloadsController() const { return _topDownloadsController; }
+    ZVReleasesController *popularController() const { return _popularController; }
+    ZVReleasesController *featuredController() const { return _featuredController; }
+    ZVReleasesController *releasesController() const { return _releasesController; }
+    ZVTracksController *tracksController() const { return _tracksController; }
+    std::shared_ptr<ZVReleaseAccessor> releaseAccessor() const { return _releaseAccessor; }
+    std::shared_ptr<ZVTrackAccessor> trackAccessor() const { return _trackAccessor; }
+    std::shared_ptr<ZVLabelAccessor> labelAccessor() const { return _labelAccessor; }
+
+protected:
+    void awakeFromNib() override;
+
+private:
+    void fetchTracks();
+    void fetchReleases();
+    void fetchLabelDetails();
+    void tellDelegateStarted();
+    int selectedTag() const;
+
+    QLabel *_labelImage = nullptr;
+    QLabel *_labelLabel = nullptr;
+    QLabel *_labelReflectedLabel = nullptr;
+    QWidget *_labelHeaderView = nullptr;
+    ZVTracksController *_topDownloadsController = nullptr;
+    ZVReleasesController *_popularController = nullptr;
+    ZVReleasesController *_featuredController = nullptr;
+    ZVReleasesController *_releasesController = nullptr;
+    ZVTracksController *_tracksController = nullptr;
+    std::shared_ptr<ZVReleaseAccessor> _releaseAccessor;
+    std::shared_ptr<ZVTrackAccessor> _trackAccessor;
+    std::shared_ptr<ZVLabelAccessor> _labelAccessor;
+    ZVLabelPtr _label;
+};

@@ -1,0 +1,12 @@
+# The artist and label pages, the artist page's header, information and biography views, and
+# their templates and images.
+target_sources(zvbrowser PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ArtistResources.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVArtistBioController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVArtistController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVArtistDetailView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVArtistHtml.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVArtistInfoController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVArtistWebPage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/artist.qrc
+)

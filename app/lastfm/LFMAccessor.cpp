@@ -1,0 +1,234 @@
+#include "LFMAccessor.h"
+
+#include "LFMEvent.h"
+#include "LFMImage.h"
+
+#include "foundation/BundleInfo.h"
+#include "foundation/ErrorDomains.h"
+#include "foundation/HttpClient.h"
+#include "foundation/MainThread.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <chrono>
+
+Q_LOGGING_CATEGORY(lcLastFm, "zarvel.lastfm")
+
+namespace {
+
+const QString kArtistWithName = QStringLiteral("artistWithName:");
+const QString kSimilarArtists = QStringLiteral("similarArtistsToArtist:");
+const QString kEvents = QStringLiteral("eventsForArtist:");
+const QString kImages = QStringLiteral("imagesForArtist:");
+
+template <typename T>
+QList<std::shared_ptr<T>> objectsAt(const QVariantMap &reply, const QString &keyPath)
+{
+    QList<std::shared_ptr<T>> objects;
+    for (const QVariant &element : LFMObject::listValue(LFMObject::valueForKeyPath(reply, keyPath))) {
+        if (element.typeId() == QMetaType::QVariantMap)
+            objects.append(std::make_shared<T>(element.toMap()));
+    }
+    return objects;
+}
+
+std::atomic<int> &timeoutMs()
+{
+    static std::atomic<int> value{LFMAccessor::kTimeoutMs};
+    return value;
+}
+
+zv::Error lfmError(qint64 code, const QString &description)
+{
+    return zv::Error::withDescription(zv::kLFMErrorDomain, code, description);
+}
+
+} // namespace
+
+LFMAccessor::LFMAccessor(LFMAccessorDelegate *delegate, QObject *parent)
+    : QObject(parent)
+    , _state(std::make_shared<State>())
+    , _queue(std::make_unique<zv::OperationQueue>(1, QStringLiteral("LFMAccessor")))
+{
+    setDelegate(delegate);
+    _userAgent = QStringLiteral("%1/%2").arg(zv::BundleInfo::bundleName(),
+                                             zv::BundleInfo::shortVersionString());
+}
+
+LFMAccessor::~LFMAccessor()
+{
+    // The running transfer sees the flag within a poll and ends, so the queue drains quickly.
+    _state->cancelled = true;
+    _queue.reset();
+}
+
+LFMAccessorDelegate *LFMAccessor::delegate() const
+{
+    return _delegateObject ? _delegate : nullptr;
+}
+
+void LFMAccessor::setDelegate(LFMAccessorDelegate *delegate)
+{
+    _delegate = delegate;
+    _delegateObject = dynamic_cast<QObject *>(delegate);
+}
+
+void LFMAccessor::artistWithName(const QString &name)
+{
+    request(kArtistWithName, QStringLiteral("artist.getinfo"), name, false);
+}
+
+void LFMAccessor::similarArtistsToArtist(const LFMArtistPtr &artist)
+{
+    request(kSimilarArtists, QStringLiteral("artist.getsimilar"), artist ? artist->name() : QString(),
+            true);
+}
+
+void LFMAccessor::eventsForArtist(const LFMArtistPtr &artist)
+{
+    request(kEvents, QStringLiteral("artist.getevents"), artist ? artist->name() : QString(), false);
+}
+
+void LFMAccessor::imagesForArtist(const LFMArtistPtr &artist)
+{
+    request(kImages, QStringLiteral("artist.getimages"), artist ? artist->name() : QString(), false);
+}
+
+void LFMAccessor::setTimeout(int milliseconds)
+{
+    timeoutMs() = milliseconds > 0 ? milliseconds : kTimeoutMs;
+}
+
+void LFMAccessor::cancel()
+{
+    _state->cancelled = true;
+    _state->running = false;
+}
+
+QUrl LFMAccessor::requestUrl(const QString &method, const QString &name, const QString &apiKey,
+                             const QString &apiRoot, bool withLimit)
+{
+    QString root = apiRoot;
+    while (root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    QString text = root + QStringLiteral("/2.0/?method=") + method + QStringLiteral("&artist=")
+                   + QString::fromLatin1(QUrl::toPercentEncoding(name))
+                   + QStringLiteral("&api_key=")
+                   + QString::fromLatin1(QUrl::toPercentEncoding(apiKey))
+                   + QStringLiteral("&format=json");
+    if (withLimit)
+        text += QStringLiteral("&limit=10");
+    return QUrl::fromEncoded(text.toLatin1(), QUrl::StrictMode);
+}
+
+QVariant LFMAccessor::resultForReply(const QString &operation, const QVariantMap &reply,
+                                     const QString &webRoot)
+{
+    if (operation == kArtistWithName) {
+        const QVariant artist = reply.value(QStringLiteral("artist"));
+        return QVariant::fromValue(std::make_shared<LFMArtist>(artist.toMap(), webRoot));
+    }
+    if (operation == kSimilarArtists) {
+        LFMArtistList artists;
+        for (const QVariant &element : LFMObject::listValue(
+                 LFMObject::valueForKeyPath(reply, QStringLiteral("similarartists.artist")))) {
+            if (element.typeId() == QMetaType::QVariantMap)
+                artists.append(std::make_shared<LFMArtist>(element.toMap(), webRoot));
+        }
+        std::stable_sort(artists.begin(), artists.end(),
+                         [](const LFMArtistPtr &a, const LFMArtistPtr &b) {
+                             return a->name() < b->name();
+                         });
+        return QVariant::fromValue(artists);
+    }
+    if (operation == kEvents)
+        return QVariant::fromValue(objectsAt<LFMEvent>(reply, QStringLiteral("events.event")));
+    return QVariant::fromValue(objectsAt<LFMImage>(reply, QStringLiteral("images.image")));
+}
+
+void LFMAccessor::request(const QString &operation, const QString &method, const QString &name,
+                          bool withLimit)
+{
+    _operation = operation;
+    const zv::UserDefaults &defaults = zv::UserDefaults::standard();
+    const QString apiKey = defaults.stringForKey(kApiKeyKey).trimmed();
+    const QString webRoot = defaults.stringForKey(kWebRootKey);
+    if (apiKey.isEmpty()) {
+        const zv::Error error = lfmError(kMissingApiKeyError,
+                                         tr("No Last.fm API key is set in the settings"));
+        // Handed to the event loop even on the main thread, so the caller sees no answer
+        // before the request method returns.
+        QMetaObject::invokeMethod(
+            this, [this, operation, error] { deliver(operation, {}, error); },
+            Qt::QueuedConnection);
+        return;
+    }
+    zv::HttpRequest httpRequest(
+        requestUrl(method, name, apiKey, defaults.stringForKey(kApiRootKey), withLimit));
+    httpRequest.headers.set(QByteArrayLiteral("User-Agent"), _userAgent.toUtf8());
+    httpRequest.idleTimeout = std::chrono::milliseconds(timeoutMs().load());
+    httpRequest.deadline = std::chrono::milliseconds(timeoutMs().load());
+    QPointer<LFMAccessor> self(this);
+    std::shared_ptr<State> state = _state;
+    _queue->addOperation([self, state, httpRequest, operation, webRoot] {
+        if (state->cancelled)
+            return;
+        state->running = true;
+        zv::HttpTransferOptions options;
+        options.isCancelled = [state] { return state->cancelled.load(); };
+        const zv::HttpResponse response = zv::HttpClient::send(httpRequest, options);
+        QVariant result;
+        zv::Error error;
+        if (response.isFailure()) {
+            // The description names no URL, so no key reaches the log.
+            qCWarning(lcLastFm, "[%s] (%s): %s", "LFMAccessor", "processRequest:resultHandler:",
+                      qPrintable(response.error.localizedDescription()));
+            error = response.error;
+        } else {
+            QJsonParseError parseError;
+            const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
+            state->running = false;
+            if (document.isNull()) {
+                qCWarning(lcLastFm, "[%s] (%s): %s", "LFMAccessor",
+                          "processRequest:resultHandler:", qPrintable(parseError.errorString()));
+                error = lfmError(kInvalidResponseError,
+                                 QCoreApplication::translate("LFMAccessor",
+                                                             "Invalid response received"));
+            } else {
+                const QVariantMap reply = document.toVariant().toMap();
+                if (reply.contains(QStringLiteral("error")))
+                    error = lfmError(reply.value(QStringLiteral("error")).toLongLong(),
+                                     reply.value(QStringLiteral("message")).toString());
+                else
+                    result = resultForReply(operation, reply, webRoot);
+            }
+        }
+        state->running = false;
+        zv::runOnMainThread(
+            [self, operation, result, error] {
+                if (self)
+                    self->deliver(operation, result, error);
+            },
+            false);
+    });
+}
+
+void LFMAccessor::deliver(const QString &operation, const QVariant &result, const zv::Error &error)
+{
+    if (_state->cancelled)
+        return;
+    LFMAccessorDelegate *target = delegate();
+    if (!target)
+        return;
+    _operation = operation;
+    if (error)
+        target->lfmAccessorDidFail(this, error);
+    else
+        target->lfmAccessorDidFinish(this, result);
+}
