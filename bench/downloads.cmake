@@ -3,3 +3,8 @@
 add_executable(bench_downloads ${CMAKE_CURRENT_LIST_DIR}/downloads/DownloadBench.cpp)
 target_link_libraries(bench_downloads PRIVATE zvdownloads benchmark::benchmark Qt6::Widgets)
 target_compile_definitions(bench_downloads PRIVATE ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+# Repainting the Available table of 10,000 downloads, 20 transferring, against a bare
+# QTableView painting the same rows' texts.
+add_executable(bench_downloads_table ${CMAKE_CURRENT_LIST_DIR}/downloads/DownloadTableBench.cpp)
+target_link_libraries(bench_downloads_table PRIVATE zvdownloads benchmark::benchmark Qt6::Widgets)

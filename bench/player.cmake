@@ -8,3 +8,7 @@ target_link_libraries(bench_player PRIVATE benchmark::benchmark zvplayer)
 target_compile_definitions(bench_player PRIVATE ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZV_PROBE="$<TARGET_FILE:player_probe>")
 add_dependencies(bench_player player_probe)
+
+# Saving and loading a 1,000-row "Playlist.data", against Python's plistlib on the same file.
+add_executable(bench_playlist_file ${CMAKE_CURRENT_SOURCE_DIR}/player/PlaylistFileBench.cpp)
+target_link_libraries(bench_playlist_file PRIVATE benchmark::benchmark zvplayer)

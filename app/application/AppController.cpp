@@ -46,6 +46,7 @@
 #include "ZVCrateUtils.h"
 #include "ZVDownloadController.h"
 #include "ZVOfInterestController.h"
+#include "ZVOfInterestFlagTransformer.h"
 #include "ZVOfInterestPlayedTransformer.h"
 #include "ZVOfInterestTransformer.h"
 #include "ZVPathToIconTransformer.h"
@@ -55,6 +56,8 @@
 #include "ZVPlayerController.h"
 #include "ZVPlayerHistory.h"
 #include "ZVPlayerNotifications.h"
+#include "ZVPlayerServices.h"
+#include "ZVPlaylist.h"
 #include "ZVTrackmoorSourceGroupItem.h"
 #include "ZVURLAdditions.h"
 #include "ZVWorkspace.h"
@@ -171,10 +174,8 @@ const QHash<QString, ActionHandler> &actionTable()
                 (ZVPlayerController::sharedInstance().*method)(sender);
             });
         }
-        // The playlist window comes with the playlist screen.
-        t.insert(QStringLiteral("showPlaylist:"), [](AppController &, QObject *) {
-            ZV_LOG_CLASS(lcApplication, kClassName, QStringLiteral("showPlaylist:"),
-                         QStringLiteral("the playlist window does not exist yet"));
+        t.insert(QStringLiteral("showPlaylist:"), [](AppController &, QObject *sender) {
+            ZVPlayerController::sharedInstance().showPlaylist(sender);
         });
         t.insert(QStringLiteral("addCrate:"), [](AppController &, QObject *sender) {
             ZVCrateController::sharedInstance().addCrate(sender);
@@ -274,6 +275,7 @@ void AppController::initialize()
     registerTransformer<ZVPathToIconTransformer>("ZVPathToIconTransformer");
     registerTransformer<ZVOfInterestPlayedTransformer>("ZVOfInterestPlayedTransformer");
     registerTransformer<ZVPlayedTransformer>("ZVPlayedTransformer");
+    ZVOfInterestFlagTransformer::registerOnce();
     registerTransformer<ZVOfInterestTransformer>("ZVOfInterestTransformer");
     registerTransformer<UnviewedTransformer>("UnviewedTransformer");
 
@@ -315,6 +317,17 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     crates.sharedOperationQueue = [this] { return &sharedOperationQueue(); };
     crates.mainWindow = [this]() -> QWidget * { return mainWindow(); };
     crates.notifier = [this] { return _notifier.data(); };
+    crates.sourceListModel = [this]() -> SourceListModel * { return sourceListController(); };
+    crates.sourceListView = [this]() -> SourceListView * { return sourceListView(); };
+    crates.ofInterestMenuNeedsUpdate = [](QMenu *menu) {
+        ZVOfInterestController::sharedInstance().menuNeedsUpdate(menu);
+    };
+    crates.showEchofindForTrack = [](const ZVTrackPtr &track) {
+        ZVBrowserController::sharedInstance().showEchofindForTrack(track, true);
+    };
+    crates.showPreferences = [](const QString &pane) {
+        ZVPreferencesController::sharedInstance().showWindowWithItem(pane);
+    };
     ZVCrateEnvironment::install(std::move(crates));
     // The artist page follows performers in this store.
     ZVArtistController::setStoreStack(_store.get());
@@ -328,6 +341,24 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     });
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
+
+    // The playlist announces its tracks here and opens the browser's pages.
+    ZVPlayerController::sharedInstance().playlist().setNotifier(_notifier);
+    ZVPlayerServices &player = ZVPlayerServices::shared();
+    player.showRelease = [](const ZVReleasePtr &release, const ZVTrackPtr &track, bool active) {
+        if (track)
+            ZVBrowserController::sharedInstance().showRelease(release, track, active);
+        else
+            ZVBrowserController::sharedInstance().showRelease(release, active);
+    };
+    player.showLabel = [](const ZVLabelPtr &label, bool active) {
+        ZVBrowserController::sharedInstance().showLabel(label, active);
+    };
+    player.showEchofindForTrack = [](const ZVTrackPtr &track, bool active) {
+        ZVBrowserController::sharedInstance().showEchofindForTrack(track, active);
+    };
+    player.ofInterestMenuNeedsUpdate
+        = [](QMenu *menu) { ZVOfInterestController::sharedInstance().menuNeedsUpdate(menu); };
 }
 
 AppController::~AppController()
@@ -338,6 +369,7 @@ AppController::~AppController()
     ZVArtistController::setStoreStack(nullptr);
     ZVArtworkTaggerController::setSettingsOpener({});
     ZVDownloadController::setShowSettingsHandler({});
+    ZVPlayerServices::shared() = {};
     zv::GlobalHotKeys::shared().unregisterAll();
     delete _trayIcon;
     delete _dockMenu;
@@ -506,6 +538,7 @@ void AppController::applicationFinishedLaunching()
         loadSourceListSelection();
     }
 
+    ZVPlayerController::sharedInstance().playlist().load();
     const qint64 startupCount = defaults().integerForKey(kStartupCount);
     showMainWindow();
     if (startupCount > 2 && !defaults().boolForKey(kHasSeenMailingList))
@@ -801,6 +834,7 @@ void AppController::applicationWillTerminate()
     saveSourceListSelection();
     ZVBrowserController::sharedInstance().saveSession();
     ZVPlayerHistory::sharedInstance().save();
+    ZVPlayerController::sharedInstance().playlist().save();
 }
 
 bool AppController::terminate(QObject *)

@@ -42,6 +42,16 @@ zv::DesktopNotifier *ZVCrateEnvironment::desktopNotifier()
     return installed().notifier ? installed().notifier() : nullptr;
 }
 
+SourceListModel *ZVCrateEnvironment::sourceList()
+{
+    return installed().sourceListModel ? installed().sourceListModel() : nullptr;
+}
+
+SourceListView *ZVCrateEnvironment::sourceListWidget()
+{
+    return installed().sourceListView ? installed().sourceListView() : nullptr;
+}
+
 std::optional<QString> ZVCrateEnvironment::promptForPassword(const QString &message,
                                                              const QString &information,
                                                              bool failed)

@@ -1,12 +1,17 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
+#include "ZVModelTypes.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
+
+class QMenu;
+class SourceListModel;
+class SourceListView;
 
 namespace zv {
 class DesktopNotifier;
@@ -28,6 +33,14 @@ struct ZVCrateEnvironment
     // Asks for the store password (message, information, failed); none when the user
     // cancelled. Unset: the shared log-in prompt.
     std::function<std::optional<QString>(const QString &, const QString &, bool)> passwordPrompt;
+    // The crate screen's neighbours: the source list's tree and view (rows inserted,
+    // redrawn), the of-interest menus' filler, the Echofind page of a track and the
+    // preferences window opened on a pane. Unset: nothing happens.
+    std::function<SourceListModel *()> sourceListModel;
+    std::function<SourceListView *()> sourceListView;
+    std::function<void(QMenu *)> ofInterestMenuNeedsUpdate;
+    std::function<void(const ZVTrackPtr &track)> showEchofindForTrack;
+    std::function<void(const QString &pane)> showPreferences;
 
     static const ZVCrateEnvironment &current();
     static void install(ZVCrateEnvironment environment);
@@ -37,6 +50,8 @@ struct ZVCrateEnvironment
     static zv::OperationQueue *operationQueue();
     static QWidget *window();
     static zv::DesktopNotifier *desktopNotifier();
+    static SourceListModel *sourceList();
+    static SourceListView *sourceListWidget();
     static std::optional<QString> promptForPassword(const QString &message,
                                                     const QString &information, bool failed);
 };

@@ -4,10 +4,14 @@
 #include "DownloadsLogging.h"
 #include "DownloadsResources.h"
 #include "ImageNamed.h"
+#include "ZVAvailableDownloadsSourceItem.h"
+#include "ZVDownloadListScreen.h"
 #include "ZVDownloadPath.h"
+#include "ZVDownloadSourceGroupItem.h"
+#include "ZVDownloadedSourceItem.h"
+#include "ZVRedownloadSourceItem.h"
 #include "ZVDownloader.h"
 #include "ZVKeyValue.h"
-#include "ZVPlaceholderController.h"
 #include "ZVView.h"
 
 #include "ZVAccountAccessor.h"
@@ -63,18 +67,6 @@ std::function<void(const QString &)> &showSettingsHandler()
 {
     static std::function<void(const QString &)> handler;
     return handler;
-}
-
-SourceItemPtr makeRow(const QString &name, const QString &imageName, ZVController *controller)
-{
-    auto item = std::make_shared<SourceItem>();
-    item->setName(name);
-    item->setIsGroupItem(false);
-    item->setShowsStatus(true);
-    item->setIsLeaf(true);
-    item->setImage(zvImageNamed(imageName));
-    item->setController(controller);
-    return item;
 }
 
 QVariantList variants(const QList<ZVDownloadPtr> &downloads)
@@ -153,22 +145,10 @@ ZVDownloadController::ZVDownloadController(ZVStoreStack *stack, zv::UserDefaults
 {
     zvInitDownloadsResources();
 
-    _availableScreen = new ZVPlaceholderController(tr("Available"), this);
-    _reDownloadScreen = new ZVPlaceholderController(tr("Re-Download"), this);
-    _downloadedScreen = new ZVPlaceholderController(tr("Downloaded"), this);
-    _availableItem = makeRow(QStringLiteral("Available"), QStringLiteral("download_16"), this);
-    _reDownloadItem = makeRow(QStringLiteral("Re-Download"), QStringLiteral("redownload_16"), this);
-    _downloadedItem = makeRow(QStringLiteral("Downloaded"), QStringLiteral("downloaded_16"), this);
-    _availableScreen->setSourceItem(_availableItem);
-    _reDownloadScreen->setSourceItem(_reDownloadItem);
-    _downloadedScreen->setSourceItem(_downloadedItem);
-
-    _downloadSourceGroupItem = std::make_shared<SourceItem>();
-    _downloadSourceGroupItem->setName(QStringLiteral("DOWNLOADS"));
-    _downloadSourceGroupItem->setIsGroupItem(true);
-    _downloadSourceGroupItem->setIsLeaf(false);
-    _downloadSourceGroupItem->setIsExpandable(false);
-    _downloadSourceGroupItem->setChildren({_availableItem, _reDownloadItem, _downloadedItem});
+    _downloadSourceGroupItem = std::make_shared<ZVDownloadSourceGroupItem>(this);
+    _availableItem = _downloadSourceGroupItem->availableDownloadsItem();
+    _reDownloadItem = _downloadSourceGroupItem->redownloadItem();
+    _downloadedItem = _downloadSourceGroupItem->downloadedItem();
 
     _available = {List::Available, _availableItem, nullptr, {}, {}, false, false};
     _redownload = {List::ReDownload, _reDownloadItem, nullptr, {}, {}, false, false};
@@ -182,6 +162,13 @@ ZVDownloadController::ZVDownloadController(ZVStoreStack *stack, zv::UserDefaults
         controller->setKeyPathAccessor(&zvValueForKeyPath); // the downloads' own keys
     _downloadedController->setSortDescriptors(
         {zv::SortDescriptor{QStringLiteral("receivedDate"), true}});
+
+    _availableScreen = new ZVDownloadListScreen(this, List::Available);
+    _reDownloadScreen = new ZVDownloadListScreen(this, List::ReDownload);
+    _downloadedScreen = new ZVDownloadListScreen(this, List::Downloaded);
+    _availableScreen->setSourceItem(_availableItem);
+    _reDownloadScreen->setSourceItem(_reDownloadItem);
+    _downloadedScreen->setSourceItem(_downloadedItem);
 
     _availableDownloader = std::make_unique<ZVDownloader>(this, _defaults);
     _redownloadDownloader = std::make_unique<ZVDownloader>(this, _defaults);
@@ -244,6 +231,26 @@ ZVDataUtils *ZVDownloadController::dataUtils()
             });
     }
     return _dataUtils.get();
+}
+
+ZVDownloadListScreen *ZVDownloadController::availableScreen() const
+{
+    return _availableScreen;
+}
+
+ZVDownloadListScreen *ZVDownloadController::reDownloadScreen() const
+{
+    return _reDownloadScreen;
+}
+
+ZVDownloadListScreen *ZVDownloadController::downloadedScreen() const
+{
+    return _downloadedScreen;
+}
+
+SourceItemPtr ZVDownloadController::downloadSourceGroupItem() const
+{
+    return _downloadSourceGroupItem;
 }
 
 void ZVDownloadController::addItems(QList<SourceItemPtr> &items)
@@ -701,8 +708,9 @@ void ZVDownloadController::notifyUser(const ZVDownloadPtr &download)
 
 void ZVDownloadController::showDownloadedItemWithIdentifier(qint64 identifier)
 {
-    Q_UNUSED(identifier)
-    selectSourceItem(_downloadedItem);
+    loadDownloadedDownloads();
+    if (_downloadedScreen && _downloadedScreen->showDownloadWithIdentifier(identifier))
+        selectSourceItem(_downloadedItem);
 }
 
 void ZVDownloadController::showAvailableView(QObject *sender)

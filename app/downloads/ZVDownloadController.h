@@ -19,7 +19,8 @@ class ZVAccessor;
 class ZVDataUtils;
 class ZVDownloader;
 class ZVLoginDetailsController;
-class ZVPlaceholderController;
+class ZVDownloadListScreen;
+class ZVDownloadSourceGroupItem;
 class ZVStoreStack;
 
 namespace zv {
@@ -31,8 +32,8 @@ class DesktopNotifier;
 // store, queues downloads into its two engines, records finished and already downloaded
 // items (Downloaded records) and every bought track (Purchased records), files each finished
 // file into the day's playlist and tells the user. It asks for the password again when a
-// list request fails to log in, and tells the shell whether downloads are running. The
-// screens of the three lists show placeholders for now. Main thread only.
+// list request fails to log in, and tells the shell whether downloads are running. Each list
+// has a screen of its own (ZVDownloadListScreen). Main thread only.
 class ZVDownloadController : public ZVController,
                              public SourceListContentProvider,
                              public ZVAccessorDelegate,
@@ -64,7 +65,7 @@ public:
     // Reads the row's list again and answers its screen.
     QWidget *viewForItem(SourceItem *item) override;
 
-    SourceItemPtr downloadSourceGroupItem() const { return _downloadSourceGroupItem; }
+    SourceItemPtr downloadSourceGroupItem() const;
     SourceItemPtr availableItem() const { return _availableItem; }
     SourceItemPtr reDownloadItem() const { return _reDownloadItem; }
     SourceItemPtr downloadedItem() const { return _downloadedItem; }
@@ -102,7 +103,13 @@ public:
     // Whether at least one of them is Ready or in Error.
     static bool isActionValidForDownloads(const QList<ZVDownloadPtr> &downloads);
 
-    // Selects the "Downloaded" row (the screen that lists the download comes later).
+    // The screens of the three lists (children of this controller).
+    ZVDownloadListScreen *availableScreen() const;
+    ZVDownloadListScreen *reDownloadScreen() const;
+    ZVDownloadListScreen *downloadedScreen() const;
+
+    // Filters the Downloaded list for the download, selects it, scrolls to it and selects
+    // the "Downloaded" row; nothing when the download is not listed.
     void showDownloadedItemWithIdentifier(qint64 identifier);
     // Select the "Available" and the "Re-Download" row.
     void showAvailableView(QObject *sender);
@@ -165,14 +172,14 @@ private:
     void notifyUser(const ZVDownloadPtr &download);
     List listOfDownloader(const ZVDownloader *downloader) const;
 
-    SourceItemPtr _downloadSourceGroupItem;
+    std::shared_ptr<ZVDownloadSourceGroupItem> _downloadSourceGroupItem;
     SourceItemPtr _availableItem;
     SourceItemPtr _reDownloadItem;
     SourceItemPtr _downloadedItem;
     // Children of this controller: the screens of the three rows.
-    QPointer<ZVPlaceholderController> _availableScreen;
-    QPointer<ZVPlaceholderController> _reDownloadScreen;
-    QPointer<ZVPlaceholderController> _downloadedScreen;
+    QPointer<ZVDownloadListScreen> _availableScreen;
+    QPointer<ZVDownloadListScreen> _reDownloadScreen;
+    QPointer<ZVDownloadListScreen> _downloadedScreen;
 
     QList<ZVDownloadPtr> _availableDownloads;
     QList<ZVDownloadPtr> _redownloadDownloads;

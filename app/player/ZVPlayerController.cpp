@@ -14,11 +14,9 @@
 #include "ZVRelease.h"
 #include "ZVReleaseAccessor.h"
 #include "ZVTableView.h"
-#include "ZVTheme.h"
 #include "ZVTransportButton.h"
 #include "ZVTrack.h"
 #include "ZVTrackContainer.h"
-#include "ZVView.h"
 
 #include "foundation/UserDefaults.h"
 
@@ -30,8 +28,10 @@
 
 namespace {
 
-// Room for the two text lines and the progress bar the display will show.
+// Room for the track text, the times and the progress bar; the title bar keeps the width the
+// container has when it is placed.
 constexpr int kDisplayMinimumWidth = 300;
+constexpr int kDisplayWidth = 460;
 constexpr int kDisplayHeight = 38;
 constexpr int kPendingCapacity = 10;
 // Points between the transport buttons, and before the volume slider.
@@ -144,15 +144,17 @@ QWidget *ZVPlayerController::playerContainerView()
 {
     if (_playerContainerView)
         return _playerContainerView;
-    auto *container = new ZVView;
+    auto *container = new QWidget; // transparent: the title bar shows round the caps
     container->setObjectName(QStringLiteral("playerContainerView"));
-    container->setBackgroundColour(ZVTheme::theme().tableRowBackgroundColours().value(0));
     container->setMinimumWidth(kDisplayMinimumWidth);
     container->setFixedHeight(kDisplayHeight);
+    container->resize(kDisplayWidth, kDisplayHeight);
     auto *layout = new QHBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *display = new ZVPlayerView(container);
+    auto *display = new ZVPlayerView(_player, container);
     layout->addWidget(display);
+    connect(display, &ZVPlayerView::playlistButtonClicked, this,
+            [this] { showPlaylistForEvent(this); });
     _playerView = display;
     _playerContainerView = container;
     return container;
@@ -409,6 +411,16 @@ void ZVPlayerController::backwardsClicked(QObject *)
         _player.setTime(kStartTime);
     else
         _playlist->playPreviousTrack();
+}
+
+void ZVPlayerController::showPlaylist(QObject *)
+{
+    _playlist->showPlaylist();
+}
+
+void ZVPlayerController::showPlaylistForEvent(QObject *)
+{
+    _playlist->showPlaylistNextToCursor();
 }
 
 void ZVPlayerController::playPrevious(QObject *)

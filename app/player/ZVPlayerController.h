@@ -101,6 +101,9 @@ public:
     void forwardClicked(QObject *sender = nullptr);
     // Back to 1 s when more than 1.5 s have played, else the previous playlist track.
     void backwardsClicked(QObject *sender = nullptr);
+    // The playlist window, centred; next to the pointer (the display's playlist button).
+    void showPlaylist(QObject *sender = nullptr);
+    void showPlaylistForEvent(QObject *sender = nullptr);
     void playPrevious(QObject *sender = nullptr);
     void playNextRelease(QObject *sender = nullptr);
     void scanForward(QObject *sender = nullptr);

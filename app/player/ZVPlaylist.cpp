@@ -1,15 +1,37 @@
 #include "ZVPlaylist.h"
 
+#include "ApplicationSupport.h"
+#include "PlayerLogging.h"
+#include "ZVKeyValue.h"
+#include "ZVPerformer.h"
 #include "ZVPlayer.h"
 #include "ZVPlayerNotifications.h"
 #include "ZVPlaylistDelegate.h"
+#include "ZVPlaylistStateTransformer.h"
+#include "ZVPlaylistWindow.h"
 #include "ZVRelease.h"
 #include "ZVTrack.h"
+
+#include "desktop/DesktopNotifier.h"
+#include "foundation/KeyedArchiver.h"
+#include "foundation/KeyedUnarchiver.h"
+#include "foundation/UserDefaults.h"
+#include "ui/ArrayController.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QScreen>
+
+const QString ZVPlaylistFilename = QStringLiteral("Playlist.data");
 
 namespace {
 
 // Room for the usual length of a listening session.
 constexpr qsizetype kInitialCapacity = 50;
+const QString kItemsKey = QStringLiteral("items");
 
 bool sameRelease(const ZVTrackPtr &a, const ZVTrackPtr &b)
 {
@@ -20,13 +42,45 @@ bool sameRelease(const ZVTrackPtr &a, const ZVTrackPtr &b)
     return first == second || first->identifier() == second->identifier();
 }
 
+// Rows are playlist items; "track..." leads to the row's track, "state" to its state.
+QVariant rowValueForKeyPath(const QVariant &row, const QString &keyPath)
+{
+    const auto item = zv::archivableCast<ZVPlaylistItem>(row);
+    if (!item)
+        return zvValueForKeyPath(row, keyPath);
+    if (keyPath == QLatin1String("self"))
+        return row;
+    if (keyPath == QLatin1String("state"))
+        return item->state();
+    static const QString trackKey = QStringLiteral("track");
+    if (keyPath == trackKey)
+        return zvObjectVariant(item->track());
+    if (keyPath.startsWith(trackKey + u'.'))
+        return zvValueForKeyPath(zvObjectVariant(item->track()), keyPath.mid(trackKey.size() + 1));
+    return {};
+}
+
 } // namespace
 
 ZVPlaylist::ZVPlaylist(ZVPlayer &player, QObject *parent)
+    : ZVPlaylist(player, defaultFilePath(), parent)
+{}
+
+ZVPlaylist::ZVPlaylist(ZVPlayer &player, const QString &filePath, QObject *parent)
     : QObject(parent)
     , _player(player)
+    , _controller(new zv::ArrayController(this))
+    , _filePath(filePath)
 {
+    ZVPlaylistItem::registerArchiveClass();
+    ZVPlaylistStateTransformer::registerForPlayer(&_player);
+    setMaxHistory(kDefaultMaxHistory);
     _items.reserve(kInitialCapacity);
+    _controller->setKeyPathAccessor(&rowValueForKeyPath);
+    _saveTimer.setSingleShot(true);
+    _saveTimer.setInterval(kSaveDelayMilliseconds);
+    connect(&_saveTimer, &QTimer::timeout, this, [this] { save(); });
+
     auto &center = zv::NotificationCenter::defaultCenter();
     _observers.append(center.addObserver(playbackDidFinishNotification, &_player, this,
                                          [this](const zv::Notification &) { playNextTrack(); }));
@@ -40,19 +94,28 @@ ZVPlaylist::~ZVPlaylist()
 {
     for (zv::ObserverToken token : _observers)
         zv::NotificationCenter::defaultCenter().removeObserver(token);
+    if (_saveTimer.isActive())
+        save();
+    delete _window;
 }
+
+// --- rows
 
 bool ZVPlaylist::playTrack(const ZVTrackPtr &track)
 {
+    maintainPlaylist();
     auto item = std::make_shared<ZVPlaylistItem>(track);
     _items.append(item);
+    rowsChanged();
     return playItem(item);
 }
 
 void ZVPlaylist::addTrack(const ZVTrackPtr &track)
 {
+    maintainPlaylist();
     auto item = std::make_shared<ZVPlaylistItem>(track);
     _items.append(item);
+    rowsChanged();
     if (indexOfCurrentItem() < 0)
         playItem(item);
     else
@@ -61,16 +124,23 @@ void ZVPlaylist::addTrack(const ZVTrackPtr &track)
 
 bool ZVPlaylist::playItem(const ZVPlaylistItemPtr &item)
 {
-    if (!item)
-        return false;
-    const bool opened = _player.playTrack(item->track());
-    if (_currentItem && _currentItem != item)
-        _currentItem->setState(ZVPlaylistItem::Played);
-    _currentItem = item;
-    if (_delegate)
-        _delegate->playlistDidStart(this, item->track());
+    // A refused track passes the list on to the following rows, one at a time.
+    for (qsizetype index = _items.indexOf(item); index >= 0 && index < _items.size(); ++index) {
+        const ZVPlaylistItemPtr row = _items.at(index);
+        _controller->setSelectionIndex(index);
+        if (!_player.playTrack(row->track()))
+            continue;
+        notifyUser(row->track());
+        if (_currentItem && _currentItem != row)
+            _currentItem->setState(ZVPlaylistItem::Played);
+        _currentItem = row;
+        if (_delegate)
+            _delegate->playlistDidStart(this, row->track());
+        updateState();
+        return true;
+    }
     updateState();
-    return opened;
+    return false;
 }
 
 void ZVPlaylist::playNextTrack()
@@ -131,12 +201,249 @@ void ZVPlaylist::updateState()
             row.setState(ZVPlaylistItem::Played);
             row.setHasBeenPlayed(true);
         }
-        if (playing && playing == row.track())
+        // Only the current row plays: another row of the same track, or the row left when
+        // the list ran out, does not.
+        if (i == current && playing && playing == row.track())
             row.setState(ZVPlaylistItem::Playing);
     }
+    scheduleSave();
+    Q_EMIT rowsDidChange();
+}
+
+void ZVPlaylist::maintainPlaylist()
+{
+    qsizetype current = indexOfCurrentItem();
+    if (current < 0)
+        return;
+    bool trimmed = false;
+    while (current > _maxHistory) {
+        _items.removeFirst();
+        --current;
+        trimmed = true;
+    }
+    if (trimmed)
+        rowsChanged();
+}
+
+void ZVPlaylist::remove(QObject *)
+{
+    const QList<qsizetype> selection = _controller->selectionIndexes();
+    if (selection.isEmpty())
+        return;
+    bool removedPlaying = false;
+    for (auto it = selection.crbegin(); it != selection.crend(); ++it) {
+        if (*it < 0 || *it >= _items.size())
+            continue;
+        removedPlaying = removedPlaying || _items.at(*it)->state() == ZVPlaylistItem::Playing;
+        _items.removeAt(*it);
+    }
+    rowsChanged();
+    updateState();
+    if (!removedPlaying)
+        return;
+    for (const ZVPlaylistItemPtr &row : std::as_const(_items)) {
+        if (row->state() == ZVPlaylistItem::Pending) {
+            playItem(row);
+            return;
+        }
+    }
+}
+
+void ZVPlaylist::removeAll(QObject *)
+{
+    _items.clear();
+    rowsChanged();
+    updateState();
+}
+
+bool ZVPlaylist::moveItems(const QList<qsizetype> &indexes, qsizetype row)
+{
+    if (indexes.isEmpty() || row < 0 || row > _items.size())
+        return false;
+    QList<qsizetype> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (sorted.first() < 0 || sorted.last() >= _items.size())
+        return false;
+
+    QList<ZVPlaylistItemPtr> moved;
+    moved.reserve(sorted.size());
+    for (qsizetype index : std::as_const(sorted))
+        moved.append(_items.at(index));
+    // The rows land before the first row from the drop on that stays where it is.
+    ZVPlaylistItemPtr anchor;
+    for (qsizetype i = row; i < _items.size() && !anchor; ++i) {
+        if (!std::binary_search(sorted.cbegin(), sorted.cend(), i))
+            anchor = _items.at(i);
+    }
+    for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
+        _items.removeAt(*it);
+    const qsizetype at = anchor ? _items.indexOf(anchor) : _items.size();
+    for (qsizetype i = 0; i < moved.size(); ++i)
+        _items.insert(at + i, moved.at(i));
+    rowsChanged();
+    updateState();
+    return true;
 }
 
 qsizetype ZVPlaylist::indexOfCurrentItem() const
 {
     return _currentItem ? _items.indexOf(_currentItem) : -1;
+}
+
+void ZVPlaylist::rowsChanged()
+{
+    QVariantList rows;
+    rows.reserve(_items.size());
+    for (const ZVPlaylistItemPtr &item : std::as_const(_items))
+        rows.append(zv::archivableVariant(item));
+    _controller->setContent(rows);
+}
+
+// --- notice
+
+void ZVPlaylist::notifyUser(const ZVTrackPtr &track)
+{
+    const auto &defaults = zv::UserDefaults::standard();
+    if (!track || !_notifier || !defaults.boolForKey(kNotificationsKey))
+        return;
+    if (defaults.boolForKey(kNotificationsNotWhenActiveKey)
+        && QGuiApplication::applicationState() == Qt::ApplicationActive)
+        return;
+
+    const QString mix = track->mixName();
+    const QString title = mix.isEmpty() ? track->name() : tr("%1 - %2").arg(track->name(), mix);
+    const QString artists
+        = ZVPerformer::formatPerformers(track->performers(), QStringLiteral("Artist"));
+    // The body is the notification service's markup: names from the store are escaped.
+    const QString description
+        = artists.isEmpty() ? QString() : tr("by %1").arg(artists.toHtmlEscaped());
+    QImage icon = track->displayImage();
+    if (icon.isNull())
+        icon = track->smallDisplayImage();
+    if (const ZVReleasePtr release = track->releaseInfo(); icon.isNull() && release) {
+        icon = release->displayImage();
+        if (icon.isNull())
+            icon = release->smallDisplayImage();
+    }
+    _notifier->notify(title, description, {{QStringLiteral("Type"), kNoticeName}}, icon);
+}
+
+// --- window
+
+ZVPlaylistWindow *ZVPlaylist::window()
+{
+    if (!_window)
+        _window = new ZVPlaylistWindow(*this);
+    return _window;
+}
+
+void ZVPlaylist::showPlaylist()
+{
+    ZVPlaylistWindow *playlistWindow = window();
+    if (!playlistWindow->isVisible()) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect frame = playlistWindow->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            playlistWindow->move(frame.topLeft());
+        }
+    }
+    playlistWindow->show();
+    playlistWindow->raise();
+    playlistWindow->activateWindow();
+}
+
+void ZVPlaylist::showPlaylistNextToCursor()
+{
+    ZVPlaylistWindow *playlistWindow = window();
+    playlistWindow->scrollSelectionToVisible();
+    // X11 places the window where asked; on Wayland the compositor places it.
+    if (!playlistWindow->isVisible())
+        playlistWindow->move(QCursor::pos());
+    playlistWindow->show();
+    playlistWindow->raise();
+    playlistWindow->activateWindow();
+}
+
+// --- file
+
+QString ZVPlaylist::defaultFilePath()
+{
+    const QString folder = zv::applicationSupportFolderPath();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(ZVPlaylistFilename);
+}
+
+void ZVPlaylist::scheduleSave()
+{
+    if (!_filePath.isEmpty() && !_saveTimer.isActive())
+        _saveTimer.start();
+}
+
+bool ZVPlaylist::save()
+{
+    _saveTimer.stop();
+    if (_filePath.isEmpty())
+        return false;
+    QVariantList rows;
+    rows.reserve(_items.size());
+    for (const ZVPlaylistItemPtr &item : std::as_const(_items))
+        rows.append(zv::archivableVariant(item));
+    zv::Error error;
+    const QByteArray data = zv::KeyedArchiver::archivedDataWithRootObject(
+        QVariantMap{{kItemsKey, rows}}, zv::PropertyListFormat::Binary, &error);
+    if (data.isEmpty()) {
+        qCWarning(lcPlayer).noquote()
+            << QStringLiteral("Playlist not archived: %1").arg(error.localizedDescription());
+        return false;
+    }
+    QSaveFile file(_filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        qCWarning(lcPlayer).noquote()
+            << QStringLiteral("Failed to write %1 - %2").arg(_filePath, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool ZVPlaylist::load()
+{
+    if (_filePath.isEmpty())
+        return false;
+    QFile file(_filePath);
+    if (!file.exists())
+        return false;
+    const zv::ArchiveLimits limits;
+    if (file.size() > limits.maxBytes || !file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcPlayer).noquote() << QStringLiteral("Ignoring playlist %1").arg(_filePath);
+        return false;
+    }
+    zv::Error error;
+    const QVariant root
+        = zv::KeyedUnarchiver::unarchiveObjectWithData(file.readAll(), &error, limits);
+    const QVariant rows = root.toMap().value(kItemsKey);
+    if (error || rows.metaType() != QMetaType::fromType<QVariantList>()) {
+        qCWarning(lcPlayer).noquote()
+            << QStringLiteral("Ignoring unreadable playlist %1 - %2")
+                   .arg(_filePath,
+                        error ? error.localizedDescription() : QStringLiteral("no list of items"));
+        return false;
+    }
+    QList<ZVPlaylistItemPtr> items;
+    items.reserve(std::max(kInitialCapacity, rows.toList().size()));
+    ZVPlaylistItemPtr current;
+    for (const QVariant &row : rows.toList()) {
+        const auto item = zv::archivableCast<ZVPlaylistItem>(row);
+        if (!item || !item->track())
+            continue;
+        items.append(item);
+        if (item->state() == ZVPlaylistItem::Played)
+            current = item;
+    }
+    _items = items;
+    _currentItem = current;
+    rowsChanged();
+    updateState();
+    _saveTimer.stop(); // what was read needs no writing
+    return true;
 }

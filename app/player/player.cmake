@@ -1,4 +1,5 @@
-# Player, player controller, play history and the played mark.
+# Player, player controller, playlist and its window, player display, play history and the
+# played mark.
 target_sources(zvplayer PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/PlayerLogging.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PlayerResources.cpp
@@ -8,6 +9,11 @@ target_sources(zvplayer PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlaylist.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVPlaylistItem.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVPlaylistStateTransformer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVPlaylistTableView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVPlaylistWindow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerHistory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerNotifications.cpp
     ${CMAKE_CURRENT_LIST_DIR}/player.qrc

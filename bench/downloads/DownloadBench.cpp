@@ -21,12 +21,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -81,13 +83,15 @@ QList<ZVDownloadPtr> buy()
                {QStringLiteral("-s"), gBaseUrl + QStringLiteral("/__control/catalogue")});
     curl.waitForFinished(30000);
     const QJsonObject fixtures = QJsonDocument::fromJson(curl.readAllStandardOutput()).object();
+    // Twenty different tracks: the store numbers its tracks in a row from the first one. The
+    // same track bought twice would get the same file name, which the engine rightly refuses
+    // to replace.
+    const QJsonArray sample = fixtures.value(QLatin1String("tracksSample")).toArray();
+    if (sample.isEmpty() || fixtures.value(QLatin1String("tracks")).toInt() < kFiles)
+        return {};
     QJsonArray ids;
-    for (const char *key : {"tracksSample", "releaseTracks"})
-        for (const QJsonValue &id : fixtures.value(QLatin1String(key)).toArray())
-            if (ids.size() < kFiles)
-                ids.append(id);
-    while (ids.size() < kFiles)
-        ids.append(ids.at(ids.size() % 5));
+    for (int i = 0; i < kFiles; ++i)
+        ids.append(sample.first().toInteger() + i);
     const QJsonArray made
         = QJsonDocument::fromJson(
               control(QStringLiteral("/purchase"), {{"trackIds", ids}, {"fileSize", kFileSize}}))
@@ -118,6 +122,58 @@ public:
     int failed = 0;
 };
 
+// Whether folder holds kFiles files of kFileSize bytes (the run fetched everything).
+bool holdsEveryFile(const QString &folder)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
+    return files.size() == kFiles
+           && std::all_of(files.cbegin(), files.cend(),
+                          [](const QFileInfo &file) { return file.size() == kFileSize; });
+}
+
+// Our engine fetches the downloads into a new folder; answers the time taken, or -1 when a
+// download failed.
+qint64 fetchWithEngine(const QList<ZVDownloadPtr> &downloads)
+{
+    QTemporaryDir folder(QDir::currentPath() + QStringLiteral("/bench-downloads-XXXXXX"));
+    zv::UserDefaults::standard().setString(folder.path(), ZVDownloader::kDownloadLocationKey);
+    Delegate delegate;
+    ZVDownloader downloader(&delegate);
+    QElapsedTimer timer;
+    timer.start();
+    for (const ZVDownloadPtr &download : downloads) {
+        download->setLocalFile(QString());
+        download->setStatus(ZVDownloader::Ready);
+        downloader.download(download);
+    }
+    // Sleeps until an event comes (the variant with a time limit would spin).
+    while (delegate.ended + delegate.failed < kFiles)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const qint64 elapsed = timer.nsecsElapsed();
+    return delegate.failed || !holdsEveryFile(folder.path()) ? -1 : elapsed;
+}
+
+// The curl tool fetches the same file URLs, four at a time, into a new folder beside ours.
+qint64 fetchWithCurl(const QList<ZVDownloadPtr> &downloads)
+{
+    QTemporaryDir folder(QDir::currentPath() + QStringLiteral("/bench-curl-XXXXXX"));
+    QStringList arguments{QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--parallel"),
+                          QStringLiteral("--parallel-max"), QStringLiteral("4")};
+    int n = 0;
+    for (const ZVDownloadPtr &download : downloads)
+        arguments << QStringLiteral("-o") << QDir(folder.path()).filePath(QString::number(n++))
+                  << download->url();
+    QProcess curl;
+    QElapsedTimer timer;
+    timer.start();
+    curl.start(QStringLiteral("curl"), arguments);
+    curl.waitForFinished(600000);
+    const qint64 elapsed = timer.nsecsElapsed();
+    const bool ok = curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0
+                    && holdsEveryFile(folder.path());
+    return ok ? elapsed : -1;
+}
+
 void BM_TwentyFilesFourAtATime(benchmark::State &state)
 {
     static const QList<ZVDownloadPtr> downloads = buy();
@@ -136,48 +192,40 @@ void BM_TwentyFilesFourAtATime(benchmark::State &state)
         release->setTracks({std::make_shared<ZVTrack>()});
         download->track()->setReleaseInfo(release);
     }
+    // One untimed round of each first: the store's first answers (its threads, its caches)
+    // would otherwise weigh on whichever side runs first.
+    if (fetchWithEngine(downloads) < 0 || fetchWithCurl(downloads) < 0) {
+        state.SkipWithError("the warm-up round failed");
+        return;
+    }
     qint64 oursNs = 0;
     qint64 curlNs = 0;
+    bool curlFirst = false;
     for (auto _ : state) {
-        QTemporaryDir ours(QDir::currentPath() + QStringLiteral("/bench-downloads-XXXXXX"));
-        QTemporaryDir theirs(QDir::currentPath() + QStringLiteral("/bench-curl-XXXXXX"));
-        defaults.setString(ours.path(), ZVDownloader::kDownloadLocationKey);
-        Delegate delegate;
-        ZVDownloader downloader(&delegate);
-        QElapsedTimer timer;
-        timer.start();
-        for (const ZVDownloadPtr &download : downloads) {
-            download->setLocalFile(QString());
-            download->setStatus(ZVDownloader::Ready);
-            downloader.download(download);
+        // The order alternates, so neither side always meets the store just after the other.
+        qint64 ours = 0;
+        qint64 theirs = 0;
+        if (curlFirst) {
+            theirs = fetchWithCurl(downloads);
+            ours = fetchWithEngine(downloads);
+        } else {
+            ours = fetchWithEngine(downloads);
+            theirs = fetchWithCurl(downloads);
         }
-        while (delegate.ended + delegate.failed < kFiles)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        oursNs += timer.nsecsElapsed();
-        if (delegate.failed)
-            state.SkipWithError("a download failed");
-
-        QStringList arguments{QStringLiteral("-s"), QStringLiteral("-f"),
-                              QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
-                              QStringLiteral("4")};
-        int n = 0;
-        for (const ZVDownloadPtr &download : downloads)
-            arguments << QStringLiteral("-o") << QDir(theirs.path()).filePath(QString::number(n++))
-                      << download->url();
-        QProcess curl;
-        timer.start();
-        curl.start(QStringLiteral("curl"), arguments);
-        curl.waitForFinished(600000);
-        curlNs += timer.nsecsElapsed();
-        if (curl.exitCode() != 0)
-            state.SkipWithError("curl failed");
+        curlFirst = !curlFirst;
+        if (ours < 0 || theirs < 0) {
+            state.SkipWithError(ours < 0 ? "a download failed" : "curl failed");
+            return;
+        }
+        oursNs += ours;
+        curlNs += theirs;
     }
     gTimeRatio = double(oursNs) / double(curlNs);
     state.counters["throughput_ratio"] = 1.0 / gTimeRatio;
     state.counters["ours_MBps"] = kFiles * kFileSize / (oursNs / 1e9 / state.iterations()) / 1e6;
     state.counters["curl_MBps"] = kFiles * kFileSize / (curlNs / 1e9 / state.iterations()) / 1e6;
 }
-BENCHMARK(BM_TwentyFilesFourAtATime)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TwentyFilesFourAtATime)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 } // namespace
 

@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 
 using namespace zv;
@@ -122,16 +123,43 @@ PersistentStoreCoordinatorPtr freshStore(const QString &path)
     return coordinator;
 }
 
+// This thread's CPU time in seconds (what the work itself costs, without the waits for the
+// disk's syncs and for the other processes of a loaded machine).
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Wall and CPU seconds of one part of the work.
+struct Timed
+{
+    double wall = 0, cpu = 0;
+};
+
 struct Split
 {
-    double lookups = 0, archiving = 0, saves = 0;
+    Timed lookups, archiving, saves;
     int inserted = 0;
-    double total() const { return lookups + archiving + saves; }
+    double total() const { return lookups.wall + archiving.wall + saves.wall; }
+    double totalCpu() const { return lookups.cpu + archiving.cpu + saves.cpu; }
 };
 
 double since(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Adds f's wall and CPU time to sum.
+template<typename F>
+void addTimed(Timed &sum, F &&f)
+{
+    const auto start = Clock::now();
+    const double cpu = threadCpuSeconds();
+    f();
+    sum.cpu += threadCpuSeconds() - cpu;
+    sum.wall += since(start);
 }
 
 Split runOurs(const QString &path)
@@ -144,22 +172,22 @@ Split runOurs(const QString &path)
     ZVOfInterestMatcher matcher(context, kUser, {}, [now] { return now; });
     const auto &releases = catalogue().releases;
     for (int first = 0; first < releases.size(); first += kPage) {
-        auto start = Clock::now();
-        Error error;
-        if (!matcher.matchReleases(releases.mid(first, kPage), &error))
-            std::abort();
-        split.lookups += since(start);
-        start = Clock::now();
-        for (const auto &o : context.insertedObjects())
-            benchmark::DoNotOptimize(o->archivedDataForKey("object"));
-        split.archiving += since(start);
-        start = Clock::now();
-        coordinator->lock();
-        const bool saved = context.save();
-        coordinator->unlock();
-        if (!saved)
-            std::abort();
-        split.saves += since(start);
+        addTimed(split.lookups, [&] {
+            Error error;
+            if (!matcher.matchReleases(releases.mid(first, kPage), &error))
+                std::abort();
+        });
+        addTimed(split.archiving, [&] {
+            for (const auto &o : context.insertedObjects())
+                benchmark::DoNotOptimize(o->archivedDataForKey("object"));
+        });
+        addTimed(split.saves, [&] {
+            coordinator->lock();
+            const bool saved = context.save();
+            coordinator->unlock();
+            if (!saved)
+                std::abort();
+        });
     }
     split.inserted = matcher.insertedReleases();
     return split;
@@ -175,13 +203,20 @@ void exec(sqlite3 *db, const char *sql)
 }
 
 // The peer: the same catalogue as rows, and one statement for the matches.
-std::pair<double, int> runPeer(const QString &path)
+struct PeerRun
+{
+    Timed time;
+    int inserted = 0;
+};
+
+PeerRun runPeer(const QString &path)
 {
     freshStore(path).reset();
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
     exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;");
     const auto start = Clock::now();
+    const double cpuStart = threadCpuSeconds();
     exec(db, "BEGIN IMMEDIATE;"
              "CREATE TEMP TABLE release_row (id INTEGER PRIMARY KEY, label INTEGER, genre "
              "INTEGER, archive BLOB);"
@@ -225,36 +260,46 @@ std::pair<double, int> runPeer(const QString &path)
              "  WHERE x.release = r.id AND x.role IN ('Artist', 'Remixer'))) "
              "AND NOT EXISTS (SELECT 1 FROM \"ReleaseOfInterest\" s WHERE s.identifier = r.id);"
              "COMMIT;");
-    const double seconds = since(start);
-    const int inserted = sqlite3_changes(db);
+    PeerRun run;
+    run.time.cpu = threadCpuSeconds() - cpuStart;
+    run.time.wall = since(start);
+    run.inserted = sqlite3_changes(db);
     sqlite3_close(db);
-    return {seconds, inserted};
+    return run;
 }
 
 double gRatio = 0;
+double gCpuRatio = 0;
 
 void BM_MatchReleases(benchmark::State &state)
 {
     static QTemporaryDir dir;
     catalogue();
     Split ours;
-    std::pair<double, int> peer;
+    PeerRun peer;
     for (auto _ : state) {
         ours = runOurs(dir.filePath("ours.zarveldoc"));
         peer = runPeer(dir.filePath("peer.zarveldoc"));
     }
-    if (ours.inserted != peer.second) {
-        std::fprintf(stderr, "matches differ: ours %d, SQLite %d\n", ours.inserted, peer.second);
+    if (ours.inserted != peer.inserted) {
+        std::fprintf(stderr, "matches differ: ours %d, SQLite %d\n", ours.inserted, peer.inserted);
         std::abort();
     }
-    gRatio = ours.total() / peer.first;
+    gRatio = ours.total() / peer.time.wall;
+    gCpuRatio = ours.totalCpu() / peer.time.cpu;
     state.counters["matches"] = ours.inserted;
     state.counters["ours_s"] = ours.total();
-    state.counters["sqlite_s"] = peer.first;
+    state.counters["sqlite_s"] = peer.time.wall;
     state.counters["ratio_to_sqlite"] = gRatio;
-    state.counters["lookups_share"] = ours.lookups / ours.total();
-    state.counters["archiving_share"] = ours.archiving / ours.total();
-    state.counters["saves_share"] = ours.saves / ours.total();
+    state.counters["ours_cpu_s"] = ours.totalCpu();
+    state.counters["sqlite_cpu_s"] = peer.time.cpu;
+    state.counters["cpu_ratio_to_sqlite"] = gCpuRatio;
+    state.counters["lookups_share"] = ours.lookups.wall / ours.total();
+    state.counters["archiving_share"] = ours.archiving.wall / ours.total();
+    state.counters["saves_share"] = ours.saves.wall / ours.total();
+    state.counters["lookups_cpu_s"] = ours.lookups.cpu;
+    state.counters["archiving_cpu_s"] = ours.archiving.cpu;
+    state.counters["saves_cpu_s"] = ours.saves.cpu;
 }
 BENCHMARK(BM_MatchReleases)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -267,7 +312,10 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (gRatio > 0)
-        recordBenchRatio("of-interest matching, 100,000 releases in pages of 100",
+        recordBenchRatio("of-interest matching, 100,000 releases in pages of 100 (wall)",
                          "one INSERT ... SELECT in SQLite", gRatio, 2.0);
+    if (gCpuRatio > 0)
+        recordBenchRatio("of-interest matching, 100,000 releases in pages of 100 (CPU)",
+                         "one INSERT ... SELECT in SQLite", gCpuRatio, 2.0);
     return 0;
 }

@@ -3,8 +3,10 @@
 #include "DesktopLogging.h"
 #include "foundation/Logging.h"
 
+#include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
@@ -22,7 +24,36 @@ const QString kDefaultAction = QStringLiteral("default");
 // A service that takes longer than this to answer Notify is treated as failed.
 constexpr int kNotifyTimeoutMs = 5000;
 
+// The "image-data" hint: width, height, bytes per row, alpha, bits per sample, channels,
+// then the pixels (signature "(iiibiiay)").
+struct NoticeImage
+{
+    QImage image;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const NoticeImage &notice)
+{
+    const QImage &image = notice.image;
+    argument.beginStructure();
+    argument << image.width() << image.height() << int(image.bytesPerLine()) << true << 8 << 4
+             << QByteArray(reinterpret_cast<const char *>(image.constBits()),
+                           qsizetype(image.sizeInBytes()));
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, NoticeImage &)
+{
+    return argument; // never read back
+}
+
 } // namespace
+
+} // namespace zv
+
+Q_DECLARE_METATYPE(zv::NoticeImage)
+
+namespace zv {
 
 DesktopNotifier::DesktopNotifier(QObject *parent)
     : DesktopNotifier(QDBusConnection::sessionBus(), parent)
@@ -58,6 +89,12 @@ DesktopNotifier::~DesktopNotifier()
 quint32 DesktopNotifier::notify(const QString &title, const QString &text,
                                 const QVariantMap &userInfo)
 {
+    return notify(title, text, userInfo, QImage());
+}
+
+quint32 DesktopNotifier::notify(const QString &title, const QString &text,
+                                const QVariantMap &userInfo, const QImage &icon)
+{
     if (!_connection.isConnected()) {
         if (!_reportedMissingService) {
             _reportedMissingService = true;
@@ -74,8 +111,15 @@ quint32 DesktopNotifier::notify(const QString &title, const QString &text,
     QDBusMessage call = QDBusMessage::createMethodCall(kServiceName, kObjectPath, kInterfaceName,
                                                        QStringLiteral("Notify"));
     const QStringList actions = {kDefaultAction, tr("Show")};
-    call.setArguments(
-        {kApplicationName, uint(0), QString(), title, text, actions, QVariantMap(), int(-1)});
+    QVariantMap hints;
+    if (!icon.isNull()) {
+        static const QMetaType registered = qDBusRegisterMetaType<NoticeImage>();
+        Q_UNUSED(registered)
+        hints.insert(
+            QStringLiteral("image-data"),
+            QVariant::fromValue(NoticeImage{icon.convertToFormat(QImage::Format_RGBA8888)}));
+    }
+    call.setArguments({kApplicationName, uint(0), QString(), title, text, actions, hints, int(-1)});
     auto *watcher
         = new QDBusPendingCallWatcher(_connection.asyncCall(call, kNotifyTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QVariantMap>
 
@@ -42,6 +43,11 @@ public:
     // Posts a notice; answers its id (never 0), or 0 when there is no session bus. The
     // user information comes back with clicked().
     quint32 notify(const QString &title, const QString &text, const QVariantMap &userInfo = {});
+    // The same with an icon, sent as the "image-data" hint (32-bit RGBA rows); a null image
+    // sends none. The text may hold the service's body markup: callers escape what they
+    // take from outside.
+    quint32 notify(const QString &title, const QString &text, const QVariantMap &userInfo,
+                   const QImage &icon);
     // Withdraws a notice still shown.
     void close(quint32 id);
 

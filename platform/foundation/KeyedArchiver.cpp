@@ -170,9 +170,14 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
             record.insert(QStringLiteral("NS.objects"), uids);
             record.insert(
                 QStringLiteral("$class"),
-                uidValue(uidForClass(QStringLiteral("NSArray"),
-                                     {QStringLiteral("NSArray"), QStringLiteral("NSObject")})
-                             .value));
+                uidValue(
+                    (_mutableCollections
+                         ? uidForClass(QStringLiteral("NSMutableArray"),
+                                       {QStringLiteral("NSMutableArray"), QStringLiteral("NSArray"),
+                                        QStringLiteral("NSObject")})
+                         : uidForClass(QStringLiteral("NSArray"),
+                                       {QStringLiteral("NSArray"), QStringLiteral("NSObject")}))
+                        .value));
         } else {
             QVariantList keys;
             QVariantList objects;
@@ -197,8 +202,13 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
             record.insert(QStringLiteral("NS.objects"), objects);
             record.insert(
                 QStringLiteral("$class"),
-                uidValue(uidForClass(QStringLiteral("NSDictionary"),
-                                     {QStringLiteral("NSDictionary"), QStringLiteral("NSObject")})
+                uidValue((_mutableCollections ? uidForClass(QStringLiteral("NSMutableDictionary"),
+                                                            {QStringLiteral("NSMutableDictionary"),
+                                                             QStringLiteral("NSDictionary"),
+                                                             QStringLiteral("NSObject")})
+                                              : uidForClass(QStringLiteral("NSDictionary"),
+                                                            {QStringLiteral("NSDictionary"),
+                                                             QStringLiteral("NSObject")}))
                              .value));
         }
         --_depth;

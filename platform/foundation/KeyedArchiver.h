@@ -116,6 +116,14 @@ public:
     void encodeInt64(qint64 value, const QString &key);
     void encodeDouble(double value, const QString &key);
 
+    // Lists and maps written from now on are recorded as NSMutableArray and
+    // NSMutableDictionary (with NSArray / NSDictionary next in "$classes"), as peers that
+    // archive mutable collections write them.
+    void setWritesMutableCollections(bool mutableCollections)
+    {
+        _mutableCollections = mutableCollections;
+    }
+
     // Fails the archive (an encodeWithCoder that cannot write its object calls this).
     void failWithError(const Error &error);
     Error error() const { return _error; }
@@ -139,6 +147,7 @@ private:
     QHash<QString, quint64> _stringUids;
     QHash<QString, quint64> _classUids;
     int _depth = 0;
+    bool _mutableCollections = false;
     bool _finished = false;
     Error _error;
     QByteArray _data;

@@ -9,15 +9,18 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariantHash>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace zv {
@@ -590,31 +593,38 @@ bool checkXml(const QByteArray &data, const PropertyListLimits &limits, QString 
 // Writes binary property lists ("bplist00"). libplist's binary writer slows down
 // quadratically on lists with many UIDs (keyed archives), so the binary form is written
 // here, in one pass over the tree plus one over the flattened objects. Equal scalars
-// (strings, numbers, UIDs, ...) are written once.
+// (strings, numbers, UIDs, ...) are written once. Scalars are encoded one after the other
+// into one buffer and containers' references into one array, so a list costs a few
+// allocations in all rather than a few per object. The writer takes the values as callers
+// give them (any integer type, hashes, string lists) and refuses what normalizedValue()
+// refuses, so no normalized copy of the tree is made first.
 class BinaryWriter
 {
 public:
-    QByteArray write(const QVariant &root, QString &problem)
+    // Empty when the value is not a property list.
+    QByteArray write(const QVariant &root)
     {
-        if (add(root, 0, problem) < 0)
+        if (add(root, 0) < 0)
             return {};
         const quint64 count = quint64(_objects.size());
         const unsigned refSize = bytesFor(count - 1);
 
-        QByteArray out("bplist00");
+        QByteArray out;
+        out.reserve(8 + _scalarBytes.size() + qsizetype(_refs.size() * refSize)
+                    + qsizetype(_objects.size()) * 11 + 32);
+        out.append("bplist00");
         std::vector<quint64> offsets;
         offsets.reserve(_objects.size());
         for (const Object &object : _objects) {
             offsets.push_back(quint64(out.size()));
             if (!object.container) {
-                out.append(object.bytes);
+                out.append(_scalarBytes.constData() + object.start, object.length);
                 continue;
             }
-            const quint64 entries
-                = object.marker == 0xd0 ? object.refs.size() / 2 : object.refs.size();
+            const quint64 entries = object.marker == 0xd0 ? object.length / 2 : object.length;
             appendMarker(out, object.marker, entries);
-            for (const quint64 ref : object.refs)
-                appendBE(out, ref, refSize);
+            for (qsizetype i = 0; i < object.length; ++i)
+                appendBE(out, _refs[size_t(object.start + i)], refSize);
         }
         const quint64 tableOffset = quint64(out.size());
         const unsigned offsetSize = bytesFor(tableOffset);
@@ -630,13 +640,16 @@ public:
     }
 
 private:
+    // A scalar: its encoding at start in _scalarBytes. A container: its references at start
+    // in _refs (a dictionary: keys, then values).
     struct Object
     {
         bool container = false;
         quint8 marker = 0;
-        QByteArray bytes;          // a scalar, fully encoded
-        std::vector<quint64> refs; // a container's references (a dictionary: keys, then values)
+        qsizetype start = 0;
+        qsizetype length = 0;
     };
+    using Refs = QVarLengthArray<quint64, 32>;
 
     static unsigned bytesFor(quint64 value)
     {
@@ -651,8 +664,10 @@ private:
 
     static void appendBE(QByteArray &out, quint64 value, unsigned width)
     {
-        for (int shift = int(width - 1) * 8; shift >= 0; shift -= 8)
-            out.append(char((value >> shift) & 0xff));
+        char bytes[8];
+        for (unsigned i = 0; i < width; ++i)
+            bytes[i] = char((value >> ((width - 1 - i) * 8)) & 0xff);
+        out.append(bytes, qsizetype(width));
     }
 
     static void appendInteger(QByteArray &out, qint64 value)
@@ -687,126 +702,210 @@ private:
         appendBE(out, bits, 8);
     }
 
-    qint64 addScalar(QByteArray bytes)
+    // The scalar just encoded at the end of _scalarBytes (from start): the index of an equal
+    // one written before (and the new bytes dropped), or of a new object.
+    qint64 addScalar(qsizetype start)
     {
-        const auto found = _scalars.constFind(bytes);
-        if (found != _scalars.cend())
-            return found.value();
-        const qint64 index = qint64(_objects.size());
-        Object object;
-        object.bytes = bytes;
-        _objects.push_back(std::move(object));
-        _scalars.insert(std::move(bytes), index);
-        return index;
+        const QByteArrayView bytes(_scalarBytes.constData() + start, _scalarBytes.size() - start);
+        const size_t hash = qHash(bytes);
+        if (_table.size() < (_objects.size() + 1) * 2)
+            growTable();
+        const size_t mask = _table.size() - 1;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const qint64 entry = _table[slot];
+            if (entry < 0) {
+                const qint64 index = qint64(_objects.size());
+                _objects.push_back({false, 0, start, bytes.size()});
+                _table[slot] = index;
+                return index;
+            }
+            const Object &other = _objects[size_t(entry)];
+            if (!other.container && other.length == bytes.size()
+                && std::memcmp(_scalarBytes.constData() + other.start, bytes.data(),
+                               size_t(bytes.size()))
+                       == 0) {
+                _scalarBytes.truncate(start);
+                return entry;
+            }
+        }
     }
 
-    static QByteArray encodeString(const QString &string)
+    // Doubles the open-addressing table of scalars (containers are not in it).
+    void growTable()
     {
-        QByteArray bytes;
+        std::vector<qint64> table(std::max<size_t>(64, _table.size() * 2), -1);
+        const size_t mask = table.size() - 1;
+        for (size_t i = 0; i < _objects.size(); ++i) {
+            const Object &object = _objects[i];
+            if (object.container)
+                continue;
+            size_t slot
+                = qHash(QByteArrayView(_scalarBytes.constData() + object.start, object.length))
+                  & mask;
+            while (table[slot] >= 0)
+                slot = (slot + 1) & mask;
+            table[slot] = qint64(i);
+        }
+        _table.swap(table);
+    }
+
+    void encodeString(const QString &string)
+    {
+        const QChar *chars = string.constData();
+        const qsizetype size = string.size();
         bool ascii = true;
-        for (const QChar c : string) {
-            if (c.unicode() >= 0x80) {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (chars[i].unicode() >= 0x80) {
                 ascii = false;
                 break;
             }
         }
         if (ascii) {
-            appendMarker(bytes, 0x50, quint64(string.size()));
-            bytes.append(string.toLatin1());
+            appendMarker(_scalarBytes, 0x50, quint64(size));
+            const qsizetype at = _scalarBytes.size();
+            _scalarBytes.resize(at + size);
+            char *out = _scalarBytes.data() + at;
+            for (qsizetype i = 0; i < size; ++i)
+                out[i] = char(chars[i].unicode());
         } else {
-            appendMarker(bytes, 0x60, quint64(string.size()));
-            for (const QChar c : string)
-                appendBE(bytes, c.unicode(), 2);
+            appendMarker(_scalarBytes, 0x60, quint64(size));
+            for (qsizetype i = 0; i < size; ++i)
+                appendBE(_scalarBytes, chars[i].unicode(), 2);
         }
-        return bytes;
     }
 
-    qint64 add(const QVariant &value, int depth, QString &problem)
+    // A container at index with the references collected for it.
+    void setContainer(qint64 index, quint8 marker, const Refs &refs)
     {
-        if (depth > kMaxWriteDepth) {
-            problem = QStringLiteral("The property list is nested too deeply.");
-            return -1;
+        Object &object = _objects[size_t(index)];
+        object.container = true;
+        object.marker = marker;
+        object.start = qsizetype(_refs.size());
+        object.length = refs.size();
+        _refs.insert(_refs.end(), refs.begin(), refs.end());
+    }
+
+    // The entries of a dictionary in key order, written as one.
+    template<class Iterator>
+    qint64 addDictionary(Iterator begin, qsizetype size, int depth)
+    {
+        const qint64 index = qint64(_objects.size());
+        _objects.emplace_back();
+        Refs refs;
+        refs.resize(size * 2);
+        qsizetype k = 0;
+        for (auto it = begin; k < size; ++it, ++k) {
+            const qsizetype keyStart = _scalarBytes.size();
+            encodeString(keyOf(it));
+            refs[k] = quint64(addScalar(keyStart));
+            const qint64 ref = add(valueOf(it), depth + 1);
+            if (ref < 0)
+                return -1;
+            refs[size + k] = quint64(ref);
         }
-        QByteArray bytes;
-        switch (value.metaType().id()) {
+        setContainer(index, 0xd0, refs);
+        return index;
+    }
+    static const QString &keyOf(QVariantMap::const_iterator it) { return it.key(); }
+    static const QVariant &valueOf(QVariantMap::const_iterator it) { return it.value(); }
+    static const QString &keyOf(const QVariantHash::const_iterator *it) { return (*it).key(); }
+    static const QVariant &valueOf(const QVariantHash::const_iterator *it) { return (*it).value(); }
+
+    template<class List>
+    qint64 addArray(const List &list, int depth)
+    {
+        const qint64 index = qint64(_objects.size());
+        _objects.emplace_back();
+        Refs refs;
+        refs.reserve(list.size());
+        for (const auto &entry : list) {
+            qint64 ref = -1;
+            if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, QVariant>)
+                ref = add(entry, depth + 1);
+            else
+                ref = add(QVariant(entry), depth + 1);
+            if (ref < 0)
+                return -1;
+            refs.append(quint64(ref));
+        }
+        setContainer(index, 0xa0, refs);
+        return index;
+    }
+
+    qint64 add(const QVariant &value, int depth)
+    {
+        if (depth > kMaxWriteDepth)
+            return -1;
+        const qsizetype start = _scalarBytes.size();
+        const int id = value.metaType().id();
+        if (isIntegerMetaType(id)) {
+            if (id == QMetaType::ULongLong || id == QMetaType::ULong) {
+                if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+                    return -1;
+            }
+            appendInteger(_scalarBytes, value.toLongLong());
+            return addScalar(start);
+        }
+        switch (id) {
         case QMetaType::Bool:
-            bytes.append(char(value.toBool() ? 0x09 : 0x08));
-            return addScalar(std::move(bytes));
-        case QMetaType::LongLong:
-            appendInteger(bytes, value.toLongLong());
-            return addScalar(std::move(bytes));
+            _scalarBytes.append(char(value.toBool() ? 0x09 : 0x08));
+            return addScalar(start);
         case QMetaType::Double:
-            appendDouble(bytes, 0x23, value.toDouble());
-            return addScalar(std::move(bytes));
+        case QMetaType::Float:
+            appendDouble(_scalarBytes, 0x23, value.toDouble());
+            return addScalar(start);
         case QMetaType::QString:
-            return addScalar(encodeString(value.toString()));
+            encodeString(*static_cast<const QString *>(value.constData()));
+            return addScalar(start);
         case QMetaType::QByteArray: {
-            const QByteArray data = value.toByteArray();
-            appendMarker(bytes, 0x40, quint64(data.size()));
-            bytes.append(data);
-            return addScalar(std::move(bytes));
+            const auto *data = static_cast<const QByteArray *>(value.constData());
+            appendMarker(_scalarBytes, 0x40, quint64(data->size()));
+            _scalarBytes.append(*data);
+            return addScalar(start);
         }
         case QMetaType::QDateTime: {
-            const qint64 ms = value.toDateTime().toMSecsSinceEpoch() - kReferenceDateOffsetMSecs;
-            appendDouble(bytes, 0x33, double(ms) / 1000.0);
-            return addScalar(std::move(bytes));
+            const auto *date = static_cast<const QDateTime *>(value.constData());
+            if (!date->isValid())
+                return -1;
+            const qint64 ms = date->toMSecsSinceEpoch() - kReferenceDateOffsetMSecs;
+            appendDouble(_scalarBytes, 0x33, double(ms) / 1000.0);
+            return addScalar(start);
         }
-        case QMetaType::QVariantList: {
-            const qint64 index = qint64(_objects.size());
-            _objects.emplace_back();
-            const QVariantList list = value.toList();
-            std::vector<quint64> refs;
-            refs.reserve(size_t(list.size()));
-            for (const QVariant &entry : list) {
-                const qint64 ref = add(entry, depth + 1, problem);
-                if (ref < 0)
-                    return -1;
-                refs.push_back(quint64(ref));
-            }
-            Object &object = _objects[size_t(index)];
-            object.container = true;
-            object.marker = 0xa0;
-            object.refs = std::move(refs);
-            return index;
-        }
+        case QMetaType::QStringList:
+            return addArray(*static_cast<const QStringList *>(value.constData()), depth);
+        case QMetaType::QVariantList:
+            return addArray(*static_cast<const QVariantList *>(value.constData()), depth);
         case QMetaType::QVariantMap: {
-            const qint64 index = qint64(_objects.size());
-            _objects.emplace_back();
-            const QVariantMap map = value.toMap();
-            std::vector<quint64> keys;
-            std::vector<quint64> values;
-            keys.reserve(size_t(map.size()));
-            values.reserve(size_t(map.size()));
-            for (auto it = map.cbegin(); it != map.cend(); ++it) {
-                keys.push_back(quint64(addScalar(encodeString(it.key()))));
-                const qint64 ref = add(it.value(), depth + 1, problem);
-                if (ref < 0)
-                    return -1;
-                values.push_back(quint64(ref));
-            }
-            Object &object = _objects[size_t(index)];
-            object.container = true;
-            object.marker = 0xd0;
-            object.refs = std::move(keys);
-            object.refs.insert(object.refs.end(), values.begin(), values.end());
-            return index;
+            const auto *map = static_cast<const QVariantMap *>(value.constData());
+            return addDictionary(map->cbegin(), map->size(), depth);
+        }
+        case QMetaType::QVariantHash: {
+            // In key order, as a map holds them.
+            const auto *hash = static_cast<const QVariantHash *>(value.constData());
+            std::vector<QVariantHash::const_iterator> entries;
+            entries.reserve(size_t(hash->size()));
+            for (auto it = hash->cbegin(); it != hash->cend(); ++it)
+                entries.push_back(it);
+            std::sort(entries.begin(), entries.end(),
+                      [](const auto &a, const auto &b) { return a.key() < b.key(); });
+            return addDictionary(entries.data(), hash->size(), depth);
         }
         default:
             if (value.metaType() == QMetaType::fromType<PropertyListUID>()) {
                 const quint64 uid = value.value<PropertyListUID>().value;
                 const unsigned width = bytesFor(uid);
-                bytes.append(char(0x80 | (width - 1)));
-                appendBE(bytes, uid, width);
-                return addScalar(std::move(bytes));
+                _scalarBytes.append(char(0x80 | (width - 1)));
+                appendBE(_scalarBytes, uid, width);
+                return addScalar(start);
             }
-            problem = QStringLiteral("A value of type %1 cannot be written to a property list.")
-                          .arg(QString::fromLatin1(value.metaType().name()));
             return -1;
         }
     }
 
     std::vector<Object> _objects;
-    QHash<QByteArray, qint64> _scalars;
+    QByteArray _scalarBytes;
+    std::vector<quint64> _refs;
+    std::vector<qint64> _table; // object indexes of the scalars by hash; -1 is free
 };
 
 } // namespace
@@ -814,22 +913,26 @@ private:
 QByteArray PropertyListSerialization::dataFromPropertyList(const QVariant &value,
                                                            PropertyListFormat format, Error *error)
 {
-    bool ok = true;
-    const QVariant normal = normalizedValue(value, ok, 0);
-    if (!ok) {
+    const auto notPropertyList = [&] {
         if (error) {
             *error = writeError(
                 QStringLiteral("The value (of type %1) is not a property list.")
                     .arg(QString::fromLatin1(value.metaType().name() ? value.metaType().name()
                                                                      : "invalid")));
         }
-        return {};
+        return QByteArray();
+    };
+    if (format == PropertyListFormat::Binary) {
+        const QByteArray out = BinaryWriter().write(value);
+        return out.isEmpty() ? notPropertyList() : out;
     }
+    bool ok = true;
+    const QVariant normal = normalizedValue(value, ok, 0);
+    if (!ok)
+        return notPropertyList();
     QString problem;
     QByteArray out;
-    if (format == PropertyListFormat::Binary) {
-        out = BinaryWriter().write(normal, problem);
-    } else {
+    {
         PlistHolder root(toPlist(normal, problem, 0));
         char *buffer = nullptr;
         uint32_t length = 0;

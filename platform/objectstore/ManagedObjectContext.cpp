@@ -365,6 +365,8 @@ ManagedObjectPtr ManagedObjectContext::objectForRow(const EntityDescription &ent
 {
     const RowKey key{&entity, row.primaryKey};
     if (ManagedObjectPtr existing = _registered.value(key)) {
+        if (row.known)
+            return existing;
         // A row saved by another context since it was read: refresh an object that
         // holds no edits of this context.
         if (row.version != existing->_version && !existing->hasChanges())
@@ -376,6 +378,16 @@ ManagedObjectPtr ManagedObjectContext::objectForRow(const EntityDescription &ent
     applyRow(*object, row, false);
     _registered.insert(key, object);
     return object;
+}
+
+PersistentStoreCoordinator::KnownRow
+ManagedObjectContext::knownRows(const EntityDescription &entity) const
+{
+    // A registered object at the row's version needs nothing of the row (objectForRow).
+    return [this, &entity](qint64 primaryKey, qint64 version) {
+        const auto found = _registered.constFind({&entity, primaryKey});
+        return found != _registered.cend() && found.value()->_version == version;
+    };
 }
 
 ManagedObjectPtr ManagedObjectContext::registered(const ManagedObjectID &id) const
@@ -476,8 +488,8 @@ void ManagedObjectContext::loadRelation(ManagedObject &object, int index)
     }
     QList<StoreRow> rows;
     if (!_coordinator->fetchRows(*destination, quoted(relationship.inverseName) + " = ?",
-                                 {object._primaryKey}, QStringLiteral("\"_pk\""), 0, rows,
-                                 &error)) {
+                                 {object._primaryKey}, QStringLiteral("\"_pk\""), 0, rows, &error,
+                                 knownRows(*destination))) {
         qCWarning(lcObjectStore).noquote()
             << "Cannot read" << relationship.name << "of" << object.description() << ":"
             << error.localizedDescription();
@@ -712,7 +724,7 @@ QList<ManagedObjectPtr> ManagedObjectContext::executeFetchRequest(const FetchReq
                          + (sort.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
         order.append(QStringLiteral("\"_pk\""));
         if (!_coordinator->fetchRows(*entity, where, bindings, order.join(QStringLiteral(", ")),
-                                     request.fetchLimit, rows, error))
+                                     request.fetchLimit, rows, error, knownRows(*entity)))
             return {};
         results.reserve(rows.size());
         for (const StoreRow &row : std::as_const(rows))
@@ -720,7 +732,7 @@ QList<ManagedObjectPtr> ManagedObjectContext::executeFetchRequest(const FetchReq
         return results;
     }
     if (!_coordinator->fetchRows(*entity, where, bindings, QStringLiteral("\"_pk\""), 0, rows,
-                                 error))
+                                 error, knownRows(*entity)))
         return {};
     QSet<const ManagedObject *> included;
     for (const StoreRow &row : std::as_const(rows)) {

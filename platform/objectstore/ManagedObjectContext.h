@@ -98,6 +98,8 @@ private:
     friend class ManagedObject;
 
     ManagedObjectPtr objectForRow(const EntityDescription &entity, const StoreRow &row);
+    // Tells fetchRows which rows this context holds already at their stored version.
+    PersistentStoreCoordinator::KnownRow knownRows(const EntityDescription &entity) const;
     ManagedObjectPtr makeObject(const EntityDescription &entity);
     void applyRow(ManagedObject &object, const StoreRow &row, bool keepChanges);
     void track(ManagedObject &object);

@@ -328,7 +328,8 @@ QVariantMap PersistentStoreCoordinator::metadataForPersistentStore(const QString
 
 bool PersistentStoreCoordinator::fetchRows(const EntityDescription &entity, const QString &where,
                                            const QVariantList &bindings, const QString &orderBy,
-                                           int limit, QList<StoreRow> &rows, Error *error)
+                                           int limit, QList<StoreRow> &rows, Error *error,
+                                           const KnownRow &known)
 {
     std::lock_guard guard(_dbMutex);
     auto columns = _columnLists.constFind(&entity);
@@ -340,14 +341,20 @@ bool PersistentStoreCoordinator::fetchRows(const EntityDescription &entity, cons
         sql += QStringLiteral(" ORDER BY ") + orderBy;
     if (limit > 0)
         sql += QStringLiteral(" LIMIT %1").arg(limit);
-    return _db.query(
+    return _db.queryRows(
         sql, bindings,
-        [&](const QVariantList &row) {
-            StoreRow storeRow;
-            storeRow.primaryKey = row.value(0).toLongLong();
-            storeRow.version = row.value(1).toLongLong();
-            storeRow.values = row.mid(2);
-            rows.append(std::move(storeRow));
+        [&](const SqliteConnection::Row &row) {
+            StoreRow &storeRow = rows.emplace_back();
+            storeRow.primaryKey = row.integer(0);
+            storeRow.version = row.integer(1);
+            if (known && known(storeRow.primaryKey, storeRow.version)) {
+                storeRow.known = true;
+                return true;
+            }
+            const int columns = row.columnCount();
+            storeRow.values.reserve(columns - 2);
+            for (int c = 2; c < columns; ++c)
+                storeRow.values.append(row.value(c));
             return true;
         },
         error);

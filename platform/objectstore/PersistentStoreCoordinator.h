@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -22,6 +23,8 @@ struct StoreRow
     qint64 primaryKey = 0;
     qint64 version = 0;
     QVariantList values;
+    // The columns were not read: the fetching context holds this row at this version.
+    bool known = false;
 };
 
 // The coordinator of one SQLite store: the model, the connection and the lock.
@@ -89,9 +92,12 @@ public:
     static QString columnList(const EntityDescription &entity);
     static int columnCount(const EntityDescription &entity);
 
+    // known(primaryKey, version), when given, tells rows the caller holds already at that
+    // version: their columns are not read (the row comes back marked known).
+    using KnownRow = std::function<bool(qint64 primaryKey, qint64 version)>;
     bool fetchRows(const EntityDescription &entity, const QString &where,
                    const QVariantList &bindings, const QString &orderBy, int limit,
-                   QList<StoreRow> &rows, Error *error);
+                   QList<StoreRow> &rows, Error *error, const KnownRow &known = {});
     bool fetchRow(const EntityDescription &entity, qint64 primaryKey, StoreRow *row, bool *found,
                   Error *error);
     bool fetchPrimaryKeys(const EntityDescription &entity, const QString &where,

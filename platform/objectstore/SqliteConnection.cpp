@@ -141,8 +141,8 @@ sqlite3_stmt *SqliteConnection::statement(const QString &sql, Error *error)
     return stmt;
 }
 
-bool SqliteConnection::query(const QString &sql, const QVariantList &bindings,
-                             const RowHandler &onRow, Error *error)
+bool SqliteConnection::queryRows(const QString &sql, const QVariantList &bindings,
+                                 const RowReader &onRow, Error *error)
 {
     sqlite3_stmt *stmt = statement(sql, error);
     if (!stmt)
@@ -194,7 +194,7 @@ bool SqliteConnection::query(const QString &sql, const QVariantList &bindings,
             return false;
         }
     }
-    const int columns = sqlite3_column_count(stmt);
+    const Row row(stmt);
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE)
@@ -207,35 +207,56 @@ bool SqliteConnection::query(const QString &sql, const QVariantList &bindings,
         }
         if (!onRow)
             continue;
-        QVariantList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER:
-                row.append(QVariant(qint64(sqlite3_column_int64(stmt, c))));
-                break;
-            case SQLITE_FLOAT:
-                row.append(QVariant(sqlite3_column_double(stmt, c)));
-                break;
-            case SQLITE_TEXT:
-                row.append(
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
-                                      sqlite3_column_bytes(stmt, c)));
-                break;
-            case SQLITE_BLOB: {
-                const void *blob = sqlite3_column_blob(stmt, c);
-                row.append(
-                    QByteArray(static_cast<const char *>(blob), sqlite3_column_bytes(stmt, c)));
-                break;
-            }
-            default:
-                row.append(QVariant());
-                break;
-            }
-        }
         if (!onRow(row))
             return true;
     }
+}
+
+int SqliteConnection::Row::columnCount() const
+{
+    return sqlite3_column_count(_stmt);
+}
+
+qint64 SqliteConnection::Row::integer(int column) const
+{
+    return sqlite3_column_int64(_stmt, column);
+}
+
+QVariant SqliteConnection::Row::value(int column) const
+{
+    switch (sqlite3_column_type(_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(_stmt, column));
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(_stmt, column)),
+                                 sqlite3_column_bytes(_stmt, column));
+    case SQLITE_BLOB: {
+        const void *blob = sqlite3_column_blob(_stmt, column);
+        return QByteArray(static_cast<const char *>(blob), sqlite3_column_bytes(_stmt, column));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool SqliteConnection::query(const QString &sql, const QVariantList &bindings,
+                             const RowHandler &onRow, Error *error)
+{
+    if (!onRow)
+        return queryRows(sql, bindings, {}, error);
+    return queryRows(
+        sql, bindings,
+        [&onRow](const Row &row) {
+            const int columns = row.columnCount();
+            QVariantList values;
+            values.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                values.append(row.value(c));
+            return onRow(values);
+        },
+        error);
 }
 
 namespace {

@@ -40,6 +40,26 @@ public:
     using RowHandler = std::function<bool(const QVariantList &row)>;
     bool query(const QString &sql, const QVariantList &bindings, const RowHandler &onRow,
                Error *error);
+    // One result row of queryRows(), valid only inside its handler: columns are decoded only
+    // when read (value() gives the forms of query()).
+    class Row
+    {
+    public:
+        int columnCount() const;
+        qint64 integer(int column) const;
+        QVariant value(int column) const;
+
+    private:
+        friend class SqliteConnection;
+        explicit Row(sqlite3_stmt *stmt)
+            : _stmt(stmt)
+        {}
+        sqlite3_stmt *_stmt;
+    };
+    using RowReader = std::function<bool(const Row &row)>;
+    // Like query(), for a handler that reads the columns it needs itself.
+    bool queryRows(const QString &sql, const QVariantList &bindings, const RowReader &onRow,
+                   Error *error);
     bool execute(const QString &sql, const QVariantList &bindings, Error *error)
     {
         return query(sql, bindings, {}, error);

@@ -244,7 +244,8 @@ def order_detail(request, state):
 # Purchases and downloads
 def _download_element(request, state, record):
     track = state.catalogue.tracks_by_id[record["trackId"]]
-    size = len(_purchased_body(state, track, record))
+    # A padded file is exactly its "fileSize" long; only an unpadded one is measured.
+    size = int(record.get("fileSize") or 0) or len(state.audio.purchased_file(track))
     url = "http://%s/downloads/file/%d?token=%s" % (forms.HOST_MARK, record["id"], state.token())
     return '<download id="%d" fileSize="%d">%s%s%s%s%s</download>' % (
         record["id"], size, forms.text_element("name", track.title),

@@ -367,6 +367,9 @@ def handle(request, state):
                     record["fileSize"] = size
                 made.append(record["id"])
         return 200, {"downloadIds": made}
+    if path == "/crate-sharing":
+        import sharing
+        return sharing.control(request, state, body)
     if path == "/artwork":
         return artwork_services.control(request, state, body)
     return 404, {"error": "no such control route"}

@@ -141,12 +141,23 @@ class Audio:
 _PURCHASED_AUDIO = _silent_mp3(PURCHASED_SECONDS)
 
 
+_silence = b""
+
+
 def padded_to(body, size):
-    """body followed by silent frames, cut to exactly size bytes."""
-    if len(body) < size:
+    """body followed by silent frames, cut to exactly size bytes. The silence is made once
+    and copied once per answer, so a large file costs the store little time (benchmarks
+    measure the client, not the store)."""
+    global _silence
+    need = size - len(body)
+    if need <= 0:
+        return body[:size]
+    silence = _silence
+    if len(silence) < need:
         frames = _silent_mp3(1)
-        body += frames * ((size - len(body)) // len(frames) + 1)
-    return body[:size]
+        silence = frames * (need // len(frames) + 1)
+        _silence = silence
+    return b"".join((body, memoryview(silence)[:need]))
 
 
 def _syncsafe(n):

@@ -45,6 +45,8 @@ def main(argv=None):
     parser.add_argument("--cache-dir", help="folder for the preview MP3")
     parser.add_argument("--currency", default="1", help="currencyId of the configuration")
     parser.add_argument("--territory", default="42", help="territoryId of the configuration")
+    parser.add_argument("--share-key",
+                        help="signing key of the crate-sharing stand-in (40 hex characters)")
     args = parser.parse_args(argv)
     if not 10 <= args.tracks <= 100000:
         parser.error("--tracks takes 10 to 100000")
@@ -54,6 +56,7 @@ def main(argv=None):
     threading.Thread(target=catalogue.build_search_index, daemon=True).start()
     audio = media.Audio(args.cache_dir or default_cache_dir())
     state = control.State(catalogue, audio, currency=args.currency, territory=args.territory)
+    state.share_key = args.share_key
     server = StoreServer((LOOPBACK, args.port), state, verbose=args.verbose)
     state.port = server.server_address[1]
     if args.tls_cert:

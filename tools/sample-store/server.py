@@ -19,12 +19,13 @@ import envelope
 import lastfm_artists
 import media
 import newsletter
+import sharing
 import testroutes
 import updates
 from http_types import Answer, Request
 
 ROUTE_MODULES = [catalogue, account, media, testroutes, updates, artwork_services, newsletter,
-                 lastfm_artists]
+                 lastfm_artists, sharing]
 
 
 class Router:
@@ -99,6 +100,11 @@ def _switched_answer(rule, request, answer):
     if rule.get("malformedXml"):
         answer = Answer(answer.status, envelope.malformed(answer.body),
                         answer.content_type or envelope.XML_CONTENT_TYPE, answer.headers)
+    if "headers" in rule:
+        fields = rule["headers"]
+        pairs = fields.items() if isinstance(fields, dict) else fields
+        answer = Answer(answer.status, answer.body, answer.content_type,
+                        answer.headers + [(str(k), str(v)) for k, v in pairs])
     if rule.get("gzip"):
         answer = Answer(answer.status, gzip.compress(answer.body), answer.content_type,
                         answer.headers + [("Content-Encoding", "gzip")])

@@ -15,7 +15,9 @@
 #include "ZVBrowserController.h"
 #include "ZVCache.h"
 #include "ZVController.h"
+#include "ZVDownload.h"
 #include "ZVDownloadController.h"
+#include "ui/ArrayController.h"
 #include "ZVPlaceholderController.h"
 #include "ZVPreferencesController.h"
 #include "ZVSearchController.h"
@@ -419,10 +421,18 @@ TEST_F(MenusTest, NoticeClicksActByType)
     app.notificationClicked({{QStringLiteral("Type"), QStringLiteral("Currently playing track")}});
     EXPECT_TRUE(browserTabs().contains(QStringLiteral("The Release")));
 
+    // A download the Downloaded list no longer holds opens nothing; a listed one is shown.
+    ZVDownloadController &downloads = ZVDownloadController::sharedInstance();
+    SourceItem *before = app.selectedSourceListItem();
     app.notificationClicked({{QStringLiteral("Type"), QStringLiteral("Download finished")},
                              {QStringLiteral("Identifier"), 800001}});
-    EXPECT_EQ(app.selectedSourceListItem(),
-              ZVDownloadController::sharedInstance().downloadedItem().get());
+    EXPECT_EQ(app.selectedSourceListItem(), before);
+    auto finished = make<ZVDownload>(800001);
+    finished->setTrack(track);
+    downloads.downloadedController()->addObject(zv::archivableVariant(finished));
+    app.notificationClicked({{QStringLiteral("Type"), QStringLiteral("Download finished")},
+                             {QStringLiteral("Identifier"), 800001}});
+    EXPECT_EQ(app.selectedSourceListItem(), downloads.downloadedItem().get());
     // Without a type nothing happens.
     const int tabs = browserTabs().size();
     app.notificationClicked({{QStringLiteral("Identifier"), 1}});

@@ -423,13 +423,15 @@ TEST_F(StartupTest, QuittingAsksAboutRunningDownloads)
     EXPECT_EQ(controller->applicationShouldTerminate(), AppController::TerminateNow);
 }
 
-TEST_F(StartupTest, QuittingBeforeTheStoreWasUsedDoesNotOpenIt)
+TEST_F(StartupTest, QuittingWithAStoreSavedAtStartAsksNothing)
 {
     auto stack = std::make_unique<ZVStoreStack>();
     ZVStoreStack *raw = stack.get();
     launch(std::move(stack));
+    // The CRATES group reads the crates (and saves the first one) while the list is built.
+    ASSERT_TRUE(raw->hasManagedObjectContext());
+    EXPECT_FALSE(raw->managedObjectContext()->hasChanges());
     EXPECT_EQ(controller->applicationShouldTerminate(), AppController::TerminateNow);
-    EXPECT_FALSE(raw->hasManagedObjectContext());
     EXPECT_TRUE(alerts.isEmpty());
 }
 

@@ -1,7 +1,6 @@
 #include "ZVDownloadController.h"
 #include "AppControllerInterface.h"
 #include "SourceItem.h"
-#include "ZVPlaceholderController.h"
 
 #include "app/shell/ShellTestSupport.h"
 
@@ -64,10 +63,10 @@ TEST(DownloadControllerTest, ShowOperationsSelectTheirRows)
     TestAppController app; // records the rows it is asked to select
     controller.showAvailableView(nullptr);
     controller.showReDownloadView(nullptr);
+    // A download the Downloaded list does not hold selects nothing.
     controller.showDownloadedItemWithIdentifier(12345);
     EXPECT_EQ(app.selected, (QList<SourceItem *>{controller.availableItem().get(),
-                                                 controller.reDownloadItem().get(),
-                                                 controller.downloadedItem().get()}));
+                                                 controller.reDownloadItem().get()}));
 }
 
 TEST(DownloadControllerTest, NothingIsDownloadingUntilSomethingIsQueued)

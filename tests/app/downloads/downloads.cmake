@@ -26,3 +26,16 @@ zv_add_bus_executable(downloads_lists_test
     LIBS zvdownloads Qt6::Test)
 zv_add_bus_test(downloads_lists_test TARGET downloads_lists_test LABEL downloads
     NO_SECRET_SERVICE)
+
+# The screens of the three lists against the sample store, drawn by an X server of their own
+# (screenshots under screenshots/).
+zv_add_xvfb_test(downloads_screens_test LABEL downloads
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/DownloadScreensTest.cpp
+    LIBS zvdownloads zvplayer Qt6::Test)
+
+# Showing files in the file manager, with a fake FileManager1 on the test's own bus.
+zv_add_bus_executable(downloads_file_manager_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/FileManagerTest.cpp
+    LIBS zvdesktop Qt6::Test)
+zv_add_bus_test(downloads_file_manager_test TARGET downloads_file_manager_test LABEL downloads
+    NO_SECRET_SERVICE)

@@ -159,13 +159,13 @@ TEST_F(PlayerControllerStoreTest, ACompleteContainerInTheCacheSendsNoRequest)
 
         // Another row object of the same container: its details come from the cache.
         store().clearRequests();
-        const qsizetype before = rows().size();
         const ZVItemPtr again = std::dynamic_pointer_cast<ZVChart>(item) ? ZVItemPtr(chart(1))
                                                                          : ZVItemPtr(release(1));
         controller.playContentFromProvider(provider({again}));
         EXPECT_TRUE(idle()) << "served at once";
         EXPECT_TRUE(detailRequests().isEmpty());
-        EXPECT_EQ(identifiers(rows().mid(before)), identifiers(tracks));
+        // Appended after the rows kept before the current one.
+        EXPECT_EQ(identifiers(rows().mid(rows().size() - tracks.size())), identifiers(tracks));
         EXPECT_EQ(player.currentTrack(), tracks.first());
     }
 }
@@ -250,11 +250,10 @@ TEST_F(PlayerControllerStoreTest, ContinuousPlaybackRunsThroughTheListToItsEnd)
         = QList<ZVTrackPtr>{opening} + fetchedTracks(fetched) + QList<ZVTrackPtr>{closing};
     EXPECT_EQ(identifiers(rows()), identifiers(expected));
     EXPECT_EQ(detailRequests(), (QStringList{detailPath(failing), detailPath(fetched)}));
-    // Every row has been played; the last keeps the player's current track.
+    // Every row has been played; once the list ran out no row is playing.
     const QList<ZVPlaylistItemPtr> items = controller.playlist().items();
-    for (qsizetype i = 0; i + 1 < items.size(); ++i)
+    for (qsizetype i = 0; i < items.size(); ++i)
         EXPECT_EQ(items.at(i)->state(), ZVPlaylistItem::Played) << i;
-    EXPECT_EQ(items.last()->state(), ZVPlaylistItem::Playing);
     EXPECT_EQ(controller.playlist().currentItem(), nullptr);
     EXPECT_TRUE(history.hasItemBeenPlayed(closing));
     EXPECT_TRUE(history.hasItemBeenPlayed(fetched));

@@ -2,6 +2,7 @@
 // Notify carries, and clicks and closings coming back to the right notice.
 #include "desktop/DesktopNotifier.h"
 
+#include "support/FakeNotificationService.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnectionInterface>
@@ -10,50 +11,9 @@
 #include <gtest/gtest.h>
 
 using zv::DesktopNotifier;
+using zv::test::FakeNotificationService;
 
 namespace {
-
-// Stands in for the desktop's notification daemon: records each call, and the test makes it
-// send ActionInvoked and NotificationClosed.
-class FakeNotificationService : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    struct Notice
-    {
-        QString appName;
-        uint replacesId;
-        QString icon;
-        QString summary;
-        QString body;
-        QStringList actions;
-        int timeout;
-    };
-    QList<Notice> notices; // index i has the server id kFirstId + i
-    QList<uint> closeRequests;
-    static constexpr uint kFirstId = 700;
-
-public Q_SLOTS:
-    uint Notify(const QString &appName, uint replacesId, const QString &icon,
-                const QString &summary, const QString &body, const QStringList &actions,
-                const QVariantMap &, int timeout)
-    {
-        notices.append({appName, replacesId, icon, summary, body, actions, timeout});
-        return kFirstId + uint(notices.size()) - 1;
-    }
-    void CloseNotification(uint id)
-    {
-        closeRequests.append(id);
-        Q_EMIT NotificationClosed(id, 3);
-    }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
-
-Q_SIGNALS:
-    void ActionInvoked(uint id, const QString &actionKey);
-    void NotificationClosed(uint id, uint reason);
-};
 
 // Sends a message on the given connection and waits for the bus to answer it: everything the
 // connection sent before has then been routed.
@@ -70,10 +30,7 @@ class DesktopNotifierTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(_bus.registerObject(DesktopNotifier::kObjectPath, &_service,
-                                        QDBusConnection::ExportAllSlots
-                                            | QDBusConnection::ExportAllSignals));
-        ASSERT_TRUE(_bus.registerService(DesktopNotifier::kServiceName));
+        ASSERT_TRUE(_service.registerOn(_bus));
         QObject::connect(&_notifier, &DesktopNotifier::clicked,
                          [this](quint32 id, const QVariantMap &userInfo) {
                              _clicks.append({id, userInfo});
@@ -85,8 +42,7 @@ protected:
 
     void TearDown() override
     {
-        _bus.unregisterService(DesktopNotifier::kServiceName);
-        _bus.unregisterObject(DesktopNotifier::kObjectPath);
+        FakeNotificationService::unregisterFrom(_bus);
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
     }
 
@@ -239,6 +195,20 @@ TEST(DesktopNotifierWithoutServiceTest, NoticeFailsAtOnceWhenNoServiceIsThere)
     EXPECT_EQ(notifier.pendingCount(), 0);
 }
 
-} // namespace
+TEST_F(DesktopNotifierTest, AnIconTravelsAsImageData)
+{
+    QImage icon(3, 2, QImage::Format_ARGB32);
+    icon.fill(QColor(10, 20, 30, 200));
+    icon.setPixelColor(2, 1, QColor(250, 0, 0));
+    ASSERT_NE(_notifier.notify(QStringLiteral("With icon"), QString(), {}, icon), 0u);
+    ASSERT_NE(_notifier.notify(QStringLiteral("Without"), QString(), {}, QImage()), 0u);
+    ASSERT_TRUE(zv::test::waitUntil([&] { return _service.notices.size() == 2; }));
 
-#include "DesktopNotifierTest.moc"
+    const QImage sent = _service.notices.at(0).image;
+    ASSERT_EQ(sent.size(), icon.size());
+    EXPECT_EQ(sent.pixelColor(2, 1), QColor(250, 0, 0));
+    EXPECT_EQ(sent.pixelColor(0, 0), QColor(10, 20, 30, 200));
+    EXPECT_FALSE(_service.notices.at(1).hints.contains(QStringLiteral("image-data")));
+}
+
+} // namespace

@@ -15,7 +15,9 @@ zv_add_bus_test(desktop_single_instance_test TARGET desktop_single_instance_test
 # The notification service is the test's own; the bus has no service directories, so
 # nothing else can answer (or be started) under that name.
 zv_add_bus_executable(desktop_notifier_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/DesktopNotifierTest.cpp
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/DesktopNotifierTest.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/FakeNotificationService.h
     LIBS zvdesktop)
 zv_add_bus_test(desktop_notifier_test TARGET desktop_notifier_test LABEL platform
     NO_SECRET_SERVICE)

@@ -145,21 +145,58 @@ TEST(PropertyList, ValuesThatAreNoPropertyListAreRefused)
         const char *name;
         QVariant value;
     };
+    QVariant deep = QVariantList{1};
+    for (int i = 0; i < 600; ++i)
+        deep = QVariantList{deep};
     const Case cases[] = {
         {"null", QVariant()},
         {"url", QVariant(QUrl(QStringLiteral("http://example.com/")))},
         {"nested null", QVariantList{1, QVariant()}},
         {"invalid date", QDateTime()},
+        {"unsigned above the signed range", QVariant(quint64(1) << 63)},
+        {"url in a hash", QVariantHash{{QStringLiteral("u"), QUrl(QStringLiteral("http://x/"))}}},
+        {"nested too deeply", deep},
     };
-    for (const Case &c : cases) {
-        zv::Error error;
-        EXPECT_TRUE(PropertyListSerialization::dataFromPropertyList(c.value,
-                                                                    PropertyListFormat::Xml, &error)
-                        .isEmpty())
-            << c.name;
-        EXPECT_EQ(error.domain(), zv::kCocoaErrorDomain) << c.name;
-        EXPECT_FALSE(PropertyListSerialization::isValidPropertyList(c.value)) << c.name;
+    for (const PropertyListFormat format : {PropertyListFormat::Binary, PropertyListFormat::Xml}) {
+        for (const Case &c : cases) {
+            zv::Error error;
+            EXPECT_TRUE(
+                PropertyListSerialization::dataFromPropertyList(c.value, format, &error).isEmpty())
+                << c.name;
+            EXPECT_EQ(error.domain(), zv::kCocoaErrorDomain) << c.name;
+            EXPECT_TRUE(
+                error.localizedDescription().contains(QStringLiteral("not a property list")))
+                << c.name << ": " << error.localizedDescription().toStdString();
+            EXPECT_FALSE(PropertyListSerialization::isValidPropertyList(c.value)) << c.name;
+        }
     }
+}
+
+// The binary writer takes values in the forms callers hold them (hashes, string lists, any
+// integer type, local dates) and writes what it writes for their normalized form, byte for byte.
+TEST(PropertyList, BinaryFormDoesNotDependOnTheInputsForm)
+{
+    QVariantHash hash;
+    for (int i = 0; i < 40; ++i)
+        hash.insert(QStringLiteral("key %1").arg(i, 2, 10, QLatin1Char('0')),
+                    i % 3 ? QVariant(i) : QVariant(QStringLiteral("v%1").arg(i % 5)));
+    const QVariantMap value{
+        {QStringLiteral("hash"), hash},
+        {QStringLiteral("strings"), QStringList{QStringLiteral("a"), QStringLiteral("é"), {}}},
+        {QStringLiteral("numbers"),
+         QVariantList{int(-1), uint(4000000000U), short(-3), quint64(7), 1.5f, char(65)}},
+        {QStringLiteral("local date"), QDateTime(QDate(2009, 3, 14), QTime(15, 9, 26, 535))},
+        {QStringLiteral("repeated"), QVariantList{QStringLiteral("v1"), QStringLiteral("v1"), 1}},
+    };
+    zv::Error error;
+    const QByteArray direct = PropertyListSerialization::dataFromPropertyList(
+        value, PropertyListFormat::Binary, &error);
+    ASSERT_FALSE(error) << error.localizedDescription().toStdString();
+    EXPECT_EQ(direct,
+              PropertyListSerialization::dataFromPropertyList(
+                  PropertyListSerialization::normalized(value), PropertyListFormat::Binary));
+    EXPECT_EQ(PropertyListSerialization::propertyListFromData(direct).toMap(),
+              PropertyListSerialization::normalized(value).toMap());
 }
 
 TEST(PropertyList, MalformedAndHostileDataGivesErrors)

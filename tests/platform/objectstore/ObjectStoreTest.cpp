@@ -237,6 +237,35 @@ TEST_F(ObjectStoreTest, KeepsOneObjectPerRowAndRoundTripsEveryType)
     EXPECT_EQ(item->name(), "Track");
 }
 
+// A fetch hands back the objects it holds; rows another context saved since are read again
+// (unless edited here), and a to-many read later still finds every member.
+TEST_F(ObjectStoreTest, RefetchRereadsOnlyRowsSavedElsewhere)
+{
+    auto crate = context->insertNewObjectForEntity("Crate");
+    for (qint64 id : {1, 2, 3})
+        addEntry(*context, id, "a")->setObject(crate, "crate");
+    ASSERT_TRUE(context->save());
+
+    ManagedObjectContext reader(coordinator);
+    const auto first = reader.executeFetchRequest(FetchRequest::forEntity("Entry"));
+    ASSERT_EQ(first.size(), 3);
+    first[2]->setValue("edited here", "user");
+
+    for (const auto &entry : context->executeFetchRequest(FetchRequest::forEntity("Entry")))
+        if (entry->valueForKey("identifier").toLongLong() >= 2)
+            entry->setValue("saved elsewhere", "user");
+    ASSERT_TRUE(context->save());
+
+    const auto again = reader.executeFetchRequest(FetchRequest::forEntity("Entry"));
+    ASSERT_EQ(again, first);
+    EXPECT_EQ(again[0]->valueForKey("user").toString(), "a");
+    EXPECT_EQ(again[1]->valueForKey("user").toString(), "saved elsewhere");
+    EXPECT_EQ(again[2]->valueForKey("user").toString(), "edited here");
+    const auto readCrate = reader.executeFetchRequest(FetchRequest::forEntity("Crate")).value(0);
+    ASSERT_TRUE(readCrate);
+    EXPECT_EQ(identifiers(readCrate->objectsForKey("entries")), (QList<qint64>{1, 2, 3}));
+}
+
 // New objects start from their entity's defaults without sharing edits, and one save of
 // interleaved entities writes every text as set (ASCII and not, long then short, empty, null).
 TEST_F(ObjectStoreTest, InterleavedInsertsWriteEachObjectsOwnValues)

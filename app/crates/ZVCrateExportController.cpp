@@ -1,0 +1,324 @@
+#include "ZVCrateExportController.h"
+
+#include "CratesLogging.h"
+#include "ZVCrateEnvironment.h"
+
+#include "ZVRolloverButton.h"
+
+#include "ZVChart.h"
+#include "ZVChartOrderItem.h"
+#include "ZVObject.h"
+#include "ZVRelease.h"
+#include "ZVReleaseOrderItem.h"
+#include "ZVTrack.h"
+#include "ZVTrackOrderItem.h"
+
+#include "foundation/KeyedArchiver.h"
+#include "foundation/Logging.h"
+#include "foundation/MainThread.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/UserDefaults.h"
+#include "ui/Alert.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+const QString kSuppressKey = QStringLiteral("supressCrateExportedAlert");
+
+struct Hooks
+{
+    ZVCrateExportController::SavePanel savePanel;
+    QString mail = QStringLiteral("xdg-email");
+    QString open = QStringLiteral("xdg-open");
+    QString lastFolder;
+};
+
+Hooks &hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+QString runSavePanel(const QString &folder, const QString &name)
+{
+    QFileDialog dialog(ZVCrateEnvironment::window(), ZVCrateExportController::tr("Export Crate"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(kZVCrateFileExtension);
+    dialog.setNameFilter(ZVCrateExportController::tr("Crate files (*.crate)"));
+    dialog.setDirectory(folder);
+    dialog.selectFile(name + QLatin1Char('.') + kZVCrateFileExtension);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+ZVCrateExportController::ZVCrateExportController(QObject *parent)
+    : ZVModalTaskController(parent)
+    , _queue(std::make_unique<zv::OperationQueue>())
+    , _cancelFlag(std::make_shared<std::atomic<bool>>(false))
+{
+    loadSheet(QStringLiteral("CrateExport"));
+}
+
+ZVCrateExportController::~ZVCrateExportController()
+{
+    _cancelFlag->store(true);
+    _queue->waitUntilAllOperationsAreFinished();
+}
+
+void ZVCrateExportController::awakeFromNib()
+{
+    ZVModalTaskController::awakeFromNib();
+    setDeterminate(200.0);
+    if (cancelButton())
+        cancelButton()->setToolTip(tr("Cancel crate export"));
+}
+
+void ZVCrateExportController::setSavePanel(SavePanel panel)
+{
+    hooks().savePanel = std::move(panel);
+}
+
+void ZVCrateExportController::setMailCommand(const QString &program)
+{
+    hooks().mail = program;
+}
+
+void ZVCrateExportController::setOpenCommand(const QString &program)
+{
+    hooks().open = program;
+}
+
+void ZVCrateExportController::cancel()
+{
+    ZVModalTaskController::cancel();
+    _cancelFlag->store(true);
+}
+
+void ZVCrateExportController::exportCrate(const zv::ManagedObjectPtr &crate)
+{
+    _crate = crate;
+    const QString name = crate ? crate->valueForKey(QStringLiteral("name")).toString() : QString();
+    QString folder = hooks().lastFolder;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path
+        = hooks().savePanel ? hooks().savePanel(folder, name) : runSavePanel(folder, name);
+    if (path.isEmpty()) {
+        end();
+        return;
+    }
+    hooks().lastFolder = QFileInfo(path).absolutePath();
+    exportCrateToFile(crate, path);
+}
+
+QList<ZVCrateExportController::Entry>
+ZVCrateExportController::entriesOfCrate(const zv::ManagedObject &crate)
+{
+    QList<Entry> entries;
+    const std::pair<const char *, Kind> relations[]
+        = {{"tracks", Kind::Track}, {"releases", Kind::Release}, {"charts", Kind::Chart}};
+    for (const auto &[relation, kind] : relations) {
+        for (const zv::ManagedObjectPtr &entry :
+             crate.objectsForKey(QString::fromLatin1(relation))) {
+            entries.append(
+                {kind, zvObjectFromVariant<ZVItem>(entry->valueForKey(QStringLiteral("object"))),
+                 entry->valueForKey(QStringLiteral("audioFormat")).toString()});
+        }
+    }
+    return entries;
+}
+
+QByteArray ZVCrateExportController::crateFileData(const QString &name, const QList<Entry> &entries,
+                                                  zv::Error *error)
+{
+    QVariantList items;
+    items.reserve(entries.size());
+    for (const Entry &entry : entries) {
+        ZVOrderItemPtr line;
+        switch (entry.kind) {
+        case Kind::Track: {
+            auto item = std::make_shared<ZVTrackOrderItem>();
+            item->setTrack(std::dynamic_pointer_cast<ZVTrack>(entry.item));
+            line = item;
+            break;
+        }
+        case Kind::Release: {
+            auto item = std::make_shared<ZVReleaseOrderItem>();
+            item->setReleaseInfo(std::dynamic_pointer_cast<ZVRelease>(entry.item));
+            line = item;
+            break;
+        }
+        case Kind::Chart: {
+            auto item = std::make_shared<ZVChartOrderItem>();
+            item->setChart(std::dynamic_pointer_cast<ZVChart>(entry.item));
+            line = item;
+            break;
+        }
+        }
+        line->setFormat(entry.format);
+        items.append(zv::archivableVariant(line));
+    }
+    QVariantMap root{{QStringLiteral("name"), name},
+                     {QStringLiteral("version"), QStringLiteral("1.0")},
+                     {QStringLiteral("items"), items}};
+    zv::KeyedArchiver archiver;
+    archiver.setWritesMutableCollections(true);
+    archiver.encodeObject(root, QStringLiteral("root"));
+    archiver.finishEncoding();
+    if (error)
+        *error = archiver.error();
+    return archiver.error() ? QByteArray() : archiver.encodedData();
+}
+
+void ZVCrateExportController::exportCrateToFile(const zv::ManagedObjectPtr &crate,
+                                                const QString &file)
+{
+    _crate = crate;
+    _file = file;
+    // The crate and its entries belong to the main thread: the queue gets a copy.
+    _crateName = crate ? crate->valueForKey(QStringLiteral("name")).toString() : QString();
+    const QList<Entry> entries = crate ? entriesOfCrate(*crate) : QList<Entry>();
+    showSheet();
+
+    QPointer<ZVCrateExportController> self(this);
+    auto onMain = [self](std::function<void(ZVCrateExportController &)> step) {
+        zv::runOnMainThread(
+            [self, step = std::move(step)] {
+                if (self)
+                    step(*self);
+            },
+            false);
+    };
+    _queue->addOperation([onMain, cancelled = _cancelFlag, name = _crateName, entries, file] {
+        onMain([](ZVCrateExportController &c) { c.setProgressText(tr("Processing items...")); });
+        zv::Error error;
+        QByteArray data;
+        if (!cancelled->load())
+            data = crateFileData(name, entries, &error);
+        if (cancelled->load()) {
+            onMain([](ZVCrateExportController &c) { c.end(); });
+            return;
+        }
+        onMain([](ZVCrateExportController &c) {
+            c.advanceProgress(100.0);
+            c.setProgressText(tr("Writing items..."));
+        });
+        QString failure;
+        if (error) {
+            failure = error.localizedDescription();
+        } else {
+            QSaveFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+                failure = out.errorString();
+        }
+        if (!failure.isEmpty()) {
+            ZV_LOG_LINE(lcCrates, failure);
+            onMain([failure](ZVCrateExportController &c) {
+                c.fail(tr("Crate export failed"), failure);
+            });
+            return;
+        }
+        onMain([](ZVCrateExportController &c) {
+            c.advanceProgress(100.0);
+            c.finishExport();
+        });
+    });
+}
+
+void ZVCrateExportController::fail(const QString &message, const QString &information)
+{
+    closeSheet();
+    zv::Alert alert;
+    alert.setMessageText(message);
+    alert.setInformativeText(information);
+    alert.addButton(tr("OK"));
+    alert.runModal(ZVCrateEnvironment::window());
+    end();
+}
+
+void ZVCrateExportController::finishExport()
+{
+    closeSheet();
+    zv::UserDefaults &defaults = zv::UserDefaults::standard();
+    if (defaults.boolForKey(kSuppressKey)) {
+        end();
+        return;
+    }
+    zv::Alert alert;
+    alert.setStyle(zv::Alert::Informational);
+    alert.setMessageText(tr("Crate exported successfully"));
+    alert.setInformativeText(tr("The crate \"%1\" has been successfully exported to the file %2.")
+                                 .arg(_crateName, QDir::toNativeSeparators(_file)));
+    alert.addButton(tr("Do Nothing"));
+    alert.addButton(tr("Show in Finder..."));
+    alert.addButton(tr("Email Crate..."));
+    alert.setShowsSuppressionButton(true);
+    const int answer = alert.runModal(ZVCrateEnvironment::window());
+    if (alert.isSuppressionChecked())
+        defaults.setBool(true, kSuppressKey);
+    if (answer == zv::Alert::SecondButton)
+        showExportedCrateInFinder();
+    else if (answer == zv::Alert::ThirdButton)
+        emailExportedCrate();
+    end();
+}
+
+void ZVCrateExportController::showExportedCrateInFinder()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(_file).toString()} << QString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openFolder();
+        return;
+    }
+    // Asked without waiting; without a file manager on the bus the folder is opened instead.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    const QString folder = QFileInfo(_file).absolutePath();
+    const QString open = hooks().open;
+    connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder, open] {
+        if (watcher->isError())
+            QProcess::startDetached(open, {folder});
+        watcher->deleteLater();
+    });
+}
+
+void ZVCrateExportController::openFolder()
+{
+    QProcess::startDetached(hooks().open, {QFileInfo(_file).absolutePath()});
+}
+
+void ZVCrateExportController::emailExportedCrate()
+{
+    // An argument list, never a shell: the crate's name reaches the tool as one argument.
+    if (!QProcess::startDetached(hooks().mail, {QStringLiteral("--subject"), _crateName,
+                                                QStringLiteral("--attach"), _file}))
+        showExportedCrateInFinder();
+}
+
+void ZVCrateExportController::end()
+{
+    closeSheet();
+    if (_done)
+        return;
+    _done = true;
+    Q_EMIT done();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ZVModalTaskController.h"
+
+#include "ZVModelTypes.h"
+
+#include "foundation/Error.h"
+#include "objectstore/ManagedObject.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace zv {
+class OperationQueue;
+}
+
+// The crate file's extension.
+inline const QString kZVCrateFileExtension = QStringLiteral("crate");
+
+// Writes a crate to a ".crate" file: asks for the path, shows the progress sheet, builds and
+// writes the file on its own queue, and ends with an alert that offers to show the file in
+// the file manager or to attach it to a new mail. The crate's name and each entry's item and
+// format are read on the main thread before the work starts. One export per controller;
+// done() tells when it is over. Main thread only (apart from its queue).
+class ZVCrateExportController : public ZVModalTaskController
+{
+    Q_OBJECT
+
+public:
+    // One crate entry as the file holds it.
+    enum class Kind { Track, Release, Chart };
+    struct Entry
+    {
+        Kind kind = Kind::Track;
+        ZVItemPtr item;
+        QString format;
+    };
+
+    explicit ZVCrateExportController(QObject *parent = nullptr);
+    ~ZVCrateExportController() override;
+
+    // Asks for the file (suffix "crate", in the folder used last, named after the crate);
+    // cancelled: nothing more happens.
+    void exportCrate(const zv::ManagedObjectPtr &crate);
+    // Shows the sheet and writes the crate to the file on the queue.
+    void exportCrateToFile(const zv::ManagedObjectPtr &crate, const QString &file);
+
+    zv::ManagedObjectPtr crate() const { return _crate; }
+    QString file() const { return _file; }
+    bool isDone() const { return _done; }
+
+    void cancel() override;
+
+    // Opens the file manager on the exported file, or the folder with xdg-open.
+    void showExportedCrateInFinder();
+    // Starts xdg-email with the crate's name as subject and the file attached; without it,
+    // shows the file instead.
+    void emailExportedCrate();
+
+    // The entries of a crate in file order: tracks, releases, charts.
+    static QList<Entry> entriesOfCrate(const zv::ManagedObject &crate);
+    // The crate file: a keyed archive whose root dictionary holds "name", "version" ("1.0")
+    // and "items" (one order item per entry, with its format).
+    static QByteArray crateFileData(const QString &name, const QList<Entry> &entries,
+                                    zv::Error *error = nullptr);
+
+    // How the save panel is asked (tests answer it); answers the path, null when cancelled.
+    using SavePanel = std::function<QString(const QString &folder, const QString &name)>;
+    static void setSavePanel(SavePanel panel);
+    // The commands used to reveal and to mail a file (tests point them elsewhere).
+    static void setMailCommand(const QString &program);
+    static void setOpenCommand(const QString &program);
+
+Q_SIGNALS:
+    void done();
+
+protected:
+    void awakeFromNib() override;
+
+private:
+    void finishExport();
+    void fail(const QString &message, const QString &information);
+    void end();
+    void openFolder();
+
+    std::unique_ptr<zv::OperationQueue> _queue;
+    std::shared_ptr<std::atomic<bool>> _cancelFlag;
+    zv::ManagedObjectPtr _crate;
+    QString _crateName;
+    QString _file;
+    bool _done = false;
+};

@@ -1,0 +1,470 @@
+#include "ZVCrateImportController.h"
+
+#include "CratesLogging.h"
+#include "ZVCrateEnvironment.h"
+#include "ZVCrateExportController.h"
+#include "ZVCrateUtils.h"
+
+#include "ZVExtensions.h"
+#include "ZVItemState.h"
+#include "ZVRolloverButton.h"
+
+#include "ZVChart.h"
+#include "ZVChartAccessor.h"
+#include "ZVChartOrderItem.h"
+#include "ZVRelease.h"
+#include "ZVReleaseAccessor.h"
+#include "ZVReleaseOrderItem.h"
+#include "ZVTrack.h"
+#include "ZVTrackAccessor.h"
+#include "ZVTrackOrderItem.h"
+
+#include "foundation/Json.h"
+#include "foundation/KeyedUnarchiver.h"
+#include "foundation/UserDefaults.h"
+#include "objectstore/ManagedObjectContext.h"
+#include "ui/Alert.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStyle>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Hooks
+{
+    ZVCrateImportController::OpenPanel openPanel;
+    ZVCrateImportController::DialogRunner dialogRunner;
+    ZVCrateImportController::CrateMaker crateMaker;
+    ZVCrateImportController::CrateRemover crateRemover;
+};
+
+Hooks &hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+QString defaultFormat()
+{
+    return zv::UserDefaults::standard().stringForKey(QStringLiteral("defaultAudioFormat"));
+}
+
+// The format an entry takes: its file's when the crates know it, else the default.
+QString knownFormat(const QString &format)
+{
+    if (format == QLatin1String("mp3") || format == QLatin1String("mp4")
+        || format == QLatin1String("wav"))
+        return format;
+    return defaultFormat();
+}
+
+ZVItemPtr itemOfLine(const ZVOrderItemPtr &line)
+{
+    if (const auto track = std::dynamic_pointer_cast<ZVTrackOrderItem>(line))
+        return track->track();
+    if (const auto release = std::dynamic_pointer_cast<ZVReleaseOrderItem>(line))
+        return release->releaseInfo();
+    if (const auto chart = std::dynamic_pointer_cast<ZVChartOrderItem>(line))
+        return chart->chart();
+    return nullptr;
+}
+
+zv::ManagedObjectPtr makeCrateInContext(const QString &name)
+{
+    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    if (!context)
+        return nullptr;
+    zv::ManagedObjectPtr crate = context->insertNewObjectForEntity(QStringLiteral("VirtualCrate"));
+    crate->setValue(name, QStringLiteral("name"));
+    crate->setValue(false, QStringLiteral("default"));
+    crate->setValue(QDateTime::currentDateTimeUtc(), QStringLiteral("dateCreated"));
+    ZVExtensions::save(*context);
+    return crate;
+}
+
+void removeCrateFromContext(const zv::ManagedObjectPtr &crate)
+{
+    zv::ManagedObjectContext *context = crate ? crate->managedObjectContext() : nullptr;
+    if (!context)
+        return;
+    context->deleteObject(crate); // its entries go with it
+    ZVExtensions::save(*context);
+}
+
+} // namespace
+
+ZVCrateImportController::ZVCrateImportController(QObject *parent)
+    : ZVModalTaskController(parent)
+{
+    loadSheet(QStringLiteral("CrateImport"));
+}
+
+ZVCrateImportController::~ZVCrateImportController()
+{
+    if (_request)
+        _request->setDelegate(nullptr);
+    if (_sharing)
+        _sharing->setDelegate(nullptr);
+}
+
+void ZVCrateImportController::awakeFromNib()
+{
+    ZVModalTaskController::awakeFromNib();
+    if (cancelButton())
+        cancelButton()->setToolTip(tr("Cancel crate import"));
+}
+
+void ZVCrateImportController::setOpenPanel(OpenPanel panel)
+{
+    hooks().openPanel = std::move(panel);
+}
+
+void ZVCrateImportController::setDialogRunner(DialogRunner runner)
+{
+    hooks().dialogRunner = std::move(runner);
+}
+
+void ZVCrateImportController::setCrateMaker(CrateMaker maker)
+{
+    hooks().crateMaker = std::move(maker);
+}
+
+void ZVCrateImportController::setCrateRemover(CrateRemover remover)
+{
+    hooks().crateRemover = std::move(remover);
+}
+
+void ZVCrateImportController::importCrate()
+{
+    QString path;
+    if (hooks().openPanel) {
+        path = hooks().openPanel();
+    } else {
+        path = QFileDialog::getOpenFileName(ZVCrateEnvironment::window(), tr("Import Crate"),
+                                            QString(), tr("Crate files (*.crate)"));
+    }
+    if (path.isEmpty()) {
+        end();
+        return;
+    }
+    importCrateFromFile(path);
+}
+
+bool ZVCrateImportController::readCrateFile(const QString &path, QString *name,
+                                            QList<ZVOrderItemPtr> *items)
+{
+    QVariant root;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const auto limits = zv::KeyedUnarchiver::untrustedLimits();
+        const QByteArray data = file.read(limits.maxBytes + 1);
+        zv::Error error;
+        if (data.size() <= limits.maxBytes)
+            root = zv::KeyedUnarchiver::unarchiveObjectWithData(data, &error, limits);
+        if (error)
+            root = QVariant();
+    }
+    const QVariantMap map
+        = root.metaType() == QMetaType::fromType<QVariantMap>() ? root.toMap() : QVariantMap();
+    const QVariant lines = map.value(QStringLiteral("items"));
+    if (!map.contains(QStringLiteral("name")) || !map.contains(QStringLiteral("version"))
+        || lines.metaType() != QMetaType::fromType<QVariantList>())
+        return false;
+    *name = map.value(QStringLiteral("name")).toString();
+    items->clear();
+    for (const QVariant &value : lines.toList()) {
+        // Objects of other classes are left out.
+        const auto line = std::dynamic_pointer_cast<ZVOrderItem>(zv::archivableFromVariant(value));
+        if (line && itemOfLine(line))
+            items->append(line);
+    }
+    return true;
+}
+
+void ZVCrateImportController::importCrateFromFile(const QString &path)
+{
+    _running = true;
+    QString name;
+    if (!readCrateFile(path, &name, &_itemsToImport)) {
+        showErrorWithMessage(
+            tr("Crate import failed"),
+            tr("The file %1 does not appear to be a valid Zarvel crate export file.").arg(path));
+        end();
+        return;
+    }
+    if (!createCrateWithName(name)) {
+        _itemsToImport.clear();
+        end();
+        return;
+    }
+    showSheet();
+    setDeterminate(100.0 * double(_itemsToImport.size()));
+    processItems();
+}
+
+void ZVCrateImportController::importSharedCrateWithIdentifier(const QString &identifier)
+{
+    _running = true;
+    _sharing = QFAccessor::create(this);
+    _sharing->crateWithIdentifier(identifier);
+    showSheet();
+    setIndeterminate();
+    setProgressText(tr("Fetching crate..."));
+}
+
+void ZVCrateImportController::qfAccessorDidFail(QFAccessor *, const zv::Error &error)
+{
+    showErrorWithMessage(tr("Failed to import shared crate"), error.localizedDescription());
+    end();
+}
+
+void ZVCrateImportController::qfAccessorDidFinish(QFAccessor *, const QVariantMap &result)
+{
+    if (cancelled()) {
+        end();
+        return;
+    }
+    processSharedCrate(result);
+}
+
+void ZVCrateImportController::processSharedCrate(const QVariantMap &answer)
+{
+    const QVariant content = answer.value(QStringLiteral("content"));
+    zv::Error error;
+    const QVariant parsed = content.metaType() == QMetaType::fromType<QString>()
+                                ? zv::readJson(content.toString().toUtf8(), &error)
+                                : QVariant();
+    const QVariantMap document
+        = parsed.metaType() == QMetaType::fromType<QVariantMap>() ? parsed.toMap() : QVariantMap();
+    if (document.value(QStringLiteral("name")).metaType() != QMetaType::fromType<QString>()) {
+        showErrorWithMessage(tr("Failed to import shared crate"),
+                             tr("The shared crate could not be read."));
+        end();
+        return;
+    }
+    if (!createCrateWithName(document.value(QStringLiteral("name")).toString())) {
+        end();
+        return;
+    }
+    const QString format = defaultFormat();
+    auto add = [&](const char *key, auto makeLine) {
+        for (const QVariant &value : document.value(QString::fromLatin1(key)).toList()) {
+            if (value.metaType() != QMetaType::fromType<QVariantMap>())
+                continue;
+            ZVOrderItemPtr line = makeLine(value.toMap());
+            line->setFormat(format);
+            _itemsToImport.append(line);
+        }
+    };
+    add("tracks", [](const QVariantMap &d) {
+        auto line = std::make_shared<ZVTrackOrderItem>();
+        line->setTrack(ZVObject::fromDictionary<ZVTrack>(d));
+        return ZVOrderItemPtr(line);
+    });
+    add("releases", [](const QVariantMap &d) {
+        auto line = std::make_shared<ZVReleaseOrderItem>();
+        line->setReleaseInfo(ZVObject::fromDictionary<ZVRelease>(d));
+        return ZVOrderItemPtr(line);
+    });
+    add("charts", [](const QVariantMap &d) {
+        auto line = std::make_shared<ZVChartOrderItem>();
+        line->setChart(ZVObject::fromDictionary<ZVChart>(d));
+        return ZVOrderItemPtr(line);
+    });
+    setDeterminate(100.0 * double(_itemsToImport.size()));
+    processItems();
+}
+
+bool ZVCrateImportController::createCrateWithName(const QString &name)
+{
+    _crate = hooks().crateMaker ? hooks().crateMaker(name) : makeCrateInContext(name);
+    if (_crate) {
+        if (zv::ManagedObjectContext *context = _crate->managedObjectContext())
+            ZVExtensions::save(*context);
+        return true;
+    }
+    showErrorWithMessage(tr("Crate import failed"), tr("Unable to create a new crate."));
+    return false;
+}
+
+void ZVCrateImportController::processItems()
+{
+    while (true) {
+        if (cancelled()) {
+            closeSheet();
+            if (hooks().crateRemover)
+                hooks().crateRemover(_crate);
+            else
+                removeCrateFromContext(_crate);
+            _crate.reset();
+            end();
+            return;
+        }
+        if (_itemsToImport.isEmpty()) {
+            closeSheet();
+            if (!_itemsNotImported.isEmpty())
+                showItemsNotImportedDialog();
+            end();
+            return;
+        }
+        _current = _itemsToImport.takeFirst();
+        const ZVItemPtr item = itemOfLine(_current);
+        const std::optional<qint64> identifier = item->identifierValue();
+        if (!identifier || *identifier <= 0) {
+            // Nothing is asked of the store for an identifier that names no item.
+            _itemsNotImported.append({item, tr("Item not found in Trackmoor")});
+            advanceProgress(100.0);
+            continue;
+        }
+        if (std::dynamic_pointer_cast<ZVTrackOrderItem>(_current)) {
+            setProgressText(tr("Validating track \"%1\"...").arg(item->name()));
+            auto request = std::make_shared<ZVTrackAccessor>(this, true, true);
+            _request = request;
+            request->setUseCache(false);
+            request->trackDetailsWithIdentifier(*identifier);
+        } else if (std::dynamic_pointer_cast<ZVReleaseOrderItem>(_current)) {
+            setProgressText(tr("Validating release \"%1\"...").arg(item->name()));
+            auto request = std::make_shared<ZVReleaseAccessor>(this, true, true);
+            _request = request;
+            request->setUseCache(false);
+            request->releaseDetailsWithIdentifier(*identifier);
+        } else {
+            setProgressText(tr("Validating chart \"%1\"...").arg(item->name()));
+            auto request = std::make_shared<ZVChartAccessor>(this, true, true);
+            _request = request;
+            request->setUseCache(false);
+            request->chartDetailsWithIdentifier(*identifier);
+        }
+        return;
+    }
+}
+
+void ZVCrateImportController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                                               const QString &)
+{
+    if (accessor != _request.get() || !_current)
+        return;
+    const auto fetched = zvObjectFromVariant<ZVItem>(result);
+    if (!fetched) {
+        _itemsNotImported.append({itemOfLine(_current), tr("Item not found in Trackmoor")});
+    } else {
+        QString reason;
+        if (!ZVItemState::canPurchase(*fetched, &reason)) {
+            _itemsNotImported.append({fetched, reason});
+        } else if (const zv::ManagedObjectPtr entry = ZVCrateUtils::addToCrate(_crate, fetched)) {
+            entry->setValue(knownFormat(_current->format()), QStringLiteral("audioFormat"));
+            if (zv::ManagedObjectContext *context = entry->managedObjectContext())
+                ZVExtensions::save(*context);
+        }
+    }
+    answered();
+}
+
+void ZVCrateImportController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                                             const QString &)
+{
+    if (accessor != _request.get() || !_current)
+        return;
+    _itemsNotImported.append({itemOfLine(_current), error.localizedDescription()});
+    answered();
+}
+
+void ZVCrateImportController::answered()
+{
+    _current.reset();
+    advanceProgress(100.0);
+    processItems();
+}
+
+void ZVCrateImportController::showErrorWithMessage(const QString &message,
+                                                   const QString &information)
+{
+    closeSheet();
+    zv::Alert alert;
+    alert.setMessageText(message);
+    alert.setInformativeText(information);
+    alert.addButton(tr("OK"));
+    alert.runModal(ZVCrateEnvironment::window());
+}
+
+void ZVCrateImportController::showItemsNotImportedDialog()
+{
+    std::unique_ptr<QDialog> dialog(
+        makeItemsNotImportedDialog(_itemsNotImported, ZVCrateEnvironment::window()));
+    if (hooks().dialogRunner)
+        hooks().dialogRunner(dialog.get());
+    else
+        dialog->exec();
+}
+
+void ZVCrateImportController::end()
+{
+    closeSheet();
+    _running = false;
+    if (_done)
+        return;
+    _done = true;
+    Q_EMIT done();
+}
+
+QDialog *ZVCrateImportController::makeItemsNotImportedDialog(const QList<NotImported> &items,
+                                                             QWidget *parent)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("ItemsNotImported"));
+    dialog->setWindowTitle(tr("Unable to import all items"));
+    if (parent)
+        dialog->setWindowModality(Qt::WindowModal);
+
+    auto *icon = new QLabel(dialog);
+    const int iconSize = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    icon->setPixmap(dialog->style()
+                        ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, dialog)
+                        .pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop);
+    auto *message = new QLabel(tr("Unable to import all items"), dialog);
+    message->setTextFormat(Qt::PlainText);
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    auto *information = new QLabel(tr("The following items could not be imported:"), dialog);
+    information->setTextFormat(Qt::PlainText);
+
+    auto *table = new QTableWidget(int(items.size()), 2, dialog);
+    table->setObjectName(QStringLiteral("itemsNotImportedView"));
+    table->setHorizontalHeaderLabels({tr("Item"), tr("Reason")});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    for (int row = 0; row < items.size(); ++row) {
+        const NotImported &entry = items.at(row);
+        table->setItem(row, 0, new QTableWidgetItem(entry.item ? entry.item->name() : QString()));
+        table->setItem(row, 1, new QTableWidgetItem(entry.failureReason));
+    }
+    table->setMinimumSize(460, 160);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(message);
+    texts->addWidget(information);
+    texts->addWidget(table);
+    auto *top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addLayout(texts, 1);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addLayout(top);
+    layout->addWidget(buttons);
+    return dialog;
+}

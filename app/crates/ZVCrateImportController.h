@@ -1,0 +1,110 @@
+#pragma once
+
+#include "ZVModalTaskController.h"
+
+#include "QFAccessor.h"
+
+#include "ZVAccessorDelegate.h"
+#include "ZVModelTypes.h"
+
+#include "objectstore/ManagedObject.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QWidget;
+class ZVAccessor;
+
+// Turns a crate file or a shared crate into a new local crate. Nothing stored is trusted:
+// every item is fetched again from the store by its identifier, checked against the purchase
+// rules and added under the crate rules, one request at a time, in the format its file gave
+// it (a format other than "mp3", "mp4" or "wav", and every item of a shared crate, takes
+// "defaultAudioFormat"). Items that fail are listed in a closing dialog. Cancel removes the
+// new crate with what entered it. One import per controller; done() tells when it is over.
+// Main thread only.
+class ZVCrateImportController : public ZVModalTaskController,
+                                public ZVAccessorDelegate,
+                                public QFAccessorDelegate
+{
+    Q_OBJECT
+
+public:
+    // An item that was not imported, and why.
+    struct NotImported
+    {
+        ZVItemPtr item;
+        QString failureReason;
+    };
+
+    explicit ZVCrateImportController(QObject *parent = nullptr);
+    ~ZVCrateImportController() override;
+
+    // Asks for a crate file and imports it; cancelled: nothing happens.
+    void importCrate();
+    void importCrateFromFile(const QString &path);
+    void importSharedCrateWithIdentifier(const QString &identifier);
+
+    bool isRunning() const { return _running; }
+
+    // Reads a crate file (a keyed archive read with the limits for outside input, whose root
+    // dictionary holds "name", "version" and an array "items"): its name and its order items
+    // of the three kinds. False for anything else.
+    static bool readCrateFile(const QString &path, QString *name, QList<ZVOrderItemPtr> *items);
+    bool isDone() const { return _done; }
+    zv::ManagedObjectPtr crate() const { return _crate; }
+    QList<NotImported> itemsNotImported() const { return _itemsNotImported; }
+
+    // The closing dialog "Unable to import all items" with the table of the items (name,
+    // reason); owned by the caller.
+    static QDialog *makeItemsNotImportedDialog(const QList<NotImported> &items,
+                                               QWidget *parent = nullptr);
+
+    // How the open panel and the closing dialog are shown (tests answer them instead).
+    using OpenPanel = std::function<QString()>;
+    static void setOpenPanel(OpenPanel panel);
+    using DialogRunner = std::function<void(QDialog *dialog)>;
+    static void setDialogRunner(DialogRunner runner);
+    // How the new crate is made and how a cancelled import removes it; unset: straight in the
+    // main context.
+    using CrateMaker = std::function<zv::ManagedObjectPtr(const QString &name)>;
+    using CrateRemover = std::function<void(const zv::ManagedObjectPtr &crate)>;
+    static void setCrateMaker(CrateMaker maker);
+    static void setCrateRemover(CrateRemover remover);
+
+    // ZVAccessorDelegate
+    void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                          const QString &operation) override;
+    void requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                        const QString &operation) override;
+    // QFAccessorDelegate
+    void qfAccessorDidFinish(QFAccessor *accessor, const QVariantMap &result) override;
+    void qfAccessorDidFail(QFAccessor *accessor, const zv::Error &error) override;
+
+Q_SIGNALS:
+    void done();
+
+protected:
+    void awakeFromNib() override;
+
+private:
+    bool createCrateWithName(const QString &name);
+    void processSharedCrate(const QVariantMap &answer);
+    void processItems();
+    void answered();
+    void showItemsNotImportedDialog();
+    void showErrorWithMessage(const QString &message, const QString &information);
+    void end();
+
+    QList<ZVOrderItemPtr> _itemsToImport;
+    QList<NotImported> _itemsNotImported;
+    zv::ManagedObjectPtr _crate;
+    std::shared_ptr<ZVAccessor> _request;
+    ZVOrderItemPtr _current;
+    std::shared_ptr<QFAccessor> _sharing;
+    bool _running = false;
+    bool _done = false;
+};

@@ -1,0 +1,246 @@
+#include "ZVCrateShareController.h"
+
+#include "CratesResources.h"
+#include "ZVCrateEnvironment.h"
+#include "ZVCrateExportController.h"
+
+#include "ZVExtensions.h"
+#include "ZVFormatting.h"
+#include "ZVRolloverButton.h"
+
+#include "ZVItem.h"
+
+#include "objectstore/ManagedObjectContext.h"
+#include "ui/Alert.h"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ZVCrateShareController::ZVCrateShareController(QObject *parent)
+    : ZVModalTaskController(parent)
+{
+    buildSheet();
+}
+
+ZVCrateShareController::~ZVCrateShareController()
+{
+    if (_sharing)
+        _sharing->setDelegate(nullptr);
+}
+
+void ZVCrateShareController::buildSheet()
+{
+    zvInitCratesResources();
+    auto *sheet = new QDialog;
+    sheet->setObjectName(QStringLiteral("CrateSharing"));
+    sheet->setStyleSheet(QStringLiteral("QDialog#CrateSharing { border: 1px solid palette(dark); "
+                                        "border-top: none; }"));
+
+    // The progress view: the indicator with the cancel button, and the text below.
+    auto *progressView = new QWidget(sheet);
+    progressView->setObjectName(QStringLiteral("progressView"));
+    progressView->setFixedSize(420, 80);
+    auto *progress = new QProgressBar(progressView);
+    progress->setObjectName(QStringLiteral("progressIndicator"));
+    progress->setTextVisible(false);
+    auto *cancel = new ZVRolloverButton(progressView);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setToolTip(tr("Cancel crate sharing"));
+    connect(cancel, &QAbstractButton::clicked, this, [this] { this->cancel(); });
+    auto *label = new QLabel(tr("Sharing crate..."), progressView);
+    label->setObjectName(QStringLiteral("progressLabel"));
+    label->setTextFormat(Qt::PlainText);
+    auto *row = new QHBoxLayout;
+    row->addWidget(progress, 1);
+    row->addWidget(cancel);
+    auto *progressLayout = new QVBoxLayout(progressView);
+    progressLayout->setContentsMargins(20, 18, 20, 18);
+    progressLayout->addLayout(row);
+    progressLayout->addWidget(label);
+
+    // The link view: the expiry, the link, and the buttons.
+    auto *linkView = new QWidget(sheet);
+    linkView->setObjectName(QStringLiteral("linkView"));
+    linkView->setFixedSize(480, 130);
+    auto *validUntil = new QLabel(linkView);
+    validUntil->setObjectName(QStringLiteral("validUntilLabel"));
+    validUntil->setTextFormat(Qt::PlainText);
+    auto *link = new QLineEdit(linkView);
+    link->setObjectName(QStringLiteral("linkField"));
+    link->setReadOnly(true);
+    auto *update = new QPushButton(tr("Update"), linkView);
+    update->setObjectName(QStringLiteral("updateButton"));
+    update->setAutoDefault(false);
+    connect(update, &QPushButton::clicked, this, [this] { this->update(); });
+    auto *close = new QPushButton(tr("Cancel"), linkView);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, [this] { this->cancel(); });
+    auto *copy = new QPushButton(tr("Copy Link"), linkView);
+    copy->setObjectName(QStringLiteral("copyButton"));
+    copy->setDefault(true);
+    connect(copy, &QPushButton::clicked, this, [this] { copyLink(); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(update);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    buttons->addWidget(copy);
+    auto *linkLayout = new QVBoxLayout(linkView);
+    linkLayout->setContentsMargins(20, 16, 20, 16);
+    linkLayout->addWidget(validUntil);
+    linkLayout->addWidget(link);
+    linkLayout->addStretch(1);
+    linkLayout->addLayout(buttons);
+
+    progressView->hide();
+    linkView->hide();
+    setSheet(sheet);
+    setProgressIndicator(progress);
+    setProgressLabel(label);
+    setCancelButton(cancel);
+    _progressView = progressView;
+    _linkView = linkView;
+    _linkField = link;
+    _validUntilLabel = validUntil;
+    _updateButton = update;
+    awakeFromNib();
+    cancel->setToolTip(tr("Cancel crate sharing"));
+}
+
+void ZVCrateShareController::setCurrentView(QWidget *view)
+{
+    // One content at a time; the sheet takes the view's size, its top left staying put.
+    for (QWidget *other : {_progressView.data(), _linkView.data()}) {
+        if (other && other != view)
+            other->hide();
+    }
+    QDialog *dialog = sheet();
+    const QPoint topLeft = dialog->geometry().topLeft();
+    view->move(0, 0);
+    view->show();
+    dialog->setFixedSize(view->size());
+    if (dialog->isVisible())
+        dialog->move(topLeft);
+    _currentView = view;
+}
+
+void ZVCrateShareController::setupLinkView()
+{
+    const QDateTime until = _crate->valueForKey(QStringLiteral("shareValidUntil")).toDateTime();
+    _validUntilLabel->setText(
+        tr("Link valid until %1")
+            .arg(QLocale().toString(until.toLocalTime().date(), QLocale::ShortFormat)));
+    _linkField->setText(_crate->valueForKey(QStringLiteral("shareURL")).toString());
+}
+
+void ZVCrateShareController::shareCrate(const zv::ManagedObjectPtr &crate)
+{
+    _crate = crate;
+    const QString shareID = crate->valueForKey(QStringLiteral("shareID")).toString();
+    const QDateTime until = crate->valueForKey(QStringLiteral("shareValidUntil")).toDateTime();
+    if (!shareID.isEmpty() && until.isValid() && QDateTime::currentDateTimeUtc() < until) {
+        _updateButton->show();
+        setupLinkView();
+        setCurrentView(_linkView);
+    } else {
+        send(false);
+    }
+    showSheet();
+}
+
+void ZVCrateShareController::update()
+{
+    send(true);
+}
+
+void ZVCrateShareController::send(bool asUpdate)
+{
+    setCurrentView(_progressView);
+    setIndeterminate();
+    if (_sharing)
+        _sharing->setDelegate(nullptr);
+    _sharing = QFAccessor::create(this);
+    if (asUpdate)
+        _sharing->updateCrate(crateAsDictonary(),
+                              _crate->valueForKey(QStringLiteral("shareID")).toString());
+    else
+        _sharing->shareCrate(crateAsDictonary());
+}
+
+QVariantMap ZVCrateShareController::crateAsDictonary() const
+{
+    QVariantList lists[3];
+    for (const ZVCrateExportController::Entry &entry :
+         ZVCrateExportController::entriesOfCrate(*_crate)) {
+        if (entry.item)
+            lists[int(entry.kind)].append(entry.item->asDictionary(true));
+    }
+    return {{QStringLiteral("name"), _crate->valueForKey(QStringLiteral("name")).toString()},
+            {QStringLiteral("version"), QStringLiteral("1.0")},
+            {QStringLiteral("tracks"), lists[0]},
+            {QStringLiteral("releases"), lists[1]},
+            {QStringLiteral("charts"), lists[2]}};
+}
+
+void ZVCrateShareController::qfAccessorDidFinish(QFAccessor *, const QVariantMap &result)
+{
+    if (cancelled())
+        return;
+    _crate->setValue(
+        ZVDates::localDateFromUTCString(result.value(QStringLiteral("validUntil")).toString()),
+        QStringLiteral("shareValidUntil"));
+    _crate->setValue(result.value(QStringLiteral("url")).toString(), QStringLiteral("shareURL"));
+    _crate->setValue(result.value(QStringLiteral("id")).toString(), QStringLiteral("shareID"));
+    // Saved at once, so that a crash cannot lose a share the service made.
+    if (zv::ManagedObjectContext *context = _crate->managedObjectContext())
+        ZVExtensions::save(*context);
+    setDeterminate(100.0);
+    advanceProgress(100.0);
+    _updateButton->hide();
+    setCurrentView(_linkView);
+    setupLinkView();
+}
+
+void ZVCrateShareController::qfAccessorDidFail(QFAccessor *, const zv::Error &error)
+{
+    if (cancelled())
+        return;
+    closeSheet();
+    zv::Alert alert;
+    alert.setMessageText(tr("Failed to share crate"));
+    alert.setInformativeText(error.localizedDescription());
+    alert.addButton(tr("OK"));
+    alert.runModal(ZVCrateEnvironment::window());
+    end();
+}
+
+void ZVCrateShareController::copyLink()
+{
+    QGuiApplication::clipboard()->setText(_linkField->text());
+    end();
+}
+
+void ZVCrateShareController::cancel()
+{
+    ZVModalTaskController::cancel();
+    if (_sharing)
+        _sharing->cancel();
+    end();
+}
+
+void ZVCrateShareController::end()
+{
+    closeSheet();
+    if (_done)
+        return;
+    _done = true;
+    Q_EMIT done();
+}

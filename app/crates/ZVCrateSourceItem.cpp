@@ -1,0 +1,117 @@
+#include "ZVCrateSourceItem.h"
+
+#include "ImageNamed.h"
+#include "ZVCrateController.h"
+#include "ZVCrateEnvironment.h"
+#include "ZVCrateUtils.h"
+
+#include "objectstore/ManagedObjectContext.h"
+#include "objectstore/PersistentStoreCoordinator.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+
+ZVCrateSourceItem::ZVCrateSourceItem(const zv::ManagedObjectPtr &crate,
+                                     ZVCrateController *controller)
+    : _object(crate)
+    , _crateController(controller)
+{
+    setIsGroupItem(false);
+    setIsLeaf(true);
+    setShowsStatus(true);
+    setIsEditable(true);
+    setController(controller);
+}
+
+ZVCrateSourceItem::~ZVCrateSourceItem()
+{
+    delete _menu;
+}
+
+ZVController *ZVCrateSourceItem::controller() const
+{
+    return _crateController;
+}
+
+bool ZVCrateSourceItem::isCrateGone() const
+{
+    return !_object || _object->isDeleted() || !_object->managedObjectContext();
+}
+
+QString ZVCrateSourceItem::name() const
+{
+    if (isCrateGone())
+        return {};
+    return _object->valueForKey(QStringLiteral("name")).toString();
+}
+
+void ZVCrateSourceItem::setName(const QString &name)
+{
+    if (isCrateGone())
+        return;
+    _object->setValue(name, QStringLiteral("name"));
+    zv::ManagedObjectContext *context = _object->managedObjectContext();
+    const zv::PersistentStoreCoordinatorPtr coordinator = context->persistentStoreCoordinator();
+    coordinator->lock();
+    context->save(); // a failure keeps the name for the next save
+    coordinator->unlock();
+    Q_EMIT itemDidChange();
+}
+
+QImage ZVCrateSourceItem::image() const
+{
+    const bool isDefault
+        = !isCrateGone() && _object->valueForKey(QStringLiteral("default")).toBool();
+    return zvImageNamed(isDefault ? QStringLiteral("default_crate_16")
+                                  : QStringLiteral("crate_16"));
+}
+
+QString ZVCrateSourceItem::tooltip() const
+{
+    if (!isCrateGone() && _object->valueForKey(QStringLiteral("default")).toBool())
+        return tr("%1 (Default)").arg(name());
+    return {};
+}
+
+double ZVCrateSourceItem::statusValue() const
+{
+    if (statusType() != kStatusCount || isExpanded() || isCrateGone())
+        return 0.0;
+    return double(_object->countOfObjects(QStringLiteral("tracks"))
+                  + _object->countOfObjects(QStringLiteral("charts"))
+                  + _object->countOfObjects(QStringLiteral("releases")));
+}
+
+QMenu *ZVCrateSourceItem::contextMenu()
+{
+    delete _menu;
+    _menu = new QMenu;
+    ZVCrateController &controller = ZVCrateController::sharedInstance();
+    const bool allowed = controller.actionsAllowed();
+    const QVariant crate = QVariant::fromValue(_object);
+    using Command = void (ZVCrateController::*)(QObject *);
+    auto add = [this, &controller](const QString &title, Command command, const QVariant &data,
+                                   bool enabled) {
+        QAction *action = _menu->addAction(title);
+        action->setData(data);
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, &controller,
+                         [&controller, command, action] { (controller.*command)(action); });
+    };
+    const bool isDefault
+        = !isCrateGone() && _object->valueForKey(QStringLiteral("default")).toBool();
+    if (!isDefault) {
+        add(tr("Set as Default Crate"), &ZVCrateController::setCrateAsDefault, crate, allowed);
+        _menu->addSeparator();
+    }
+    add(tr("Sync with Trackmoor"), &ZVCrateController::syncCrate, crate, allowed);
+    add(tr("Export..."), &ZVCrateController::exportCrate, crate, allowed);
+    _menu->addSeparator();
+    add(tr("Delete"), &ZVCrateController::deleteCrate, crate,
+        allowed && ZVCrateUtils::countOfCrates() != 1);
+    _menu->addSeparator();
+    add(tr("Sort by Date Added"), &ZVCrateController::changeCrateSortOrder, kSortByDate, true);
+    add(tr("Sort by Name"), &ZVCrateController::changeCrateSortOrder, kSortByName, true);
+    return _menu;
+}

@@ -1,0 +1,249 @@
+#include "QFAccessor.h"
+
+#include "foundation/BundleInfo.h"
+#include "foundation/Crypto.h"
+#include "foundation/HttpClient.h"
+#include "foundation/HttpStatus.h"
+#include "foundation/Json.h"
+#include "foundation/Logging.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcCrateSharing, "zarvel.cratesharing")
+
+namespace {
+
+const QString kClassName = QStringLiteral("QFAccessor");
+
+// The clients' queue: made on first use, never destroyed (the last client may end on it).
+zv::OperationQueue &sharingQueue()
+{
+    static auto *queue = new zv::OperationQueue;
+    return *queue;
+}
+
+// Queued on the main thread's event loop from any thread, so that an answer never arrives
+// inside the call that started the request.
+void onMainThreadLater(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+zv::Error sharingError(qint64 code, const QString &description)
+{
+    return zv::Error::withDescription(QFErrorDomain, code, description);
+}
+
+} // namespace
+
+QFAccessorDelegate::~QFAccessorDelegate() = default;
+void QFAccessorDelegate::qfAccessorDidFinish(QFAccessor *, const QVariantMap &) {}
+void QFAccessorDelegate::qfAccessorDidFail(QFAccessor *, const zv::Error &) {}
+
+std::shared_ptr<QFAccessor> QFAccessor::create(QFAccessorDelegate *delegate)
+{
+    return std::shared_ptr<QFAccessor>(new QFAccessor(delegate));
+}
+
+QFAccessor::QFAccessor(QFAccessorDelegate *delegate)
+    : _delegate(delegate)
+    , _userAgent(QStringLiteral("%1/%2").arg(zv::BundleInfo::bundleName(),
+                                             zv::BundleInfo::shortVersionString()))
+{}
+
+QFAccessor::~QFAccessor() = default;
+
+bool QFAccessor::isValidKey(const QString &key)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A[0-9a-f]{40}\\z"));
+    return pattern.match(key).hasMatch();
+}
+
+QString QFAccessor::signatureForContent(const QByteArray &content, const QByteArray &key)
+{
+    return zv::base64String(zv::hmacSha256(key, zv::base64Encode(content)));
+}
+
+QByteArray QFAccessor::escapedArgument(const QString &text)
+{
+    return QUrl::toPercentEncoding(text);
+}
+
+bool QFAccessor::checkSetUp(QString *base, QString *key)
+{
+    zv::UserDefaults &defaults = zv::UserDefaults::standard();
+    QString url = defaults.stringForKey(QStringLiteral("crateSharingUrl"));
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    const QUrl parsed(url);
+    const bool urlOk
+        = parsed.isValid() && !parsed.host().isEmpty() && zv::HttpClient::isSupportedUrl(parsed);
+    if (!urlOk) {
+        dispatchError(sharingError(QFNotConfiguredError,
+                                   QObject::tr("Crate sharing is not set up: no service URL.")));
+        return false;
+    }
+    if (key) {
+        *key = defaults.stringForKey(QStringLiteral("crateSharingKey"));
+        if (!isValidKey(*key)) {
+            dispatchError(sharingError(
+                QFNotConfiguredError,
+                QObject::tr(
+                    "Crate sharing is not set up: the signing key is missing or invalid.")));
+            return false;
+        }
+    }
+    *base = url;
+    return true;
+}
+
+bool QFAccessor::checkIdentifier(const QString &identifier)
+{
+    // Escaping keeps any other text one path segment; these three would name another one.
+    if (identifier.isEmpty() || identifier == QLatin1String(".")
+        || identifier == QLatin1String("..")) {
+        dispatchError(sharingError(QFInvalidResponseError,
+                                   QObject::tr("The share identifier is not valid.")));
+        return false;
+    }
+    return true;
+}
+
+void QFAccessor::crateWithIdentifier(const QString &identifier)
+{
+    _operation = QStringLiteral("crateWithIdentifier:");
+    QString base;
+    if (!checkIdentifier(identifier) || !checkSetUp(&base))
+        return;
+    send({QByteArrayLiteral("GET"), base.toUtf8() + "/crates/" + escapedArgument(identifier),
+          QByteArray()});
+}
+
+void QFAccessor::shareCrate(const QVariantMap &document)
+{
+    _operation = QStringLiteral("shareCrate:");
+    post(document, QString());
+}
+
+void QFAccessor::updateCrate(const QVariantMap &document, const QString &identifier)
+{
+    _operation = QStringLiteral("updateCrate:withIdentifier:");
+    if (!checkIdentifier(identifier))
+        return;
+    post(document, identifier);
+}
+
+void QFAccessor::post(const QVariantMap &document, const QString &identifier)
+{
+    QString base;
+    QString key;
+    if (!checkSetUp(&base, &key))
+        return;
+    zv::Error error;
+    const QByteArray json = zv::writeJson(document, zv::JsonFormat::Compact, &error);
+    if (json.isNull()) {
+        dispatchError(error);
+        return;
+    }
+    Request request;
+    request.method = QByteArrayLiteral("POST");
+    request.url = base.toUtf8() + "/crates";
+    if (!identifier.isNull())
+        request.url += "/" + escapedArgument(identifier);
+    request.body = "crate=" + escapedArgument(QString::fromUtf8(json))
+                   + "&signature=" + escapedArgument(signatureForContent(json, key.toUtf8()));
+    if (!identifier.isNull())
+        qCInfo(lcCrateSharing).noquote()
+            << QStringLiteral("URL: %1").arg(QString::fromUtf8(request.url));
+    send(std::move(request));
+}
+
+void QFAccessor::send(Request request)
+{
+    _running = true;
+    std::shared_ptr<QFAccessor> self = shared_from_this();
+    sharingQueue().addOperation(
+        [self, request = std::move(request)] { self->processRequest(request); });
+}
+
+void QFAccessor::processRequest(const Request &request)
+{
+    zv::HttpRequest http(QUrl::fromEncoded(request.url, QUrl::StrictMode), request.method);
+    http.headers.set("Accept", "application/json");
+    http.headers.set("User-Agent", _userAgent.toUtf8());
+    if (request.method == "POST") {
+        http.headers.set("Content-type", "application/x-www-form-urlencoded");
+        http.body = request.body;
+    }
+    // A cancelled request still runs to its end (the service may act on it); only its answer
+    // is dropped.
+    const zv::HttpResponse response = zv::HttpClient::send(http);
+    _running = false;
+    if (response.isFailure()) {
+        ZV_LOG_CLASS(lcCrateSharing, kClassName, QStringLiteral("processRequest:"),
+                     response.error.localizedDescription());
+        dispatchError(response.error);
+        return;
+    }
+    if (response.statusCode != 200) {
+        const QString text = zv::localizedStringForStatusCode(response.statusCode);
+        ZV_LOG_CLASS(lcCrateSharing, kClassName, QStringLiteral("processRequest:"), text);
+        dispatchError(sharingError(response.statusCode, text));
+        return;
+    }
+    // A header field named "gzip" is not acted on: the transfer already undid any content
+    // coding, and compressing the body again would make every such answer unreadable.
+    zv::Error parseError;
+    const QVariant parsed = zv::readJson(response.body, &parseError);
+    if (parsed.metaType() != QMetaType::fromType<QVariantMap>()) {
+        ZV_LOG_CLASS(lcCrateSharing, kClassName, QStringLiteral("processRequest:"),
+                     parseError ? parseError.localizedDescription()
+                                : QStringLiteral("The answer is no JSON object."));
+        dispatchError(
+            sharingError(QFInvalidResponseError, QObject::tr("Invalid response received")));
+        return;
+    }
+    const QVariantMap object = parsed.toMap();
+    if (object.contains(QStringLiteral("error"))) {
+        const QVariant value = object.value(QStringLiteral("error"));
+        bool ok = false;
+        qint64 code = value.toLongLong(&ok);
+        if (!ok)
+            code = 0; // a code that is no number
+        dispatchError(sharingError(code, object.value(QStringLiteral("message")).toString()));
+        return;
+    }
+    dispatchResult(object);
+}
+
+void QFAccessor::dispatchError(const zv::Error &error)
+{
+    _running = false;
+    std::shared_ptr<QFAccessor> self = shared_from_this();
+    onMainThreadLater([self, error] {
+        if (self->_cancelled || !self->_delegate)
+            return;
+        self->_delegate->qfAccessorDidFail(self.get(), error);
+    });
+}
+
+void QFAccessor::dispatchResult(const QVariantMap &result)
+{
+    std::shared_ptr<QFAccessor> self = shared_from_this();
+    onMainThreadLater([self, result] {
+        if (self->_cancelled || !self->_delegate)
+            return;
+        self->_delegate->qfAccessorDidFinish(self.get(), result);
+    });
+}
+
+void QFAccessor::cancel()
+{
+    _cancelled = true;
+    _running = false;
+}

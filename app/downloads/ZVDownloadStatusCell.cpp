@@ -1,0 +1,163 @@
+#include "ZVDownloadStatusCell.h"
+
+#include "ImageNamed.h"
+#include "KitFonts.h"
+#include "ZVDownloader.h"
+#include "ZVTableView.h"
+
+#include "ZVDownload.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kMebibyte = 1048576.0;
+constexpr qreal kBarHeight = 12.0;
+constexpr int kBarSteps = 1000;
+
+QFont statusFont()
+{
+    return zvSystemFont(11.0, true);
+}
+
+QFont progressFont()
+{
+    return zvSystemFont(10.0);
+}
+
+} // namespace
+
+QString ZVDownloadStatusCell::progressString(double value, double maximum)
+{
+    const double percent = maximum > 0 ? value / maximum * 100.0 : 0.0;
+    return tr("%1 MB of %2 MB - %3% complete")
+        .arg(value / kMebibyte, 0, 'f', 2)
+        .arg(maximum / kMebibyte, 0, 'f', 2)
+        .arg(percent, 0, 'f', 0);
+}
+
+ZVDownloadStatusCell::Drawing ZVDownloadStatusCell::drawingFor(const ZVDownload &download)
+{
+    Drawing drawing;
+    switch (download.status()) {
+    case ZVDownloader::Ready:
+        drawing.imageName = QStringLiteral("status_green");
+        drawing.text = tr("Ready");
+        break;
+    case ZVDownloader::Pending:
+        drawing.imageName = QStringLiteral("status_orange");
+        drawing.text = tr("Pending");
+        break;
+    case ZVDownloader::Downloading: {
+        const ZVDownload::Progress progress
+            = download.progress().value_or(ZVDownload::Progress{0.0, 1.0, true});
+        if (progress.indeterminate) {
+            // No announced length: the bar runs without an end and no amount is claimed.
+            drawing.bar = true;
+            drawing.indeterminate = true;
+            break;
+        }
+        if (progress.value >= progress.maximum)
+            break; // full: nothing left to show
+        drawing.bar = true;
+        drawing.fraction = progress.maximum > 0 ? progress.value / progress.maximum : 0.0;
+        if (progress.value > 0)
+            drawing.progressText = progressString(progress.value, progress.maximum);
+        break;
+    }
+    case ZVDownloader::Failed:
+        drawing.imageName = QStringLiteral("status_red");
+        drawing.text = tr("Error: %1").arg(download.message());
+        break;
+    default:
+        break; // done, or restored from the local store: nothing
+    }
+    return drawing;
+}
+
+void ZVDownloadStatusCell::drawImage(QPainter *painter, const QString &name, const QRectF &frame)
+{
+    const QImage image = zvImageNamed(name);
+    if (image.isNull())
+        return;
+    const QSizeF size = image.deviceIndependentSize();
+    painter->drawImage(QRectF(frame.x() + 2.0,
+                              std::floor(frame.y() + (frame.height() - size.height()) * 0.5 + 1.0),
+                              size.width(), size.height()),
+                       image);
+}
+
+void ZVDownloadStatusCell::drawString(QPainter *painter, const QString &text, const QRectF &frame,
+                                      const QFont &font, const QColor &colour)
+{
+    const QFontMetricsF metrics(font);
+    const qreal height = std::ceil(metrics.height());
+    const QRectF rect(frame.x(), frame.y() + (frame.height() - height) * 0.5, frame.width(),
+                      height);
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(colour);
+    painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                      metrics.elidedText(text, Qt::ElideRight, rect.width()));
+    painter->restore();
+}
+
+void ZVDownloadStatusCell::drawProgress(QPainter *painter, const Drawing &drawing,
+                                        const QRectF &frame, const QStyleOptionViewItem &option)
+{
+    QStyleOptionProgressBar bar;
+    bar.rect = QRectF(frame.x(), frame.y() + ((frame.height() * 0.5) - kBarHeight) * 0.5 + 2.0,
+                      frame.width(), kBarHeight)
+                   .toRect();
+    bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+    bar.direction = option.direction;
+    bar.palette = option.palette;
+    bar.fontMetrics = option.fontMetrics;
+    bar.minimum = 0;
+    // An indeterminate bar has no range.
+    bar.maximum = drawing.indeterminate ? 0 : kBarSteps;
+    bar.progress = drawing.indeterminate ? 0 : int(std::lround(drawing.fraction * kBarSteps));
+    bar.textVisible = false;
+    QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ProgressBar, &bar, painter, option.widget);
+
+    if (drawing.progressText.isEmpty())
+        return;
+    const QFont font = progressFont();
+    const QFontMetricsF metrics(font);
+    const qreal height = std::ceil(metrics.height());
+    const QRectF rect(frame.x() + 2.0,
+                      frame.y() + frame.height() * 0.5 + ((frame.height() * 0.5) - height) * 0.5,
+                      frame.width() - 5.0, height);
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(Qt::white);
+    painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                      metrics.elidedText(drawing.progressText, Qt::ElideRight, rect.width()));
+    painter->restore();
+}
+
+void ZVDownloadStatusCell::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) const
+{
+    const auto download
+        = zv::archivableCast<ZVDownload>(index.data(ZVTableView::RowObjectRole));
+    if (!download)
+        return;
+    const Drawing drawing = drawingFor(*download);
+    const QRectF frame = option.rect;
+    if (drawing.bar) {
+        drawProgress(painter, drawing, frame, option);
+        return;
+    }
+    if (drawing.text.isEmpty())
+        return;
+    drawImage(painter, drawing.imageName, frame);
+    drawString(painter, drawing.text, frame.adjusted(20.0, 0, 0, 0), statusFont(), Qt::white);
+}

@@ -1,0 +1,369 @@
+#include "ZVPlaylistWindow.h"
+
+#include "ZVArtistRemixerCell.h"
+#include "ZVBuyButtonDelegate.h"
+#include "ZVCrateUtils.h"
+#include "ZVItemState.h"
+#include "ZVPlayerServices.h"
+#include "ZVPlaylist.h"
+#include "ZVPlaylistStateTransformer.h"
+#include "ZVPlaylistTableView.h"
+#include "ZVRelease.h"
+#include "ZVStandardTextCell.h"
+#include "ZVTrack.h"
+#include "ZVTrackNameCell.h"
+
+#include "objectstore/ManagedObjectContext.h"
+#include "ui/ArrayController.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace {
+
+// Posted by the of-interest controller when a watched artist, label or genre changes.
+const QString kOfInterestMatchCriteriaDidChange
+    = QStringLiteral("ZVOfInterestMatchCriteriaDidChange");
+
+constexpr int kRowHeight = 34;
+
+// The delete characters: forward delete and delete-character function keys, DEL, backspace.
+bool isDeleteKey(const QKeyEvent &event)
+{
+    switch (event.key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        return true;
+    default:
+        break;
+    }
+    const QString text = event.text();
+    return !text.isEmpty() && (text.at(0) == QChar(0x7F) || text.at(0) == QChar(0x08));
+}
+
+bool isReturnKey(const QKeyEvent &event)
+{
+    return event.key() == Qt::Key_Return
+           || (!event.text().isEmpty() && event.text().at(0) == QChar(0x0D));
+}
+
+} // namespace
+
+ZVPlaylistWindow::ZVPlaylistWindow(ZVPlaylist &playlist, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , _playlist(playlist)
+{
+    setObjectName(QStringLiteral("playlistWindow"));
+    setWindowTitle(tr("Playlist"));
+    resize(620, 360);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _tableView = new ZVPlaylistTableView(*this, this);
+    _tableView->setObjectName(QStringLiteral("playlistTableView"));
+    _tableView->setController(_playlist.controller());
+    layout->addWidget(_tableView);
+
+    _tableMenu = new QMenu(_tableView);
+    connect(_tableMenu->addAction(tr("Play")), &QAction::triggered, this, [this] { listen(); });
+    connect(_tableMenu->addAction(tr("Show Release")), &QAction::triggered, this, [this] {
+        // From the context menu the row is the selected one.
+        if (const ZVTrackPtr track = firstSelectedTrack())
+            ZVPlayerServices::openRelease(track->releaseInfo(), nullptr, true);
+    });
+    connect(_tableMenu->addAction(tr("Echofind This Track")), &QAction::triggered, this,
+            [this] { echofindThisTrack(); });
+    _ofInterestContextMenu = _tableMenu->addMenu(tr("Of Interest"));
+    _tableMenu->addSeparator();
+    connect(_tableMenu->addAction(tr("Remove")), &QAction::triggered, this,
+            [this] { _playlist.remove(this); });
+    connect(_tableMenu->addAction(tr("Remove All")), &QAction::triggered, this,
+            [this] { _playlist.removeAll(this); });
+    _tableView->setTableMenu(_tableMenu);
+
+    _buyMenu = new QMenu(_tableView);
+    setupPlaylistTableView();
+}
+
+ZVPlaylistWindow::~ZVPlaylistWindow()
+{
+    for (zv::ObserverToken token : std::as_const(_observers))
+        zv::NotificationCenter::defaultCenter().removeObserver(token);
+    for (const ZVImageLoaderPtr &loader : std::as_const(_artworkLoads))
+        if (loader)
+            loader->cancel();
+}
+
+void ZVPlaylistWindow::setupPlaylistTableView()
+{
+    ZVPlaylistTableView *table = _tableView;
+    table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    ZVTableColumn state(kStateColumn, {}, QStringLiteral("self"), ZVPlaylistStateTransformer::kName,
+                        new ZVStandardTextCell, 22, 22);
+    state.alignment = Qt::AlignCenter;
+    table->addColumn(state);
+    // The artwork speaks for itself: an empty title.
+    ZVTableColumn artwork(kArtworkColumn, QLatin1String(""), QStringLiteral("track.displayImage"),
+                          {}, new ZVStandardTextCell, 40, 40);
+    artwork.alignment = Qt::AlignCenter;
+    table->addColumn(artwork);
+    auto *name = new ZVTrackNameCell;
+    name->setAction([this](ZVTableView *) { showRelease(_tableView); });
+    table->addColumn(
+        {kTrackColumn, tr("Track Name / Mix Name"), QStringLiteral("track"), {}, name, 220});
+    table->addColumn({kArtistColumn,
+                      tr("Artist / Remixer"),
+                      QStringLiteral("track"),
+                      {},
+                      new ZVArtistRemixerCell,
+                      180});
+    auto *buy = new ZVBuyButtonDelegate;
+    buy->setAction([this](QAbstractItemView *, const QModelIndex &index) {
+        if (const ZVTrackPtr track = trackAtRow(index.row()))
+            ZVCrateUtils::addItemToDefaultCrate(track, false);
+    });
+    table->addColumn({kBuyColumn, tr("Buy"), QStringLiteral("track"),
+                      QStringLiteral("ZVPriceTransformer"), buy, 56, 40});
+    table->setHeaderImageNamed(QStringLiteral("played_header_16"), kStateColumn);
+
+    table->setPrefix(QStringLiteral("track"));
+    table->setTableDelegate(this);
+    table->setEventDelegate(this);
+    table->setHighlightItemsOfInterest(true);
+    table->setHighlightItemsInCrate(true);
+    table->setHighlightItemsPurchased(true);
+    table->setHighlightItemsRestricted(true);
+    table->viewport()->installEventFilter(this);
+
+    // The of-interest controller fills its menu, for the selected rows' tracks, as it opens.
+    connect(_ofInterestContextMenu, &QMenu::aboutToShow, this,
+            [this] { ZVPlayerServices::updateOfInterestMenu(_ofInterestContextMenu); });
+    connect(_buyMenu, &QMenu::aboutToShow, this, [this] { buyMenuNeedsUpdate(); });
+
+    auto &center = zv::NotificationCenter::defaultCenter();
+    _observers.append(center.addObserver(
+        zv::kManagedObjectContextObjectsDidChangeNotification, nullptr, this,
+        [this](const zv::Notification &notification) {
+            ZVItemStateSources *sources = ZVItemState::sources();
+            if (sources && sources->mainContext() && notification.object == sources->mainContext())
+                managedObjectContextDidChange(notification);
+        }));
+    _observers.append(center.addObserver(
+        kOfInterestMatchCriteriaDidChange, nullptr, this,
+        [this](const zv::Notification &) { ofInterestMatchCriteriaDidChange(); }));
+    connect(&_playlist, &ZVPlaylist::rowsDidChange, _tableView->viewport(),
+            qOverload<>(&QWidget::update));
+}
+
+// --- rows
+
+ZVTrackPtr ZVPlaylistWindow::trackAtRow(int row) const
+{
+    const QList<ZVPlaylistItemPtr> items = _playlist.items();
+    return row >= 0 && row < items.size() ? items.at(row)->track() : nullptr;
+}
+
+ZVTrackPtr ZVPlaylistWindow::firstSelectedTrack() const
+{
+    return trackAtRow(int(_playlist.controller()->selectionIndex()));
+}
+
+void ZVPlaylistWindow::scrollSelectionToVisible()
+{
+    const qsizetype row = _playlist.controller()->selectionIndex();
+    if (row >= 0)
+        _tableView->scrollTo(_tableView->model()->index(int(row), 0));
+}
+
+void ZVPlaylistWindow::redraw()
+{
+    ++_redrawCount;
+    _tableView->viewport()->update();
+}
+
+// --- actions
+
+void ZVPlaylistWindow::listen(QObject *)
+{
+    const qsizetype row = _playlist.controller()->selectionIndex();
+    const QList<ZVPlaylistItemPtr> items = _playlist.items();
+    if (row >= 0 && row < items.size())
+        _playlist.playItem(items.at(row));
+}
+
+void ZVPlaylistWindow::showRelease(QObject *)
+{
+    if (const ZVTrackPtr track = trackAtRow(_tableView->clickedRow()))
+        ZVPlayerServices::openRelease(track->releaseInfo(), nullptr, true);
+}
+
+void ZVPlaylistWindow::showLabel(QObject *)
+{
+    if (const ZVTrackPtr track = trackAtRow(_tableView->clickedRow()))
+        ZVPlayerServices::openLabel(track->label(), true);
+}
+
+void ZVPlaylistWindow::showInfo(QObject *)
+{
+    if (const ZVTrackPtr track = firstSelectedTrack())
+        ZVPlayerServices::openRelease(track->releaseInfo(), track, true);
+}
+
+void ZVPlaylistWindow::echofindThisTrack(QObject *)
+{
+    for (qsizetype row : _playlist.controller()->selectionIndexes())
+        if (const ZVTrackPtr track = trackAtRow(int(row)))
+            ZVPlayerServices::openEchofind(track, true);
+}
+
+void ZVPlaylistWindow::buyTrack(QObject *sender)
+{
+    if (auto *item = qobject_cast<QAction *>(sender)) {
+        const ZVTrackPtr track = trackAtRow(_buyMenuRow);
+        if (const zv::ManagedObjectPtr crate = ZVCrateUtils::crateOfMenuItem(item); track && crate)
+            ZVCrateUtils::addToCrate(crate, track);
+        return;
+    }
+    if (const ZVTrackPtr track = trackAtRow(_tableView->clickedRow()))
+        ZVCrateUtils::addItemToDefaultCrate(track, false);
+}
+
+void ZVPlaylistWindow::buyMenuNeedsUpdate()
+{
+    _buyMenu->clear();
+    const ZVTrackPtr track = trackAtRow(_buyMenuRow);
+    if (!track)
+        return;
+    const auto items = ZVCrateUtils::menuItemsForItem(track, _buyMenu,
+                                                      [this](QAction *item) { buyTrack(item); });
+    if (items)
+        _buyMenu->addActions(*items);
+}
+
+bool ZVPlaylistWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The buy button's pull-down: a context click on a row's buy cell opens its crate menu.
+    if (event->type() == QEvent::ContextMenu && watched == _tableView->viewport()) {
+        auto *context = static_cast<QContextMenuEvent *>(event);
+        const QModelIndex index = _tableView->indexAt(context->pos());
+        if (index.isValid() && _tableView->column(index.column()).identifier == kBuyColumn) {
+            if (tableCellIsEnabled(_tableView, kBuyColumn, index.row())) {
+                _buyMenuRow = index.row();
+                _buyMenu->popup(context->globalPos());
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- table delegate
+
+bool ZVPlaylistWindow::tableKeyDown(QKeyEvent *event, ZVTableView *)
+{
+    if (isDeleteKey(*event)) {
+        _playlist.remove(this);
+        return true;
+    }
+    if (isReturnKey(*event)) {
+        listen(this);
+        return true;
+    }
+    return false;
+}
+
+bool ZVPlaylistWindow::tableRemoveSelectedItems(ZVTableView *)
+{
+    _playlist.remove(this);
+    return true;
+}
+
+bool ZVPlaylistWindow::tableShowInfo(QObject *sender)
+{
+    showInfo(sender);
+    return true;
+}
+
+QString ZVPlaylistWindow::tableToolTip(ZVTableView *, const QString &columnIdentifier, int row)
+{
+    const QList<ZVPlaylistItemPtr> items = _playlist.items();
+    if (columnIdentifier != kStateColumn || row < 0 || row >= items.size())
+        return {};
+    switch (items.at(row)->state()) {
+    case ZVPlaylistItem::Played:
+        return tr("Played");
+    case ZVPlaylistItem::Playing:
+        return tr("Playing");
+    case ZVPlaylistItem::Pending:
+        return tr("Pending");
+    case ZVPlaylistItem::NotPlayed:
+        return tr("Not Played");
+    default:
+        return {};
+    }
+}
+
+bool ZVPlaylistWindow::tableCellIsEnabled(ZVTableView *, const QString &columnIdentifier, int row)
+{
+    if (columnIdentifier != kBuyColumn)
+        return true;
+    const ZVTrackPtr track = trackAtRow(row);
+    return track && ZVItemState::canPurchase(*track);
+}
+
+void ZVPlaylistWindow::tableWillDisplayCell(ZVTableView *, const QString &columnIdentifier, int row)
+{
+    if (columnIdentifier != kArtworkColumn)
+        return;
+    const ZVTrackPtr track = trackAtRow(row);
+    if (!track || !track->displayImage().isNull() || _artworkLoads.contains(track.get()))
+        return;
+    auto loader = ZVImageLoader::imageLoaderWithItem(track, QSizeF(kArtworkSize, kArtworkSize),
+                                                     QStringLiteral("release"), this);
+    _artworkLoads.insert(track.get(), loader);
+    loader->startLoad();
+}
+
+void ZVPlaylistWindow::imageLoader(ZVImageLoader *, const QImage &image, const ZVObjectPtr &item)
+{
+    if (!item || !_artworkLoads.contains(item.get()))
+        return;
+    if (!image.isNull())
+        item->setDisplayImage(image);
+    _tableView->viewport()->update();
+}
+
+// --- observed changes
+
+void ZVPlaylistWindow::managedObjectContextDidChange(const zv::Notification &notification)
+{
+    const QList<ZVPlaylistItemPtr> items = _playlist.items();
+    for (const QString &key : {zv::kInsertedObjectsKey, zv::kDeletedObjectsKey}) {
+        for (const QVariant &value : notification.userInfo.value(key).toList()) {
+            const auto entry = value.value<zv::ManagedObjectPtr>();
+            if (!entry || entry->entityName() != QLatin1String("TrackInCrate"))
+                continue;
+            const ZVObjectPtr object
+                = zvObjectFromVariant<ZVObject>(entry->valueForKey(QStringLiteral("object")));
+            if (!object)
+                continue;
+            for (const ZVPlaylistItemPtr &item : items) {
+                if (item->track() && item->track()->isEqual(object.get())) {
+                    redraw();
+                    return;
+                }
+            }
+        }
+    }
+}
+
+void ZVPlaylistWindow::ofInterestMatchCriteriaDidChange()
+{
+    for (const ZVPlaylistItemPtr &item : _playlist.items())
+        if (item->track())
+            ZVItemState::setRelevance(*item->track(), 0);
+    redraw();
+}

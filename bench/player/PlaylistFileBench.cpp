@@ -1,0 +1,180 @@
+// Saving and loading a "Playlist.data" of 1,000 rows, against Python's plistlib writing and
+// reading the same file in the same run (inside one Python process, so its start-up is not
+// counted).
+#include "ZVPerformer.h"
+#include "ZVPlayer.h"
+#include "ZVPlayerHistory.h"
+#include "ZVPlaylist.h"
+#include "ZVRelease.h"
+#include "ZVTrack.h"
+
+#include "support/BenchSummary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kRows = 1000;
+constexpr int kPythonRepetitions = 20;
+
+const char *const kPlistlibScript = R"(
+import json, plistlib, sys, time
+source, target, repetitions = sys.argv[1], sys.argv[2], int(sys.argv[3])
+data = plistlib.load(open(source, 'rb'))
+start = time.perf_counter()
+for _ in range(repetitions):
+    with open(target, 'wb') as f:
+        plistlib.dump(data, f, fmt=plistlib.FMT_BINARY)
+dump = (time.perf_counter() - start) / repetitions
+start = time.perf_counter()
+for _ in range(repetitions):
+    with open(source, 'rb') as f:
+        plistlib.load(f)
+load = (time.perf_counter() - start) / repetitions
+print(json.dumps({'dump': dump, 'load': load}))
+)";
+
+std::map<std::string, double> &secondsPerRun()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+ZVPerformerPtr performer(const QString &name, const QString &ref)
+{
+    auto p = std::make_shared<ZVPerformer>();
+    p->setName(name);
+    p->setRef(ref);
+    return p;
+}
+
+// A playlist of kRows tracks, each with its performers and release, in a folder of its own.
+struct Fixture
+{
+    QTemporaryDir dir;
+    ZVPlayerHistory history{dir.filePath(ZVPlayerHistory::kFileName)};
+    ZVPlayer player{[](const QUrl &, zv::Error *) { return std::unique_ptr<zv::Movie>(); },
+                    &history};
+    std::unique_ptr<ZVPlaylist> playlist;
+
+    Fixture()
+    {
+        playlist = std::make_unique<ZVPlaylist>(player, dir.filePath(ZVPlaylistFilename));
+        playlist->setMaxHistory(kRows);
+        for (int i = 0; i < kRows; ++i) {
+            auto release = std::make_shared<ZVRelease>();
+            release->setIdentifier(300000 + i / 10);
+            release->setName(QStringLiteral("Release %1").arg(i / 10));
+            auto track = std::make_shared<ZVTrack>();
+            track->setIdentifier(1000000 + i);
+            track->setName(QStringLiteral("Track number %1").arg(i));
+            track->setMixName(QStringLiteral("Extended Mix"));
+            track->setUrl(QStringLiteral("https://media.example/previews/%1.mp3").arg(i));
+            track->setPerformers(
+                {performer(QStringLiteral("Artist %1").arg(i % 37), QStringLiteral("Artist")),
+                 performer(QStringLiteral("Remixer %1").arg(i % 11), QStringLiteral("Remixer"))});
+            track->setReleaseInfo(release);
+            playlist->addTrack(track);
+        }
+        playlist->save();
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+template<class F>
+void timed(benchmark::State &state, const char *name, F &&body)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    secondsPerRun()[name] = total / double(state.iterations());
+}
+
+void BM_PlaylistSave(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    timed(state, "save", [&] { benchmark::DoNotOptimize(f.playlist->save()); });
+}
+
+void BM_PlaylistLoad(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    timed(state, "load", [&] { benchmark::DoNotOptimize(f.playlist->load()); });
+    if (f.playlist->items().size() != kRows)
+        state.SkipWithError("the playlist did not read its rows back");
+}
+
+void BM_Plistlib(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        QProcess python;
+        python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"), QString::fromUtf8(kPlistlibScript),
+                      f.playlist->filePath(), f.dir.filePath(QStringLiteral("plistlib.data")),
+                      QString::number(kPythonRepetitions)});
+        if (!python.waitForFinished(120000) || python.exitCode() != 0) {
+            state.SkipWithError("plistlib failed");
+            return;
+        }
+        const QJsonObject times = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        secondsPerRun()["plistlib dump"] = times.value(QStringLiteral("dump")).toDouble();
+        secondsPerRun()["plistlib load"] = times.value(QStringLiteral("load")).toDouble();
+    }
+}
+
+BENCHMARK(BM_PlaylistSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_PlaylistLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_Plistlib)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // The fixture's player refuses every track (it has no movies): not worth a line each.
+    QLoggingCategory::setFilterRules(QStringLiteral("zarvel.player=false"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const auto &seconds = secondsPerRun();
+    const auto ratio = [&](const char *ours, const char *peer, const char *name,
+                           const char *peerName) {
+        const auto a = seconds.find(ours);
+        const auto b = seconds.find(peer);
+        if (a == seconds.end() || b == seconds.end() || b->second <= 0)
+            return;
+        std::printf("%s: %.2f ms against %.2f ms\n", name, a->second * 1000, b->second * 1000);
+        recordBenchRatio(name, peerName, a->second / b->second, 1.0);
+    };
+    ratio("save", "plistlib dump", "save a 1,000-row Playlist.data",
+          "plistlib writing the same file");
+    ratio("load", "plistlib load", "load a 1,000-row Playlist.data",
+          "plistlib reading the same file");
+    return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+namespace zv {
+
+// Shows files in the desktop's file manager: the session bus's org.freedesktop.FileManager1
+// is asked to show and select them (ShowItems); where no file manager answers, the folder
+// of each file is opened instead. The call never waits on the bus.
+class FileManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const QString kServiceName;
+    static const QString kObjectPath;
+    static const QString kInterfaceName;
+
+    explicit FileManager(QObject *parent = nullptr);
+    explicit FileManager(const QDBusConnection &connection, QObject *parent = nullptr);
+
+    // Shows the files (absolute paths); nothing for none.
+    void showItems(const QStringList &paths);
+
+    // How a folder is opened when no file manager takes the files (by default the desktop's
+    // handler of the folder's URL).
+    static void setFolderOpener(std::function<void(const QUrl &folder)> opener);
+
+Q_SIGNALS:
+    // The files were handed over: to the file manager (true), or their folders were opened.
+    void finished(bool shownByFileManager);
+
+private:
+    void openFolders(const QStringList &paths);
+
+    QDBusConnection _connection;
+};
+
+} // namespace zv

@@ -1,0 +1,357 @@
+// The downloads section's screens through their real widgets on an X server of its own, with
+// the lists read from the sample store: the status cell, the source rows' badges and menu,
+// the status texts, showing a finished download, dragging and the file-manager entry, and
+// screenshots under screenshots/ for a person to look at.
+#include "DownloadTestSupport.h"
+
+#include "ZVAvailableDownloadsSourceItem.h"
+#include "ZVDownloadController.h"
+#include "ZVDownloadListScreen.h"
+#include "ZVDownloadStatusCell.h"
+#include "ZVDownloadedSourceItem.h"
+#include "ZVDownloader.h"
+#include "ZVPlayedTransformer.h"
+#include "ZVSearchBarController.h"
+#include "ZVTableView.h"
+#include "ZVView.h"
+
+#include "ZVTrack.h"
+#include "ui/ArrayController.h"
+#include "ui/ValueTransformer.h"
+
+#include "app/shell/ShellTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace zv::test;
+
+namespace {
+
+constexpr double kMiB = 1048576.0;
+
+ZVDownloadPtr downloadWith(int status, std::optional<ZVDownload::Progress> progress = {},
+                           const QString &message = {})
+{
+    auto download = std::make_shared<ZVDownload>();
+    download->setStatus(status);
+    download->setProgress(progress);
+    download->setMessage(message);
+    return download;
+}
+
+// The cell painted alone onto a dark row of 300 x 34: whether anything but the row's colour
+// was drawn in its upper half (the bar) and in its lower half (the amount).
+struct Painted
+{
+    bool upper = false;
+    bool lower = false;
+};
+
+Painted paintCell(const ZVDownloadPtr &download)
+{
+    ZVTableView table;
+    zv::ArrayController controller;
+    controller.setContent({zv::archivableVariant(download)});
+    table.setController(&controller);
+    table.addColumn({ZVDownloadListScreen::kStatusColumn, QStringLiteral("Status"),
+                     QStringLiteral("self"), {}, new ZVDownloadStatusCell, 300});
+    const QColor background(40, 40, 40);
+    QImage image(300, 34, QImage::Format_ARGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 300, 34);
+    option.widget = &table;
+    table.cellForColumn(0)->paint(&painter, option, table.model()->index(0, 0));
+    painter.end();
+    Painted painted;
+    for (int y = 0; y < 34; ++y)
+        for (int x = 0; x < 300; ++x)
+            if (image.pixelColor(x, y) != background) {
+                (y < 17 ? painted.upper : painted.lower) = true;
+            }
+    return painted;
+}
+
+TEST(DownloadStatusCellTest, DrawsEachStateAsTheListShowsIt)
+{
+    struct Case
+    {
+        const char *name;
+        ZVDownloadPtr download;
+        QString image;
+        QString text;
+        bool bar;
+        bool indeterminate;
+        QString progressText;
+    };
+    const QList<Case> cases{
+        {"ready", downloadWith(ZVDownloader::Ready), "status_green", "Ready", false, false, {}},
+        {"pending", downloadWith(ZVDownloader::Pending), "status_orange", "Pending", false,
+         false, {}},
+        {"bar at 0", downloadWith(ZVDownloader::Downloading, ZVDownload::Progress{0, 20 * kMiB}),
+         {}, {}, true, false, {}},
+        {"half", downloadWith(ZVDownloader::Downloading,
+                              ZVDownload::Progress{10 * kMiB, 20 * kMiB}),
+         {}, {}, true, false, "10.00 MB of 20.00 MB - 50% complete"},
+        {"full", downloadWith(ZVDownloader::Downloading,
+                              ZVDownload::Progress{20 * kMiB, 20 * kMiB}),
+         {}, {}, false, false, {}},
+        {"unknown length", downloadWith(ZVDownloader::Downloading,
+                                        ZVDownload::Progress{3 * kMiB, 1.0, true}),
+         {}, {}, true, true, {}},
+        {"done", downloadWith(ZVDownloader::Done), {}, {}, false, false, {}},
+        {"restored", downloadWith(0), {}, {}, false, false, {}},
+        {"error", downloadWith(ZVDownloader::Failed, {}, QStringLiteral("The disk is full")),
+         "status_red", "Error: The disk is full", false, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZVDownloadStatusCell::Drawing drawing = ZVDownloadStatusCell::drawingFor(*c.download);
+        EXPECT_EQ(drawing.imageName, c.image);
+        EXPECT_EQ(drawing.text, c.text);
+        EXPECT_EQ(drawing.bar, c.bar);
+        EXPECT_EQ(drawing.indeterminate, c.indeterminate);
+        EXPECT_EQ(drawing.progressText, c.progressText);
+        // What reaches the pixels: a bar in the upper half, its amount in the lower one, a
+        // dot and text across the middle, or nothing at all.
+        const Painted painted = paintCell(c.download);
+        const bool drawsSomething = c.bar || !c.text.isEmpty();
+        EXPECT_EQ(painted.upper, drawsSomething);
+        if (c.bar) {
+            EXPECT_EQ(painted.lower, !c.progressText.isEmpty());
+        }
+    }
+}
+
+class DownloadScreensTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        zv::ValueTransformer::setValueTransformer(std::make_shared<ZVPlayedTransformer>(),
+                                                  QStringLiteral("ZVPlayedTransformer"));
+        setUpStoreSession();
+        downloads = buy(sampleTrackIds(4).mid(0, 4), 20000);
+        ASSERT_EQ(downloads.size(), 4);
+        zv::UserDefaults::standard().setString(folder.path(),
+                                               ZVDownloader::kDownloadLocationKey);
+    }
+
+    // The controller's Available list read from the store to its end.
+    void readAvailable(ZVDownloadController &controller)
+    {
+        controller.fetchAvailableDownloads();
+        EXPECT_EQ(controller.availableItem()->statusType(), SourceItem::kStatusBusy);
+        ZV_WAIT_UNTIL(controller.availableItem()->statusType() == SourceItem::kStatusCount);
+    }
+
+    void show(QWidget &window, ZVController &screen, QSize size)
+    {
+        window.resize(size);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(screen.view());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void shoot(QWidget &window, const QString &name)
+    {
+        zv::test::spinEventLoop(std::chrono::milliseconds(300));
+        const QImage shot = window.grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        const QString screenshots = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
+                                    + QStringLiteral("/screenshots");
+        QDir().mkpath(screenshots);
+        EXPECT_TRUE(shot.save(screenshots + u'/' + name));
+    }
+
+    // A finished file for the download, in the test's folder.
+    QString finish(const ZVDownloadPtr &download)
+    {
+        const QString path = folder.filePath(QStringLiteral("%1.mp3").arg(download->identifier()));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("ID3");
+        download->setLocalFile(path);
+        download->setReceivedDate(QDateTime::currentDateTimeUtc());
+        return path;
+    }
+
+    QTemporaryDir folder;
+    QList<ZVDownloadPtr> downloads;
+};
+
+TEST_F(DownloadScreensTest, BadgesCountTheWholeListAndTheStatusTextCountsTheShownRows)
+{
+    ZVDownloadController controller(nullptr);
+    ZVDownloadListScreen &screen = *controller.availableScreen();
+    readAvailable(controller);
+    const int listed = int(controller.availableDownloads().size());
+    ASSERT_GE(listed, 4);
+    EXPECT_EQ(controller.availableItem()->statusValue(), listed);
+    EXPECT_EQ(screen.status(), QStringLiteral("%1 Available Downloads").arg(listed));
+
+    // Filtered to one row: the text says so, the badge still counts every download.
+    const qint64 kept = downloads.first()->identifier();
+    controller.availableDownloadsController()->setFilterPredicate([kept](const QVariant &row) {
+        return zv::archivableCast<ZVDownload>(row)->identifier() == kept;
+    });
+    EXPECT_EQ(screen.status(), QStringLiteral("1 Available Download"));
+    EXPECT_EQ(controller.availableItem()->statusValue(), listed);
+    controller.availableDownloadsController()->setFilterPredicate(
+        [](const QVariant &) { return false; });
+    EXPECT_EQ(screen.status(), QString());
+    EXPECT_EQ(controller.availableItem()->statusValue(), listed);
+
+    // While the list is read again the badge keeps its value.
+    controller.fetchAvailableDownloads();
+    EXPECT_EQ(controller.availableItem()->statusType(), SourceItem::kStatusBusy);
+    EXPECT_EQ(controller.availableItem()->statusValue(), listed);
+    ZV_WAIT_UNTIL(controller.availableItem()->statusType() == SourceItem::kStatusCount);
+
+    using List = ZVDownloadListScreen::List;
+    const struct
+    {
+        List list;
+        qsizetype count;
+        const char *text;
+    } texts[]{{List::ReDownload, 0, ""},
+              {List::ReDownload, 1, "1 Available Re-Download"},
+              {List::ReDownload, 3, "3 Available Re-Downloads"},
+              {List::Downloaded, 1, "1 Downloaded Track"},
+              {List::Downloaded, 2, "2 Downloaded Tracks"}};
+    for (const auto &t : texts)
+        EXPECT_EQ(ZVDownloadListScreen::statusText(t.list, t.count), QString::fromLatin1(t.text));
+}
+
+TEST_F(DownloadScreensTest, ResetItemReadsTheDownloadedListAgain)
+{
+    ZVDownloadController controller(nullptr);
+    auto &defaults = zv::UserDefaults::standard();
+    defaults.setObject(QDateTime::currentDateTimeUtc(),
+                       ZVDownloadController::kDownloadedLastCheckTimeKey);
+    QMenu *menu = controller.downloadedItem()->contextMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Reset Last Check Time"));
+    menu->actions().first()->trigger();
+    EXPECT_EQ(controller.downloadedItem()->statusType(), SourceItem::kStatusBusy);
+    ZV_WAIT_UNTIL(controller.downloadedItem()->statusType() == SourceItem::kStatusCount);
+    // Read to its end: the time is the new one.
+    EXPECT_TRUE(defaults.objectForKey(ZVDownloadController::kDownloadedLastCheckTimeKey)
+                    .toDateTime()
+                    .isValid());
+}
+
+TEST_F(DownloadScreensTest, AvailableScreenShowsEachState)
+{
+    QWidget window;
+    ZVDownloadController controller(nullptr);
+    ZVDownloadListScreen &screen = *controller.availableScreen();
+    readAvailable(controller);
+    // Only ours, in the order bought.
+    QVariantList rows;
+    for (const ZVDownloadPtr &download : downloads)
+        rows.append(zv::archivableVariant(download));
+    controller.availableDownloadsController()->setContent(rows);
+    downloads.at(1)->setStatus(ZVDownloader::Pending);
+    downloads.at(2)->setStatus(ZVDownloader::Downloading);
+    downloads.at(2)->setProgress(ZVDownload::Progress{7.5 * kMiB, 12 * kMiB});
+    downloads.at(3)->setStatus(ZVDownloader::Failed);
+    downloads.at(3)->setMessage(QStringLiteral("The server answered 500 Internal Server Error"));
+    Q_EMIT controller.listChanged(ZVDownloadController::List::Available);
+
+    // "All" is offered while one row is Ready or in Error; the selection's segment follows
+    // the selection, and is off after use until the selection changes.
+    zv::SegmentedControl *actions = screen.actionControl();
+    ASSERT_TRUE(actions);
+    EXPECT_TRUE(actions->isSegmentEnabled(1));
+    controller.availableDownloadsController()->setSelectionIndex(1); // Pending
+    EXPECT_FALSE(actions->isSegmentEnabled(0));
+    controller.availableDownloadsController()->setSelectionIndex(3); // Error
+    EXPECT_TRUE(actions->isSegmentEnabled(0));
+    EXPECT_EQ(screen.settingsButton()->height(), 19);
+    EXPECT_EQ(screen.settingsButton()->toolTip(), QStringLiteral("Show download settings"));
+
+    show(window, screen, {1100, 260});
+    controller.availableDownloadsController()->clearSelection();
+    shoot(window, QStringLiteral("downloads-available.png"));
+}
+
+TEST_F(DownloadScreensTest, DownloadedScreenFiltersSelectsDragsAndShowsFiles)
+{
+    TestAppController app;
+    QWidget window; // outlives the controller, as the main window does
+    ZVDownloadController controller(nullptr);
+    ZVDownloadListScreen &screen = *controller.downloadedScreen();
+    QVariantList rows;
+    for (const ZVDownloadPtr &download : downloads) {
+        finish(download);
+        rows.append(zv::archivableVariant(download));
+    }
+    controller.downloadedController()->setContent(rows);
+    show(window, screen, {1100, 260});
+    EXPECT_EQ(screen.status(), QStringLiteral("4 Downloaded Tracks"));
+
+    // A notice for a download no longer listed opens nothing; a listed one is filtered,
+    // selected and its row chosen in the source list.
+    controller.showDownloadedItemWithIdentifier(987654321);
+    EXPECT_TRUE(app.selected.isEmpty());
+    EXPECT_EQ(controller.downloadedController()->arrangedCount(), 4);
+    const ZVDownloadPtr wanted = downloads.at(2);
+    controller.showDownloadedItemWithIdentifier(wanted->identifier());
+    EXPECT_EQ(app.selected, QList<SourceItem *>{controller.downloadedItem().get()});
+    ASSERT_EQ(controller.downloadedController()->selectedObjects().size(), 1);
+    EXPECT_EQ(zv::archivableCast<ZVDownload>(
+                  controller.downloadedController()->selectedObjects().first()),
+              wanted);
+    controller.downloadedController()->setFilterPredicate(nullptr);
+
+    // Dragging: the files on disk as file URLs; with every file deleted nothing is written.
+    QMimeData data;
+    EXPECT_TRUE(screen.writeRows({0, 1}, &data));
+    EXPECT_EQ(data.urls().size(), 2);
+    for (const ZVDownloadPtr &download : downloads.mid(0, 2))
+        QFile::remove(download->localFile());
+    QMimeData none;
+    EXPECT_FALSE(screen.writeRows({0, 1}, &none));
+    EXPECT_TRUE(none.formats().isEmpty());
+
+    // "Show in File Manager" is off as soon as one selected file is missing.
+    QAction *show = nullptr;
+    for (QAction *action : screen.tableMenu()->actions())
+        if (action->data().toInt() == ZVDownloadListScreen::kShowInFileManagerTag)
+            show = action;
+    ASSERT_TRUE(show);
+    EXPECT_EQ(show->text(), QStringLiteral("Show in File Manager"));
+    controller.downloadedController()->setSelectionIndexes({0, 2});
+    screen.menuNeedsUpdate(screen.tableMenu());
+    EXPECT_FALSE(show->isEnabled());
+    controller.downloadedController()->setSelectionIndexes({2, 3});
+    screen.menuNeedsUpdate(screen.tableMenu());
+    EXPECT_TRUE(show->isEnabled());
+
+    // The filter bar, typed into.
+    screen.filter(nullptr);
+    ASSERT_TRUE(screen.searchBarController()->isShown());
+    const QString name = downloads.at(3)->track()->name();
+    screen.searchBarController()->searchField()->setText(name.left(name.size() - 1));
+    EXPECT_GE(controller.downloadedController()->arrangedCount(), 1);
+    controller.downloadedController()->clearSelection();
+    shoot(window, QStringLiteral("downloads-downloaded.png"));
+}
+
+} // namespace
