@@ -152,7 +152,7 @@ public:
     QList<SourceItemPtr> sourceListItems() const { return _sourceListItems; }
     SourceItemPtr trackmoorSourceItem() const { return _trackmoorSourceItem; }
     // The item of the one selected row, or none.
-    SourceItem *selectedSourceListItem() const;
+    SourceItem *selectedSourceListItem() const override;
     // Every item of the tree, depth first in display order.
     QList<SourceItemPtr> allSourceListItems() const;
     QWidget *currentView() const { return _currentView; }

@@ -3,8 +3,11 @@
 #include "ZVCatalogueGenreSourceItem.h"
 
 #include "AppControllerInterface.h"
+#include "SourceItem.h"
+#include "ZVAccessor.h"
 #include "ZVGenre.h"
-#include "foundation/UserDefaults.h"
+#include "ZVFormatting.h"
+#include "ZVSelectionBar.h"
 
 #include <QAction>
 
@@ -28,51 +31,8 @@ qsizetype positionOf(const QList<SourceItemPtr> &items, const SourceItem *item)
     return -1;
 }
 
-} // namespace
-
-ZVCatalogueController::ZVCatalogueController(const QString &title, QObject *parent)
-    : ZVPlaceholderController(title, parent)
-{}
-
-void ZVCatalogueController::showHiddenGenres(QObject *)
-{
-    zv::UserDefaults::standard().setBool(true, ZVCatalogueSourceItem::kShowHiddenGenresKey);
-}
-
-void ZVCatalogueController::hideHiddenGenres(QObject *)
-{
-    zv::UserDefaults::standard().setBool(false, ZVCatalogueSourceItem::kShowHiddenGenresKey);
-}
-
-void ZVCatalogueController::hideGenre(QObject *sender)
-{
-    const ZVCatalogueGenreSourceItem *genreItem = genreItemOfSender(sender);
-    if (!genreItem || !genreItem->genre())
-        return;
-    const SourceItemPtr ownItem = sourceItem();
-    const qsizetype position = ownItem ? positionOf(ownItem->children(), genreItem) : -1;
-
-    if (!setGenreHidden(sender, true) || ZVCatalogueSourceItem::showsHiddenGenres())
-        return;
-    // The row went away. A row that was not listed here held no selection to move.
-    AppControllerInterface *app = AppControllerInterface::shared();
-    if (!app || position < 0)
-        return;
-    const QList<SourceItemPtr> children = ownItem->children();
-    if (position < children.size())
-        app->selectSourceListItem(children.at(position).get());
-    else if (!children.isEmpty())
-        app->selectSourceListItem(children.last().get());
-    else
-        app->selectSourceListItem(ownItem.get());
-}
-
-void ZVCatalogueController::unhideGenre(QObject *sender)
-{
-    setGenreHidden(sender, false);
-}
-
-bool ZVCatalogueController::setGenreHidden(QObject *sender, bool hidden)
+// Stores the genre's hidden flag in the stored genres; false without a genre row or list.
+bool setGenreHidden(QObject *sender, bool hidden)
 {
     const ZVCatalogueGenreSourceItem *genreItem = genreItemOfSender(sender);
     if (!genreItem || !genreItem->genre())
@@ -91,25 +51,170 @@ bool ZVCatalogueController::setGenreHidden(QObject *sender, bool hidden)
     return true;
 }
 
+const QString kShowHiddenGenresAction = QStringLiteral("showHiddenGenres:");
+const QString kHideHiddenGenresAction = QStringLiteral("hideHiddenGenres:");
+const QString kHideGenreAction = QStringLiteral("hideGenre:");
+const QString kUnhideGenreAction = QStringLiteral("unhideGenre:");
+
+} // namespace
+
+ZVCatalogueController::ZVCatalogueController(QObject *parent)
+    : ZVSectionController(parent)
+{}
+
+ZVCatalogueController::~ZVCatalogueController()
+{
+    if (_sectionObserver)
+        zv::UserDefaults::standard().removeObserver(_sectionObserver);
+}
+
+void ZVCatalogueController::showHiddenGenres(QObject *)
+{
+    setShowsHiddenGenres(true);
+}
+
+void ZVCatalogueController::hideHiddenGenres(QObject *)
+{
+    setShowsHiddenGenres(false);
+}
+
+void ZVCatalogueController::hideGenre(QObject *sender)
+{
+    hideGenreOfSender(sourceItem(), sender);
+}
+
+void ZVCatalogueController::unhideGenre(QObject *sender)
+{
+    unhideGenreOfSender(sender);
+}
+
+void ZVCatalogueController::setShowsHiddenGenres(bool show)
+{
+    zv::UserDefaults::standard().setBool(show, ZVCatalogueSourceItem::kShowHiddenGenresKey);
+}
+
+void ZVCatalogueController::hideGenreOfSender(const std::shared_ptr<SourceItem> &ownItem,
+                                              QObject *sender)
+{
+    const ZVCatalogueGenreSourceItem *genreItem = genreItemOfSender(sender);
+    if (!genreItem || !genreItem->genre())
+        return;
+    const qsizetype position = ownItem ? positionOf(ownItem->children(), genreItem) : -1;
+    AppControllerInterface *app = AppControllerInterface::shared();
+    const bool wasSelected = app && app->selectedSourceListItem() == genreItem;
+
+    if (!setGenreHidden(sender, true) || ZVCatalogueSourceItem::showsHiddenGenres())
+        return;
+    // The row went away. Only a row that held the selection moves it.
+    if (!wasSelected || position < 0)
+        return;
+    const QList<SourceItemPtr> children = ownItem->children();
+    if (position < children.size())
+        app->selectSourceListItem(children.at(position).get());
+    else if (!children.isEmpty())
+        app->selectSourceListItem(children.last().get());
+    else
+        app->selectSourceListItem(ownItem.get());
+}
+
+void ZVCatalogueController::unhideGenreOfSender(QObject *sender)
+{
+    setGenreHidden(sender, false);
+}
+
+ZVGenrePtr ZVCatalogueController::genre() const
+{
+    const auto *row = dynamic_cast<const ZVCatalogueGenreSourceItem *>(sourceItem().get());
+    return row ? row->genre() : nullptr;
+}
+
+void ZVCatalogueController::setSourceStatusType(int type)
+{
+    if (const std::shared_ptr<SourceItem> row = sourceItem())
+        row->setStatusType(type);
+}
+
+void ZVCatalogueController::requestDidFail(ZVAccessor *, const zv::Error &error, const QString &)
+{
+    setSourceStatusType(SourceItem::kStatusCount);
+    presentError(error);
+}
+
+bool ZVCatalogueController::allFinished(std::initializer_list<const ZVAccessor *> accessors)
+{
+    for (const ZVAccessor *accessor : accessors) {
+        if (accessor && !accessor->isFinished() && !accessor->isCancelled())
+            return false;
+    }
+    return true;
+}
+
+bool ZVCatalogueController::datesForRange(qint64 range, const QDateTime &now, QDateTime *start,
+                                          QDateTime *end)
+{
+    switch (range) {
+    case JustIn:
+        *start = ZVDates::startOfYesterday(now);
+        *end = ZVDates::startOfToday(now);
+        return true;
+    case ThisWeek:
+        *start = ZVDates::startOfThisWeek(now);
+        *end = ZVDates::startOfToday(now);
+        return true;
+    case ThisMonth:
+        *start = ZVDates::startOfThisMonth(now);
+        *end = ZVDates::startOfToday(now);
+        return true;
+    case LastMonth:
+        *start = ZVDates::startOfLastMonth(now);
+        *end = ZVDates::endOfLastMonth(now);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ZVCatalogueController::bindSelectedSectionToDefault(const QString &key)
+{
+    ZVSelectionBar *bar = selectionBar();
+    if (!bar || !_sectionDefaultKey.isEmpty())
+        return;
+    _sectionDefaultKey = key;
+    zv::UserDefaults &defaults = zv::UserDefaults::standard();
+    // The bar tells its owners before it sends the section action.
+    connect(bar, &ZVSelectionBar::sectionChanged, this, [key](int tag) {
+        if (tag >= 0 && zv::UserDefaults::standard().integerForKey(key) != tag)
+            zv::UserDefaults::standard().setInteger(tag, key);
+    });
+    const auto follow = [bar](const QVariant &value) {
+        bool ok = false;
+        const int tag = value.toInt(&ok);
+        if (ok && bar->selectedSectionTag() != tag)
+            bar->sectionControl()->selectSegmentWithTag(tag);
+    };
+    _sectionObserver = defaults.addObserver(
+        key, [follow](const QString &, const QVariant &value) { follow(value); }, this);
+    follow(defaults.objectForKey(key));
+}
+
 bool ZVCatalogueController::respondsToAction(const QString &action) const
 {
-    static const QStringList actions{QStringLiteral("showHiddenGenres:"),
-                                     QStringLiteral("hideHiddenGenres:"),
-                                     QStringLiteral("hideGenre:"), QStringLiteral("unhideGenre:")};
-    return actions.contains(action) || ZVPlaceholderController::respondsToAction(action);
+    return action == kShowHiddenGenresAction || action == kHideHiddenGenresAction
+           || action == kHideGenreAction || action == kUnhideGenreAction
+           || ZVSectionController::respondsToAction(action);
 }
 
 bool ZVCatalogueController::performAction(const QString &action, QObject *sender)
 {
-    if (action == QLatin1String("showHiddenGenres:"))
+    if (action == kShowHiddenGenresAction)
         showHiddenGenres(sender);
-    else if (action == QLatin1String("hideHiddenGenres:"))
+    else if (action == kHideHiddenGenresAction)
         hideHiddenGenres(sender);
-    else if (action == QLatin1String("hideGenre:"))
+    else if (action == kHideGenreAction)
         hideGenre(sender);
-    else if (action == QLatin1String("unhideGenre:"))
+    else if (action == kUnhideGenreAction)
         unhideGenre(sender);
     else
-        return ZVPlaceholderController::performAction(action, sender);
+        return ZVSectionController::performAction(action, sender);
     return true;
 }

@@ -1,8 +1,31 @@
 #include "ZVSearchController.h"
 
+#include "ZVArtistController.h"
 #include "ZVBrowserController.h"
+#include "ZVChartDetailController.h"
+#include "ZVLabelPage.h"
+#include "ZVReleaseDetailController.h"
 
-#include <QImage>
+#include "AppControllerInterface.h"
+#include "ImageNamed.h"
+#include "ZVChart.h"
+#include "ZVLabel.h"
+#include "ZVPerformer.h"
+#include "ZVRelease.h"
+#include "ZVSearchAccessor.h"
+#include "ZVSelectionBar.h"
+#include "ZVSplitView.h"
+#include "ZVStandardTextCell.h"
+#include "ZVTableView.h"
+#include "ZVTrack.h"
+#include "ZVView.h"
+#include "ui/ArrayController.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -12,30 +35,422 @@ QList<ZVSearchController::Search> &searches()
     return list;
 }
 
+const QString kOpenInSeperateTab = QStringLiteral("openInSeperateTab:");
+const QString kSectionSelected = QStringLiteral("sectionSelected:");
+
+// Whether the text is in the value (case folded); a missing value matches nothing.
+bool containsText(const QVariant &value, const QString &text)
+{
+    return value.isValid() && value.toString().contains(text, Qt::CaseInsensitive);
+}
+
 } // namespace
 
 ZVSearchController::ZVSearchController(QObject *parent)
-    : ZVPlaceholderController(QString(), parent)
-{}
+    : ZVController(parent)
+{
+    auto *view = new ZVView;
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _selectionBar = new ZVSelectionBar;
+    // The bar has no size of its own in a layout: it is as tall as its background.
+    _selectionBar->setFixedHeight(ZVSelectionBar::backgroundImage().isNull()
+                                      ? 26
+                                      : ZVSelectionBar::backgroundImage().height());
+    _filterField = new QLineEdit;
+    _filterField->setPlaceholderText(tr("Filter"));
+    _filterField->setClearButtonEnabled(true);
+    _filterField->setFixedWidth(160);
+    connect(_filterField, &QLineEdit::textChanged, this, [this] { doFilter(_filterField); });
+    _selectionBar->setRightAccessoryView(_filterField);
+    column->addWidget(_selectionBar);
+
+    _splitView = new ZVSplitView(Qt::Horizontal);
+    auto *results = new QWidget;
+    auto *resultsColumn = new QVBoxLayout(results);
+    resultsColumn->setContentsMargins(0, 0, 0, 0);
+    resultsColumn->setSpacing(0);
+    _resultsController = new zv::ArrayController(this);
+    _resultsTableView = new ZVTableView;
+    _resultsTableView->setController(_resultsController);
+    _resultsTableView->addColumn({QStringLiteral("Type"), tr("Type"), QStringLiteral("type"), {},
+                                  new ZVStandardTextCell, 60});
+    _resultsTableView->addColumn({QStringLiteral("Name"), tr("Name"), QStringLiteral("name"), {},
+                                  new ZVStandardTextCell, 180});
+    resultsColumn->addWidget(_resultsTableView, 1);
+    _summaryLabel = new QLabel;
+    _summaryLabel->setContentsMargins(6, 3, 6, 3);
+    connect(this, &ZVSearchController::searchSummaryChanged, _summaryLabel, &QLabel::setText);
+    resultsColumn->addWidget(_summaryLabel);
+    _splitView->addWidget(results);
+    _contentView = new QWidget;
+    auto *content = new QVBoxLayout(_contentView);
+    content->setContentsMargins(0, 0, 0, 0);
+    _splitView->addWidget(_contentView);
+    _splitView->setStretchFactor(0, 0);
+    _splitView->setStretchFactor(1, 1);
+    column->addWidget(_splitView, 1);
+
+    _tableMenu = new QMenu(_resultsTableView);
+    QAction *open = _tableMenu->addAction(tr("Open in Separate Tab"));
+    connect(open, &QAction::triggered, this, [this, open] { openInSeperateTab(open); });
+    _resultsTableView->setTableMenu(_tableMenu);
+    setView(view);
+    awakeFromNib();
+}
+
+ZVSearchController::~ZVSearchController()
+{
+    if (_searchAccessor)
+        _searchAccessor->cancel();
+    // The shown detail view belongs to its page, which goes after this page's view.
+    if (_currentView)
+        _currentView->setParent(nullptr);
+}
+
+void ZVSearchController::awakeFromNib()
+{
+    // The base wake-up is not run: no centred spinner, no theme following.
+    _resultsController->setContent(_resultsArray);
+    _resultsController->setSortDescriptors({{QStringLiteral("type"), true}});
+
+    _releaseController = new ZVReleaseDetailController(this);
+    _chartController = new ZVChartDetailController(this);
+    _labelController = ZVLabelPage::make(this);
+    _labelController->setAutomaticallyMakeViewActive(false);
+    // The pages' views join the detail area when first shown; the artist page is made when
+    // an artist is first shown.
+    for (ZVController *page : std::initializer_list<ZVController *>{
+             _releaseController, _chartController, _labelController})
+        page->view()->hide();
+
+    _selectionBar->setSectionTarget(this);
+    _selectionBar->setSectionAction(kSectionSelected);
+    updateSections();
+    _splitView->setSizes({250, 550});
+    connect(_resultsController, &zv::ArrayController::selectionIndexesChanged, this,
+            [this] { tableViewSelectionDidChange(); });
+}
+
+void ZVSearchController::setSearchSummary(const QString &summary)
+{
+    if (summary == _searchSummary)
+        return;
+    _searchSummary = summary;
+    Q_EMIT searchSummaryChanged(_searchSummary);
+}
 
 void ZVSearchController::searchForAllMatching(const QString &query)
 {
-    _type = 0;
-    _query = query;
-    searches().append({0, query});
+    cancel();
+    startSearch(0, query);
     setRepresentedObject(query);
-    // The results come with the store pages; the page shows the text for now.
-    setTitle(tr("Search: %1").arg(query));
 }
 
 void ZVSearchController::searchType(int type, const QString &query)
 {
-    _type = type;
-    _query = query;
-    searches().append({type, query});
+    cancel();
     setRepresentedObject(query);
-    setTitle(tr("Search: %1").arg(query));
-    ZVBrowserController::sharedInstance().showViewFromController(this, query, QImage(), true);
+    ZVBrowserController::sharedInstance().showViewFromController(
+        this, QStringLiteral("%1").arg(query), zvImageNamed(QStringLiteral("browser_search")),
+        true);
+    startSearch(type, query);
+}
+
+void ZVSearchController::startSearch(int type, const QString &query)
+{
+    searches().append({type, query});
+    _searchAccessor = std::make_shared<ZVSearchAccessor>(this, true, true);
+    _searchAccessor->setUseCache(false);
+    _searchAccessor->setResultLimit(kResultLimit);
+    switch (type) {
+    case 0:
+        _searchAccessor->searchFor(query);
+        break;
+    case 1:
+        _searchAccessor->searchForReleasesMatching(query);
+        break;
+    case 2:
+        _searchAccessor->searchForTracksMatching(query);
+        break;
+    case 3:
+        _searchAccessor->searchForChartsMatching(query);
+        break;
+    case 4:
+        _searchAccessor->searchForArtistsMatching(query);
+        break;
+    case 5:
+        _searchAccessor->searchForLabelsMatching(query);
+        break;
+    default:
+        // No such kind: nothing is asked, and the page is not busy.
+        _searchAccessor.reset();
+        return;
+    }
+    _searchLimitReached = false;
+    _searchFinished = false;
+    if (ZVControllerDelegate *target = delegate())
+        target->controllerDidStartTask(this);
+}
+
+void ZVSearchController::cancel()
+{
+    const bool wasSearching = !_searchFinished;
+    if (_searchAccessor)
+        _searchAccessor->cancel();
+    _searchFinished = true;
+    changeCurrentViewToView(nullptr);
+    _selectedObject.reset();
+    clearResults();
+    if (wasSearching) {
+        if (ZVControllerDelegate *target = delegate())
+            target->controllerDidFinishTask(this);
+    }
+}
+
+void ZVSearchController::clearResults()
+{
+    _resultsArray.clear();
+    _resultsController->setContent(_resultsArray);
+    updateSections();
+    setSearchSummary(QString());
+}
+
+int ZVSearchController::selectedSectionTag() const
+{
+    return _selectionBar->selectedSectionTag();
+}
+
+void ZVSearchController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                                          const QString &)
+{
+    // Only the current search is heard; a cancelled one delivers nothing anyway.
+    if (!_searchAccessor || accessor != _searchAccessor.get())
+        return;
+    const bool hadRows = _resultsController->arrangedCount() > 0;
+    if (!accessor->moreResults())
+        _searchFinished = true;
+    _resultsArray.append(result.toList());
+    if (accessor->resultLimitReached()) {
+        _searchFinished = true;
+        _searchLimitReached = true;
+    }
+    _resultsController->setContent(_resultsArray);
+    updateSections();
+    if (_searchFinished) {
+        if (ZVControllerDelegate *target = delegate())
+            target->controllerDidFinishTask(this);
+    }
+    const int count = int(_resultsArray.size());
+    if (count == 1)
+        setSearchSummary(QStringLiteral("1 Result"));
+    else if (_searchLimitReached)
+        setSearchSummary(tr("%1 Results (Limit Reached)").arg(count));
+    else
+        setSearchSummary(tr("%1 Results").arg(count));
+
+    if (_resultsController->selectionIndexes().isEmpty()
+        && _resultsController->arrangedCount() > 0) {
+        _resultsController->setSelectionIndex(0);
+        // The first rows take the focus; later pages leave it where the user put it.
+        if (!hadRows && !_filterField->hasFocus())
+            _resultsTableView->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ZVSearchController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                                        const QString &)
+{
+    if (accessor == _searchAccessor.get())
+        _searchFinished = true;
+    presentError(error);
+    if (_searchFinished) {
+        if (ZVControllerDelegate *target = delegate())
+            target->controllerDidFinishTask(this);
+    }
+}
+
+void ZVSearchController::updateSections()
+{
+    struct Kind
+    {
+        const char *className;
+        int tag;
+    };
+    static const Kind kinds[] = {{"ZVPerformer", ArtistSection}, {"ZVLabel", LabelSection},
+                                 {"ZVChart", ChartSection},      {"ZVRelease", ReleaseSection},
+                                 {"ZVTrack", TrackSection}};
+    QStringList titles{tr("All")};
+    QList<int> tags{AllSection};
+    for (const QVariant &entry : std::as_const(_resultsArray)) {
+        const ZVObjectPtr object = zvObjectFromVariant<ZVObject>(entry);
+        if (!object)
+            continue;
+        for (const Kind &kind : kinds) {
+            if (tags.contains(kind.tag))
+                continue;
+            const bool isKind
+                = (kind.tag == ArtistSection && std::dynamic_pointer_cast<ZVPerformer>(object))
+                  || (kind.tag == LabelSection && std::dynamic_pointer_cast<ZVLabel>(object))
+                  || (kind.tag == ChartSection && std::dynamic_pointer_cast<ZVChart>(object))
+                  || (kind.tag == ReleaseSection && std::dynamic_pointer_cast<ZVRelease>(object))
+                  || (kind.tag == TrackSection && std::dynamic_pointer_cast<ZVTrack>(object));
+            if (isKind) {
+                // Kind sections are titled with the model's own type word.
+                titles.append(object->type());
+                tags.append(kind.tag);
+                break;
+            }
+        }
+    }
+    _selectionBar->setSectionTitles(titles, tags);
+}
+
+void ZVSearchController::doFilter(QObject *)
+{
+    applyFilter();
+}
+
+void ZVSearchController::sectionSelected(QObject *)
+{
+    applyFilter();
+}
+
+void ZVSearchController::applyFilter()
+{
+    const int tag = selectedSectionTag();
+    const QString text = _filterField->text();
+    if ((tag == AllSection || tag < 0) && text.isEmpty()) {
+        _resultsController->setFilterPredicate(nullptr);
+        return;
+    }
+    zv::ArrayController *rows = _resultsController;
+    // The text is only ever compared as a value: nothing in it is read as syntax.
+    _resultsController->setFilterPredicate([tag, text, rows](const QVariant &row) {
+        const ZVObjectPtr object = zvObjectFromVariant<ZVObject>(row);
+        if (!object)
+            return false;
+        switch (tag) {
+        case ArtistSection:
+            if (!std::dynamic_pointer_cast<ZVPerformer>(object))
+                return false;
+            break;
+        case LabelSection:
+            if (!std::dynamic_pointer_cast<ZVLabel>(object))
+                return false;
+            break;
+        case ChartSection:
+            if (!std::dynamic_pointer_cast<ZVChart>(object))
+                return false;
+            break;
+        case ReleaseSection:
+            if (!std::dynamic_pointer_cast<ZVRelease>(object))
+                return false;
+            break;
+        case TrackSection:
+            if (!std::dynamic_pointer_cast<ZVTrack>(object))
+                return false;
+            break;
+        default:
+            break;
+        }
+        if (text.isEmpty())
+            return true;
+        for (const char *keyPath : {"name", "mixName", "label.name", "genre.name"}) {
+            if (containsText(rows->valueForKeyPath(row, QString::fromLatin1(keyPath)), text))
+                return true;
+        }
+        const QVariant performers = rows->valueForKeyPath(row, QStringLiteral("performers"));
+        for (const QVariant &performer : performers.toList()) {
+            if (containsText(rows->valueForKeyPath(performer, QStringLiteral("name")), text))
+                return true;
+        }
+        return false;
+    });
+}
+
+void ZVSearchController::tableViewSelectionDidChange()
+{
+    const QVariantList selected = _resultsController->selectedObjects();
+    const ZVObjectPtr object
+        = selected.isEmpty() ? nullptr : zvObjectFromVariant<ZVObject>(selected.first());
+    if (!object || object == _selectedObject)
+        return;
+    _selectedObject = object;
+    ZVController *page = nullptr;
+    bool pageStatus = false;
+    if (auto release = std::dynamic_pointer_cast<ZVRelease>(object)) {
+        _releaseController->setReleaseInfo(release);
+        page = _releaseController;
+    } else if (auto track = std::dynamic_pointer_cast<ZVTrack>(object)) {
+        _releaseController->setReleaseInfo(track->releaseInfo());
+        _releaseController->selectTrack(track, false);
+        page = _releaseController;
+    } else if (auto chart = std::dynamic_pointer_cast<ZVChart>(object)) {
+        _chartController->setChart(chart);
+        page = _chartController;
+    } else if (auto performer = std::dynamic_pointer_cast<ZVPerformer>(object)) {
+        // Made when first needed: it hosts a web view.
+        if (!_artistController) {
+            _artistController = new ZVArtistController(this);
+            _artistController->setAutomaticallyMakeViewActive(false);
+            _artistController->view()->hide();
+        }
+        _artistController->setPerformer(performer);
+        page = _artistController;
+        pageStatus = true;
+    } else if (auto label = std::dynamic_pointer_cast<ZVLabel>(object)) {
+        _labelController->setLabel(label);
+        page = _labelController;
+        pageStatus = true;
+    }
+    if (!page)
+        return;
+    // The view first, since a view moved in binds the bottom bar to its own page.
+    changeCurrentViewToView(page->view());
+    if (AppControllerInterface *app = AppControllerInterface::shared()) {
+        if (pageStatus)
+            app->bindSummaryLabelToObject(page, QStringLiteral("status"));
+        else
+            app->unbindSummaryLabel();
+        app->setBottomRightAccessoryView(page->accessoryView());
+    }
+}
+
+void ZVSearchController::changeCurrentViewToView(QWidget *newView)
+{
+    if (newView == _currentView)
+        return;
+    if (_currentView) {
+        _contentView->layout()->removeWidget(_currentView);
+        _currentView->hide();
+        _currentView->setParent(nullptr);
+    }
+    _currentView = newView;
+    if (!newView)
+        return;
+    newView->setParent(_contentView);
+    _contentView->layout()->addWidget(newView);
+    newView->setGeometry(_contentView->rect());
+    newView->show();
+}
+
+QWidget *ZVSearchController::accessoryView() const
+{
+    if (std::dynamic_pointer_cast<ZVPerformer>(_selectedObject) && _artistController)
+        return _artistController->accessoryView();
+    if (std::dynamic_pointer_cast<ZVLabel>(_selectedObject))
+        return _labelController->accessoryView();
+    return nullptr;
+}
+
+void ZVSearchController::openInSeperateTab(QObject *)
+{
+    for (const QVariant &row : _resultsController->selectedObjects()) {
+        if (const ZVObjectPtr object = zvObjectFromVariant<ZVObject>(row))
+            ZVBrowserController::sharedInstance().showObject(object, true);
+    }
 }
 
 QList<ZVSearchController::Search> ZVSearchController::recentSearches()
@@ -46,4 +461,21 @@ QList<ZVSearchController::Search> ZVSearchController::recentSearches()
 void ZVSearchController::clearRecentSearches()
 {
     searches().clear();
+}
+
+bool ZVSearchController::respondsToAction(const QString &action) const
+{
+    return action == kOpenInSeperateTab || action == kSectionSelected
+           || ZVController::respondsToAction(action);
+}
+
+bool ZVSearchController::performAction(const QString &action, QObject *sender)
+{
+    if (action == kOpenInSeperateTab)
+        openInSeperateTab(sender);
+    else if (action == kSectionSelected)
+        sectionSelected(sender);
+    else
+        return ZVController::performAction(action, sender);
+    return true;
 }

@@ -1,29 +1,110 @@
 #pragma once
 
-#include "ZVPlaceholderController.h"
+#include "ZVController.h"
 
+#include "ZVAccessorDelegate.h"
+#include "ZVModelTypes.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 
-// The store search page (a stand-in until the store pages are built): a search opens a
-// browser tab of its own titled with the text, and remembers what it searched for. The
-// browser takes the page over when it shows it.
-class ZVSearchController : public ZVPlaceholderController
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class ZVArtistController;
+class ZVChartDetailController;
+#include "ZVLabelPage.h"
+class ZVReleaseDetailController;
+class ZVSearchAccessor;
+class ZVSelectionBar;
+class ZVSplitView;
+class ZVTableView;
+class ZVView;
+
+namespace zv {
+class ArrayController;
+}
+
+// The page of a store search, shown in a browser tab: one search of the catalogue whose
+// result pages are collected up to 200 results, listed sorted by kind (arrival order kept
+// within a kind), narrowed locally by kind (section bar) and by text (filter field), with
+// the selected result's details beside the list: a release (or a track's release, the track
+// selected) or a chart in the detail panes, an artist or a label in an embedded page. The
+// represented object is the query text; the browser finds search tabs by it. Main thread
+// only.
+class ZVSearchController : public ZVController, public ZVAccessorDelegate
 {
     Q_OBJECT
+    Q_PROPERTY(QString searchSummary READ searchSummary WRITE setSearchSummary NOTIFY
+                   searchSummaryChanged)
 
 public:
-    explicit ZVSearchController(QObject *parent = nullptr);
+    static constexpr int kResultLimit = 200;
+    // Section tags: "All", then one per kind.
+    enum Section {
+        AllSection = 1001,
+        ArtistSection = 1002,
+        LabelSection = 1003,
+        ChartSection = 1004,
+        ReleaseSection = 1005,
+        TrackSection = 1006
+    };
 
-    // type: 0 every kind, 1 releases, 2 tracks, 3 charts, 4 artists, 5 labels. The page
-    // opens its tab in the browser and brings it to the front.
+    explicit ZVSearchController(QObject *parent = nullptr);
+    ~ZVSearchController() override;
+
+    // Searches every kind for the text (the previous search and its results go).
+    void searchForAllMatching(const QString &query);
+    // type: 0 every kind, 1 releases, 2 tracks, 3 charts, 4 artists, 5 labels; any other
+    // value sends nothing. The page opens a browser tab of its own first.
     void searchType(int type, const QString &query);
 
-    // Searches every kind for the text in the browser's search tab (which the browser
-    // opens); the text is the page's represented object.
-    void searchForAllMatching(const QString &query);
+    // Ends the search and empties the page.
+    void cancel() override;
+    bool isSearching() const { return !_searchFinished; }
+    bool searchFinished() const { return _searchFinished; }
+    bool searchLimitReached() const { return _searchLimitReached; }
+    QString searchSummary() const { return _searchSummary; }
+    void setSearchSummary(const QString &summary);
 
-    int searchKind() const { return _type; }
-    QString query() const { return _query; }
+    void doFilter(QObject *sender);
+    void sectionSelected(QObject *sender);
+    // The kind of the selected section and the filter field's text, as the array
+    // controller's filter; none when neither narrows anything.
+    void applyFilter();
+    void updateSections();
+    void tableViewSelectionDidChange();
+    // Opens every selected result in a browser tab of its own.
+    void openInSeperateTab(QObject *sender);
+    void changeCurrentViewToView(QWidget *view);
+    QWidget *accessoryView() const override;
+
+    void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                          const QString &operation) override;
+    void requestDidFail(ZVAccessor *accessor, const zv::Error &error,
+                        const QString &operation) override;
+
+    // Every result received, in the order received.
+    QVariantList resultsArray() const { return _resultsArray; }
+    zv::ArrayController *resultsController() const { return _resultsController; }
+    ZVTableView *resultsTableView() const { return _resultsTableView; }
+    ZVSelectionBar *selectionBar() const { return _selectionBar; }
+    QLineEdit *filterField() const { return _filterField; }
+    QLabel *summaryLabel() const { return _summaryLabel; }
+    ZVSplitView *splitView() const { return _splitView; }
+    QWidget *contentView() const { return _contentView; }
+    QWidget *currentView() const { return _currentView; }
+    std::shared_ptr<ZVSearchAccessor> searchAccessor() const { return _searchAccessor; }
+    ZVObjectPtr selectedObject() const { return _selectedObject; }
+    ZVReleaseDetailController *releaseController() const { return _releaseController; }
+    ZVChartDetailController *chartController() const { return _chartController; }
+    // Null until an artist result is first shown.
+    ZVArtistController *artistController() const { return _artistController; }
+    ZVLabelPage *labelController() const { return _labelController; }
 
     // The searches started in this run, latest last (for the tests and the log).
     struct Search
@@ -34,7 +115,37 @@ public:
     static QList<Search> recentSearches();
     static void clearRecentSearches();
 
+    bool respondsToAction(const QString &action) const override;
+    bool performAction(const QString &action, QObject *sender) override;
+
+Q_SIGNALS:
+    void searchSummaryChanged(const QString &summary);
+
+protected:
+    void awakeFromNib() override;
+
 private:
-    int _type = 0;
-    QString _query;
+    void startSearch(int type, const QString &query);
+    void clearResults();
+    int selectedSectionTag() const;
+
+    QWidget *_contentView = nullptr;
+    ZVTableView *_resultsTableView = nullptr;
+    ZVSplitView *_splitView = nullptr;
+    ZVSelectionBar *_selectionBar = nullptr;
+    zv::ArrayController *_resultsController = nullptr;
+    QLineEdit *_filterField = nullptr;
+    QLabel *_summaryLabel = nullptr;
+    QVariantList _resultsArray;
+    std::shared_ptr<ZVSearchAccessor> _searchAccessor;
+    bool _searchFinished = true;
+    bool _searchLimitReached = false;
+    QString _searchSummary;
+    ZVReleaseDetailController *_releaseController = nullptr;
+    ZVChartDetailController *_chartController = nullptr;
+    ZVArtistController *_artistController = nullptr;
+    ZVLabelPage *_labelController = nullptr;
+    ZVObjectPtr _selectedObject;
+    QPointer<QWidget> _currentView;
+    QMenu *_tableMenu = nullptr;
 };

@@ -77,7 +77,12 @@ ZVSectionController::ZVSectionController(QObject *parent)
     : ZVController(parent)
 {}
 
-ZVSectionController::~ZVSectionController() = default;
+ZVSectionController::~ZVSectionController()
+{
+    // The shown section's view belongs to its list, which goes after this page's view.
+    if (_currentSectionView)
+        _currentSectionView->setParent(nullptr);
+}
 
 void ZVSectionController::setClock(std::function<QDateTime()> clockFunction)
 {
@@ -132,7 +137,9 @@ void ZVSectionController::setUpSectionView(bool withItemsPerPage)
     });
     row->addWidget(_navigationControls);
     controls->adjustSize();
-    _selectionBar->setRightAccessoryView(controls);
+    QWidget *barControls = sectionBarControls(controls);
+    barControls->adjustSize();
+    _selectionBar->setRightAccessoryView(barControls);
 
     _backNavigationMenu = new QMenu(view);
     _forwardNavigationMenu = new QMenu(view);
@@ -298,6 +305,10 @@ void ZVSectionController::changeViewForSelectedSection()
     updateNavigationControlEnabledState();
     updateStatus();
     if (view() && view()->parentWidget()) {
+        // The list's view, moved in, bound the bottom bar to the list: the page's status is
+        // the one to show.
+        if (list)
+            viewDidMoveToSuperview(view());
         if (AppControllerInterface *app = AppControllerInterface::shared())
             app->setBottomRightAccessoryView(list ? list->accessoryView() : nullptr);
     }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -97,10 +98,13 @@ protected:
     // items-per-page popup of 25, 50, 100 and 150) on its right, over the content area.
     // Subclasses call it in their constructor, then awakeFromNib().
     void setUpSectionView(bool withItemsPerPage);
+    // The view that setUpSectionView puts on the right of the section bar, made from the
+    // page buttons (and popup); a page may wrap them with controls of its own.
+    virtual QWidget *sectionBarControls(QWidget *pageControls) { return pageControls; }
     void awakeFromNib() override;
 
 private:
-    QWidget *_currentSectionView = nullptr;
+    QPointer<QWidget> _currentSectionView;
     QWidget *_contentView = nullptr;
     ZVSelectionBar *_selectionBar = nullptr;
     zv::SegmentedControl *_navigationControls = nullptr;

@@ -2,8 +2,11 @@
 
 #include "BrowserResources.h"
 #include "ZVBrowserController.h"
-#include "ZVCatalogueController.h"
 #include "ZVCatalogueSourceItem.h"
+#include "ZVChartCatalogueController.h"
+#include "ZVFeaturedController.h"
+#include "ZVNewReleasesController.h"
+#include "ZVTopDownloadsController.h"
 
 #include "ImageNamed.h"
 #include "ZVGenre.h"
@@ -12,15 +15,12 @@
 
 namespace {
 
-// The stand-in pages until the store's own lists arrive: the row's title, and the genre's
-// name for a genre row.
-ZVCatalogueSourceItem::PageFactory placeholderPages(const QString &title)
+// The page class of a catalogue row; a genre row gets the same class, which reads the genre
+// from its row.
+template<class Page>
+ZVCatalogueSourceItem::PageFactory pagesOf()
 {
-    return [title](const ZVGenrePtr &genre) -> ZVController * {
-        if (!genre)
-            return new ZVCatalogueController(title);
-        return new ZVCatalogueController(QStringLiteral("%1: %2").arg(title, genre->name()));
-    };
+    return [](const ZVGenrePtr &) -> ZVController * { return new Page; };
 }
 
 } // namespace
@@ -38,19 +38,24 @@ ZVTrackmoorSourceGroupItem::ZVTrackmoorSourceGroupItem()
     {
         const char *name;
         const char *image;
+        ZVCatalogueSourceItem::PageFactory pages;
     };
-    static const Catalogue catalogues[] = {
-        {QT_TRANSLATE_NOOP("ZVTrackmoorSourceGroupItem", "Top Downloads"), "top_16"},
-        {QT_TRANSLATE_NOOP("ZVTrackmoorSourceGroupItem", "Featured"), "featured_16"},
-        {QT_TRANSLATE_NOOP("ZVTrackmoorSourceGroupItem", "New Releases"), "new_16"},
-        {QT_TRANSLATE_NOOP("ZVTrackmoorSourceGroupItem", "Charts"), "charts_16"},
+    const Catalogue catalogues[] = {
+        {QT_TRANSLATE_NOOP("ZVTrackmoorSourceGroupItem", "Top Downloads"), "top_16",
+         pagesOf<ZVTopDownloadsController>()},
+        {QT_TRANSLATE_NOOP("ZVTrackmoorSourceGroupItem", "Featured"), "featured_16",
+         pagesOf<ZVFeaturedController>()},
+        {QT_TRANSLATE_NOOP("ZVTrackmoorSourceGroupItem", "New Releases"), "new_16",
+         pagesOf<ZVNewReleasesController>()},
+        {QT_TRANSLATE_NOOP("ZVTrackmoorSourceGroupItem", "Charts"), "charts_16",
+         pagesOf<ZVChartCatalogueController>()},
     };
 
     QList<SourceItemPtr> children{ZVBrowserController::sharedInstance().sourceItem()};
     for (const Catalogue &catalogue : catalogues) {
         const QString name
             = QCoreApplication::translate("ZVTrackmoorSourceGroupItem", catalogue.name);
-        auto item = std::make_shared<ZVCatalogueSourceItem>(name, placeholderPages(name));
+        auto item = std::make_shared<ZVCatalogueSourceItem>(name, catalogue.pages);
         item->setImage(zvImageNamed(QString::fromLatin1(catalogue.image)));
         _catalogueItems.append(item);
         children.append(item);

@@ -31,6 +31,8 @@ public:
     // Selects the item's row in the source list (which shows its content); an item that is
     // not in the tree changes nothing.
     virtual void selectSourceListItem(SourceItem *item) = 0;
+    // The item whose row is selected in the source list; none in the base.
+    virtual SourceItem *selectedSourceListItem() const { return nullptr; }
     // Puts the view (not owned; nullptr for none) into the right part of the bottom bar.
     virtual void setBottomRightAccessoryView(QWidget *view) = 0;
     // The bottom-bar summary follows nothing and shows nothing from now on.

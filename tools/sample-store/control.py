@@ -214,6 +214,8 @@ def _fixtures(catalogue):
         "search1000": {"query": generator.SEARCH_1000_WORD.lower(),
                        "count": min(1000, catalogue.size)},
         "searchPerformer": {"query": performer.name, "performer": performer.id},
+        "searchAllKinds": _search_all_kinds(catalogue),
+        "searchOne": _search_one(catalogue),
         "restrictedRelease": restricted,
         "discountedRelease": discounted,
         "alsoBoughtRelease": next(r.id for r in catalogue.releases if catalogue.also_bought(r)),
@@ -225,6 +227,38 @@ def _fixtures(catalogue):
         "lastfm": lastfm_artists.fixtures(catalogue),
         "ofInterest": ofinterest_fixtures.fixtures(catalogue),
     }
+
+
+_KIND_WORDS = ("Artist", "Label", "Release", "Chart", "Track")
+
+
+def _search_all_kinds(catalogue):
+    """A four-letter search text whose results (at most 100) hold all five kinds, with the
+    kinds' type words in the order their first results arrive."""
+    catalogue.search("")  # waits for the search index
+    seen = set()
+    for word in catalogue._vocabulary:
+        prefix = word[:4]
+        if len(prefix) < 4 or prefix in seen:
+            continue
+        seen.add(prefix)
+        found = catalogue.search(prefix)
+        kinds = []
+        for kind, _ in found:
+            if _KIND_WORDS[kind] not in kinds:
+                kinds.append(_KIND_WORDS[kind])
+        if len(found) <= 100 and len(kinds) == 5:
+            return {"query": prefix, "count": len(found), "kinds": kinds}
+    return None
+
+
+def _search_one(catalogue):
+    """A search text with exactly one result."""
+    catalogue.search("")
+    for word in catalogue._vocabulary:
+        if len(word) > 3 and len(catalogue.search(word)) == 1:
+            return {"query": word}
+    return None
 
 
 def _remixer_only_release(catalogue):

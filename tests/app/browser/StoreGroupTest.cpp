@@ -1,6 +1,10 @@
 #include "ZVCatalogueController.h"
 #include "ZVCatalogueGenreSourceItem.h"
 #include "ZVCatalogueSourceItem.h"
+#include "ZVChartCatalogueController.h"
+#include "ZVFeaturedController.h"
+#include "ZVNewReleasesController.h"
+#include "ZVTopDownloadsController.h"
 #include "ZVTrackmoorSourceGroupItem.h"
 #include "app/shell/ShellTestSupport.h"
 
@@ -130,12 +134,17 @@ TEST_F(StoreGroupTest, GroupListsTheBrowserThenTheFourCatalogueRows)
         EXPECT_TRUE(catalogue->children().isEmpty());
     }
 
-    // A row's page is made once, knows its row and is titled after it.
+    // A row's page is made once, knows its row and is of the row's page class.
     auto *page = qobject_cast<ZVCatalogueController *>(top->controller());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(top->controller(), page);
     EXPECT_EQ(page->sourceItem(), top);
-    EXPECT_EQ(page->title(), QStringLiteral("Top Downloads"));
+    EXPECT_EQ(page->genre(), nullptr);
+    const QList<const QMetaObject *> classes{
+        &ZVTopDownloadsController::staticMetaObject, &ZVFeaturedController::staticMetaObject,
+        &ZVNewReleasesController::staticMetaObject, &ZVChartCatalogueController::staticMetaObject};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(rows.at(i + 1)->controller()->metaObject(), classes.at(i)) << i;
 }
 
 TEST_F(StoreGroupTest, GenreRowsFollowTheStoredListAndAreKeptAcrossReads)
@@ -154,10 +163,14 @@ TEST_F(StoreGroupTest, GenreRowsFollowTheStoredListAndAreKeptAcrossReads)
     EXPECT_EQ(house->countOfChildren(), 0);
     EXPECT_EQ(house->catalogueItem(), top.get());
     EXPECT_EQ(house->image(), zvImageNamed("genres_16"));
-    auto *housePage = qobject_cast<ZVCatalogueController *>(house->controller());
+    // A genre row's page is of its catalogue row's class, for its genre.
+    auto *housePage = qobject_cast<ZVTopDownloadsController *>(house->controller());
     ASSERT_NE(housePage, nullptr);
-    EXPECT_EQ(housePage->title(), QStringLiteral("Top Downloads: House"));
+    ASSERT_TRUE(housePage->genre());
+    EXPECT_EQ(housePage->genre()->identifier(), 1);
     EXPECT_NE(housePage, top->controller());
+    EXPECT_NE(qobject_cast<ZVChartCatalogueController *>(genreChild(charts, "House")->controller()),
+              nullptr);
 
     // Hidden genres are listed greyed while they are shown.
     setShowHidden(true);
@@ -194,14 +207,18 @@ TEST_F(StoreGroupTest, HidingAGenreMovesTheSelectionToTheRowTakingItsPlace)
     {
         QStringList genres;
         QString hide;
-        QString selected; // empty: the catalogue row itself
+        QString selected; // empty: the catalogue row itself; "-": no selection change
+        bool rowSelected = true;
     };
     const Case cases[] = {
         {{"A", "B", "C", "D", "E"}, "C", "D"},
         {{"A", "B", "C", "D", "E"}, "E", "D"},
         {{"A", "B", "C", "D", "E"}, "A", "B"},
         {{"A"}, "A", ""},
+        // Another row (a crate, say) keeps the selection.
+        {{"A", "B", "C"}, "B", "-", false},
     };
+    SourceItem elsewhere;
     for (const Case &test : cases) {
         SCOPED_TRACE(test.genres.join(',').toStdString() + " hide " + test.hide.toStdString());
         storeNames(test.genres);
@@ -209,17 +226,22 @@ TEST_F(StoreGroupTest, HidingAGenreMovesTheSelectionToTheRowTakingItsPlace)
         // Only the tree holds the row, which goes while its own menu entry is sending.
         QPointer<SourceItem> row = genreChild(charts, test.hide).get();
         ASSERT_TRUE(row);
+        app.current = test.rowSelected ? row.data() : &elsewhere;
         QAction *hide = menuEntry(*row);
         ASSERT_NE(hide, nullptr);
         EXPECT_EQ(hide->text(), QStringLiteral("Hide"));
         hide->trigger();
-        EXPECT_TRUE(row.isNull());
 
         QStringList left = test.genres;
         left.removeAll(test.hide);
         EXPECT_EQ(namesOf(charts->children()), left);
+        EXPECT_TRUE(row.isNull());
         // Hidden under every catalogue row, not only where it was hidden.
         EXPECT_EQ(namesOf(top->children()), left);
+        if (test.selected == QLatin1String("-")) {
+            EXPECT_TRUE(app.selected.isEmpty());
+            continue;
+        }
         ASSERT_EQ(app.selected.size(), 1);
         if (test.selected.isEmpty())
             EXPECT_EQ(app.selected.first(), charts.get());

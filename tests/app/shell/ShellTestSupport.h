@@ -29,7 +29,12 @@ public:
         summary.bindSummaryLabelToObject(object, keyPath);
     }
     void displayError(const zv::Error &error) override { summary.displayError(error); }
-    void selectSourceListItem(SourceItem *item) override { selected.append(item); }
+    void selectSourceListItem(SourceItem *item) override
+    {
+        selected.append(item);
+        current = item;
+    }
+    SourceItem *selectedSourceListItem() const override { return current; }
     void setBottomRightAccessoryView(QWidget *view) override
     {
         accessoryView = view;
@@ -50,6 +55,8 @@ public:
     QLabel label;
     ZVBottomBarSummary summary;
     QList<SourceItem *> selected;
+    // The row the source list has selected (the last one selected, or set by a test).
+    SourceItem *current = nullptr;
     QWidget *accessoryView = nullptr;
     int accessoryViewChanges = 0;
     QStringList actions;

@@ -1,0 +1,220 @@
+#include "ZVNewReleasesController.h"
+#include "ZVTableView.h"
+#include "ui/ArrayController.h"
+#include "ZVUsersBoughtController.h"
+
+#include "ZVNewReleasesAccessoryView.h"
+#include "ZVReleasesController.h"
+#include "ZVTracksController.h"
+
+#include "SourceItem.h"
+#include "ZVRelease.h"
+#include "ZVReleaseAccessor.h"
+#include "ZVSelectionBar.h"
+#include "ZVTrack.h"
+#include "ZVTrackAccessor.h"
+
+#include "foundation/UserDefaults.h"
+
+#include <QComboBox>
+
+ZVNewReleasesController::ZVNewReleasesController(QObject *parent)
+    : ZVCatalogueController(parent)
+{
+    setUpSectionView(false);
+    awakeFromNib();
+}
+
+ZVNewReleasesController::~ZVNewReleasesController()
+{
+    for (const std::shared_ptr<ZVAccessor> &accessor : {_releaseAccessor, _trackAccessor}) {
+        if (accessor)
+            accessor->cancel();
+    }
+}
+
+QWidget *ZVNewReleasesController::sectionBarControls(QWidget *pageControls)
+{
+    _viewTypeControl = new QComboBox;
+    _viewTypeControl->addItem(tr("Releases"), kReleasesType);
+    _viewTypeControl->addItem(tr("Tracks"), kTracksType);
+    _viewTypeControl->adjustSize();
+    connect(_viewTypeControl, &QComboBox::activated, this,
+            [this] { viewTypeChanged(_viewTypeControl); });
+    _accessoryContainer = new ZVNewReleasesAccessoryView;
+    _accessoryContainer->setLeftView(_viewTypeControl);
+    _accessoryContainer->setRightView(pageControls);
+    const int height = std::max(_viewTypeControl->height(), pageControls->height());
+    _viewTypeControl->move(0, (height - _viewTypeControl->height()) / 2);
+    pageControls->move(_viewTypeControl->width() + 5, (height - pageControls->height()) / 2);
+    _accessoryContainer->resize(_viewTypeControl->width() + 5 + pageControls->width(), height);
+    _accessoryContainer->awakeFromNib();
+    return _accessoryContainer;
+}
+
+void ZVNewReleasesController::awakeFromNib()
+{
+    ZVCatalogueController::awakeFromNib();
+    _releases = new ZVReleasesController(this);
+    _tracks = new ZVTracksController(this);
+    _tracks->showTrackNumberColumn(false);
+    _tracks->showReleaseImageColumn(true);
+    bindSelectedSectionToDefault(kDateRangeKey);
+    changeViewForSelectedSection();
+}
+
+int ZVNewReleasesController::viewType() const
+{
+    return _viewTypeControl ? _viewTypeControl->currentData().toInt() : kReleasesType;
+}
+
+bool ZVNewReleasesController::startDate(QDateTime *start, QDateTime *end) const
+{
+    return datesForRange(zv::UserDefaults::standard().integerForKey(kDateRangeKey), now(), start,
+                         end);
+}
+
+void ZVNewReleasesController::updateSections()
+{
+    selectionBar()->setSectionTitles(
+        {tr("Just In"), tr("This Week"), tr("This Month"), tr("Last Month")},
+        {JustIn, ThisWeek, ThisMonth, LastMonth});
+}
+
+void ZVNewReleasesController::updateStatus()
+{
+    const std::shared_ptr<ZVAccessor> accessor = accessorForSelectedSection();
+    const int type = viewType();
+    if (!accessor || (type != kReleasesType && type != kTracksType)) {
+        setStatus(QStringLiteral(""));
+        return;
+    }
+    const bool releases = type == kReleasesType;
+    const int count = accessor->resultCount();
+    if (count == 0) {
+        setStatus(releases ? tr("0 Releases") : tr("0 Tracks"));
+        return;
+    }
+    QString text;
+    if (count == 1)
+        text = releases ? tr("%1 Release").arg(count) : tr("%1 Track").arg(count);
+    else
+        text = releases ? tr("%1 Releases").arg(count) : tr("%1 Tracks").arg(count);
+    setStatus(text
+              + tr(" (Page %1 of %2)").arg(accessor->pageNumber()).arg(accessor->totalPages()));
+}
+
+void ZVNewReleasesController::pageDidChange()
+{
+    if (ZVController *list = controllerForSelectedSection())
+        list->clear();
+    setSourceStatusType(SourceItem::kStatusBusy);
+}
+
+std::shared_ptr<ZVAccessor> ZVNewReleasesController::accessorForSelectedSection() const
+{
+    if (viewType() == kReleasesType)
+        return _releaseAccessor;
+    if (viewType() == kTracksType)
+        return _trackAccessor;
+    return nullptr;
+}
+
+void ZVNewReleasesController::setAccessorForSelectedSection(
+    const std::shared_ptr<ZVAccessor> &accessor)
+{
+    if (viewType() == kReleasesType)
+        _releaseAccessor = accessor;
+    else if (viewType() == kTracksType)
+        _trackAccessor = accessor;
+}
+
+void ZVNewReleasesController::resetAccessors()
+{
+    for (const std::shared_ptr<ZVAccessor> &accessor : {_releaseAccessor, _trackAccessor}) {
+        if (accessor)
+            accessor->setLoadTime({});
+    }
+}
+
+ZVController *ZVNewReleasesController::controllerForSelectedSection() const
+{
+    if (viewType() == kReleasesType)
+        return _releases;
+    if (viewType() == kTracksType)
+        return _tracks;
+    return nullptr;
+}
+
+void ZVNewReleasesController::fetchContent()
+{
+    ZVCatalogueController::fetchContent();
+    QDateTime start;
+    QDateTime end;
+    // A stored range that names none of the sections asks for nothing.
+    if (!startDate(&start, &end))
+        return;
+    if (viewType() == kReleasesType)
+        fetchReleases();
+    else if (viewType() == kTracksType)
+        fetchTracks();
+    else
+        return;
+    setSourceStatusType(SourceItem::kStatusBusy);
+}
+
+void ZVNewReleasesController::fetchReleases()
+{
+    QDateTime start;
+    QDateTime end;
+    if (!_releases || !startDate(&start, &end))
+        return;
+    _releases->clear();
+    auto accessor = std::make_shared<ZVReleaseAccessor>(this, true, true);
+    _releaseAccessor = accessor;
+    accessor->setResultsPerPage(int(zv::UserDefaults::standard().integerForKey(kPerPageKey)));
+    if (const ZVGenrePtr pageGenre = genre())
+        accessor->newReleasesForGenre(pageGenre, start, end);
+    else
+        accessor->newReleasesFrom(start, end);
+}
+
+void ZVNewReleasesController::fetchTracks()
+{
+    QDateTime start;
+    QDateTime end;
+    if (!_tracks || !startDate(&start, &end))
+        return;
+    _tracks->clear();
+    auto accessor = std::make_shared<ZVTrackAccessor>(this, true, true);
+    _trackAccessor = accessor;
+    accessor->setResultsPerPage(int(zv::UserDefaults::standard().integerForKey(kPerPageKey)));
+    if (const ZVGenrePtr pageGenre = genre())
+        accessor->newTracksForGenre(pageGenre, start, end);
+    else
+        accessor->newTracksFrom(start, end);
+}
+
+void ZVNewReleasesController::viewTypeChanged(QObject *)
+{
+    changeViewForSelectedSection();
+    fetchContent();
+}
+
+void ZVNewReleasesController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                                               const QString &)
+{
+    if (accessor == _releaseAccessor.get() && _releases)
+        _releases->setReleases(objectsOf<ZVRelease>(result));
+    else if (accessor == _trackAccessor.get() && _tracks)
+        _tracks->setTracks(objectsOf<ZVTrack>(result));
+    else {
+        // A request that was replaced (another range, type or page) changes nothing.
+        accessor->cancel();
+        return;
+    }
+    accessor->cancel();
+    setSourceStatusType(SourceItem::kStatusCount);
+    updateNavigationControlEnabledState();
+    updateStatus();
+}

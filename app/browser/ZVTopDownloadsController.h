@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ZVCatalogueController.h"
+
+
+class ZVTracksController;
+
+// The "Top Downloads" page of the store group: the store's top-selling tracks (section
+// 1001) and its classic top downloads (1002), "topDownloadsPerPage" of each, for the whole
+// catalogue or the genre of the page's row. The selected section is the default
+// "topDownloadsSection", shared by every instance. Main thread only.
+class ZVTopDownloadsController : public ZVCatalogueController
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kTopDownloadsSection = 1001;
+    static constexpr int kClassicsSection = 1002;
+    static inline const QString kSectionKey = QStringLiteral("topDownloadsSection");
+    static inline const QString kPerPageKey = QStringLiteral("topDownloadsPerPage");
+    static inline const QString kAutosaveName = QStringLiteral("Top Downloads");
+
+    explicit ZVTopDownloadsController(QObject *parent = nullptr);
+    ~ZVTopDownloadsController() override;
+
+    bool hasFetchContentFinished() const override;
+    void updateSections() override;
+    void updateStatus() override;
+    std::shared_ptr<ZVAccessor> accessorForSelectedSection() const override;
+    void setAccessorForSelectedSection(const std::shared_ptr<ZVAccessor> &accessor) override;
+    void resetAccessors() override;
+    ZVController *controllerForSelectedSection() const override;
+    void fetchContent() override;
+    void sectionSelected(QObject *sender) override;
+
+    void fetchTopDownloads();
+    void fetchClassicDownloads();
+
+    void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                          const QString &operation) override;
+
+    ZVTracksController *currentTopDownloadsController() const { return _current; }
+    ZVTracksController *classicTopDownloadsController() const { return _classic; }
+    std::shared_ptr<ZVAccessor> currentTopDownloadsAccessor() const { return _currentAccessor; }
+    std::shared_ptr<ZVAccessor> classicTopDownloadsAccessor() const { return _classicAccessor; }
+
+protected:
+    void awakeFromNib() override;
+
+private:
+    int selectedTag() const;
+
+    ZVTracksController *_current = nullptr;
+    ZVTracksController *_classic = nullptr;
+    std::shared_ptr<ZVAccessor> _currentAccessor;
+    std::shared_ptr<ZVAccessor> _classicAccessor;
+};

@@ -1,0 +1,109 @@
+// The Top Downloads and New Releases pages and the store search page, drawn by a real X
+// server (Xvfb) from the sample store and saved under screenshots/ for a person to look at.
+#include "app/browser/CatalogueTestSupport.h"
+
+#include "ZVArtistController.h"
+#include "ZVNewReleasesController.h"
+#include "ZVReleaseDetailController.h"
+#include "ZVSearchController.h"
+#include "ZVTopDownloadsController.h"
+
+#include "ZVSearchAccessor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace catalogue_test;
+
+namespace {
+
+class CatalogueScreenshotTest : public CatalogueTest
+{
+protected:
+    void shoot(QWidget &window, const QString &name)
+    {
+        zv::test::spinEventLoop(std::chrono::milliseconds(400));
+        const QImage shot = window.grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        const QString folder = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
+                               + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(shot.save(folder + u'/' + name));
+    }
+
+    void show(QWidget &window, ZVController &page, QSize size)
+    {
+        window.resize(size);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page.view());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+} // namespace
+
+TEST_F(CatalogueScreenshotTest, TopDownloads)
+{
+    auto row = makeRow<ZVTopDownloadsController>();
+    auto *page = qobject_cast<ZVTopDownloadsController *>(row->children().at(1)->controller());
+    QWidget window;
+    show(window, *page, {1100, 560});
+    page->makeActive();
+    ZV_WAIT_UNTIL(page->hasFetchContentFinished()
+                  && !page->currentTopDownloadsController()->tracks().isEmpty());
+    shoot(window, QStringLiteral("top-downloads.png"));
+}
+
+TEST_F(CatalogueScreenshotTest, NewReleases)
+{
+    zv::UserDefaults::standard().setInteger(ZVCatalogueController::ThisMonth,
+                                            ZVNewReleasesController::kDateRangeKey);
+    auto row = makeRow<ZVNewReleasesController>();
+    auto *page = qobject_cast<ZVNewReleasesController *>(row->controller());
+    QWidget window;
+    show(window, *page, {1100, 640});
+    page->makeActive();
+    ZV_WAIT_UNTIL(page->hasFetchContentFinished() && row->statusType() == SourceItem::kStatusCount);
+    shoot(window, QStringLiteral("new-releases.png"));
+}
+
+TEST_F(CatalogueScreenshotTest, SearchKeepsTheFilterFieldsFocusWhilePagesArrive)
+{
+    QWidget window;
+    ZVSearchController page;
+    show(window, page, {1100, 600});
+    window.activateWindow();
+    // Three slow pages of tracks: the user types into the filter while they come.
+    for (int number = 1; number <= 3; ++number) {
+        ASSERT_TRUE(store().addSwitch(answer(QStringLiteral("/catalog/search/"), 60, 25, number,
+                                             trackElements(400000 + number * 100,
+                                                           number < 3 ? 25 : 10),
+                                             number == 1 ? 0.0 : 0.3)));
+    }
+    page.searchForAllMatching(QStringLiteral("sixty"));
+    ZV_WAIT_UNTIL(page.resultsArray().size() == 25);
+    EXPECT_EQ(QApplication::focusWidget(), page.resultsTableView());
+    EXPECT_EQ(page.resultsController()->selectionIndex(), 0);
+    page.filterField()->setFocus();
+    QTest::keyClicks(page.filterField(), QStringLiteral("Track"));
+    ZV_WAIT_UNTIL(page.searchFinished());
+    EXPECT_EQ(QApplication::focusWidget(), page.filterField());
+    EXPECT_EQ(page.resultsController()->arrangedCount(), 60);
+    page.filterField()->clear();
+
+    // The sections of every kind, with an artist's page beside the list.
+    store().reset();
+    const QJsonObject allKinds = catalogueFixtures.value(QStringLiteral("searchAllKinds")).toObject();
+    page.searchForAllMatching(allKinds.value(QStringLiteral("query")).toString());
+    ZV_WAIT_UNTIL(page.searchFinished());
+    page.resultsController()->setSelectionIndex(3);
+    ZV_WAIT_UNTIL(page.releaseController()->view()->isVisible()
+                  ? page.releaseController()->releaseInfo()->isComplete()
+                  : true);
+    shoot(window, QStringLiteral("search.png"));
+}

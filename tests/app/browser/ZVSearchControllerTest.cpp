@@ -1,0 +1,265 @@
+#include "app/browser/CatalogueTestSupport.h"
+
+#include "ZVArtistController.h"
+#include "ZVBrowserController.h"
+#include "ZVBrowserItem.h"
+#include "ZVLabelPage.h"
+#include "ZVReleaseDetailController.h"
+#include "ZVSearchController.h"
+#include "ZVTracksController.h"
+
+#include "ZVLabel.h"
+#include "ZVPerformer.h"
+#include "ZVSearchAccessor.h"
+#include "ZVSelectionBar.h"
+#include "ZVTableView.h"
+#include "ui/ArrayController.h"
+#include "ui/SegmentedControl.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace catalogue_test;
+
+namespace {
+
+const QString kSearch = QStringLiteral("/catalog/search/");
+
+QStringList sectionTitles(ZVSearchController &page)
+{
+    QStringList titles;
+    zv::SegmentedControl *control = page.selectionBar()->sectionControl();
+    for (int i = 0; i < control->segmentCount(); ++i)
+        titles.append(control->label(i));
+    return titles;
+}
+
+// Records the page's task messages, as the browser's tab does.
+class TaskRecorder : public QObject, public ZVControllerDelegate
+{
+public:
+    void controllerDidStartTask(ZVController *) override { ++started; }
+    void controllerDidFinishTask(ZVController *) override { ++finished; }
+    int started = 0;
+    int finished = 0;
+};
+
+class SearchTest : public CatalogueTest
+{
+protected:
+    // Searches every kind and waits for the search to end.
+    void search(ZVSearchController &page, const QString &text)
+    {
+        page.setDelegate(&tasks);
+        page.searchForAllMatching(text);
+        ASSERT_TRUE(zv::test::waitUntil([&] { return page.searchFinished(); },
+                                        std::chrono::seconds(20)));
+    }
+    QString fixtureQuery(const char *name) const
+    {
+        return catalogueFixtures.value(QLatin1String(name))[QStringLiteral("query")].toString();
+    }
+
+    TaskRecorder tasks;
+};
+
+} // namespace
+
+TEST_F(SearchTest, KindSectionsComeInArrivalOrderAndNarrowTheList)
+{
+    ZVSearchController page;
+    const QJsonObject allKinds = catalogueFixtures.value(QStringLiteral("searchAllKinds")).toObject();
+    search(page, allKinds.value(QStringLiteral("query")).toString());
+    EXPECT_EQ(page.representedObject().toString(), allKinds.value(QStringLiteral("query")).toString());
+    EXPECT_EQ(tasks.started, 1);
+    EXPECT_EQ(tasks.finished, 1);
+    QStringList expected{QStringLiteral("All")};
+    for (const QJsonValue &kind : allKinds.value(QStringLiteral("kinds")).toArray())
+        expected.append(kind.toString());
+    EXPECT_EQ(sectionTitles(page), expected);
+    const int count = allKinds.value(QStringLiteral("count")).toInt();
+    EXPECT_EQ(page.searchSummary(), QStringLiteral("%1 Results").arg(count));
+    EXPECT_EQ(page.summaryLabel()->text(), page.searchSummary());
+    EXPECT_EQ(page.resultsController()->arrangedCount(), count);
+
+    // Sorted by the type word, arrival order kept within a kind.
+    const QVariantList arranged = page.resultsController()->arrangedObjects();
+    QStringList types;
+    for (const QVariant &row : arranged)
+        types.append(zvObjectFromVariant<ZVObject>(row)->type());
+    QStringList sorted = types;
+    std::stable_sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(types, sorted);
+    QList<qint64> releasesArrived, releasesShown;
+    for (const QVariant &row : page.resultsArray())
+        if (auto release = zvObjectFromVariant<ZVRelease>(row))
+            releasesArrived.append(release->identifier());
+
+    ASSERT_TRUE(page.selectionBar()->selectSectionWithTag(ZVSearchController::ReleaseSection));
+    for (const QVariant &row : page.resultsController()->arrangedObjects()) {
+        ASSERT_TRUE(zvObjectFromVariant<ZVRelease>(row));
+        releasesShown.append(zvObjectFromVariant<ZVRelease>(row)->identifier());
+    }
+    EXPECT_EQ(releasesShown, releasesArrived);
+
+    // Back to All with an empty filter: no filter at all.
+    page.selectionBar()->selectSectionWithTag(ZVSearchController::AllSection);
+    EXPECT_FALSE(page.resultsController()->hasFilterPredicate());
+    EXPECT_EQ(page.resultsController()->arrangedCount(), count);
+}
+
+TEST_F(SearchTest, FilterTextIsMatchedLiterally)
+{
+    ZVSearchController page;
+    page.searchForAllMatching(QStringLiteral("none"));
+    page.searchAccessor()->cancel();
+    const auto release = [](qint64 id, const QString &name) {
+        auto item = std::make_shared<ZVRelease>();
+        item->setIdentifier(id);
+        item->setName(name);
+        return zvObjectVariant(item);
+    };
+    auto label = std::make_shared<ZVLabel>();
+    label->setIdentifier(100001);
+    label->setName(QStringLiteral("Pc% Label"));
+    page.requestDidFinish(page.searchAccessor().get(),
+                          QVariantList{release(300001, QStringLiteral("50% \"Off\"")),
+                                       release(300002, QStringLiteral("Plain")),
+                                       zvObjectVariant(label)},
+                          QString());
+    struct Case
+    {
+        QString text;
+        int rows;
+    };
+    const Case cases[] = {
+        {QStringLiteral("% \"o"), 1}, {QStringLiteral("\""), 1}, {QStringLiteral("%"), 2},
+        {QStringLiteral("' OR 1=1"), 0}, {QStringLiteral("*"), 0}, {QStringLiteral("plain"), 1},
+        {QString(), 3},
+    };
+    for (const Case &c : cases) {
+        page.filterField()->setText(c.text);
+        EXPECT_EQ(page.resultsController()->arrangedCount(), c.rows) << c.text.toStdString();
+    }
+    EXPECT_FALSE(page.resultsController()->hasFilterPredicate());
+}
+
+TEST_F(SearchTest, SummariesCountEveryResultReceived)
+{
+    ZVSearchController one;
+    search(one, fixtureQuery("searchOne"));
+    EXPECT_EQ(one.searchSummary(), QStringLiteral("1 Result"));
+    EXPECT_FALSE(one.searchLimitReached());
+
+    store().clearRequests();
+    ZVSearchController many;
+    search(many, fixtureQuery("search1000"));
+    EXPECT_EQ(many.searchSummary(), QStringLiteral("200 Results (Limit Reached)"));
+    EXPECT_TRUE(many.searchLimitReached());
+    EXPECT_EQ(many.resultsArray().size(), 200);
+    // The cache is bypassed: every page is asked of the store.
+    EXPECT_EQ(requestsOn(kSearch).size(), 8);
+}
+
+TEST_F(SearchTest, PagesAreAppendedAndAFailedPageKeepsTheFirst)
+{
+    {
+        for (int page = 1; page <= 3; ++page) {
+            ASSERT_TRUE(store().addSwitch(
+                answer(kSearch, 60, 25, page, trackElements(400000 + page * 100, page < 3 ? 25 : 10))));
+        }
+        ZVSearchController page;
+        search(page, QStringLiteral("sixty"));
+        EXPECT_EQ(page.resultsArray().size(), 60);
+        EXPECT_EQ(page.searchSummary(), QStringLiteral("60 Results"));
+        const auto requests = requestsOn(kSearch);
+        ASSERT_EQ(requests.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(requests.at(i).queryValue(QStringLiteral("page")), QString::number(i + 1));
+        EXPECT_EQ(sectionTitles(page), (QStringList{"All", "Track"}));
+    }
+    store().reset();
+    ASSERT_TRUE(store().addSwitch(answer(kSearch, 60, 25, 1, trackElements(400100, 25))));
+    zv::test::SampleStoreSwitch failure;
+    failure.path = kSearch;
+    failure.count = 1;
+    failure.status = 500;
+    ASSERT_TRUE(store().addSwitch(failure));
+    tasks.started = tasks.finished = 0;
+    ZVSearchController page;
+    QWidget window;
+    page.view()->setParent(&window);
+    search(page, QStringLiteral("sixty"));
+    EXPECT_EQ(page.resultsArray().size(), 25);
+    EXPECT_EQ(tasks.finished, 1);
+    EXPECT_TRUE(app.label.text().startsWith(QStringLiteral("Error"))) << app.label.text().toStdString();
+}
+
+TEST_F(SearchTest, SelectionShowsTheDetailsOfItsKind)
+{
+    ZVSearchController page;
+    QWidget window;
+    page.view()->setParent(&window);
+    const QJsonObject allKinds = catalogueFixtures.value(QStringLiteral("searchAllKinds")).toObject();
+    search(page, allKinds.value(QStringLiteral("query")).toString());
+    // The first row is selected when rows arrive.
+    EXPECT_EQ(page.resultsController()->selectionIndex(), 0);
+
+    const auto select = [&](int tag) {
+        page.selectionBar()->selectSectionWithTag(tag);
+        page.resultsController()->setSelectionIndex(0);
+        return zvObjectFromVariant<ZVObject>(page.resultsController()->selectedObjects().value(0));
+    };
+    const auto track = std::dynamic_pointer_cast<ZVTrack>(select(ZVSearchController::TrackSection));
+    ASSERT_TRUE(track);
+    EXPECT_EQ(page.currentView(), static_cast<QWidget *>(page.releaseController()->view()));
+    EXPECT_EQ(page.releaseController()->releaseInfo()->identifier(), track->releaseInfo()->identifier());
+    ZV_WAIT_UNTIL(page.releaseController()->tracksController()->tracksTableView()->selectedItems().size() == 1);
+    EXPECT_EQ(page.releaseController()->tracksController()->tracksTableView()->selectedItems().first()->identifier(),
+              track->identifier());
+    page.releaseController()->setStatus(QStringLiteral("pane status"));
+    EXPECT_TRUE(app.label.text().isEmpty());
+
+    const auto performer = std::dynamic_pointer_cast<ZVPerformer>(select(ZVSearchController::ArtistSection));
+    ASSERT_TRUE(performer);
+    EXPECT_EQ(page.currentView(), static_cast<QWidget *>(page.artistController()->view()));
+    page.artistController()->setStatus(QStringLiteral("artist status"));
+    EXPECT_EQ(app.label.text(), QStringLiteral("artist status"));
+
+    const auto label = std::dynamic_pointer_cast<ZVLabel>(select(ZVSearchController::LabelSection));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(page.currentView(), static_cast<QWidget *>(page.labelController()->view()));
+    EXPECT_EQ(page.labelController()->label()->identifier(), label->identifier());
+    page.labelController()->setStatus(QStringLiteral("label status"));
+    EXPECT_EQ(app.label.text(), QStringLiteral("label status"));
+
+    // Cancelling empties the page.
+    page.cancel();
+    EXPECT_TRUE(page.resultsArray().isEmpty());
+    EXPECT_EQ(page.currentView(), nullptr);
+}
+
+TEST_F(SearchTest, TypedSearchesOpenATabThatALaterSearchOfTheTextReuses)
+{
+    ZVBrowserController &browser = ZVBrowserController::sharedInstance();
+    const int tabs = int(browser.items().size());
+    auto *unknown = new ZVSearchController;
+    unknown->searchType(7, QStringLiteral("seven"));
+    EXPECT_EQ(browser.items().size(), tabs + 1);
+    EXPECT_FALSE(unknown->isSearching());
+    zv::test::spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_TRUE(requestsOn(kSearch).isEmpty());
+
+    auto *typed = new ZVSearchController;
+    const QString query = fixtureQuery("searchOne");
+    typed->searchType(4, query);
+    EXPECT_EQ(browser.items().size(), tabs + 2);
+    ZV_WAIT_UNTIL(typed->searchFinished());
+    EXPECT_EQ(requestsOn(kSearch).first().queryValue(QStringLiteral("facets")),
+              QStringLiteral("fieldType:performer"));
+    store().clearRequests();
+    browser.searchForAllMatching(query);
+    EXPECT_EQ(browser.items().size(), tabs + 2);
+    zv::test::spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_TRUE(requestsOn(kSearch).isEmpty());
+}
