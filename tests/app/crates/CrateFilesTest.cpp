@@ -53,14 +53,14 @@ QJsonObject walk(const QString &path)
     return QJsonDocument::fromJson(out).object();
 }
 
-void writeFixture(const QString &path, const QJsonObject &spec)
+void writeFixture(const QString &path, const QJsonObject &contents)
 {
     QByteArray err;
     ASSERT_EQ(zv::test::runProcess(
                   zv::test::systemPython(),
                   {zv::test::sourcePath(QStringLiteral("tests/app/crates/crate_files.py")),
                    QStringLiteral("write"), path},
-                  nullptr, &err, QJsonDocument(spec).toJson()),
+                  nullptr, &err, QJsonDocument(contents).toJson()),
               0)
         << err.toStdString();
 }
@@ -390,7 +390,7 @@ TEST_F(CrateFilesTest, ImportOfEmptyVersionedAndInvalidFiles)
     struct Case
     {
         const char *what;
-        QJsonObject spec;
+        QJsonObject contents;
         bool valid;
     };
     const QJsonArray one{QJsonObject{{"id", trackIds[4]}}};
@@ -412,13 +412,13 @@ TEST_F(CrateFilesTest, ImportOfEmptyVersionedAndInvalidFiles)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         alerts.clear();
-        const QString path = folder + QStringLiteral("/%1.crate").arg(c.spec["name"].toString());
-        writeFixture(path, c.spec);
+        const QString path = folder + QStringLiteral("/%1.crate").arg(c.contents["name"].toString());
+        writeFixture(path, c.contents);
         importFrom(path);
-        EXPECT_EQ(bool(crateNamed(c.spec["name"].toString())), c.valid);
+        EXPECT_EQ(bool(crateNamed(c.contents["name"].toString())), c.valid);
         if (c.valid) {
             EXPECT_TRUE(alerts.empty());
-            EXPECT_TRUE(entriesOf(crateNamed(c.spec["name"].toString())).isEmpty());
+            EXPECT_TRUE(entriesOf(crateNamed(c.contents["name"].toString())).isEmpty());
         } else {
             ASSERT_EQ(alerts.size(), 1u);
             EXPECT_EQ(alerts[0].message, QStringLiteral("Crate import failed"));

@@ -103,8 +103,8 @@ ITEM_CLASSES = {
 }
 
 
-def write(path, spec):
-    fault = spec.get("fault")
+def write(path, contents):
+    fault = contents.get("fault")
     if fault == "notPlist":
         with open(path, "wb") as f:
             f.write(b"this is no property list\n")
@@ -119,7 +119,7 @@ def write(path, spec):
                               {"identifier": w.decimal(5000001, 0), "name": w.add("Shared"),
                                "images": null, "price": w.decimal(999, -2)})
     items = []
-    for item in spec.get("items", []):
+    for item in contents.get("items", []):
         kind = item.get("kind", "track")
         if kind == "other":
             items.append(w.record(("ZVGenre", "ZVObject", "NSObject"),
@@ -141,11 +141,11 @@ def write(path, spec):
                                         "price": w.decimal(0, 0), key: stored}))
     array = w.record(("NSMutableArray", "NSArray", "NSObject"), {"NS.objects": items})
     keys = [w.add("name"), w.add("items")]
-    values = [w.add(spec.get("name", "Imported")),
+    values = [w.add(contents.get("name", "Imported")),
               w.add("not a list") if fault == "itemsString" else array]
     if fault != "noVersion":
         keys.append(w.add("version"))
-        values.append(w.add(spec.get("version", "1.0")))
+        values.append(w.add(contents.get("version", "1.0")))
     if fault == "rootArray":
         root = w.record(("NSMutableArray", "NSArray", "NSObject"), {"NS.objects": values})
     else:
