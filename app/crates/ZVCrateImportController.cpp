@@ -4,6 +4,7 @@
 #include "ZVCrateEnvironment.h"
 #include "ZVCrateExportController.h"
 #include "ZVCrateUtils.h"
+#include "ZVFailedItemsDialog.h"
 
 #include "ZVExtensions.h"
 #include "ZVItemState.h"
@@ -414,57 +415,12 @@ void ZVCrateImportController::end()
     Q_EMIT done();
 }
 
-QDialog *ZVCrateImportController::makeItemsNotImportedDialog(const QList<NotImported> &items,
-                                                             QWidget *parent)
+QDialog *ZVCrateImportController::makeItemsNotImportedDialog(const QList<NotImported> &items, QWidget *parent)
 {
-    auto *dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("ItemsNotImported"));
-    dialog->setWindowTitle(tr("Unable to import all items"));
-    if (parent)
-        dialog->setWindowModality(Qt::WindowModal);
-
-    auto *icon = new QLabel(dialog);
-    const int iconSize = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
-    icon->setPixmap(dialog->style()
-                        ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, dialog)
-                        .pixmap(iconSize, iconSize));
-    icon->setAlignment(Qt::AlignTop);
-    auto *message = new QLabel(tr("Unable to import all items"), dialog);
-    message->setTextFormat(Qt::PlainText);
-    QFont bold = message->font();
-    bold.setBold(true);
-    message->setFont(bold);
-    auto *information = new QLabel(tr("The following items could not be imported:"), dialog);
-    information->setTextFormat(Qt::PlainText);
-
-    auto *table = new QTableWidget(int(items.size()), 2, dialog);
-    table->setObjectName(QStringLiteral("itemsNotImportedView"));
-    table->setHorizontalHeaderLabels({tr("Item"), tr("Reason")});
-    table->verticalHeader()->hide();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    for (int row = 0; row < items.size(); ++row) {
-        const NotImported &entry = items.at(row);
-        table->setItem(row, 0, new QTableWidgetItem(entry.item ? entry.item->name() : QString()));
-        table->setItem(row, 1, new QTableWidgetItem(entry.failureReason));
-    }
-    table->setMinimumSize(460, 160);
-
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-
-    auto *texts = new QVBoxLayout;
-    texts->addWidget(message);
-    texts->addWidget(information);
-    texts->addWidget(table);
-    auto *top = new QHBoxLayout;
-    top->addWidget(icon);
-    top->addLayout(texts, 1);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addLayout(top);
-    layout->addWidget(buttons);
-    return dialog;
+    QList<std::pair<QString, QString>> rows;
+    for (const NotImported &entry : items)
+        rows.append({entry.item ? entry.item->name() : QString(), entry.failureReason});
+    return makeFailedItemsDialog({QStringLiteral("ItemsNotImported"), tr("Unable to import all items"),
+                                  QStringLiteral("itemsNotImportedView")},
+                                 rows, parent);
 }
