@@ -10,6 +10,7 @@
 #include "ZVStoreStack.h"
 #include "ZVValueTransformers.h"
 
+#include "ZVAccessor.h"
 #include "ZVChart.h"
 #include "ZVChartAccessor.h"
 #include "ZVRelease.h"
@@ -18,6 +19,7 @@
 #include "ZVTrack.h"
 
 #include "foundation/NotificationCenter.h"
+#include "foundation/OperationQueue.h"
 #include "foundation/UserDefaults.h"
 #include "objectstore/ManagedObject.h"
 #include "objectstore/ManagedObjectContext.h"
@@ -33,6 +35,8 @@
 #include <QRegion>
 #include <QSet>
 #include <QWidget>
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +155,9 @@ protected:
     }
     void TearDown() override
     {
+        // Requests a test left running answer on the library's queue and ask the item rules
+        // about the store: let them end before the rules and the store go.
+        ZVAccessor::defaultQueue().waitUntilAllOperationsAreFinished(std::chrono::seconds(10));
         ZVItemState::install(nullptr);
         ZVBrowserListServices::shared() = ZVBrowserListServices::defaults();
         zv::ResponderChain::setApplicationDelegate(nullptr);
