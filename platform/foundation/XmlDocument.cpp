@@ -11,8 +11,8 @@
 
 #include <cctype>
 #include <cstring>
-#include <string_view>
 #include <mutex>
+#include <string_view>
 
 namespace zv {
 

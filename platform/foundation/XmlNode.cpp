@@ -2,8 +2,10 @@
 
 #include "XmlDocument.h"
 
-#include <libxml/tree.h>
+#include <libxml/xmlstring.h> // before dict.h, which uses xmlChar
+
 #include <libxml/dict.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 namespace zv {

@@ -326,7 +326,10 @@ public:
         if (auto chart = zvObjectFromVariant<ZVChart>(result))
             charts.append(chart);
     }
-    void requestDidFail(ZVAccessor *, const zv::Error &, const QString &) override { failed = true; }
+    void requestDidFail(ZVAccessor *, const zv::Error &, const QString &) override
+    {
+        failed = true;
+    }
     QList<ZVChartPtr> charts;
     bool failed = false;
 };
@@ -339,8 +342,9 @@ public:
 // it from their performers as any track does.
 TEST_F(ItemStateTest, ChartDetailsReadOnAWorkerLeaveRelevanceToTheMainThread)
 {
-    QByteArray body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document><msg type=\"success\"/>"
-                      "<result resultCount=\"1\"><chart id=\"570001\"><name>Worker Chart</name>";
+    QByteArray body
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document><msg type=\"success\"/>"
+          "<result resultCount=\"1\"><chart id=\"570001\"><name>Worker Chart</name>";
     for (int i = 1; i <= 20; ++i)
         body += QStringLiteral("<track id=\"%1\"><name>Track %1</name>"
                                "<performer id=\"%2\" ref=\"Artist\"><name>Artist %2</name>"
@@ -362,7 +366,8 @@ TEST_F(ItemStateTest, ChartDetailsReadOnAWorkerLeaveRelevanceToTheMainThread)
     accessor->chartDetailsWithIdentifier(570001);
     // The main context changes while the worker reads (one save per turn of the event loop).
     qint64 saved = 0;
-    ZV_WAIT_UNTIL(!collector.charts.isEmpty() || collector.failed || !saveAnother(170000 + saved++));
+    ZV_WAIT_UNTIL(!collector.charts.isEmpty() || collector.failed
+                  || !saveAnother(170000 + saved++));
     defaults().removeObjectForKey(QStringLiteral("apiUrl"));
     ASSERT_FALSE(collector.failed);
     EXPECT_EQ(sources->offMainThreadContextUses.load(), 0);

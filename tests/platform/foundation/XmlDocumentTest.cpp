@@ -124,9 +124,9 @@ TEST(XmlDocument, WalksAndLookUpsAgreeWithListsAndXPath)
         qsizetype count;
     } cases[] = {
         {"feature", 2}, // the prefixed one is not counted, as ".//feature" does not find it
-        {"a", 1},
-        {"n", 0},    // an attribute's name only
-        {"text", 0}, // text only
+        {"a", 1},       // an element's name
+        {"n", 0},       // an attribute's name only
+        {"text", 0},    // text only
         {"nowhere", 0},
     };
     for (const Case &c : cases) {
