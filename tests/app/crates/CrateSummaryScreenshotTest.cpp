@@ -14,6 +14,9 @@
 #include "ZVCrateSummaryView.h"
 #include "ZVCrateValueTransformer.h"
 
+#include "ListResources.h"
+#include "ZVOfInterestFlagTransformer.h"
+#include "ZVPlayedTransformer.h"
 #include "ZVTheme.h"
 #include "ZVView.h"
 
@@ -22,6 +25,8 @@
 #include "ZVTrack.h"
 
 #include "support/TestSupport.h"
+
+#include "ui/ValueTransformer.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -51,6 +56,11 @@ protected:
     void SetUp() override
     {
         CrateFixture::SetUp();
+        // The list columns' images and transformers, as the application has them.
+        zvInitListResources();
+        ZVOfInterestFlagTransformer::registerOnce();
+        zv::ValueTransformer::setValueTransformer(std::make_shared<ZVPlayedTransformer>(),
+                                                  QStringLiteral("ZVPlayedTransformer"));
         defaults().setObject(QVariantMap{{"1", "$"}}, QStringLiteral("currencySymbol"));
         window.setWindowTitle(QStringLiteral("Zarvel"));
         window.resize(900, 560);
