@@ -29,8 +29,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
 
-    // Draws the pop-up button with that text into frame in a layer of its own, then tints
-    // exactly what it drew (source-atop) in the theme's table text colour.
+    // Draws the borderless pop-up (its text and arrow) into frame in a layer of its own, then
+    // tints exactly what it drew (source-atop) in the theme's table text colour.
     static void drawWithFrame(QPainter &painter, const QRect &frame, const QString &text,
                               const QWidget *view);
 
