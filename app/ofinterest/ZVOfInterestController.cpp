@@ -1210,8 +1210,9 @@ void ZVOfInterestController::removeSelectedItems(ZVTableView *table)
 
 bool ZVOfInterestController::tableKeyDown(QKeyEvent *event, ZVTableView *table)
 {
-    if (!event || event->text().isEmpty() && event->key() != Qt::Key_Delete
-                                               && event->key() != Qt::Key_Backspace)
+    if (!event
+        || (event->text().isEmpty() && event->key() != Qt::Key_Delete
+            && event->key() != Qt::Key_Backspace))
         return false;
     const int key = event->key();
     const QChar first = event->text().isEmpty() ? QChar() : event->text().at(0);
