@@ -112,8 +112,9 @@ TEST_F(AdvancedNamingSheetTest, OpensAsASheetWithTheSettingsLoaded)
     QStringList shown;
     while (index.isValid()) {
         shown.append(index.data().toString());
-        if (view->model()->rowCount(index) > 0)
+        if (view->model()->rowCount(index) > 0) {
             EXPECT_TRUE(view->isExpanded(index)) << shown.last().toStdString();
+        }
         index = view->model()->index(0, 0, index);
     }
     EXPECT_EQ(shown, (QStringList{QDir::homePath() + QStringLiteral("/Music"),
