@@ -26,7 +26,6 @@
 #include "ZVController.h"
 #include "ZVMigration.h"
 #include "ZVPasteboardTypes.h"
-#include "ZVPlaceholderController.h"
 #include "ZVStoreStack.h"
 
 #include "ImageNamed.h"

@@ -9,7 +9,6 @@
 #include "ZVObject.h"
 #include "ZVProgressIndicator.h"
 #include "ZVSearchAccessor.h"
-#include "ZVWorkspace.h"
 
 #include "ui/Alert.h"
 
@@ -99,59 +98,30 @@ bool ZVArtistBioController::eventFilter(QObject *watched, QEvent *event)
 
 void ZVArtistBioController::cancelSearches()
 {
-    for (const std::shared_ptr<ZVSearchAccessor> &search : std::as_const(_searches))
-        search->cancel();
-    _searches.clear();
+    _searches.cancelAll();
 }
 
 void ZVArtistBioController::openLink(const QUrl &url)
 {
-    QString kind;
-    const QString name = ZVArtistHtml::storeLinkName(url, &kind);
-    if (kind == QLatin1String("artist"))
-        searchForArtistWithName(name);
-    else if (kind == QLatin1String("label"))
-        searchForLabelWithName(name);
-    else
-        ZVWorkspace::openLinkURL(url);
+    _searches.openLink(url);
 }
 
 void ZVArtistBioController::searchForArtistWithName(const QString &name)
 {
-    search(name, false);
+    _searches.start(name, false);
 }
 
 void ZVArtistBioController::searchForLabelWithName(const QString &name)
 {
-    search(name, true);
-}
-
-void ZVArtistBioController::search(const QString &name, bool label)
-{
-    if (name.trimmed().isEmpty())
-        return;
-    auto accessor = std::make_shared<ZVSearchAccessor>(this, true, true);
-    accessor->setResultLimit(1);
-    accessor->setUserInfo(label ? tr("Label") : tr("Artist"));
-    _searches.append(accessor);
-    if (label)
-        accessor->searchForLabelsMatching(name);
-    else
-        accessor->searchForArtistsMatching(name);
+    _searches.start(name, true);
 }
 
 void ZVArtistBioController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                                              const QString &)
 {
-    std::shared_ptr<ZVSearchAccessor> search;
-    for (const std::shared_ptr<ZVSearchAccessor> &candidate : std::as_const(_searches)) {
-        if (candidate.get() == accessor)
-            search = candidate;
-    }
+    const std::shared_ptr<ZVSearchAccessor> search = _searches.take(accessor);
     if (!search)
         return;
-    search->cancel();
-    _searches.removeAll(search);
     const QVariantList found = result.toList();
     if (found.isEmpty()) {
         zv::Alert alert;
@@ -167,15 +137,8 @@ void ZVArtistBioController::requestDidFinish(ZVAccessor *accessor, const QVarian
 void ZVArtistBioController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
                                            const QString &)
 {
-    std::shared_ptr<ZVSearchAccessor> search;
-    for (const std::shared_ptr<ZVSearchAccessor> &candidate : std::as_const(_searches)) {
-        if (candidate.get() == accessor)
-            search = candidate;
-    }
-    if (!search)
+    if (!_searches.take(accessor))
         return;
-    search->cancel();
-    _searches.removeAll(search);
     zv::Alert alert;
     alert.setMessageText(error.localizedDescription());
     alert.addButton(tr("OK"));

@@ -2,6 +2,7 @@
 
 #include "LFMArtist.h"
 #include "ZVAccessorDelegate.h"
+#include "ZVStoreLinkSearches.h"
 
 #include <QList>
 #include <QObject>
@@ -53,7 +54,6 @@ protected:
 
 private:
     void processTemplate();
-    void search(const QString &name, bool label);
     void cancelSearches();
 
     LFMArtistPtr _artist;
@@ -62,5 +62,5 @@ private:
     QWebEngineView *_contentWebView = nullptr;
     ZVArtistWebPage *_page = nullptr;
     ZVProgressIndicator *_progressIndicator = nullptr;
-    QList<std::shared_ptr<ZVSearchAccessor>> _searches;
+    ZVStoreLinkSearches _searches{this};
 };

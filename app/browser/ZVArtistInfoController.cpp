@@ -9,7 +9,6 @@
 #include "ZVSearchAccessor.h"
 #include "ZVSplitView.h"
 #include "ZVView.h"
-#include "ZVWorkspace.h"
 
 #include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
@@ -122,9 +121,7 @@ void ZVArtistInfoController::clear()
 void ZVArtistInfoController::cancel()
 {
     cancelClients();
-    for (const std::shared_ptr<ZVSearchAccessor> &search : std::as_const(_searches))
-        search->cancel();
-    _searches.clear();
+    _searches.cancelAll();
 }
 
 void ZVArtistInfoController::makeActive()
@@ -206,38 +203,24 @@ void ZVArtistInfoController::lfmAccessorDidFail(LFMAccessor *accessor, const zv:
 
 void ZVArtistInfoController::openLink(const QUrl &url)
 {
-    QString kind;
-    const QString name = ZVArtistHtml::storeLinkName(url, &kind);
-    if (kind == QLatin1String("artist"))
-        searchForArtistWithName(name);
-    else if (kind == QLatin1String("label"))
-        searchForLabelWithName(name);
-    else
-        ZVWorkspace::openLinkURL(url);
+    if (_searches.openLink(url))
+        searchDidStart();
 }
 
 void ZVArtistInfoController::searchForArtistWithName(const QString &name)
 {
-    search(name, false);
+    if (_searches.start(name, false))
+        searchDidStart();
 }
 
 void ZVArtistInfoController::searchForLabelWithName(const QString &name)
 {
-    search(name, true);
+    if (_searches.start(name, true))
+        searchDidStart();
 }
 
-void ZVArtistInfoController::search(const QString &name, bool label)
+void ZVArtistInfoController::searchDidStart()
 {
-    if (name.trimmed().isEmpty())
-        return;
-    auto accessor = std::make_shared<ZVSearchAccessor>(this, true, true);
-    accessor->setResultLimit(1);
-    accessor->setUserInfo(label ? tr("Label") : tr("Artist"));
-    _searches.append(accessor);
-    if (label)
-        accessor->searchForLabelsMatching(name);
-    else
-        accessor->searchForArtistsMatching(name);
     if (ZVControllerDelegate *target = delegate())
         target->controllerDidStartTask(this);
 }
@@ -245,15 +228,9 @@ void ZVArtistInfoController::search(const QString &name, bool label)
 void ZVArtistInfoController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                                               const QString &)
 {
-    std::shared_ptr<ZVSearchAccessor> search;
-    for (const std::shared_ptr<ZVSearchAccessor> &candidate : std::as_const(_searches)) {
-        if (candidate.get() == accessor)
-            search = candidate;
-    }
+    const std::shared_ptr<ZVSearchAccessor> search = _searches.take(accessor);
     if (!search)
         return;
-    search->cancel();
-    _searches.removeAll(search);
     if (ZVControllerDelegate *target = delegate())
         target->controllerDidFinishTask(this);
     const QVariantList found = result.toList();
@@ -269,15 +246,9 @@ void ZVArtistInfoController::requestDidFinish(ZVAccessor *accessor, const QVaria
 void ZVArtistInfoController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
                                            const QString &)
 {
-    const QList<std::shared_ptr<ZVSearchAccessor>> searches = _searches;
-    for (const std::shared_ptr<ZVSearchAccessor> &candidate : searches) {
-        if (candidate.get() != accessor)
-            continue;
-        candidate->cancel();
-        _searches.removeAll(candidate);
-        if (ZVControllerDelegate *target = delegate())
-            target->controllerDidFinishTask(this);
-        presentError(error);
+    if (!_searches.take(accessor))
         return;
-    }
+    if (ZVControllerDelegate *target = delegate())
+        target->controllerDidFinishTask(this);
+    presentError(error);
 }

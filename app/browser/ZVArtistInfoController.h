@@ -6,6 +6,7 @@
 #include "LFMEvent.h"
 #include "LFMImage.h"
 #include "ZVAccessorDelegate.h"
+#include "ZVStoreLinkSearches.h"
 
 #include <QList>
 #include <QPointer>
@@ -74,7 +75,7 @@ public:
 
 private:
     void processTemplate();
-    void search(const QString &name, bool label);
+    void searchDidStart();
     void cancelClients();
 
     ZVSplitView *_splitView = nullptr;
@@ -92,5 +93,5 @@ private:
     LFMArtistList _similarArtists;
     std::unique_ptr<zv::OperationQueue> _queue;
     std::shared_ptr<std::atomic<bool>> _loadsCancelled;
-    QList<std::shared_ptr<ZVSearchAccessor>> _searches;
+    ZVStoreLinkSearches _searches{this};
 };

@@ -11,7 +11,6 @@
 #include "ZVChartDetailController.h"
 #include "ZVEchofindController.h"
 #include "ZVLabelPage.h"
-#include "ZVPlaceholderController.h"
 #include "ZVReleaseDetailController.h"
 #include "ZVSearchController.h"
 

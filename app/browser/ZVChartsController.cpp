@@ -139,11 +139,7 @@ void ZVChartsController::setCharts(const QList<ZVChartPtr> &charts, const ZVChar
 
 QList<ZVChartPtr> ZVChartsController::charts() const
 {
-    QList<ZVChartPtr> charts;
-    for (const QVariant &row : _chartsController->arrangedObjects())
-        if (ZVChartPtr chart = zvObjectFromVariant<ZVChart>(row))
-            charts.append(chart);
-    return charts;
+    return ZVListSupport::arrangedObjectsOfClass<ZVChart>(*_chartsController);
 }
 
 void ZVChartsController::clear()
@@ -158,13 +154,7 @@ void ZVChartsController::makeActive()
 
 bool ZVChartsController::containsItem(const ZVObjectPtr &item) const
 {
-    const auto chart = std::dynamic_pointer_cast<ZVChart>(item);
-    if (!chart)
-        return false;
-    for (const ZVChartPtr &listed : charts())
-        if (listed->identifier() == chart->identifier())
-            return true;
-    return false;
+    return ZVListSupport::arrangesItemOfClass<ZVChart>(*_chartsController, item);
 }
 
 void ZVChartsController::showDetailsOfCurrentPlayingTrack(QObject *sender)

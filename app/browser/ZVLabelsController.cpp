@@ -1,5 +1,7 @@
 #include "ZVLabelsController.h"
 
+#include "ZVListSupport.h"
+
 #include "AppControllerInterface.h"
 #include "ZVBrowserListServices.h"
 #include "ZVLabel.h"
@@ -80,11 +82,7 @@ void ZVLabelsController::setLabels(const QList<ZVLabelPtr> &labels, const ZVLabe
 
 QList<ZVLabelPtr> ZVLabelsController::labels() const
 {
-    QList<ZVLabelPtr> labels;
-    for (const QVariant &row : _labelsController->arrangedObjects())
-        if (ZVLabelPtr label = zvObjectFromVariant<ZVLabel>(row))
-            labels.append(label);
-    return labels;
+    return ZVListSupport::arrangedObjectsOfClass<ZVLabel>(*_labelsController);
 }
 
 void ZVLabelsController::clear()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ZVModelTypes.h"
+#include "ZVObject.h"
+#include "ui/ArrayController.h"
 #include "foundation/NotificationCenter.h"
 
 #include <QList>
@@ -53,5 +55,31 @@ void resetRelevance(const QVariantList &rows);
 QString playedStatusToolTip(const ZVItem &item);
 QString flagsToolTip(const ZVObject &object);
 QString buyToolTip(const ZVItem &item);
+
+// The arranged rows of the controller that are store objects of the class T, in order.
+template<class T>
+QList<std::shared_ptr<T>> arrangedObjectsOfClass(const zv::ArrayController &controller)
+{
+    QList<std::shared_ptr<T>> objects;
+    for (const QVariant &row : controller.arrangedObjects())
+        if (std::shared_ptr<T> object = zvObjectFromVariant<T>(row))
+            objects.append(object);
+    return objects;
+}
+
+// Whether the item is of the class T and the controller arranges one with its identifier.
+template<class T>
+bool arrangesItemOfClass(const zv::ArrayController &controller, const ZVObjectPtr &item)
+{
+    const auto wanted = std::dynamic_pointer_cast<T>(item);
+    if (!wanted)
+        return false;
+    for (const QVariant &row : controller.arrangedObjects()) {
+        const std::shared_ptr<T> listed = zvObjectFromVariant<T>(row);
+        if (listed && listed->identifier() == wanted->identifier())
+            return true;
+    }
+    return false;
+}
 
 } // namespace ZVListSupport

@@ -47,8 +47,13 @@ QWidget *ZVNewReleasesController::sectionBarControls(QWidget *pageControls)
     const int height = std::max(_viewTypeControl->height(), pageControls->height());
     _viewTypeControl->move(0, (height - _viewTypeControl->height()) / 2);
     pageControls->move(_viewTypeControl->width() + 5, (height - pageControls->height()) / 2);
-    _accessoryContainer->resize(_viewTypeControl->width() + 5 + pageControls->width(), height);
     _accessoryContainer->awakeFromNib();
+    // The container halves its width between the two when either is wider than half of it:
+    // twice the wider one lets both keep their widths, side by side at the right.
+    const int width = std::max(_viewTypeControl->width() + 5 + pageControls->width(),
+                               2 * std::max(_viewTypeControl->width(), pageControls->width()));
+    _accessoryContainer->resize(width, height);
+    _accessoryContainer->resizeSubviewsWithOldSize(QSize());
     return _accessoryContainer;
 }
 

@@ -255,11 +255,7 @@ void ZVReleasesController::addReleases(const QList<ZVReleasePtr> &releases)
 
 QList<ZVReleasePtr> ZVReleasesController::releases() const
 {
-    QList<ZVReleasePtr> releases;
-    for (const QVariant &row : _releasesController->arrangedObjects())
-        if (ZVReleasePtr release = zvObjectFromVariant<ZVRelease>(row))
-            releases.append(release);
-    return releases;
+    return ZVListSupport::arrangedObjectsOfClass<ZVRelease>(*_releasesController);
 }
 
 void ZVReleasesController::clear()
@@ -275,13 +271,7 @@ void ZVReleasesController::makeActive()
 
 bool ZVReleasesController::containsItem(const ZVObjectPtr &item) const
 {
-    const auto release = std::dynamic_pointer_cast<ZVRelease>(item);
-    if (!release)
-        return false;
-    for (const ZVReleasePtr &listed : releases())
-        if (listed->identifier() == release->identifier())
-            return true;
-    return false;
+    return ZVListSupport::arrangesItemOfClass<ZVRelease>(*_releasesController, item);
 }
 
 void ZVReleasesController::showDetailsOfCurrentPlayingTrack(QObject *sender)

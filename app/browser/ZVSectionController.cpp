@@ -137,8 +137,8 @@ void ZVSectionController::setUpSectionView(bool withItemsPerPage)
     });
     row->addWidget(_navigationControls);
     controls->adjustSize();
+    // The hook answers its view at its size.
     QWidget *barControls = sectionBarControls(controls);
-    barControls->adjustSize();
     _selectionBar->setRightAccessoryView(barControls);
 
     _backNavigationMenu = new QMenu(view);

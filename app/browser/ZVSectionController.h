@@ -99,7 +99,8 @@ protected:
     // Subclasses call it in their constructor, then awakeFromNib().
     void setUpSectionView(bool withItemsPerPage);
     // The view that setUpSectionView puts on the right of the section bar, made from the
-    // page buttons (and popup); a page may wrap them with controls of its own.
+    // page buttons (and popup), sized; a page may wrap them with controls of its own and
+    // answers the wrapper at its size.
     virtual QWidget *sectionBarControls(QWidget *pageControls) { return pageControls; }
     void awakeFromNib() override;
 

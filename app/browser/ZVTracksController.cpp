@@ -211,11 +211,7 @@ void ZVTracksController::setTracks(const QList<ZVTrackPtr> &tracks)
 
 QList<ZVTrackPtr> ZVTracksController::tracks() const
 {
-    QList<ZVTrackPtr> tracks;
-    for (const QVariant &row : _tracksController->arrangedObjects())
-        if (ZVTrackPtr track = zvObjectFromVariant<ZVTrack>(row))
-            tracks.append(track);
-    return tracks;
+    return ZVListSupport::arrangedObjectsOfClass<ZVTrack>(*_tracksController);
 }
 
 void ZVTracksController::clear()
@@ -278,15 +274,7 @@ void ZVTracksController::showTrackNumberColumn(bool show)
 
 bool ZVTracksController::containsItem(const ZVObjectPtr &item) const
 {
-    const auto track = std::dynamic_pointer_cast<ZVTrack>(item);
-    if (!track)
-        return false;
-    for (const QVariant &row : _tracksController->arrangedObjects()) {
-        const ZVTrackPtr listed = zvObjectFromVariant<ZVTrack>(row);
-        if (listed && listed->identifier() == track->identifier())
-            return true;
-    }
-    return false;
+    return ZVListSupport::arrangesItemOfClass<ZVTrack>(*_tracksController, item);
 }
 
 void ZVTracksController::showDetailsOfCurrentPlayingTrack(QObject *sender)

@@ -9,5 +9,6 @@ target_sources(zvbrowser PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVArtistInfoController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVArtistWebPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVScopeBarController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVStoreLinkSearches.cpp
     ${CMAKE_CURRENT_LIST_DIR}/artist.qrc
 )

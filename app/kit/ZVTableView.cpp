@@ -435,12 +435,20 @@ void ZVTableView::restoreLayout()
         }
     }
     if (defaults().objectForKey(kHiddenColumnsKey.arg(_autosaveName)).isValid()) {
+        // The layout decides for the columns it names; a table that shares the autosave name
+        // with other columns leaves this table's own columns as they are.
         const QVariantList hidden = defaults().arrayForKey(kHiddenColumnsKey.arg(_autosaveName));
         QSet<QString> names;
         for (const QVariant &name : hidden)
             names.insert(name.toString());
-        for (int logical = 0; logical < _columns.size(); ++logical)
-            setColumnHidden(logical, names.contains(_columns.at(logical).identifier), false);
+        QSet<QString> known = names;
+        for (qsizetype i = 0; i < columns.size(); i += 2)
+            known.insert(columns.at(i).toString());
+        for (int logical = 0; logical < _columns.size(); ++logical) {
+            const QString &identifier = _columns.at(logical).identifier;
+            if (known.contains(identifier))
+                setColumnHidden(logical, names.contains(identifier), false);
+        }
     }
     const QVariantList sort = defaults().arrayForKey(kSortOrderingKey.arg(_autosaveName));
     if (!sort.isEmpty()) {

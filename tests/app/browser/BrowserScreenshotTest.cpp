@@ -8,11 +8,14 @@
 #include "ZVBrowserSpacerView.h"
 
 #include "ZVChart.h"
+#include "ZVKeyValue.h"
 #include "ZVLabel.h"
 #include "ZVPerformer.h"
+#include "ZVPlayedTransformer.h"
 #include "ZVRelease.h"
 #include "ZVRequestBuilder.h"
 #include "ZVTrack.h"
+#include "ZVValueTransformers.h"
 #include "ZVView.h"
 
 #include "foundation/UserDefaults.h"
@@ -51,6 +54,12 @@ protected:
     {
         ASSERT_TRUE(store().isRunning());
         store().reset();
+        // The key paths and transformers the lists' columns are bound through, as the
+        // application registers them at start.
+        zvInstallKeyPathAccessor();
+        zvRegisterKitValueTransformers();
+        zv::ValueTransformer::setValueTransformer(std::make_shared<ZVPlayedTransformer>(),
+                                                  QStringLiteral("ZVPlayedTransformer"));
         auto &defaults = zv::UserDefaults::standard();
         for (const char *key : {"apiUrl", "defaultUrl", "secureUrl", "dataUrl"})
             defaults.setString(store().baseUrl(), QString::fromLatin1(key));

@@ -3,6 +3,7 @@
 #include "app/browser/CatalogueTestSupport.h"
 
 #include "ZVArtistController.h"
+#include "ZVNewReleasesAccessoryView.h"
 #include "ZVNewReleasesController.h"
 #include "ZVReleaseDetailController.h"
 #include "ZVSearchController.h"
@@ -11,6 +12,7 @@
 #include "ZVSearchAccessor.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
@@ -70,6 +72,11 @@ TEST_F(CatalogueScreenshotTest, NewReleases)
     page->makeActive();
     ZV_WAIT_UNTIL(page->hasFetchContentFinished() && row->statusType() == SourceItem::kStatusCount);
     shoot(window, QStringLiteral("new-releases.png"));
+    // The view-type popup keeps room for its longest title, left of the page buttons.
+    QComboBox *viewType = page->viewTypeControl();
+    EXPECT_GE(viewType->width(), viewType->sizeHint().width());
+    EXPECT_LE(viewType->geometry().right(), page->accessoryContainer()->width()
+                                                - page->accessoryContainer()->rightView()->width());
 }
 
 TEST_F(CatalogueScreenshotTest, SearchKeepsTheFilterFieldsFocusWhilePagesArrive)

@@ -439,6 +439,34 @@ TEST_F(TableTest, ColumnsSyncByNameAndLayoutsRestoreWhatMatches)
         defaults().removeObjectForKey(QString::fromLatin1(key));
 }
 
+TEST_F(TableTest, ALayoutSavedWithOtherColumnsLeavesTheColumnsItDoesNotName)
+{
+    // Another table saved its layout under the same name: it knew "Track" and "Other" only.
+    defaults().setObject(QVariantList{"Other", "50", "Track", "80"}, "NSTableView Columns Shared");
+    defaults().setObject(QVariantList{"Other"}, "NSTableView Hidden Columns Shared");
+    table->addColumn({"Artists", "Artists", "self", {}, nullptr, 110, 20, true});
+    table->addColumn({"Track", "Track", "name", {}, nullptr, 120});
+    table->addColumn({"Label", "Label", "label.name", {}, nullptr, 90});
+    fill(1);
+    QList<QVariant> before;
+    for (int column = 0; column < table->columnCount(); ++column)
+        before.append(table->model()->data(table->model()->index(0, column)));
+    table->setAutosaveName("Shared");
+
+    QHeaderView *header = table->horizontalHeader();
+    EXPECT_EQ(header->logicalIndex(0), table->columnWithIdentifier("Track"));
+    EXPECT_EQ(header->sectionSize(table->columnWithIdentifier("Track")), 80);
+    // Hidden stays hidden and shown stays shown, at their own widths, with their values.
+    EXPECT_TRUE(table->isColumnHidden(table->columnWithIdentifier("Artists")));
+    EXPECT_FALSE(table->isColumnHidden(table->columnWithIdentifier("Label")));
+    EXPECT_EQ(header->sectionSize(table->columnWithIdentifier("Label")), 90);
+    for (int column = 0; column < table->columnCount(); ++column)
+        EXPECT_EQ(table->model()->data(table->model()->index(0, column)), before.at(column)) << column;
+    for (const char *key : {"NSTableView Columns Shared", "NSTableView Hidden Columns Shared",
+                            "NSTableView Sort Ordering Shared"})
+        defaults().removeObjectForKey(QString::fromLatin1(key));
+}
+
 TEST_F(TableTest, LinkClicksFireOnlyOnAReleaseOverTheLink)
 {
     fill(3);

@@ -1,0 +1,235 @@
+// The store search page collecting 200 results: a search of every kind for the text with
+// 1,000 results on a store of 100,000 tracks, from the search until the page's summary reads
+// "(Limit Reached)" (eight pages of 25 sent, read, listed, sorted and sectioned, the first
+// result's release shown beside the list), against the curl command-line tool fetching the
+// same eight URLs one after another, in the same run. The page sits in a window on screen
+// (offscreen platform). "ratio_to_curl" is the page's mean time over curl's median.
+#include "support/BenchSampleStore.h"
+#include "support/BenchSummary.h"
+
+#include "ZVKeyValue.h"
+#include "ZVRequestBuilder.h"
+#include "ZVSearchController.h"
+#include "ZVValueTransformers.h"
+#include "ZVView.h"
+
+#include "foundation/UserDefaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QString gBaseUrl;
+QString gQuery;
+double gRatio = 0;
+double gTransferRatio = 0;
+
+// The body curl fetches from the store's address plus path (empty when curl fails).
+QByteArray curlGet(const QString &path, bool post = false)
+{
+    QProcess curl;
+    QStringList arguments{QStringLiteral("-s"), QStringLiteral("-f")};
+    if (post)
+        arguments << QStringLiteral("-X") << QStringLiteral("POST");
+    curl.start(QStringLiteral("curl"), arguments << gBaseUrl + path);
+    curl.waitForFinished(30000);
+    return curl.exitCode() == 0 ? curl.readAllStandardOutput() : QByteArray();
+}
+
+struct CurlTimes
+{
+    double run = 0;       // the whole curl process, start-up included
+    double transfers = 0; // the eight transfers as curl times them (its "time_total" each)
+};
+
+// One curl fetching the URLs one after another: the medians of 15 runs.
+CurlTimes curlSeconds(const QStringList &urls)
+{
+    std::vector<double> runs;
+    std::vector<double> transfers;
+    for (int run = 0; run < 15; ++run) {
+        QStringList arguments{QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-w"),
+                              QStringLiteral("%{time_total}\\n")};
+        for (const QString &url : urls)
+            arguments << QStringLiteral("-o") << QStringLiteral("/dev/null") << url;
+        QElapsedTimer timer;
+        timer.start();
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), arguments);
+        curl.waitForFinished(30000);
+        runs.push_back(double(timer.nsecsElapsed()) / 1e9);
+        if (curl.exitCode() != 0)
+            std::fprintf(stderr, "curl failed\n");
+        double sum = 0;
+        for (const QByteArray &line : curl.readAllStandardOutput().split('\n'))
+            sum += line.trimmed().isEmpty() ? 0.0 : line.trimmed().toDouble();
+        transfers.push_back(sum);
+    }
+    std::sort(runs.begin(), runs.end());
+    std::sort(transfers.begin(), transfers.end());
+    return {runs[runs.size() / 2], transfers[transfers.size() / 2]};
+}
+
+// Runs the page's search until its summary reads "(Limit Reached)" or the search ends
+// otherwise; whether the limit was reached.
+bool searchToTheLimit(ZVSearchController &page)
+{
+    QEventLoop loop;
+    const QMetaObject::Connection summary = QObject::connect(
+        &page, &ZVSearchController::searchSummaryChanged, &loop, [&](const QString &text) {
+            if (text.endsWith(QStringLiteral("(Limit Reached)")))
+                loop.quit();
+        });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (page.searchFinished())
+            loop.quit();
+    });
+    poll.start(50);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    page.searchForAllMatching(gQuery);
+    if (!page.searchFinished())
+        loop.exec();
+    QObject::disconnect(summary);
+    return page.searchLimitReached();
+}
+
+// The paths of the search pages the store was asked for since its record was cleared.
+QStringList recordedSearchUrls()
+{
+    QStringList urls;
+    const QJsonArray requests = QJsonDocument::fromJson(curlGet(QStringLiteral("/__control/requests")))
+                                    .object()
+                                    .value(QStringLiteral("requests"))
+                                    .toArray();
+    for (const QJsonValue &request : requests) {
+        const QJsonObject entry = request.toObject();
+        if (entry.value(QStringLiteral("path")).toString() != QStringLiteral("/catalog/search/"))
+            continue;
+        // The record splits the target into the path as sent (which may carry "&name=value"
+        // without a "?") and the query, which then begins with that part.
+        const QString rawPath = entry.value(QStringLiteral("rawPath")).toString();
+        QString query = entry.value(QStringLiteral("query")).toString();
+        const qsizetype ampersand = rawPath.indexOf(u'&');
+        if (ampersand >= 0)
+            query = query.mid(rawPath.size() - ampersand - 1).mid(1);
+        urls.append(gBaseUrl + rawPath + (query.isEmpty() ? QString() : u'?' + query));
+    }
+    return urls;
+}
+
+void BM_SearchPageTo200Results(benchmark::State &state)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ZVSearchController page;
+    layout->addWidget(page.view());
+    window.resize(1000, 640);
+    window.show();
+    QApplication::processEvents();
+
+    // One search first, recorded by the store: curl fetches exactly the pages it asked for.
+    curlGet(QStringLiteral("/__control/requests/clear"), true);
+    if (!searchToTheLimit(page)) {
+        state.SkipWithError("the search did not reach the limit");
+        return;
+    }
+    const QStringList urls = recordedSearchUrls();
+    if (urls.size() != 8) {
+        state.SkipWithError("the search did not ask for eight pages");
+        return;
+    }
+    std::printf("curl fetches, one after another:\n");
+    for (const QString &url : urls)
+        std::printf("  %s\n", qPrintable(url));
+    const CurlTimes curl = curlSeconds(urls);
+
+    QElapsedTimer timer;
+    qint64 nanoseconds = 0;
+    bool reached = true;
+    for (auto _ : state) {
+        timer.start();
+        reached = searchToTheLimit(page) && reached;
+        nanoseconds += timer.nsecsElapsed();
+        state.PauseTiming();
+        // The store's record would otherwise grow with every run.
+        curlGet(QStringLiteral("/__control/requests/clear"), true);
+        state.ResumeTiming();
+    }
+    if (!reached || page.resultsArray().size() != ZVSearchController::kResultLimit) {
+        state.SkipWithError("a search did not collect 200 results");
+        return;
+    }
+    const double ours = double(nanoseconds) / 1e9 / double(state.iterations());
+    gRatio = ours / curl.run;
+    gTransferRatio = ours / curl.transfers;
+    state.counters["ratio_to_curl"] = gRatio;
+    state.counters["ratio_to_curl_transfers"] = gTransferRatio;
+    state.counters["curl_ms"] = curl.run * 1000.0;
+    state.counters["curl_transfers_ms"] = curl.transfers * 1000.0;
+    state.counters["results"] = double(page.resultsArray().size());
+}
+BENCHMARK(BM_SearchPageTo200Results)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QProcess store;
+    gBaseUrl = startBenchSampleStore(store, {QStringLiteral("--tracks"), QStringLiteral("100000")});
+    if (gBaseUrl.isEmpty())
+        return 1;
+    const QJsonObject catalogue
+        = QJsonDocument::fromJson(curlGet(QStringLiteral("/__control/catalogue"))).object();
+    const QJsonObject search1000 = catalogue.value(QStringLiteral("search1000")).toObject();
+    gQuery = search1000.value(QStringLiteral("query")).toString();
+    std::printf("search text \"%s\": %d results in a store of %d tracks\n", qPrintable(gQuery),
+                search1000.value(QStringLiteral("count")).toInt(),
+                catalogue.value(QStringLiteral("tracks")).toInt());
+    if (gQuery.isEmpty()) {
+        stopBenchSampleStore(store);
+        return 1;
+    }
+    auto &defaults = zv::UserDefaults::standard();
+    for (const char *key : {"apiUrl", "defaultUrl", "secureUrl", "dataUrl", "mediaUrl"})
+        defaults.setString(gBaseUrl, QString::fromLatin1(key));
+    ZVRequestBuilder::setStoreWebSiteAddress(gBaseUrl);
+    zvInstallKeyPathAccessor();
+    zvRegisterKitValueTransformers();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    stopBenchSampleStore(store);
+    if (gRatio > 0)
+        recordBenchRatio("search page: 200 results (8 pages of 25, 100,000 tracks)",
+                         "the curl tool, same 8 URLs", gRatio, 2.0);
+    if (gTransferRatio > 0)
+        recordBenchRatio("search page: 200 results (8 pages of 25, 100,000 tracks)",
+                         "curl's own times of the 8 transfers", gTransferRatio, 4.0);
+    return 0;
+}
