@@ -11,6 +11,9 @@
 #   core      QtCore and the standard library
 #   widgets   core, QtGui and QtWidgets
 #   tests     widgets and GoogleTest, for every test executable
+# Off by default: with GCC the sets' files are 140-235 MB, and loading one costs about as much
+# (mostly in page faults) as parsing the headers a source actually includes, so a clean build
+# was no faster, measured source by source.
 option(ZV_PRECOMPILED_HEADERS "Build with precompiled headers" OFF)
 
 set(ZV_PCH_CORE
@@ -73,3 +76,7 @@ endif()
 zv_precompiled_headers_host(core Qt6::Core)
 zv_precompiled_headers_host(widgets Qt6::Core Qt6::Gui Qt6::Widgets)
 zv_precompiled_headers_host(tests Qt6::Core Qt6::Gui Qt6::Widgets GTest::gtest GTest::gmock)
+if(ZV_PRECOMPILED_HEADERS)
+    # The tests' header is made with the tests' own optimisation level (GCC checks __OPTIMIZE__).
+    target_compile_options(zv_pch_tests PRIVATE ${ZV_TEST_COMPILE_OPTIONS})
+endif()

@@ -5,9 +5,9 @@
 #include "CratesResources.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
-#include "ZVCrateAudioFormatCell.h"
 #include "ZVCrateEnvironment.h"
 #include "ZVCrateExportController.h"
+#include "ZVCrateFormatCell.h"
 #include "ZVCrateShareController.h"
 #include "ZVCrateSourceGroupItem.h"
 #include "ZVCrateSourceItem.h"
@@ -390,7 +390,7 @@ void ZVCrateController::addColumns(Section &section)
                           Qt::AlignLeft | Qt::AlignVCenter,
                           QStringLiteral("object.label.name")});
     }
-    auto *format = new ZVCrateAudioFormatCell(
+    auto *format = new ZVCrateFormatCell(
         {QStringLiteral("mp3"), QStringLiteral("mp4"), QStringLiteral("wav")},
         [this, tag](int row, const QString &chosen) { audioFormatChanged(tag, row, chosen); });
     table->addColumn({kFormatColumn,

@@ -1,28 +1,40 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "ZVTableCell.h"
 
-// The audio-format column of the crate tables: a pop-up button drawn in the theme's primary
-// text font and tinted in its table text colour, editing the format with a pop-up of "mp3",
-// "mp4" and "wav" (the cell's text is the format).
-class ZVCrateFormatCell : public QStyledItemDelegate
+#include <QStringList>
+
+#include <functional>
+
+// The "Format" cell of the crate tables: the entry's audio format as a pop-up button, drawn in
+// the theme's primary text font and tinted in its table text colour. A click anywhere in the
+// cell opens the list of formats; the one chosen goes to the handler with the row.
+class ZVCrateFormatCell : public ZVTableCell
 {
     Q_OBJECT
 
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using Handler = std::function<void(int row, const QString &format)>;
 
-    static QStringList formats();
+    ZVCrateFormatCell(QStringList formats, Handler handler, QObject *parent = nullptr);
 
+    QStringList formats() const { return _formats; }
+    // What a choice from the pop-up does: a format of the list goes to the handler.
+    void chooseFormat(int row, const QString &format) const;
+
+    QList<ZVCellLink> links(const ZVTableView *table, const QModelIndex &index,
+                            const QRectF &frame) const override;
+    void linkClicked(ZVTableView *table, const QModelIndex &index, int part,
+                     const QPoint &globalPosition) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model,
-                      const QModelIndex &index) const override;
 
-    // Draws the pop-up button with that text into frame, tinted (the painting of paint()).
+    // Draws the borderless pop-up (its text and arrow) into frame in a layer of its own, then
+    // tints exactly what it drew (source-atop) in the theme's table text colour.
     static void drawWithFrame(QPainter &painter, const QRect &frame, const QString &text,
                               const QWidget *view);
+
+private:
+    QStringList _formats;
+    Handler _handler;
 };

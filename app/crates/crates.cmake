@@ -4,7 +4,6 @@
 target_sources(zvcrates PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CratesLogging.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CratesResources.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVCrateAudioFormatCell.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateEnvironment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateExtensions.cpp

@@ -48,16 +48,31 @@ bool ZVDownloadPath::isInside(const QString &path, const QString &folder)
     return cleanPath.startsWith(prefix);
 }
 
+QString ZVDownloadPath::expandTilde(const QString &path)
+{
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+QStringList ZVDownloadPath::folderComponents(const QString &relative)
+{
+    QStringList components;
+    for (const QString &part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QString component = fitToBytes(cleanComponent(part), 255);
+        if (!component.isEmpty())
+            components.append(component);
+    }
+    return components;
+}
+
 std::optional<QString> ZVDownloadPath::folderInside(const QString &base, const QString &relative)
 {
     QString path = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
-    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
-        const QString component = fitToBytes(cleanComponent(part), 255);
-        if (component.isEmpty())
-            continue;
+    for (const QString &component : folderComponents(relative))
         path += component + QLatin1Char('/');
-    }
     if (!isInside(path, base))
         return std::nullopt;
     return path;

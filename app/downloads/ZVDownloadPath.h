@@ -22,9 +22,13 @@ public:
     // text cut to at most maxBytes of UTF-8, at a character boundary.
     static QString fitToBytes(const QString &text, int maxBytes);
 
-    // base (absolute, ending or not with "/") with the relative path's components appended,
-    // each cleaned and fitted to 255 bytes, empty ones dropped, ending with "/". None when
-    // the result would not lie inside base.
+    // A leading "~" or "~/" of the download location as the home folder.
+    static QString expandTilde(const QString &path);
+    // The folder levels of a relative path ("/" between them), each cleaned and fitted to
+    // 255 bytes, empty ones dropped.
+    static QStringList folderComponents(const QString &relative);
+    // base (absolute, ending or not with "/") with the relative path's folderComponents
+    // appended, ending with "/". None when the result would not lie inside base.
     static std::optional<QString> folderInside(const QString &base, const QString &relative);
     // Whether path lies inside folder (lexically, after cleaning both).
     static bool isInside(const QString &path, const QString &folder);

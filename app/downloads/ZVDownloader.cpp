@@ -50,15 +50,6 @@ bool isInvalidLogin(const ZVAccessor *accessor, const zv::Error &error)
            && accessor->message().displayHeader() == QLatin1String("Invalid Login");
 }
 
-QString expandTilde(const QString &path)
-{
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
-
 QString shortDate(const QDateTime &date)
 {
     return QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat);
@@ -363,7 +354,8 @@ QString ZVDownloader::levelForValue(const ZVTrackPtr &track, qint64 value) const
 
 bool ZVDownloader::createDestinationFolderForDownload(const ZVDownloadPtr &download)
 {
-    const QString base = QDir::cleanPath(expandTilde(_defaults.stringForKey(kDownloadLocationKey)));
+    const QString base = QDir::cleanPath(
+        ZVDownloadPath::expandTilde(_defaults.stringForKey(kDownloadLocationKey)));
     QString relative;
     const ZVTrackPtr track = download->track();
     if (track && _defaults.boolForKey(kUseAdvancedNamingKey)) {

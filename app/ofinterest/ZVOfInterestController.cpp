@@ -46,8 +46,10 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPixmap>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -982,6 +984,10 @@ void ZVOfInterestController::buildReleasesScreen()
 
     _collapseButton = new QToolButton;
     _collapseButton->setText(tr("Filter"));
+    _collapseButton->setIcon(
+        QIcon(QPixmap::fromImage(zvImageNamed(QStringLiteral("ofinterest_filter_toggle_16")))));
+    _collapseButton->setIconSize(QSize(16, 16));
+    _collapseButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     _collapseButton->setToolTip(tr("Show or hide the filter"));
     _collapseButton->setAutoRaise(true);
     connect(_collapseButton, &QToolButton::clicked, this,
@@ -1210,8 +1216,9 @@ void ZVOfInterestController::removeSelectedItems(ZVTableView *table)
 
 bool ZVOfInterestController::tableKeyDown(QKeyEvent *event, ZVTableView *table)
 {
-    if (!event || event->text().isEmpty() && event->key() != Qt::Key_Delete
-                                               && event->key() != Qt::Key_Backspace)
+    if (!event
+        || (event->text().isEmpty() && event->key() != Qt::Key_Delete
+            && event->key() != Qt::Key_Backspace))
         return false;
     const int key = event->key();
     const QChar first = event->text().isEmpty() ? QChar() : event->text().at(0);

@@ -37,17 +37,41 @@ bool containsText(const QString &value, const QString &text)
     return value.contains(text, Qt::CaseInsensitive);
 }
 
+const QString kIdentifierKey = QStringLiteral("identifier");
+const QString kObjectKey = QStringLiteral("object");
+
+// A row's "identifier", read in its stored form: the filter reads it of every row each time
+// it is applied, and the public form would only copy the same integer again.
+qint64 identifierOf(const zv::ManagedObject &row)
+{
+    const QVariant stored = row.storedValueForKey(kIdentifierKey);
+    if (stored.metaType() == QMetaType::fromType<qint64>())
+        return *static_cast<const qint64 *>(stored.constData());
+    return stored.toLongLong();
+}
+
+// The row a list's value holds, without taking a reference of its own.
+const zv::ManagedObject *rowOf(const QVariant &value)
+{
+    if (value.metaType() != QMetaType::fromType<zv::ManagedObjectPtr>())
+        return nullptr;
+    return static_cast<const zv::ManagedObjectPtr *>(value.constData())->get();
+}
+
 } // namespace
 
 bool ZVOfInterestFilterPredicate::evaluate(const zv::ManagedObjectPtr &row) const
 {
-    if (!row)
-        return false;
-    if (hasIdentifiers && !identifiers.contains(row->valueForKey("identifier").toLongLong()))
+    return row && evaluate(*row);
+}
+
+bool ZVOfInterestFilterPredicate::evaluate(const zv::ManagedObject &row) const
+{
+    if (hasIdentifiers && !identifiers.contains(identifierOf(row)))
         return false;
     if (text.isEmpty())
         return true;
-    const QVariant object = row->valueForKey("object");
+    const QVariant object = row.valueForKey(kObjectKey);
     if (filterType == 1) {
         const ZVChartPtr chart = zvObjectFromVariant<ZVChart>(object);
         return chart && (containsText(chart->name(), text) || containsText(chart->information(), text));
@@ -57,9 +81,11 @@ bool ZVOfInterestFilterPredicate::evaluate(const zv::ManagedObjectPtr &row) cons
         return false;
     if (containsText(release->name(), text))
         return true;
-    if (release->label() && containsText(release->label()->name(), text))
+    if (const ZVLabelPtr label = release->label(); label && containsText(label->name(), text))
         return true;
-    for (const ZVPerformerPtr &performer : release->performers())
+    // Read through a const list: a loop over the returned list itself would copy it.
+    const QList<ZVPerformerPtr> performers = release->performers();
+    for (const ZVPerformerPtr &performer : performers)
         if (performer && containsText(performer->name(), text))
             return true;
     return false;
@@ -279,8 +305,10 @@ std::optional<ZVOfInterestFilterPredicate> ZVOfInterestFilterController::current
     ZVOfInterestFilterPredicate predicate;
     predicate.filterType = _filterType;
     if (const zv::ManagedObjectPtr entry = selectedEntry()) {
-        for (const zv::ManagedObjectPtr &row : entry->objectsForKey(rowsKey(_filterType)))
-            predicate.identifiers.insert(row->valueForKey("identifier").toLongLong());
+        const QList<zv::ManagedObjectPtr> rows = entry->objectsForKey(rowsKey(_filterType));
+        predicate.identifiers.reserve(rows.size());
+        for (const zv::ManagedObjectPtr &row : rows)
+            predicate.identifiers.insert(identifierOf(*row));
         predicate.hasIdentifiers = !predicate.identifiers.isEmpty();
     }
     predicate.text = _searchField->text();
@@ -298,8 +326,9 @@ void ZVOfInterestFilterController::applyFilter()
         _contentController->setFilterPredicate(nullptr);
         return;
     }
-    _contentController->setFilterPredicate([p = *predicate](const QVariant &row) {
-        return p.evaluate(row.value<zv::ManagedObjectPtr>());
+    _contentController->setFilterPredicate([p = *predicate](const QVariant &value) {
+        const zv::ManagedObject *row = rowOf(value);
+        return row && p.evaluate(*row);
     });
 }
 

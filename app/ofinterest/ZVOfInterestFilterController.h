@@ -40,6 +40,7 @@ struct ZVOfInterestFilterPredicate
     QString text;
 
     bool evaluate(const zv::ManagedObjectPtr &row) const;
+    bool evaluate(const zv::ManagedObject &row) const;
 };
 
 // The filter side bar of the releases of interest: a bar with a search field and a reset

@@ -1,6 +1,7 @@
 #include "ZVPreferencesController.h"
 
 #include "PreferencesResources.h"
+#include "ZVAdvancedDownloadPreferencesController.h"
 #include "ZVDownloadFolderStructureModel.h"
 #include "ZVHotKeyRecorder.h"
 #include "ZVPreferenceBindings.h"
@@ -62,12 +63,6 @@ const QString kTemplateKey = QStringLiteral("artworkTaggingTemplate");
 const QString kHighlightColourKey = QStringLiteral("ofInterestHighlightColour");
 constexpr int kFailedLoginCode = 3001;
 constexpr int kPaneWidth = 560;
-
-ZVPreferencesController::AdvancedNamingPresenter &advancedNamingPresenter()
-{
-    static ZVPreferencesController::AdvancedNamingPresenter presenter;
-    return presenter;
-}
 
 struct HotKeyRow
 {
@@ -643,17 +638,10 @@ QWidget *ZVPreferencesController::makeDownloadsPane()
     naming->addStretch(1);
     _advancedButton = new QPushButton(tr("Advanced..."));
     _advancedButton->setObjectName(QStringLiteral("downloadAdvancedButton"));
-    connect(_advancedButton, &QPushButton::clicked, this, [this] {
-        if (advancedNamingPresenter()) {
-            advancedNamingPresenter()(_window);
-            return;
-        }
-        zv::Alert alert;
-        alert.setStyle(zv::Alert::Informational);
-        alert.setMessageText(tr("Advanced naming is not available yet."));
-        alert.addButton(tr("OK"));
-        alert.runModal(_window);
-    });
+    _advancedNamingController = new ZVAdvancedDownloadPreferencesController(_defaults, this);
+    _advancedNamingController->setPreferencesWindow(_window);
+    connect(_advancedButton, &QPushButton::clicked, _advancedNamingController,
+            [this] { _advancedNamingController->show(_window); });
     naming->addWidget(_advancedButton);
     structureLayout->addLayout(naming);
 
@@ -881,9 +869,4 @@ QWidget *ZVPreferencesController::makeStylePane()
     rowsForm->addRow(tr("Items not for sale to me:"),
                      tagPopup(sets, QStringLiteral("tableHighlightItemsRestrictions"), _defaults));
     return makePane({text, rows});
-}
-
-void ZVPreferencesController::setAdvancedNamingPresenter(AdvancedNamingPresenter presenter)
-{
-    advancedNamingPresenter() = std::move(presenter);
 }

@@ -25,6 +25,7 @@ class QTreeView;
 class QVariantAnimation;
 class QWidget;
 class ZVAccountAccessor;
+class ZVAdvancedDownloadPreferencesController;
 class ZVDownloadFolderStructureModel;
 class ZVHotKeyRecorder;
 class ZVProgressIndicator;
@@ -48,8 +49,8 @@ extern const QString ZVStyleToolbarItemIdentifier;
 // switch keeps the window's top-left corner and resizes it to the pane (animated when the
 // user switches). The panes' controls are bound to the user defaults their subsystems read;
 // the controller itself runs the store log-in test, the password reset, the download folder
-// choice, the folder-structure editor, the recording of the eight global hot keys and the
-// artwork template menu.
+// choice, the folder-structure editor, the advanced naming sheet, the recording of the eight
+// global hot keys and the artwork template menu.
 //
 // One instance for the whole run, made with its window by sharedInstance(). Main thread only.
 class ZVPreferencesController : public QObject, public ZVAccessorDelegate
@@ -106,13 +107,13 @@ public:
     ZVDownloadFolderStructureModel *downloadFolderStructureModel() const { return _structureModel; }
     QMenu *downloadComponentMenu() const { return _componentMenu; }
     QPushButton *downloadAdvancedButton() const { return _advancedButton; }
+    // The advanced naming sheet, which the Downloads pane's button shows.
+    ZVAdvancedDownloadPreferencesController *advancedDownloadPreferencesController() const
+    {
+        return _advancedNamingController;
+    }
     ZVHotKeyRecorder *hotKeyRecorder(const QString &identifier) const;
     QComboBox *taggingTemplateButton() const { return _taggingTemplateButton; }
-
-    // The advanced naming sheet belongs to the downloads subsystem, which installs how it is
-    // shown; until then the button says that it is not there yet.
-    using AdvancedNamingPresenter = std::function<void(QWidget *preferencesWindow)>;
-    static void setAdvancedNamingPresenter(AdvancedNamingPresenter presenter);
 
     void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                           const QString &operation) override;
@@ -157,6 +158,7 @@ private:
     ZVDownloadFolderStructureModel *_structureModel = nullptr;
     QMenu *_componentMenu = nullptr;
     QPushButton *_advancedButton = nullptr;
+    ZVAdvancedDownloadPreferencesController *_advancedNamingController = nullptr;
     QHash<QString, ZVHotKeyRecorder *> _recorders;
     QComboBox *_taggingTemplateButton = nullptr;
 

@@ -215,8 +215,10 @@ void reportCounters(benchmark::State &state, const char *name, const Seconds &to
     ratios()[key + "/wall"] = total.wall / baseline.wall;
 }
 
-// Every object already cached: each round refreshes them in place (the cache holds only the
-// 301 most recent of a class, so at the larger sizes most are read anew).
+// Every object already cached: each round refreshes them in place. The cache holds only the
+// 301 most recent of a class, so only 300 tracks all stay held (a refresh of every track);
+// from 1,000 tracks on, each round reads every track anew (their label, genre and release
+// stay held) and the ratio is mostly that of a first reading.
 void BM_ModelParseThroughCache(benchmark::State &state)
 {
     const int trackCount = int(state.range(0));
@@ -240,6 +242,7 @@ void BM_ModelParseThroughCache(benchmark::State &state)
 }
 BENCHMARK(BM_ModelParseThroughCache)
     ->Unit(benchmark::kMillisecond)
+    ->Arg(300)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000);
@@ -317,6 +320,9 @@ int main(int argc, char **argv)
         if (r.count(std::string("refresh/1000") + clock))
             recordBenchRatio(("1,000 tracks through the cache, refresh" + suffix).c_str(),
                              "bare libxml2 parse", r.at(std::string("refresh/1000") + clock), 1.2);
+        if (r.count(std::string("refresh/300") + clock))
+            recordBenchRatio(("300 tracks through the cache, refresh, all held" + suffix).c_str(),
+                             "bare libxml2 parse", r.at(std::string("refresh/300") + clock), 1.2);
     }
     return 0;
 }

@@ -24,12 +24,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 using namespace zv;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -178,6 +179,21 @@ int peerQuery(sqlite3 *db)
 
 double gRatio = 0;
 
+// The calling thread's CPU time in seconds. Both sides run on this thread without waiting on
+// anything, so CPU time measures their work while a shared machine preempts the process.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 void BM_FilterReleases(benchmark::State &state)
 {
     static QTemporaryDir dir;
@@ -198,29 +214,32 @@ void BM_FilterReleases(benchmark::State &state)
                                 .value<ManagedObjectPtr>()))
         std::abort();
 
-    double ours = 0, peer = 0;
+    // Each side timed in every iteration, the two in turn; medians of thread CPU time.
+    std::vector<double> ours, peer;
     int ourCount = 0, peerCount = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        double start = threadSeconds();
         filter.searchField()->setText(kText); // applies the entry and the text
         ourCount = int(rows.arrangedCount());
-        ours += std::chrono::duration<double>(Clock::now() - start).count();
+        ours.push_back(threadSeconds() - start);
         filter.searchField()->setText(QString());
 
-        start = Clock::now();
+        start = threadSeconds();
         peerCount = peerQuery(db);
-        peer += std::chrono::duration<double>(Clock::now() - start).count();
+        peer.push_back(threadSeconds() - start);
     }
     sqlite3_close(db);
     if (ourCount != peerCount || ourCount == 0) {
         std::fprintf(stderr, "rows differ: ours %d, SQLite %d\n", ourCount, peerCount);
         std::abort();
     }
-    gRatio = ours / peer;
+    gRatio = median(ours) / median(peer);
+    state.counters["ours_us"] = median(ours) * 1e6;
+    state.counters["sqlite_us"] = median(peer) * 1e6;
     state.counters["rows"] = ourCount;
     state.counters["ratio_to_sqlite"] = gRatio;
 }
-BENCHMARK(BM_FilterReleases)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_FilterReleases)->Unit(benchmark::kMillisecond)->Iterations(101);
 
 } // namespace
 

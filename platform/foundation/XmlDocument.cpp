@@ -10,7 +10,9 @@
 #include <QByteArrayView>
 
 #include <cctype>
+#include <cstring>
 #include <mutex>
+#include <string_view>
 
 namespace zv {
 
@@ -56,7 +58,8 @@ bool isSpace(char c)
 // One linear pass over the markup before libxml2 parses it: the document's size, the
 // attributes of each tag, the length of element and attribute names, and entity
 // declarations. Comments, CDATA sections and processing instructions are skipped; quoted
-// attribute values are skipped too, so a '>' inside one does not end its tag.
+// attribute values are skipped too, so a '>' inside one does not end its tag. Runs over raw
+// bytes (text and quoted values are jumped with memchr/memmem).
 bool checkBounds(const QByteArray &data, const XmlLimits &limits, bool refuseEntities,
                  QString &problem)
 {
@@ -66,33 +69,34 @@ bool checkBounds(const QByteArray &data, const XmlLimits &limits, bool refuseEnt
                       .arg(limits.maxBytes);
         return false;
     }
-    const QByteArrayView all(data);
-    const qsizetype size = all.size();
-    auto skipPast = [&](qsizetype from, QByteArrayView end) {
-        const qsizetype at = all.indexOf(end, from);
-        return at < 0 ? size : at + end.size();
+    const char *p = data.constData();
+    const char *const end = p + data.size();
+    auto startsWith = [&](const char *at, std::string_view text) {
+        return size_t(end - at) >= text.size() && std::memcmp(at, text.data(), text.size()) == 0;
+    };
+    auto skipPast = [&](const char *from, std::string_view text) -> const char * {
+        const void *at = memmem(from, size_t(end - from), text.data(), text.size());
+        return at ? static_cast<const char *>(at) + text.size() : end;
     };
     auto nameTooLong = [&] {
         problem = QStringLiteral("The document holds a name longer than %1 characters.")
                       .arg(limits.maxNameLength);
         return false;
     };
-    qsizetype i = 0;
-    while (i < size) {
-        i = all.indexOf('<', i);
-        if (i < 0)
+    while (p < end) {
+        p = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+        if (!p)
             break;
-        ++i;
+        ++p;
         // Most '<' open a tag: only '!' and '?' need the comparisons below.
-        if (i < size && (all.at(i) == '!' || all.at(i) == '?')) {
-            const QByteArrayView rest = all.sliced(i);
-            if (rest.startsWith("!--")) {
-                i = skipPast(i + 3, "-->");
-            } else if (rest.startsWith("![CDATA[")) {
-                i = skipPast(i + 8, "]]>");
-            } else if (rest.startsWith("?")) {
-                i = skipPast(i + 1, "?>");
-            } else if (refuseEntities && rest.startsWith("!ENTITY")) {
+        if (p < end && (*p == '!' || *p == '?')) {
+            if (startsWith(p, "!--")) {
+                p = skipPast(p + 3, "-->");
+            } else if (startsWith(p, "![CDATA[")) {
+                p = skipPast(p + 8, "]]>");
+            } else if (*p == '?') {
+                p = skipPast(p + 1, "?>");
+            } else if (refuseEntities && startsWith(p, "!ENTITY")) {
                 // A declaration; an internal subset's own declarations are met one by one.
                 problem = QStringLiteral("The document declares entities, which are not "
                                          "accepted.");
@@ -101,26 +105,18 @@ bool checkBounds(const QByteArray &data, const XmlLimits &limits, bool refuseEnt
             continue;
         }
         // A tag starts with a name (or '/' and one); a lone '<' in HTML text is no tag.
-        if (i >= size)
+        if (p >= end)
             break;
-        const auto first = static_cast<unsigned char>(all.at(i));
+        const auto first = static_cast<unsigned char>(*p);
         if (!(std::isalpha(first) || first == '_' || first == ':' || first == '/' || first >= 0x80))
             continue;
         // The tag's name, then attributes up to the '>' outside quoted values. Values
         // (quoted or, in HTML, bare) are not names and may be long.
         int attributes = 0;
         qsizetype nameLength = 0;
-        enum class In { Names, AfterEquals, Quoted, Bare } in = In::Names;
-        char quote = 0;
-        for (; i < size; ++i) {
-            const char c = all.at(i);
-            if (in == In::Quoted) {
-                // Straight to the closing quote (or the end).
-                const qsizetype close = all.indexOf(quote, i);
-                i = close < 0 ? size : close;
-                in = In::Names;
-                continue;
-            }
+        enum class In { Names, AfterEquals, Bare } in = In::Names;
+        for (; p < end; ++p) {
+            const char c = *p;
             if (c == '>')
                 break;
             if (in == In::Bare) {
@@ -128,22 +124,20 @@ bool checkBounds(const QByteArray &data, const XmlLimits &limits, bool refuseEnt
                     in = In::Names;
                 continue;
             }
-            if (in == In::AfterEquals) {
-                if (isSpace(c))
-                    continue;
-                if (c == '"' || c == '\'') {
-                    quote = c;
-                    in = In::Quoted;
-                } else {
-                    in = In::Bare;
-                }
+            if (c == '"' || c == '\'') {
+                // Straight to the closing quote (or the end); a value is no name.
+                const void *close = std::memchr(p + 1, c, size_t(end - p - 1));
+                p = close ? static_cast<const char *>(close) : end - 1;
+                in = In::Names;
+                nameLength = 0;
                 continue;
             }
-            if (c == '"' || c == '\'') {
-                quote = c;
-                in = In::Quoted;
-                nameLength = 0;
-            } else if (c == '=') {
+            if (in == In::AfterEquals) {
+                if (!isSpace(c))
+                    in = In::Bare;
+                continue;
+            }
+            if (c == '=') {
                 if (++attributes > limits.maxAttributesPerElement) {
                     problem = QStringLiteral("An element has more than %1 attributes.")
                                   .arg(limits.maxAttributesPerElement);
@@ -223,8 +217,10 @@ XmlDocument XmlDocument::fromData(const QByteArray &data, Error *error, const Xm
         return {};
     }
     // Recovery repairs broken markup; no network, no entity substitution, no DTD loading.
-    const int options
-        = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    // Short texts are kept inside their nodes (one allocation less each): the tree is only
+    // read, never changed, which that storage requires.
+    const int options = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR
+                        | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
     xmlDoc *doc
         = xmlCtxtReadMemory(context, data.constData(), int(data.size()), nullptr, nullptr, options);
     if (!doc || !xmlDocGetRootElement(doc)) {

@@ -2,6 +2,9 @@
 
 #include "XmlDocument.h"
 
+#include <libxml/xmlstring.h> // before dict.h, which uses xmlChar
+
+#include <libxml/dict.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
@@ -130,8 +133,14 @@ QString XmlNode::attribute(const QString &name) const
 {
     if (!isElement())
         return {};
-    const QByteArray key = name.toUtf8();
-    const std::string_view wanted(key.constData(), size_t(key.size()));
+    return attribute(name.toUtf8().constData());
+}
+
+QString XmlNode::attribute(const char *name) const
+{
+    if (!isElement() || !name)
+        return {};
+    const std::string_view wanted(name);
     // The common shapes read in place; everything else (and defaults a DTD declares) as
     // libxml2 answers it.
     for (const xmlAttr *attr = _node->properties; attr; attr = attr->next) {
@@ -143,7 +152,7 @@ QString XmlNode::attribute(const QString &name) const
             return fromXmlChar(text);
         break;
     }
-    return takeXmlChar(xmlGetProp(_node, reinterpret_cast<const xmlChar *>(key.constData())));
+    return takeXmlChar(xmlGetProp(_node, reinterpret_cast<const xmlChar *>(name)));
 }
 
 bool XmlNode::hasAttribute(const QString &name) const
@@ -205,6 +214,30 @@ QList<XmlNode> XmlNode::childElements(const QString &name) const
     return children;
 }
 
+XmlNode XmlNode::firstChildElement() const
+{
+    if (!_node || kind() == Kind::Attribute)
+        return {};
+    for (xmlNode *child = _node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            return XmlNode(_document, child);
+    }
+    return {};
+}
+
+bool XmlNode::toNextSiblingElement()
+{
+    if (!_node)
+        return false;
+    xmlNode *next = _node->next;
+    while (next && next->type != XML_ELEMENT_NODE)
+        next = next->next;
+    _node = next;
+    if (!next)
+        _document.reset();
+    return next != nullptr;
+}
+
 XmlNode XmlNode::firstChildElement(const QString &name) const
 {
     if (!_node || kind() == Kind::Attribute)
@@ -223,6 +256,15 @@ QList<XmlNode> XmlNode::descendantElements(std::string_view name) const
     QList<XmlNode> found;
     if (!_node || kind() == Kind::Attribute)
         return found;
+    // The parser keeps every element name of the document in its dictionary: a name the
+    // dictionary lacks names no element, and the walk is spared.
+    if (const xmlDoc *doc = _document.get(); doc && doc->dict && name.size() < 1024) {
+        const xmlNode *root = xmlDocGetRootElement(doc);
+        if (root && xmlDictOwns(doc->dict, root->name) == 1
+            && !xmlDictExists(doc->dict, reinterpret_cast<const xmlChar *>(name.data()),
+                              int(name.size())))
+            return found;
+    }
     // Depth first, in document order, without recursion.
     xmlNode *node = _node->children;
     while (node) {

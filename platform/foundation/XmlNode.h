@@ -41,6 +41,8 @@ public:
 
     // The value of the element's attribute; a null QString when it has none of that name.
     QString attribute(const QString &name) const;
+    // The same for a UTF-8 name (no conversion of the name).
+    QString attribute(const char *name) const;
     bool hasAttribute(const QString &name) const;
     QStringList attributeNames() const;
 
@@ -49,6 +51,14 @@ public:
 
     // The child elements, or those with the given name.
     QList<XmlNode> childElements() const;
+    class ChildElementRange;
+    // The child elements in order without a list: one handle steps from one to the next, so
+    // a copy of the handle is what outlives the step.
+    ChildElementRange eachChildElement() const;
+    // The first child element; null when there is none.
+    XmlNode firstChildElement() const;
+    // Moves the handle to its next sibling element; false (and null) when there is none.
+    bool toNextSiblingElement();
     QList<XmlNode> childElements(const QString &name) const;
     // The first child element with that name; null when there is none.
     XmlNode firstChildElement(const QString &name) const;
@@ -79,5 +89,43 @@ private:
     std::shared_ptr<_xmlDoc> _document;
     _xmlNode *_node = nullptr;
 };
+
+class XmlNode::ChildElementRange
+{
+public:
+    class iterator
+    {
+    public:
+        explicit iterator(XmlNode node = {})
+            : _node(std::move(node))
+        {}
+        const XmlNode &operator*() const { return _node; }
+        const XmlNode *operator->() const { return &_node; }
+        iterator &operator++()
+        {
+            _node.toNextSiblingElement();
+            return *this;
+        }
+        bool operator==(const iterator &other) const { return _node == other._node; }
+        bool operator!=(const iterator &other) const { return _node != other._node; }
+
+    private:
+        XmlNode _node;
+    };
+
+    explicit ChildElementRange(XmlNode first)
+        : _first(std::move(first))
+    {}
+    iterator begin() const { return iterator(_first); }
+    iterator end() const { return iterator(); }
+
+private:
+    XmlNode _first;
+};
+
+inline XmlNode::ChildElementRange XmlNode::eachChildElement() const
+{
+    return ChildElementRange(firstChildElement());
+}
 
 } // namespace zv

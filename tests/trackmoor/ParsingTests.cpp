@@ -487,11 +487,16 @@ TEST(Parsing, RelevanceGoesThroughTheApplicationsHook)
     auto hook = std::make_shared<TestHook>();
     ZVObject::setRelevanceHook(hook);
     EXPECT_EQ(performer->relevance(), 2);
-    const auto copy = performer->copy(); // copies 2 through setRelevance
+    performer->setRelevance(1);
     EXPECT_EQ(hook->sets, 1);
-    EXPECT_EQ(copy->storedRelevance(), 12);
+    EXPECT_EQ(performer->storedRelevance(), 11);
+    // A copy takes the stored value without asking the hook (copies are made on worker
+    // threads; the hook reads main-thread state).
+    const auto copy = performer->copy();
+    EXPECT_EQ(hook->sets, 1);
+    EXPECT_EQ(copy->storedRelevance(), 11);
     ZVObject::setRelevanceHook(nullptr);
-    EXPECT_EQ(copy->relevance(), 12);
+    EXPECT_EQ(copy->relevance(), 11);
 }
 
 TEST(Parsing, KeyPathsReachNestedObjectsAndLists)

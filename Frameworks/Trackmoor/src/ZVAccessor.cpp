@@ -519,7 +519,7 @@ bool ZVAccessor::processXMLResponse()
         return false;
     }
     const zv::XmlNode msg = messages.first();
-    if (msg.attribute(QStringLiteral("type")) != QLatin1String("success")) {
+    if (msg.attribute("type") != QLatin1String("success")) {
         logMessage(QStringLiteral("Result was not a \"success\""), kProcessXMLResponse);
         const ZVMessage message(msg);
         {

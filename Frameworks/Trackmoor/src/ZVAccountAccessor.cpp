@@ -293,7 +293,7 @@ void ZVAccountAccessor::handleSubscriptionsResponse()
             object->setIdentifier(contentId.stringValue().trimmed().toLongLong());
             object->setName(contentName.stringValue());
             auto subscription = std::make_shared<ZVSubscription>();
-            subscription->setIdentifier(node.attribute(QStringLiteral("id")).toLongLong());
+            subscription->setIdentifier(node.attribute("id").toLongLong());
             subscription->setType(type);
             subscription->setObject(object);
             lists[type].append(QVariant::fromValue(subscription));

@@ -87,7 +87,9 @@ void ZVCache::purgeObjectsFromCache(Table &table)
         quint64 sequence;
         qint64 key;
     };
-    std::vector<Candidate> candidates;
+    // One buffer per thread, kept between purges (no allocation each time).
+    thread_local std::vector<Candidate> candidates;
+    candidates.clear();
     candidates.reserve(size_t(table.size()));
     for (auto it = table.constBegin(); it != table.constEnd(); ++it)
         candidates.push_back({it->object->lastAccessedTime(), it->sequence, it.key()});

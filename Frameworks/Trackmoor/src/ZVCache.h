@@ -43,7 +43,7 @@ public:
     template<class T>
     std::shared_ptr<T> objectForElement(const zv::XmlNode &element, bool validate = false)
     {
-        const QString identifierText = element.attribute(QStringLiteral("id"));
+        const QString identifierText = element.attribute("id");
         if (identifierText.isNull())
             return nullptr;
         const qint64 key = ZVText::leadingInteger(identifierText);

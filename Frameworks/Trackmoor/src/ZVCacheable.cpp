@@ -34,7 +34,7 @@ ZVCacheable::~ZVCacheable() = default;
 
 void ZVCacheable::initWithElement(const zv::XmlNode &element, bool useCache)
 {
-    const QString identifierText = element.attribute(QStringLiteral("id"));
+    const QString identifierText = element.attribute("id");
     if (!identifierText.isNull()) {
         QMutexLocker locker(&_lock);
         _identifier = ZVText::leadingInteger(identifierText);

@@ -97,7 +97,7 @@ void ZVConfigurationAccessor::handleConfigurationResponse()
     QString secureUrl = defaults.stringForKey(QStringLiteral("secureUrl"));
     QString dataUrl = defaults.stringForKey(QStringLiteral("dataUrl"));
     for (const zv::XmlNode &node : settings) {
-        const QString id = node.attribute(QStringLiteral("id"));
+        const QString id = node.attribute("id");
         if (id == QLatin1String("secureURL"))
             secureUrl = node.stringValue();
         else if (id == QLatin1String("dataURL"))

@@ -37,7 +37,7 @@ void ZVDownload::initWithElement(const zv::XmlNode &element, bool useCache)
 void ZVDownload::validateForElement(const zv::XmlNode &element)
 {
     ZVObject::validateForElement(element);
-    for (const zv::XmlNode &child : element.childElements()) {
+    for (const zv::XmlNode &child : element.eachChildElement()) {
         const std::string_view name = child.unprefixedName();
         if (name == "format")
             setFormat(child.stringValue());
@@ -49,7 +49,7 @@ void ZVDownload::validateForElement(const zv::XmlNode &element)
             setTrack(ZVCacheable::create<ZVTrack>(child, useCache()));
     }
     if (element.hasAttribute(QStringLiteral("fileSize")))
-        setFileSize(ZVText::leadingInteger(element.attribute(QStringLiteral("fileSize"))));
+        setFileSize(ZVText::leadingInteger(element.attribute("fileSize")));
 }
 
 #define ZV_DOWNLOAD_ACCESSORS(Type, getter, setter, field)                                         \

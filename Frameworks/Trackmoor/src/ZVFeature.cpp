@@ -24,7 +24,7 @@ ZVFeature::~ZVFeature() = default;
 void ZVFeature::initWithElement(const zv::XmlNode &element, bool useCache)
 {
     ZVObject::initWithElement(element, useCache);
-    setType(element.attribute(QStringLiteral("type")));
+    setType(element.attribute("type"));
 }
 
 void ZVFeature::validateForElement(const zv::XmlNode &element)

@@ -35,12 +35,12 @@ ZVImagePtr ZVImage::create(const zv::XmlNode &element, const QString &ref)
 
 int ZVImage::imageSizeForElement(const zv::XmlNode &element)
 {
-    return ZVText::leadingInteger(element.attribute(QStringLiteral("height"))) < 60 ? Small : Large;
+    return ZVText::leadingInteger(element.attribute("height")) < 60 ? Small : Large;
 }
 
 void ZVImage::addImageWithElement(const zv::XmlNode &element)
 {
-    const QString url = element.attribute(QStringLiteral("url"));
+    const QString url = element.attribute("url");
     const int size = imageSizeForElement(element);
     QMutexLocker locker(&_lock);
     if (size == Small)

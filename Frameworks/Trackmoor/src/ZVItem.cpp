@@ -108,8 +108,23 @@ void ZVItem::validateForElement(const zv::XmlNode &element)
     QList<ZVPerformerPtr> performers;
     bool validTerritory = true;
     QString fulfillment = QStringLiteral("purchase");
+    // Performers already held stay as they are (the first role met wins): a refresh reads
+    // only the others.
+    QList<qint64> heldPerformers;
+    {
+        QList<ZVPerformerPtr> held;
+        {
+            QMutexLocker locker(&fieldLock());
+            if (_performers)
+                held = *_performers;
+        }
+        for (const ZVPerformerPtr &performer : held)
+            if (performer && typeid(*performer) == typeid(ZVPerformer))
+                if (const auto identifier = performer->identifierValue())
+                    heldPerformers.append(*identifier);
+    }
 
-    for (const zv::XmlNode &child : element.childElements()) {
+    for (const zv::XmlNode &child : element.eachChildElement()) {
         const std::string_view name = child.unprefixedName();
         if (name == "price")
             price = {true, priceFromText(child.stringValue())};
@@ -138,11 +153,17 @@ void ZVItem::validateForElement(const zv::XmlNode &element)
             hasGenre = true;
             genre = zvObjectForElement<ZVGenre>(child, cached, false);
         } else if (name == "performer") {
+            if (!heldPerformers.isEmpty()) {
+                const QString identifier = child.attribute("id");
+                if (!identifier.isNull()
+                    && heldPerformers.contains(ZVText::leadingInteger(identifier)))
+                    continue;
+            }
             performers.append(ZVCacheable::create<ZVPerformer>(child, cached));
         } else if (name == "territories") {
             validTerritory = isValidTerritoryForElement(child);
         } else if (name == "fulfillment") {
-            fulfillment = child.attribute(QStringLiteral("type"));
+            fulfillment = child.attribute("type");
         }
     }
 
@@ -381,11 +402,11 @@ bool ZVItem::isValidTerritoryForElement(const zv::XmlNode &territories)
         = zv::UserDefaults::standard().stringForKey(QStringLiteral("territoryId"));
     if (territory.isEmpty())
         return false;
-    const QString restriction = territories.attribute(QStringLiteral("restriction_type"));
+    const QString restriction = territories.attribute("restriction_type");
     if (restriction == QLatin1String("WORLDWIDE"))
         return true;
     if (restriction == QLatin1String("RESTRICTED")) {
-        for (const zv::XmlNode &child : territories.childElements())
+        for (const zv::XmlNode &child : territories.eachChildElement())
             if (child.stringValue() == territory)
                 return true;
     }

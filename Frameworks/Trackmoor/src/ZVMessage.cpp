@@ -5,15 +5,15 @@
 ZVMessage::ZVMessage(const zv::XmlNode &element)
 {
     for (const zv::XmlNode &command : element.childElements(QStringLiteral("cmd"))) {
-        const QString buttonName = command.attribute(QStringLiteral("buttonName"));
-        const QString callUrl = command.attribute(QStringLiteral("callUrl"));
+        const QString buttonName = command.attribute("buttonName");
+        const QString callUrl = command.attribute("callUrl");
         if (!buttonName.isNull() && !callUrl.isNull())
             _commands.insert(buttonName, callUrl); // a later button of the same name wins
     }
-    _name = element.attribute(QStringLiteral("name"));
-    _value = element.attribute(QStringLiteral("internalMsg"));
-    _displayHeader = element.attribute(QStringLiteral("displayHeader"));
-    _displayMessage = element.attribute(QStringLiteral("displayMsg"));
+    _name = element.attribute("name");
+    _value = element.attribute("internalMsg");
+    _displayHeader = element.attribute("displayHeader");
+    _displayMessage = element.attribute("displayMsg");
 }
 
 bool ZVMessage::isNull() const

@@ -80,7 +80,7 @@ void ZVObject::validateForElement(const zv::XmlNode &element)
     bool hasName = false;
     QString name;
     QList<zv::XmlNode> imageElements;
-    for (const zv::XmlNode &child : element.childElements()) {
+    for (const zv::XmlNode &child : element.eachChildElement()) {
         const std::string_view childName = child.unprefixedName();
         if (childName == "name") {
             name = flattenHTML(ZVText::trimBlanksAndTabs(child.stringValue()));
@@ -97,7 +97,7 @@ void ZVObject::validateForElement(const zv::XmlNode &element)
     if (_images.isEmpty())
         _images.reserve(3);
     for (const zv::XmlNode &imageElement : imageElements) {
-        const QString ref = imageElement.attribute(QStringLiteral("ref"));
+        const QString ref = imageElement.attribute("ref");
         const auto held = _images.constFind(ref);
         if (held == _images.constEnd() || !held.value())
             _images.insert(ref, ZVImage::create(imageElement, ref));
@@ -388,7 +388,10 @@ void ZVObject::copyFieldsTo(ZVCacheable &copy) const
     ZVCacheable::copyFieldsTo(copy);
     auto &target = static_cast<ZVObject &>(copy);
     target.setName(name());
-    target.setRelevance(relevance());
+    // The stored value only: copies are made on the store client's threads, and the
+    // application computes relevance from the main thread's state (a copy with none stored
+    // computes it when first asked there).
+    target.setStoredRelevance(storedRelevance());
     target.setImages(images());
 }
 

@@ -16,8 +16,8 @@ class ZVObject;
 
 // The application's of-interest relevance (0 not computed, 1 no, 2 yes). The store client
 // keeps the value; the application installs a hook that computes relevance and setRelevance
-// for its classes (through storedRelevance / setStoredRelevance). Copies take the relevance
-// through the hook.
+// for its classes (through storedRelevance / setStoredRelevance), on the main thread only.
+// Copies, made on any thread, take the stored value and leave the hook alone.
 class ZVRelevanceHook
 {
 public:

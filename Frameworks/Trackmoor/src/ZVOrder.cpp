@@ -21,10 +21,9 @@ void ZVOrder::validateForElement(const zv::XmlNode &element)
 {
     ZVObject::validateForElement(element);
     for (const zv::XmlNode &total : element.childElements(QStringLiteral("total"))) {
-        const QString totalType = total.attribute(QStringLiteral("type"));
+        const QString totalType = total.attribute("type");
         const int value = int(qBound<qint64>(
-            qint64(INT_MIN), ZVText::leadingInteger(total.attribute(QStringLiteral("value"))),
-            qint64(INT_MAX)));
+            qint64(INT_MIN), ZVText::leadingInteger(total.attribute("value")), qint64(INT_MAX)));
         if (totalType == QLatin1String("track"))
             setTracks(value);
         else if (totalType == QLatin1String("release"))

@@ -25,7 +25,7 @@ ZVOrderItem::~ZVOrderItem() = default;
 void ZVOrderItem::validateForElement(const zv::XmlNode &element)
 {
     ZVObject::validateForElement(element);
-    for (const zv::XmlNode &child : element.childElements()) {
+    for (const zv::XmlNode &child : element.eachChildElement()) {
         const std::string_view name = child.unprefixedName();
         if (name == "price")
             setPrice(ZVText::leadingDouble(child.stringValue()));

@@ -28,13 +28,15 @@ void ZVPerformer::validateForElement(const zv::XmlNode &element)
     ZVObject::validateForElement(element);
     const bool cached = useCache();
 
+    // The tracks of "list" children and the releases of "Release" features, in one walk.
     QList<zv::XmlNode> trackNodes;
-    for (const zv::XmlNode &list : element.childElements(QStringLiteral("list")))
-        trackNodes.append(list.childElements(QStringLiteral("track")));
     QList<zv::XmlNode> releaseNodes;
-    for (const zv::XmlNode &feature : element.childElements(QStringLiteral("feature")))
-        if (feature.attribute(QStringLiteral("type")) == QLatin1String("Release"))
-            releaseNodes.append(feature.childElements(QStringLiteral("release")));
+    for (const zv::XmlNode &child : element.eachChildElement()) {
+        if (child.isNamed("list"))
+            trackNodes.append(child.childElements(QStringLiteral("track")));
+        else if (child.isNamed("feature") && child.attribute("type") == QLatin1String("Release"))
+            releaseNodes.append(child.childElements(QStringLiteral("release")));
+    }
 
     // A track's number is its position in this list. A track shared through the cache is
     // numbered on a copy, so the number does not leak into other lists.
@@ -59,7 +61,7 @@ void ZVPerformer::validateForElement(const zv::XmlNode &element)
     for (const zv::XmlNode &node : releaseNodes)
         if (auto release = zvObjectForElement<ZVRelease>(node, cached, true))
             releases.append(release);
-    const QString role = element.attribute(QStringLiteral("ref"));
+    const QString role = element.attribute("ref");
 
     QMutexLocker locker(&fieldLock());
     if (!trackNodes.isEmpty())

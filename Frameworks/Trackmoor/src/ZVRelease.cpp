@@ -29,7 +29,7 @@ void ZVRelease::validateForElement(const zv::XmlNode &element)
     bool hasDiscount = false, hasCatalogNumber = false;
     double discount = 0.0;
     QString catalogNumber;
-    for (const zv::XmlNode &child : element.childElements()) {
+    for (const zv::XmlNode &child : element.eachChildElement()) {
         const std::string_view name = child.unprefixedName();
         if (name == "discount") {
             hasDiscount = true;
@@ -40,7 +40,7 @@ void ZVRelease::validateForElement(const zv::XmlNode &element)
             catalogNumber = child.stringValue();
         }
     }
-    const bool exclusive = ZVText::boolValue(element.attribute(QStringLiteral("exclusive")));
+    const bool exclusive = ZVText::boolValue(element.attribute("exclusive"));
     QMutexLocker locker(&fieldLock());
     if (hasDiscount)
         _discount = discount;

@@ -36,7 +36,7 @@ void ZVTrack::initWithElement(const zv::XmlNode &element, bool useCache)
     QString mixName, length;
     int number = 0;
     ZVReleasePtr release;
-    for (const zv::XmlNode &child : element.childElements()) {
+    for (const zv::XmlNode &child : element.eachChildElement()) {
         const std::string_view name = child.unprefixedName();
         if (name == "mixName") {
             hasMixName = true;
@@ -53,7 +53,7 @@ void ZVTrack::initWithElement(const zv::XmlNode &element, bool useCache)
             release = zvObjectForElement<ZVRelease>(child, useCache, false);
         }
     }
-    const QString url = element.attribute(QStringLiteral("url"));
+    const QString url = element.attribute("url");
 
     QMutexLocker locker(&fieldLock());
     if (hasMixName)

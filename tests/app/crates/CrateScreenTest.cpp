@@ -2,6 +2,8 @@
 // validator runs, the playing track, playback repaints, tooltips and the screen's links.
 #include "CrateScreenFixture.h"
 
+#include "ZVCrateFormatCell.h"
+#include "ZVCrateUtils.h"
 #include "ZVCrateValidatorRobot.h"
 #include "ZVPlayerNotifications.h"
 #include "ZVView.h"
@@ -9,8 +11,12 @@
 #include "foundation/NotificationCenter.h"
 #include "ui/Responder.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -231,3 +237,48 @@ TEST_F(CrateScreenTest, EchofindSettingsAndSortableColumnClicks)
 }
 
 } // namespace
+
+TEST_F(CrateScreenTest, TheFormatPopUpShowsTheEntrysFormatAndSavesTheOneChosen)
+{
+    fill();
+    selectCrate(a);
+    ZVCrateTableView *releases = table(kReleases);
+    const int column = releases->columnWithIdentifier(QStringLiteral("Format"));
+    auto *cell = qobject_cast<ZVCrateFormatCell *>(releases->cellForColumn(column));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->formats(), QStringList({"mp3", "mp4", "wav"}));
+    const auto entry = ZVCrateUtils::objectForItem(*item<ZVRelease>(300003));
+    ASSERT_TRUE(entry);
+    const auto shown = [&] { return releases->model()->index(0, column).data().toString(); };
+    const auto stored = [&] { return entry->valueForKey("audioFormat").toString(); };
+    const QString before = stored();
+    EXPECT_EQ(shown(), before);
+    ASSERT_NE(before, "mp4");
+
+    // A click opens the list with the current format ticked; the choice is saved.
+    QStringList offered;
+    QString ticked;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction *action : menu->actions()) {
+            offered.append(action->text());
+            if (action->isChecked())
+                ticked = action->text();
+        }
+        menu->setActiveAction(menu->actions().at(1));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(menu, &enter);
+    });
+    cell->linkClicked(releases, releases->model()->index(0, column), 0, QPoint(10, 10));
+    EXPECT_EQ(offered, QStringList({"mp3", "mp4", "wav"}));
+    EXPECT_EQ(ticked, before);
+    EXPECT_EQ(stored(), "mp4");
+    EXPECT_FALSE(context->hasChanges()) << "saved at once";
+    ZV_WAIT_UNTIL(shown() == "mp4");
+
+    cell->chooseFormat(0, QStringLiteral("wav"));
+    EXPECT_EQ(stored(), "wav");
+    cell->chooseFormat(0, QStringLiteral("flac"));
+    EXPECT_EQ(stored(), "wav") << "only the listed formats";
+}

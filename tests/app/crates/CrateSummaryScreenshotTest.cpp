@@ -14,6 +14,9 @@
 #include "ZVCrateSummaryView.h"
 #include "ZVCrateValueTransformer.h"
 
+#include "ListResources.h"
+#include "ZVOfInterestFlagTransformer.h"
+#include "ZVPlayedTransformer.h"
 #include "ZVTheme.h"
 #include "ZVView.h"
 
@@ -23,6 +26,8 @@
 
 #include "support/TestSupport.h"
 
+#include "ui/ValueTransformer.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -30,6 +35,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace {
 
@@ -49,6 +56,11 @@ protected:
     void SetUp() override
     {
         CrateFixture::SetUp();
+        // The list columns' images and transformers, as the application has them.
+        zvInitListResources();
+        ZVOfInterestFlagTransformer::registerOnce();
+        zv::ValueTransformer::setValueTransformer(std::make_shared<ZVPlayedTransformer>(),
+                                                  QStringLiteral("ZVPlayedTransformer"));
         defaults().setObject(QVariantMap{{"1", "$"}}, QStringLiteral("currencySymbol"));
         window.setWindowTitle(QStringLiteral("Zarvel"));
         window.resize(900, 560);
@@ -191,18 +203,25 @@ TEST_F(CrateSummaryTest, FormatCellIsTintedAndTheProgressFrameDrawn)
         QPainter painter(&image);
         ZVCrateFormatCell::drawWithFrame(painter, image.rect(), QStringLiteral("wav"), nullptr);
     }
+    // Text and arrow only, all in the tint: a bevel under them would take the tint as well
+    // and leave one block of colour with the text hidden in it.
     const QColor tint = ZVTheme::theme().tablePrimaryTextColour();
     int drawn = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() < 255)
+            if (pixel.alpha() == 0)
                 continue;
             ++drawn;
-            EXPECT_EQ(pixel.rgb(), tint.rgb()) << x << "," << y;
+            if (pixel.alpha() < 128)
+                continue; // premultiplied rounding
+            EXPECT_LE(std::abs(pixel.red() - tint.red()), 2) << x << "," << y;
+            EXPECT_LE(std::abs(pixel.green() - tint.green()), 2) << x << "," << y;
+            EXPECT_LE(std::abs(pixel.blue() - tint.blue()), 2) << x << "," << y;
         }
     }
     EXPECT_GT(drawn, 20) << "the pop-up was drawn";
+    EXPECT_LT(drawn, image.width() * image.height() / 4) << "no block of colour";
     image.save(screenshotFolder() + QStringLiteral("/crate-format-cell.png"));
 
     ZVCrateProgressView frame;

@@ -7,19 +7,26 @@
 #include "ZVKitServices.h"
 #include "ZVStoreStack.h"
 
+#include "ZVAccessorDelegate.h"
 #include "ZVChart.h"
+#include "ZVChartAccessor.h"
 #include "ZVGenre.h"
 #include "ZVLabel.h"
 #include "ZVPerformer.h"
 #include "ZVRelease.h"
 #include "ZVTrack.h"
 
+#include "foundation/MainThread.h"
 #include "foundation/UserDefaults.h"
 #include "objectstore/ManagedObjectContext.h"
 
+#include "support/CannedHttpServer.h"
 #include "support/TestSupport.h"
 
 #include <QImage>
+#include <QObject>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -44,9 +51,15 @@ public:
     }
     ZVTrackPtr currentTrack() override { return current; }
     bool hasItemBeenPlayed(const ZVItem &) override { return false; }
-    zv::ManagedObjectContext *mainContext() override { return &_context; }
+    zv::ManagedObjectContext *mainContext() override
+    {
+        if (!zv::isMainThread())
+            ++offMainThreadContextUses;
+        return &_context;
+    }
 
     ZVTrackPtr current;
+    std::atomic<int> offMainThreadContextUses{0};
 
 private:
     zv::ManagedObjectContext &_context;
@@ -107,6 +120,17 @@ protected:
             || name == QLatin1String("LabelOfInterest"))
             object->setValue(ignore, QStringLiteral("ignore"));
         ASSERT_TRUE(context->save());
+    }
+
+    // Saves an entry of interest; false when the save fails.
+    bool saveAnother(qint64 identifier)
+    {
+        zv::ManagedObjectPtr object
+            = context->insertNewObjectForEntity(QStringLiteral("LabelOfInterest"));
+        object->setValue(identifier, QStringLiteral("identifier"));
+        object->setValue(QStringLiteral("dj"), QStringLiteral("user"));
+        object->setValue(false, QStringLiteral("ignore"));
+        return context->save();
     }
 
     std::unique_ptr<ZVStoreStack> stack;
@@ -289,4 +313,69 @@ TEST(UnviewedTransformer, MarksOnlyEntriesNotViewed)
     for (const QVariant &value :
          {QVariant(true), QVariant(1), QVariant(QStringLiteral("no")), QVariant()})
         EXPECT_TRUE(transformer.transformedValue(value).isNull()) << value.toString().toStdString();
+}
+
+namespace {
+
+// The charts an accessor delivers (on the main thread).
+class ChartCollector : public QObject, public ZVAccessorDelegate
+{
+public:
+    void requestDidFinish(ZVAccessor *, const QVariant &result, const QString &) override
+    {
+        if (auto chart = zvObjectFromVariant<ZVChart>(result))
+            charts.append(chart);
+    }
+    void requestDidFail(ZVAccessor *, const zv::Error &, const QString &) override
+    {
+        failed = true;
+    }
+    QList<ZVChartPtr> charts;
+    bool failed = false;
+};
+
+} // namespace
+
+// A chart's details are read on the store client's worker, which copies the chart's tracks
+// out of the cache, while the main thread keeps saving to the main context. The copies take
+// no relevance from the main context off its thread; asked on the main thread, they compute
+// it from their performers as any track does.
+TEST_F(ItemStateTest, ChartDetailsReadOnAWorkerLeaveRelevanceToTheMainThread)
+{
+    QByteArray body
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document><msg type=\"success\"/>"
+          "<result resultCount=\"1\"><chart id=\"570001\"><name>Worker Chart</name>";
+    for (int i = 1; i <= 20; ++i)
+        body += QStringLiteral("<track id=\"%1\"><name>Track %1</name>"
+                               "<performer id=\"%2\" ref=\"Artist\"><name>Artist %2</name>"
+                               "</performer></track>")
+                    .arg(5700000 + i)
+                    .arg(270000 + i)
+                    .toUtf8();
+    body += "</chart></result></document>";
+    zv::test::CannedHttpServer server("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n"
+                                      "Content-Length: "
+                                      + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    ASSERT_TRUE(server.isListening());
+    const QString base = server.url().toString(QUrl::StripTrailingSlash);
+    defaults().setString(base, QStringLiteral("apiUrl"));
+    insert("PerformerOfInterest", 270001);
+
+    ChartCollector collector;
+    auto accessor = std::make_shared<ZVChartAccessor>(&collector, true, true);
+    accessor->chartDetailsWithIdentifier(570001);
+    // The main context changes while the worker reads (one save per turn of the event loop).
+    qint64 saved = 0;
+    ZV_WAIT_UNTIL(!collector.charts.isEmpty() || collector.failed
+                  || !saveAnother(170000 + saved++));
+    defaults().removeObjectForKey(QStringLiteral("apiUrl"));
+    ASSERT_FALSE(collector.failed);
+    EXPECT_EQ(sources->offMainThreadContextUses.load(), 0);
+
+    const QList<ZVTrackPtr> tracks = collector.charts.first()->tracks();
+    ASSERT_EQ(tracks.size(), 20);
+    EXPECT_EQ(tracks.at(0)->storedRelevance(), 0) << "nothing computed on the worker";
+    EXPECT_EQ(tracks.at(0)->relevance(), 2);
+    EXPECT_EQ(tracks.at(1)->relevance(), 0) << "no match is kept";
+    EXPECT_EQ(sources->offMainThreadContextUses.load(), 0);
 }

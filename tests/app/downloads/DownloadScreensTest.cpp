@@ -10,6 +10,8 @@
 #include "ZVDownloadStatusCell.h"
 #include "ZVDownloadedSourceItem.h"
 #include "ZVDownloader.h"
+#include "ZVKitServices.h"
+#include "ZVPlayerContentProvider.h"
 #include "ZVPlayedTransformer.h"
 #include "ZVSearchBarController.h"
 #include "ZVTableView.h"
@@ -134,6 +136,26 @@ TEST(DownloadStatusCellTest, DrawsEachStateAsTheListShowsIt)
         }
     }
 }
+
+// The kit's player service as a recorder of the provider last handed over, and how.
+struct RecordingPlayer : QObject, ZVKitPlayerService
+{
+    enum class Request { None, Play, AddToPlaylist };
+    void playbackClicked(QObject *) override {}
+    void play(const std::shared_ptr<ZVPlayerContentProvider> &provider) override
+    {
+        content = provider;
+        request = Request::Play;
+    }
+    void addToPlaylist(const std::shared_ptr<ZVPlayerContentProvider> &provider) override
+    {
+        content = provider;
+        request = Request::AddToPlaylist;
+    }
+
+    std::shared_ptr<ZVPlayerContentProvider> content;
+    Request request = Request::None;
+};
 
 class DownloadScreensTest : public ::testing::Test
 {
@@ -352,6 +374,51 @@ TEST_F(DownloadScreensTest, DownloadedScreenFiltersSelectsDragsAndShowsFiles)
     EXPECT_GE(controller.downloadedController()->arrangedCount(), 1);
     controller.downloadedController()->clearSelection();
     shoot(window, QStringLiteral("downloads-downloaded.png"));
+}
+
+TEST_F(DownloadScreensTest, DoubleClickInTheReDownloadTablePlaysItsOwnList)
+{
+    RecordingPlayer player;
+    ZVKitServices::setPlayer(&player);
+    QWidget window;
+    ZVDownloadController controller(nullptr);
+    // Two lists with different rows: the Available list must not be what plays.
+    auto rowsOf = [this](qsizetype from) {
+        return QVariantList{zv::archivableVariant(downloads.at(from)),
+                            zv::archivableVariant(downloads.at(from + 1))};
+    };
+    controller.availableDownloadsController()->setContent(rowsOf(0));
+    controller.redownloadController()->setContent(rowsOf(2));
+    ZVDownloadListScreen &screen = *controller.reDownloadScreen();
+    show(window, screen, {1100, 260});
+    ZVTableView *table = screen.tableView();
+    // On the Status column, whose cell has no links to follow.
+    const QPoint secondRow
+        = table
+              ->visualRect(table->model()->index(
+                  1, table->columnWithIdentifier(ZVDownloadListScreen::kStatusColumn)))
+              .center();
+
+    using Request = RecordingPlayer::Request;
+    for (const auto &[doubleClickOnItem, request] :
+         {std::pair{0, Request::Play}, std::pair{1, Request::AddToPlaylist}}) {
+        SCOPED_TRACE(doubleClickOnItem);
+        zv::UserDefaults::standard().setInteger(doubleClickOnItem,
+                                                ZVPlayerContentProvider::kDoubleClickKey);
+        player.content.reset();
+        // A double click's first press selects the row; the test's double click is the
+        // second one alone.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, secondRow);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, secondRow);
+        ASSERT_TRUE(player.content);
+        EXPECT_EQ(player.request, request);
+        ASSERT_EQ(player.content->arrangedCount(), 2);
+        EXPECT_EQ(player.content->itemAt(0), downloads.at(2)->track());
+        EXPECT_EQ(player.content->itemAt(1), downloads.at(3)->track());
+        EXPECT_EQ(player.content->selectedItems(), QList<ZVItemPtr>{downloads.at(3)->track()});
+    }
+    zv::UserDefaults::standard().setInteger(0, ZVPlayerContentProvider::kDoubleClickKey);
+    ZVKitServices::setPlayer(nullptr);
 }
 
 } // namespace

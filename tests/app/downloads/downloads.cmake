@@ -5,10 +5,13 @@ zv_add_test(downloads_test LABEL shell
         ${CMAKE_CURRENT_LIST_DIR}/PathTransformersTest.cpp
     LIBS zvdownloads)
 
-# The naming templates and the item values behind them.
+# The naming templates and the item values behind them, and the naming sheet's values,
+# colouring and preview without its widgets.
 zv_add_test(downloads_namer_test LABEL downloads
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVDownloadFileNamerTest.cpp
-    LIBS zvdownloads)
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/ZVDownloadFileNamerTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/AdvancedNamingPreviewTest.cpp
+    LIBS zvdownloads Qt6::Test)
 
 # The download engine against the sample store, with the log-in prompt answered through its
 # widgets; no Secret Service, so no password is kept between cases.
@@ -32,6 +35,12 @@ zv_add_bus_test(downloads_lists_test TARGET downloads_lists_test LABEL downloads
 zv_add_xvfb_test(downloads_screens_test LABEL downloads
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/DownloadScreensTest.cpp
     LIBS zvdownloads zvplayer Qt6::Test)
+
+# The advanced naming sheet through its widgets, opened from the preferences too
+# (screenshots under screenshots/).
+zv_add_xvfb_test(downloads_naming_sheet_test LABEL downloads
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/AdvancedNamingSheetTest.cpp
+    LIBS zvdownloads zvpreferences Qt6::Test)
 
 # Showing files in the file manager, with a fake FileManager1 on the test's own bus.
 zv_add_bus_executable(downloads_file_manager_test

@@ -14,17 +14,21 @@
 #include "ZVSearchBarController.h"
 #include "ZVTableView.h"
 #include "ZVView.h"
+#include "ZVWindow.h"
+#include "ZVWindowBars.h"
 
 #include "support/TestSupport.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -98,9 +102,28 @@ TEST_F(OfInterestScreenshotTest, ReleasesScreenWithTheFilterSideBarAndAPane)
         ++i;
     }
     commit();
-    QWidget window;
+    // In a window of the application's own, with the collapse button in its bottom bar as the
+    // shell puts the screen's accessory view there.
+    ZVWindow window;
     QWidget *view = controller->viewForItem(controller->releaseSourceItem().get());
-    show(window, view, QSize(1100, 720));
+    auto *content = new QWidget;
+    window.setContentView(content);
+    QWidget *accessory = controller->accessoryView();
+    ASSERT_TRUE(accessory);
+    auto *bottom = new QHBoxLayout(window.bottomBar());
+    bottom->setContentsMargins(0, 0, 8, 0);
+    bottom->addStretch(1);
+    bottom->addWidget(accessory, 0, Qt::AlignVCenter | Qt::AlignRight);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(view);
+    window.resize(1100, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto *collapse = qobject_cast<QToolButton *>(accessory);
+    ASSERT_TRUE(collapse);
+    EXPECT_FALSE(collapse->icon().isNull()) << "the collapse button shows its image";
+    EXPECT_EQ(collapse->toolButtonStyle(), Qt::ToolButtonIconOnly);
     controller->releasesOfInterestController()->setSelectionIndex(0);
     auto *outline = controller->releasesFilterController()->categoryOutlineView();
     ASSERT_GT(outline->model()->rowCount(outline->model()->index(0, 0)), 0);
@@ -109,8 +132,10 @@ TEST_F(OfInterestScreenshotTest, ReleasesScreenWithTheFilterSideBarAndAPane)
     controller->releasesOfInterestController()->setSelectionIndex(0);
     zv::test::spinEventLoop(std::chrono::milliseconds(1500));
     shoot(window, QStringLiteral("ofinterest-releases.png"));
-    window.layout()->removeWidget(view);
+    content->layout()->removeWidget(view);
     view->setParent(nullptr);
+    bottom->removeWidget(accessory);
+    accessory->setParent(nullptr);
 }
 
 TEST_F(OfInterestScreenshotTest, ChartsScreenWithItsSearchBar)

@@ -8,6 +8,7 @@
 #include "ZVPlayerContentProvider.h"
 #include "ZVPlayerNotifications.h"
 #include "ZVReleaseDetailController.h"
+#include "ZVSplitView.h"
 #include "ZVTableView.h"
 
 #include "support/TestSupport.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QStandardItemModel>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -256,7 +258,9 @@ protected:
         } rows[] = {{11, "Night Drive", "Polar"}, {12, "Morning", "Nightfall Audio"},
                     {13, "Night Moves", "Polar"}};
         for (const auto &r : rows) {
-            auto object = release(r.id, 0, 0, {});
+            // Release 12's artist is the only name with "Kid" in it.
+            auto object = release(
+                r.id, 0, 0, {storeObject<ZVPerformer>(70 + r.id, r.id == 12 ? QStringLiteral("Ada Kid") : QStringLiteral("Ada"))});
             object->setName(QString::fromLatin1(r.name));
             object->setLabel(storeObject<ZVLabel>(50, QString::fromLatin1(r.label)));
             auto row = addRelease(r.id, now.addSecs(-r.id), false, false, object);
@@ -289,6 +293,8 @@ TEST_F(OfInterestFilterTest, AnEntryShowsItsRowsAndAWordNarrowsThemInAnyCase)
     EXPECT_EQ(arranged(releases()), (QList<qint64>{11, 12}));
     filter()->searchField()->setText(QStringLiteral("drive"));
     EXPECT_EQ(arranged(releases()), QList<qint64>{11});
+    filter()->searchField()->setText(QStringLiteral("kID"));
+    EXPECT_EQ(arranged(releases()), QList<qint64>{12}) << "a performer's name";
     filter()->searchField()->setText(QStringLiteral("%"));
     EXPECT_TRUE(arranged(releases()).isEmpty());
 
@@ -314,6 +320,31 @@ TEST_F(OfInterestFilterTest, ANewLinkGrowsTheBadgeAndKeepsTheSelection)
     EXPECT_EQ(ZVOfInterestFilterController::counterValue(filter()->selectedEntry(), 0), 3);
     EXPECT_EQ(filter()->selectedEntry(), artist);
     EXPECT_EQ(arranged(releases()), (QList<qint64>{14, 11, 12}));
+}
+
+TEST_F(OfInterestFilterTest, TheCollapseButtonResetsTheFilterAndTheStateIsKept)
+{
+    linkArtist();
+    showReleases();
+    click(entryIndex(0, 0));
+    filter()->searchField()->setText(QStringLiteral("drive"));
+    ASSERT_EQ(arranged(releases()), QList<qint64>{11});
+    ZVSplitView *split = controller->releasesOfInterestFilterSplitView();
+    ASSERT_FALSE(split->isCollapsibleSubviewCollapsed());
+
+    controller->releasesOfInterestFilterCollapseButton()->click();
+    EXPECT_TRUE(split->isCollapsibleSubviewCollapsed());
+    EXPECT_EQ(arranged(releases()), (QList<qint64>{11, 12, 13})) << "reset first";
+    EXPECT_TRUE(filter()->searchField()->text().isEmpty());
+    EXPECT_FALSE(filter()->selectedEntry());
+    EXPECT_TRUE(zv::UserDefaults::standard().boolForKey(ZVOfInterestController::kFilterHiddenKey));
+
+    // The filter command opens a collapsed side bar and leaves an open one as it is.
+    controller->filter(nullptr);
+    EXPECT_FALSE(split->isCollapsibleSubviewCollapsed());
+    EXPECT_FALSE(zv::UserDefaults::standard().boolForKey(ZVOfInterestController::kFilterHiddenKey));
+    controller->filter(nullptr);
+    EXPECT_FALSE(split->isCollapsibleSubviewCollapsed());
 }
 
 TEST_F(OfInterestFilterTest, TheBadgeWritesThousandsTheLocaleWay)

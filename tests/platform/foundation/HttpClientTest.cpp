@@ -539,13 +539,16 @@ TEST_F(HttpClientTest, DownloadIntoAnOpenedFileChecksTheAnswerAndTheWrites)
         EXPECT_EQ(opens, c.opens);
         EXPECT_EQ(response.error.code(), c.errorCode)
             << response.error.localizedDescription().toStdString();
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(openedFor, response.url);
-        if (c.full)
+        }
+        if (c.full) {
             EXPECT_EQ(response.error.userInfo().value(HttpClient::kPosixErrorCodeKey).toInt(),
                       ENOSPC);
-        if (!c.full && !c.refuse)
+        }
+        if (!c.full && !c.refuse) {
             EXPECT_EQ(QFileInfo(QFile::decodeName(path)).size(), c.bytes);
+        }
     }
 }
 

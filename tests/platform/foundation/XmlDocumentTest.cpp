@@ -89,6 +89,66 @@ TEST(XmlDocument, EnvelopeIsReadWithXPathAndElementAccess)
               XmlNode::Kind::Text);
 }
 
+// The list-free child walk, UTF-8 attribute names and the descendant search agree with the
+// lists and the XPath they stand for; short texts (kept inside their nodes) read and write
+// out as long ones do.
+TEST(XmlDocument, WalksAndLookUpsAgreeWithListsAndXPath)
+{
+    const QByteArray xml = R"(<r xmlns:p="urn:p"><a id="1" n="x"/>text<b>s</b><!-- c -->)"
+                           R"(<p:feature/><c><feature id="2"><feature id="3"/></feature></c>)"
+                           R"(<d>a text longer than a node keeps inside itself</d></r>)";
+    const XmlDocument document = XmlDocument::fromData(xml);
+    ASSERT_FALSE(document.isNull());
+    const XmlNode root = document.rootElement();
+
+    QStringList walked;
+    XmlNode kept;
+    for (const XmlNode &child : root.eachChildElement()) {
+        walked += child.name();
+        if (child.isNamed("b"))
+            kept = child; // a copy stays on its node while the walk moves on
+    }
+    EXPECT_EQ(walked, names(root.childElements()));
+    EXPECT_EQ(kept.stringValue(), QStringLiteral("s"));
+    XmlNode step = root.firstChildElement();
+    EXPECT_EQ(step.name(), QStringLiteral("a"));
+    ASSERT_TRUE(step.toNextSiblingElement());
+    EXPECT_EQ(step.name(), QStringLiteral("b"));
+    EXPECT_TRUE(kept.firstChildElement().isNull()) << "no child elements";
+    EXPECT_EQ(root.firstChildElement().attribute("n"), QStringLiteral("x"));
+    EXPECT_TRUE(root.firstChildElement().attribute("m").isNull());
+
+    struct Case
+    {
+        const char *name;
+        qsizetype count;
+    } cases[] = {
+        {"feature", 2}, // the prefixed one is not counted, as ".//feature" does not find it
+        {"a", 1},       // an element's name
+        {"n", 0},       // an attribute's name only
+        {"text", 0},    // text only
+        {"nowhere", 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(root.descendantElements(c.name).size(), c.count) << c.name;
+        EXPECT_EQ(root.descendantElements(c.name).size(),
+                  root.nodesForXPath(QStringLiteral(".//") + QLatin1String(c.name)).size())
+            << c.name;
+    }
+    EXPECT_EQ(root.descendantElements("feature").at(1).attribute("id"), QStringLiteral("3"));
+
+    EXPECT_EQ(root.firstChildElement(QStringLiteral("d")).stringValue(),
+              QStringLiteral("a text longer than a node keeps inside itself"));
+    EXPECT_EQ(XmlDocument::fromData(document.xmlData()).rootElement().xmlString(),
+              root.xmlString());
+    EXPECT_TRUE(root.xmlString().contains(QStringLiteral("text<b>s</b>")));
+
+    // HTML documents are searched the same way.
+    const XmlDocument html = XmlDocument::fromHtml("<html><body><p>one<p>two</body></html>");
+    EXPECT_EQ(html.rootElement().descendantElements("p").size(), 2);
+    EXPECT_EQ(html.rootElement().descendantElements("table").size(), 0);
+}
+
 TEST(XmlDocument, XPathFailuresAndNonNodeResults)
 {
     const XmlDocument document = XmlDocument::fromData(kEnvelope);
