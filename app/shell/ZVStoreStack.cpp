@@ -210,13 +210,18 @@ void ZVStoreStack::keepDamagedStoreAside(const QString &path)
     // Kept beside the new store under a name of its own, as migration keeps its backups.
     const QFileInfo store(path);
     const QString unique = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const QString aside = store.absoluteDir().filePath(
-        QStringLiteral("%1.Damaged.%2").arg(unique, store.suffix()));
+    const QString aside
+        = store.absoluteDir().filePath(QStringLiteral("%1.Damaged.%2").arg(unique, store.suffix()));
+    // Its side files go first and along with it: a log left at the path would be played
+    // into the new store.
+    for (const QString &suffix : PersistentStoreCoordinator::sideFileSuffixes())
+        QFile::rename(path + suffix, aside + suffix);
     if (!QFile::rename(path, aside)) {
+        for (const QString &suffix : PersistentStoreCoordinator::sideFileSuffixes())
+            QFile::rename(aside + suffix, path + suffix);
         ZV_LOG_LINE(lcStore, QStringLiteral("Cannot keep the damaged store %1 aside").arg(path));
         return;
     }
-    QFile::rename(path + QStringLiteral("-journal"), aside + QStringLiteral("-journal"));
     QFile::remove(marker);
     ZV_LOG_LINE(lcStore, QStringLiteral("%1 Kept as %2; a new store is started.")
                              .arg(damage.localizedDescription(), aside));

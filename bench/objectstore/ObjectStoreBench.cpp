@@ -4,6 +4,7 @@
 // cost per row of each. BM_StoreFetchAllMemory reports the peak resident memory of fetching
 // 100,000 rows at once, beside the size of the SQLite file.
 #include "objectstore/ManagedObjectContext.h"
+#include "objectstore/MigrationManager.h"
 #include "objectstore/PersistentStoreCoordinator.h"
 
 #include <QCoreApplication>
@@ -63,8 +64,7 @@ QString scratchPath(const char *name)
 {
     static QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromLatin1(name));
-    QFile::remove(path);
-    QFile::remove(path + "-journal");
+    MigrationManager::removeStoreFiles(path);
     return path;
 }
 
@@ -97,12 +97,13 @@ void storeInsert(int count)
     fillStore(scratchPath("store-insert.sqlite"), count);
 }
 
+// The direct side opens its file with the store's journal mode and syncs.
 sqlite3 *openDirect(const QString &path)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr,
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
                  nullptr);
     return db;
 }

@@ -14,6 +14,7 @@
 #include "ZVStoreModel.h"
 
 #include "objectstore/ArchivedValue.h"
+#include "objectstore/MigrationManager.h"
 #include "objectstore/PersistentStoreCoordinator.h"
 
 #include "foundation/Archivable.h"
@@ -100,8 +101,7 @@ const Catalogue &catalogue()
 // A fresh store file holding the watched entries.
 PersistentStoreCoordinatorPtr freshStore(const QString &path)
 {
-    QFile::remove(path);
-    QFile::remove(path + "-journal");
+    MigrationManager::removeStoreFiles(path);
     auto coordinator = PersistentStoreCoordinator::create(ZVStoreModel::modelVersion1_1());
     if (!coordinator->addPersistentStore(kSQLiteStoreType, path))
         std::abort();
@@ -214,7 +214,7 @@ PeerRun runPeer(const QString &path)
     freshStore(path).reset();
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
-    exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;");
+    exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
     const auto start = Clock::now();
     const double cpuStart = threadCpuSeconds();
     exec(db, "BEGIN IMMEDIATE;"

@@ -848,9 +848,26 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
                                         const QList<ManagedObjectPtr> &updated,
                                         QList<ManagedObject *> &assignedKeys, Error *error)
 {
-    // Conflicts: rows saved by someone else since this context read them.
+    // Conflicts: rows saved by someone else since this context read them. The version is
+    // read first (one cached statement per entity); the row only when it changed.
+    QHash<const EntityDescription *, QString> versionQueries;
     for (const ManagedObjectPtr &object : updated) {
         const EntityDescription &entity = object->entity();
+        QString &versionOf = versionQueries[&entity];
+        if (versionOf.isEmpty())
+            versionOf = QStringLiteral("SELECT \"_opt\" FROM %1 WHERE \"_pk\" = ?")
+                            .arg(PersistentStoreCoordinator::tableName(entity));
+        qint64 version = -1;
+        if (!db.queryRows(
+                versionOf, {object->_primaryKey},
+                [&version](const SqliteConnection::Row &row) {
+                    version = row.integer(0);
+                    return false;
+                },
+                error))
+            return false;
+        if (version == object->_version)
+            continue;
         StoreRow row;
         bool found = false;
         if (!_coordinator->fetchRow(entity, object->_primaryKey, &row, &found, error))
@@ -929,6 +946,7 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
     // statement is prepared once and bound straight from the object's values; it is looked
     // up again only when the entity changes (nothing else is prepared in between).
     QHash<const EntityDescription *, QString> insertStatements;
+    QSet<const ManagedObject *> pendingToOnes;
     const EntityDescription *statementEntity = nullptr;
     sqlite3_stmt *insert = nullptr;
     QVarLengthArray<QVariant, 16> bindings;
@@ -944,6 +962,12 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
                     columns.append(quoted(attribute.name));
                     marks.append(QStringLiteral("?"));
                 }
+                for (const RelationshipDescription &relationship : entity.relationships()) {
+                    if (relationship.toMany)
+                        continue;
+                    columns.append(quoted(relationship.name));
+                    marks.append(QStringLiteral("?"));
+                }
                 sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                           .arg(PersistentStoreCoordinator::tableName(entity),
                                columns.join(QStringLiteral(", ")),
@@ -956,6 +980,9 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
         }
         const QList<QVariant> &values = std::as_const(object->_values);
         const QVariant *row = values.constData();
+        const auto &relationships = entity.relationships();
+        // Keys of to-one targets already stored go into the insert; a target still without a
+        // key (inserted later in this save) is set by the update pass below.
         bool adjusted = false;
         for (int i = 0; i < attributes.size(); ++i) {
             const AttributeType type = attributes[i].type;
@@ -965,7 +992,26 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
                 break;
             }
         }
-        if (adjusted) {
+        int toOnes = 0;
+        bool pendingTarget = false;
+        for (int i = 0; i < relationships.size(); ++i) {
+            if (relationships[i].toMany)
+                continue;
+            ++toOnes;
+            const auto &relation = object->_relations[i];
+            if (relation.loaded && relation.target) {
+                adjusted = true;
+                if (relation.target->_primaryKey == 0)
+                    pendingTarget = true;
+            }
+        }
+        if (toOnes > 0 && !adjusted) {
+            // No target set: the values as they stand, the keys null.
+            bindings.clear();
+            bindings.append(values.constData(), values.size());
+            bindings.resize(attributes.size() + toOnes);
+            row = bindings.constData();
+        } else if (adjusted) {
             // Archives and the stored form of unset booleans.
             bindings.clear();
             for (int i = 0; i < attributes.size(); ++i) {
@@ -980,17 +1026,47 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
                     value = qint64(0);
                 bindings.append(value);
             }
+            for (int i = 0; i < relationships.size(); ++i)
+                if (!relationships[i].toMany)
+                    bindings.append(targetKey(object->_relations[i]));
             row = bindings.constData();
         }
-        if (!db.execute(insert, row, attributes.size(), error))
+        if (!db.execute(insert, row, attributes.size() + toOnes, error))
             return false;
         object->_primaryKey = db.lastInsertRowId();
         assignedKeys.append(object.get());
+        if (pendingTarget)
+            pendingToOnes.insert(object.get());
     }
     QList<ManagedObjectPtr> written = _inserted;
     written.append(updated);
+    // Statements are looked up by their text each time: a prepare in between may have
+    // emptied the connection's statement cache.
+    QHash<const EntityDescription *, QString> versionBumps;
+    auto changesColumns = [](const ManagedObject &object) {
+        const auto &relationships = object.entity().relationships();
+        for (int i = 0; i < relationships.size(); ++i)
+            if (!relationships[i].toMany && object._relations[i].changed)
+                return true;
+        return std::find(object._changed.begin(), object._changed.end(), true)
+               != object._changed.end();
+    };
     for (const ManagedObjectPtr &object : std::as_const(written)) {
         const EntityDescription &entity = object->entity();
+        if (object->_inserted && !pendingToOnes.contains(object.get()))
+            continue;
+        if (!object->_inserted && !changesColumns(*object)) {
+            // Only relationships stored elsewhere changed: the version goes up.
+            QString &bump = versionBumps[&entity];
+            if (bump.isEmpty())
+                bump = QStringLiteral("UPDATE %1 SET \"_opt\" = \"_opt\" + 1 WHERE \"_pk\" = ?")
+                           .arg(PersistentStoreCoordinator::tableName(entity));
+            const QVariant key(object->_primaryKey);
+            sqlite3_stmt *stmt = db.prepared(bump, error);
+            if (!stmt || !db.execute(stmt, &key, 1, error))
+                return false;
+            continue;
+        }
         QStringList assignments;
         QVariantList bindings;
         if (!object->_inserted) {
@@ -1032,6 +1108,7 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
     }
 
     // Links of many-to-many relationships, from both sides (idempotent).
+    QHash<std::pair<const EntityDescription *, int>, QString> linkInserts;
     for (const ManagedObjectPtr &object : std::as_const(written)) {
         const EntityDescription &entity = object->entity();
         for (int i = 0; i < entity.relationships().size(); ++i) {
@@ -1049,13 +1126,18 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
                     current.insert(member->_primaryKey);
             const QSet<qint64> before(relation.snapshotMembers.begin(),
                                       relation.snapshotMembers.end());
-            const QString pair
-                = isSource ? QStringLiteral("(src, dst)") : QStringLiteral("(dst, src)");
-            for (qint64 key : current - before)
-                if (!db.execute(
-                        QStringLiteral("INSERT OR IGNORE INTO %1 %2 VALUES (?, ?)").arg(link, pair),
-                        {object->_primaryKey, key}, error))
+            QString &addLink = linkInserts[{&entity, i}];
+            if (addLink.isEmpty())
+                addLink = QStringLiteral("INSERT OR IGNORE INTO %1 %2 VALUES (?, ?)")
+                              .arg(link, isSource ? QStringLiteral("(src, dst)")
+                                                  : QStringLiteral("(dst, src)"));
+            QVariant pairValues[2] = {object->_primaryKey, qint64(0)};
+            for (qint64 key : current - before) {
+                pairValues[1] = key;
+                sqlite3_stmt *stmt = db.prepared(addLink, error);
+                if (!stmt || !db.execute(stmt, pairValues, 2, error))
                     return false;
+            }
             const QString where = isSource ? QStringLiteral("src = ? AND dst = ?")
                                            : QStringLiteral("dst = ? AND src = ?");
             for (qint64 key : before - current)

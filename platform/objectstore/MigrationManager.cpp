@@ -66,7 +66,8 @@ MigrationManager::~MigrationManager() = default;
 
 void MigrationManager::removeStoreFiles(const QString &path)
 {
-    QFile::remove(path + QStringLiteral("-journal"));
+    for (const QString &suffix : PersistentStoreCoordinator::sideFileSuffixes())
+        QFile::remove(path + suffix);
     QFile::remove(path);
 }
 
@@ -208,7 +209,11 @@ bool MigrationManager::replaceStore(const QString &storePath, const QString &mig
     const QByteArray backup = QFile::encodeName(backupPath);
     const QString folder = QFileInfo(storePath).absolutePath();
 
-    // A journal beside the store would be played back into the new file.
+    // A log or journal beside the store holds commits the backup would lack, and would be
+    // played back into the new file.
+    if (!PersistentStoreCoordinator::consolidateStoreFile(storePath, error)
+        || !PersistentStoreCoordinator::consolidateStoreFile(migratedPath, error))
+        return false;
     const QFileInfo journal(storePath + QStringLiteral("-journal"));
     if (journal.exists() && journal.size() > 0) {
         if (error)
@@ -221,6 +226,9 @@ bool MigrationManager::replaceStore(const QString &storePath, const QString &mig
             *error = posixError(errno, QStringLiteral("Cannot sync"), migratedPath);
         return false;
     }
+    // Nothing stale beside the backup's name is taken for its log.
+    for (const QString &suffix : PersistentStoreCoordinator::sideFileSuffixes())
+        QFile::remove(backupPath + suffix);
     if (::link(store.constData(), backup.constData()) != 0) {
         const int code = errno;
         if (code != EXDEV && code != EPERM && code != ENOTSUP && code != EMLINK

@@ -38,13 +38,17 @@ public:
 
     // Puts the migrated file in the store's place, keeping the old store at backupPath.
     // Crash-safe: at every moment the store's path holds the old store or the new one.
-    // The old store gets a second name (a hard link, else a synced copy), then the
-    // migrated file is renamed over the store's path. On failure the store is left as
-    // it was and the backup removed; a migrated file that could not be moved stays.
+    // Both files are first made whole (their write-ahead logs checkpointed and removed;
+    // a store still open elsewhere is refused), so no commit stays behind in a log and no
+    // log is left beside the other file. The old store gets a second name (a hard link,
+    // else a synced copy), then the migrated file is renamed over the store's path. On
+    // failure the store is left as it was and the backup removed; a migrated file that
+    // could not be moved stays.
     static bool replaceStore(const QString &storePath, const QString &migratedPath,
                              const QString &backupPath, Error *error = nullptr);
 
-    // Removes a store file and its rollback journal.
+    // Removes a store file and its side files (write-ahead log, its index, rollback
+    // journal); the side files go first, so no stale log outlives its file.
     static void removeStoreFiles(const QString &path);
 
 private:

@@ -236,7 +236,7 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString &storeType, co
                                                 QStringLiteral("The file is no object store."));
             return false;
         }
-        if (!createSchema(error)) {
+        if (!_db.useWriteAheadLog(error) || !createSchema(error)) {
             _db.close();
             return false;
         }
@@ -255,6 +255,10 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString &storeType, co
                         .arg(metadata.value(kStoreModelVersionKey).toString()));
             return false;
         }
+        if (!_db.useWriteAheadLog(error)) {
+            _db.close();
+            return false;
+        }
     }
     _path = path;
     return true;
@@ -264,6 +268,44 @@ void PersistentStoreCoordinator::removePersistentStore()
 {
     std::lock_guard guard(_dbMutex);
     _db.close();
+}
+
+const QStringList &PersistentStoreCoordinator::sideFileSuffixes()
+{
+    static const QStringList suffixes{QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                      QStringLiteral("-journal")};
+    return suffixes;
+}
+
+bool PersistentStoreCoordinator::consolidateStoreFile(const QString &path, Error *error)
+{
+    auto sideFileLeft = [&]() -> QString {
+        for (const QString &suffix : sideFileSuffixes())
+            if (QFileInfo::exists(path + suffix))
+                return path + suffix;
+        return QString();
+    };
+    if (sideFileLeft().isEmpty() || !QFileInfo::exists(path))
+        return true;
+    {
+        SqliteConnection db;
+        if (!db.open(path, false, error))
+            return false;
+        // The first read recovers a log left by a crash (or rolls back a hot journal);
+        // close() then checkpoints it and, as the last connection, removes it.
+        if (!db.query(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"), {}, {}, error))
+            return false;
+    }
+    const QString left = sideFileLeft();
+    if (left.isEmpty())
+        return true;
+    if (error)
+        *error = Error(kCocoaErrorDomain, ObjectStoreError::PersistentStoreOpen,
+                       {{kLocalizedDescriptionKey,
+                         QStringLiteral("The store at %1 is still in use (%2 remains).")
+                             .arg(path, QFileInfo(left).fileName())},
+                        {kFilePathErrorKey, path}});
+    return false;
 }
 
 Error PersistentStoreCoordinator::damagedStoreError(const QString &path, const QString &problem)

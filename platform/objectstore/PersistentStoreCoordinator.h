@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -62,9 +63,20 @@ public:
     static bool checkPersistentStore(const QString &path, Error *error = nullptr);
     static Error damagedStoreError(const QString &path, const QString &problem);
     QString storePath() const { return _path; }
-    // Closes the store (after the last context is gone): the file is then complete
-    // and may be moved.
+    // Closes the store (after the last context is gone): its write-ahead log is
+    // checkpointed into the file and, unless another connection still has the file open,
+    // removed; the file is then complete and may be moved.
     void removePersistentStore();
+
+    // The side files SQLite may keep beside a store file, as suffixes of its path: the
+    // write-ahead log and its index, and the rollback journal of older files.
+    static const QStringList &sideFileSuffixes();
+    // Makes the store at path one complete file before it is copied, moved or replaced:
+    // a write-ahead log (one left by a crash too) is checkpointed into the file and
+    // removed, a hot rollback journal played back. True when no side file is left (also
+    // when there was none, or no file); false with the error when the file could not be
+    // opened or another connection still has it open.
+    static bool consolidateStoreFile(const QString &path, Error *error = nullptr);
 
     // The metadata of the store at path (model name, version, version hash), read
     // without changing the file.

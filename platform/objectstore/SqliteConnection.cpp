@@ -35,11 +35,20 @@ bool SqliteConnection::open(const QString &path, bool create, Error *error)
     }
     sqlite3_busy_timeout(_db, 10000);
     sqlite3_extended_result_codes(_db, 1);
-    // The rollback journal (deleted at each commit) and full syncs: nothing committed is
-    // ever left in a side file, and a file that is moved after close is complete.
-    return exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; "
-                               "PRAGMA foreign_keys=OFF;"),
-                error);
+    // Full syncs: a commit is on disk when it returns, in either journal mode. A file in
+    // write-ahead-log mode left with a log by a crash is recovered by the first read.
+    return exec(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;"), error);
+}
+
+bool SqliteConnection::useWriteAheadLog(Error *error)
+{
+    // One sync a commit instead of the rollback journal's four. Committed transactions
+    // stay in the "-wal" side file until a checkpoint: close() makes the file whole again,
+    // and whatever copies, moves or removes a store file first checkpoints it
+    // (PersistentStoreCoordinator::consolidateStoreFile) or carries its side files along.
+    // Where the file system offers no shared memory SQLite keeps the rollback journal,
+    // which is as safe, only slower.
+    return exec(QStringLiteral("PRAGMA journal_mode=WAL"), error);
 }
 
 void SqliteConnection::close()
@@ -48,6 +57,10 @@ void SqliteConnection::close()
         sqlite3_finalize(stmt);
     _statements.clear();
     if (_db) {
+        // Everything committed goes into the file itself and the log is emptied, even when
+        // another connection keeps the file open (the last one to close removes the log).
+        // A no-op for a file in rollback-journal mode.
+        sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         sqlite3_close_v2(_db);
         _db = nullptr;
     }

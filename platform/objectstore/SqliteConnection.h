@@ -16,8 +16,10 @@ namespace zv {
 
 // A thin wrapper of one SQLite connection: cached prepared statements, QVariant
 // bindings, errors as values. Not thread-safe; its owner serialises access.
-// The store uses the rollback journal with full syncs, so a committed transaction is
-// on disk, whole, in the database file itself.
+// Every commit is synced before it returns (synchronous=FULL). A store uses the
+// write-ahead log: committed transactions sit in the "-wal" file until a checkpoint
+// copies them into the database file; close() checkpoints and, as the file's last
+// connection, removes the log, so a closed store is one complete file.
 class SqliteConnection
 {
 public:
@@ -27,7 +29,11 @@ public:
     SqliteConnection &operator=(const SqliteConnection &) = delete;
 
     // create: make the file when missing; otherwise it must exist.
+    // The file's own journal mode is kept (useWriteAheadLog() switches it).
     bool open(const QString &path, bool create, Error *error);
+    // Puts the file in write-ahead-log mode (it stays so for every later connection).
+    bool useWriteAheadLog(Error *error);
+    // Checkpoints the write-ahead log into the file (truncating the log) and closes.
     void close();
     bool isOpen() const { return _db != nullptr; }
 

@@ -54,11 +54,17 @@ protected:
         return ZVExtensions::fetchFirstFor(store.main(), identifier,
                                            QStringLiteral("performerOfInterestForIdentifier"));
     }
+    // The store's contents: the file and its write-ahead log, where commits go first.
     QByteArray fileHash()
     {
-        QFile file(store.path());
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const QString &path :
+             QStringList{store.path(), store.path() + QStringLiteral("-wal")}) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                hash.addData(file.readAll());
+        }
+        return hash.result();
     }
 
     StoreFixture store;

@@ -110,7 +110,16 @@ protected:
         return stack;
     }
 
-    QStringList filesInFolder() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+    // The folder's files, without the write-ahead log and its index that SQLite keeps beside
+    // a store while it is open.
+    QStringList filesInFolder() const
+    {
+        QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+        files.removeIf([](const QString &name) {
+            return name.endsWith(QLatin1String("-wal")) || name.endsWith(QLatin1String("-shm"));
+        });
+        return files;
+    }
 
     QByteArray fileBytes(const QString &path) const
     {
@@ -137,7 +146,8 @@ TEST_F(StoreStackTest, CreatesTheStoreAndOpensACurrentOneWithoutMovingIt)
         crate->setValue(true, "default");
         EXPECT_TRUE(stack->saveAction());
     }
-    EXPECT_EQ(filesInFolder(), QStringList{"Zarvel.zarveldoc"});
+    // Closed, the store is one file.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Zarvel.zarveldoc"});
     auto stack = makeStack();
     ManagedObjectContext *context = stack->managedObjectContext();
     ASSERT_TRUE(context);
@@ -152,6 +162,9 @@ TEST_F(StoreStackTest, CreatesTheStoreAndOpensACurrentOneWithoutMovingIt)
 // bumps the change counter so that an open connection reads the pages afresh.
 static void damageStoreFile(const QString &path)
 {
+    // Commits go to the write-ahead log first: checkpointed, they are in the file's pages (a
+    // store still open stays open, so this reports it in use).
+    PersistentStoreCoordinator::consolidateStoreFile(path);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
@@ -521,8 +534,8 @@ TEST(ReleaseReferences, ReadFromAStoreClientRelease)
     }
     release->setPerformers(performers);
     Error error;
-    const QByteArray archive = KeyedArchiver::archivedDataWithRootObject(
-        release, PropertyListFormat::Binary, &error);
+    const QByteArray archive
+        = KeyedArchiver::archivedDataWithRootObject(release, PropertyListFormat::Binary, &error);
     ASSERT_TRUE(error.isNull()) << error.localizedDescription().toStdString();
     const auto refs = ZVReleaseOfInterestMigrationToV1_1::releaseReferences(archive);
     EXPECT_EQ(refs.label, 2);

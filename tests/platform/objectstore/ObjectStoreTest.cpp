@@ -470,6 +470,34 @@ TEST_F(ObjectStoreTest, BackgroundSaveMergesIntoMainContextKeepingItsEdits)
     EXPECT_EQ(stored->valueForKey("score").toDouble(), 2.5);
 }
 
+// A second connection to the same file (another coordinator, on another thread) sees
+// each commit of the first while both are open, and the first sees its commits; once
+// both are closed, no side file is left.
+TEST_F(ObjectStoreTest, SecondConnectionSeesCommitsWhileBothAreOpen)
+{
+    addEntry(*context, 1);
+    ASSERT_TRUE(context->save());
+    std::thread other([&] {
+        auto second = open();
+        ManagedObjectContext background(second);
+        EXPECT_EQ(identifiers(background.executeFetchRequest(FetchRequest::forEntity("Entry"))),
+                  QList<qint64>{1});
+        addEntry(background, 2);
+        std::lock_guard lock(*second);
+        EXPECT_TRUE(background.save());
+    });
+    other.join();
+    addEntry(*context, 3);
+    ASSERT_TRUE(context->save());
+    FetchRequest all = FetchRequest::forEntity("Entry");
+    all.sortDescriptors = {{"identifier", true}};
+    EXPECT_EQ(identifiers(context->executeFetchRequest(all)), (QList<qint64>{1, 2, 3}));
+    context.reset();
+    coordinator.reset();
+    for (const QString &suffix : PersistentStoreCoordinator::sideFileSuffixes())
+        EXPECT_FALSE(QFile::exists(path + suffix)) << suffix.toStdString();
+}
+
 // Without a merge, a save that meets a row changed by another context follows the
 // context's policy: store-trump keeps the store's value of what both changed.
 TEST_F(ObjectStoreTest, ConflictingSaveFollowsMergePolicy)
@@ -520,7 +548,8 @@ TEST_F(ObjectStoreTest, StoreOfAnotherModelIsRefusedAndLeftUntouched)
     c.reset();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
-    EXPECT_FALSE(QFile::exists(path + "-journal"));
+    for (const QString &suffix : PersistentStoreCoordinator::sideFileSuffixes())
+        EXPECT_FALSE(QFile::exists(path + suffix)) << suffix.toStdString();
 
     const QVariantMap metadata
         = PersistentStoreCoordinator::metadataForPersistentStore(kSQLiteStoreType, path);
