@@ -24,6 +24,7 @@
 
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
+#include "support/Screenshots.h"
 #include "support/WebEngineSanitizerOptions.h"
 
 #include <QApplication>
@@ -58,13 +59,7 @@ zv::test::SampleStore &store()
     return zv::test::SampleStore::shared();
 }
 
-QString screenshotFolder()
-{
-    const QString folder
-        = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder;
-}
+using zv::test::screenshotFolder;
 
 void saveScreenshot(QWidget *window, const QString &name)
 {
@@ -382,10 +377,12 @@ TEST_F(InformationWindows, NewsletterFixturesGiveTheirHTMLPart)
         EXPECT_TRUE(parsed.ok);
         EXPECT_EQ(parsed.hasHTML, c.hasHTML);
         EXPECT_EQ(parsed.subject, QString::fromUtf8(c.subject));
-        if (c.contains)
+        if (c.contains) {
             EXPECT_TRUE(parsed.html.contains(c.contains)) << parsed.html.left(200).toStdString();
-        if (c.lacks)
+        }
+        if (c.lacks) {
             EXPECT_FALSE(parsed.html.contains(c.lacks));
+        }
     }
     EXPECT_GT(
         ZVHTMLMailViewerController::parseFile(folder + QStringLiteral("/big.eml")).html.size(),

@@ -183,8 +183,9 @@ TEST_F(CrateCheckOutTest, CancellingClosesTheSheetAndAllowsTheCommandsAgain)
     EXPECT_FALSE(controller().actionsAllowed());
     QMenu *menu = rowOf(held)->contextMenu();
     for (QAction *action : menu->actions()) {
-        if (!action->isSeparator() && !action->text().startsWith(QLatin1String("Sort")))
+        if (!action->isSeparator() && !action->text().startsWith(QLatin1String("Sort"))) {
             EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        }
     }
     controller().uploadCancelButton()->click();
     EXPECT_TRUE(controller().actionsAllowed());

@@ -198,7 +198,7 @@ TEST(CriteriaIndexTest, AnswersAsTheVisibleTemplates)
     store.addEntry("LabelOfInterest", 8, 1, false, "dj"); // unsaved
     store.addEntry("LabelOfInterest", 9, 1, true, "dj");  // unsaved, hidden
     store.addEntry("LabelOfInterest", 4, 1, false, {});   // unsaved, beside another account's
-    for (const QString user :
+    for (const QString &user :
          {QStringLiteral("dj"), QStringLiteral("*"), QStringLiteral("other")}) {
         ZVOfInterestCriteriaIndex index;
         zv::Error error;

@@ -27,8 +27,9 @@ void saveEntries(const QString &path, const QString &crashedCopy = {})
     ManagedObjectContext context(coordinator);
     for (int i = 0; i < kCommits * 2; ++i) {
         context.insertNewObjectForEntity("Entry")->setValue(i + 1, "identifier");
-        if (i % 2 == 1)
+        if (i % 2 == 1) {
             ASSERT_TRUE(context.save());
+        }
     }
     if (crashedCopy.isEmpty())
         return;
