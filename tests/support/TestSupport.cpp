@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "Screenshots.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -54,6 +55,14 @@ QString makeScratchFolder(const QString &hint)
 QString sourcePath(const QString &relative)
 {
     return QDir(QStringLiteral(ZV_SOURCE_DIR)).filePath(relative);
+}
+
+QString screenshotFolder()
+{
+    const QString folder = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
+                           + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder;
 }
 
 QString systemPython()

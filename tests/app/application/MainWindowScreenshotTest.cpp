@@ -12,6 +12,7 @@
 
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -62,9 +63,7 @@ TEST(MainWindow, ScreenshotAfterStartup)
 
         const QImage shot = window->grab().toImage();
         ASSERT_FALSE(shot.isNull());
-        const QString folder = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
-                               + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
+        const QString folder = zv::test::screenshotFolder();
         EXPECT_TRUE(shot.save(folder + QStringLiteral("/main-window.png")));
 
         // Another window takes the focus: the bars and buttons turn to their inactive look.

@@ -2,6 +2,7 @@
 // by a real X server against the sample store (its catalogue and its Last.fm stand-in); the
 // screenshots go under screenshots/ for a person to look at.
 #include "ListsTestSupport.h"
+#include "support/Screenshots.h"
 #include "app/shell/ShellTestSupport.h"
 #include "support/WebEngineSanitizerOptions.h"
 
@@ -150,9 +151,7 @@ protected:
         zv::test::spinEventLoop(std::chrono::milliseconds(400));
         const QImage shot = window.grab().toImage();
         ASSERT_FALSE(shot.isNull());
-        const QString folder = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
-                               + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
+        const QString folder = zv::test::screenshotFolder();
         EXPECT_TRUE(shot.save(folder + u'/' + name));
     }
 
@@ -595,9 +594,7 @@ TEST_F(ArtistPagesTest, InformationScreenshot)
     zv::test::spinEventLoop(600ms);
     const QImage shot = window.grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    const QString folder = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
-                           + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
+    const QString folder = zv::test::screenshotFolder();
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/artist-info.png")));
 }
 

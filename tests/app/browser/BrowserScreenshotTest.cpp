@@ -21,6 +21,7 @@
 #include "foundation/UserDefaults.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
+#include "support/Screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,9 +120,7 @@ TEST_F(BrowserWindowTest, DrawsTheTabStripForAPerson)
     zv::test::spinEventLoop(200ms);
     const QImage shot = window.grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    const QString folder
-        = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
+    const QString folder = zv::test::screenshotFolder();
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/browser-tabs.png")));
     store().clearSwitches();
 }

@@ -1,6 +1,7 @@
 // The Top Downloads and New Releases pages and the store search page, drawn by a real X
 // server (Xvfb) from the sample store and saved under screenshots/ for a person to look at.
 #include "app/browser/CatalogueTestSupport.h"
+#include "support/Screenshots.h"
 
 #include "ZVArtistController.h"
 #include "ZVNewReleasesAccessoryView.h"
@@ -30,9 +31,7 @@ protected:
         zv::test::spinEventLoop(std::chrono::milliseconds(400));
         const QImage shot = window.grab().toImage();
         ASSERT_FALSE(shot.isNull());
-        const QString folder = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
-                               + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
+        const QString folder = zv::test::screenshotFolder();
         EXPECT_TRUE(shot.save(folder + u'/' + name));
     }
 

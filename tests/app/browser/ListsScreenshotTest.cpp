@@ -2,6 +2,7 @@
 // labels list, drawn by a real X server (Xvfb) from the sample store and saved under
 // screenshots/ for a person to look at.
 #include "ListsTestSupport.h"
+#include "support/Screenshots.h"
 
 #include "ZVFeature.h"
 #include "ZVLabel.h"
@@ -31,9 +32,7 @@ protected:
         zv::test::spinEventLoop(std::chrono::milliseconds(300));
         const QImage shot = window.grab().toImage();
         ASSERT_FALSE(shot.isNull());
-        const QString folder = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
-                               + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
+        const QString folder = zv::test::screenshotFolder();
         EXPECT_TRUE(shot.save(folder + u'/' + name));
     }
 

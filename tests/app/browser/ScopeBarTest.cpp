@@ -1,5 +1,6 @@
 // The scope bar over a list of the kit's item table, drawn by a real X server.
 #include "ListsTestSupport.h"
+#include "support/Screenshots.h"
 
 #include "ZVScopeBarController.h"
 #include "ZVTableView.h"
@@ -113,9 +114,7 @@ TEST_F(ScopeBarTest, FiltersByGenreAndTextAndShowsAllAgainWhenClosed)
     bar.searchField()->clear();
     bar.selectItem(0, QStringLiteral("House"));
     zv::test::spinEventLoop(std::chrono::milliseconds(200));
-    const QString folder = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
-                           + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
+    const QString folder = zv::test::screenshotFolder();
     EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/scope-bar.png")));
 
     bar.closeButton()->click();

@@ -3,6 +3,7 @@
 // upload and a crate row's context menu, saved under screenshots/ for a person to look at;
 // and the repaint of a playback notice, which only a real window paints.
 #include "CrateScreenFixture.h"
+#include "support/Screenshots.h"
 
 #include "ListResources.h"
 #include "ZVOfInterestFlagTransformer.h"
@@ -28,13 +29,7 @@ using zv::test::CrateScreenFixture;
 
 constexpr int kTracks = ZVCrateController::kTracksSection;
 
-QString screenshotFolder()
-{
-    const QString folder
-        = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder;
-}
+using zv::test::screenshotFolder;
 
 QImage grab(const QWidget &window)
 {

@@ -7,6 +7,7 @@
 #include "ZVTrack.h"
 
 #include "support/TestSupport.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -19,13 +20,7 @@
 
 namespace {
 
-QString screenshotFolder()
-{
-    const QString folder
-        = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder;
-}
+using zv::test::screenshotFolder;
 
 TEST(CrateSheetsScreenshotTest, TheSyncSheetSitsOnTheMainWindowAndTheClosingDialogListsItems)
 {

@@ -25,6 +25,7 @@
 #include "ZVTrack.h"
 
 #include "support/TestSupport.h"
+#include "support/Screenshots.h"
 
 #include "ui/ValueTransformer.h"
 
@@ -42,13 +43,7 @@ namespace {
 
 using zv::test::CrateFixture;
 
-QString screenshotFolder()
-{
-    const QString folder
-        = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder;
-}
+using zv::test::screenshotFolder;
 
 class CrateSummaryTest : public CrateFixture
 {

@@ -9,6 +9,7 @@
 #include "foundation/UserDefaults.h"
 
 #include "support/TestSupport.h"
+#include "support/Screenshots.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -77,9 +78,7 @@ protected:
         zv::test::spinEventLoop(std::chrono::milliseconds(300));
         const QImage shot = controller.advancedDownloadPreferencesWindow()->grab().toImage();
         ASSERT_FALSE(shot.isNull());
-        const QString screenshots = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
-                                    + QStringLiteral("/screenshots");
-        QDir().mkpath(screenshots);
+        const QString screenshots = zv::test::screenshotFolder();
         EXPECT_TRUE(shot.save(screenshots + u'/' + name));
     }
 

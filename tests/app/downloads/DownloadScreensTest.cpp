@@ -3,6 +3,7 @@
 // the status texts, showing a finished download, dragging and the file-manager entry, and
 // screenshots under screenshots/ for a person to look at.
 #include "DownloadTestSupport.h"
+#include "support/Screenshots.h"
 
 #include "ZVAvailableDownloadsSourceItem.h"
 #include "ZVDownloadController.h"
@@ -194,9 +195,7 @@ protected:
         zv::test::spinEventLoop(std::chrono::milliseconds(300));
         const QImage shot = window.grab().toImage();
         ASSERT_FALSE(shot.isNull());
-        const QString screenshots = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
-                                    + QStringLiteral("/screenshots");
-        QDir().mkpath(screenshots);
+        const QString screenshots = zv::test::screenshotFolder();
         EXPECT_TRUE(shot.save(screenshots + u'/' + name));
     }
 

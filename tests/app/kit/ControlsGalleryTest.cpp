@@ -3,6 +3,7 @@
 // controls draw flat fixture images (one colour per cap and state), which shows where every
 // slice lands; otherwise they draw the application's own images.
 #include "ControlFixtureImages.h"
+#include "support/Screenshots.h"
 #include "ControlTestSupport.h"
 
 #include "ImageNamed.h"
@@ -378,9 +379,7 @@ struct Gallery
 
 QString screenshotPath(const QString &state)
 {
-    const QString folder
-        = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
+    const QString folder = zv::test::screenshotFolder();
     return folder
            + QStringLiteral("/controls-gallery-%1-%2.png")
                  .arg(flatImages() ? QStringLiteral("flat") : QStringLiteral("real"), state);

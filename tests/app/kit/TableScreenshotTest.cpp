@@ -18,6 +18,7 @@
 
 #include "foundation/UserDefaults.h"
 #include "support/TestSupport.h"
+#include "support/Screenshots.h"
 #include "ui/ArrayController.h"
 
 #include <QDir>
@@ -137,8 +138,6 @@ TEST(TableScreenshot, RowsOfEveryKind)
 
     const QImage shot = window.grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    const QString folder
-        = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
+    const QString folder = zv::test::screenshotFolder();
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/item-tables.png")));
 }

@@ -18,6 +18,7 @@
 #include "ZVWindowBars.h"
 
 #include "support/TestSupport.h"
+#include "support/Screenshots.h"
 
 #include <QDialog>
 #include <QDir>
@@ -51,9 +52,7 @@ protected:
     static void save(const QImage &shot, const QString &name)
     {
         ASSERT_FALSE(shot.isNull());
-        const QString folder = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
-                               + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
+        const QString folder = zv::test::screenshotFolder();
         EXPECT_TRUE(shot.save(folder + u'/' + name));
     }
     static void shoot(QWidget &window, const QString &name)

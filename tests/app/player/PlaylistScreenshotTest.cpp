@@ -1,6 +1,7 @@
 // The title bar's player display with a track playing, and the playlist window with rows in
 // all four states, drawn by a real X server and saved for a person to look at.
 #include "PlayerFakes.h"
+#include "support/Screenshots.h"
 
 #include "ZVKeyValue.h"
 #include "ZVPlayerController.h"
@@ -24,9 +25,7 @@ namespace {
 
 QString screenshotPath(const QString &name)
 {
-    const QString folder
-        = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
+    const QString folder = zv::test::screenshotFolder();
     return folder + u'/' + name;
 }
 

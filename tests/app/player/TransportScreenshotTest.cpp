@@ -10,6 +10,7 @@
 #include "media/GstMovie.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -55,9 +56,7 @@ TEST(TransportControls, ScreenshotWhilePlaying)
 
     const QImage shot = window.grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    const QString folder
-        = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
+    const QString folder = zv::test::screenshotFolder();
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/player-transport.png")));
     player.stop();
 }

@@ -15,6 +15,7 @@
 #include "platform/desktop/KeyringSession.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
+#include "support/Screenshots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,9 +91,7 @@ void selectPosition(ZVPreferencesController &controller, int position)
 
 void saveScreenshot(QWidget *window, const QString &name)
 {
-    const QString folder
-        = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
+    const QString folder = zv::test::screenshotFolder();
     const QImage shot = window->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/") + name + QStringLiteral(".png")));

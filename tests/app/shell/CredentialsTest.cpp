@@ -9,6 +9,7 @@
 #include "platform/desktop/KeyringSession.h"
 #include "support/MessageCapture.h"
 #include "support/TestSupport.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
 #include <QLabel>
@@ -320,9 +321,7 @@ TEST_F(CredentialsTest, PromptShowsTheCallersTextsAsASheetOnTheActiveWindow)
             EXPECT_TRUE(field->text().isEmpty());
             EXPECT_EQ(prompt->focusWidget(), field);
 
-            const QString shots = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath())
-                                  + QStringLiteral("/screenshots");
-            QDir().mkpath(shots);
+            const QString shots = zv::test::screenshotFolder();
             typeText(field, QStringLiteral("hidden"));
             prompt->grab().save(shots + QStringLiteral("/login-details-prompt.png"));
             // The field shows no characters of the password.

@@ -11,6 +11,7 @@
 #include "ZVTheme.h"
 #include "foundation/UserDefaults.h"
 #include "support/TestSupport.h"
+#include "support/Screenshots.h"
 
 #include <QApplication>
 #include <QDir>

@@ -14,6 +14,7 @@
 #include "ZVView.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,9 +85,7 @@ TEST(ArtworkTaggerScreenshot, FilesRowsAndCandidates)
 
     const QImage shot = window.grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    const QString shots
-        = qEnvironmentVariable("ZV_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(shots);
+    const QString shots = zv::test::screenshotFolder();
     EXPECT_TRUE(shot.save(shots + QStringLiteral("/artwork-tagger.png")));
     layout->removeWidget(tagger.view());
     tagger.view()->setParent(nullptr);
