@@ -52,40 +52,99 @@ const ZVOfInterestKindNames &zvOfInterestNames(ZVOfInterestKind kind)
 
 // ZVOfInterestCriteriaIndex
 
+namespace {
+
+const QString kMatcherIdentifierKey = QStringLiteral("identifier");
+
+qint64 criteriaIndexIdentifier(const ManagedObject &entry)
+{
+    return entry.valueForKey(kMatcherIdentifierKey).toLongLong();
+}
+
+} // namespace
+
 bool ZVOfInterestCriteriaIndex::rebuild(ManagedObjectContext &context, const QString &user,
                                         Error *error)
 {
     const Predicate visible = withAccount(Predicate::compare("ignore", Op::Equal, false), user);
     for (int k = 0; k < 3; ++k) {
-        _entries[k].clear();
+        Table &table = _tables[k];
         Error fetchError;
-        const auto entries = context.executeFetchRequest(
-            FetchRequest::forEntity(zvOfInterestNames(ZVOfInterestKind(k)).entity, visible),
-            &fetchError);
-        if (fetchError) {
-            for (auto &table : _entries)
-                table.clear();
+        if (!context.executeRepeatedFetchRequest(
+                FetchRequest::forEntity(zvOfInterestNames(ZVOfInterestKind(k)).entity, visible),
+                table.answer, table.versions, &fetchError)) {
+            clear();
             if (error)
                 *error = fetchError;
             return false;
         }
-        _entries[k].reserve(entries.size());
-        for (const auto &entry : entries)
-            _entries[k].insert(entry->valueForKey("identifier").toLongLong(), entry);
+        if (answerMatchesTable(table))
+            table.madeFromVersions = table.versions;
+        else
+            makeTable(table);
     }
     return true;
 }
 
+// The same objects in the same order, each with the identifier the table holds it under.
+bool ZVOfInterestCriteriaIndex::answerMatchesTable(Table &table) const
+{
+    if (!table.current || size_t(table.answer.size()) != table.madeFrom.size())
+        return false;
+    for (size_t i = 0; i < table.madeFrom.size(); ++i) {
+        const ManagedObject *entry = table.answer.at(qsizetype(i)).get();
+        if (entry != table.madeFrom[i].get())
+            return false;
+        const qint64 version = table.versions[i];
+        if ((version < 0 || version != table.madeFromVersions[i])
+            && criteriaIndexIdentifier(*entry) != table.identifiers[i])
+            return false;
+    }
+    return true;
+}
+
+void ZVOfInterestCriteriaIndex::makeTable(Table &table)
+{
+    const qsizetype count = table.answer.size();
+    table.entries.clear();
+    table.entries.reserve(count);
+    table.madeFrom.assign(table.answer.cbegin(), table.answer.cend());
+    table.madeFromVersions = table.versions;
+    table.identifiers.resize(size_t(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const ManagedObjectPtr &entry = table.answer.at(i);
+        const qint64 identifier = criteriaIndexIdentifier(*entry);
+        table.identifiers[size_t(i)] = identifier;
+        table.entries.insert(identifier, entry);
+    }
+    table.current = true;
+}
+
+void ZVOfInterestCriteriaIndex::clear()
+{
+    for (Table &table : _tables) {
+        table.entries.clear();
+        table.answer.clear();
+        table.versions.clear();
+        table.madeFrom.clear();
+        table.madeFromVersions.clear();
+        table.identifiers.clear();
+        table.current = false;
+    }
+}
+
 ManagedObjectPtr ZVOfInterestCriteriaIndex::find(ZVOfInterestKind kind, qint64 identifier) const
 {
-    return _entries[int(kind)].value(identifier);
+    return _tables[int(kind)].entries.value(identifier);
 }
 
 void ZVOfInterestCriteriaIndex::add(ZVOfInterestKind kind, const ManagedObjectPtr &entry)
 {
-    const qint64 identifier = entry->valueForKey("identifier").toLongLong();
-    if (!_entries[int(kind)].contains(identifier))
-        _entries[int(kind)].insert(identifier, entry);
+    Table &table = _tables[int(kind)];
+    const qint64 identifier = criteriaIndexIdentifier(*entry);
+    if (!table.entries.contains(identifier))
+        table.entries.insert(identifier, entry);
+    table.current = false;
 }
 
 // ZVOfInterestMatcher
@@ -182,7 +241,8 @@ bool ZVOfInterestMatcher::storedReleases(const QList<ZVReleasePtr> &releases, QS
     identifiers.reserve(releases.size());
     for (const auto &release : releases)
         if (release)
-            identifiers.append(Predicate::compare("identifier", Op::Equal, release->identifier()));
+            identifiers.append(
+                Predicate::compare(kMatcherIdentifierKey, Op::Equal, release->identifier()));
     if (identifiers.isEmpty())
         return true;
     Error fetchError;
@@ -198,7 +258,7 @@ bool ZVOfInterestMatcher::storedReleases(const QList<ZVReleasePtr> &releases, QS
         return false;
     }
     for (const auto &record : found)
-        stored.insert(record->valueForKey("identifier").toLongLong());
+        stored.insert(criteriaIndexIdentifier(*record));
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // The three kinds of entries of interest, with their entity and templates.
 enum class ZVOfInterestKind { Performer = 0, Label = 1, Genre = 2 };
@@ -27,7 +28,9 @@ const ZVOfInterestKindNames &zvOfInterestNames(ZVOfInterestKind kind);
 // The visible performers, labels and genres of interest of one context, by store identifier,
 // as the "visible...OfInterest" templates select them for an account (hidden entries out,
 // entries without an account in, the context's unsaved inserts in). Made in three fetches, so
-// that a page of releases is matched without a query per release.
+// that a page of releases is matched without a query per release. A rebuild whose fetch
+// answers the same objects as the last one keeps the tables and reads again only the
+// identifiers of entries whose version changed.
 class ZVOfInterestCriteriaIndex
 {
 public:
@@ -40,7 +43,26 @@ public:
     void add(ZVOfInterestKind kind, const zv::ManagedObjectPtr &entry);
 
 private:
-    QHash<qint64, zv::ManagedObjectPtr> _entries[3];
+    // One kind's table and the fetch answer it was made from.
+    struct Table
+    {
+        QHash<qint64, zv::ManagedObjectPtr> entries;
+        // The last fetch's answer (its storage reused from fetch to fetch).
+        QList<zv::ManagedObjectPtr> answer;
+        std::vector<qint64> versions;
+        // What `entries` was made from: the objects in the answer's order, the versions seen
+        // since and each object's identifier.
+        std::vector<zv::ManagedObjectPtr> madeFrom;
+        std::vector<qint64> madeFromVersions;
+        std::vector<qint64> identifiers;
+        // False after add() or a failed fetch: the next rebuild makes the table anew.
+        bool current = false;
+    };
+    bool answerMatchesTable(Table &table) const;
+    void makeTable(Table &table);
+    void clear();
+
+    Table _tables[3];
 };
 
 // The matching of the update robot on one context: criteria found in the account's lists,

@@ -1,23 +1,29 @@
 #include "KeyedArchiver.h"
 
+#include "BinaryPropertyListWriter.h"
 #include "ErrorDomains.h"
 #include "VariantTypes.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariantHash>
+
+#include <algorithm>
 
 namespace zv {
 
 namespace {
 
 constexpr int kMaxEncodeDepth = 512;
-constexpr qint64 kReferenceDateOffsetMSecs = 978307200000LL;
+constexpr qint64 kArchiverReferenceDateMSecs = 978307200000LL;
+// Buffers grown past this many objects are dropped after an archive rather than kept for
+// the next one.
+constexpr size_t kArchiverKeptObjects = 4096;
 
-QVariant uidValue(quint64 uid)
+QVariant archiverUidValue(quint64 uid)
 {
     return QVariant::fromValue(PropertyListUID{uid});
 }
-
 
 Error archiveError(const QString &description)
 {
@@ -26,18 +32,118 @@ Error archiveError(const QString &description)
 
 } // namespace
 
-KeyedArchiver::KeyedArchiver(PropertyListFormat format)
-    : _format(format)
+// One key of a record and its value: a reference, a scalar written inline, a string, or a
+// list of strings or references.
+struct KeyedArchiver::Field
 {
-    _objects.append(QStringLiteral("$null"));
+    enum class Kind : quint8 { Uid, Bool, Integer, Real, String, StringList, UidList };
+
+    QString key; // as written ("$" keys escaped)
+    Kind kind = Kind::Uid;
+    qint64 integer = 0; // Uid, Bool, Integer; UidList: where its references start
+    double real = 0;
+    qsizetype count = 0; // UidList: how many references
+    QString string;
+    QStringList strings;
+    qsizetype order = 0; // when it was written, so the last of equal keys wins
+};
+
+// The archive being written. An entry of "$objects" is a plain value or a record (a range
+// of fields); the records' fields, in key order, and the references of their lists are
+// kept in flat arrays.
+struct KeyedArchiver::Buffers
+{
+    struct Entry
+    {
+        QVariant plain;
+        qsizetype fieldStart = -1; // a record when not negative
+        qsizetype fieldCount = 0;
+    };
+
+    std::vector<Entry> objects;
+    std::vector<Field> fields;
+    std::vector<quint64> uidLists;
+    std::vector<Field> top;
+    // The fields of the objects being encoded, innermost last (levels stay allocated).
+    std::vector<std::vector<Field>> levels;
+    size_t levelsInUse = 0;
+    qsizetype order = 0;
+    QHash<const Archivable *, quint64> objectUids;
+    std::vector<ArchivablePtr> retained; // keeps written objects' addresses unique
+    QHash<QString, quint64> stringUids;
+    QHash<QString, quint64> classUids;
+    BinaryPropertyListWriter writer;
+
+    void clear()
+    {
+        const bool large = objects.size() > kArchiverKeptObjects;
+        objects.clear();
+        fields.clear();
+        uidLists.clear();
+        top.clear();
+        for (auto &level : levels)
+            level.clear();
+        levelsInUse = 0;
+        order = 0;
+        // Small tables are emptied in place, keeping their storage for the next archive.
+        const auto empty = [](auto &table) {
+            if (table.size() > 256)
+                table.clear();
+            else
+                table.removeIf([](const auto &) { return true; });
+        };
+        empty(objectUids);
+        retained.clear();
+        empty(stringUids);
+        empty(classUids);
+        writer.reset();
+        if (large) {
+            std::vector<Entry>().swap(objects);
+            std::vector<Field>().swap(fields);
+            std::vector<quint64>().swap(uidLists);
+            writer = BinaryPropertyListWriter();
+        }
+    }
+};
+
+KeyedArchiver::KeyedArchiver(PropertyListFormat format)
+    : KeyedArchiver(format, nullptr)
+{}
+
+KeyedArchiver::KeyedArchiver(PropertyListFormat format, Buffers *buffers)
+    : _format(format)
+    , _ownBuffers(buffers ? nullptr : std::make_unique<Buffers>())
+    , _buffers(buffers ? buffers : _ownBuffers.get())
+{
+    _buffers->clear();
+    appendObject(QStringLiteral("$null"));
 }
 
-KeyedArchiver::~KeyedArchiver() = default;
+KeyedArchiver::~KeyedArchiver()
+{
+    _buffers->clear();
+}
 
 QByteArray KeyedArchiver::archivedDataWithRootObject(const QVariant &root,
                                                      PropertyListFormat format, Error *error)
 {
-    KeyedArchiver archiver(format);
+    // One set of buffers per thread serves archive after archive; an archive made while
+    // another is being written (from an encodeWithCoder) gets its own.
+    thread_local Buffers spare;
+    thread_local bool spareInUse = false;
+    const bool borrow = !spareInUse;
+    struct Return
+    {
+        bool borrowed;
+        ~Return()
+        {
+            if (borrowed)
+                spareInUse = false;
+        }
+    } giveBack{borrow};
+    if (borrow)
+        spareInUse = true;
+    KeyedArchiver archiver(format, borrow ? &spare : nullptr);
     archiver.encodeObject(root, QStringLiteral("root"));
     archiver.finishEncoding();
     if (error)
@@ -45,35 +151,99 @@ QByteArray KeyedArchiver::archivedDataWithRootObject(const QVariant &root,
     return archiver.encodedData();
 }
 
-void KeyedArchiver::setValue(const QString &key, const QVariant &plistValue)
+std::vector<KeyedArchiver::Field> &KeyedArchiver::currentFields()
 {
-    const QString escaped = key.startsWith(QLatin1Char('$')) ? QLatin1Char('$') + key : key;
-    if (_stack.empty())
-        _top.insert(escaped, plistValue);
-    else
-        _stack.back().insert(escaped, plistValue);
+    return _buffers->levelsInUse == 0 ? _buffers->top
+                                      : _buffers->levels[_buffers->levelsInUse - 1];
+}
+
+KeyedArchiver::Field &KeyedArchiver::newField(const QString &key)
+{
+    return newRawField(key.startsWith(QLatin1Char('$')) ? QLatin1Char('$') + key : key);
+}
+
+KeyedArchiver::Field &KeyedArchiver::newRawField(const QString &key)
+{
+    Field &field = currentFields().emplace_back();
+    field.key = key;
+    field.order = _buffers->order++;
+    return field;
 }
 
 PropertyListUID KeyedArchiver::appendObject(const QVariant &plistValue)
 {
-    _objects.append(plistValue);
-    return PropertyListUID{quint64(_objects.size() - 1)};
+    _buffers->objects.push_back({plistValue, -1, 0});
+    return PropertyListUID{quint64(_buffers->objects.size() - 1)};
+}
+
+PropertyListUID KeyedArchiver::appendPlaceholder()
+{
+    _buffers->objects.emplace_back();
+    return PropertyListUID{quint64(_buffers->objects.size() - 1)};
+}
+
+qsizetype KeyedArchiver::appendSortedFields(std::vector<Field> &fields)
+{
+    QVarLengthArray<Field *, 64> sorted;
+    sorted.reserve(qsizetype(fields.size()));
+    for (Field &field : fields)
+        sorted.append(&field);
+    std::sort(sorted.begin(), sorted.end(), [](const Field *a, const Field *b) {
+        const int c = QString::compare(a->key, b->key);
+        return c != 0 ? c < 0 : a->order < b->order;
+    });
+    auto &all = _buffers->fields;
+    const qsizetype start = qsizetype(all.size());
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        if (i + 1 < sorted.size() && sorted[i + 1]->key == sorted[i]->key)
+            continue; // written again later: the later value replaces it
+        all.push_back(std::move(*sorted[i]));
+    }
+    fields.clear();
+    return start;
+}
+
+void KeyedArchiver::closeRecord(PropertyListUID uid, std::vector<Field> &fields)
+{
+    const qsizetype start = appendSortedFields(fields);
+    auto &entry = _buffers->objects[size_t(uid.value)];
+    entry.plain = QVariant();
+    entry.fieldStart = start;
+    entry.fieldCount = qsizetype(_buffers->fields.size()) - start;
 }
 
 PropertyListUID KeyedArchiver::uidForClass(const QString &className, const QStringList &hierarchy)
 {
-    const auto found = _classUids.constFind(className);
-    if (found != _classUids.cend())
+    const auto found = _buffers->classUids.constFind(className);
+    if (found != _buffers->classUids.cend())
         return PropertyListUID{found.value()};
     QStringList classes = hierarchy;
     if (classes.isEmpty() || classes.first() != className)
         classes.prepend(className);
-    QVariantMap record;
-    record.insert(QStringLiteral("$classname"), className);
-    record.insert(QStringLiteral("$classes"), classes);
-    const PropertyListUID uid = appendObject(record);
-    _classUids.insert(className, uid.value);
+    const PropertyListUID uid = appendPlaceholder();
+    std::vector<Field> record(2);
+    record[0].key = QStringLiteral("$classname");
+    record[0].kind = Field::Kind::String;
+    record[0].string = className;
+    record[1].key = QStringLiteral("$classes");
+    record[1].kind = Field::Kind::StringList;
+    record[1].strings = classes;
+    record[1].order = 1;
+    closeRecord(uid, record);
+    _buffers->classUids.insert(className, uid.value);
     return uid;
+}
+
+PropertyListUID KeyedArchiver::uidForClass(const QString &className,
+                                           std::initializer_list<QLatin1StringView> hierarchy)
+{
+    const auto found = _buffers->classUids.constFind(className);
+    if (found != _buffers->classUids.cend())
+        return PropertyListUID{found.value()};
+    QStringList classes;
+    for (const QLatin1StringView name : hierarchy)
+        classes.append(name);
+    return uidForClass(className, classes);
 }
 
 PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
@@ -87,8 +257,8 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
         const ArchivablePtr object = value.value<ArchivablePtr>();
         if (!object)
             return PropertyListUID{0};
-        const auto found = _objectUids.constFind(object.get());
-        if (found != _objectUids.cend())
+        const auto found = _buffers->objectUids.constFind(object.get());
+        if (found != _buffers->objectUids.cend())
             return PropertyListUID{found.value()};
         if (_depth >= kMaxEncodeDepth) {
             failWithError(archiveError(QStringLiteral("The object graph is nested too deeply.")));
@@ -96,30 +266,38 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
         }
         // The place is taken before the contents are written, so references back to
         // this object (cycles included) find it.
-        const PropertyListUID uid = appendObject(QString());
-        _objectUids.insert(object.get(), uid.value);
-        _retained.push_back(object);
+        const PropertyListUID uid = appendPlaceholder();
+        _buffers->objectUids.insert(object.get(), uid.value);
+        _buffers->retained.push_back(object);
         ++_depth;
-        _stack.emplace_back();
+        if (_buffers->levels.size() == _buffers->levelsInUse)
+            _buffers->levels.emplace_back();
+        ++_buffers->levelsInUse;
         object->encodeWithCoder(*this);
-        QVariantMap record = std::move(_stack.back());
-        _stack.pop_back();
+        // The class record is looked up by name first: its hierarchy is asked for (and
+        // built) once per archive.
+        const QString className = object->archiveClassName();
+        const auto known = _buffers->classUids.constFind(className);
+        const PropertyListUID classUid
+            = known != _buffers->classUids.cend()
+                  ? PropertyListUID{known.value()}
+                  : uidForClass(className, object->archiveClassHierarchy());
+        Field &classField = newRawField(QStringLiteral("$class"));
+        classField.integer = qint64(classUid.value);
+        std::vector<Field> &fields = _buffers->levels[_buffers->levelsInUse - 1];
+        --_buffers->levelsInUse;
         --_depth;
-        record.insert(
-            QStringLiteral("$class"),
-            uidValue(
-                uidForClass(object->archiveClassName(), object->archiveClassHierarchy()).value));
-        _objects[qsizetype(uid.value)] = record;
+        closeRecord(uid, fields);
         return uid;
     }
 
     if (id == QMetaType::QString) {
-        const QString string = value.toString();
-        const auto found = _stringUids.constFind(string);
-        if (found != _stringUids.cend())
+        const QString &string = *static_cast<const QString *>(value.constData());
+        const auto found = _buffers->stringUids.constFind(string);
+        if (found != _buffers->stringUids.cend())
             return PropertyListUID{found.value()};
         const PropertyListUID uid = appendObject(string);
-        _stringUids.insert(string, uid.value);
+        _buffers->stringUids.insert(string, uid.value);
         return uid;
     }
 
@@ -140,14 +318,19 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
         const QDateTime date = value.toDateTime();
         if (!date.isValid())
             return PropertyListUID{0};
-        QVariantMap record;
-        record.insert(QStringLiteral("NS.time"),
-                      double(date.toMSecsSinceEpoch() - kReferenceDateOffsetMSecs) / 1000.0);
-        record.insert(QStringLiteral("$class"),
-                      uidValue(uidForClass(QStringLiteral("NSDate"),
-                                           {QStringLiteral("NSDate"), QStringLiteral("NSObject")})
-                                   .value));
-        return appendObject(record);
+        // The class record comes first, as it is looked up before the date is added.
+        const PropertyListUID classUid = uidForClass(
+            QStringLiteral("NSDate"), {QLatin1StringView("NSDate"), QLatin1StringView("NSObject")});
+        const PropertyListUID uid = appendPlaceholder();
+        std::vector<Field> record(2);
+        record[0].key = QStringLiteral("NS.time");
+        record[0].kind = Field::Kind::Real;
+        record[0].real = double(date.toMSecsSinceEpoch() - kArchiverReferenceDateMSecs) / 1000.0;
+        record[1].key = QStringLiteral("$class");
+        record[1].integer = qint64(classUid.value);
+        record[1].order = 1;
+        closeRecord(uid, record);
+        return uid;
     }
 
     const bool isList = id == QMetaType::QVariantList || id == QMetaType::QStringList;
@@ -159,31 +342,26 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
             return PropertyListUID{0};
         }
         ++_depth;
-        const PropertyListUID uid = appendObject(QString());
-        QVariantMap record;
+        const PropertyListUID uid = appendPlaceholder();
+        // References are gathered here, then moved to the flat array in one piece (members
+        // may add lists of their own meanwhile).
+        QVarLengthArray<quint64, 32> keys;
+        QVarLengthArray<quint64, 32> objects;
         if (isList) {
-            QVariantList uids;
-            const QVariantList list = value.toList();
-            uids.reserve(list.size());
-            for (const QVariant &entry : list)
-                uids.append(uidValue(uidForValue(entry).value));
-            record.insert(QStringLiteral("NS.objects"), uids);
-            record.insert(
-                QStringLiteral("$class"),
-                uidValue(
-                    (_mutableCollections
-                         ? uidForClass(QStringLiteral("NSMutableArray"),
-                                       {QStringLiteral("NSMutableArray"), QStringLiteral("NSArray"),
-                                        QStringLiteral("NSObject")})
-                         : uidForClass(QStringLiteral("NSArray"),
-                                       {QStringLiteral("NSArray"), QStringLiteral("NSObject")}))
-                        .value));
+            const auto addEntry = [&](const QVariant &entry) {
+                objects.append(uidForValue(entry).value);
+            };
+            if (id == QMetaType::QVariantList) {
+                for (const QVariant &entry : *static_cast<const QVariantList *>(value.constData()))
+                    addEntry(entry);
+            } else {
+                for (const QString &entry : *static_cast<const QStringList *>(value.constData()))
+                    addEntry(entry);
+            }
         } else {
-            QVariantList keys;
-            QVariantList objects;
             auto add = [&](const QVariant &key, const QVariant &object) {
-                keys.append(uidValue(uidForValue(key).value));
-                objects.append(uidValue(uidForValue(object).value));
+                keys.append(uidForValue(key).value);
+                objects.append(uidForValue(object).value);
             };
             if (id == QMetaType::QVariantMap) {
                 const QVariantMap map = value.toMap();
@@ -198,21 +376,50 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
                 for (const auto &entry : dictionary.entries())
                     add(entry.first, entry.second);
             }
-            record.insert(QStringLiteral("NS.keys"), keys);
-            record.insert(QStringLiteral("NS.objects"), objects);
-            record.insert(
-                QStringLiteral("$class"),
-                uidValue((_mutableCollections ? uidForClass(QStringLiteral("NSMutableDictionary"),
-                                                            {QStringLiteral("NSMutableDictionary"),
-                                                             QStringLiteral("NSDictionary"),
-                                                             QStringLiteral("NSObject")})
-                                              : uidForClass(QStringLiteral("NSDictionary"),
-                                                            {QStringLiteral("NSDictionary"),
-                                                             QStringLiteral("NSObject")}))
-                             .value));
         }
+        PropertyListUID classUid;
+        if (isList)
+            classUid = _mutableCollections
+                           ? uidForClass(QStringLiteral("NSMutableArray"),
+                                         {QLatin1StringView("NSMutableArray"),
+                                          QLatin1StringView("NSArray"),
+                                          QLatin1StringView("NSObject")})
+                           : uidForClass(QStringLiteral("NSArray"),
+                                         {QLatin1StringView("NSArray"),
+                                          QLatin1StringView("NSObject")});
+        else
+            classUid = _mutableCollections
+                           ? uidForClass(QStringLiteral("NSMutableDictionary"),
+                                         {QLatin1StringView("NSMutableDictionary"),
+                                          QLatin1StringView("NSDictionary"),
+                                          QLatin1StringView("NSObject")})
+                           : uidForClass(QStringLiteral("NSDictionary"),
+                                         {QLatin1StringView("NSDictionary"),
+                                          QLatin1StringView("NSObject")});
+        auto &lists = _buffers->uidLists;
+        std::vector<Field> record(isList ? 2 : 3);
+        qsizetype next = 0;
+        if (!isList) {
+            Field &keyField = record[size_t(next++)];
+            keyField.key = QStringLiteral("NS.keys");
+            keyField.kind = Field::Kind::UidList;
+            keyField.integer = qint64(lists.size());
+            keyField.count = keys.size();
+            lists.insert(lists.end(), keys.begin(), keys.end());
+        }
+        Field &objectField = record[size_t(next++)];
+        objectField.key = QStringLiteral("NS.objects");
+        objectField.kind = Field::Kind::UidList;
+        objectField.integer = qint64(lists.size());
+        objectField.count = objects.size();
+        objectField.order = next;
+        lists.insert(lists.end(), objects.begin(), objects.end());
+        Field &classField = record[size_t(next)];
+        classField.key = QStringLiteral("$class");
+        classField.integer = qint64(classUid.value);
+        classField.order = next + 1;
         --_depth;
-        _objects[qsizetype(uid.value)] = record;
+        closeRecord(uid, record);
         return uid;
     }
 
@@ -223,7 +430,11 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
 
 void KeyedArchiver::encodeObject(const QVariant &value, const QString &key)
 {
-    setValue(key, uidValue(uidForValue(value).value));
+    // The reference is made first: the value's own records may use this level's buffers'
+    // neighbours, never this field.
+    const quint64 uid = uidForValue(value).value;
+    Field &field = newField(key);
+    field.integer = qint64(uid);
 }
 
 void KeyedArchiver::encodeString(const QString &value, const QString &key)
@@ -253,23 +464,149 @@ void KeyedArchiver::encodeNumber(const QVariant &number, const QString &key)
 
 void KeyedArchiver::encodeBool(bool value, const QString &key)
 {
-    setValue(key, value);
+    Field &field = newField(key);
+    field.kind = Field::Kind::Bool;
+    field.integer = value ? 1 : 0;
 }
 
 void KeyedArchiver::encodeInt64(qint64 value, const QString &key)
 {
-    setValue(key, value);
+    Field &field = newField(key);
+    field.kind = Field::Kind::Integer;
+    field.integer = value;
 }
 
 void KeyedArchiver::encodeDouble(double value, const QString &key)
 {
-    setValue(key, value);
+    Field &field = newField(key);
+    field.kind = Field::Kind::Real;
+    field.real = value;
 }
 
 void KeyedArchiver::failWithError(const Error &error)
 {
     if (!_error)
         _error = error;
+}
+
+// The archive's dictionary, added to the writer as PropertyListSerialization would add the
+// same values given as a tree (keys in order, each key before its value), so the bytes are
+// those of dataFromPropertyList.
+void KeyedArchiver::writeBinary()
+{
+    BinaryPropertyListWriter &writer = _buffers->writer;
+    writer.reset();
+    QVarLengthArray<quint64, 64> refs;
+    const auto addList = [&](const Field &field) {
+        const qint64 index = writer.beginContainer();
+        QVarLengthArray<quint64, 32> members;
+        if (field.kind == Field::Kind::StringList) {
+            for (const QString &string : field.strings)
+                members.append(quint64(writer.addString(string)));
+        } else {
+            const quint64 *uids = _buffers->uidLists.data() + field.integer;
+            for (qsizetype i = 0; i < field.count; ++i)
+                members.append(quint64(writer.addUID(uids[i])));
+        }
+        writer.endArray(index, members.constData(), members.size());
+        return index;
+    };
+    const auto addValue = [&](const Field &field) -> qint64 {
+        switch (field.kind) {
+        case Field::Kind::Uid:
+            return writer.addUID(quint64(field.integer));
+        case Field::Kind::Bool:
+            return writer.addBool(field.integer != 0);
+        case Field::Kind::Integer:
+            return writer.addInteger(field.integer);
+        case Field::Kind::Real:
+            return writer.addReal(field.real);
+        case Field::Kind::String:
+            return writer.addString(field.string);
+        case Field::Kind::StringList:
+        case Field::Kind::UidList:
+            return addList(field);
+        }
+        return -1;
+    };
+    const auto addRecord = [&](const Field *fields, qsizetype count) {
+        const qint64 index = writer.beginContainer();
+        QVarLengthArray<quint64, 64> record;
+        record.resize(count * 2);
+        for (qsizetype i = 0; i < count; ++i) {
+            record[i] = quint64(writer.addString(fields[i].key));
+            record[count + i] = quint64(addValue(fields[i]));
+        }
+        writer.endDictionary(index, record.constData(), count);
+        return index;
+    };
+
+    const qint64 root = writer.beginContainer();
+    refs.resize(8);
+    refs[0] = quint64(writer.addString(QStringLiteral("$archiver")));
+    refs[4] = quint64(writer.addString(QStringLiteral("NSKeyedArchiver")));
+    refs[1] = quint64(writer.addString(QStringLiteral("$objects")));
+    {
+        const qint64 list = writer.beginContainer();
+        std::vector<quint64> members;
+        members.reserve(_buffers->objects.size());
+        for (const Buffers::Entry &entry : _buffers->objects) {
+            const qint64 ref
+                = entry.fieldStart >= 0
+                      ? addRecord(_buffers->fields.data() + entry.fieldStart, entry.fieldCount)
+                      : writer.add(entry.plain);
+            members.push_back(quint64(ref));
+        }
+        writer.endArray(list, members.data(), qsizetype(members.size()));
+        refs[5] = quint64(list);
+    }
+    refs[2] = quint64(writer.addString(QStringLiteral("$top")));
+    {
+        std::vector<Field> &top = _buffers->top;
+        // The top-level keys go to the flat array last.
+        const qsizetype start = appendSortedFields(top);
+        const qsizetype count = qsizetype(_buffers->fields.size()) - start;
+        refs[6] = quint64(addRecord(_buffers->fields.data() + start, count));
+    }
+    refs[3] = quint64(writer.addString(QStringLiteral("$version")));
+    refs[7] = quint64(writer.addInteger(100000));
+    writer.endDictionary(root, refs.constData(), 4);
+    _data = writer.data();
+}
+
+QVariant KeyedArchiver::plistOfFieldValue(const Field &field) const
+{
+    switch (field.kind) {
+    case Field::Kind::Uid:
+        return archiverUidValue(quint64(field.integer));
+    case Field::Kind::Bool:
+        return field.integer != 0;
+    case Field::Kind::Integer:
+        return field.integer;
+    case Field::Kind::Real:
+        return field.real;
+    case Field::Kind::String:
+        return field.string;
+    case Field::Kind::StringList:
+        return field.strings;
+    case Field::Kind::UidList: {
+        QVariantList uids;
+        uids.reserve(field.count);
+        for (qsizetype i = 0; i < field.count; ++i)
+            uids.append(archiverUidValue(_buffers->uidLists[size_t(field.integer + i)]));
+        return uids;
+    }
+    }
+    return {};
+}
+
+QVariant KeyedArchiver::plistOfFields(qsizetype start, qsizetype count) const
+{
+    QVariantMap record;
+    for (qsizetype i = start; i < start + count; ++i)
+        record.insert(_buffers->fields[size_t(i)].key,
+                      plistOfFieldValue(_buffers->fields[size_t(i)]));
+    return record;
 }
 
 void KeyedArchiver::finishEncoding()
@@ -279,20 +616,32 @@ void KeyedArchiver::finishEncoding()
     _finished = true;
     if (_error) {
         _data.clear();
+        _buffers->clear();
         return;
     }
-    QVariantMap archive;
-    archive.insert(QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver"));
-    archive.insert(QStringLiteral("$version"), qint64(100000));
-    archive.insert(QStringLiteral("$top"), _top);
-    archive.insert(QStringLiteral("$objects"), _objects);
-    Error error;
-    _data = PropertyListSerialization::dataFromPropertyList(archive, _format, &error);
-    if (error) {
-        _error = error;
-        _data.clear();
+    if (_format == PropertyListFormat::Binary) {
+        writeBinary();
+    } else {
+        QVariantList objects;
+        objects.reserve(qsizetype(_buffers->objects.size()));
+        for (const Buffers::Entry &entry : _buffers->objects)
+            objects.append(entry.fieldStart >= 0 ? plistOfFields(entry.fieldStart, entry.fieldCount)
+                                                 : entry.plain);
+        const qsizetype start = appendSortedFields(_buffers->top);
+        const QVariant top = plistOfFields(start, qsizetype(_buffers->fields.size()) - start);
+        QVariantMap archive;
+        archive.insert(QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver"));
+        archive.insert(QStringLiteral("$version"), qint64(100000));
+        archive.insert(QStringLiteral("$top"), top);
+        archive.insert(QStringLiteral("$objects"), objects);
+        Error error;
+        _data = PropertyListSerialization::dataFromPropertyList(archive, _format, &error);
+        if (error) {
+            _error = error;
+            _data.clear();
+        }
     }
-    _retained.clear();
+    _buffers->clear();
 }
 
 } // namespace zv

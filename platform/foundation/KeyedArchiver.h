@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <concepts>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -133,19 +134,34 @@ public:
     QByteArray encodedData() const { return _data; }
 
 private:
-    void setValue(const QString &key, const QVariant &plistValue);
+    struct Field;
+    struct Buffers;
+    KeyedArchiver(PropertyListFormat format, Buffers *buffers);
+
+    // The record being written: the innermost object's, or the archive's top-level keys.
+    std::vector<Field> &currentFields();
+    // A field of the current record under a caller's key ("$" keys escaped), or under a key
+    // of the layout itself.
+    Field &newField(const QString &key);
+    Field &newRawField(const QString &key);
     PropertyListUID uidForValue(const QVariant &value);
     PropertyListUID uidForClass(const QString &className, const QStringList &hierarchy);
+    PropertyListUID uidForClass(const QString &className,
+                                std::initializer_list<QLatin1StringView> hierarchy);
     PropertyListUID appendObject(const QVariant &plistValue);
+    PropertyListUID appendPlaceholder();
+    // Moves a record's fields to the archive's flat array sorted by key (the last of equal
+    // keys wins); answers where they start.
+    qsizetype appendSortedFields(std::vector<Field> &fields);
+    // The same, for the record of object uid.
+    void closeRecord(PropertyListUID uid, std::vector<Field> &fields);
+    void writeBinary();
+    QVariant plistOfFields(qsizetype start, qsizetype count) const;
+    QVariant plistOfFieldValue(const Field &field) const;
 
     PropertyListFormat _format;
-    QVariantList _objects;
-    QVariantMap _top;
-    std::vector<QVariantMap> _stack; // records of the objects being encoded, innermost last
-    QHash<const Archivable *, quint64> _objectUids;
-    std::vector<ArchivablePtr> _retained; // keeps written objects' addresses unique
-    QHash<QString, quint64> _stringUids;
-    QHash<QString, quint64> _classUids;
+    std::unique_ptr<Buffers> _ownBuffers;
+    Buffers *_buffers; // the archive's objects and records (reused between archives)
     int _depth = 0;
     bool _mutableCollections = false;
     bool _finished = false;

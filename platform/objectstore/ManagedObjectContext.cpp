@@ -755,6 +755,82 @@ QList<ManagedObjectPtr> ManagedObjectContext::executeFetchRequest(const FetchReq
     return results;
 }
 
+bool ManagedObjectContext::executeRepeatedFetchRequest(const FetchRequest &request,
+                                                       QList<ManagedObjectPtr> &objects,
+                                                       std::vector<qint64> &versions, Error *error)
+{
+    Q_ASSERT(QThread::currentThread() == _thread);
+    const auto fail = [&] {
+        objects.clear();
+        versions.clear();
+        return false;
+    };
+    const EntityDescription *entity = nullptr;
+    if (!validateFetch(request, &entity, error))
+        return fail();
+    if (!hasLocalChangesFor(*entity)) {
+        QVariantList bindings;
+        const QString where = request.predicate.sql(*entity, bindings);
+        QStringList order;
+        for (const FetchSortDescriptor &sort : request.sortDescriptors)
+            order.append(quoted(sort.key)
+                         + (sort.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+        order.append(QStringLiteral("\"_pk\""));
+        // Each row is matched first against the previous answer's object at its place (a
+        // repeated fetch mostly answers the same objects), then against the identity map.
+        // An object leaves the map only through forgetObject, which clears its context.
+        const qsizetype previous = objects.size();
+        qsizetype count = 0;
+        bool held = true;
+        const bool read = _coordinator->fetchRowVersions(
+            *entity, where, bindings, order.join(QStringLiteral(", ")), request.fetchLimit,
+            [&](qint64 primaryKey, qint64 version) {
+                const ManagedObject *hint = count < previous ? objects.at(count).get() : nullptr;
+                if (!(hint && hint->_context == this && hint->_entity == entity
+                      && hint->_primaryKey == primaryKey && hint->_version == version
+                      && !hint->_inserted)) {
+                    const auto found = _registered.constFind({entity, primaryKey});
+                    if (found == _registered.cend() || found.value()->_version != version) {
+                        held = false;
+                        return false;
+                    }
+                    if (count < previous)
+                        objects[count] = found.value();
+                    else
+                        objects.append(found.value());
+                }
+                if (size_t(count) < versions.size())
+                    versions[size_t(count)] = version;
+                else
+                    versions.push_back(version);
+                ++count;
+                return true;
+            },
+            error);
+        if (!read)
+            return fail();
+        if (held) {
+            objects.resize(count);
+            versions.resize(size_t(count));
+            return true;
+        }
+    }
+    // Rows read for the first time, saved elsewhere since, or unsaved changes: the full fetch.
+    Error fetchError;
+    objects = executeFetchRequest(request, &fetchError);
+    if (fetchError) {
+        if (error)
+            *error = fetchError;
+        return fail();
+    }
+    versions.resize(size_t(objects.size()));
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const ManagedObject &object = *objects.at(i);
+        versions[size_t(i)] = object._inserted || object.hasChanges() ? -1 : object._version;
+    }
+    return true;
+}
+
 qint64 ManagedObjectContext::countForFetchRequest(const FetchRequest &request, Error *error)
 {
     Q_ASSERT(QThread::currentThread() == _thread);

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <memory>
+#include <vector>
 
 class QObject;
 
@@ -70,6 +71,14 @@ public:
                                                 Error *error = nullptr);
     // -1 and the error on failure.
     qint64 countForFetchRequest(const FetchRequest &request, Error *error = nullptr);
+    // executeFetchRequest for a fetch repeated many times over rows that seldom change (an
+    // index rebuilt per batch): `objects` becomes the answer (its storage reused) and
+    // `versions` each object's stored version (-1 for an inserted object or one with unsaved
+    // changes), so the caller can tell which entries changed since its previous answer. When
+    // the context holds every selected row at its stored version, only the rows' keys and
+    // versions are read. False and the error on failure (both lists are then empty).
+    bool executeRepeatedFetchRequest(const FetchRequest &request, QList<ManagedObjectPtr> &objects,
+                                     std::vector<qint64> &versions, Error *error = nullptr);
     // The registered object, or the stored row made into one; null when there is none.
     ManagedObjectPtr existingObjectWithID(const ManagedObjectID &objectID, Error *error = nullptr);
 

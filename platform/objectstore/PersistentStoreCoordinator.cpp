@@ -402,6 +402,25 @@ bool PersistentStoreCoordinator::fetchRows(const EntityDescription &entity, cons
         error);
 }
 
+bool PersistentStoreCoordinator::fetchRowVersions(const EntityDescription &entity,
+                                                  const QString &where,
+                                                  const QVariantList &bindings,
+                                                  const QString &orderBy, int limit,
+                                                  const RowVersionReader &onRow, Error *error)
+{
+    std::lock_guard guard(_dbMutex);
+    QString sql = QStringLiteral("SELECT \"_pk\", \"_opt\" FROM ") + tableName(entity)
+                  + QStringLiteral(" WHERE ") + where;
+    if (!orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + orderBy;
+    if (limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(limit);
+    return _db.queryRows(
+        sql, bindings,
+        [&](const SqliteConnection::Row &row) { return onRow(row.integer(0), row.integer(1)); },
+        error);
+}
+
 bool PersistentStoreCoordinator::fetchRow(const EntityDescription &entity, qint64 primaryKey,
                                           StoreRow *row, bool *found, Error *error)
 {

@@ -112,6 +112,13 @@ public:
                    QList<StoreRow> &rows, Error *error, const KnownRow &known = {});
     bool fetchRow(const EntityDescription &entity, qint64 primaryKey, StoreRow *row, bool *found,
                   Error *error);
+    // The key and version of each row the WHERE clause selects, in orderBy's order, handed to
+    // onRow (false stops the read); no other column is read. For callers that hold most rows
+    // already and read the others only when needed.
+    using RowVersionReader = std::function<bool(qint64 primaryKey, qint64 version)>;
+    bool fetchRowVersions(const EntityDescription &entity, const QString &where,
+                          const QVariantList &bindings, const QString &orderBy, int limit,
+                          const RowVersionReader &onRow, Error *error);
     bool fetchPrimaryKeys(const EntityDescription &entity, const QString &where,
                           const QVariantList &bindings, QSet<qint64> &keys, Error *error);
     qint64 countRows(const EntityDescription &entity, const QString &where,

@@ -216,4 +216,76 @@ TEST(CriteriaIndexTest, AnswersAsTheVisibleTemplates)
     }
 }
 
+// One index rebuilt again and again (as the robot does per page) keeps answering what the
+// template answers while entries change between rebuilds, here and in another context.
+TEST(CriteriaIndexTest, RebuildsFollowChangesMadeBetweenThem)
+{
+    StoreFixture store;
+    QList<ManagedObjectPtr> entries;
+    for (qint64 id = 1; id <= 6; ++id)
+        entries.append(store.addEntry("LabelOfInterest", id, 1, false, "dj"));
+    ASSERT_TRUE(store.save());
+    zv::ManagedObjectContext other(store.stack->persistentStoreCoordinator());
+    const auto otherEntry = [&](qint64 id) {
+        zv::Error error;
+        auto entry = ZVExtensions::fetchFirstUsingTemplate(
+            other, "labelOfInterestForIdentifier", {{"IDENTIFIER", id}, {"USER", "dj"}}, &error);
+        EXPECT_TRUE(entry) << id;
+        return entry;
+    };
+    const struct
+    {
+        const char *change;
+        std::function<void()> apply;
+    } steps[] = {
+        {"nothing", [] {}},
+        {"hidden elsewhere",
+         [&] {
+             otherEntry(2)->setValue(true, "ignore");
+             ASSERT_TRUE(other.save());
+         }},
+        {"identifier changed elsewhere",
+         [&] {
+             otherEntry(3)->setValue(qint64(30), "identifier");
+             ASSERT_TRUE(other.save());
+         }},
+        {"linked by a saved record (version only)",
+         [&] {
+             auto record = store.main().insertNewObjectForEntity("ReleaseOfInterest");
+             record->setValue(qint64(900), "identifier");
+             record->setObject(entries[3], "label");
+             ASSERT_TRUE(store.save());
+         }},
+        {"identifier changed here, unsaved",
+         [&] { entries[4]->setValue(qint64(50), "identifier"); }},
+        {"saved", [&] { ASSERT_TRUE(store.save()); }},
+        {"added, unsaved", [&] { store.addEntry("LabelOfInterest", 7, 1, false, "dj"); }},
+        {"deleted here and saved",
+         [&] {
+             store.main().deleteObject(entries[0]);
+             ASSERT_TRUE(store.save());
+         }},
+        {"unhidden elsewhere",
+         [&] {
+             otherEntry(2)->setValue(false, "ignore");
+             ASSERT_TRUE(other.save());
+         }},
+    };
+    ZVOfInterestCriteriaIndex index;
+    for (const auto &step : steps) {
+        step.apply();
+        zv::Error error;
+        ASSERT_TRUE(index.rebuild(store.main(), "dj", &error)) << step.change;
+        for (qint64 id = 0; id <= 60; ++id) {
+            zv::Error templateError;
+            const auto expected = ZVExtensions::fetchFirstUsingTemplate(
+                store.main(), "visibleLabelsOfInterest", {{"IDENTIFIER", id}, {"USER", "dj"}},
+                &templateError);
+            ASSERT_FALSE(templateError);
+            EXPECT_EQ(index.find(ZVOfInterestKind::Label, id), expected)
+                << step.change << ", identifier " << id;
+        }
+    }
+}
+
 } // namespace
