@@ -55,6 +55,12 @@ const ZVOfInterestKindNames &zvOfInterestNames(ZVOfInterestKind kind)
 namespace {
 
 const QString kMatcherIdentifierKey = QStringLiteral("identifier");
+const QString kMatcherObjectKey = QStringLiteral("object");
+const QString kMatcherDateAddedKey = QStringLiteral("dateAdded");
+const QString kMatcherUserKey = QStringLiteral("user");
+const QString kMatcherGenreKey = QStringLiteral("genre");
+const QString kMatcherLabelKey = QStringLiteral("label");
+const QString kMatcherPerformersKey = QStringLiteral("performers");
 
 qint64 criteriaIndexIdentifier(const ManagedObject &entry)
 {
@@ -265,11 +271,11 @@ bool ZVOfInterestMatcher::storedReleases(const QList<ZVReleasePtr> &releases, QS
 ManagedObjectPtr ZVOfInterestMatcher::createRecord(const QString &entity, const ZVItemPtr &item)
 {
     auto record = _context.insertNewObjectForEntity(entity);
-    record->setValue(item->identifier(), "identifier");
-    record->setValue(archivableVariant(item), "object");
-    record->setValue(_now(), "dateAdded");
+    record->setValue(item->identifier(), kMatcherIdentifierKey);
+    record->setValue(archivableVariant(item), kMatcherObjectKey);
+    record->setValue(_now(), kMatcherDateAddedKey);
     if (!_accountName.isEmpty())
-        record->setValue(_accountName, "user");
+        record->setValue(_accountName, kMatcherUserKey);
     return record;
 }
 
@@ -288,42 +294,54 @@ bool ZVOfInterestMatcher::matchReleases(const QList<ZVReleasePtr> &releases, Err
                    .arg(error ? error->localizedDescription() : QString());
         return false;
     }
-    QSet<qint64> stored;
-    if (!storedReleases(releases, stored, error))
-        return false;
-    for (const auto &release : releases) {
-        if (!release || stored.contains(release->identifier()))
-            continue;
-        ManagedObjectPtr record;
-        const auto genre = release->genre() ? _index.find(ZVOfInterestKind::Genre,
-                                                          release->genre()->identifier())
-                                            : nullptr;
-        if (_switches.genre && genre)
-            record = createRecord(kReleaseEntity, release);
-        const auto label = release->label() ? _index.find(ZVOfInterestKind::Label,
-                                                          release->label()->identifier())
-                                            : nullptr;
-        if (_switches.label && label && !record)
-            record = createRecord(kReleaseEntity, release);
+    // The page is matched against the index first; only the releases that match are looked
+    // up among the stored records (in one query): one that matches nothing is not inserted,
+    // stored or not.
+    struct Match
+    {
+        ZVReleasePtr release;
+        ManagedObjectPtr genre;
+        ManagedObjectPtr label;
         QList<ManagedObjectPtr> performers;
+    };
+    std::vector<Match> matched;
+    QList<ZVReleasePtr> candidates;
+    for (const auto &release : releases) {
+        if (!release)
+            continue;
+        Match match{release, nullptr, nullptr, {}};
+        if (release->genre())
+            match.genre = _index.find(ZVOfInterestKind::Genre, release->genre()->identifier());
+        if (release->label())
+            match.label = _index.find(ZVOfInterestKind::Label, release->label()->identifier());
+        bool wanted = (_switches.genre && match.genre) || (_switches.label && match.label);
         for (const auto &performer : release->performers()) {
             const auto found = _index.find(ZVOfInterestKind::Performer, performer->identifier());
             if (!found)
                 continue;
-            if (!performers.contains(found))
-                performers.append(found);
-            if (!record && matches(performer))
-                record = createRecord(kReleaseEntity, release);
+            if (!match.performers.contains(found))
+                match.performers.append(found);
+            wanted = wanted || matches(performer);
         }
-        if (!record)
+        if (!wanted)
             continue;
-        if (genre)
-            record->setObject(genre, "genre");
-        if (label)
-            record->setObject(label, "label");
-        for (const auto &performer : performers)
-            record->addObject(performer, "performers");
-        stored.insert(release->identifier());
+        candidates.append(release);
+        matched.push_back(std::move(match));
+    }
+    QSet<qint64> stored;
+    if (!storedReleases(candidates, stored, error))
+        return false;
+    for (const Match &match : matched) {
+        if (stored.contains(match.release->identifier()))
+            continue;
+        const ManagedObjectPtr record = createRecord(kReleaseEntity, match.release);
+        if (match.genre)
+            record->setObject(match.genre, kMatcherGenreKey);
+        if (match.label)
+            record->setObject(match.label, kMatcherLabelKey);
+        for (const auto &performer : match.performers)
+            record->addObject(performer, kMatcherPerformersKey);
+        stored.insert(match.release->identifier());
         ++_insertedReleases;
     }
     return true;

@@ -116,34 +116,65 @@ QByteArray BinaryPropertyListWriter::data() const
         return {};
     const quint64 count = quint64(_objects.size());
     const unsigned refSize = bytesFor(count - 1);
-
-    QByteArray out;
-    out.reserve(8 + _scalarBytes.size() + qsizetype(_refs.size() * refSize)
-                + qsizetype(_objects.size()) * 11 + 32);
-    out.append("bplist00");
-    QVarLengthArray<quint64, 256> offsets;
-    offsets.reserve(qsizetype(_objects.size()));
+    // The exact size first, so the list is written into one allocation.
+    const auto markerSize = [](quint64 length) -> qsizetype {
+        if (length < 15)
+            return 1;
+        return 2 + (length > 0xffffffffULL ? 8 : bytesFor(length));
+    };
+    qsizetype objectBytes = 0;
     for (const Object &object : _objects) {
-        offsets.append(quint64(out.size()));
         if (!object.container) {
-            out.append(_scalarBytes.constData() + object.start, object.length);
+            objectBytes += object.length;
             continue;
         }
         const quint64 entries = object.marker == 0xd0 ? object.length / 2 : object.length;
-        appendMarker(out, object.marker, entries);
-        for (qsizetype i = 0; i < object.length; ++i)
-            appendBE(out, _refs[size_t(object.start + i)], refSize);
+        objectBytes += markerSize(entries) + object.length * qsizetype(refSize);
     }
-    const quint64 tableOffset = quint64(out.size());
+    const quint64 tableOffset = quint64(8 + objectBytes);
     const unsigned offsetSize = bytesFor(tableOffset);
-    for (const quint64 offset : offsets)
-        appendBE(out, offset, offsetSize);
-    out.append(QByteArray(6, '\0'));
-    out.append(char(offsetSize));
-    out.append(char(refSize));
-    appendBE(out, count, 8);
-    appendBE(out, 0, 8); // the root is the first object
-    appendBE(out, tableOffset, 8);
+    QByteArray out(qsizetype(tableOffset + count * offsetSize + 32), Qt::Uninitialized);
+    char *at = out.data();
+    const auto put = [&at](quint64 value, unsigned width) {
+        for (unsigned i = 0; i < width; ++i)
+            *at++ = char((value >> ((width - 1 - i) * 8)) & 0xff);
+    };
+    std::memcpy(at, "bplist00", 8);
+    at += 8;
+    char *offsets = out.data() + tableOffset;
+    for (const Object &object : _objects) {
+        const quint64 offset = quint64(at - out.data());
+        for (unsigned i = 0; i < offsetSize; ++i)
+            offsets[i] = char((offset >> ((offsetSize - 1 - i) * 8)) & 0xff);
+        offsets += offsetSize;
+        if (!object.container) {
+            std::memcpy(at, _scalarBytes.constData() + object.start, size_t(object.length));
+            at += object.length;
+            continue;
+        }
+        const quint64 entries = object.marker == 0xd0 ? object.length / 2 : object.length;
+        if (entries < 15) {
+            *at++ = char(object.marker | entries);
+        } else {
+            // As appendMarker writes it: the marker, then the length as an integer object.
+            *at++ = char(object.marker | 0x0f);
+            const unsigned width = entries > 0xffffffffULL ? 8 : bytesFor(entries);
+            *at++ = char(width == 8 ? 0x13 : 0x10 | (width == 1 ? 0 : width == 2 ? 1 : 2));
+            put(entries, width);
+        }
+        for (qsizetype i = 0; i < object.length; ++i)
+            put(_refs[size_t(object.start + i)], refSize);
+    }
+    Q_ASSERT(quint64(at - out.data()) == tableOffset);
+    at = offsets;
+    std::memset(at, 0, 6);
+    at += 6;
+    *at++ = char(offsetSize);
+    *at++ = char(refSize);
+    put(count, 8);
+    put(0, 8); // the root is the first object
+    put(tableOffset, 8);
+    Q_ASSERT(at == out.data() + out.size());
     return out;
 }
 

@@ -153,8 +153,7 @@ QByteArray KeyedArchiver::archivedDataWithRootObject(const QVariant &root,
 
 std::vector<KeyedArchiver::Field> &KeyedArchiver::currentFields()
 {
-    return _buffers->levelsInUse == 0 ? _buffers->top
-                                      : _buffers->levels[_buffers->levelsInUse - 1];
+    return _buffers->levelsInUse == 0 ? _buffers->top : _buffers->levels[_buffers->levelsInUse - 1];
 }
 
 KeyedArchiver::Field &KeyedArchiver::newField(const QString &key)
@@ -348,9 +347,8 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
         QVarLengthArray<quint64, 32> keys;
         QVarLengthArray<quint64, 32> objects;
         if (isList) {
-            const auto addEntry = [&](const QVariant &entry) {
-                objects.append(uidForValue(entry).value);
-            };
+            const auto addEntry
+                = [&](const QVariant &entry) { objects.append(uidForValue(entry).value); };
             if (id == QMetaType::QVariantList) {
                 for (const QVariant &entry : *static_cast<const QVariantList *>(value.constData()))
                     addEntry(entry);
@@ -379,23 +377,21 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
         }
         PropertyListUID classUid;
         if (isList)
-            classUid = _mutableCollections
-                           ? uidForClass(QStringLiteral("NSMutableArray"),
-                                         {QLatin1StringView("NSMutableArray"),
-                                          QLatin1StringView("NSArray"),
-                                          QLatin1StringView("NSObject")})
-                           : uidForClass(QStringLiteral("NSArray"),
-                                         {QLatin1StringView("NSArray"),
-                                          QLatin1StringView("NSObject")});
+            classUid
+                = _mutableCollections
+                      ? uidForClass(QStringLiteral("NSMutableArray"),
+                                    {QLatin1StringView("NSMutableArray"),
+                                     QLatin1StringView("NSArray"), QLatin1StringView("NSObject")})
+                      : uidForClass(QStringLiteral("NSArray"),
+                                    {QLatin1StringView("NSArray"), QLatin1StringView("NSObject")});
         else
-            classUid = _mutableCollections
-                           ? uidForClass(QStringLiteral("NSMutableDictionary"),
-                                         {QLatin1StringView("NSMutableDictionary"),
-                                          QLatin1StringView("NSDictionary"),
-                                          QLatin1StringView("NSObject")})
-                           : uidForClass(QStringLiteral("NSDictionary"),
-                                         {QLatin1StringView("NSDictionary"),
-                                          QLatin1StringView("NSObject")});
+            classUid = _mutableCollections ? uidForClass(QStringLiteral("NSMutableDictionary"),
+                                                         {QLatin1StringView("NSMutableDictionary"),
+                                                          QLatin1StringView("NSDictionary"),
+                                                          QLatin1StringView("NSObject")})
+                                           : uidForClass(QStringLiteral("NSDictionary"),
+                                                         {QLatin1StringView("NSDictionary"),
+                                                          QLatin1StringView("NSObject")});
         auto &lists = _buffers->uidLists;
         std::vector<Field> record(isList ? 2 : 3);
         qsizetype next = 0;

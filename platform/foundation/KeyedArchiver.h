@@ -52,7 +52,7 @@ public:
                                                  = PropertyListFormat::Binary,
                                                  Error *error = nullptr);
     template<class T>
-        requires std::derived_from<T, Archivable>
+    requires std::derived_from<T, Archivable>
     static QByteArray archivedDataWithRootObject(const std::shared_ptr<T> &root,
                                                  PropertyListFormat format
                                                  = PropertyListFormat::Binary,
@@ -67,14 +67,14 @@ public:
     // Any value above, as an object reference.
     void encodeObject(const QVariant &value, const QString &key);
     template<class T>
-        requires std::derived_from<T, Archivable>
+    requires std::derived_from<T, Archivable>
     void encodeObject(const std::shared_ptr<T> &object, const QString &key)
     {
         encodeObject(archivableVariant(object), key);
     }
     // An NSArray of objects (null entries become "$null").
     template<class T>
-        requires std::derived_from<T, Archivable>
+    requires std::derived_from<T, Archivable>
     void encodeArrayOfObjects(const QList<std::shared_ptr<T>> &objects, const QString &key)
     {
         QVariantList list;
@@ -84,7 +84,7 @@ public:
         encodeObject(list, key);
     }
     template<class T>
-        requires std::derived_from<T, Archivable>
+    requires std::derived_from<T, Archivable>
     void encodeArrayOfObjects(const std::vector<std::shared_ptr<T>> &objects, const QString &key)
     {
         encodeArrayOfObjects(QList<std::shared_ptr<T>>(objects.begin(), objects.end()), key);
@@ -92,7 +92,7 @@ public:
 
     // An NSDictionary from string keys to objects (null values become "$null").
     template<class T>
-        requires std::derived_from<T, Archivable>
+    requires std::derived_from<T, Archivable>
     void encodeDictionaryOfObjects(const QMap<QString, std::shared_ptr<T>> &objects,
                                    const QString &key)
     {
