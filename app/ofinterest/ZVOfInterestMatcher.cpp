@@ -62,7 +62,7 @@ const QString kMatcherGenreKey = QStringLiteral("genre");
 const QString kMatcherLabelKey = QStringLiteral("label");
 const QString kMatcherPerformersKey = QStringLiteral("performers");
 
-qint64 criteriaIndexIdentifier(const ManagedObject &entry)
+qint64 matcherIdentifierOf(const ManagedObject &entry)
 {
     return entry.valueForKey(kMatcherIdentifierKey).toLongLong();
 }
@@ -93,7 +93,7 @@ bool ZVOfInterestCriteriaIndex::rebuild(ManagedObjectContext &context, const QSt
 }
 
 // The same objects in the same order, each with the identifier the table holds it under.
-bool ZVOfInterestCriteriaIndex::answerMatchesTable(Table &table) const
+bool ZVOfInterestCriteriaIndex::answerMatchesTable(const Table &table) const
 {
     if (!table.current || size_t(table.answer.size()) != table.madeFrom.size())
         return false;
@@ -103,7 +103,7 @@ bool ZVOfInterestCriteriaIndex::answerMatchesTable(Table &table) const
             return false;
         const qint64 version = table.versions[i];
         if ((version < 0 || version != table.madeFromVersions[i])
-            && criteriaIndexIdentifier(*entry) != table.identifiers[i])
+            && matcherIdentifierOf(*entry) != table.identifiers[i])
             return false;
     }
     return true;
@@ -119,7 +119,7 @@ void ZVOfInterestCriteriaIndex::makeTable(Table &table)
     table.identifiers.resize(size_t(count));
     for (qsizetype i = 0; i < count; ++i) {
         const ManagedObjectPtr &entry = table.answer.at(i);
-        const qint64 identifier = criteriaIndexIdentifier(*entry);
+        const qint64 identifier = matcherIdentifierOf(*entry);
         table.identifiers[size_t(i)] = identifier;
         table.entries.insert(identifier, entry);
     }
@@ -147,7 +147,7 @@ ManagedObjectPtr ZVOfInterestCriteriaIndex::find(ZVOfInterestKind kind, qint64 i
 void ZVOfInterestCriteriaIndex::add(ZVOfInterestKind kind, const ManagedObjectPtr &entry)
 {
     Table &table = _tables[int(kind)];
-    const qint64 identifier = criteriaIndexIdentifier(*entry);
+    const qint64 identifier = matcherIdentifierOf(*entry);
     if (!table.entries.contains(identifier))
         table.entries.insert(identifier, entry);
     table.current = false;
@@ -264,7 +264,7 @@ bool ZVOfInterestMatcher::storedReleases(const QList<ZVReleasePtr> &releases, QS
         return false;
     }
     for (const auto &record : found)
-        stored.insert(criteriaIndexIdentifier(*record));
+        stored.insert(matcherIdentifierOf(*record));
     return true;
 }
 

@@ -58,7 +58,7 @@ private:
         // False after add() or a failed fetch: the next rebuild makes the table anew.
         bool current = false;
     };
-    bool answerMatchesTable(Table &table) const;
+    bool answerMatchesTable(const Table &table) const;
     void makeTable(Table &table);
     void clear();
 
