@@ -38,7 +38,15 @@ struct ZVOfInterestFilterPredicate
     bool hasIdentifiers = false;
     QSet<qint64> identifiers;
     QString text;
+    // The rows' entity with the positions of "identifier" and "object" in its attributes,
+    // found once by resolveAttributes; rows of another entity are read by name.
+    const zv::EntityDescription *rowEntity = nullptr;
+    int identifierIndex = -1;
+    int objectIndex = -1;
 
+    void resolveAttributes(const zv::EntityDescription *entity);
+    // The row's "identifier" in its stored form (0 without one).
+    qint64 identifierOf(const zv::ManagedObject &row) const;
     bool evaluate(const zv::ManagedObjectPtr &row) const;
     bool evaluate(const zv::ManagedObject &row) const;
 };

@@ -557,4 +557,56 @@ TEST_F(ObjectStoreTest, StoreOfAnotherModelIsRefusedAndLeftUntouched)
     EXPECT_TRUE(model->isConfigurationCompatibleWithStoreMetadata(metadata));
 }
 
+// The reads by attribute position answer what the reads by name answer, on rows read back
+// from the file (the archive decoded on first use) and on unsaved edits.
+TEST_F(ObjectStoreTest, ReadsByAttributePositionMatchReadsByName)
+{
+    auto tag = context->insertNewObjectForEntity("Tag");
+    auto withItem = addEntry(*context, 9007199254740993LL, "u");
+    withItem->setValue(archivableVariant(std::make_shared<TestItem>(42, "Track")), "object");
+    auto bare = context->insertNewObjectForEntity("Entry");
+    auto gone = addEntry(*context, 3);
+    for (const auto &e : {withItem, bare, gone})
+        tag->addObject(e, "entries");
+    ASSERT_TRUE(context->save());
+
+    ManagedObjectContext fresh(coordinator);
+    const EntityDescription *entity = fresh.managedObjectModel().entity("Entry");
+    const int identifier = entity->attributeIndex("identifier");
+    const int object = entity->attributeIndex("object");
+    const int user = entity->attributeIndex("user");
+    auto readTag = fresh.executeFetchRequest(FetchRequest::forEntity("Tag")).value(0);
+    ASSERT_TRUE(readTag);
+    fresh.deleteObject(fresh.executeFetchRequest(entryTemplate(3)).value(0));
+
+    QList<const ManagedObject *> visited;
+    readTag->forEachObjectForKey("entries", [&](const ManagedObject &e) { visited.append(&e); });
+    const QList<ManagedObjectPtr> members = readTag->objectsForKey("entries");
+    ASSERT_EQ(visited.size(), 2);
+    EXPECT_EQ(readTag->countOfObjects("entries"), 2);
+    for (int i = 0; i < members.size(); ++i) {
+        const ManagedObject &e = *members[i];
+        EXPECT_EQ(visited[i], &e);
+        EXPECT_EQ(e.storedInt64At(identifier), e.valueForKey("identifier").toLongLong());
+        EXPECT_EQ(e.storedValueAt(user), e.storedValueForKey("user"));
+        EXPECT_TRUE(e.decodedValueAt(user).isNull()) << "not a transformable";
+    }
+    const ManagedObject &first = *members[0];
+    EXPECT_EQ(first.storedInt64At(identifier), 9007199254740993LL);
+    const QVariant &decoded = first.decodedValueAt(object);
+    const auto item = archivableCast<TestItem>(decoded);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->name(), "Track");
+    EXPECT_EQ(&first.decodedValueAt(object), &decoded) << "decoded once, read in place";
+    EXPECT_EQ(archivableCast<TestItem>(first.valueForKey("object")), item);
+    EXPECT_EQ(members[1]->storedInt64At(identifier), 0) << "null reads as 0";
+    EXPECT_TRUE(members[1]->decodedValueAt(object).isNull());
+
+    // An unsaved edit is what the next read sees.
+    members[1]->setValue(7, "identifier");
+    members[1]->setValue(archivableVariant(std::make_shared<TestItem>(7, "Edit")), "object");
+    EXPECT_EQ(members[1]->storedInt64At(identifier), 7);
+    EXPECT_EQ(archivableCast<TestItem>(members[1]->decodedValueAt(object))->name(), "Edit");
+}
+
 } // namespace
