@@ -32,11 +32,6 @@ QString rowsKey(int filterType)
     return filterType == 1 ? QStringLiteral("charts") : QStringLiteral("releases");
 }
 
-bool containsText(const QString &value, const QString &text)
-{
-    return value.contains(text, Qt::CaseInsensitive);
-}
-
 const QString kIdentifierKey = QStringLiteral("identifier");
 const QString kObjectKey = QStringLiteral("object");
 
@@ -64,11 +59,12 @@ const T *filterObjectOf(const QVariant &value)
 
 } // namespace
 
-void ZVOfInterestFilterPredicate::resolveAttributes(const zv::EntityDescription *entity)
+void ZVOfInterestFilterPredicate::prepare(const zv::EntityDescription *entity)
 {
     rowEntity = entity;
     identifierIndex = entity ? entity->attributeIndex(kIdentifierKey) : -1;
     objectIndex = entity ? entity->attributeIndex(kObjectKey) : -1;
+    textMatcher = QStringMatcher(text, Qt::CaseInsensitive);
 }
 
 // Read in place in its stored form: the filter reads it of every row each time it is applied.
@@ -96,21 +92,22 @@ bool ZVOfInterestFilterPredicate::evaluate(const zv::ManagedObject &row) const
         return false;
     // The decoded object stays the row's while the test runs on the row's (main) thread.
     const QVariant &object = row.decodedValueAt(index);
+    const auto containsText = [this](const QString &value) { return textMatcher.indexIn(value) >= 0; };
     if (filterType == 1) {
         const ZVChart *chart = filterObjectOf<ZVChart>(object);
-        return chart && (containsText(chart->name(), text) || containsText(chart->information(), text));
+        return chart && (containsText(chart->name()) || containsText(chart->information()));
     }
     const ZVRelease *release = filterObjectOf<ZVRelease>(object);
     if (!release)
         return false;
-    if (containsText(release->name(), text))
+    if (containsText(release->name()))
         return true;
-    if (const ZVLabelPtr label = release->label(); label && containsText(label->name(), text))
+    if (const ZVLabelPtr label = release->label(); label && containsText(label->name()))
         return true;
     // Read through a const list: a loop over the returned list itself would copy it.
     const QList<ZVPerformerPtr> performers = release->performers();
     for (const ZVPerformerPtr &performer : performers)
-        if (performer && containsText(performer->name(), text))
+        if (performer && containsText(performer->name()))
             return true;
     return false;
 }
@@ -328,9 +325,9 @@ std::optional<ZVOfInterestFilterPredicate> ZVOfInterestFilterController::current
 {
     ZVOfInterestFilterPredicate predicate;
     predicate.filterType = _filterType;
-    if (_context)
-        predicate.resolveAttributes(
-            _context->managedObjectModel().entity(rowEntityName(_filterType)));
+    predicate.text = _searchField->text();
+    predicate.prepare(
+        _context ? _context->managedObjectModel().entity(rowEntityName(_filterType)) : nullptr);
     if (const zv::ManagedObjectPtr entry = selectedEntry()) {
         const QString key = rowsKey(_filterType);
         predicate.identifiers.reserve(entry->countOfObjects(key));
@@ -339,7 +336,6 @@ std::optional<ZVOfInterestFilterPredicate> ZVOfInterestFilterController::current
         });
         predicate.hasIdentifiers = !predicate.identifiers.isEmpty();
     }
-    predicate.text = _searchField->text();
     if (!predicate.hasIdentifiers && predicate.text.isEmpty())
         return std::nullopt;
     return predicate;
