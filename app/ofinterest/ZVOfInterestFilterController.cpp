@@ -37,7 +37,8 @@ const QString kObjectKey = QStringLiteral("object");
 
 QString rowEntityName(int filterType)
 {
-    return filterType == 1 ? QStringLiteral("ChartOfInterest") : QStringLiteral("ReleaseOfInterest");
+    return filterType == 1 ? QStringLiteral("ChartOfInterest")
+                           : QStringLiteral("ReleaseOfInterest");
 }
 
 // The row a list's value holds, without taking a reference of its own.
@@ -54,7 +55,8 @@ const T *filterObjectOf(const QVariant &value)
 {
     if (value.metaType() != QMetaType::fromType<zv::ArchivablePtr>())
         return nullptr;
-    return dynamic_cast<const T *>(static_cast<const zv::ArchivablePtr *>(value.constData())->get());
+    return dynamic_cast<const T *>(
+        static_cast<const zv::ArchivablePtr *>(value.constData())->get());
 }
 
 } // namespace
@@ -70,8 +72,8 @@ void ZVOfInterestFilterPredicate::prepare(const zv::EntityDescription *entity)
 // Read in place in its stored form: the filter reads it of every row each time it is applied.
 qint64 ZVOfInterestFilterPredicate::identifierOf(const zv::ManagedObject &row) const
 {
-    const int index
-        = &row.entity() == rowEntity ? identifierIndex : row.entity().attributeIndex(kIdentifierKey);
+    const int index = &row.entity() == rowEntity ? identifierIndex
+                                                 : row.entity().attributeIndex(kIdentifierKey);
     return index < 0 ? 0 : row.storedInt64At(index);
 }
 
@@ -92,7 +94,8 @@ bool ZVOfInterestFilterPredicate::evaluate(const zv::ManagedObject &row) const
         return false;
     // The decoded object stays the row's while the test runs on the row's (main) thread.
     const QVariant &object = row.decodedValueAt(index);
-    const auto containsText = [this](const QString &value) { return textMatcher.indexIn(value) >= 0; };
+    const auto containsText
+        = [this](const QString &value) { return textMatcher.indexIn(value) >= 0; };
     if (filterType == 1) {
         const ZVChart *chart = filterObjectOf<ZVChart>(object);
         return chart && (containsText(chart->name()) || containsText(chart->information()));
@@ -326,8 +329,8 @@ std::optional<ZVOfInterestFilterPredicate> ZVOfInterestFilterController::current
     ZVOfInterestFilterPredicate predicate;
     predicate.filterType = _filterType;
     predicate.text = _searchField->text();
-    predicate.prepare(
-        _context ? _context->managedObjectModel().entity(rowEntityName(_filterType)) : nullptr);
+    predicate.prepare(_context ? _context->managedObjectModel().entity(rowEntityName(_filterType))
+                               : nullptr);
     if (const zv::ManagedObjectPtr entry = selectedEntry()) {
         const QString key = rowsKey(_filterType);
         predicate.identifiers.reserve(entry->countOfObjects(key));

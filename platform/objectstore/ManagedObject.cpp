@@ -214,7 +214,8 @@ const QVariant &ManagedObject::decodedValueAt(int index) const
     const QVariant &stored = _values.at(index);
     if (stored.metaType() != QMetaType::fromType<ArchivedValuePtr>())
         return null;
-    const ArchivedValue *archived = static_cast<const ArchivedValuePtr *>(stored.constData())->get();
+    const ArchivedValue *archived
+        = static_cast<const ArchivedValuePtr *>(stored.constData())->get();
     return archived ? archived->decodedValue() : null;
 }
 
