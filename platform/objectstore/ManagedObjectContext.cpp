@@ -1026,6 +1026,7 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
     const EntityDescription *statementEntity = nullptr;
     sqlite3_stmt *insert = nullptr;
     QVarLengthArray<QVariant, 16> bindings;
+    assignedKeys.reserve(assignedKeys.size() + _inserted.size());
     for (const ManagedObjectPtr &object : std::as_const(_inserted)) {
         const EntityDescription &entity = object->entity();
         const auto &attributes = entity.attributes();

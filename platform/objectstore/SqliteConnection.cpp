@@ -315,11 +315,12 @@ bool SqliteConnection::bindValues(sqlite3_stmt *stmt, const QVariant *values, qs
         textBuffers.resize(count);
     for (int i = 0; i < count; ++i) {
         const QVariant &v = values[i];
+        const int type = v.typeId();
         int rc = SQLITE_OK;
-        if (!v.isValid() || v.isNull()) {
+        if (type == QMetaType::UnknownType || v.isNull()) {
             rc = sqlite3_bind_null(stmt, i + 1);
         } else {
-            switch (v.metaType().id()) {
+            switch (type) {
             case QMetaType::QString: {
                 QByteArray &utf8 = textBuffers[i];
                 encodeBoundText(*static_cast<const QString *>(v.constData()), utf8);
