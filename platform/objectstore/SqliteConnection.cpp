@@ -192,6 +192,7 @@ bool SqliteConnection::queryRows(sqlite3_stmt *stmt, const QVariant *values, qsi
             *error = lastError(QStringLiteral("prepare"));
         return false;
     }
+    QList<QByteArray> nestedBuffers;
     // Reset and cleared: no binding outlives the buffers it points into.
     struct Reset
     {
@@ -204,7 +205,6 @@ bool SqliteConnection::queryRows(sqlite3_stmt *stmt, const QVariant *values, qsi
             --depth;
         }
     } reset{stmt, _bindingDepth};
-    QList<QByteArray> nestedBuffers;
     QList<QByteArray> &buffers = _bindingDepth++ == 0 ? _textBuffers : nestedBuffers;
     if (!bindValues(stmt, values, count, buffers, error))
         return false;
