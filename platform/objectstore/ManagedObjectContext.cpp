@@ -842,11 +842,11 @@ bool ManagedObjectContext::executeRepeatedFetchRequest(const FetchRequest &reque
         return false;
     };
     const EntityDescription *entity = nullptr;
-    if (!validateFetch(request, &entity, error))
+    QString where;
+    QVariantList bindings;
+    if (!validateFetch(request, &entity, &where, &bindings, error))
         return fail();
     if (!hasLocalChangesFor(*entity)) {
-        QVariantList bindings;
-        const QString where = request.predicate.sql(*entity, bindings);
         QStringList order;
         for (const FetchSortDescriptor &sort : request.sortDescriptors)
             order.append(quoted(sort.key)
