@@ -13,6 +13,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
 static zv::ArchiveRegistration registerZVItem(QStringLiteral("ZVItem"),
@@ -117,6 +118,13 @@ void sortByName(QList<ZVPerformerPtr> &performers)
         performers[i] = named[i].second;
 }
 
+// Whether a child's name is the literal (compared inline: the names differ little).
+template<size_t N>
+bool itemChildNamed(std::string_view name, const char (&literal)[N])
+{
+    return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
 // What ZVItem reads of an element's children. Values are read during the walk; the nested
 // objects (through the cache, which takes locks and may read further) only afterwards, in
 // the children's order.
@@ -135,33 +143,33 @@ public:
         // By length first: most children are told apart without comparing texts.
         switch (name.size()) {
         case 5:
-            if (name == "price")
+            if (itemChildNamed(name, "price"))
                 price = {true, itemPriceOfElement(child, false)};
-            else if (name == "label")
+            else if (itemChildNamed(name, "label"))
                 nested.append({Nested::Label, child});
-            else if (name == "genre")
+            else if (itemChildNamed(name, "genre"))
                 nested.append({Nested::Genre, child});
             break;
         case 8:
-            if (name == "priceUSD")
+            if (itemChildNamed(name, "priceUSD"))
                 priceUSD = {true, itemPriceOfElement(child, false)};
-            else if (name == "priceEUR")
+            else if (itemChildNamed(name, "priceEUR"))
                 priceEUR = {true, itemPriceOfElement(child, false)};
-            else if (name == "priceGBP")
+            else if (itemChildNamed(name, "priceGBP"))
                 priceGBP = {true, itemPriceOfElement(child, false)};
             break;
         case 9:
-            if (name == "dateAdded") {
+            if (itemChildNamed(name, "dateAdded")) {
                 hasDateAdded = true;
                 dateAdded = itemDateOfElement(child);
-            } else if (name == "performer") {
+            } else if (itemChildNamed(name, "performer")) {
                 nested.append({Nested::Performer, child});
             }
             break;
         case 11:
-            if (name == "territories") {
+            if (itemChildNamed(name, "territories")) {
                 validTerritory = ZVItem::isValidTerritoryForElement(child);
-            } else if (name == "fulfillment") {
+            } else if (itemChildNamed(name, "fulfillment")) {
                 std::string_view type;
                 if (child.attributeInPlace("type", &type) == zv::XmlNode::InPlace::Text
                     && type == "purchase")
@@ -171,17 +179,17 @@ public:
             }
             break;
         case 12:
-            if (name == "dateReleased") {
+            if (itemChildNamed(name, "dateReleased")) {
                 hasDateReleased = true;
                 dateReleased = itemDateOfElement(child);
             }
             break;
         case 16:
-            if (name == "discountPriceUSD")
+            if (itemChildNamed(name, "discountPriceUSD"))
                 discountUSD = {true, itemPriceOfElement(child, true)};
-            else if (name == "discountPriceEUR")
+            else if (itemChildNamed(name, "discountPriceEUR"))
                 discountEUR = {true, itemPriceOfElement(child, true)};
-            else if (name == "discountPriceGBP")
+            else if (itemChildNamed(name, "discountPriceGBP"))
                 discountGBP = {true, itemPriceOfElement(child, true)};
             break;
         default:

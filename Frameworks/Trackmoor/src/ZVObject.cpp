@@ -10,6 +10,7 @@
 #include <QMutex>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -94,10 +95,11 @@ void ZVObject::readChildElements(const zv::XmlNode &element,
 
 void ZVObject::ObjectChildren::readChild(std::string_view name, const zv::XmlNode &child)
 {
-    if (name == "name") {
+    // Compared inline: this runs for every child of every object read.
+    if (name.size() == 4 && std::memcmp(name.data(), "name", 4) == 0) {
         _name = flattenHTML(ZVText::trimBlanksAndTabs(child.stringValue()));
         _hasName = true;
-    } else if (name == "image") {
+    } else if (name.size() == 5 && std::memcmp(name.data(), "image", 5) == 0) {
         _imageElements.append(child);
     }
 }

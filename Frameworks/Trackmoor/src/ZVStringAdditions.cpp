@@ -55,8 +55,8 @@ QString flattenHTML(const QString &text)
         const qsizetype close = text.indexOf(QLatin1Char('>'), open);
         if (close < 0)
             break;
-        // Every occurrence of this tag goes, wherever it stands.
-        result.remove(text.mid(open, close - open + 1));
+        // Every occurrence of this tag goes, wherever it stands (the tag read in place).
+        result.remove(QString::fromRawData(text.constData() + open, close - open + 1));
         position = close;
     }
     return result;
