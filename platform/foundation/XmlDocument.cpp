@@ -60,6 +60,17 @@ bool isAsciiLetter(unsigned char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// The first c in [p, end), or null. Most spans between tags and most quoted values are
+// short: a plain loop finds those sooner than a call to memchr.
+const char *findBoundsByte(const char *p, const char *end, char c)
+{
+    const char *const shortEnd = end - p > 24 ? p + 24 : end;
+    for (; p < shortEnd; ++p)
+        if (*p == c)
+            return p;
+    return p < end ? static_cast<const char *>(std::memchr(p, c, size_t(end - p))) : nullptr;
+}
+
 // The bytes that end a run of name characters inside a tag (see checkBounds).
 constexpr auto kBoundsSpecial = [] {
     std::array<bool, 256> special{};
@@ -97,7 +108,7 @@ bool checkBounds(const QByteArray &data, const XmlLimits &limits, bool refuseEnt
         return false;
     };
     while (p < end) {
-        p = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+        p = findBoundsByte(p, end, '<');
         if (!p)
             break;
         ++p;
@@ -152,8 +163,8 @@ bool checkBounds(const QByteArray &data, const XmlLimits &limits, bool refuseEnt
             }
             if (c == '"' || c == '\'') {
                 // Straight past the closing quote (or to the end); a value is no name.
-                const void *close = std::memchr(p, c, size_t(end - p));
-                p = close ? static_cast<const char *>(close) + 1 : end;
+                const char *close = findBoundsByte(p, end, c);
+                p = close ? close + 1 : end;
                 in = In::Names;
                 nameLength = 0;
                 continue;
