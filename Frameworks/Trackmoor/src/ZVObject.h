@@ -19,7 +19,7 @@ class ZVObject;
 // One class's share of a walk over an element's children. The classes of a chain share one
 // walk (ZVObject::readChildElements): every child is offered to each class's reader, which
 // takes the names it knows and only gathers what it reads; each class stores what it
-// gathered after the walk, parents first, in the order its own walk used to have.
+// gathered after the walk, parents first, as if each class had walked on its own.
 class ZVChildElementReader
 {
 public:
