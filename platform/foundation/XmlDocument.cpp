@@ -9,7 +9,7 @@
 
 #include <QByteArrayView>
 
-#include <cctype>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -55,6 +55,30 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+bool isAsciiLetter(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The first c in [p, end), or null. Most spans between tags and most quoted values are
+// short: a plain loop finds those sooner than a call to memchr.
+const char *findBoundsByte(const char *p, const char *end, char c)
+{
+    const char *const shortEnd = end - p > 24 ? p + 24 : end;
+    for (; p < shortEnd; ++p)
+        if (*p == c)
+            return p;
+    return p < end ? static_cast<const char *>(std::memchr(p, c, size_t(end - p))) : nullptr;
+}
+
+// The bytes that end a run of name characters inside a tag (see checkBounds).
+constexpr auto kBoundsSpecial = [] {
+    std::array<bool, 256> special{};
+    for (const unsigned char c : {'>', '"', '\'', '=', ' ', '\t', '\n', '\r', '/', '<'})
+        special[c] = true;
+    return special;
+}();
+
 // One linear pass over the markup before libxml2 parses it: the document's size, the
 // attributes of each tag, the length of element and attribute names, and entity
 // declarations. Comments, CDATA sections and processing instructions are skipped; quoted
@@ -84,7 +108,7 @@ bool checkBounds(const QByteArray &data, const XmlLimits &limits, bool refuseEnt
         return false;
     };
     while (p < end) {
-        p = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+        p = findBoundsByte(p, end, '<');
         if (!p)
             break;
         ++p;
@@ -108,26 +132,39 @@ bool checkBounds(const QByteArray &data, const XmlLimits &limits, bool refuseEnt
         if (p >= end)
             break;
         const auto first = static_cast<unsigned char>(*p);
-        if (!(std::isalpha(first) || first == '_' || first == ':' || first == '/' || first >= 0x80))
+        if (!(isAsciiLetter(first) || first == '_' || first == ':' || first == '/'
+              || first >= 0x80))
             continue;
         // The tag's name, then attributes up to the '>' outside quoted values. Values
         // (quoted or, in HTML, bare) are not names and may be long.
         int attributes = 0;
         qsizetype nameLength = 0;
         enum class In { Names, AfterEquals, Bare } in = In::Names;
-        for (; p < end; ++p) {
+        while (p < end) {
             const char c = *p;
+            if (in == In::Names && !kBoundsSpecial[static_cast<unsigned char>(c)]) {
+                // A run of name characters at once.
+                const char *run = p + 1;
+                while (run < end && !kBoundsSpecial[static_cast<unsigned char>(*run)])
+                    ++run;
+                nameLength += run - p;
+                if (nameLength > limits.maxNameLength)
+                    return nameTooLong();
+                p = run;
+                continue;
+            }
             if (c == '>')
                 break;
+            ++p;
             if (in == In::Bare) {
                 if (isSpace(c))
                     in = In::Names;
                 continue;
             }
             if (c == '"' || c == '\'') {
-                // Straight to the closing quote (or the end); a value is no name.
-                const void *close = std::memchr(p + 1, c, size_t(end - p - 1));
-                p = close ? static_cast<const char *>(close) : end - 1;
+                // Straight past the closing quote (or to the end); a value is no name.
+                const char *close = findBoundsByte(p, end, c);
+                p = close ? close + 1 : end;
                 in = In::Names;
                 nameLength = 0;
                 continue;
@@ -144,12 +181,9 @@ bool checkBounds(const QByteArray &data, const XmlLimits &limits, bool refuseEnt
                     return false;
                 }
                 in = In::AfterEquals;
-                nameLength = 0;
-            } else if (isSpace(c) || c == '/' || c == '<') {
-                nameLength = 0;
-            } else if (++nameLength > limits.maxNameLength) {
-                return nameTooLong();
             }
+            // '=', white space, '/' and '<' end a name.
+            nameLength = 0;
         }
     }
     return true;

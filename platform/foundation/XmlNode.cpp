@@ -138,21 +138,47 @@ QString XmlNode::attribute(const QString &name) const
 
 QString XmlNode::attribute(const char *name) const
 {
-    if (!isElement() || !name)
+    std::string_view text;
+    switch (attributeInPlace(name, &text)) {
+    case InPlace::Text:
+        return text.empty() ? QStringLiteral("")
+                            : QString::fromUtf8(text.data(), qsizetype(text.size()));
+    case InPlace::Missing:
         return {};
-    const std::string_view wanted(name);
-    // The common shapes read in place; everything else (and defaults a DTD declares) as
-    // libxml2 answers it.
-    for (const xmlAttr *attr = _node->properties; attr; attr = attr->next) {
-        if (attr->ns || !sameText(attr->name, wanted))
-            continue;
-        if (!attr->children)
-            return QStringLiteral("");
-        if (const xmlChar *text = onlyText(reinterpret_cast<const xmlNode *>(attr)))
-            return fromXmlChar(text);
+    case InPlace::Other:
         break;
     }
     return takeXmlChar(xmlGetProp(_node, reinterpret_cast<const xmlChar *>(name)));
+}
+
+XmlNode::InPlace XmlNode::attributeInPlace(const char *name, std::string_view *text) const
+{
+    if (!isElement() || !name)
+        return InPlace::Missing;
+    const std::string_view wanted(name);
+    // The common shapes read in place; everything else as libxml2 answers it.
+    for (const xmlAttr *attr = _node->properties; attr; attr = attr->next) {
+        if (attr->ns || !sameText(attr->name, wanted))
+            continue;
+        if (!attr->children) {
+            *text = {};
+            return InPlace::Text;
+        }
+        if (const xmlChar *value = onlyText(reinterpret_cast<const xmlNode *>(attr))) {
+            *text = std::string_view(reinterpret_cast<const char *>(value));
+            return InPlace::Text;
+        }
+        return InPlace::Other;
+    }
+    // Not among the element's own: a DTD may still supply a default (or a namespaced
+    // attribute of that name answer), which xmlGetProp finds.
+    const xmlDoc *doc = _node->doc;
+    if (doc && (doc->intSubset || doc->extSubset))
+        return InPlace::Other;
+    for (const xmlAttr *attr = _node->properties; attr; attr = attr->next)
+        if (attr->ns && sameText(attr->name, wanted))
+            return InPlace::Other;
+    return InPlace::Missing;
 }
 
 bool XmlNode::hasAttribute(const QString &name) const
@@ -182,6 +208,21 @@ QString XmlNode::stringValue() const
     }
     QString value = takeXmlChar(xmlNodeGetContent(_node));
     return value.isNull() ? QStringLiteral("") : value;
+}
+
+XmlNode::InPlace XmlNode::stringValueInPlace(std::string_view *text) const
+{
+    if (!_node || _node->type != XML_ELEMENT_NODE)
+        return InPlace::Other;
+    if (!_node->children) {
+        *text = {};
+        return InPlace::Text;
+    }
+    if (const xmlChar *value = onlyText(_node)) {
+        *text = std::string_view(reinterpret_cast<const char *>(value));
+        return InPlace::Text;
+    }
+    return InPlace::Other;
 }
 
 QList<XmlNode> XmlNode::childElements() const

@@ -44,6 +44,16 @@ public:
     // The same for a UTF-8 name (no conversion of the name).
     QString attribute(const char *name) const;
     bool hasAttribute(const QString &name) const;
+
+    // How a text is read in place (UTF-8, valid as long as the document lives), for callers
+    // that read a number or compare with a fixed text without making a QString. Text: *text
+    // is the whole value. Missing: there is no such attribute. Other: the value has a shape
+    // that only attribute() or stringValue() read (several text nodes, child elements, values
+    // a DTD supplies); *text is left alone.
+    enum class InPlace { Text, Missing, Other };
+    InPlace attributeInPlace(const char *name, std::string_view *text) const;
+    // The string value in place: an element with no children or with one text child.
+    InPlace stringValueInPlace(std::string_view *text) const;
     QStringList attributeNames() const;
 
     // The string value: the text of the node and all its descendants (an attribute's value).

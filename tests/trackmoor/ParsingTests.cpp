@@ -135,6 +135,140 @@ TEST(Parsing, PriceShownFollowsTheCurrencySetting)
     EXPECT_EQ(ZVItem::priceAttribute(), QStringLiteral("priceGBP"));
 }
 
+TEST(Parsing, TextsReadInPlaceAgreeWithTheirStringReading)
+{
+    // Prices, identifiers and track numbers are read from the document's UTF-8 where its
+    // shape allows, else from the QString: every shape reads as the QString reading does.
+    const char *texts[] = {
+        "$1.99",
+        " \t$1.99 ",
+        "\u20ac1.79",
+        "\u00a31.49",
+        "$ 2.5e1",
+        "$",
+        "",
+        " ",
+        "\u20ac",
+        "\u00a0$1.99",
+        "$1.99\u00a0",
+        "\u00a0",
+        "\U0001d11e1.99",
+        "\u20ac\u00a01.5",
+        "$1.99\u20acx",
+        "&#36;3.25",
+        "<![CDATA[$4.5]]>",
+        "$1<!-- -->.99",
+        "$1<b>.</b>99",
+        "-$1",
+        "$-1",
+        "12",
+        "7 ",
+    };
+    auto price = [](const QString &text, bool discount) -> std::optional<double> {
+        const QString trimmed = text.trimmed();
+        if (trimmed.size() < 2)
+            return discount ? std::nullopt : std::optional<double>(0.0);
+        return ZVText::leadingDouble(QStringView(trimmed).mid(1));
+    };
+    for (const char *text : texts) {
+        const QString body = QString::fromUtf8(text);
+        const auto document
+            = xml(QStringLiteral("<track><price>%1</price><discountPriceUSD>%1</discountPriceUSD>"
+                                 "<trackNumber>%1</trackNumber></track>")
+                      .arg(body));
+        const zv::XmlNode element = document.rootElement();
+        const auto track = ZVCacheable::create<ZVTrack>(element, false);
+        const QString value = element.firstChildElement(QStringLiteral("price")).stringValue();
+        EXPECT_EQ(track->genericPrice(), price(value, false)) << text;
+        EXPECT_EQ(track->discountPriceUSD(), price(value, true)) << text;
+        EXPECT_EQ(track->trackNumber(), int(ZVText::leadingInteger(value))) << text;
+    }
+    // Identifiers: plain values, and the attribute shapes only libxml2's own look-up reads
+    // (a namespaced "id", a default the document's DTD gives).
+    const char *identified[] = {
+        "<track id=\"42\"/>",
+        "<track id=\" \t7x\"/>",
+        "<track id=\"-3\"/>",
+        "<track id=\"\u00a07\"/>",
+        "<track id=\"\U0001d7d8\"/>",
+        "<track id=\"&#32;9\"/>",
+        "<track xmlns:x=\"urn:x\" x:id=\"12\"/>",
+        "<!DOCTYPE track [<!ATTLIST track id CDATA \"77\">]><track/>",
+    };
+    for (const char *text : identified) {
+        const auto document = xml(QString::fromUtf8(text));
+        const zv::XmlNode element = document.rootElement();
+        const QString attribute = element.attribute("id");
+        ASSERT_FALSE(attribute.isNull()) << text;
+        EXPECT_EQ(ZVCacheable::create<ZVTrack>(element, false)->identifierValue(),
+                  ZVText::leadingInteger(attribute))
+            << text;
+    }
+    // No "id" attribute: no identifier (an empty one reads as 0).
+    EXPECT_FALSE(
+        ZVCacheable::create<ZVTrack>(xml("<track/>").rootElement(), false)->identifierValue());
+    EXPECT_EQ(ZVCacheable::create<ZVTrack>(xml("<track id=\"\"/>").rootElement(), false)
+                  ->identifierValue(),
+              0);
+}
+
+TEST(Parsing, ChildrenInAnyOrderReadAsEachClassAlone)
+{
+    // One walk serves the object's, the item's and the track's children; what each class
+    // reads of them, and the order in which nested objects come through the cache, are
+    // those of one walk per class. Here the release's label comes first in the document but
+    // the track's own label (an item's child) is read first, so the cache holds its name.
+    ScopedDefaults defaults({{QStringLiteral("territoryId"), QStringLiteral("34")}});
+    const auto document = xml(QStringLiteral(
+        "<track id=\"9300001\" url=\"u.mp3\">"
+        "<release id=\"9300002\"><label id=\"9300003\"><name>From the release</name></label>"
+        "<name>Rel</name></release>"
+        "<performer id=\"9300005\" ref=\"Remixer\"><name>Zed</name></performer>"
+        "<priceUSD>$1.99</priceUSD><mixName> Dub </mixName>"
+        "<label id=\"9300004\"><name>First label</name></label>"
+        "<image ref=\"release\" height=\"30\" url=\"http://m.test/s.jpg\"/>"
+        "<label id=\"9300003\"><name>From the track</name></label>"
+        "<performer id=\"9300006\" ref=\"Artist\"><name>Anna</name></performer>"
+        "<name>Tune</name><trackNumber>4</trackNumber>"
+        "<territories restriction_type=\"WORLDWIDE\"/><fulfillment type=\"albumOnly\"/>"
+        "</track>"));
+    const auto track
+        = ZVCache::sharedInstance().objectForElement<ZVTrack>(document.rootElement(), true);
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->name(), QStringLiteral("Tune"));
+    EXPECT_EQ(track->mixName(), QStringLiteral("Dub"));
+    EXPECT_EQ(track->trackNumber(), 4);
+    EXPECT_EQ(track->priceUSD(), 1.99);
+    EXPECT_EQ(track->url(), QStringLiteral("u.mp3"));
+    EXPECT_EQ(track->fulfillment(), QStringLiteral("albumOnly"));
+    EXPECT_TRUE(track->isValidTerritory());
+    ASSERT_TRUE(track->imageForRef(ZVImageReleaseRef));
+    EXPECT_EQ(track->imageForRef(ZVImageReleaseRef)->smallUrl(),
+              QStringLiteral("http://m.test/s.jpg"));
+    // The last label wins; the one the release names too was stored from the track's own.
+    ASSERT_TRUE(track->label());
+    EXPECT_EQ(track->label()->identifier(), 9300003);
+    EXPECT_EQ(track->label()->name(), QStringLiteral("From the track"));
+    ASSERT_TRUE(track->releaseInfo());
+    EXPECT_EQ(track->releaseInfo()->label(), track->label());
+    EXPECT_EQ(track->releaseInfo()->name(), QStringLiteral("Rel"));
+    EXPECT_EQ(names(track->performers()), (QStringList{"Anna/Artist", "Zed/Remixer"}));
+
+    // A refresh reads the item's children again and keeps the performers held.
+    const auto again = xml(QStringLiteral(
+        "<track id=\"9300001\"><performer id=\"9300006\" ref=\"Remixer\"><name>Anna B</name>"
+        "</performer><priceUSD>$0.99</priceUSD><name>Tune 2</name><mixName>X</mixName>"
+        "<performer id=\"9300007\" ref=\"Artist\"><name>Bea</name></performer></track>"));
+    EXPECT_EQ(ZVCache::sharedInstance().objectForElement<ZVTrack>(again.rootElement(), true),
+              track);
+    EXPECT_EQ(track->name(), QStringLiteral("Tune 2"));
+    EXPECT_EQ(track->mixName(), QStringLiteral("Dub")); // a refresh keeps the track's own
+    EXPECT_EQ(track->priceUSD(), 0.99);
+    EXPECT_EQ(track->fulfillment(), QStringLiteral("purchase"));
+    EXPECT_EQ(names(track->performers()),
+              (QStringList{"Anna/Artist", "Bea/Artist", "Zed/Remixer"}));
+}
+
 TEST(Parsing, TerritoryTable)
 {
     const struct

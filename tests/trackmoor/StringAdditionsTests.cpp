@@ -79,6 +79,69 @@ TEST(StringAdditions, NumbersAreReadInTheCLocaleWhateverTheUserLocale)
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+TEST(StringAdditions, InPlaceReadingsAgreeWithTheStringReadings)
+{
+    // inPlace false: a character outside ASCII stands where it may be white space, and only
+    // the QString reading can tell.
+    const struct
+    {
+        const char *text;
+        bool inPlace;
+    } numbers[] = {
+        {"42", true},
+        {" \t42abc", true},
+        {"-7", true},
+        {"+5", true},
+        {"", true},
+        {" ", true},
+        {"x1", true},
+        {"99999999999999999999", true},
+        {"-9223372036854775808", true},
+        {"1.99", true},
+        {"  .5 EUR", true},
+        {"-2e2x", true},
+        {"1e", true},
+        {"4\u00a02", true},
+        {"1\u00e9", true},
+        {"\u20ac1", false},
+        {"\u00a042", false},
+        {"\u200342", false},
+        {"\U0001d7d81", false},
+    };
+    for (const auto &c : numbers) {
+        const QString text = QString::fromUtf8(c.text);
+        bool okInPlace = false, ok = false;
+        const auto integer = ZVText::leadingIntegerInPlace(c.text, &okInPlace);
+        ASSERT_EQ(integer.has_value(), c.inPlace) << c.text;
+        if (integer) {
+            EXPECT_EQ(*integer, ZVText::leadingInteger(text, &ok)) << c.text;
+            EXPECT_EQ(okInPlace, ok) << c.text;
+        }
+        const auto number = ZVText::leadingDoubleInPlace(c.text, &okInPlace);
+        ASSERT_EQ(number.has_value(), c.inPlace) << c.text;
+        if (number) {
+            EXPECT_EQ(*number, ZVText::leadingDouble(text, &ok)) << c.text;
+            EXPECT_EQ(okInPlace, ok) << c.text;
+        }
+    }
+    // Dates: only the store's usual form is read in place, every reading of it as lenientDate's.
+    const struct
+    {
+        const char *text;
+        bool inPlace;
+    } dates[] = {
+        {"2009-03-15", true}, {" 2009-03-15\n", true},     {"2009-02-30", false},
+        {"2009-3-15", false}, {"2009-03-15T10:00", false}, {"\u20032009-03-15", false},
+        {"", false},
+    };
+    for (const auto &c : dates) {
+        const auto date = ZVText::lenientDateInPlace(c.text);
+        ASSERT_EQ(date.has_value(), c.inPlace) << c.text;
+        if (date)
+            EXPECT_EQ(*date, ZVText::lenientDate(QString::fromUtf8(c.text))) << c.text;
+    }
+}
+
 TEST(StringAdditions, TruthAndDates)
 {
     for (const char *yes : {"Yes", "true", "T", "1", "  007", "+9"})

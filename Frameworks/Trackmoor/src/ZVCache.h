@@ -43,10 +43,10 @@ public:
     template<class T>
     std::shared_ptr<T> objectForElement(const zv::XmlNode &element, bool validate = false)
     {
-        const QString identifierText = element.attribute("id");
-        if (identifierText.isNull())
+        const std::optional<qint64> identifier = ZVCacheable::identifierOfElement(element);
+        if (!identifier)
             return nullptr;
-        const qint64 key = ZVText::leadingInteger(identifierText);
+        const qint64 key = *identifier;
         const std::type_index cls(typeid(T));
         if (ZVCacheablePtr held = lookUp(cls, key, false)) {
             if (validate)

@@ -32,12 +32,30 @@ ZVCacheable::ZVCacheable(zv::KeyedUnarchiver &)
 
 ZVCacheable::~ZVCacheable() = default;
 
+std::optional<qint64> ZVCacheable::identifierOfElement(const zv::XmlNode &element)
+{
+    std::string_view text;
+    switch (element.attributeInPlace("id", &text)) {
+    case zv::XmlNode::InPlace::Text:
+        if (const std::optional<qint64> identifier = ZVText::leadingIntegerInPlace(text))
+            return identifier;
+        break;
+    case zv::XmlNode::InPlace::Missing:
+        return std::nullopt;
+    case zv::XmlNode::InPlace::Other:
+        break;
+    }
+    const QString identifierText = element.attribute("id");
+    if (identifierText.isNull())
+        return std::nullopt;
+    return ZVText::leadingInteger(identifierText);
+}
+
 void ZVCacheable::initWithElement(const zv::XmlNode &element, bool useCache)
 {
-    const QString identifierText = element.attribute("id");
-    if (!identifierText.isNull()) {
+    if (const std::optional<qint64> identifier = identifierOfElement(element)) {
         QMutexLocker locker(&_lock);
-        _identifier = ZVText::leadingInteger(identifierText);
+        _identifier = identifier;
     }
     setUseCache(useCache);
     setLastAccessedTime(now());

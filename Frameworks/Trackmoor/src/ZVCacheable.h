@@ -48,6 +48,10 @@ public:
     // go on with validateForElement.
     virtual void initWithElement(const zv::XmlNode &element, bool useCache);
 
+    // The identifier an element's "id" attribute gives (its leading integer); none when the
+    // element has no such attribute. Read in place where the text allows it.
+    static std::optional<qint64> identifierOfElement(const zv::XmlNode &element);
+
     // The store identifier; 0 when the object has none (see hasIdentifier).
     qint64 identifier() const;
     bool hasIdentifier() const;

@@ -21,7 +21,11 @@ ZVContainer::~ZVContainer() = default;
 void ZVContainer::validateForElement(const zv::XmlNode &element)
 {
     ZVObject::validateForElement(element);
+    readFeatures(element);
+}
 
+void ZVContainer::readFeatures(const zv::XmlNode &element)
+{
     // Features at any depth (".//feature"), found by a walk over libxml2's tree.
     const QList<zv::XmlNode> featureElements = element.descendantElements("feature");
     QHash<QString, ZVFeaturePtr> features;

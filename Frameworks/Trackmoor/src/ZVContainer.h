@@ -27,6 +27,8 @@ public:
 
 protected:
     ZVCacheablePtr makeEmpty() const override;
+    // This class's share of validateForElement: the features (after the object's reading).
+    void readFeatures(const zv::XmlNode &element);
     void copyFieldsTo(ZVCacheable &copy) const override;
 
 private:

@@ -10,7 +10,11 @@
 #include "foundation/KeyedUnarchiver.h"
 #include "foundation/UserDefaults.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <cstring>
+#include <tuple>
 
 static zv::ArchiveRegistration registerZVItem(QStringLiteral("ZVItem"),
                                               [](zv::KeyedUnarchiver &coder) -> zv::ArchivablePtr {
@@ -35,18 +39,171 @@ std::optional<double> discountFromText(const QString &text)
     return priceFromText(text);
 }
 
+// What follows the currency sign of a price read in place, trimmed as QString::trimmed
+// trims (empty when the trimmed text is shorter than two characters); nullopt when only the
+// QString reading can tell (white space or a sign outside ASCII at either end, a sign that
+// takes two UTF-16 units, bytes that are no UTF-8).
+std::optional<std::string_view> itemTextAfterCurrencySign(std::string_view text)
+{
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    if (text.empty())
+        return text;
+    if (static_cast<unsigned char>(text.back()) >= 0x80)
+        return std::nullopt;
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    size_t length = 1;
+    char32_t sign = byte(0);
+    if (sign >= 0x80) {
+        auto continuation = [&](size_t i) { return i < text.size() && (byte(i) & 0xc0) == 0x80; };
+        if (sign >= 0xc2 && sign <= 0xdf && continuation(1)) {
+            length = 2;
+            sign = ((sign & 0x1f) << 6) | (byte(1) & 0x3f);
+        } else if (sign >= 0xe0 && sign <= 0xef && continuation(1) && continuation(2)) {
+            length = 3;
+            sign = ((sign & 0x0f) << 12) | ((byte(1) & 0x3f) << 6) | (byte(2) & 0x3f);
+            if (sign < 0x800 || (sign >= 0xd800 && sign <= 0xdfff))
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+        if (QChar::isSpace(sign))
+            return std::nullopt;
+    }
+    return text.substr(length);
+}
+
+// A price element's value: in place where the text allows it, else as priceFromText reads it
+// (discount: nullopt for a text shorter than two characters).
+std::optional<double> itemPriceOfElement(const zv::XmlNode &element, bool discount)
+{
+    std::string_view text;
+    if (element.stringValueInPlace(&text) == zv::XmlNode::InPlace::Text) {
+        if (const std::optional<std::string_view> number = itemTextAfterCurrencySign(text)) {
+            if (number->empty())
+                return discount ? std::nullopt : std::optional<double>(0.0);
+            if (const std::optional<double> value = ZVText::leadingDoubleInPlace(*number))
+                return value;
+        }
+    }
+    return discount ? discountFromText(element.stringValue())
+                    : std::optional<double>(priceFromText(element.stringValue()));
+}
+
+QDateTime itemDateOfElement(const zv::XmlNode &element)
+{
+    std::string_view text;
+    if (element.stringValueInPlace(&text) == zv::XmlNode::InPlace::Text)
+        if (std::optional<QDateTime> date = ZVText::lenientDateInPlace(text))
+            return *date;
+    return ZVText::lenientDate(element.stringValue());
+}
+
 void sortByName(QList<ZVPerformerPtr> &performers)
 {
-    // Names are read once, so no performer's lock is taken inside the comparison.
-    std::vector<std::pair<QString, ZVPerformerPtr>> named;
-    named.reserve(size_t(performers.size()));
-    for (const auto &performer : performers)
+    // Names are read once, so no performer's lock is taken inside the comparison. A list in
+    // order already is left as it is (and unshared).
+    QVarLengthArray<std::pair<QString, ZVPerformerPtr>, 8> named;
+    named.reserve(performers.size());
+    for (const auto &performer : std::as_const(performers))
         named.emplace_back(performer ? performer->name() : QString(), performer);
-    std::stable_sort(named.begin(), named.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    const auto byName = [](const auto &a, const auto &b) { return a.first < b.first; };
+    if (std::is_sorted(named.begin(), named.end(), byName))
+        return;
+    std::stable_sort(named.begin(), named.end(), byName);
     for (qsizetype i = 0; i < performers.size(); ++i)
-        performers[i] = named[size_t(i)].second;
+        performers[i] = named[i].second;
 }
+
+// Whether a child's name is the literal (compared inline: the names differ little).
+template<size_t N>
+bool itemChildNamed(std::string_view name, const char (&literal)[N])
+{
+    return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
+// What ZVItem reads of an element's children. Values are read during the walk; the nested
+// objects (through the cache, which takes locks and may read further) only afterwards, in
+// the children's order.
+class ZVItemChildren final : public ZVChildElementReader
+{
+public:
+    struct Read
+    {
+        bool has = false;
+        std::optional<double> value;
+    };
+    enum class Nested { Label, Genre, Performer };
+
+    void readChild(std::string_view name, const zv::XmlNode &child) override
+    {
+        // By length first: most children are told apart without comparing texts.
+        switch (name.size()) {
+        case 5:
+            if (itemChildNamed(name, "price"))
+                price = {true, itemPriceOfElement(child, false)};
+            else if (itemChildNamed(name, "label"))
+                nested.append({Nested::Label, child});
+            else if (itemChildNamed(name, "genre"))
+                nested.append({Nested::Genre, child});
+            break;
+        case 8:
+            if (itemChildNamed(name, "priceUSD"))
+                priceUSD = {true, itemPriceOfElement(child, false)};
+            else if (itemChildNamed(name, "priceEUR"))
+                priceEUR = {true, itemPriceOfElement(child, false)};
+            else if (itemChildNamed(name, "priceGBP"))
+                priceGBP = {true, itemPriceOfElement(child, false)};
+            break;
+        case 9:
+            if (itemChildNamed(name, "dateAdded")) {
+                hasDateAdded = true;
+                dateAdded = itemDateOfElement(child);
+            } else if (itemChildNamed(name, "performer")) {
+                nested.append({Nested::Performer, child});
+            }
+            break;
+        case 11:
+            if (itemChildNamed(name, "territories")) {
+                validTerritory = ZVItem::isValidTerritoryForElement(child);
+            } else if (itemChildNamed(name, "fulfillment")) {
+                std::string_view type;
+                if (child.attributeInPlace("type", &type) == zv::XmlNode::InPlace::Text
+                    && type == "purchase")
+                    fulfillment = QStringLiteral("purchase");
+                else
+                    fulfillment = child.attribute("type");
+            }
+            break;
+        case 12:
+            if (itemChildNamed(name, "dateReleased")) {
+                hasDateReleased = true;
+                dateReleased = itemDateOfElement(child);
+            }
+            break;
+        case 16:
+            if (itemChildNamed(name, "discountPriceUSD"))
+                discountUSD = {true, itemPriceOfElement(child, true)};
+            else if (itemChildNamed(name, "discountPriceEUR"))
+                discountEUR = {true, itemPriceOfElement(child, true)};
+            else if (itemChildNamed(name, "discountPriceGBP"))
+                discountGBP = {true, itemPriceOfElement(child, true)};
+            break;
+        default:
+            break;
+        }
+    }
+
+    Read price, priceUSD, priceEUR, priceGBP, discountUSD, discountEUR, discountGBP;
+    bool hasDateAdded = false, hasDateReleased = false;
+    QDateTime dateAdded, dateReleased;
+    QVarLengthArray<std::pair<Nested, zv::XmlNode>, 8> nested;
+    bool validTerritory = true;
+    QString fulfillment = QStringLiteral("purchase");
+};
 
 } // namespace
 
@@ -90,27 +247,32 @@ void ZVItem::initWithElement(const zv::XmlNode &element, bool useCache)
 
 void ZVItem::validateForElement(const zv::XmlNode &element)
 {
-    ZVContainer::validateForElement(element);
+    readItemElement(element, nullptr);
+}
 
-    // Read everything first, without holding this object's lock (nested objects come
-    // through the cache and take locks of their own), then store it in one go.
+void ZVItem::readItemElement(const zv::XmlNode &element, ZVChildElementReader *subclassChildren)
+{
+    // One walk over the children for the object's, the item's and the subclass's readings;
+    // then the object's share stored and the features read, as the container's reading does.
+    ObjectChildren objectChildren;
+    ZVItemChildren children;
+    if (subclassChildren)
+        readChildElements(element, {&objectChildren, &children, subclassChildren});
+    else
+        readChildElements(element, {&objectChildren, &children});
+    storeObjectChildren(objectChildren);
+    readFeatures(element);
+
+    // The nested objects, without holding this object's lock (they come through the cache
+    // and take locks of their own); then everything stored in one go.
     const bool cached = useCache();
-    struct Read
-    {
-        bool has = false;
-        std::optional<double> value;
-    };
-    Read price, priceUSD, priceEUR, priceGBP, discountUSD, discountEUR, discountGBP;
-    bool hasDateAdded = false, hasDateReleased = false, hasLabel = false, hasGenre = false;
-    QDateTime dateAdded, dateReleased;
+    bool hasLabel = false, hasGenre = false;
     ZVLabelPtr label;
     ZVGenrePtr genre;
-    QList<ZVPerformerPtr> performers;
-    bool validTerritory = true;
-    QString fulfillment = QStringLiteral("purchase");
+    QVarLengthArray<ZVPerformerPtr, 4> performers;
     // Performers already held stay as they are (the first role met wins): a refresh reads
     // only the others.
-    QList<qint64> heldPerformers;
+    QVarLengthArray<qint64, 4> heldPerformers;
     {
         QList<ZVPerformerPtr> held;
         {
@@ -118,80 +280,56 @@ void ZVItem::validateForElement(const zv::XmlNode &element)
             if (_performers)
                 held = *_performers;
         }
-        for (const ZVPerformerPtr &performer : held)
+        for (const ZVPerformerPtr &performer : std::as_const(held))
             if (performer && typeid(*performer) == typeid(ZVPerformer))
                 if (const auto identifier = performer->identifierValue())
                     heldPerformers.append(*identifier);
     }
-
-    for (const zv::XmlNode &child : element.eachChildElement()) {
-        const std::string_view name = child.unprefixedName();
-        if (name == "price")
-            price = {true, priceFromText(child.stringValue())};
-        else if (name == "priceUSD")
-            priceUSD = {true, priceFromText(child.stringValue())};
-        else if (name == "priceEUR")
-            priceEUR = {true, priceFromText(child.stringValue())};
-        else if (name == "priceGBP")
-            priceGBP = {true, priceFromText(child.stringValue())};
-        else if (name == "discountPriceUSD")
-            discountUSD = {true, discountFromText(child.stringValue())};
-        else if (name == "discountPriceEUR")
-            discountEUR = {true, discountFromText(child.stringValue())};
-        else if (name == "discountPriceGBP")
-            discountGBP = {true, discountFromText(child.stringValue())};
-        else if (name == "dateAdded") {
-            hasDateAdded = true;
-            dateAdded = ZVText::lenientDate(child.stringValue());
-        } else if (name == "dateReleased") {
-            hasDateReleased = true;
-            dateReleased = ZVText::lenientDate(child.stringValue());
-        } else if (name == "label") {
+    for (const auto &[kind, child] : children.nested) {
+        switch (kind) {
+        case ZVItemChildren::Nested::Label:
             hasLabel = true;
             label = zvObjectForElement<ZVLabel>(child, cached, false);
-        } else if (name == "genre") {
+            break;
+        case ZVItemChildren::Nested::Genre:
             hasGenre = true;
             genre = zvObjectForElement<ZVGenre>(child, cached, false);
-        } else if (name == "performer") {
+            break;
+        case ZVItemChildren::Nested::Performer:
             if (!heldPerformers.isEmpty()) {
-                const QString identifier = child.attribute("id");
-                if (!identifier.isNull()
-                    && heldPerformers.contains(ZVText::leadingInteger(identifier)))
-                    continue;
+                const std::optional<qint64> identifier = identifierOfElement(child);
+                if (identifier && heldPerformers.contains(*identifier))
+                    break;
             }
             performers.append(ZVCacheable::create<ZVPerformer>(child, cached));
-        } else if (name == "territories") {
-            validTerritory = isValidTerritoryForElement(child);
-        } else if (name == "fulfillment") {
-            fulfillment = child.attribute("type");
+            break;
         }
     }
-
     QMutexLocker locker(&fieldLock());
-    if (price.has)
-        _price = price.value;
-    if (priceUSD.has)
-        _priceUSD = priceUSD.value;
-    if (priceEUR.has)
-        _priceEUR = priceEUR.value;
-    if (priceGBP.has)
-        _priceGBP = priceGBP.value;
-    if (discountUSD.has)
-        _discountPriceUSD = discountUSD.value;
-    if (discountEUR.has)
-        _discountPriceEUR = discountEUR.value;
-    if (discountGBP.has)
-        _discountPriceGBP = discountGBP.value;
-    if (hasDateAdded)
-        _dateAdded = dateAdded;
-    if (hasDateReleased)
-        _dateReleased = dateReleased;
+    if (children.price.has)
+        _price = children.price.value;
+    if (children.priceUSD.has)
+        _priceUSD = children.priceUSD.value;
+    if (children.priceEUR.has)
+        _priceEUR = children.priceEUR.value;
+    if (children.priceGBP.has)
+        _priceGBP = children.priceGBP.value;
+    if (children.discountUSD.has)
+        _discountPriceUSD = children.discountUSD.value;
+    if (children.discountEUR.has)
+        _discountPriceEUR = children.discountEUR.value;
+    if (children.discountGBP.has)
+        _discountPriceGBP = children.discountGBP.value;
+    if (children.hasDateAdded)
+        _dateAdded = children.dateAdded;
+    if (children.hasDateReleased)
+        _dateReleased = children.dateReleased;
     if (hasLabel)
         _label = label;
     if (hasGenre)
         _genre = genre;
-    _fulfillment = fulfillment;
-    _isValidTerritory = validTerritory;
+    _fulfillment = children.fulfillment;
+    _isValidTerritory = children.validTerritory;
     if (!performers.isEmpty()) {
         if (!_performers) {
             _performers.emplace();
@@ -208,7 +346,7 @@ void ZVItem::validateForElement(const zv::XmlNode &element)
         sortByName(sorted);
         locker.relock();
         // Another refresh may have added performers meanwhile: keep them, in order.
-        for (const auto &performer : *_performers)
+        for (const auto &performer : std::as_const(*_performers))
             if (!sorted.contains(performer))
                 sorted.append(performer);
         _performers = sorted;
@@ -402,6 +540,10 @@ bool ZVItem::isValidTerritoryForElement(const zv::XmlNode &territories)
         = zv::UserDefaults::standard().stringForKey(QStringLiteral("territoryId"));
     if (territory.isEmpty())
         return false;
+    std::string_view inPlace;
+    if (territories.attributeInPlace("restriction_type", &inPlace) == zv::XmlNode::InPlace::Text
+        && inPlace == "WORLDWIDE")
+        return true;
     const QString restriction = territories.attribute("restriction_type");
     if (restriction == QLatin1String("WORLDWIDE"))
         return true;

@@ -89,6 +89,9 @@ public:
 
 protected:
     ZVCacheablePtr makeEmpty() const override;
+    // What validateForElement reads (the object's children, the features, the item's
+    // children), with subclassChildren (when not null) taking its own in the same walk.
+    void readItemElement(const zv::XmlNode &element, ZVChildElementReader *subclassChildren);
     void copyFieldsTo(ZVCacheable &copy) const override;
     // "P": all performers joined for display ("A, B and C").
     QString performerText() const;

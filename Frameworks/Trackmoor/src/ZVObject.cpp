@@ -10,6 +10,7 @@
 #include <QMutex>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -77,26 +78,42 @@ void ZVObject::initWithElement(const zv::XmlNode &element, bool useCache)
 
 void ZVObject::validateForElement(const zv::XmlNode &element)
 {
-    bool hasName = false;
-    QString name;
-    QList<zv::XmlNode> imageElements;
+    ObjectChildren children;
+    readChildElements(element, {&children});
+    storeObjectChildren(children);
+}
+
+void ZVObject::readChildElements(const zv::XmlNode &element,
+                                 std::initializer_list<ZVChildElementReader *> readers)
+{
     for (const zv::XmlNode &child : element.eachChildElement()) {
-        const std::string_view childName = child.unprefixedName();
-        if (childName == "name") {
-            name = flattenHTML(ZVText::trimBlanksAndTabs(child.stringValue()));
-            hasName = true;
-        } else if (childName == "image") {
-            imageElements.append(child);
-        }
+        const std::string_view name = child.unprefixedName();
+        for (ZVChildElementReader *reader : readers)
+            reader->readChild(name, child);
     }
+}
+
+void ZVObject::ObjectChildren::readChild(std::string_view name, const zv::XmlNode &child)
+{
+    // Compared inline: this runs for every child of every object read.
+    if (name.size() == 4 && std::memcmp(name.data(), "name", 4) == 0) {
+        _name = flattenHTML(ZVText::trimBlanksAndTabs(child.stringValue()));
+        _hasName = true;
+    } else if (name.size() == 5 && std::memcmp(name.data(), "image", 5) == 0) {
+        _imageElements.append(child);
+    }
+}
+
+void ZVObject::storeObjectChildren(const ObjectChildren &children)
+{
     QMutexLocker locker(&fieldLock());
-    if (hasName)
-        _name = name;
-    if (imageElements.isEmpty())
+    if (children._hasName)
+        _name = children._name;
+    if (children._imageElements.isEmpty())
         return;
     if (_images.isEmpty())
         _images.reserve(3);
-    for (const zv::XmlNode &imageElement : imageElements) {
+    for (const zv::XmlNode &imageElement : children._imageElements) {
         const QString ref = imageElement.attribute("ref");
         const auto held = _images.constFind(ref);
         if (held == _images.constEnd() || !held.value())

@@ -10,9 +10,25 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 
 class ZVObject;
+
+// One class's share of a walk over an element's children. The classes of a chain share one
+// walk (ZVObject::readChildElements): every child is offered to each class's reader, which
+// takes the names it knows and only gathers what it reads; each class stores what it
+// gathered after the walk, parents first, as if each class had walked on its own.
+class ZVChildElementReader
+{
+public:
+    // name: the child's name when it has no prefix, else empty.
+    virtual void readChild(std::string_view name, const zv::XmlNode &child) = 0;
+
+protected:
+    ~ZVChildElementReader() = default;
+};
 
 // The application's of-interest relevance (0 not computed, 1 no, 2 yes). The store client
 // keeps the value; the application installs a hook that computes relevance and setRelevance
@@ -109,6 +125,25 @@ public:
 protected:
     ZVCacheablePtr makeEmpty() const override;
     void copyFieldsTo(ZVCacheable &copy) const override;
+
+    // Walks the element's children once, offering each to every reader in order.
+    static void readChildElements(const zv::XmlNode &element,
+                                  std::initializer_list<ZVChildElementReader *> readers);
+
+    // What this class reads of an element's children ("name" and "image"), for a walk shared
+    // with a subclass; storeObjectChildren stores it as validateForElement does.
+    class ObjectChildren final : public ZVChildElementReader
+    {
+    public:
+        void readChild(std::string_view name, const zv::XmlNode &child) override;
+
+    private:
+        friend class ZVObject;
+        bool _hasName = false;
+        QString _name;
+        QList<zv::XmlNode> _imageElements;
+    };
+    void storeObjectChildren(const ObjectChildren &children);
 
     // The "%@%@/%@" page of a path setting and an identifier.
     static QUrl storePageURL(const QString &pathSetting, const std::optional<qint64> &identifier);

@@ -13,6 +13,25 @@ static zv::ArchiveRegistration
                             return std::make_shared<ZVPerformer>(coder);
                         });
 
+namespace {
+
+class ZVPerformerChildren final : public ZVChildElementReader
+{
+public:
+    void readChild(std::string_view name, const zv::XmlNode &child) override
+    {
+        if (name == "list")
+            trackNodes.append(child.childElements(QStringLiteral("track")));
+        else if (name == "feature" && child.attribute("type") == QLatin1String("Release"))
+            releaseNodes.append(child.childElements(QStringLiteral("release")));
+    }
+
+    QList<zv::XmlNode> trackNodes;
+    QList<zv::XmlNode> releaseNodes;
+};
+
+} // namespace
+
 ZVPerformer::ZVPerformer() = default;
 
 ZVPerformer::ZVPerformer(zv::KeyedUnarchiver &coder)
@@ -25,18 +44,15 @@ ZVPerformer::~ZVPerformer() = default;
 
 void ZVPerformer::validateForElement(const zv::XmlNode &element)
 {
-    ZVObject::validateForElement(element);
+    // The object's children, the tracks of "list" children and the releases of "Release"
+    // features, in one walk.
+    ObjectChildren objectChildren;
+    ZVPerformerChildren children;
+    readChildElements(element, {&objectChildren, &children});
+    storeObjectChildren(objectChildren);
     const bool cached = useCache();
-
-    // The tracks of "list" children and the releases of "Release" features, in one walk.
-    QList<zv::XmlNode> trackNodes;
-    QList<zv::XmlNode> releaseNodes;
-    for (const zv::XmlNode &child : element.eachChildElement()) {
-        if (child.isNamed("list"))
-            trackNodes.append(child.childElements(QStringLiteral("track")));
-        else if (child.isNamed("feature") && child.attribute("type") == QLatin1String("Release"))
-            releaseNodes.append(child.childElements(QStringLiteral("release")));
-    }
+    const QList<zv::XmlNode> &trackNodes = children.trackNodes;
+    const QList<zv::XmlNode> &releaseNodes = children.releaseNodes;
 
     // A track's number is its position in this list. A track shared through the cache is
     // numbered on a copy, so the number does not leak into other lists.

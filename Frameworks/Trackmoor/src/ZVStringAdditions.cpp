@@ -55,8 +55,8 @@ QString flattenHTML(const QString &text)
         const qsizetype close = text.indexOf(QLatin1Char('>'), open);
         if (close < 0)
             break;
-        // Every occurrence of this tag goes, wherever it stands.
-        result.remove(text.mid(open, close - open + 1));
+        // Every occurrence of this tag goes, wherever it stands (the tag read in place).
+        result.remove(QString::fromRawData(text.constData() + open, close - open + 1));
         position = close;
     }
     return result;
@@ -158,51 +158,77 @@ static qsizetype skipSpace(QStringView text)
     return i;
 }
 
-double leadingDouble(QStringView text, bool *ok)
+namespace {
+
+// The number readers below work on code units: UTF-16 ones of a QString, or bytes of UTF-8
+// text (where every byte of a character outside ASCII is above 0x7f, so it is no digit,
+// sign, point or exponent, just as its UTF-16 units are not).
+struct TextUtf16Units
 {
-    // Collect the longest prefix that forms a C-locale number, then read it with
-    // std::from_chars on ASCII bytes (locale-independent, correctly rounded).
-    qsizetype i = skipSpace(text);
+    QStringView text;
+    qsizetype size() const { return text.size(); }
+    char32_t operator[](qsizetype i) const { return text.at(i).unicode(); }
+};
+
+struct TextUtf8Units
+{
+    std::string_view text;
+    qsizetype size() const { return qsizetype(text.size()); }
+    char32_t operator[](qsizetype i) const { return static_cast<unsigned char>(text[size_t(i)]); }
+};
+
+// White space at the start of UTF-8 text: ASCII white space (what QChar::isSpace finds
+// there); -1 when a character outside ASCII follows it, which may be white space too.
+qsizetype skipTextSpaceInPlace(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    return i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80 ? -1 : qsizetype(i);
+}
+
+// The longest prefix from i that forms a C-locale number, read with std::from_chars on
+// ASCII bytes (locale-independent, correctly rounded).
+template<class Units>
+double leadingDoubleOfUnits(const Units &text, qsizetype i, bool *ok)
+{
     std::string number;
-    auto isDigit = [&](qsizetype at) {
-        return at < text.size() && text.at(at).unicode() >= '0' && text.at(at).unicode() <= '9';
-    };
-    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+    auto isDigit
+        = [&](qsizetype at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         // from_chars takes no plus sign; a plus changes nothing.
-        if (text.at(i) == QLatin1Char('-'))
+        if (text[i] == '-')
             number += '-';
         ++i;
     }
     bool digits = false;
     while (isDigit(i)) {
-        number += char(text.at(i++).unicode());
+        number += char(text[i++]);
         digits = true;
     }
-    if (i < text.size() && text.at(i) == QLatin1Char('.')) {
+    if (i < text.size() && text[i] == '.') {
         qsizetype j = i + 1;
         while (isDigit(j))
             ++j;
         if (j > i + 1 || digits) {
             number += '.';
             for (qsizetype k = i + 1; k < j; ++k)
-                number += char(text.at(k).unicode());
+                number += char(text[k]);
             digits = digits || j > i + 1;
             i = j;
         }
     }
-    if (digits && i < text.size()
-        && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+    if (digits && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         qsizetype j = i + 1;
-        const bool sign
-            = j < text.size() && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-'));
+        const bool sign = j < text.size() && (text[j] == '+' || text[j] == '-');
         if (sign)
             ++j;
         if (isDigit(j)) {
             number += 'e';
-            if (sign && text.at(j - 1) == QLatin1Char('-'))
+            if (sign && text[j - 1] == '-')
                 number += '-';
             while (isDigit(j))
-                number += char(text.at(j++).unicode());
+                number += char(text[j++]);
         }
     }
     if (ok)
@@ -217,20 +243,20 @@ double leadingDouble(QStringView text, bool *ok)
     return value;
 }
 
-qint64 leadingInteger(QStringView text, bool *ok)
+template<class Units>
+qint64 leadingIntegerOfUnits(const Units &text, qsizetype i, bool *ok)
 {
-    qsizetype i = skipSpace(text);
     bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
-        negative = text.at(i++) == QLatin1Char('-');
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
     bool digits = false;
     quint64 value = 0;
     const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
                                    : quint64(std::numeric_limits<qint64>::max());
     bool saturated = false;
-    while (i < text.size() && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9') {
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
         digits = true;
-        const quint64 digit = text.at(i++).unicode() - '0';
+        const quint64 digit = text[i++] - '0';
         if (!saturated && value <= (limit - digit) / 10)
             value = value * 10 + digit;
         else {
@@ -247,6 +273,34 @@ qint64 leadingInteger(QStringView text, bool *ok)
     return qint64(value);
 }
 
+} // namespace
+
+double leadingDouble(QStringView text, bool *ok)
+{
+    return leadingDoubleOfUnits(TextUtf16Units{text}, skipSpace(text), ok);
+}
+
+qint64 leadingInteger(QStringView text, bool *ok)
+{
+    return leadingIntegerOfUnits(TextUtf16Units{text}, skipSpace(text), ok);
+}
+
+std::optional<double> leadingDoubleInPlace(std::string_view utf8, bool *ok)
+{
+    const qsizetype start = skipTextSpaceInPlace(utf8);
+    if (start < 0)
+        return std::nullopt;
+    return leadingDoubleOfUnits(TextUtf8Units{utf8}, start, ok);
+}
+
+std::optional<qint64> leadingIntegerInPlace(std::string_view utf8, bool *ok)
+{
+    const qsizetype start = skipTextSpaceInPlace(utf8);
+    if (start < 0)
+        return std::nullopt;
+    return leadingIntegerOfUnits(TextUtf8Units{utf8}, start, ok);
+}
+
 bool boolValue(QStringView text)
 {
     qsizetype i = skipSpace(text);
@@ -259,6 +313,34 @@ bool boolValue(QStringView text)
     const QChar c = text.at(i);
     return c == QLatin1Char('y') || c == QLatin1Char('Y') || c == QLatin1Char('t')
            || c == QLatin1Char('T') || (c.unicode() >= '1' && c.unicode() <= '9');
+}
+
+std::optional<QDateTime> lenientDateInPlace(std::string_view utf8)
+{
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    size_t begin = 0;
+    size_t end = utf8.size();
+    while (begin < end && space(utf8[begin]))
+        ++begin;
+    while (end > begin && space(utf8[end - 1]))
+        --end;
+    const std::string_view text = utf8.substr(begin, end - begin);
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    auto digits = [&](size_t from, size_t count) {
+        int value = 0;
+        for (size_t k = from; k < from + count; ++k) {
+            if (text[k] < '0' || text[k] > '9')
+                return -1;
+            value = value * 10 + (text[k] - '0');
+        }
+        return value;
+    };
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    const QDate date(year, month, day);
+    if (year < 0 || month < 0 || day < 0 || !date.isValid())
+        return std::nullopt;
+    return QDateTime(date, QTime(0, 0), Qt::UTC);
 }
 
 QDateTime lenientDate(const QString &text)

@@ -6,6 +6,9 @@
 #include <QStringView>
 #include <QVariantMap>
 
+#include <optional>
+#include <string_view>
+
 // String helpers of the store client.
 
 // The media-server URL of an image file name or path: the root (user default "mediaUrl",
@@ -41,6 +44,11 @@ double leadingDouble(QStringView text, bool *ok = nullptr);
 // The integer at the start of the text after leading white space (0 when there is none;
 // saturated at the 64-bit bounds).
 qint64 leadingInteger(QStringView text, bool *ok = nullptr);
+// The same two readings of UTF-8 text in place (a document's text, see
+// zv::XmlNode::InPlace): nullopt when a character outside ASCII stands where it could be
+// white space, and the QString reading is needed.
+std::optional<double> leadingDoubleInPlace(std::string_view utf8, bool *ok = nullptr);
+std::optional<qint64> leadingIntegerInPlace(std::string_view utf8, bool *ok = nullptr);
 // Truth of a text: YES when, after white space, a sign and zeros, it begins with y, Y, t, T
 // or a digit 1-9.
 bool boolValue(QStringView text);
@@ -48,6 +56,9 @@ bool boolValue(QStringView text);
 // "d MMM yyyy", "MMMM d, yyyy", ...), read as UTC when no zone is given; invalid when the
 // text cannot be read.
 QDateTime lenientDate(const QString &text);
+// The store's usual "yyyy-MM-dd" (with white space around it) read from UTF-8 in place, as
+// lenientDate reads it; nullopt for every other text (lenientDate reads those).
+std::optional<QDateTime> lenientDateInPlace(std::string_view utf8);
 // The text escaped for HTML ("<", ">", "&", '"' and "'").
 QString escapeHTML(const QString &text);
 

@@ -9,6 +9,10 @@
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
 
+#include <QVarLengthArray>
+
+#include <climits>
+
 static zv::ArchiveRegistration registerZVTrack(QStringLiteral("ZVTrack"),
                                                [](zv::KeyedUnarchiver &coder) -> zv::ArchivablePtr {
                                                    return std::make_shared<ZVTrack>(coder);
@@ -28,43 +32,66 @@ ZVTrack::ZVTrack(zv::KeyedUnarchiver &coder)
 
 ZVTrack::~ZVTrack() = default;
 
-void ZVTrack::initWithElement(const zv::XmlNode &element, bool useCache)
-{
-    ZVItem::initWithElement(element, useCache);
+namespace {
 
-    bool hasMixName = false, hasNumber = false, hasLength = false, hasRelease = false;
-    QString mixName, length;
-    int number = 0;
-    ZVReleasePtr release;
-    for (const zv::XmlNode &child : element.eachChildElement()) {
-        const std::string_view name = child.unprefixedName();
+// What ZVTrack reads of an element's children, in the walk it shares with the item's
+// reading; the releases (through the cache) are read afterwards, in their order.
+class ZVTrackChildren final : public ZVChildElementReader
+{
+public:
+    void readChild(std::string_view name, const zv::XmlNode &child) override
+    {
         if (name == "mixName") {
             hasMixName = true;
             mixName = flattenHTML(ZVText::trimBlanksAndTabs(child.stringValue()));
         } else if (name == "trackNumber") {
             hasNumber = true;
-            number = int(qBound<qint64>(
-                qint64(INT_MIN), ZVText::leadingInteger(child.stringValue()), qint64(INT_MAX)));
+            std::string_view text;
+            std::optional<qint64> value;
+            if (child.stringValueInPlace(&text) == zv::XmlNode::InPlace::Text)
+                value = ZVText::leadingIntegerInPlace(text);
+            if (!value)
+                value = ZVText::leadingInteger(child.stringValue());
+            number = int(qBound<qint64>(qint64(INT_MIN), *value, qint64(INT_MAX)));
         } else if (name == "trackLength") {
             hasLength = true;
             length = child.stringValue();
         } else if (name == "release") {
-            hasRelease = true;
-            release = zvObjectForElement<ZVRelease>(child, useCache, false);
+            releaseElements.append(child);
         }
     }
-    const QString url = element.attribute("url");
 
+    bool hasMixName = false, hasNumber = false, hasLength = false;
+    QString mixName, length;
+    int number = 0;
+    QVarLengthArray<zv::XmlNode, 2> releaseElements;
+};
+
+} // namespace
+
+void ZVTrack::initWithElement(const zv::XmlNode &element, bool useCache)
+{
+    // The item's initialisation (the cacheable's, the item's reading with this class's
+    // children in the same walk, relevance not computed, audio format "mp3"); then the
+    // releases, the preview URL and the rest stored.
+    ZVCacheable::initWithElement(element, useCache);
+    ZVTrackChildren children;
+    readItemElement(element, &children);
+    setStoredRelevance(0);
+    setAudioFormat(QStringLiteral("mp3"));
+    ZVReleasePtr release;
+    for (const zv::XmlNode &releaseElement : children.releaseElements)
+        release = zvObjectForElement<ZVRelease>(releaseElement, useCache, false);
+    const QString url = element.attribute("url");
     QMutexLocker locker(&fieldLock());
-    if (hasMixName)
-        _mixName = mixName;
-    if (hasNumber)
-        _trackNumber = number;
-    if (hasLength)
-        _trackLength = length;
-    if (hasRelease) {
+    if (children.hasMixName)
+        _mixName = children.mixName;
+    if (children.hasNumber)
+        _trackNumber = children.number;
+    if (children.hasLength)
+        _trackLength = children.length;
+    if (!children.releaseElements.isEmpty())
         _releaseInfo = release;
-    }
     _url = url;
 }
 

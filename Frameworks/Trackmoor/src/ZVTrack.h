@@ -2,8 +2,9 @@
 
 #include "ZVItem.h"
 
-// One track: its preview URL, length, mix name, position, release and chart.
-class ZVTrack : public ZVItem
+// One track: its preview URL, length, mix name, position, release and chart. Final: its
+// initialisation reads the item's share of the element itself (one walk for both).
+class ZVTrack final : public ZVItem
 {
 public:
     ZVTrack();

@@ -324,6 +324,10 @@ TEST(XmlDocument, DocumentsBeyondTheBoundsAreRefusedWithAClearError)
         {"'>' inside a value does not end the tag", "<r a=\">\" b='>'/>", oneAttribute,
          "An element has more than 1 attributes."},
         {"attributes of separate elements", "<r a=\"1\"><s b=\"2\"/></r>", oneAttribute, nullptr},
+        {"'>' and '=' far into a value", "<r a=\"" + QByteArray(40, 'v') + ">=\" b=\"1\"/>",
+         oneAttribute, "An element has more than 1 attributes."},
+        {"a tag after long text", "<r>" + QByteArray(40, 't') + "<s a=\"1\" b=\"2\"/></r>",
+         oneAttribute, "An element has more than 1 attributes."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
