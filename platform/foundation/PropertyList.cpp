@@ -28,7 +28,7 @@ namespace zv {
 namespace {
 
 // Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
-constexpr qint64 kReferenceDateOffsetMSecs = 978307200000LL;
+constexpr qint64 kPropertyListReferenceDateOffsetMSecs = 978307200000LL;
 
 Error readError(const QString &description)
 {
@@ -164,7 +164,7 @@ plist_t toPlist(const QVariant &value, QString &problem, int depth)
         return plist_new_data(bytes.constData(), quint64(bytes.size()));
     }
     case QMetaType::QDateTime: {
-        const qint64 ms = value.toDateTime().toMSecsSinceEpoch() - kReferenceDateOffsetMSecs;
+        const qint64 ms = value.toDateTime().toMSecsSinceEpoch() - kPropertyListReferenceDateOffsetMSecs;
         qint64 sec = ms / 1000;
         qint64 msRest = ms % 1000;
         if (msRest < 0) {
@@ -252,7 +252,7 @@ QVariant fromPlist(plist_t node, int depth, int maxDepth, QString &problem)
         plist_get_date_val(node, &sec, &usec);
         // Binary lists hold seconds as a double, so microseconds may come back one short.
         const qint64 ms
-            = qint64(sec) * 1000 + (qint64(usec) + 500) / 1000 + kReferenceDateOffsetMSecs;
+            = qint64(sec) * 1000 + (qint64(usec) + 500) / 1000 + kPropertyListReferenceDateOffsetMSecs;
         return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     }
     case PLIST_UID: {
@@ -867,7 +867,7 @@ private:
             const auto *date = static_cast<const QDateTime *>(value.constData());
             if (!date->isValid())
                 return -1;
-            const qint64 ms = date->toMSecsSinceEpoch() - kReferenceDateOffsetMSecs;
+            const qint64 ms = date->toMSecsSinceEpoch() - kPropertyListReferenceDateOffsetMSecs;
             appendDouble(_scalarBytes, 0x33, double(ms) / 1000.0);
             return addScalar(start);
         }
