@@ -58,9 +58,10 @@ bool ZVMailingListController::joinListUsingEmail(const QString &address)
         if (response.isFailure() || response.statusCode >= 400)
             qCWarning(lcApplication).noquote()
                 << QStringLiteral("[%1] (joinListUsingEmail): %2")
-                       .arg(kMailingListClassName, response.isFailure()
-                                            ? response.error.localizedDescription()
-                                            : QStringLiteral("HTTP %1").arg(response.statusCode));
+                       .arg(kMailingListClassName,
+                            response.isFailure()
+                                ? response.error.localizedDescription()
+                                : QStringLiteral("HTTP %1").arg(response.statusCode));
     }));
     return true;
 }

@@ -1395,7 +1395,8 @@ void ZVCrateController::showCheckOutCompleteDialog(QObject *)
     const QUrl url(crateDefaults().stringForKey(QStringLiteral("defaultUrl")));
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        ZV_LOG_CLASS(lcCrates, kCrateControllerClassName, QStringLiteral("showCheckOutCompleteDialog"),
+        ZV_LOG_CLASS(lcCrates, kCrateControllerClassName,
+                     QStringLiteral("showCheckOutCompleteDialog"),
                      QStringLiteral("not a web address: %1").arg(url.toDisplayString()));
         return;
     }

@@ -282,8 +282,8 @@ void ZVCrateUploader::loginWithMessage(const QString &message, const QString &in
             receiver->uploadDidFail(this, nullptr);
         return;
     }
-    newRequest()->loginWithUser(uploaderDefaults().stringForKey(QStringLiteral("trackmoorUsername")),
-                                *password);
+    newRequest()->loginWithUser(
+        uploaderDefaults().stringForKey(QStringLiteral("trackmoorUsername")), *password);
 }
 
 int ZVCrateUploader::confirmPurchase(const ZVItemPtr &item)

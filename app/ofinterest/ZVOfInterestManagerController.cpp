@@ -39,7 +39,8 @@ ZVStoreStack *&sharedStore()
     return store;
 }
 
-const char *const kManagerEntities[3] = {"PerformerOfInterest", "LabelOfInterest", "GenreOfInterest"};
+const char *const kManagerEntities[3]
+    = {"PerformerOfInterest", "LabelOfInterest", "GenreOfInterest"};
 const char *const kVisibleTemplates[3]
     = {"visiblePerformersOfInterest", "visibleLabelsOfInterest", "visibleGenresOfInterest"};
 const char *const kPluralNames[3]

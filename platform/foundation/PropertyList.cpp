@@ -164,7 +164,8 @@ plist_t toPlist(const QVariant &value, QString &problem, int depth)
         return plist_new_data(bytes.constData(), quint64(bytes.size()));
     }
     case QMetaType::QDateTime: {
-        const qint64 ms = value.toDateTime().toMSecsSinceEpoch() - kPropertyListReferenceDateOffsetMSecs;
+        const qint64 ms
+            = value.toDateTime().toMSecsSinceEpoch() - kPropertyListReferenceDateOffsetMSecs;
         qint64 sec = ms / 1000;
         qint64 msRest = ms % 1000;
         if (msRest < 0) {
@@ -251,8 +252,8 @@ QVariant fromPlist(plist_t node, int depth, int maxDepth, QString &problem)
         int32_t usec = 0;
         plist_get_date_val(node, &sec, &usec);
         // Binary lists hold seconds as a double, so microseconds may come back one short.
-        const qint64 ms
-            = qint64(sec) * 1000 + (qint64(usec) + 500) / 1000 + kPropertyListReferenceDateOffsetMSecs;
+        const qint64 ms = qint64(sec) * 1000 + (qint64(usec) + 500) / 1000
+                          + kPropertyListReferenceDateOffsetMSecs;
         return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     }
     case PLIST_UID: {

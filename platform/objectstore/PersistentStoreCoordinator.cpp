@@ -114,7 +114,8 @@ bool PersistentStoreCoordinator::createSchema(Error *error)
         QStringList columns{QStringLiteral("\"_pk\" INTEGER PRIMARY KEY"),
                             QStringLiteral("\"_opt\" INTEGER NOT NULL DEFAULT 1")};
         for (const AttributeDescription &attribute : entity.attributes()) {
-            QString column = quotedColumn(attribute.name) + QLatin1Char(' ') + sqlType(attribute.type);
+            QString column
+                = quotedColumn(attribute.name) + QLatin1Char(' ') + sqlType(attribute.type);
             if (attribute.type == AttributeType::Boolean)
                 column += QStringLiteral(" NOT NULL DEFAULT %1")
                               .arg(attribute.defaultValue.toBool() ? 1 : 0);
@@ -148,13 +149,13 @@ bool PersistentStoreCoordinator::createSchema(Error *error)
             if (attribute.indexed)
                 statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                                       .arg(quotedColumn(QLatin1Char('_') + entity.name()
-                                                  + QLatin1Char('_') + attribute.name),
+                                                        + QLatin1Char('_') + attribute.name),
                                            tableName(entity), quotedColumn(attribute.name)));
         for (const RelationshipDescription &relationship : entity.relationships())
             if (!relationship.toMany)
                 statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                                       .arg(quotedColumn(QLatin1Char('_') + entity.name()
-                                                  + QLatin1Char('_') + relationship.name),
+                                                        + QLatin1Char('_') + relationship.name),
                                            tableName(entity), quotedColumn(relationship.name)));
     }
     if (!_db.exec(QStringLiteral("BEGIN IMMEDIATE"), error))

@@ -122,8 +122,8 @@ void ZVReleaseAccessor::newReleasesFrom(const QDateTime &from, const QDateTime &
     const QString url
         = QStringLiteral("%1/catalog/releases?perPage=%2&page=1&sortBy=publishDate DESC")
               .arg(releaseApi(), QString::number(resultsPerPage()));
-    request(releasesWithReleaseDates(url, from, to), kHandleReleases, QStringLiteral("newReleasesFrom"),
-            ZVErrorCode::NewReleasesFromTo);
+    request(releasesWithReleaseDates(url, from, to), kHandleReleases,
+            QStringLiteral("newReleasesFrom"), ZVErrorCode::NewReleasesFromTo);
 }
 
 void ZVReleaseAccessor::newReleasesForGenre(const ZVGenrePtr &genre, const QDateTime &from,

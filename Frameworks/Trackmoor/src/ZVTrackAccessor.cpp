@@ -171,7 +171,8 @@ void ZVTrackAccessor::handleTopDownloadsResponse()
     int page = trackIntAttribute(result, QStringLiteral("pageNumber"), QStringLiteral("page"));
     if (page < 1)
         page = qMax(1, currentPage());
-    int perPage = trackIntAttribute(result, QStringLiteral("resultsPerPage"), QStringLiteral("perPage"));
+    int perPage
+        = trackIntAttribute(result, QStringLiteral("resultsPerPage"), QStringLiteral("perPage"));
     if (perPage < 1)
         perPage = resultsPerPage();
     const int offset = (page - 1) * perPage;

@@ -30,7 +30,8 @@ QVariant entry(const ZVTrackPtr &item)
 TEST(PlayerContentProviderTest, NextContentFollowsTheArrangedRows)
 {
     zvInstallKeyPathAccessor();
-    const ZVTrackPtr a = providerTrack(1), b = providerTrack(2), c = providerTrack(3), twin = providerTrack(2);
+    const ZVTrackPtr a = providerTrack(1), b = providerTrack(2), c = providerTrack(3),
+                     twin = providerTrack(2);
     const ZVTrackPtr gone = providerTrack(9);
 
     const struct
@@ -119,7 +120,8 @@ TEST(PlayerContentProviderTest, NextContentFollowsTheArrangedRows)
 TEST(PlayerContentProviderTest, IdentifiersAreLookedUpInArrangedOrder)
 {
     zvInstallKeyPathAccessor();
-    auto provider = ZVPlayerContentProvider::withContent(rowsOf({providerTrack(5), providerTrack(3), providerTrack(4)}));
+    auto provider = ZVPlayerContentProvider::withContent(
+        rowsOf({providerTrack(5), providerTrack(3), providerTrack(4)}));
     provider->setSortDescriptors({{QStringLiteral("identifier"), true}});
     EXPECT_EQ(provider->indexOfItemForIdentifier(3), 0);
     EXPECT_EQ(provider->indexOfItemForIdentifier(5), 2);

@@ -39,7 +39,9 @@ ZVTrackPtr storeTestTrack(qint64 number)
 {
     auto t = std::make_shared<ZVTrack>();
     t->setIdentifier(kStoreTestTrackBase + number);
-    t->setUrl(storeTestStore().url(QStringLiteral("/previews/%1.mp3").arg(kStoreTestTrackBase + number)).toString());
+    t->setUrl(storeTestStore()
+                  .url(QStringLiteral("/previews/%1.mp3").arg(kStoreTestTrackBase + number))
+                  .toString());
     return t;
 }
 
@@ -159,8 +161,9 @@ TEST_F(PlayerControllerStoreTest, ACompleteContainerInTheCacheSendsNoRequest)
 
         // Another row object of the same container: its details come from the cache.
         storeTestStore().clearRequests();
-        const ZVItemPtr again = std::dynamic_pointer_cast<ZVChart>(item) ? ZVItemPtr(chart(1))
-                                                                         : ZVItemPtr(storeTestRelease(1));
+        const ZVItemPtr again = std::dynamic_pointer_cast<ZVChart>(item)
+                                    ? ZVItemPtr(chart(1))
+                                    : ZVItemPtr(storeTestRelease(1));
         controller.playContentFromProvider(provider({again}));
         EXPECT_TRUE(idle()) << "served at once";
         EXPECT_TRUE(detailRequests().isEmpty());

@@ -47,7 +47,8 @@ TEST_F(BottomBarSummaryTest, ErrorIsShownThenThePagesStatusComesBack)
     summary.bindSummaryLabelToObject(&page, QStringLiteral("status"));
     ASSERT_EQ(label.text(), QStringLiteral("40 Releases"));
 
-    summary.displayError(summaryErrorWithDescription(QStringLiteral("could not connect to the server")));
+    summary.displayError(
+        summaryErrorWithDescription(QStringLiteral("could not connect to the server")));
     EXPECT_EQ(label.text(), QStringLiteral("Error: Could Not Connect To The Server"));
     EXPECT_TRUE(summary.isErrorResetPending());
     // The status does not show through while the error is up.
