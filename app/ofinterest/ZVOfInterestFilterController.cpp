@@ -32,22 +32,13 @@ QString rowsKey(int filterType)
     return filterType == 1 ? QStringLiteral("charts") : QStringLiteral("releases");
 }
 
-bool containsText(const QString &value, const QString &text)
-{
-    return value.contains(text, Qt::CaseInsensitive);
-}
-
 const QString kIdentifierKey = QStringLiteral("identifier");
 const QString kObjectKey = QStringLiteral("object");
 
-// A row's "identifier", read in its stored form: the filter reads it of every row each time
-// it is applied, and the public form would only copy the same integer again.
-qint64 identifierOf(const zv::ManagedObject &row)
+QString rowEntityName(int filterType)
 {
-    const QVariant stored = row.storedValueForKey(kIdentifierKey);
-    if (stored.metaType() == QMetaType::fromType<qint64>())
-        return *static_cast<const qint64 *>(stored.constData());
-    return stored.toLongLong();
+    return filterType == 1 ? QStringLiteral("ChartOfInterest")
+                           : QStringLiteral("ReleaseOfInterest");
 }
 
 // The row a list's value holds, without taking a reference of its own.
@@ -58,7 +49,33 @@ const zv::ManagedObject *rowOf(const QVariant &value)
     return static_cast<const zv::ManagedObjectPtr *>(value.constData())->get();
 }
 
+// The store object a decoded value holds as T, without taking a reference of its own.
+template<class T>
+const T *filterObjectOf(const QVariant &value)
+{
+    if (value.metaType() != QMetaType::fromType<zv::ArchivablePtr>())
+        return nullptr;
+    return dynamic_cast<const T *>(
+        static_cast<const zv::ArchivablePtr *>(value.constData())->get());
+}
+
 } // namespace
+
+void ZVOfInterestFilterPredicate::prepare(const zv::EntityDescription *entity)
+{
+    rowEntity = entity;
+    identifierIndex = entity ? entity->attributeIndex(kIdentifierKey) : -1;
+    objectIndex = entity ? entity->attributeIndex(kObjectKey) : -1;
+    textMatcher = QStringMatcher(text, Qt::CaseInsensitive);
+}
+
+// Read in place in its stored form: the filter reads it of every row each time it is applied.
+qint64 ZVOfInterestFilterPredicate::identifierOf(const zv::ManagedObject &row) const
+{
+    const int index = &row.entity() == rowEntity ? identifierIndex
+                                                 : row.entity().attributeIndex(kIdentifierKey);
+    return index < 0 ? 0 : row.storedInt64At(index);
+}
 
 bool ZVOfInterestFilterPredicate::evaluate(const zv::ManagedObjectPtr &row) const
 {
@@ -71,22 +88,29 @@ bool ZVOfInterestFilterPredicate::evaluate(const zv::ManagedObject &row) const
         return false;
     if (text.isEmpty())
         return true;
-    const QVariant object = row.valueForKey(kObjectKey);
+    const int index
+        = &row.entity() == rowEntity ? objectIndex : row.entity().attributeIndex(kObjectKey);
+    if (index < 0)
+        return false;
+    // The decoded object stays the row's while the test runs on the row's (main) thread.
+    const QVariant &object = row.decodedValueAt(index);
+    const auto containsText
+        = [this](const QString &value) { return textMatcher.indexIn(value) >= 0; };
     if (filterType == 1) {
-        const ZVChartPtr chart = zvObjectFromVariant<ZVChart>(object);
-        return chart && (containsText(chart->name(), text) || containsText(chart->information(), text));
+        const ZVChart *chart = filterObjectOf<ZVChart>(object);
+        return chart && (containsText(chart->name()) || containsText(chart->information()));
     }
-    const ZVReleasePtr release = zvObjectFromVariant<ZVRelease>(object);
+    const ZVRelease *release = filterObjectOf<ZVRelease>(object);
     if (!release)
         return false;
-    if (containsText(release->name(), text))
+    if (containsText(release->name()))
         return true;
-    if (const ZVLabelPtr label = release->label(); label && containsText(label->name(), text))
+    if (const ZVLabelPtr label = release->label(); label && containsText(label->name()))
         return true;
     // Read through a const list: a loop over the returned list itself would copy it.
     const QList<ZVPerformerPtr> performers = release->performers();
     for (const ZVPerformerPtr &performer : performers)
-        if (performer && containsText(performer->name(), text))
+        if (performer && containsText(performer->name()))
             return true;
     return false;
 }
@@ -304,14 +328,17 @@ std::optional<ZVOfInterestFilterPredicate> ZVOfInterestFilterController::current
 {
     ZVOfInterestFilterPredicate predicate;
     predicate.filterType = _filterType;
+    predicate.text = _searchField->text();
+    predicate.prepare(_context ? _context->managedObjectModel().entity(rowEntityName(_filterType))
+                               : nullptr);
     if (const zv::ManagedObjectPtr entry = selectedEntry()) {
-        const QList<zv::ManagedObjectPtr> rows = entry->objectsForKey(rowsKey(_filterType));
-        predicate.identifiers.reserve(rows.size());
-        for (const zv::ManagedObjectPtr &row : rows)
-            predicate.identifiers.insert(identifierOf(*row));
+        const QString key = rowsKey(_filterType);
+        predicate.identifiers.reserve(entry->countOfObjects(key));
+        entry->forEachObjectForKey(key, [&](const zv::ManagedObject &row) {
+            predicate.identifiers.insert(predicate.identifierOf(row));
+        });
         predicate.hasIdentifiers = !predicate.identifiers.isEmpty();
     }
-    predicate.text = _searchField->text();
     if (!predicate.hasIdentifiers && predicate.text.isEmpty())
         return std::nullopt;
     return predicate;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringMatcher>
 #include <QWidget>
 
 #include <optional>
@@ -38,7 +39,18 @@ struct ZVOfInterestFilterPredicate
     bool hasIdentifiers = false;
     QSet<qint64> identifiers;
     QString text;
+    // Made by prepare: the rows' entity with the positions of "identifier" and "object" in
+    // its attributes (rows of another entity are read by name), and the text's matcher, its
+    // case folding done once.
+    const zv::EntityDescription *rowEntity = nullptr;
+    int identifierIndex = -1;
+    int objectIndex = -1;
+    QStringMatcher textMatcher;
 
+    // Called once the text is bound, before the identifiers are read and evaluate runs.
+    void prepare(const zv::EntityDescription *entity);
+    // The row's "identifier" in its stored form (0 without one).
+    qint64 identifierOf(const zv::ManagedObject &row) const;
     bool evaluate(const zv::ManagedObjectPtr &row) const;
     bool evaluate(const zv::ManagedObject &row) const;
 };

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -301,6 +302,9 @@ void BM_StoreFetchAllMemory(benchmark::State &state)
     const QString &path = fetchStore(count);
     qint64 added = 0;
     for (auto _ : state) {
+        // What earlier benchmarks freed goes back to the system first, so that the peak below
+        // counts this fetch's memory rather than reuse of a heap left large.
+        malloc_trim(0);
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         if (clear.open(QIODevice::WriteOnly))
             clear.write("5"); // the peak starts again from the current size

@@ -41,6 +41,11 @@ QByteArray ArchivedValue::data(Error *error) const
 
 QVariant ArchivedValue::value(Error *error) const
 {
+    return decodedValue(error);
+}
+
+const QVariant &ArchivedValue::decodedValue(Error *error) const
+{
     std::lock_guard lock(_mutex);
     if (!_hasValue) {
         _value = KeyedUnarchiver::unarchiveObjectWithData(_data, &_error);

@@ -26,6 +26,9 @@ public:
     QByteArray data(Error *error = nullptr) const;
     // The object (decoded on first call); null and an error when the archive is bad.
     QVariant value(Error *error = nullptr) const;
+    // The same object by reference, without a copy: it is written once, under the lock,
+    // and never again, so the reference stays valid and unchanged as long as this value.
+    const QVariant &decodedValue(Error *error = nullptr) const;
 
     bool hasDecodedValue() const;
 

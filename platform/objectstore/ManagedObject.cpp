@@ -140,20 +140,33 @@ void ManagedObject::setObject(const ManagedObjectPtr &object, const QString &key
     _context->setToOne(*this, r, object, true);
 }
 
-QList<ManagedObjectPtr> ManagedObject::objectsForKey(const QString &key) const
+const QList<ManagedObjectPtr> *ManagedObject::loadedMembersForKey(const QString &key) const
 {
     const int r = _entity->relationshipIndex(key);
     if (r < 0 || !_entity->relationships()[r].toMany) {
         qCWarning(lcObjectStore).noquote() << "No to-many" << key << "in" << _entity->name();
-        return {};
+        return nullptr;
     }
     if (_context)
         _context->loadRelation(const_cast<ManagedObject &>(*this), r);
+    return &_relations[r].members;
+}
+
+QList<ManagedObjectPtr> ManagedObject::objectsForKey(const QString &key) const
+{
     QList<ManagedObjectPtr> members;
-    for (const ManagedObjectPtr &member : std::as_const(_relations[r].members))
-        if (!member->_deleted)
-            members.append(member);
+    if (const QList<ManagedObjectPtr> *loaded = loadedMembersForKey(key))
+        for (const ManagedObjectPtr &member : *loaded)
+            if (!member->_deleted)
+                members.append(member);
     return members;
+}
+
+int ManagedObject::countOfObjects(const QString &key) const
+{
+    int count = 0;
+    forEachObjectForKey(key, [&count](const ManagedObject &) { ++count; });
+    return count;
 }
 
 void ManagedObject::addObject(const ManagedObjectPtr &object, const QString &key)
@@ -191,6 +204,19 @@ QVariant ManagedObject::storedValueForKey(const QString &key) const
     if (a < 0 || _entity->attributes()[a].type == AttributeType::Transformable)
         return QVariant();
     return _values[a];
+}
+
+const QVariant &ManagedObject::decodedValueAt(int index) const
+{
+    static const QVariant null;
+    if (_entity->attributes()[index].type != AttributeType::Transformable)
+        return null;
+    const QVariant &stored = _values.at(index);
+    if (stored.metaType() != QMetaType::fromType<ArchivedValuePtr>())
+        return null;
+    const ArchivedValue *archived
+        = static_cast<const ArchivedValuePtr *>(stored.constData())->get();
+    return archived ? archived->decodedValue() : null;
 }
 
 QString ManagedObject::description() const

@@ -65,7 +65,7 @@ public:
     QList<ManagedObjectPtr> objectsForKey(const QString &key) const;
     void addObject(const ManagedObjectPtr &object, const QString &key);
     void removeObject(const ManagedObjectPtr &object, const QString &key);
-    int countOfObjects(const QString &key) const { return int(objectsForKey(key).size()); }
+    int countOfObjects(const QString &key) const;
 
     // The keyed archive of a transformable attribute (made from the value when needed).
     QByteArray archivedDataForKey(const QString &key) const;
@@ -73,10 +73,46 @@ public:
     // The attribute in stored form (see storageValue), as predicates compare it.
     QVariant storedValueForKey(const QString &key) const;
 
+    // Reads for loops over many rows of one entity: the attribute's position in
+    // entity().attributes() is found once (EntityDescription::attributeIndex), then each
+    // row's value is read in place, with no lookup by name and no copy. The index must be
+    // valid for this object's entity.
+    //
+    // The stored form of the attribute at index (a transformable's holds its ArchivedValuePtr).
+    const QVariant &storedValueAt(int index) const { return _values.at(index); }
+    // The stored integer of the Integer64 attribute at index; 0 when it is null.
+    qint64 storedInt64At(int index) const
+    {
+        const QVariant &stored = _values.at(index);
+        if (stored.metaType() == QMetaType::fromType<qint64>())
+            return *static_cast<const qint64 *>(stored.constData());
+        return stored.toLongLong();
+    }
+    // The decoded object of the transformable attribute at index (decoded on first use), by
+    // reference: valid until the attribute is set again or the object goes. A null QVariant
+    // when the attribute is null, not a transformable, or cannot be decoded.
+    const QVariant &decodedValueAt(int index) const;
+
+    // Calls visit(const ManagedObject &) for each object of the to-many key, in the order
+    // objectsForKey answers them, without copying the list or its pointers. visit must not
+    // change that relationship.
+    template<class Visit>
+    void forEachObjectForKey(const QString &key, Visit &&visit) const
+    {
+        if (const QList<ManagedObjectPtr> *members = loadedMembersForKey(key))
+            for (const ManagedObjectPtr &member : *members)
+                if (!member->_deleted)
+                    visit(std::as_const(*member));
+    }
+
     QString description() const;
 
 private:
     friend class ManagedObjectContext;
+
+    // The loaded members of a to-many (deleted ones included), or null (logged) for a key
+    // that is not one.
+    const QList<ManagedObjectPtr> *loadedMembersForKey(const QString &key) const;
 
     struct Relation
     {

@@ -24,6 +24,13 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
+// The order every fetch ends with (one shared text: fetch plans are keyed by it).
+const QString &contextPrimaryKeyOrder()
+{
+    static const QString order = QStringLiteral("\"_pk\"");
+    return order;
+}
+
 // The stored form of a transformable value: its archive.
 QVariant archiveBytes(const QVariant &value, Error *error)
 {
@@ -305,6 +312,15 @@ QList<ManagedObjectPtr> ManagedObjectContext::registeredObjects() const
 
 // Rows and objects.
 
+bool ManagedObjectContext::isPlainRow(const EntityDescription &entity, const StoreRow &row)
+{
+    const auto &attributes = entity.attributes();
+    return row.values.size() == attributes.size()
+           && std::none_of(attributes.begin(), attributes.end(), [](const auto &a) {
+                  return a.type == AttributeType::Transformable;
+              });
+}
+
 void ManagedObjectContext::applyRow(ManagedObject &object, const StoreRow &row, bool keepChanges)
 {
     const EntityDescription &entity = object.entity();
@@ -373,10 +389,57 @@ ManagedObjectPtr ManagedObjectContext::objectForRow(const EntityDescription &ent
             applyRow(*existing, row, false);
         return existing;
     }
-    ManagedObjectPtr object = makeObject(entity);
-    object->_primaryKey = row.primaryKey;
-    applyRow(*object, row, false);
+    ManagedObjectPtr object;
+    if (isPlainRow(entity, row)) {
+        // The row's columns are the object's values as they stand (shared, not copied): no
+        // defaults to set first.
+        object = std::make_shared<ManagedObject>(ManagedObject::Key(), this, _model, &entity,
+                                                 row.values);
+        object->_primaryKey = row.primaryKey;
+        object->_version = row.version;
+    } else {
+        object = makeObject(entity);
+        object->_primaryKey = row.primaryKey;
+        applyRow(*object, row, false);
+    }
     _registered.insert(key, object);
+    return object;
+}
+
+ManagedObjectPtr ManagedObjectContext::objectForReadRow(const EntityDescription &entity,
+                                                        qint64 primaryKey, qint64 version,
+                                                        const SqliteConnection::Row &row)
+{
+    // One probe of the identity map: the registered object, or the slot for a new one.
+    ManagedObjectPtr &slot = _registered[{&entity, primaryKey}];
+    if (slot) {
+        // A row saved by another context since it was read: refresh an object that holds no
+        // edits of this context. At its version the row's columns are not read at all.
+        if (version != slot->_version && !slot->hasChanges()) {
+            StoreRow stored;
+            stored.primaryKey = primaryKey;
+            stored.version = version;
+            PersistentStoreCoordinator::readColumns(row, stored.values);
+            applyRow(*slot, stored, false);
+        }
+        return slot;
+    }
+    StoreRow stored;
+    stored.primaryKey = primaryKey;
+    stored.version = version;
+    PersistentStoreCoordinator::readColumns(row, stored.values);
+    ManagedObjectPtr object;
+    if (isPlainRow(entity, stored)) {
+        object = std::make_shared<ManagedObject>(ManagedObject::Key(), this, _model, &entity,
+                                                 stored.values);
+        object->_primaryKey = primaryKey;
+        object->_version = version;
+    } else {
+        object = makeObject(entity);
+        object->_primaryKey = primaryKey;
+        applyRow(*object, stored, false);
+    }
+    slot = object;
     return object;
 }
 
@@ -488,7 +551,7 @@ void ManagedObjectContext::loadRelation(ManagedObject &object, int index)
     }
     QList<StoreRow> rows;
     if (!_coordinator->fetchRows(*destination, quoted(relationship.inverseName) + " = ?",
-                                 {object._primaryKey}, QStringLiteral("\"_pk\""), 0, rows, &error,
+                                 {object._primaryKey}, contextPrimaryKeyOrder(), 0, rows, &error,
                                  knownRows(*destination))) {
         qCWarning(lcObjectStore).noquote()
             << "Cannot read" << relationship.name << "of" << object.description() << ":"
@@ -648,7 +711,8 @@ void ManagedObjectContext::forgetObject(ManagedObject &object)
 // Fetching.
 
 bool ManagedObjectContext::validateFetch(const FetchRequest &request,
-                                         const EntityDescription **entity, Error *error) const
+                                         const EntityDescription **entity, QString *where,
+                                         QVariantList *bindings, Error *error) const
 {
     *entity = _model->entity(request.entityName);
     if (!*entity) {
@@ -657,7 +721,9 @@ bool ManagedObjectContext::validateFetch(const FetchRequest &request,
                                   QStringLiteral("No entity named %1").arg(request.entityName));
         return false;
     }
-    if (!request.predicate.validate(**entity, error))
+    // Checked while its bindings are gathered (one walk over the tree).
+    *where = request.predicate.validatedSql(**entity, *bindings, error);
+    if (where->isNull())
         return false;
     for (const FetchSortDescriptor &sort : request.sortDescriptors) {
         const AttributeDescription *attribute = (*entity)->attribute(sort.key);
@@ -711,32 +777,42 @@ QList<ManagedObjectPtr> ManagedObjectContext::executeFetchRequest(const FetchReq
 {
     Q_ASSERT(QThread::currentThread() == _thread);
     const EntityDescription *entity = nullptr;
-    if (!validateFetch(request, &entity, error))
-        return {};
+    QString where;
     QVariantList bindings;
-    const QString where = request.predicate.sql(*entity, bindings);
-    QList<StoreRow> rows;
+    if (!validateFetch(request, &entity, &where, &bindings, error))
+        return {};
     QList<ManagedObjectPtr> results;
     if (!hasLocalChangesFor(*entity)) {
-        QStringList order;
-        for (const FetchSortDescriptor &sort : request.sortDescriptors)
-            order.append(quoted(sort.key)
-                         + (sort.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
-        order.append(QStringLiteral("\"_pk\""));
-        if (!_coordinator->fetchRows(*entity, where, bindings, order.join(QStringLiteral(", ")),
-                                     request.fetchLimit, rows, error, knownRows(*entity)))
+        QString order = contextPrimaryKeyOrder();
+        if (!request.sortDescriptors.isEmpty()) {
+            QStringList keys;
+            for (const FetchSortDescriptor &sort : request.sortDescriptors)
+                keys.append(quoted(sort.key)
+                            + (sort.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+            keys.append(order);
+            order = keys.join(QStringLiteral(", "));
+        }
+        if (!_coordinator->visitRows(
+                *entity, where, bindings, order, request.fetchLimit,
+                [&](qint64 primaryKey, qint64 version, const SqliteConnection::Row &row) {
+                    results.append(objectForReadRow(*entity, primaryKey, version, row));
+                    return true;
+                },
+                error))
             return {};
-        results.reserve(rows.size());
-        for (const StoreRow &row : std::as_const(rows))
-            results.append(objectForRow(*entity, row));
         return results;
     }
-    if (!_coordinator->fetchRows(*entity, where, bindings, QStringLiteral("\"_pk\""), 0, rows,
-                                 error, knownRows(*entity)))
+    QList<ManagedObjectPtr> stored;
+    if (!_coordinator->visitRows(
+            *entity, where, bindings, contextPrimaryKeyOrder(), 0,
+            [&](qint64 primaryKey, qint64 version, const SqliteConnection::Row &row) {
+                stored.append(objectForReadRow(*entity, primaryKey, version, row));
+                return true;
+            },
+            error))
         return {};
     QSet<const ManagedObject *> included;
-    for (const StoreRow &row : std::as_const(rows)) {
-        ManagedObjectPtr object = objectForRow(*entity, row);
+    for (const ManagedObjectPtr &object : std::as_const(stored)) {
         if (object->_deleted || (object->isUpdated() && !evaluate(request.predicate, *object)))
             continue;
         included.insert(object.get());
@@ -759,10 +835,10 @@ qint64 ManagedObjectContext::countForFetchRequest(const FetchRequest &request, E
 {
     Q_ASSERT(QThread::currentThread() == _thread);
     const EntityDescription *entity = nullptr;
-    if (!validateFetch(request, &entity, error))
-        return -1;
+    QString where;
     QVariantList bindings;
-    const QString where = request.predicate.sql(*entity, bindings);
+    if (!validateFetch(request, &entity, &where, &bindings, error))
+        return -1;
     qint64 count = 0;
     if (!hasLocalChangesFor(*entity)) {
         count = _coordinator->countRows(*entity, where, bindings, error);
@@ -950,6 +1026,7 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
     const EntityDescription *statementEntity = nullptr;
     sqlite3_stmt *insert = nullptr;
     QVarLengthArray<QVariant, 16> bindings;
+    assignedKeys.reserve(assignedKeys.size() + _inserted.size());
     for (const ManagedObjectPtr &object : std::as_const(_inserted)) {
         const EntityDescription &entity = object->entity();
         const auto &attributes = entity.attributes();

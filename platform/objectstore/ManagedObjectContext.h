@@ -98,6 +98,13 @@ private:
     friend class ManagedObject;
 
     ManagedObjectPtr objectForRow(const EntityDescription &entity, const StoreRow &row);
+    // The same for a row being read by PersistentStoreCoordinator::visitRows(): its columns
+    // are read only for an object not registered at that version.
+    ManagedObjectPtr objectForReadRow(const EntityDescription &entity, qint64 primaryKey,
+                                      qint64 version, const SqliteConnection::Row &row);
+    // Whether the row's columns are the entity's stored values as they stand (no archives to
+    // decode, no to-one keys).
+    static bool isPlainRow(const EntityDescription &entity, const StoreRow &row);
     // Tells fetchRows which rows this context holds already at their stored version.
     PersistentStoreCoordinator::KnownRow knownRows(const EntityDescription &entity) const;
     ManagedObjectPtr makeObject(const EntityDescription &entity);
@@ -109,8 +116,9 @@ private:
     bool evaluate(const Predicate &predicate, const ManagedObject &object) const;
     void sortObjects(QList<ManagedObjectPtr> &objects,
                      const QList<FetchSortDescriptor> &sort) const;
+    // The entity, the WHERE text and its bindings of a valid request.
     bool validateFetch(const FetchRequest &request, const EntityDescription **entity,
-                       Error *error) const;
+                       QString *where, QVariantList *bindings, Error *error) const;
 
     // Relationships.
     void loadRelation(ManagedObject &object, int index);

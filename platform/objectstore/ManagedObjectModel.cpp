@@ -145,12 +145,9 @@ ManagedObjectModel::fetchRequestFromTemplate(const QString &name, const QVariant
                 QStringLiteral("No fetch request template named %1").arg(name));
         return std::nullopt;
     }
-    QVariantMap values = fetchTemplate->defaultVariables;
-    for (auto it = variables.constBegin(); it != variables.constEnd(); ++it)
-        values.insert(it.key(), it.value());
     Error substitutionError;
-    const Predicate predicate
-        = fetchTemplate->predicate.withSubstitutionVariables(values, &substitutionError);
+    const Predicate predicate = fetchTemplate->predicate.withSubstitutionVariables(
+        variables, fetchTemplate->defaultVariables, &substitutionError);
     const EntityDescription *entity = this->entity(fetchTemplate->entityName);
     if (!substitutionError && entity)
         predicate.validate(*entity, &substitutionError);

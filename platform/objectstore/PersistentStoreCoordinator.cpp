@@ -268,6 +268,7 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString &storeType, co
 void PersistentStoreCoordinator::removePersistentStore()
 {
     std::lock_guard guard(_dbMutex);
+    _fetchPlans.clear();
     _db.close();
 }
 
@@ -369,35 +370,73 @@ QVariantMap PersistentStoreCoordinator::metadataForPersistentStore(const QString
     return metadata;
 }
 
+void PersistentStoreCoordinator::dropFetchPlans()
+{
+    _fetchPlans.clear();
+    _db.releaseKeptStatements();
+}
+
+sqlite3_stmt *PersistentStoreCoordinator::fetchStatement(const FetchShape &shape, Error *error)
+{
+    const auto found = _fetchPlans.constFind(shape);
+    if (found != _fetchPlans.constEnd())
+        return found->statement;
+    // Shapes made from predicates built afresh each time could grow without end: past a
+    // bound every plan is made again on its next use.
+    if (_fetchPlans.size() >= 256)
+        dropFetchPlans();
+    QString sql = QStringLiteral("SELECT ") + columnList(*shape.entity) + QStringLiteral(" FROM ")
+                  + tableName(*shape.entity) + QStringLiteral(" WHERE ") + shape.where;
+    if (!shape.orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + shape.orderBy;
+    if (shape.limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(shape.limit);
+    sqlite3_stmt *stmt = _db.keepStatement(sql, error);
+    if (stmt)
+        _fetchPlans.insert(shape, {stmt});
+    return stmt;
+}
+
+bool PersistentStoreCoordinator::visitRows(const EntityDescription &entity, const QString &where,
+                                           const QVariantList &bindings, const QString &orderBy,
+                                           int limit, const RowVisitor &visit, Error *error)
+{
+    std::lock_guard guard(_dbMutex);
+    sqlite3_stmt *stmt = fetchStatement({&entity, where, orderBy, limit}, error);
+    if (!stmt)
+        return false;
+    return _db.queryRows(
+        stmt, bindings.constData(), bindings.size(),
+        [&visit](const SqliteConnection::Row &row) {
+            return visit(row.integer(0), row.integer(1), row);
+        },
+        error);
+}
+
+void PersistentStoreCoordinator::readColumns(const SqliteConnection::Row &row,
+                                             QVariantList &values)
+{
+    const int columns = row.columnCount();
+    values.reserve(columns - 2);
+    for (int c = 2; c < columns; ++c)
+        values.append(row.value(c));
+}
+
 bool PersistentStoreCoordinator::fetchRows(const EntityDescription &entity, const QString &where,
                                            const QVariantList &bindings, const QString &orderBy,
                                            int limit, QList<StoreRow> &rows, Error *error,
                                            const KnownRow &known)
 {
-    std::lock_guard guard(_dbMutex);
-    auto columns = _columnLists.constFind(&entity);
-    if (columns == _columnLists.constEnd())
-        columns = _columnLists.insert(&entity, columnList(entity));
-    QString sql = QStringLiteral("SELECT ") + *columns + QStringLiteral(" FROM ")
-                  + tableName(entity) + QStringLiteral(" WHERE ") + where;
-    if (!orderBy.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + orderBy;
-    if (limit > 0)
-        sql += QStringLiteral(" LIMIT %1").arg(limit);
-    return _db.queryRows(
-        sql, bindings,
-        [&](const SqliteConnection::Row &row) {
+    return visitRows(
+        entity, where, bindings, orderBy, limit,
+        [&](qint64 primaryKey, qint64 version, const SqliteConnection::Row &row) {
             StoreRow &storeRow = rows.emplace_back();
-            storeRow.primaryKey = row.integer(0);
-            storeRow.version = row.integer(1);
-            if (known && known(storeRow.primaryKey, storeRow.version)) {
+            storeRow.primaryKey = primaryKey;
+            storeRow.version = version;
+            if (known && known(primaryKey, version))
                 storeRow.known = true;
-                return true;
-            }
-            const int columns = row.columnCount();
-            storeRow.values.reserve(columns - 2);
-            for (int c = 2; c < columns; ++c)
-                storeRow.values.append(row.value(c));
+            else
+                readColumns(row, storeRow.values);
             return true;
         },
         error);

@@ -110,6 +110,16 @@ public:
     bool fetchRows(const EntityDescription &entity, const QString &where,
                    const QVariantList &bindings, const QString &orderBy, int limit,
                    QList<StoreRow> &rows, Error *error, const KnownRow &known = {});
+    // The rows of a fetch handed to visit as they are read, under the connection's lock: each
+    // row's key and version, and a reader of its columns for readColumns(). visit must not use
+    // the coordinator; it may return false to stop.
+    using RowVisitor = std::function<bool(qint64 primaryKey, qint64 version,
+                                          const SqliteConnection::Row &row)>;
+    bool visitRows(const EntityDescription &entity, const QString &where,
+                   const QVariantList &bindings, const QString &orderBy, int limit,
+                   const RowVisitor &visit, Error *error);
+    // The columns of a row read by visitRows(), in StoreRow::values' form.
+    static void readColumns(const SqliteConnection::Row &row, QVariantList &values);
     bool fetchRow(const EntityDescription &entity, qint64 primaryKey, StoreRow *row, bool *found,
                   Error *error);
     bool fetchPrimaryKeys(const EntityDescription &entity, const QString &where,
@@ -124,12 +134,39 @@ public:
 private:
     bool createSchema(Error *error);
 
+    // A fetch's shape: what its SQL text is made of (the values it binds are not).
+    struct FetchShape
+    {
+        const EntityDescription *entity;
+        QString where;
+        QString orderBy;
+        int limit;
+        bool operator==(const FetchShape &other) const
+        {
+            return entity == other.entity && limit == other.limit && where == other.where
+                   && orderBy == other.orderBy;
+        }
+        friend size_t qHash(const FetchShape &shape, size_t seed = 0)
+        {
+            return qHashMulti(seed, shape.entity, shape.where, shape.orderBy, shape.limit);
+        }
+    };
+    // The statement of one fetch shape, prepared once and kept by the connection: a repeated
+    // fetch only binds and steps it.
+    struct FetchPlan
+    {
+        sqlite3_stmt *statement = nullptr;
+    };
+    // The plan of that shape, made on first use; null (and the error) when it cannot be
+    // prepared. Under _dbMutex.
+    sqlite3_stmt *fetchStatement(const FetchShape &shape, Error *error);
+    void dropFetchPlans();
+
     ManagedObjectModelPtr _model;
     std::recursive_mutex _lock;
     std::recursive_mutex _dbMutex;
     SqliteConnection _db;
-    // columnList() of each entity fetched from, made once (under _dbMutex).
-    QHash<const EntityDescription *, QString> _columnLists;
+    QHash<FetchShape, FetchPlan> _fetchPlans;
     QString _path;
 };
 

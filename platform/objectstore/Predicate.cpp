@@ -18,6 +18,7 @@ struct SqlTextCache
 {
     std::once_flag once;
     QString text;
+    qsizetype parameters = 0; // the text's "?"s: the bindings it takes
 };
 
 } // namespace
@@ -25,12 +26,24 @@ struct SqlTextCache
 struct Predicate::Node
 {
     enum class Kind { Comparison, And, Or, Not };
+    Node() = default;
+    Node(std::shared_ptr<SqlTextCache> text, Kind kind, const Expression &lhs, Operator op,
+         const Expression &rhs, QList<Predicate> children)
+        : sqlText(std::move(text))
+        , kind(kind)
+        , lhs(lhs)
+        , op(op)
+        , rhs(rhs)
+        , children(std::move(children))
+    {}
     std::shared_ptr<SqlTextCache> sqlText = std::make_shared<SqlTextCache>();
     Kind kind = Kind::Comparison;
     Expression lhs = Expression::constant({});
     Operator op = Operator::Equal;
     Expression rhs = Expression::constant({});
     QList<Predicate> children;
+    // Whether a variable is left anywhere in the tree (set when the node is made).
+    bool hasVariables = false;
 };
 
 namespace {
@@ -107,6 +120,20 @@ const AttributeDescription *otherSideAttribute(const EntityDescription &entity,
 
 } // namespace
 
+namespace {
+
+// A node of a substituted tree: the template's node with its sides or children replaced, sharing
+// the template's SQL text (substitution changes values, never the text).
+std::shared_ptr<Predicate::Node> substitutedPredicateNode(const Predicate::Node &from, const Expression &lhs,
+                                                 const Expression &rhs, QList<Predicate> children)
+{
+    auto node = std::make_shared<Predicate::Node>(from.sqlText, from.kind, lhs, from.op, rhs,
+                                                  std::move(children));
+    return node;
+}
+
+} // namespace
+
 QString Expression::description() const
 {
     switch (_kind) {
@@ -128,6 +155,14 @@ QString Expression::description() const
 
 Predicate::Predicate() = default;
 
+bool Predicate::anyVariables(const QList<Predicate> &predicates)
+{
+    for (const Predicate &predicate : predicates)
+        if (predicate._node && predicate._node->hasVariables)
+            return true;
+    return false;
+}
+
 Predicate Predicate::comparison(const Expression &lhs, Operator op, const Expression &rhs)
 {
     auto node = std::make_shared<Node>();
@@ -135,6 +170,8 @@ Predicate Predicate::comparison(const Expression &lhs, Operator op, const Expres
     node->lhs = lhs;
     node->op = op;
     node->rhs = rhs;
+    node->hasVariables
+        = lhs.kind() == Expression::Kind::Variable || rhs.kind() == Expression::Kind::Variable;
     return Predicate(node);
 }
 
@@ -153,6 +190,7 @@ Predicate Predicate::andPredicate(const QList<Predicate> &subpredicates)
     auto node = std::make_shared<Node>();
     node->kind = Node::Kind::And;
     node->children = subpredicates;
+    node->hasVariables = anyVariables(subpredicates);
     return Predicate(node);
 }
 
@@ -161,6 +199,7 @@ Predicate Predicate::orPredicate(const QList<Predicate> &subpredicates)
     auto node = std::make_shared<Node>();
     node->kind = Node::Kind::Or;
     node->children = subpredicates;
+    node->hasVariables = anyVariables(subpredicates);
     return Predicate(node);
 }
 
@@ -169,6 +208,7 @@ Predicate Predicate::notPredicate(const Predicate &subpredicate)
     auto node = std::make_shared<Node>();
     node->kind = Node::Kind::Not;
     node->children = {subpredicate};
+    node->hasVariables = anyVariables(node->children);
     return Predicate(node);
 }
 
@@ -197,17 +237,35 @@ QStringList Predicate::variableNames() const
 
 Predicate Predicate::withSubstitutionVariables(const QVariantMap &variables, Error *error) const
 {
-    if (!_node)
+    return substituted(variables, nullptr, error);
+}
+
+Predicate Predicate::withSubstitutionVariables(const QVariantMap &variables,
+                                               const QVariantMap &defaults, Error *error) const
+{
+    return substituted(variables, &defaults, error);
+}
+
+Predicate Predicate::substituted(const QVariantMap &variables, const QVariantMap *defaults,
+                                 Error *error) const
+{
+    // A subtree without variables stays as it is (shared, not copied).
+    if (!_node || !_node->hasVariables)
         return *this;
     if (_node->kind == Node::Kind::Comparison) {
         auto substitute = [&](const Expression &e, bool *ok) {
             if (e.kind() != Expression::Kind::Variable)
                 return e;
-            if (!variables.contains(e.name())) {
-                *ok = false;
-                return e;
+            auto found = variables.constFind(e.name());
+            if (found != variables.constEnd())
+                return Expression::constant(found.value());
+            if (defaults) {
+                found = defaults->constFind(e.name());
+                if (found != defaults->constEnd())
+                    return Expression::constant(found.value());
             }
-            return Expression::constant(variables.value(e.name()));
+            *ok = false;
+            return e;
         };
         bool ok = true;
         const Expression lhs = substitute(_node->lhs, &ok);
@@ -219,24 +277,20 @@ Predicate Predicate::withSubstitutionVariables(const QVariantMap &variables, Err
                         .arg(description()));
             return Predicate();
         }
-        auto node = std::make_shared<Node>(*_node);
-        node->lhs = lhs;
-        node->rhs = rhs;
-        return Predicate(node);
+        return Predicate(substitutedPredicateNode(*_node, lhs, rhs, {}));
     }
     QList<Predicate> children;
+    children.reserve(_node->children.size());
     for (const Predicate &child : _node->children) {
         Error childError;
-        children.append(child.withSubstitutionVariables(variables, &childError));
+        children.append(child.substituted(variables, defaults, &childError));
         if (childError) {
             if (error)
                 *error = childError;
             return Predicate();
         }
     }
-    auto node = std::make_shared<Node>(*_node);
-    node->children = children;
-    return Predicate(node);
+    return Predicate(substitutedPredicateNode(*_node, _node->lhs, _node->rhs, std::move(children)));
 }
 
 bool Predicate::validate(const EntityDescription &entity, Error *error) const
@@ -296,9 +350,90 @@ QString Predicate::sql(const EntityDescription &entity, QVariantList &bindings) 
     if (!_node)
         return QStringLiteral("1");
     appendBindings(entity, bindings);
+    return cachedSqlText();
+}
+
+QString Predicate::validatedSql(const EntityDescription &entity, QVariantList &bindings,
+                                Error *error) const
+{
+    if (!_node)
+        return QStringLiteral("1");
+    const QString &text = cachedSqlText();
+    bindings.reserve(bindings.size() + _node->sqlText->parameters);
+    if (!appendValidBindings(entity, bindings, error))
+        return QString();
+    return text;
+}
+
+const QString &Predicate::cachedSqlText() const
+{
     SqlTextCache &cache = *_node->sqlText;
-    std::call_once(cache.once, [&] { cache.text = sqlText(); });
+    std::call_once(cache.once, [&] {
+        cache.text = sqlText();
+        cache.parameters = cache.text.count(QLatin1Char('?'));
+    });
     return cache.text;
+}
+
+bool Predicate::appendValidBindings(const EntityDescription &entity, QVariantList &bindings,
+                                    Error *error) const
+{
+    if (_node->kind != Node::Kind::Comparison) {
+        if (_node->kind == Node::Kind::Not && _node->children.size() != 1) {
+            if (error)
+                *error = predicateError(QStringLiteral("NOT takes one predicate"));
+            return false;
+        }
+        for (const Predicate &child : _node->children)
+            if (child._node && !child.appendValidBindings(entity, bindings, error))
+                return false;
+        return true;
+    }
+    // Both sides are checked before either binds, in the order validate() checks them.
+    const Expression *sides[2] = {&_node->lhs, &_node->rhs};
+    const AttributeDescription *attributes[2] = {nullptr, nullptr};
+    QVariant constants[2];
+    for (int i = 0; i < 2; ++i) {
+        const Expression &e = *sides[i];
+        const Expression &other = *sides[1 - i];
+        switch (e.kind()) {
+        case Expression::Kind::Variable:
+            if (error)
+                *error = predicateError(QStringLiteral("Unsubstituted variable $%1 in %2")
+                                            .arg(e.name(), description()));
+            return false;
+        case Expression::Kind::Key: {
+            attributes[i] = entity.attribute(e.name());
+            if (!attributes[i] || attributes[i]->type == AttributeType::Transformable) {
+                if (error)
+                    *error = predicateError(QStringLiteral("Key %1 is no comparable attribute "
+                                                           "of %2")
+                                                .arg(e.name(), entity.name()));
+                return false;
+            }
+            break;
+        }
+        case Expression::Kind::Constant: {
+            bool ok = true;
+            const AttributeDescription *otherAttribute = nullptr;
+            if (other.kind() == Expression::Kind::Key)
+                otherAttribute = attributes[1 - i] ? attributes[1 - i]
+                                                   : entity.attribute(other.name());
+            constants[i] = storedConstant(e.constantValue(), otherAttribute, &ok);
+            if (!ok) {
+                if (error)
+                    *error = predicateError(QStringLiteral("Value %1 does not fit in %2")
+                                                .arg(e.description(), description()));
+                return false;
+            }
+            break;
+        }
+        }
+    }
+    for (int i = 0; i < 2; ++i)
+        if (sides[i]->kind() == Expression::Kind::Constant)
+            bindings.append(std::move(constants[i]));
+    return true;
 }
 
 QString Predicate::sqlText() const

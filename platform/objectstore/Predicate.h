@@ -71,6 +71,9 @@ public:
     // The predicate with every variable replaced by its value; a variable missing from
     // the map fails with an error.
     Predicate withSubstitutionVariables(const QVariantMap &variables, Error *error = nullptr) const;
+    // The same, each variable taken from variables, else from defaults (no merged map made).
+    Predicate withSubstitutionVariables(const QVariantMap &variables, const QVariantMap &defaults,
+                                        Error *error = nullptr) const;
 
     // Checks keys and value types against the entity: unknown keys, variables left in
     // and values that do not fit the attribute fail.
@@ -79,6 +82,10 @@ public:
     // SQL for a WHERE clause; the values to bind are appended to bindings in order.
     // The predicate must be valid for the entity.
     QString sql(const EntityDescription &entity, QVariantList &bindings) const;
+    // The same for a predicate not validated yet: checks it as validate() does while it
+    // gathers the bindings (one walk over the tree); a null text and the error when invalid.
+    QString validatedSql(const EntityDescription &entity, QVariantList &bindings,
+                         Error *error) const;
 
     // Evaluates on stored values (see storageValue) given by storedValue(key).
     using ValueSource = std::function<QVariant(const QString &key)>;
@@ -93,7 +100,14 @@ private:
     // The WHERE text alone (it depends on the tree's shape, not on its values) and the
     // values it binds, in the order of its parameters.
     QString sqlText() const;
+    const QString &cachedSqlText() const;
     void appendBindings(const EntityDescription &entity, QVariantList &bindings) const;
+    // appendBindings() that also checks what validate() checks.
+    bool appendValidBindings(const EntityDescription &entity, QVariantList &bindings,
+                             Error *error) const;
+    static bool anyVariables(const QList<Predicate> &predicates);
+    Predicate substituted(const QVariantMap &variables, const QVariantMap *defaults,
+                          Error *error) const;
 
     explicit Predicate(std::shared_ptr<const Node> node)
         : _node(std::move(node))

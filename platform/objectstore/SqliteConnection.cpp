@@ -4,11 +4,31 @@
 #include "foundation/ErrorDomains.h"
 
 #include <QStringList>
-#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
 namespace zv {
+
+namespace {
+
+// The UTF-8 of text into buffer, reusing its storage: ASCII directly, anything else as
+// QString::toUtf8() writes it.
+void encodeBoundText(const QString &text, QByteArray &buffer)
+{
+    const qsizetype size = text.size();
+    buffer.resize(size);
+    char *out = buffer.data();
+    const QChar *in = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (in[i].unicode() >= 0x80) {
+            buffer = text.toUtf8();
+            return;
+        }
+        out[i] = char(in[i].unicode());
+    }
+}
+
+} // namespace
 
 SqliteConnection::~SqliteConnection()
 {
@@ -53,6 +73,7 @@ bool SqliteConnection::useWriteAheadLog(Error *error)
 
 void SqliteConnection::close()
 {
+    releaseKeptStatements();
     for (sqlite3_stmt *stmt : std::as_const(_statements))
         sqlite3_finalize(stmt);
     _statements.clear();
@@ -160,53 +181,38 @@ bool SqliteConnection::queryRows(const QString &sql, const QVariantList &binding
     sqlite3_stmt *stmt = statement(sql, error);
     if (!stmt)
         return false;
-    // The UTF-8 of text bindings, kept until the statement is reset (so SQLite need not copy).
-    QVarLengthArray<QByteArray, 8> texts;
+    return queryRows(stmt, bindings.constData(), bindings.size(), onRow, error);
+}
+
+bool SqliteConnection::queryRows(sqlite3_stmt *stmt, const QVariant *values, qsizetype count,
+                                 const RowReader &onRow, Error *error)
+{
+    if (!stmt) {
+        if (error)
+            *error = lastError(QStringLiteral("prepare"));
+        return false;
+    }
+    QList<QByteArray> nestedBuffers;
+    // Reset and cleared: no binding outlives the buffers it points into.
     struct Reset
     {
         sqlite3_stmt *s;
+        int &depth;
         ~Reset()
         {
             sqlite3_reset(s);
             sqlite3_clear_bindings(s);
+            --depth;
         }
-    } reset{stmt};
-    for (int i = 0; i < bindings.size(); ++i) {
-        const QVariant &v = bindings[i];
-        int rc = SQLITE_OK;
-        if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(stmt, i + 1);
-        } else {
-            switch (v.metaType().id()) {
-            case QMetaType::QString: {
-                texts.append(static_cast<const QString *>(v.constData())->toUtf8());
-                const QByteArray &utf8 = texts.last();
-                rc = sqlite3_bind_text64(stmt, i + 1, utf8.constData(), quint64(utf8.size()),
-                                         SQLITE_STATIC, SQLITE_UTF8);
-                break;
-            }
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = v.toByteArray();
-                rc = sqlite3_bind_blob64(stmt, i + 1, bytes.constData(), quint64(bytes.size()),
-                                         SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
-                break;
-            default:
-                rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
-                break;
-            }
-        }
-        if (rc != SQLITE_OK) {
-            noteFailure();
-            if (error)
-                *error = lastError(QStringLiteral("bind"));
-            return false;
-        }
-    }
+    } reset{stmt, _bindingDepth};
+    QList<QByteArray> &buffers = _bindingDepth++ == 0 ? _textBuffers : nestedBuffers;
+    if (!bindValues(stmt, values, count, buffers, error))
+        return false;
+    return stepRows(stmt, onRow, error);
+}
+
+bool SqliteConnection::stepRows(sqlite3_stmt *stmt, const RowReader &onRow, Error *error)
+{
     const Row row(stmt);
     for (;;) {
         const int rc = sqlite3_step(stmt);
@@ -223,6 +229,35 @@ bool SqliteConnection::queryRows(const QString &sql, const QVariantList &binding
         if (!onRow(row))
             return true;
     }
+}
+
+sqlite3_stmt *SqliteConnection::keepStatement(const QString &sql, Error *error)
+{
+    if (!_db) {
+        noteFailure();
+        if (error)
+            *error = lastError(QStringLiteral("prepare"));
+        return nullptr;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v3(_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                           &stmt, nullptr)
+        != SQLITE_OK) {
+        noteFailure();
+        if (error)
+            *error = lastError(QStringLiteral("prepare"));
+        return nullptr;
+    }
+    _keptStatements.append(stmt);
+    return stmt;
+}
+
+void SqliteConnection::releaseKeptStatements()
+{
+    for (sqlite3_stmt *stmt : std::as_const(_keptStatements))
+        sqlite3_finalize(stmt);
+    _keptStatements.clear();
 }
 
 int SqliteConnection::Row::columnCount() const
@@ -272,57 +307,23 @@ bool SqliteConnection::query(const QString &sql, const QVariantList &bindings,
         error);
 }
 
-namespace {
 
-// The UTF-8 of text into buffer, reusing its storage: ASCII directly, anything else as
-// QString::toUtf8() writes it.
-void encodeText(const QString &text, QByteArray &buffer)
+bool SqliteConnection::bindValues(sqlite3_stmt *stmt, const QVariant *values, qsizetype count,
+                                  QList<QByteArray> &textBuffers, Error *error)
 {
-    const qsizetype size = text.size();
-    buffer.resize(size);
-    char *out = buffer.data();
-    const QChar *in = text.constData();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (in[i].unicode() >= 0x80) {
-            buffer = text.toUtf8();
-            return;
-        }
-        out[i] = char(in[i].unicode());
-    }
-}
-
-} // namespace
-
-bool SqliteConnection::execute(sqlite3_stmt *stmt, const QVariant *values, qsizetype count,
-                               Error *error)
-{
-    if (!stmt) {
-        if (error)
-            *error = lastError(QStringLiteral("prepare"));
-        return false;
-    }
-    // Reset and cleared: no binding outlives the buffers it points into.
-    struct Reset
-    {
-        sqlite3_stmt *s;
-        ~Reset()
-        {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-        }
-    } reset{stmt};
-    if (_textBuffers.size() < count)
-        _textBuffers.resize(count);
+    if (textBuffers.size() < count)
+        textBuffers.resize(count);
     for (int i = 0; i < count; ++i) {
         const QVariant &v = values[i];
+        const int type = v.typeId();
         int rc = SQLITE_OK;
-        if (!v.isValid() || v.isNull()) {
+        if (type == QMetaType::UnknownType || v.isNull()) {
             rc = sqlite3_bind_null(stmt, i + 1);
         } else {
-            switch (v.metaType().id()) {
+            switch (type) {
             case QMetaType::QString: {
-                QByteArray &utf8 = _textBuffers[i];
-                encodeText(*static_cast<const QString *>(v.constData()), utf8);
+                QByteArray &utf8 = textBuffers[i];
+                encodeBoundText(*static_cast<const QString *>(v.constData()), utf8);
                 rc = sqlite3_bind_text64(stmt, i + 1, utf8.constData(), quint64(utf8.size()),
                                          SQLITE_STATIC, SQLITE_UTF8);
                 break;
@@ -349,17 +350,13 @@ bool SqliteConnection::execute(sqlite3_stmt *stmt, const QVariant *values, qsize
             return false;
         }
     }
-    for (;;) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE)
-            return true;
-        if (rc != SQLITE_ROW) {
-            noteFailure();
-            if (error)
-                *error = lastError(QStringLiteral("step"));
-            return false;
-        }
-    }
+    return true;
+}
+
+bool SqliteConnection::execute(sqlite3_stmt *stmt, const QVariant *values, qsizetype count,
+                               Error *error)
+{
+    return queryRows(stmt, values, count, {}, error);
 }
 
 qint64 SqliteConnection::lastInsertRowId() const

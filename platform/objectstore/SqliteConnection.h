@@ -79,6 +79,17 @@ public:
     // statement and no copy of the values.
     bool execute(sqlite3_stmt *stmt, const QVariant *values, qsizetype count, Error *error);
 
+    // A statement prepared for the caller to keep and run many times: it is not in the cache
+    // looked up by text, so no other prepare evicts it. It stays valid until
+    // releaseKeptStatements() or close(), which finalize it; null (and the error) when it
+    // cannot be prepared.
+    sqlite3_stmt *keepStatement(const QString &sql, Error *error);
+    void releaseKeptStatements();
+    // Runs a prepared statement bound to count values, calling onRow for each result row (as
+    // queryRows() above); the statement is reset and its bindings cleared afterwards.
+    bool queryRows(sqlite3_stmt *stmt, const QVariant *values, qsizetype count,
+                   const RowReader &onRow, Error *error);
+
     qint64 lastInsertRowId() const;
     int changes() const;
 
@@ -92,14 +103,23 @@ public:
 
 private:
     sqlite3_stmt *statement(const QString &sql, Error *error);
+    // Binds count values to stmt; text goes through buffers that must outlive the binding.
+    bool bindValues(sqlite3_stmt *stmt, const QVariant *values, qsizetype count,
+                    QList<QByteArray> &textBuffers, Error *error);
+    // Steps stmt to its end, handing each row to onRow (when given).
+    bool stepRows(sqlite3_stmt *stmt, const RowReader &onRow, Error *error);
     Error lastError(const QString &context) const;
     // Notes a damaged file from the last failure's code.
     void noteFailure();
 
     sqlite3 *_db = nullptr;
     QHash<QString, sqlite3_stmt *> _statements;
-    // UTF-8 of the text values bound by execute(stmt, ...), one per parameter, reused.
+    QList<sqlite3_stmt *> _keptStatements;
+    // UTF-8 of the text values bound by execute(stmt, ...) and queryRows(stmt, ...), one per
+    // parameter, reused; a query run from inside another's row handler binds through buffers
+    // of its own (the outer statement still points into these).
     QList<QByteArray> _textBuffers;
+    int _bindingDepth = 0;
     bool _damaged = false;
 };
 

@@ -237,16 +237,20 @@ void ArrayController::arrangeFilteredAndSorted()
             order.push_back(i);
 
     if (!_sortDescriptors.isEmpty() && order.size() > 1) {
-        // Every key of every row is read once, before sorting.
+        // Every key of every kept row is read once, before sorting; the rows the filter
+        // dropped get no keys. keys is indexed by the row's place in order, which the sort
+        // then permutes (order is ascending, so sorting places is as stable as sorting rows).
         const qsizetype levels = _sortDescriptors.size();
-        std::vector<SortKey> keys(size_t(_content.size()) * size_t(levels));
-        for (qsizetype i : order)
+        std::vector<SortKey> keys(order.size() * size_t(levels));
+        for (size_t k = 0; k < order.size(); ++k)
             for (qsizetype level = 0; level < levels; ++level) {
                 const SortDescriptor &descriptor = _sortDescriptors.at(level);
-                keys[size_t(i * levels + level)]
-                    = makeSortKey(valueForKeyPath(_content.at(i), descriptor.keyPath),
+                keys[k * size_t(levels) + size_t(level)]
+                    = makeSortKey(valueForKeyPath(_content.at(order[k]), descriptor.keyPath),
                                   descriptor.comparison);
             }
+        std::vector<qsizetype> places(order.size());
+        std::iota(places.begin(), places.end(), qsizetype(0));
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         collator.setNumericMode(false);
@@ -277,7 +281,7 @@ void ArrayController::arrangeFilteredAndSorted()
                 return 1;
             return 0;
         };
-        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        std::stable_sort(places.begin(), places.end(), [&](qsizetype a, qsizetype b) {
             for (qsizetype level = 0; level < levels; ++level) {
                 const SortDescriptor &descriptor = _sortDescriptors.at(level);
                 const int result = compareKeys(keys[size_t(a * levels + level)],
@@ -288,6 +292,9 @@ void ArrayController::arrangeFilteredAndSorted()
             }
             return false;
         });
+        for (qsizetype &place : places)
+            place = order[size_t(place)];
+        order.swap(places);
     }
 
     _identityOrder = false;

@@ -6,8 +6,12 @@
 #include "ZVArtistController.h"
 #include "ZVNewReleasesAccessoryView.h"
 #include "ZVNewReleasesController.h"
+#include "ZVRelease.h"
+#include "ZVReleasesController.h"
 #include "ZVReleaseDetailController.h"
 #include "ZVSearchController.h"
+#include "ZVUsersBoughtController.h"
+#include "ZVUsersBoughtReleaseView.h"
 #include "ZVTopDownloadsController.h"
 
 #include "ZVSearchAccessor.h"
@@ -18,6 +22,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace catalogue_test;
 
@@ -70,6 +76,13 @@ TEST_F(CatalogueScreenshotTest, NewReleases)
     show(window, *page, {1100, 640});
     page->makeActive();
     ZV_WAIT_UNTIL(page->hasFetchContentFinished() && row->statusType() == SourceItem::kStatusCount);
+    // The "Users Also Bought" covers load one after another: shoot once every tile has its own.
+    const auto everyTileHasItsCover = [page] {
+        return std::ranges::all_of(page->releasesController()->usersBoughtController()->tiles(), [](auto *tile) {
+            return tile->releaseInfo() && !tile->releaseInfo()->displayImage().isNull();
+        });
+    };
+    ZV_WAIT_UNTIL(everyTileHasItsCover());
     shoot(window, QStringLiteral("new-releases.png"));
     // The view-type popup keeps room for its longest title, left of the page buttons.
     QComboBox *viewType = page->viewTypeControl();

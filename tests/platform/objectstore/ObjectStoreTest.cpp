@@ -266,6 +266,79 @@ TEST_F(ObjectStoreTest, RefetchRereadsOnlyRowsSavedElsewhere)
     EXPECT_EQ(identifiers(readCrate->objectsForKey("entries")), (QList<qint64>{1, 2, 3}));
 }
 
+// Fetches keep their prepared statements per shape: answers stay exact across more shapes than
+// are kept, across other statements filling the connection's cache, and across saves.
+TEST_F(ObjectStoreTest, RepeatedFetchShapesStayExactAcrossManyStatementsAndSaves)
+{
+    for (qint64 id : {1, 2, 3})
+        addEntry(*context, id, id == 2 ? QVariant("alice") : QVariant());
+    ASSERT_TRUE(context->save());
+    auto users = [&](ManagedObjectContext &ctx, const FetchRequest &request) {
+        QStringList found;
+        for (const auto &object : ctx.executeFetchRequest(request))
+            found.append(object->valueForKey("user").toString());
+        return found;
+    };
+    EXPECT_EQ(users(*context, entryTemplate(2, {{"USER", "alice"}})), QStringList{"alice"});
+    EXPECT_TRUE(users(*context, entryTemplate(2, {{"USER", "bob"}})).isEmpty());
+
+    // More limits (each its own shape) than plans are kept, and more distinct counts than
+    // statements are cached by text.
+    FetchRequest all = FetchRequest::forEntity("Entry");
+    all.sortDescriptors = {{"identifier", false}};
+    QList<Predicate> alternatives;
+    for (int n = 1; n <= 300; ++n) {
+        all.fetchLimit = n;
+        ASSERT_EQ(identifiers(context->executeFetchRequest(all)),
+                  (QList<qint64>{3, 2, 1}.mid(0, std::min(n, 3))))
+            << n;
+        alternatives.append(Predicate::compare("identifier", Op::Equal, n));
+        ASSERT_EQ(context->countForFetchRequest(
+                      FetchRequest::forEntity("Entry", Predicate::orPredicate(alternatives))),
+                  std::min(n, 3))
+            << n;
+    }
+
+    auto entry = context->executeFetchRequest(entryTemplate(2)).value(0);
+    ASSERT_TRUE(entry);
+    entry->setValue("bob", "user");
+    ASSERT_TRUE(context->save());
+    ManagedObjectContext fresh(coordinator);
+    EXPECT_TRUE(users(fresh, entryTemplate(2, {{"USER", "alice"}})).isEmpty());
+    EXPECT_EQ(users(fresh, entryTemplate(2, {{"USER", "bob"}})), QStringList{"bob"});
+    all.fetchLimit = 1;
+    EXPECT_EQ(identifiers(fresh.executeFetchRequest(all)), QList<qint64>{3});
+}
+
+// A query run from inside another's row handler binds its own text: the outer statement keeps
+// the values it was bound to.
+TEST(SqliteConnectionTest, NestedQueriesKeepTheirOwnTextBindings)
+{
+    const QString path = zv::test::makeScratchFolder("nested") + "/nested.sqlite";
+    SqliteConnection db;
+    ASSERT_TRUE(db.open(path, true, nullptr));
+    ASSERT_TRUE(db.exec("CREATE TABLE t (name TEXT); INSERT INTO t VALUES ('outer'), ('outer'), "
+                        "('inner'), ('outer')",
+                        nullptr));
+    sqlite3_stmt *outer = db.keepStatement("SELECT name FROM t WHERE name = ?", nullptr);
+    ASSERT_TRUE(outer);
+    const QVariant outerValue(QStringLiteral("outer"));
+    QStringList seen;
+    ASSERT_TRUE(db.queryRows(
+        outer, &outerValue, 1,
+        [&](const SqliteConnection::Row &row) {
+            seen.append(row.value(0).toString());
+            return db.query("SELECT count(*) FROM t WHERE name = ?", {QStringLiteral("inner")},
+                            [&](const QVariantList &count) {
+                                seen.append(count.value(0).toString());
+                                return true;
+                            },
+                            nullptr);
+        },
+        nullptr));
+    EXPECT_EQ(seen, (QStringList{"outer", "1", "outer", "1", "outer", "1"}));
+}
+
 // New objects start from their entity's defaults without sharing edits, and one save of
 // interleaved entities writes every text as set (ASCII and not, long then short, empty, null).
 TEST_F(ObjectStoreTest, InterleavedInsertsWriteEachObjectsOwnValues)
@@ -555,6 +628,58 @@ TEST_F(ObjectStoreTest, StoreOfAnotherModelIsRefusedAndLeftUntouched)
         = PersistentStoreCoordinator::metadataForPersistentStore(kSQLiteStoreType, path);
     EXPECT_EQ(metadata.value(kStoreModelVersionKey).toString(), "1");
     EXPECT_TRUE(model->isConfigurationCompatibleWithStoreMetadata(metadata));
+}
+
+// The reads by attribute position answer what the reads by name answer, on rows read back
+// from the file (the archive decoded on first use) and on unsaved edits.
+TEST_F(ObjectStoreTest, ReadsByAttributePositionMatchReadsByName)
+{
+    auto tag = context->insertNewObjectForEntity("Tag");
+    auto withItem = addEntry(*context, 9007199254740993LL, "u");
+    withItem->setValue(archivableVariant(std::make_shared<TestItem>(42, "Track")), "object");
+    auto bare = context->insertNewObjectForEntity("Entry");
+    auto gone = addEntry(*context, 3);
+    for (const auto &e : {withItem, bare, gone})
+        tag->addObject(e, "entries");
+    ASSERT_TRUE(context->save());
+
+    ManagedObjectContext fresh(coordinator);
+    const EntityDescription *entity = fresh.managedObjectModel().entity("Entry");
+    const int identifier = entity->attributeIndex("identifier");
+    const int object = entity->attributeIndex("object");
+    const int user = entity->attributeIndex("user");
+    auto readTag = fresh.executeFetchRequest(FetchRequest::forEntity("Tag")).value(0);
+    ASSERT_TRUE(readTag);
+    fresh.deleteObject(fresh.executeFetchRequest(entryTemplate(3)).value(0));
+
+    QList<const ManagedObject *> visited;
+    readTag->forEachObjectForKey("entries", [&](const ManagedObject &e) { visited.append(&e); });
+    const QList<ManagedObjectPtr> members = readTag->objectsForKey("entries");
+    ASSERT_EQ(visited.size(), 2);
+    EXPECT_EQ(readTag->countOfObjects("entries"), 2);
+    for (int i = 0; i < members.size(); ++i) {
+        const ManagedObject &e = *members[i];
+        EXPECT_EQ(visited[i], &e);
+        EXPECT_EQ(e.storedInt64At(identifier), e.valueForKey("identifier").toLongLong());
+        EXPECT_EQ(e.storedValueAt(user), e.storedValueForKey("user"));
+        EXPECT_TRUE(e.decodedValueAt(user).isNull()) << "not a transformable";
+    }
+    const ManagedObject &first = *members[0];
+    EXPECT_EQ(first.storedInt64At(identifier), 9007199254740993LL);
+    const QVariant &decoded = first.decodedValueAt(object);
+    const auto item = archivableCast<TestItem>(decoded);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->name(), "Track");
+    EXPECT_EQ(&first.decodedValueAt(object), &decoded) << "decoded once, read in place";
+    EXPECT_EQ(archivableCast<TestItem>(first.valueForKey("object")), item);
+    EXPECT_EQ(members[1]->storedInt64At(identifier), 0) << "null reads as 0";
+    EXPECT_TRUE(members[1]->decodedValueAt(object).isNull());
+
+    // An unsaved edit is what the next read sees.
+    members[1]->setValue(7, "identifier");
+    members[1]->setValue(archivableVariant(std::make_shared<TestItem>(7, "Edit")), "object");
+    EXPECT_EQ(members[1]->storedInt64At(identifier), 7);
+    EXPECT_EQ(archivableCast<TestItem>(members[1]->decodedValueAt(object))->name(), "Edit");
 }
 
 } // namespace

@@ -97,6 +97,29 @@ TEST(ArrayController, FilterHookAndPositions)
     EXPECT_EQ(names(controller), QStringList({"a", "c", "dd"}));
 }
 
+// Filtered and sorted: only the kept rows' keys are read, equal keys keep content order, and
+// each arranged row still knows its place in the content.
+TEST(ArrayController, FilteredSortReadsKeptRowsOnlyAndStaysStable)
+{
+    int reads = 0;
+    ArrayController controller;
+    controller.setKeyPathAccessor([&](const QVariant &row, const QString &keyPath) {
+        ++reads;
+        return ArrayController::builtInValueForKeyPath(row, keyPath);
+    });
+    controller.setContent({record("b1", 2), record("x", 1), record("a1", 1), record("b2", 2),
+                           record("y", 0), record("a2", 1)});
+    controller.setFilterPredicate(
+        [](const QVariant &row) { return row.toMap().value("name").toString().size() == 2; });
+    reads = 0;
+    controller.setSortDescriptors({{"rank", false}});
+    EXPECT_EQ(reads, 4);
+    EXPECT_EQ(names(controller), QStringList({"b1", "b2", "a1", "a2"}));
+    const QList<qsizetype> places{0, 3, 2, 5};
+    for (qsizetype i = 0; i < places.size(); ++i)
+        EXPECT_EQ(controller.contentIndexOfArrangedObject(i), places[i]) << i;
+}
+
 TEST(ArrayController, SelectionComesInRowOrderAndFollowsTheRows)
 {
     ArrayController controller;
