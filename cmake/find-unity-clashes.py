@@ -20,14 +20,23 @@ import sys
 IDENT = re.compile(r'[A-Za-z_]\w*')
 
 
+TOKENS = re.compile(r"""
+    (?P<raw>R"(?P<delim>[^(\s]*)\(.*?\)(?P=delim)")
+  | (?P<string>"(?:\\.|[^"\\\n])*")
+  | (?P<char>'(?:\\.|[^'\\\n])*')
+  | (?P<line>//[^\n]*)
+  | (?P<block>/\*.*?\*/)
+""", re.S | re.X)
+
+
 def strip(src):
-    src = re.sub(r'//[^\n]*', '', src)
-    src = re.sub(r'/\*.*?\*/', '', src, flags=re.S)
-    src = re.sub(r'R"(\w*)\(.*?\)\1"', '""', src, flags=re.S)
-    src = re.sub(r'"(\\.|[^"\\])*"', '""', src)
-    src = re.sub(r"'(\\.|[^'\\])*'", "''", src)
-    src = re.sub(r'^\s*#.*$', '', src, flags=re.M)
-    return src
+    """The source without comments, preprocessor lines and the text of literals."""
+    def blank(m):
+        if m.group('line') or m.group('block'):
+            return ' '
+        return "''" if m.group('char') else '""'
+    src = TOKENS.sub(blank, src)
+    return re.sub(r'^\s*#.*$', '', src, flags=re.M)
 
 
 def name_of(statement):
@@ -116,15 +125,15 @@ def main():
         targets[os.path.dirname(unity)].append(unity)
     found = 0
     for target, unities in sorted(targets.items()):
-        owners = collections.defaultdict(list)
-        for unity in unities:
-            for source in re.findall(r'#include "([^"]+)"', open(unity).read()):
-                for name in names_of(source):
-                    owners[name].append(source)
+        owners = collections.defaultdict(set)
+        sources = {s for u in unities for s in re.findall(r'#include "([^"]+)"', open(u).read())}
+        for source in sources:
+            for name in names_of(source):
+                owners[name].add(source)
         for name, sources in sorted(owners.items()):
             if len(sources) > 1:
                 found += 1
-                print(f'{name}: {" ".join(sources)}')
+                print(f'{name}: {" ".join(sorted(sources))}')
     sys.exit(1 if found else 0)
 
 
