@@ -44,7 +44,7 @@ endmacro()
 #     A source with a file-scope "using namespace" goes last in its batch, so the directive never
 #     reaches another source's code.
 option(ZV_UNITY_BUILD "Compile each library as batches of its sources (unity build)" ON)
-set(ZV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+set(ZV_UNITY_BATCH_SIZE 32 CACHE STRING "Sources per unity batch")
 
 # zv_unity_build(<directory>)
 # Called once, at the end of the top-level CMakeLists: batches the sources of every library and
