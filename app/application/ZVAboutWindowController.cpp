@@ -17,7 +17,7 @@
 
 namespace {
 
-QString resourceText(const QString &path)
+QString aboutResourceText(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -73,7 +73,7 @@ ZVAboutWindowController::ZVAboutWindowController()
     layout->addWidget(_versionField);
     setVersions({}, {});
 
-    _creditsTextView = richTextView(resourceText(QStringLiteral(":/Credits.html")), _window);
+    _creditsTextView = richTextView(aboutResourceText(QStringLiteral(":/Credits.html")), _window);
     _creditsTextView->setObjectName(QStringLiteral("creditsTextView"));
     layout->addWidget(_creditsTextView, 1);
 

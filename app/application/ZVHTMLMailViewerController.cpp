@@ -211,10 +211,10 @@ private:
 };
 
 // Catches the address of a new-window request and hands it to the viewer as a click.
-class NewWindowCatcher : public QWebEnginePage
+class MailNewWindowCatcher : public QWebEnginePage
 {
 public:
-    NewWindowCatcher(ZVHTMLMailViewerController *viewer, QObject *parent)
+    MailNewWindowCatcher(ZVHTMLMailViewerController *viewer, QObject *parent)
         : QWebEnginePage(mailProfile(), parent)
         , _viewer(viewer)
     {}
@@ -238,7 +238,7 @@ private:
 
 QWebEnginePage *MailPage::createWindow(WebWindowType)
 {
-    return new NewWindowCatcher(_viewer, this);
+    return new MailNewWindowCatcher(_viewer, this);
 }
 
 } // namespace

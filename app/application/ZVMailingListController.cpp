@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kClassName = QStringLiteral("ZVMailingListController");
+const QString kMailingListClassName = QStringLiteral("ZVMailingListController");
 
 zv::OperationQueue &requestQueue()
 {
@@ -47,7 +47,7 @@ bool ZVMailingListController::joinListUsingEmail(const QString &address)
     const QUrl url = joinURL(
         zv::UserDefaults::standard().stringForKey(QStringLiteral("mailingListUrl")), address);
     if (url.isEmpty()) {
-        ZV_LOG_CLASS(lcApplication, kClassName, QStringLiteral("joinListUsingEmail"),
+        ZV_LOG_CLASS(lcApplication, kMailingListClassName, QStringLiteral("joinListUsingEmail"),
                      QStringLiteral("no usable mailing-list address"));
         return false;
     }
@@ -58,9 +58,10 @@ bool ZVMailingListController::joinListUsingEmail(const QString &address)
         if (response.isFailure() || response.statusCode >= 400)
             qCWarning(lcApplication).noquote()
                 << QStringLiteral("[%1] (joinListUsingEmail): %2")
-                       .arg(kClassName, response.isFailure()
-                                            ? response.error.localizedDescription()
-                                            : QStringLiteral("HTTP %1").arg(response.statusCode));
+                       .arg(kMailingListClassName,
+                            response.isFailure()
+                                ? response.error.localizedDescription()
+                                : QStringLiteral("HTTP %1").arg(response.statusCode));
     }));
     return true;
 }

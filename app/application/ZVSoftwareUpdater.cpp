@@ -23,7 +23,7 @@ const QString ZVSoftwareUpdater::kCheckAtLaunchKey = QStringLiteral("checkForUpd
 
 namespace {
 
-const QString kClassName = QStringLiteral("ZVSoftwareUpdater");
+const QString kSoftwareUpdaterClassName = QStringLiteral("ZVSoftwareUpdater");
 // Feeds are small; a larger answer is not one.
 constexpr qsizetype kMaxFeedSize = 1024 * 1024;
 
@@ -156,7 +156,7 @@ void ZVSoftwareUpdater::finish(bool userInitiated, int status, const QByteArray 
 void ZVSoftwareUpdater::tell(bool userInitiated, Outcome outcome, const Release &release,
                              const QString &detail)
 {
-    ZV_LOG_CLASS(lcApplication, kClassName, QStringLiteral("checkForUpdates"),
+    ZV_LOG_CLASS(lcApplication, kSoftwareUpdaterClassName, QStringLiteral("checkForUpdates"),
                  outcome == UpdateAvailable
                      ? QStringLiteral("version %1 available").arg(release.version)
                  : outcome == UpToDate ? QStringLiteral("up to date")

@@ -65,7 +65,7 @@ bool isFrameIdCharacter(char c)
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-void setError(zv::Error *error, const QString &description)
+void setCoverWriterError(zv::Error *error, const QString &description)
 {
     if (error)
         *error = zv::Error::withDescription(zv::kCocoaErrorDomain, zv::CocoaError::FileWriteUnknown,
@@ -99,7 +99,7 @@ ID3v2CoverWriter::Result ID3v2CoverWriter::write(QIODevice &source, QIODevice &d
                                                  const QByteArray &pngData, zv::Error *error)
 {
     if (!source.seek(0)) {
-        setError(error, QStringLiteral("The file cannot be read"));
+        setCoverWriterError(error, QStringLiteral("The file cannot be read"));
         return Result::Failed;
     }
     const QByteArray header = source.read(kHeaderSize);
@@ -182,7 +182,7 @@ ID3v2CoverWriter::Result ID3v2CoverWriter::write(QIODevice &source, QIODevice &d
     }
     const qint64 newTagSize = framesSize + padding;
     if (newTagSize > kMaxTagSize) {
-        setError(error, QStringLiteral("The picture is too large for an ID3v2 tag"));
+        setCoverWriterError(error, QStringLiteral("The picture is too large for an ID3v2 tag"));
         return Result::Failed;
     }
 
@@ -204,7 +204,7 @@ ID3v2CoverWriter::Result ID3v2CoverWriter::write(QIODevice &source, QIODevice &d
     }
     ok = ok && copyRest(source, destination, audioOffset);
     if (!ok) {
-        setError(error, QStringLiteral("The file cannot be written"));
+        setCoverWriterError(error, QStringLiteral("The file cannot be written"));
         return Result::Failed;
     }
     return Result::Written;

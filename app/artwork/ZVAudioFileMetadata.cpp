@@ -85,7 +85,8 @@ bool isMP4Type(const QString &type)
            || zv::conformsTo(type, zv::kContentTypeMPEG4Audio);
 }
 
-void setError(zv::Error *error, qint64 code, const QString &description, const QString &path)
+void setMetadataError(zv::Error *error, qint64 code, const QString &description,
+                      const QString &path)
 {
     if (!error)
         return;
@@ -207,11 +208,11 @@ bool ZVAudioFileMetadata::save(zv::Error *error, MissingArtwork missing) const
         return saveToMP3File(error, missing);
     if (isMP4Type(type))
         return saveToMP4File(error, missing);
-    setError(error,
-             type.isNull() ? zv::CocoaError::FileNoSuchFile : zv::CocoaError::FileWriteUnknown,
-             type.isNull() ? QStringLiteral("The file %1 does not exist").arg(_filename)
-                           : QStringLiteral("The file %1 is no MP3 or MP4 file").arg(_filename),
-             _filename);
+    setMetadataError(
+        error, type.isNull() ? zv::CocoaError::FileNoSuchFile : zv::CocoaError::FileWriteUnknown,
+        type.isNull() ? QStringLiteral("The file %1 does not exist").arg(_filename)
+                      : QStringLiteral("The file %1 is no MP3 or MP4 file").arg(_filename),
+        _filename);
     return false;
 }
 
@@ -224,8 +225,8 @@ bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error, MissingArtwork missing
         // No picture bytes: the covers are removed.
         const QByteArray png = _albumArtwork.isNull() ? QByteArray() : pngData(_albumArtwork);
         if (png.isEmpty() && !_albumArtwork.isNull()) {
-            setError(&failure, zv::CocoaError::FileWriteUnknown,
-                     QStringLiteral("The artwork cannot be encoded as PNG"), _filename);
+            setMetadataError(&failure, zv::CocoaError::FileWriteUnknown,
+                             QStringLiteral("The artwork cannot be encoded as PNG"), _filename);
             return false;
         }
         FileReplacement replacement(_filename);
@@ -235,8 +236,9 @@ bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error, MissingArtwork missing
             // The file must be MPEG audio as TagLib sees it: valid and with an audio frame.
             TagLib::MPEG::File file(target.constData(), false, TagLib::AudioProperties::Average);
             if (!file.isValid() || file.firstFrameOffset() < 0) {
-                setError(&failure, zv::CocoaError::FileReadCorruptFile,
-                         QStringLiteral("The file %1 is no MP3 file").arg(_filename), _filename);
+                setMetadataError(&failure, zv::CocoaError::FileReadCorruptFile,
+                                 QStringLiteral("The file %1 is no MP3 file").arg(_filename),
+                                 _filename);
                 return false;
             }
             if (file.hasID3v2Tag() && file.ID3v2Tag(false)->header()->majorVersion() == 3)
@@ -245,8 +247,9 @@ bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error, MissingArtwork missing
 
         QFile source(replacement.targetPath());
         if (!source.open(QIODevice::ReadOnly)) {
-            setError(&failure, zv::CocoaError::FileWriteUnknown,
-                     QStringLiteral("The file %1 cannot be read").arg(_filename), _filename);
+            setMetadataError(&failure, zv::CocoaError::FileWriteUnknown,
+                             QStringLiteral("The file %1 cannot be read").arg(_filename),
+                             _filename);
             return false;
         }
         if (!replacement.open(&failure))
@@ -275,9 +278,9 @@ bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error, MissingArtwork missing
             if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone,
                            tagVersion == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4,
                            TagLib::File::DoNotDuplicate)) {
-                setError(&failure, zv::CocoaError::FileWriteUnknown,
-                         QStringLiteral("The tags of %1 could not be saved").arg(_filename),
-                         _filename);
+                setMetadataError(&failure, zv::CocoaError::FileWriteUnknown,
+                                 QStringLiteral("The tags of %1 could not be saved").arg(_filename),
+                                 _filename);
                 return false;
             }
             return copy.commit(&failure);
@@ -302,8 +305,8 @@ bool ZVAudioFileMetadata::saveToMP4File(zv::Error *error, MissingArtwork missing
         // No picture bytes: the covers are removed.
         const QByteArray png = _albumArtwork.isNull() ? QByteArray() : pngData(_albumArtwork);
         if (png.isEmpty() && !_albumArtwork.isNull()) {
-            setError(&failure, zv::CocoaError::FileWriteUnknown,
-                     QStringLiteral("The artwork cannot be encoded as PNG"), _filename);
+            setMetadataError(&failure, zv::CocoaError::FileWriteUnknown,
+                             QStringLiteral("The artwork cannot be encoded as PNG"), _filename);
             return false;
         }
         FileReplacement replacement(_filename);
@@ -316,8 +319,8 @@ bool ZVAudioFileMetadata::saveToMP4File(zv::Error *error, MissingArtwork missing
                                             {png, MP4TagFile::ArtworkType::PNG}, &failure))
                 return false;
         } catch (const std::exception &e) {
-            setError(&failure, zv::CocoaError::FileWriteUnknown, QString::fromLocal8Bit(e.what()),
-                     _filename);
+            setMetadataError(&failure, zv::CocoaError::FileWriteUnknown,
+                             QString::fromLocal8Bit(e.what()), _filename);
             return false;
         }
         return replacement.commit(&failure);

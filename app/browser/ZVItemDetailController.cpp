@@ -24,7 +24,7 @@
 namespace {
 
 const QString kDetailTracksAutosaveName = QStringLiteral("Detail Tracks");
-constexpr int kSpacerHeight = 8;
+constexpr int kItemDetailSpacerHeight = 8;
 
 QLabel *headerLabel(QWidget *parent, int pixelSize, bool bold, const QColor &colour)
 {
@@ -345,6 +345,6 @@ void ZVItemDetailController::showBrowserSpacer()
     if (_spacerView)
         return;
     _spacerView = ZVBrowserListServices::newBrowserSpacerView(view());
-    _spacerView->setFixedHeight(kSpacerHeight);
+    _spacerView->setFixedHeight(kItemDetailSpacerHeight);
     static_cast<QVBoxLayout *>(view()->layout())->insertWidget(0, _spacerView);
 }

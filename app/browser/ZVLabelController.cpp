@@ -28,7 +28,7 @@ using namespace ZVStorePageSupport;
 
 namespace {
 
-constexpr int kHeaderHeight = 72;
+constexpr int kLabelHeaderHeight = 72;
 constexpr int kNameHeight = 32;
 
 // The header strip: a dark gradient behind the label's name.
@@ -92,7 +92,7 @@ ZVLabelController::ZVLabelController(QObject *parent)
     setUpSectionView(true);
 
     _labelHeaderView = new LabelHeaderView;
-    _labelHeaderView->setFixedHeight(kHeaderHeight);
+    _labelHeaderView->setFixedHeight(kLabelHeaderHeight);
     auto *row = new QHBoxLayout(_labelHeaderView);
     row->setContentsMargins(12, 6, 12, 0);
     row->setSpacing(10);

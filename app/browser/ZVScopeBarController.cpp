@@ -38,7 +38,7 @@ protected:
     }
 };
 
-bool containsText(const QVariant &value, const QString &text)
+bool scopeBarContainsText(const QVariant &value, const QString &text)
 {
     return value.toString().contains(text, Qt::CaseInsensitive);
 }
@@ -220,13 +220,13 @@ void ZVScopeBarController::applyFilter()
             return false;
         if (text.isEmpty())
             return true;
-        if (containsText(zvValueForKeyPath(row, name), text))
+        if (scopeBarContainsText(zvValueForKeyPath(row, name), text))
             return true;
         if (type == Charts)
-            return containsText(zvValueForKeyPath(row, information), text);
-        if (type == Tracks && containsText(zvValueForKeyPath(row, mixName), text))
+            return scopeBarContainsText(zvValueForKeyPath(row, information), text);
+        if (type == Tracks && scopeBarContainsText(zvValueForKeyPath(row, mixName), text))
             return true;
-        if (containsText(zvValueForKeyPath(row, labelName), text))
+        if (scopeBarContainsText(zvValueForKeyPath(row, labelName), text))
             return true;
         const QStringList names = performerNames(row);
         return std::any_of(names.begin(), names.end(),

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kSlideMs = 150;
 
-bool containsText(const QVariant &value, const QString &text)
+bool searchBarContainsText(const QVariant &value, const QString &text)
 {
     return value.toString().contains(text, Qt::CaseInsensitive);
 }
@@ -108,9 +108,9 @@ bool ZVSearchBarController::matches(const QVariant &row, const QString &text) co
             const QVariant members = controller->valueForKeyPath(row, rest.left(dot));
             const QString key = rest.mid(dot + 1);
             for (const QVariant &member : members.toList())
-                if (containsText(controller->valueForKeyPath(member, key), text))
+                if (searchBarContainsText(controller->valueForKeyPath(member, key), text))
                     return true;
-        } else if (containsText(controller->valueForKeyPath(row, path), text)) {
+        } else if (searchBarContainsText(controller->valueForKeyPath(row, path), text)) {
             return true;
         }
     }

@@ -36,7 +36,7 @@ QList<ZVSearchController::Search> &searches()
 }
 
 const QString kOpenInSeperateTab = QStringLiteral("openInSeperateTab:");
-const QString kSectionSelected = QStringLiteral("sectionSelected:");
+const QString kSearchSectionSelected = QStringLiteral("sectionSelected:");
 
 // Whether the text is in the value (case folded); a missing value matches nothing.
 bool containsText(const QVariant &value, const QString &text)
@@ -126,7 +126,7 @@ void ZVSearchController::awakeFromNib()
         page->view()->hide();
 
     _selectionBar->setSectionTarget(this);
-    _selectionBar->setSectionAction(kSectionSelected);
+    _selectionBar->setSectionAction(kSearchSectionSelected);
     updateSections();
     _splitView->setSizes({250, 550});
     connect(_resultsController, &zv::ArrayController::selectionIndexesChanged, this,
@@ -465,7 +465,7 @@ void ZVSearchController::clearRecentSearches()
 
 bool ZVSearchController::respondsToAction(const QString &action) const
 {
-    return action == kOpenInSeperateTab || action == kSectionSelected
+    return action == kOpenInSeperateTab || action == kSearchSectionSelected
            || ZVController::respondsToAction(action);
 }
 
@@ -473,7 +473,7 @@ bool ZVSearchController::performAction(const QString &action, QObject *sender)
 {
     if (action == kOpenInSeperateTab)
         openInSeperateTab(sender);
-    else if (action == kSectionSelected)
+    else if (action == kSearchSectionSelected)
         sectionSelected(sender);
     else
         return ZVController::performAction(action, sender);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr qreal kScrollerWidth = 13;
 
-const QImage &backgroundImage()
+const QImage &usersBoughtBackgroundImage()
 {
     static const QImage image = zvImageNamed(QStringLiteral("tableview_header_bg.png"));
     return image;
@@ -68,7 +68,7 @@ void ZVUsersBoughtHeaderView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRectF bounds = rect();
-    const QImage &background = backgroundImage();
+    const QImage &background = usersBoughtBackgroundImage();
     if (!background.isNull())
         zv::drawThreePartImage(painter, bounds, background, background, background, Qt::Horizontal);
     else

@@ -72,7 +72,7 @@ const QString ZVCrateController::kFlagsColumn = QStringLiteral("Flags");
 
 namespace {
 
-const QString kClassName = QStringLiteral("ZVCrateController");
+const QString kCrateControllerClassName = QStringLiteral("ZVCrateController");
 // Posted by the of-interest controller and the application (names equal their values).
 const QString kOfInterestMatchCriteriaDidChange
     = QStringLiteral("ZVOfInterestMatchCriteriaDidChange");
@@ -92,7 +92,7 @@ const QString kLabelColumn = QStringLiteral("Label");
 const QString kFormatColumn = QStringLiteral("Format");
 const QString kDateAddedColumn = QStringLiteral("Date Added");
 
-zv::UserDefaults &defaults()
+zv::UserDefaults &crateDefaults()
 {
     return zv::UserDefaults::standard();
 }
@@ -127,7 +127,7 @@ QVariant entryValueForKeyPath(const QVariant &row, const QString &keyPath)
     return dot < 0 ? value : zvValueForKeyPath(value, keyPath.mid(dot + 1));
 }
 
-bool isLocked(const zv::ManagedObjectPtr &crate)
+bool crateIsLocked(const zv::ManagedObjectPtr &crate)
 {
     return crate && crate->valueForKey(QStringLiteral("locked")).toBool();
 }
@@ -515,7 +515,7 @@ void ZVCrateController::addItems(QList<SourceItemPtr> &items)
         bool unlocked = false;
         for (const zv::ManagedObjectPtr &crate :
              ZVExtensions::fetchAllForEntity(*main, QStringLiteral("VirtualCrate"))) {
-            if (isLocked(crate)) {
+            if (crateIsLocked(crate)) {
                 crate->setValue(false, QStringLiteral("locked"));
                 unlocked = true;
             }
@@ -583,7 +583,7 @@ bool ZVCrateController::sourceListViewAcceptDrop(SourceListView *, QDropEvent *i
     // Only a drag out of one of our own crate lists moves entries; another process's drag
     // has no source here.
     if (dragsFromCrateList(*info)) {
-        if (isLocked(target))
+        if (crateIsLocked(target))
             return false;
         bool moved = false;
         bool accepted = true;
@@ -969,7 +969,7 @@ void ZVCrateController::saveUnderLock(const QString &method)
     const bool saved = main->save(&error);
     coordinator->unlock();
     if (!saved)
-        ZV_LOG_CLASS(lcCrates, kClassName, method, error.localizedDescription());
+        ZV_LOG_CLASS(lcCrates, kCrateControllerClassName, method, error.localizedDescription());
 }
 
 void ZVCrateController::redisplaySourceList()
@@ -1049,7 +1049,7 @@ void ZVCrateController::deleteCrate(QObject *sender)
     const zv::ManagedObjectPtr crate = crateOfSender(sender);
     if (!isAlive(crate))
         return;
-    if (!defaults().boolForKey(QStringLiteral("deleteCrateAlertSuppress"))) {
+    if (!crateDefaults().boolForKey(QStringLiteral("deleteCrateAlertSuppress"))) {
         zv::Alert alert;
         alert.setStyle(zv::Alert::Informational);
         alert.setMessageText(tr("Are you sure you want to delete this crate?"));
@@ -1065,7 +1065,7 @@ void ZVCrateController::deleteCrate(QObject *sender)
         if (alert.runModal(ZVCrateEnvironment::window()) != zv::Alert::FirstButton)
             return;
         if (alert.isSuppressionChecked())
-            defaults().setBool(true, QStringLiteral("deleteCrateAlertSuppress"));
+            crateDefaults().setBool(true, QStringLiteral("deleteCrateAlertSuppress"));
     }
     const bool wasCurrent = crate == _currentCrate;
     deleteCrateAndRow(crate, _crateSourceGroupItem);
@@ -1088,8 +1088,8 @@ void ZVCrateController::deleteCurrentCrate(QObject *)
 
 void ZVCrateController::clear(QObject *)
 {
-    if (defaults().boolForKey(QStringLiteral("clearCrateAlertSuppress"))) {
-        if (defaults().boolForKey(QStringLiteral("clearCrate")))
+    if (crateDefaults().boolForKey(QStringLiteral("clearCrateAlertSuppress"))) {
+        if (crateDefaults().boolForKey(QStringLiteral("clearCrate")))
             removeAllItems();
         return;
     }
@@ -1102,8 +1102,8 @@ void ZVCrateController::clear(QObject *)
     if (alert.runModal(ZVCrateEnvironment::window()) != zv::Alert::FirstButton)
         return;
     if (alert.isSuppressionChecked()) {
-        defaults().setBool(true, QStringLiteral("clearCrateAlertSuppress"));
-        defaults().setBool(true, QStringLiteral("clearCrate"));
+        crateDefaults().setBool(true, QStringLiteral("clearCrateAlertSuppress"));
+        crateDefaults().setBool(true, QStringLiteral("clearCrate"));
     }
     removeAllItems();
 }
@@ -1223,7 +1223,7 @@ void ZVCrateController::moveItemsToCrate(QObject *sender)
         table = qobject_cast<ZVTableView *>(menu->property("zvTable").value<QObject *>());
     if (!table)
         table = focusedTable();
-    if (!table || !isAlive(target) || isLocked(target))
+    if (!table || !isAlive(target) || crateIsLocked(target))
         return;
     bool moved = false;
     for (const ZVObjectPtr &object : table->selectedItems()) {
@@ -1243,7 +1243,7 @@ void ZVCrateController::changeCrateSortOrder(QObject *sender)
     auto *action = qobject_cast<QAction *>(sender);
     if (!action || !_crateSourceGroupItem)
         return;
-    defaults().setInteger(action->data().toInt(), QStringLiteral("crateSortOrder"));
+    crateDefaults().setInteger(action->data().toInt(), QStringLiteral("crateSortOrder"));
     _crateSourceGroupItem->refresh();
     if (const auto row = _crateSourceGroupItem->sourceItemForCrate(_currentCrate)) {
         if (AppControllerInterface *app = AppControllerInterface::shared())
@@ -1318,7 +1318,7 @@ void ZVCrateController::uploadDidFinish(ZVCrateUploader *uploader)
     setActionsAllowed(true);
     // The crate that was uploaded, whichever crate is current by now.
     const zv::ManagedObjectPtr crate = uploader ? uploader->crate() : nullptr;
-    if (defaults().boolForKey(QStringLiteral("clearCrateAfterCheckOut")) && isAlive(crate)) {
+    if (crateDefaults().boolForKey(QStringLiteral("clearCrateAfterCheckOut")) && isAlive(crate)) {
         if (zv::ManagedObjectContext *main = context()) {
             for (const Section &section : std::as_const(_sections))
                 ZVExtensions::removeManagedObjects(*main,
@@ -1372,8 +1372,8 @@ void ZVCrateController::uploadDidFail(ZVCrateUploader *uploader, const ZVItemPtr
 void ZVCrateController::showCheckOutCompleteDialog(QObject *)
 {
     bool visit = false;
-    if (defaults().boolForKey(QStringLiteral("checkoutCompleteAlertSuppress"))) {
-        visit = defaults().boolForKey(QStringLiteral("visitTrakmoorAfterCheckout"));
+    if (crateDefaults().boolForKey(QStringLiteral("checkoutCompleteAlertSuppress"))) {
+        visit = crateDefaults().boolForKey(QStringLiteral("visitTrakmoorAfterCheckout"));
     } else {
         zv::Alert alert;
         alert.setStyle(zv::Alert::Informational);
@@ -1384,18 +1384,19 @@ void ZVCrateController::showCheckOutCompleteDialog(QObject *)
         alert.setShowsSuppressionButton(true);
         visit = alert.runModal(ZVCrateEnvironment::window()) == zv::Alert::FirstButton;
         if (visit && alert.isSuppressionChecked()) {
-            defaults().setBool(true, QStringLiteral("checkoutCompleteAlertSuppress"));
-            defaults().setBool(true, QStringLiteral("visitTrakmoorAfterCheckout"));
+            crateDefaults().setBool(true, QStringLiteral("checkoutCompleteAlertSuppress"));
+            crateDefaults().setBool(true, QStringLiteral("visitTrakmoorAfterCheckout"));
         }
     }
     if (!visit)
         return;
     // Only the store's web site: a setting that names anything but a web address is not
     // handed to the desktop.
-    const QUrl url(defaults().stringForKey(QStringLiteral("defaultUrl")));
+    const QUrl url(crateDefaults().stringForKey(QStringLiteral("defaultUrl")));
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        ZV_LOG_CLASS(lcCrates, kClassName, QStringLiteral("showCheckOutCompleteDialog"),
+        ZV_LOG_CLASS(lcCrates, kCrateControllerClassName,
+                     QStringLiteral("showCheckOutCompleteDialog"),
                      QStringLiteral("not a web address: %1").arg(url.toDisplayString()));
         return;
     }

@@ -8,7 +8,7 @@
 
 namespace {
 
-ZVItemPtr storedItem(const zv::ManagedObjectPtr &entry)
+ZVItemPtr crateStoredItem(const zv::ManagedObjectPtr &entry)
 {
     return zvObjectFromVariant<ZVItem>(entry->valueForKey(QStringLiteral("object")));
 }
@@ -17,7 +17,7 @@ double sumOfPrices(const zv::ManagedObject &crate, const QString &relationship)
 {
     double total = 0.0;
     for (const zv::ManagedObjectPtr &entry : crate.objectsForKey(relationship)) {
-        if (const ZVItemPtr item = storedItem(entry))
+        if (const ZVItemPtr item = crateStoredItem(entry))
             total += item->price().value_or(0.0);
     }
     return total;
@@ -55,7 +55,7 @@ double wavFee(const zv::ManagedObject &crate)
             fee += 1.0;
     }
     for (const zv::ManagedObjectPtr &entry : crate.objectsForKey(QStringLiteral("releases"))) {
-        const auto release = std::dynamic_pointer_cast<ZVTrackContainer>(storedItem(entry));
+        const auto release = std::dynamic_pointer_cast<ZVTrackContainer>(crateStoredItem(entry));
         if (isWav(entry) && release)
             fee += double(release->numberOfTracks());
     }

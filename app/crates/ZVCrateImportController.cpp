@@ -38,7 +38,7 @@
 
 namespace {
 
-struct Hooks
+struct ImportHooks
 {
     ZVCrateImportController::OpenPanel openPanel;
     ZVCrateImportController::DialogRunner dialogRunner;
@@ -46,9 +46,9 @@ struct Hooks
     ZVCrateImportController::CrateRemover crateRemover;
 };
 
-Hooks &hooks()
+ImportHooks &importHooks()
 {
-    static Hooks h;
+    static ImportHooks h;
     return h;
 }
 
@@ -66,7 +66,7 @@ QString knownFormat(const QString &format)
     return defaultFormat();
 }
 
-ZVItemPtr itemOfLine(const ZVOrderItemPtr &line)
+ZVItemPtr importedItemOfLine(const ZVOrderItemPtr &line)
 {
     if (const auto track = std::dynamic_pointer_cast<ZVTrackOrderItem>(line))
         return track->track();
@@ -124,29 +124,29 @@ void ZVCrateImportController::awakeFromNib()
 
 void ZVCrateImportController::setOpenPanel(OpenPanel panel)
 {
-    hooks().openPanel = std::move(panel);
+    importHooks().openPanel = std::move(panel);
 }
 
 void ZVCrateImportController::setDialogRunner(DialogRunner runner)
 {
-    hooks().dialogRunner = std::move(runner);
+    importHooks().dialogRunner = std::move(runner);
 }
 
 void ZVCrateImportController::setCrateMaker(CrateMaker maker)
 {
-    hooks().crateMaker = std::move(maker);
+    importHooks().crateMaker = std::move(maker);
 }
 
 void ZVCrateImportController::setCrateRemover(CrateRemover remover)
 {
-    hooks().crateRemover = std::move(remover);
+    importHooks().crateRemover = std::move(remover);
 }
 
 void ZVCrateImportController::importCrate()
 {
     QString path;
-    if (hooks().openPanel) {
-        path = hooks().openPanel();
+    if (importHooks().openPanel) {
+        path = importHooks().openPanel();
     } else {
         path = QFileDialog::getOpenFileName(ZVCrateEnvironment::window(), tr("Import Crate"),
                                             QString(), tr("Crate files (*.crate)"));
@@ -183,7 +183,7 @@ bool ZVCrateImportController::readCrateFile(const QString &path, QString *name,
     for (const QVariant &value : lines.toList()) {
         // Objects of other classes are left out.
         const auto line = std::dynamic_pointer_cast<ZVOrderItem>(zv::archivableFromVariant(value));
-        if (line && itemOfLine(line))
+        if (line && importedItemOfLine(line))
             items->append(line);
     }
     return true;
@@ -285,7 +285,7 @@ void ZVCrateImportController::processSharedCrate(const QVariantMap &answer)
 
 bool ZVCrateImportController::createCrateWithName(const QString &name)
 {
-    _crate = hooks().crateMaker ? hooks().crateMaker(name) : makeCrateInContext(name);
+    _crate = importHooks().crateMaker ? importHooks().crateMaker(name) : makeCrateInContext(name);
     if (_crate) {
         if (zv::ManagedObjectContext *context = _crate->managedObjectContext())
             ZVExtensions::save(*context);
@@ -300,8 +300,8 @@ void ZVCrateImportController::processItems()
     while (true) {
         if (cancelled()) {
             closeSheet();
-            if (hooks().crateRemover)
-                hooks().crateRemover(_crate);
+            if (importHooks().crateRemover)
+                importHooks().crateRemover(_crate);
             else
                 removeCrateFromContext(_crate);
             _crate.reset();
@@ -316,7 +316,7 @@ void ZVCrateImportController::processItems()
             return;
         }
         _current = _itemsToImport.takeFirst();
-        const ZVItemPtr item = itemOfLine(_current);
+        const ZVItemPtr item = importedItemOfLine(_current);
         const std::optional<qint64> identifier = item->identifierValue();
         if (!identifier || *identifier <= 0) {
             // Nothing is asked of the store for an identifier that names no item.
@@ -354,7 +354,7 @@ void ZVCrateImportController::requestDidFinish(ZVAccessor *accessor, const QVari
         return;
     const auto fetched = zvObjectFromVariant<ZVItem>(result);
     if (!fetched) {
-        _itemsNotImported.append({itemOfLine(_current), tr("Item not found in Trackmoor")});
+        _itemsNotImported.append({importedItemOfLine(_current), tr("Item not found in Trackmoor")});
     } else {
         QString reason;
         if (!ZVItemState::canPurchase(*fetched, &reason)) {
@@ -373,7 +373,7 @@ void ZVCrateImportController::requestDidFail(ZVAccessor *accessor, const zv::Err
 {
     if (accessor != _request.get() || !_current)
         return;
-    _itemsNotImported.append({itemOfLine(_current), error.localizedDescription()});
+    _itemsNotImported.append({importedItemOfLine(_current), error.localizedDescription()});
     answered();
 }
 
@@ -399,8 +399,8 @@ void ZVCrateImportController::showItemsNotImportedDialog()
 {
     std::unique_ptr<QDialog> dialog(
         makeItemsNotImportedDialog(_itemsNotImported, ZVCrateEnvironment::window()));
-    if (hooks().dialogRunner)
-        hooks().dialogRunner(dialog.get());
+    if (importHooks().dialogRunner)
+        importHooks().dialogRunner(dialog.get());
     else
         dialog->exec();
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kClassName = QStringLiteral("ZVCrateSourceGroupItem");
+const QString kCrateSourceGroupClassName = QStringLiteral("ZVCrateSourceGroupItem");
 const QString kCrateEntity = QStringLiteral("VirtualCrate");
 
 } // namespace
@@ -85,7 +85,7 @@ QList<SourceItemPtr> ZVCrateSourceGroupItem::children() const
         zv::Error error;
         crates = context->executeFetchRequest(request, &error);
         if (!error.isNull()) {
-            ZV_LOG_CLASS(lcCrates, kClassName, QStringLiteral("children"),
+            ZV_LOG_CLASS(lcCrates, kCrateSourceGroupClassName, QStringLiteral("children"),
                          error.localizedDescription());
             crates.clear();
         }

@@ -32,7 +32,7 @@
 
 namespace {
 
-const QString kClassName = QStringLiteral("ZVCrateSyncController");
+const QString kCrateSyncClassName = QStringLiteral("ZVCrateSyncController");
 
 ZVCrateSyncController::DialogRunner &dialogRunner()
 {

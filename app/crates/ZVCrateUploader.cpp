@@ -32,7 +32,7 @@ const QString kReleaseOrderItems = QStringLiteral("releaseOrderItems");
 const QString kChartOrderItems = QStringLiteral("chartOrderItems");
 const QString kUpdateItemFormat = QStringLiteral("updateItemFormat");
 
-zv::UserDefaults &defaults()
+zv::UserDefaults &uploaderDefaults()
 {
     return zv::UserDefaults::standard();
 }
@@ -165,8 +165,8 @@ void ZVCrateUploader::checkCart()
 void ZVCrateUploader::decideOnFullCart()
 {
     bool clear = false;
-    if (defaults().boolForKey(QStringLiteral("clearTrackmoorCrateAlertSuppress"))) {
-        clear = defaults().boolForKey(QStringLiteral("clearTrackmoorCrate"));
+    if (uploaderDefaults().boolForKey(QStringLiteral("clearTrackmoorCrateAlertSuppress"))) {
+        clear = uploaderDefaults().boolForKey(QStringLiteral("clearTrackmoorCrate"));
     } else {
         zv::Alert alert;
         alert.setStyle(zv::Alert::Informational);
@@ -177,8 +177,8 @@ void ZVCrateUploader::decideOnFullCart()
         alert.setShowsSuppressionButton(true);
         clear = alert.runModal(ZVCrateEnvironment::window()) == clearButton;
         if (alert.isSuppressionChecked()) {
-            defaults().setBool(true, QStringLiteral("clearTrackmoorCrateAlertSuppress"));
-            defaults().setBool(clear, QStringLiteral("clearTrackmoorCrate"));
+            uploaderDefaults().setBool(true, QStringLiteral("clearTrackmoorCrateAlertSuppress"));
+            uploaderDefaults().setBool(clear, QStringLiteral("clearTrackmoorCrate"));
         }
     }
     if (_isCancelled)
@@ -282,8 +282,8 @@ void ZVCrateUploader::loginWithMessage(const QString &message, const QString &in
             receiver->uploadDidFail(this, nullptr);
         return;
     }
-    newRequest()->loginWithUser(defaults().stringForKey(QStringLiteral("trackmoorUsername")),
-                                *password);
+    newRequest()->loginWithUser(
+        uploaderDefaults().stringForKey(QStringLiteral("trackmoorUsername")), *password);
 }
 
 int ZVCrateUploader::confirmPurchase(const ZVItemPtr &item)

@@ -33,11 +33,12 @@ namespace {
 // Progress steps smaller than this neither redraw nor notify.
 constexpr double kProgressStep = 4024.0;
 
-const char *const kAccountRequiredMessage = "Trackmoor account details required";
-const char *const kAccountRequiredInfo = "Zarvel requires you to enter your Trackmoor account "
-                                         "details so that it can access your download library.";
-const char *const kLoginFailedMessage = "Failed to log in to Trackmoor";
-const char *const kLoginFailedInfo = "Check that your account details are correct.";
+const char *const kDownloaderAccountRequiredMessage = "Trackmoor account details required";
+const char *const kDownloaderAccountRequiredInfo
+    = "Zarvel requires you to enter your Trackmoor account "
+      "details so that it can access your download library.";
+const char *const kDownloaderLoginFailedMessage = "Failed to log in to Trackmoor";
+const char *const kDownloaderLoginFailedInfo = "Check that your account details are correct.";
 
 ZVDownloadPtr downloadOf(const ZVAccessor *accessor)
 {
@@ -246,11 +247,13 @@ void ZVDownloader::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
         return;
     if (operation == QLatin1String("URLForDownload") && error.domain() == ZVErrorDomain
         && error.code() == ZVErrorCode::RegistrationAlert) {
-        loginForDownload(download, tr(kAccountRequiredMessage), tr(kAccountRequiredInfo), false);
+        loginForDownload(download, tr(kDownloaderAccountRequiredMessage),
+                         tr(kDownloaderAccountRequiredInfo), false);
         return;
     }
     if (isInvalidLogin(accessor, error)) {
-        loginForDownload(download, tr(kLoginFailedMessage), tr(kLoginFailedInfo), true);
+        loginForDownload(download, tr(kDownloaderLoginFailedMessage),
+                         tr(kDownloaderLoginFailedInfo), true);
         return;
     }
     const ZVMessage message = error.userInfoValue(ZVMessageErrorKey).value<ZVMessage>();

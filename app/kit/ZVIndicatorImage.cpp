@@ -6,7 +6,7 @@
 namespace {
 
 // Drawn at twice the point size so the dots stay sharp on high-density screens.
-constexpr qreal kPixelRatio = 2.0;
+constexpr qreal kIndicatorPixelRatio = 2.0;
 
 } // namespace
 
@@ -30,9 +30,9 @@ QImage ZVIndicatorImage::redIndicator()
 
 QImage ZVIndicatorImage::indicatorWithColour(const QColor &colour)
 {
-    const int pixels = int(kSize * kPixelRatio);
+    const int pixels = int(kSize * kIndicatorPixelRatio);
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(kPixelRatio);
+    image.setDevicePixelRatio(kIndicatorPixelRatio);
     image.fill(Qt::transparent);
 
     QPainter painter(&image);

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Resources
+struct RoundButtonResources
 {
     QColor pressedTop = QColor::fromRgbF(0.35f, 0.35f, 0.35f);
     QColor pressedBottom = QColor::fromRgbF(0.81f, 0.81f, 0.81f);
@@ -21,9 +21,9 @@ struct Resources
     QColor stroke = QColor(Qt::darkGray);
 };
 
-const Resources &resources()
+const RoundButtonResources &roundButtonResources()
 {
-    static const Resources shared;
+    static const RoundButtonResources shared;
     return shared;
 }
 
@@ -35,7 +35,7 @@ ZVRoundButton::ZVRoundButton(QWidget *parent)
 
 void ZVRoundButton::paintEvent(QPaintEvent *)
 {
-    const Resources &r = resources();
+    const RoundButtonResources &r = roundButtonResources();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0, 0, 0, -1.0);

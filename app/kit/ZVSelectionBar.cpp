@@ -146,7 +146,7 @@ selectionbar::BarInput ZVSelectionBar::layoutInput() const
 
 namespace {
 // Widget frames are whole logical pixels: the rectangle's edges rounded.
-QRect snapped(const QRectF &rect)
+QRect selectionBarSnapped(const QRectF &rect)
 {
     return zv::alignToDevicePixels(rect, 1.0).toRect();
 }
@@ -157,11 +157,11 @@ void ZVSelectionBar::layoutSubViews()
     const selectionbar::BarLayout layout = selectionbar::layoutBar(layoutInput());
     setSectionControlSegementWidth(layout.total);
     _sectionControl->sizeToFit();
-    _sectionControl->setGeometry(snapped(layout.sectionControl));
+    _sectionControl->setGeometry(selectionBarSnapped(layout.sectionControl));
     if (_rightAccessoryView && layout.right)
-        _rightAccessoryView->setGeometry(snapped(*layout.right));
+        _rightAccessoryView->setGeometry(selectionBarSnapped(*layout.right));
     if (_leftAccessoryView && layout.left)
-        _leftAccessoryView->setGeometry(snapped(*layout.left));
+        _leftAccessoryView->setGeometry(selectionBarSnapped(*layout.left));
 }
 
 void ZVSelectionBar::resizeEvent(QResizeEvent *)

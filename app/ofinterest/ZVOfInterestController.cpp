@@ -59,8 +59,8 @@ const QString ZVOfInterestMatchCriteriaDidChange
 
 namespace {
 
-const QString kReleaseEntity = QStringLiteral("ReleaseOfInterest");
-const QString kChartEntity = QStringLiteral("ChartOfInterest");
+const QString kControllerReleaseEntity = QStringLiteral("ReleaseOfInterest");
+const QString kControllerChartEntity = QStringLiteral("ChartOfInterest");
 const QStringList kCriteriaEntities{QStringLiteral("PerformerOfInterest"),
                                     QStringLiteral("LabelOfInterest"),
                                     QStringLiteral("GenreOfInterest")};
@@ -80,12 +80,12 @@ ZVOfInterestRobotRun makeUpdateRobot(ZVStoreStack *store, const QString &user,
     return {robot, [robot] { return robot->hasEnded(); }, [robot] { return robot->error(); }};
 }
 
-zv::ManagedObjectPtr rowOf(const QVariant &row)
+zv::ManagedObjectPtr ofInterestRowOf(const QVariant &row)
 {
     return row.value<zv::ManagedObjectPtr>();
 }
 
-qint64 identifierOf(const zv::ManagedObjectPtr &row)
+qint64 ofInterestIdentifierOf(const zv::ManagedObjectPtr &row)
 {
     return row ? row->valueForKey("identifier").toLongLong() : 0;
 }
@@ -574,7 +574,7 @@ void ZVOfInterestController::purgeItems()
         = zv::Predicate::compare(QStringLiteral("dateAdded"), zv::Predicate::Operator::Less,
                                  cutOff.toUTC());
     bool deleted = false;
-    for (const QString &entity : {kReleaseEntity, kChartEntity}) {
+    for (const QString &entity : {kControllerReleaseEntity, kControllerChartEntity}) {
         const QList<zv::ManagedObjectPtr> rows = ZVExtensions::fetchForEntity(*main, entity, old);
         ZVExtensions::removeManagedObjects(*main, rows);
         deleted = deleted || !rows.isEmpty();
@@ -641,7 +641,7 @@ void ZVOfInterestController::applicationWillTerminate()
         if (selected.isEmpty())
             defaults().removeObjectForKey(key);
         else
-            defaults().setInteger(identifierOf(rowOf(selected.first())), key);
+            defaults().setInteger(ofInterestIdentifierOf(ofInterestRowOf(selected.first())), key);
     };
     store(_releasesOfInterestController.get(), kSelectedReleaseKey);
     store(_chartsOfInterestController.get(), kSelectedChartKey);
@@ -655,11 +655,11 @@ void ZVOfInterestController::managedObjectContextDidChange(const zv::Notificatio
     bool criteriaChanged = false;
     const auto visit = [&](const QString &key, bool inserted, bool deleted) {
         for (const QVariant &value : notification.userInfo.value(key).toList()) {
-            const zv::ManagedObjectPtr object = rowOf(value);
+            const zv::ManagedObjectPtr object = ofInterestRowOf(value);
             if (!object)
                 continue;
             const QString entity = object->entityName();
-            if (entity == kReleaseEntity || entity == kChartEntity)
+            if (entity == kControllerReleaseEntity || entity == kControllerChartEntity)
                 listsChanged = true;
             else if (kCriteriaEntities.contains(entity))
                 criteriaChanged = true;
@@ -676,7 +676,7 @@ void ZVOfInterestController::managedObjectContextDidChange(const zv::Notificatio
         zv::NotificationCenter::defaultCenter().post(ZVOfInterestMatchCriteriaDidChange, this);
         runIndexRobot();
         for (const QVariant &row : _releasesOfInterestController->content())
-            if (const zv::ManagedObjectPtr entry = rowOf(row))
+            if (const zv::ManagedObjectPtr entry = ofInterestRowOf(row))
                 if (const ZVReleasePtr release
                     = zvObjectFromVariant<ZVRelease>(entry->valueForKey("object")))
                     ZVItemState::setRelevance(*release, 0);
@@ -938,7 +938,7 @@ void ZVOfInterestController::buildReleasesScreen()
     _releasesOfInterestController->setSortDescriptors(
         {{QStringLiteral("dateAdded"), false, zv::SortComparison::Compare}});
     _releasesFeed = new ZVManagedObjectFeed(_releasesOfInterestController.get(), this);
-    _releasesFeed->setEntityName(kReleaseEntity);
+    _releasesFeed->setEntityName(kControllerReleaseEntity);
     _releasesOfInterestTableView = makeTable(_releasesSplitView, _releasesOfInterestController.get());
     ZVTableView *table = _releasesOfInterestTableView;
     addStatusColumns(table);
@@ -1009,7 +1009,7 @@ void ZVOfInterestController::buildChartsScreen()
     _chartsOfInterestController->setSortDescriptors(
         {{QStringLiteral("dateAdded"), false, zv::SortComparison::Compare}});
     _chartsFeed = new ZVManagedObjectFeed(_chartsOfInterestController.get(), this);
-    _chartsFeed->setEntityName(kChartEntity);
+    _chartsFeed->setEntityName(kControllerChartEntity);
 
     _searchBar = new ZVSearchBarController(this);
     _searchBar->setArrayController(_chartsOfInterestController.get());
@@ -1074,7 +1074,7 @@ void ZVOfInterestController::releaseOfInterestSelectionChange()
     const QVariantList selected = _releasesOfInterestController->selectedObjects();
     if (selected.isEmpty())
         return;
-    const zv::ManagedObjectPtr row = rowOf(selected.first());
+    const zv::ManagedObjectPtr row = ofInterestRowOf(selected.first());
     const ZVReleasePtr release = row ? zvObjectFromVariant<ZVRelease>(row->valueForKey("object"))
                                      : nullptr;
     if (!release)
@@ -1095,7 +1095,7 @@ void ZVOfInterestController::chartOfInterestSelectionChange()
     const QVariantList selected = _chartsOfInterestController->selectedObjects();
     if (selected.isEmpty())
         return;
-    const zv::ManagedObjectPtr row = rowOf(selected.first());
+    const zv::ManagedObjectPtr row = ofInterestRowOf(selected.first());
     const ZVChartPtr chart = row ? zvObjectFromVariant<ZVChart>(row->valueForKey("object")) : nullptr;
     if (!chart)
         return;
@@ -1142,7 +1142,7 @@ void ZVOfInterestController::markAll(ZVPlayerContentProvider *rows, ZVTableView 
                                      const char *key)
 {
     for (const QVariant &value : rows->arrangedObjects())
-        if (const zv::ManagedObjectPtr row = rowOf(value))
+        if (const zv::ManagedObjectPtr row = ofInterestRowOf(value))
             row->setValue(true, QString::fromLatin1(key));
     table->viewport()->update();
     saveMainContext();
@@ -1190,7 +1190,7 @@ void ZVOfInterestController::removeSelectedItems(ZVTableView *table)
     if (!main)
         return;
     for (const QVariant &value : rows->selectedObjects())
-        if (const zv::ManagedObjectPtr row = rowOf(value))
+        if (const zv::ManagedObjectPtr row = ofInterestRowOf(value))
             main->deleteObject(row);
     rows->removeObjectsAtArrangedObjectIndexes(selection);
     saveMainContext();
@@ -1257,7 +1257,7 @@ QString ZVOfInterestController::tableToolTip(ZVTableView *table, const QString &
 {
     if (!table || !table->controller())
         return {};
-    const zv::ManagedObjectPtr entry = rowOf(table->controller()->arrangedObjectAt(row));
+    const zv::ManagedObjectPtr entry = ofInterestRowOf(table->controller()->arrangedObjectAt(row));
     if (!entry)
         return {};
     if (columnIdentifier == kViewedColumn)

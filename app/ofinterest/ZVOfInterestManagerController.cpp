@@ -39,7 +39,8 @@ ZVStoreStack *&sharedStore()
     return store;
 }
 
-const char *const kEntities[3] = {"PerformerOfInterest", "LabelOfInterest", "GenreOfInterest"};
+const char *const kManagerEntities[3]
+    = {"PerformerOfInterest", "LabelOfInterest", "GenreOfInterest"};
 const char *const kVisibleTemplates[3]
     = {"visiblePerformersOfInterest", "visibleLabelsOfInterest", "visibleGenresOfInterest"};
 const char *const kPluralNames[3]
@@ -159,7 +160,7 @@ void ZVOfInterestManagerController::buildWindow()
         _lists[i]->setSortDescriptors(
             {{QStringLiteral("name"), true, zv::SortComparison::LocalizedCaseInsensitiveCompare}});
         _feeds[i] = new ZVManagedObjectFeed(_lists[i], this);
-        _feeds[i]->setEntityName(QString::fromLatin1(kEntities[i]));
+        _feeds[i]->setEntityName(QString::fromLatin1(kManagerEntities[i]));
         _feeds[i]->setFetchPredicate(
             zv::Predicate::compare(QStringLiteral("ignore"), zv::Predicate::Operator::Equal, false));
         _tables[i] = makeNameTable(_stack, _lists[i]);

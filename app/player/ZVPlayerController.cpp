@@ -41,7 +41,7 @@ constexpr int kSliderWidth = 80;
 constexpr int kIconSize = 16;
 // The back action returns to the start point once this much has played.
 constexpr double kBackThreshold = 1.5;
-constexpr double kStartTime = 1.0;
+constexpr double kControllerStartTime = 1.0;
 
 const QString kPlayImage = QStringLiteral("PlayTemplate");
 const QString kPauseImage = QStringLiteral("PauseTemplate");
@@ -408,7 +408,7 @@ void ZVPlayerController::forwardClicked(QObject *)
 void ZVPlayerController::backwardsClicked(QObject *)
 {
     if (_player.currentTime() > kBackThreshold)
-        _player.setTime(kStartTime);
+        _player.setTime(kControllerStartTime);
     else
         _playlist->playPreviousTrack();
 }

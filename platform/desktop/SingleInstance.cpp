@@ -32,7 +32,7 @@ namespace {
 constexpr qsizetype kMaxItems = 256;
 constexpr qsizetype kMaxTextLength = 8192;
 // How long a later launch waits for the running instance.
-constexpr int kCallTimeoutMs = 5000;
+constexpr int kSingleInstanceCallTimeoutMs = 5000;
 
 const QString kInvalidArgsError = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
 const QString kAccessDeniedError = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
@@ -280,7 +280,7 @@ SingleInstance::HandOffResult callInstance(const QDBusConnection &connection,
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName, SingleInstance::kObjectPath,
                                                        SingleInstance::kInterfaceName, method);
     call.setArguments(arguments);
-    const QDBusMessage reply = connection.call(call, QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply = connection.call(call, QDBus::Block, kSingleInstanceCallTimeoutMs);
     if (answer)
         *answer = reply;
     if (reply.type() != QDBusMessage::ReplyMessage) {

@@ -11,7 +11,7 @@ namespace zv {
 
 namespace {
 
-constexpr qint64 kReferenceDateOffsetMSecs = 978307200000LL;
+constexpr qint64 kUnarchiverReferenceDateOffsetMSecs = 978307200000LL;
 
 bool isUid(const QVariant &value)
 {
@@ -450,7 +450,7 @@ QVariant KeyedUnarchiver::decodeBuiltin(int kind)
             return {};
         }
         return QDateTime::fromMSecsSinceEpoch(
-            qint64(std::llround(seconds * 1000.0)) + kReferenceDateOffsetMSecs, Qt::UTC);
+            qint64(std::llround(seconds * 1000.0)) + kUnarchiverReferenceDateOffsetMSecs, Qt::UTC);
     }
     case Builtin::Data: {
         const QVariant data = decodeValueForBuiltin(QStringLiteral("NS.data"));

@@ -9,7 +9,7 @@ namespace zv {
 
 namespace {
 
-QString quoted(const QString &name)
+QString quotedColumn(const QString &name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
@@ -67,7 +67,7 @@ PersistentStoreCoordinator::~PersistentStoreCoordinator()
 
 QString PersistentStoreCoordinator::tableName(const EntityDescription &entity)
 {
-    return quoted(entity.name());
+    return quotedColumn(entity.name());
 }
 
 QString PersistentStoreCoordinator::linkTableName(const ManagedObjectModel &model,
@@ -82,17 +82,17 @@ QString PersistentStoreCoordinator::linkTableName(const ManagedObjectModel &mode
     const bool source = mine <= theirs;
     if (isSource)
         *isSource = source;
-    return quoted(QLatin1Char('_') + (source ? mine : theirs));
+    return quotedColumn(QLatin1Char('_') + (source ? mine : theirs));
 }
 
 QString PersistentStoreCoordinator::columnList(const EntityDescription &entity)
 {
     QStringList columns{QStringLiteral("\"_pk\""), QStringLiteral("\"_opt\"")};
     for (const AttributeDescription &attribute : entity.attributes())
-        columns.append(quoted(attribute.name));
+        columns.append(quotedColumn(attribute.name));
     for (const RelationshipDescription &relationship : entity.relationships())
         if (!relationship.toMany)
-            columns.append(quoted(relationship.name));
+            columns.append(quotedColumn(relationship.name));
     return columns.join(QStringLiteral(", "));
 }
 
@@ -114,7 +114,8 @@ bool PersistentStoreCoordinator::createSchema(Error *error)
         QStringList columns{QStringLiteral("\"_pk\" INTEGER PRIMARY KEY"),
                             QStringLiteral("\"_opt\" INTEGER NOT NULL DEFAULT 1")};
         for (const AttributeDescription &attribute : entity.attributes()) {
-            QString column = quoted(attribute.name) + QLatin1Char(' ') + sqlType(attribute.type);
+            QString column
+                = quotedColumn(attribute.name) + QLatin1Char(' ') + sqlType(attribute.type);
             if (attribute.type == AttributeType::Boolean)
                 column += QStringLiteral(" NOT NULL DEFAULT %1")
                               .arg(attribute.defaultValue.toBool() ? 1 : 0);
@@ -122,7 +123,7 @@ bool PersistentStoreCoordinator::createSchema(Error *error)
         }
         for (const RelationshipDescription &relationship : entity.relationships()) {
             if (!relationship.toMany) {
-                columns.append(quoted(relationship.name) + QStringLiteral(" INTEGER"));
+                columns.append(quotedColumn(relationship.name) + QStringLiteral(" INTEGER"));
                 continue;
             }
             const EntityDescription *destination = _model->entity(relationship.destinationEntity);
@@ -138,7 +139,7 @@ bool PersistentStoreCoordinator::createSchema(Error *error)
                                           .arg(link));
                     const QString bare = link.mid(1, link.size() - 2);
                     statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (dst)")
-                                          .arg(quoted(bare + QStringLiteral("_dst")), link));
+                                          .arg(quotedColumn(bare + QStringLiteral("_dst")), link));
                 }
             }
         }
@@ -147,15 +148,15 @@ bool PersistentStoreCoordinator::createSchema(Error *error)
         for (const AttributeDescription &attribute : entity.attributes())
             if (attribute.indexed)
                 statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                                      .arg(quoted(QLatin1Char('_') + entity.name()
-                                                  + QLatin1Char('_') + attribute.name),
-                                           tableName(entity), quoted(attribute.name)));
+                                      .arg(quotedColumn(QLatin1Char('_') + entity.name()
+                                                        + QLatin1Char('_') + attribute.name),
+                                           tableName(entity), quotedColumn(attribute.name)));
         for (const RelationshipDescription &relationship : entity.relationships())
             if (!relationship.toMany)
                 statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                                      .arg(quoted(QLatin1Char('_') + entity.name()
-                                                  + QLatin1Char('_') + relationship.name),
-                                           tableName(entity), quoted(relationship.name)));
+                                      .arg(quotedColumn(QLatin1Char('_') + entity.name()
+                                                        + QLatin1Char('_') + relationship.name),
+                                           tableName(entity), quotedColumn(relationship.name)));
     }
     if (!_db.exec(QStringLiteral("BEGIN IMMEDIATE"), error))
         return false;

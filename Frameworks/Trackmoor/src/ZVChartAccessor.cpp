@@ -14,7 +14,7 @@ const QString kHandleCharts = QStringLiteral("handleChartsResponse");
 const QString kHandleChartCatalog = QStringLiteral("handleChartCatalogResponse");
 const QString kHandleChartDetails = QStringLiteral("handleChartDetailsResponse");
 
-QString api()
+QString chartApi()
 {
     return setting(QStringLiteral("apiUrl"));
 }
@@ -56,7 +56,7 @@ void ZVChartAccessor::request(const zv::HttpRequest &request, const QString &han
 void ZVChartAccessor::featuredCharts()
 {
     request(createRequestForURL(QStringLiteral("%1/catalog/featured/charts?perPage=%2&page=1")
-                                    .arg(api(), QString::number(resultsPerPage())),
+                                    .arg(chartApi(), QString::number(resultsPerPage())),
                                 false),
             kHandleCharts, QStringLiteral("featuredCharts"), ZVErrorCode::FeaturedCharts);
 }
@@ -65,7 +65,7 @@ void ZVChartAccessor::featuredChartsForGenre(const ZVGenrePtr &genre)
 {
     request(createRequestForURL(
                 QStringLiteral("%1/catalog/featured/charts?perPage=%2&page=1&genreId=%3")
-                    .arg(api(), QString::number(resultsPerPage()), identifierText(genre)),
+                    .arg(chartApi(), QString::number(resultsPerPage()), identifierText(genre)),
                 false),
             kHandleCharts, QStringLiteral("featuredChartsForGenre"),
             ZVErrorCode::FeaturedChartsForGenre);
@@ -75,7 +75,7 @@ void ZVChartAccessor::chartsFrom(const QDateTime &from, const QDateTime &to)
 {
     const QString url
         = QStringLiteral("%1/catalog/charts?perPage=%2&page=1&sortBy=publishDate DESC")
-              .arg(api(), QString::number(resultsPerPage()));
+              .arg(chartApi(), QString::number(resultsPerPage()));
     request(createRequestForURL(withChartDates(url, from, to), false), kHandleCharts,
             QStringLiteral("chartsFrom"), ZVErrorCode::ChartsFromTo);
 }
@@ -85,7 +85,7 @@ void ZVChartAccessor::chartsForGenre(const ZVGenrePtr &genre, const QDateTime &f
 {
     const QString url
         = QStringLiteral("%1/catalog/charts?perPage=%2&page=1&sortBy=publishDate DESC")
-              .arg(api(), QString::number(resultsPerPage()));
+              .arg(chartApi(), QString::number(resultsPerPage()));
     // The URL is escaped before the facet goes on, so the facet's own escapes stay as they are.
     const QString facet = stringByEscapingURLArgument(
         QStringLiteral("genreName:%1").arg(genre ? genre->name() : QString()));
@@ -100,7 +100,7 @@ void ZVChartAccessor::chartDetails(const ZVChartPtr &chart)
 {
     request(createRequestForURL(
                 QStringLiteral("%1/catalog/charts/detail/id/%2?locale=en_US&format=xml&v=0.5")
-                    .arg(api(), identifierText(chart)),
+                    .arg(chartApi(), identifierText(chart)),
                 false),
             kHandleChartDetails, QStringLiteral("chartDetails"), ZVErrorCode::ChartDetails);
 }
@@ -109,7 +109,7 @@ void ZVChartAccessor::chartDetailsWithIdentifier(qint64 identifier)
 {
     request(
         createRequestForURL(QStringLiteral("%1/catalog/charts/detail/id/%2?locale=en_US&format=xml")
-                                .arg(api(), QString::number(quint64(identifier))),
+                                .arg(chartApi(), QString::number(quint64(identifier))),
                             false),
         kHandleChartDetails, QStringLiteral("chartDetailsWithIdentifier"),
         ZVErrorCode::ChartDetailsWithIdentifier);

@@ -14,12 +14,12 @@ const QString kHandleReleases = QStringLiteral("handleReleasesResponse");
 const QString kHandleReleasesForPerformer = QStringLiteral("handleReleasesForPerformerResponse");
 const QString kHandleReleaseDetail = QStringLiteral("handleReleaseDetailResponse");
 
-QString api()
+QString releaseApi()
 {
     return setting(QStringLiteral("apiUrl"));
 }
 
-QString withReleaseDates(const QString &url, const QDateTime &from, const QDateTime &to)
+QString releasesWithReleaseDates(const QString &url, const QDateTime &from, const QDateTime &to)
 {
     return from.isValid() && to.isValid() ? ZVAccessor::appendReleaseDatesToURL(url, from, to)
                                           : url;
@@ -28,7 +28,7 @@ QString withReleaseDates(const QString &url, const QDateTime &from, const QDateT
 QString detailURL(quint64 identifier)
 {
     return QStringLiteral("%1/catalog/releases/detail/id/%2?locale=en_US&format=xml")
-        .arg(api(), QString::number(identifier));
+        .arg(releaseApi(), QString::number(identifier));
 }
 } // namespace
 
@@ -57,14 +57,14 @@ void ZVReleaseAccessor::request(const QString &url, const QString &handler,
 void ZVReleaseAccessor::featuredReleases()
 {
     request(QStringLiteral("%1/catalog/featured/releases?perPage=%2&page=1")
-                .arg(api(), QString::number(resultsPerPage())),
+                .arg(releaseApi(), QString::number(resultsPerPage())),
             kHandleReleases, QStringLiteral("featuredReleases"), ZVErrorCode::FeaturedReleases);
 }
 
 void ZVReleaseAccessor::featuredReleasesForGenre(const ZVGenrePtr &genre)
 {
     request(QStringLiteral("%1/catalog/featured/releases?perPage=%2&page=1&genreId=%3")
-                .arg(api(), QString::number(resultsPerPage()), identifierText(genre)),
+                .arg(releaseApi(), QString::number(resultsPerPage()), identifierText(genre)),
             kHandleReleases, QStringLiteral("featuredReleasesForGenre"),
             ZVErrorCode::FeaturedReleasesForGenre);
 }
@@ -73,7 +73,7 @@ void ZVReleaseAccessor::releasesForLabel(const ZVLabelPtr &label)
 {
     request(QStringLiteral("%1/catalog/releases?perPage=%2&page=1&sortBy=publishDate "
                            "DESC,releaseId DESC&labelId=%3")
-                .arg(api(), QString::number(resultsPerPage()), identifierText(label)),
+                .arg(releaseApi(), QString::number(resultsPerPage()), identifierText(label)),
             kHandleReleases, QStringLiteral("releasesForLabel"), ZVErrorCode::ReleasesForLabel);
 }
 
@@ -104,7 +104,7 @@ void ZVReleaseAccessor::newReleases()
 {
     request(QStringLiteral("%1/catalog/releases?facets=currentStatus:New "
                            "Release&perPage=%2&page=1&sortBy=publishDate DESC")
-                .arg(api(), QString::number(resultsPerPage())),
+                .arg(releaseApi(), QString::number(resultsPerPage())),
             kHandleReleases, QStringLiteral("newReleases"), ZVErrorCode::NewReleases);
 }
 
@@ -112,7 +112,7 @@ void ZVReleaseAccessor::newReleasesForGenre(const ZVGenrePtr &genre)
 {
     request(QStringLiteral("%1/catalog/releases?facets=currentStatus:New "
                            "Release&genreId=%2&perPage=%3&page=1&sortBy=publishDate DESC")
-                .arg(api(), identifierText(genre), QString::number(resultsPerPage())),
+                .arg(releaseApi(), identifierText(genre), QString::number(resultsPerPage())),
             kHandleReleases, QStringLiteral("newReleasesForGenre"),
             ZVErrorCode::NewReleasesForGenre);
 }
@@ -121,9 +121,9 @@ void ZVReleaseAccessor::newReleasesFrom(const QDateTime &from, const QDateTime &
 {
     const QString url
         = QStringLiteral("%1/catalog/releases?perPage=%2&page=1&sortBy=publishDate DESC")
-              .arg(api(), QString::number(resultsPerPage()));
-    request(withReleaseDates(url, from, to), kHandleReleases, QStringLiteral("newReleasesFrom"),
-            ZVErrorCode::NewReleasesFromTo);
+              .arg(releaseApi(), QString::number(resultsPerPage()));
+    request(releasesWithReleaseDates(url, from, to), kHandleReleases,
+            QStringLiteral("newReleasesFrom"), ZVErrorCode::NewReleasesFromTo);
 }
 
 void ZVReleaseAccessor::newReleasesForGenre(const ZVGenrePtr &genre, const QDateTime &from,
@@ -131,8 +131,8 @@ void ZVReleaseAccessor::newReleasesForGenre(const ZVGenrePtr &genre, const QDate
 {
     const QString url
         = QStringLiteral("%1/catalog/releases?genreId=%2&perPage=%3&page=1&sortBy=publishDate DESC")
-              .arg(api(), identifierText(genre), QString::number(resultsPerPage()));
-    request(withReleaseDates(url, from, to), kHandleReleases,
+              .arg(releaseApi(), identifierText(genre), QString::number(resultsPerPage()));
+    request(releasesWithReleaseDates(url, from, to), kHandleReleases,
             QStringLiteral("newReleasesForGenreFrom"), ZVErrorCode::NewReleasesForGenre);
 }
 

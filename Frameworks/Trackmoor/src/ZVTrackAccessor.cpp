@@ -31,7 +31,7 @@ QString withReleaseDates(const QString &url, const QDateTime &from, const QDateT
                                           : url;
 }
 
-int intAttribute(const zv::XmlNode &element, const QString &name, const QString &alternative)
+int trackIntAttribute(const zv::XmlNode &element, const QString &name, const QString &alternative)
 {
     const QString text
         = element.hasAttribute(name) ? element.attribute(name) : element.attribute(alternative);
@@ -168,10 +168,11 @@ void ZVTrackAccessor::handleTopDownloadsResponse()
 {
     const zv::XmlNode result = resultElement();
     // Positions go on across pages: page 2 of 25 starts at 26.
-    int page = intAttribute(result, QStringLiteral("pageNumber"), QStringLiteral("page"));
+    int page = trackIntAttribute(result, QStringLiteral("pageNumber"), QStringLiteral("page"));
     if (page < 1)
         page = qMax(1, currentPage());
-    int perPage = intAttribute(result, QStringLiteral("resultsPerPage"), QStringLiteral("perPage"));
+    int perPage
+        = trackIntAttribute(result, QStringLiteral("resultsPerPage"), QStringLiteral("perPage"));
     if (perPage < 1)
         perPage = resultsPerPage();
     const int offset = (page - 1) * perPage;

@@ -42,7 +42,7 @@ public:
 };
 
 template<class T>
-std::shared_ptr<T> stub(qint64 identifier)
+std::shared_ptr<T> detailStub(qint64 identifier)
 {
     auto object = std::make_shared<T>();
     object->setIdentifier(identifier);
@@ -93,7 +93,7 @@ TEST_F(DetailPanesTest, ACompleteCachedReleaseShowsAtOnce)
     const ZVReleasePtr complete = fetchRelease(fixture("firstRelease"));
     ASSERT_TRUE(complete);
     store().clearRequests();
-    releasePane.setReleaseInfo(stub<ZVRelease>(complete->identifier()));
+    releasePane.setReleaseInfo(detailStub<ZVRelease>(complete->identifier()));
     EXPECT_EQ(delegate.events, QStringList{"loaded"}) << "no task, the loaded message at once";
     EXPECT_EQ(releasePane.releaseInfo(), complete);
     EXPECT_FALSE(releasePane.containerView()->isHidden());
@@ -169,8 +169,8 @@ TEST_F(DetailPanesTest, ATrackSelectedBeforeTheDetailsIsSelectedAfter)
     const qint64 releaseId = unseenRelease(10);
     const qint64 chartId = fixtures.value("charts").toArray().at(1).toInteger();
 
-    releasePane.setReleaseInfo(stub<ZVRelease>(releaseId));
-    chartPane.setChart(stub<ZVChart>(chartId));
+    releasePane.setReleaseInfo(detailStub<ZVRelease>(releaseId));
+    chartPane.setChart(detailStub<ZVChart>(chartId));
     EXPECT_TRUE(releasePane.containerView()->isHidden());
     EXPECT_EQ(delegate.events, QStringList{"start"});
 
@@ -178,8 +178,8 @@ TEST_F(DetailPanesTest, ATrackSelectedBeforeTheDetailsIsSelectedAfter)
     const ZVReleasePtr release = fetchRelease(releaseId);
     const ZVChartPtr chart = fetchChart(chartId);
     ASSERT_TRUE(release && chart);
-    releasePane.selectTrack(stub<ZVTrack>(release->tracks().last()->identifier()));
-    chartPane.selectTrack(stub<ZVTrack>(chart->tracks().last()->identifier()));
+    releasePane.selectTrack(detailStub<ZVTrack>(release->tracks().last()->identifier()));
+    chartPane.selectTrack(detailStub<ZVTrack>(chart->tracks().last()->identifier()));
     ASSERT_TRUE(releasePane.selectedTrack());
 
     ZV_WAIT_UNTIL(!releasePane.accessor() && !chartPane.accessor());
@@ -200,7 +200,7 @@ TEST_F(DetailPanesTest, CrateChangesElsewhereRefreshTheBuyButton)
     EXPECT_TRUE(releasePane.buyButton()->toolTip().isEmpty());
 
     zv::ManagedObjectPtr entry
-        = insertEntry("ReleaseInCrate", stub<ZVRelease>(release->identifier()));
+        = insertEntry("ReleaseInCrate", detailStub<ZVRelease>(release->identifier()));
     ZV_WAIT_UNTIL(!releasePane.buyButton()->toolTip().isEmpty());
     EXPECT_EQ(releasePane.buyButton()->toolTip(), ZVItemState::kAlreadyInCrate);
     EXPECT_FALSE(releasePane.buyButton()->isEnabled());
@@ -221,7 +221,7 @@ TEST_F(DetailPanesTest, ADeliveredReleaseWithoutTracksIsNotAskedForAgain)
                     .arg(id)
                     .toUtf8();
     ASSERT_TRUE(store().addSwitch(bare));
-    releasePane.setReleaseInfo(stub<ZVRelease>(id));
+    releasePane.setReleaseInfo(detailStub<ZVRelease>(id));
     ZV_WAIT_UNTIL(delegate.events.contains("finish"));
     zv::test::spinEventLoop(std::chrono::milliseconds(100));
     EXPECT_EQ(detailRequests().size(), 1);
@@ -237,8 +237,8 @@ TEST_F(DetailPanesTest, ALaterReleaseSuppressesTheHeldBackAnswer)
     slow.path = QStringLiteral("/catalog/releases/detail/id/%1").arg(ids.at(3));
     slow.delay = 0.4;
     ASSERT_TRUE(store().addSwitch(slow));
-    releasePane.setReleaseInfo(stub<ZVRelease>(ids.at(3)));
-    releasePane.setReleaseInfo(stub<ZVRelease>(ids.at(4)));
+    releasePane.setReleaseInfo(detailStub<ZVRelease>(ids.at(3)));
+    releasePane.setReleaseInfo(detailStub<ZVRelease>(ids.at(4)));
     ZV_WAIT_UNTIL(delegate.events.contains("finish"));
     zv::test::spinEventLoop(std::chrono::milliseconds(600));
     ASSERT_EQ(delegate.loaded.size(), 1);
@@ -248,7 +248,7 @@ TEST_F(DetailPanesTest, ALaterReleaseSuppressesTheHeldBackAnswer)
 
 TEST_F(DetailPanesTest, AnUnknownIdentifierEndsSpinnerAndTask)
 {
-    releasePane.setReleaseInfo(stub<ZVRelease>(987654321));
+    releasePane.setReleaseInfo(detailStub<ZVRelease>(987654321));
     zv::test::spinEventLoop(std::chrono::milliseconds(20));
     ZV_WAIT_UNTIL(delegate.events.contains("finish"));
     EXPECT_EQ(delegate.events, (QStringList{"start", "finish"}));

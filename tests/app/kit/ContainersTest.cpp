@@ -26,7 +26,7 @@ using controltests::pixelAt;
 
 namespace {
 
-const bool kFixturesRegistered = (controlfixtures::registerFlatImages(), true);
+const bool kContainersFixturesRegistered = (controlfixtures::registerFlatImages(), true);
 
 QWidget *pane(const QColor &colour)
 {

@@ -187,7 +187,7 @@ TEST_F(TableTest, SelectionIsActiveOnlyWithTheFocus)
 
 // The kit's player service as a recorder: the provider last handed over, and how. Nothing
 // plays, so a play/pause click lets the focused table listen, as the player does then.
-struct RecordingPlayer : QObject, ZVKitPlayerService
+struct TableRecordingPlayer : QObject, ZVKitPlayerService
 {
     enum class ContentRequest { None, Play, AddToPlaylist };
     void playbackClicked(QObject *sender) override
@@ -214,7 +214,7 @@ struct RecordingPlayer : QObject, ZVKitPlayerService
 
 TEST_F(TableTest, ReturnAndSpacePlayThroughThePlayer)
 {
-    RecordingPlayer player;
+    TableRecordingPlayer player;
     ZVKitServices::setPlayer(&player);
     fill(6);
     table->addColumn({"Name", "Name", "name"});
@@ -226,10 +226,10 @@ TEST_F(TableTest, ReturnAndSpacePlayThroughThePlayer)
         QList<qsizetype> selection;
         int key;
         qint64 doubleClickOnItem;
-        RecordingPlayer::ContentRequest request;
+        TableRecordingPlayer::ContentRequest request;
         QList<qsizetype> providerSelection;
     };
-    using Request = RecordingPlayer::ContentRequest;
+    using Request = TableRecordingPlayer::ContentRequest;
     const std::vector<Case> cases{
         {"space, nothing selected: row 0", {}, Qt::Key_Space, 0, Request::Play, {0}},
         {"space: the lowest selected row", {4, 2}, Qt::Key_Space, 0, Request::Play, {2}},

@@ -7,7 +7,7 @@
 
 namespace {
 
-ZVTrackPtr track(qint64 identifier)
+ZVTrackPtr providerTrack(qint64 identifier)
 {
     auto t = std::make_shared<ZVTrack>();
     t->setIdentifier(identifier);
@@ -30,8 +30,9 @@ QVariant entry(const ZVTrackPtr &item)
 TEST(PlayerContentProviderTest, NextContentFollowsTheArrangedRows)
 {
     zvInstallKeyPathAccessor();
-    const ZVTrackPtr a = track(1), b = track(2), c = track(3), twin = track(2);
-    const ZVTrackPtr gone = track(9);
+    const ZVTrackPtr a = providerTrack(1), b = providerTrack(2), c = providerTrack(3),
+                     twin = providerTrack(2);
+    const ZVTrackPtr gone = providerTrack(9);
 
     const struct
     {
@@ -119,7 +120,8 @@ TEST(PlayerContentProviderTest, NextContentFollowsTheArrangedRows)
 TEST(PlayerContentProviderTest, IdentifiersAreLookedUpInArrangedOrder)
 {
     zvInstallKeyPathAccessor();
-    auto provider = ZVPlayerContentProvider::withContent(rowsOf({track(5), track(3), track(4)}));
+    auto provider = ZVPlayerContentProvider::withContent(
+        rowsOf({providerTrack(5), providerTrack(3), providerTrack(4)}));
     provider->setSortDescriptors({{QStringLiteral("identifier"), true}});
     EXPECT_EQ(provider->indexOfItemForIdentifier(3), 0);
     EXPECT_EQ(provider->indexOfItemForIdentifier(5), 2);

@@ -26,25 +26,27 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr qint64 kTrackBase = 1000000;
+constexpr qint64 kStoreTestTrackBase = 1000000;
 constexpr qint64 kReleaseBase = 300000;
 constexpr qint64 kChartBase = 500000;
 
-zv::test::SampleStore &store()
+zv::test::SampleStore &storeTestStore()
 {
     return zv::test::SampleStore::shared();
 }
 
-ZVTrackPtr track(qint64 number)
+ZVTrackPtr storeTestTrack(qint64 number)
 {
     auto t = std::make_shared<ZVTrack>();
-    t->setIdentifier(kTrackBase + number);
-    t->setUrl(store().url(QStringLiteral("/previews/%1.mp3").arg(kTrackBase + number)).toString());
+    t->setIdentifier(kStoreTestTrackBase + number);
+    t->setUrl(storeTestStore()
+                  .url(QStringLiteral("/previews/%1.mp3").arg(kStoreTestTrackBase + number))
+                  .toString());
     return t;
 }
 
 // Containers as a list row holds them before their details: an identifier and nothing else.
-ZVReleasePtr release(qint64 number)
+ZVReleasePtr storeTestRelease(qint64 number)
 {
     auto r = std::make_shared<ZVRelease>();
     r->setIdentifier(kReleaseBase + number);
@@ -79,14 +81,14 @@ class PlayerControllerStoreTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(store().isRunning());
-        store().reset();
+        ASSERT_TRUE(storeTestStore().isRunning());
+        storeTestStore().reset();
         zvInstallKeyPathAccessor();
         auto &defaults = zv::UserDefaults::standard();
         for (const char *key : {"apiUrl", "defaultUrl", "secureUrl", "dataUrl"})
-            defaults.setString(store().baseUrl(), QString::fromLatin1(key));
-        defaults.setString(store().baseUrl(), QStringLiteral("mediaUrl"));
-        ZVRequestBuilder::setStoreWebSiteAddress(store().baseUrl());
+            defaults.setString(storeTestStore().baseUrl(), QString::fromLatin1(key));
+        defaults.setString(storeTestStore().baseUrl(), QStringLiteral("mediaUrl"));
+        ZVRequestBuilder::setStoreWebSiteAddress(storeTestStore().baseUrl());
         defaults.setBool(true, ZVPlayerController::kContinuousPlaybackKey);
         defaults.setDouble(5, ZVPlayerController::kScanningAmountKey);
         defaults.setDouble(0.8, ZVPlayer::kVolumeKey);
@@ -108,7 +110,7 @@ protected:
     QStringList detailRequests() const
     {
         QStringList paths;
-        for (const auto &request : store().requests()) {
+        for (const auto &request : storeTestStore().requests()) {
             if (request.path.contains(QStringLiteral("/detail/")))
                 paths.append(request.path);
         }
@@ -147,10 +149,10 @@ protected:
 
 TEST_F(PlayerControllerStoreTest, ACompleteContainerInTheCacheSendsNoRequest)
 {
-    const ZVItemPtr cases[] = {release(1), chart(1)};
+    const ZVItemPtr cases[] = {storeTestRelease(1), chart(1)};
     for (const ZVItemPtr &item : cases) {
         SCOPED_TRACE(detailPath(item).toStdString());
-        store().reset();
+        storeTestStore().reset();
         controller.playContentFromProvider(provider({item}));
         ZV_WAIT_UNTIL(idle());
         const QList<ZVTrackPtr> tracks = fetchedTracks(item);
@@ -158,9 +160,10 @@ TEST_F(PlayerControllerStoreTest, ACompleteContainerInTheCacheSendsNoRequest)
         EXPECT_EQ(detailRequests(), QStringList{detailPath(item)});
 
         // Another row object of the same container: its details come from the cache.
-        store().clearRequests();
-        const ZVItemPtr again = std::dynamic_pointer_cast<ZVChart>(item) ? ZVItemPtr(chart(1))
-                                                                         : ZVItemPtr(release(1));
+        storeTestStore().clearRequests();
+        const ZVItemPtr again = std::dynamic_pointer_cast<ZVChart>(item)
+                                    ? ZVItemPtr(chart(1))
+                                    : ZVItemPtr(storeTestRelease(1));
         controller.playContentFromProvider(provider({again}));
         EXPECT_TRUE(idle()) << "served at once";
         EXPECT_TRUE(detailRequests().isEmpty());
@@ -172,12 +175,12 @@ TEST_F(PlayerControllerStoreTest, ACompleteContainerInTheCacheSendsNoRequest)
 
 TEST_F(PlayerControllerStoreTest, RequestsAreServedInArrivalOrder)
 {
-    const ZVReleasePtr first = release(2);
-    const ZVReleasePtr second = release(3);
+    const ZVReleasePtr first = storeTestRelease(2);
+    const ZVReleasePtr second = storeTestRelease(3);
     zv::test::SampleStoreSwitch slow;
     slow.path = detailPath(first);
     slow.delay = 0.5;
-    ASSERT_TRUE(store().addSwitch(slow));
+    ASSERT_TRUE(storeTestStore().addSwitch(slow));
 
     controller.playContentFromProvider(provider({first}));
     EXPECT_TRUE(controller.isProcessingPendingItems());
@@ -206,13 +209,13 @@ TEST_F(PlayerControllerStoreTest, AFailedOrEmptyDetailAnswerServesTheNextEntry)
     } cases[] = {{"500", serverError, 4}, {"no release", empty, 5}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        store().reset();
-        const ZVReleasePtr failing = release(c.release);
+        storeTestStore().reset();
+        const ZVReleasePtr failing = storeTestRelease(c.release);
         auto sw = c.sw;
         sw.path = detailPath(failing);
-        ASSERT_TRUE(store().addSwitch(sw));
+        ASSERT_TRUE(storeTestStore().addSwitch(sw));
         const qsizetype before = rows().size();
-        const ZVTrackPtr next = track(c.release * 10);
+        const ZVTrackPtr next = storeTestTrack(c.release * 10);
 
         controller.playContentFromProvider(provider({failing}));
         controller.playContentFromProvider(provider({next}));
@@ -228,16 +231,16 @@ TEST_F(PlayerControllerStoreTest, ContinuousPlaybackRunsThroughTheListToItsEnd)
     zv::test::SampleStoreSwitch shortPreviews;
     shortPreviews.path = QStringLiteral("/previews/*");
     shortPreviews.extra.insert(QStringLiteral("shortPreview"), true);
-    ASSERT_TRUE(store().addSwitch(shortPreviews));
-    const ZVReleasePtr failing = release(6);
+    ASSERT_TRUE(storeTestStore().addSwitch(shortPreviews));
+    const ZVReleasePtr failing = storeTestRelease(6);
     zv::test::SampleStoreSwitch failure;
     failure.path = detailPath(failing);
     failure.status = 500;
-    ASSERT_TRUE(store().addSwitch(failure));
+    ASSERT_TRUE(storeTestStore().addSwitch(failure));
 
-    const ZVTrackPtr opening = track(700);
-    const ZVReleasePtr fetched = release(7);
-    const ZVTrackPtr closing = track(701);
+    const ZVTrackPtr opening = storeTestTrack(700);
+    const ZVReleasePtr fetched = storeTestRelease(7);
+    const ZVTrackPtr closing = storeTestTrack(701);
     controller.playContentFromProvider(provider({opening, failing, fetched, closing}));
     ZV_WAIT_UNTIL(controller.playbackImageName() == QStringLiteral("PauseTemplate"));
     EXPECT_EQ(controller.applicationIconName(), QStringLiteral("ZarvelBlue"));
@@ -261,8 +264,8 @@ TEST_F(PlayerControllerStoreTest, ContinuousPlaybackRunsThroughTheListToItsEnd)
 
 TEST_F(PlayerControllerStoreTest, TransportActionsFollowThePlayer)
 {
-    const ZVTrackPtr first = track(800);
-    const ZVTrackPtr second = track(801);
+    const ZVTrackPtr first = storeTestTrack(800);
+    const ZVTrackPtr second = storeTestTrack(801);
     controller.addContentToPlaylistFromProvider(provider({first, second}, first));
     controller.addContentToPlaylistFromProvider(provider({first, second}, second));
     ZV_WAIT_UNTIL(idle());
@@ -315,8 +318,8 @@ TEST_F(PlayerControllerStoreTest, TransportActionsFollowThePlayer)
 TEST_F(PlayerControllerStoreTest, PlayPauseWithNothingToResumeStartsTheFocusedTable)
 {
     ZVKitServices::setPlayer(&controller);
-    const ZVTrackPtr first = track(900);
-    const ZVTrackPtr second = track(901);
+    const ZVTrackPtr first = storeTestTrack(900);
+    const ZVTrackPtr second = storeTestTrack(901);
     zv::ArrayController rows;
     rows.setContent({zvObjectVariant(first), zvObjectVariant(second)});
     rows.setSelectionIndex(1);

@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-zv::Error errorWithDescription(const QString &description)
+zv::Error summaryErrorWithDescription(const QString &description)
 {
     return zv::Error(zv::kZarvelErrorDomain, 1, {{zv::kLocalizedDescriptionKey, description}});
 }
@@ -47,7 +47,8 @@ TEST_F(BottomBarSummaryTest, ErrorIsShownThenThePagesStatusComesBack)
     summary.bindSummaryLabelToObject(&page, QStringLiteral("status"));
     ASSERT_EQ(label.text(), QStringLiteral("40 Releases"));
 
-    summary.displayError(errorWithDescription(QStringLiteral("could not connect to the server")));
+    summary.displayError(
+        summaryErrorWithDescription(QStringLiteral("could not connect to the server")));
     EXPECT_EQ(label.text(), QStringLiteral("Error: Could Not Connect To The Server"));
     EXPECT_TRUE(summary.isErrorResetPending());
     // The status does not show through while the error is up.
@@ -62,20 +63,20 @@ TEST_F(BottomBarSummaryTest, ErrorIsShownThenThePagesStatusComesBack)
 TEST_F(BottomBarSummaryTest, SecondErrorWhileOneIsShownIsDropped)
 {
     summary.bindSummaryLabelToObject(&page, QStringLiteral("status"));
-    summary.displayError(errorWithDescription(QStringLiteral("first")));
-    summary.displayError(errorWithDescription(QStringLiteral("second")));
+    summary.displayError(summaryErrorWithDescription(QStringLiteral("first")));
+    summary.displayError(summaryErrorWithDescription(QStringLiteral("second")));
     EXPECT_EQ(label.text(), QStringLiteral("Error: First"));
     ZV_WAIT_UNTIL(!summary.isErrorResetPending());
     EXPECT_EQ(label.text(), QStringLiteral("40 Releases"));
     // Once the first is over the next error shows again.
-    summary.displayError(errorWithDescription(QStringLiteral("third")));
+    summary.displayError(summaryErrorWithDescription(QStringLiteral("third")));
     EXPECT_EQ(label.text(), QStringLiteral("Error: Third"));
 }
 
 TEST_F(BottomBarSummaryTest, NewBindingReplacesTheErrorAndCancelsTheReset)
 {
     summary.bindSummaryLabelToObject(&page, QStringLiteral("status"));
-    summary.displayError(errorWithDescription(QStringLiteral("oops")));
+    summary.displayError(summaryErrorWithDescription(QStringLiteral("oops")));
     summary.bindSummaryLabelToObject(&other, QStringLiteral("status"));
     EXPECT_EQ(label.text(), QStringLiteral("3 Charts"));
     EXPECT_FALSE(summary.isErrorResetPending());
@@ -86,7 +87,7 @@ TEST_F(BottomBarSummaryTest, NewBindingReplacesTheErrorAndCancelsTheReset)
 
 TEST_F(BottomBarSummaryTest, ErrorWithoutEarlierBindingStaysUntilABindingComes)
 {
-    summary.displayError(errorWithDescription(QStringLiteral("lost")));
+    summary.displayError(summaryErrorWithDescription(QStringLiteral("lost")));
     zv::test::spinEventLoop(100ms);
     EXPECT_EQ(label.text(), QStringLiteral("Error: Lost"));
     summary.unbindSummaryLabel();
@@ -98,7 +99,7 @@ TEST_F(BottomBarSummaryTest, BoundPageThatGoesAwayDuringTheErrorIsNotBoundAgain)
     auto *transient = new ZVController;
     transient->setStatus(QStringLiteral("temporary"));
     summary.bindSummaryLabelToObject(transient, QStringLiteral("status"));
-    summary.displayError(errorWithDescription(QStringLiteral("gone")));
+    summary.displayError(summaryErrorWithDescription(QStringLiteral("gone")));
     delete transient;
     ZV_WAIT_UNTIL(!summary.isErrorResetPending());
     EXPECT_EQ(summary.objectBoundToSummaryLabel(), nullptr);
