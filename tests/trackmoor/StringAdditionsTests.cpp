@@ -137,8 +137,9 @@ TEST(StringAdditions, InPlaceReadingsAgreeWithTheStringReadings)
     for (const auto &c : dates) {
         const auto date = ZVText::lenientDateInPlace(c.text);
         ASSERT_EQ(date.has_value(), c.inPlace) << c.text;
-        if (date)
+        if (date) {
             EXPECT_EQ(*date, ZVText::lenientDate(QString::fromUtf8(c.text))) << c.text;
+        }
     }
 }
 
