@@ -155,13 +155,19 @@ void storeFetch(const PersistentStoreCoordinatorPtr &coordinator, int count)
 {
     const ManagedObjectModel &model = *benchModel();
     ManagedObjectContext context(coordinator);
+    // Names made once, as a caller keeps its key constants.
+    const QString templateName = QStringLiteral("entryForIdentifier");
+    const QString identifier = QStringLiteral("IDENTIFIER");
+    const QString user = QStringLiteral("USER");
+    const QString alice = QStringLiteral("alice");
+    const QString audioFormat = QStringLiteral("audioFormat");
     for (int i = 1; i <= count; ++i) {
         const auto request = model.fetchRequestFromTemplate(
-            "entryForIdentifier", {{"IDENTIFIER", qint64(i)}, {"USER", "alice"}});
+            templateName, {{identifier, qint64(i)}, {user, alice}});
         const auto found = context.executeFetchRequest(*request);
         if (found.size() != 1)
             std::abort();
-        benchmark::DoNotOptimize(found.first()->valueForKey("audioFormat"));
+        benchmark::DoNotOptimize(found.first()->valueForKey(audioFormat));
     }
 }
 

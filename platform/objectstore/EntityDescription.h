@@ -19,7 +19,7 @@ public:
         : _name(std::move(name))
     {}
 
-    QString name() const { return _name; }
+    const QString &name() const { return _name; }
 
     EntityDescription &addAttribute(const AttributeDescription &attribute);
     EntityDescription &addAttribute(const QString &name, AttributeType type,

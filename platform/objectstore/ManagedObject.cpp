@@ -6,6 +6,52 @@
 
 namespace zv {
 
+namespace {
+
+// Whether value is exactly the stored form of the type: its own storageValue().
+bool isStoredForm(AttributeType type, const QVariant &value)
+{
+    const QMetaType metaType = value.metaType();
+    switch (type) {
+    case AttributeType::String:
+        return metaType == QMetaType::fromType<QString>();
+    case AttributeType::Integer64:
+        return metaType == QMetaType::fromType<qint64>();
+    case AttributeType::Double:
+    case AttributeType::Date:
+        return metaType == QMetaType::fromType<double>();
+    default:
+        return false;
+    }
+}
+
+// Whether a value set differs from the snapshot (as compareStoredValues() and nullness tell),
+// with the common cases of the same stored type and of an unset snapshot decided in place.
+bool storedValueChanged(const QVariant &stored, const QVariant &snapshot)
+{
+    const QMetaType type = stored.metaType();
+    if (!snapshot.isValid())
+        return stored.isValid() && !stored.isNull();
+    if (type == snapshot.metaType() && !stored.isNull() && !snapshot.isNull()) {
+        if (type == QMetaType::fromType<qint64>())
+            return *static_cast<const qint64 *>(stored.constData())
+                   != *static_cast<const qint64 *>(snapshot.constData());
+        if (type == QMetaType::fromType<double>()) {
+            const double x = *static_cast<const double *>(stored.constData());
+            const double y = *static_cast<const double *>(snapshot.constData());
+            return x < y || x > y;
+        }
+        // Equal UTF-16 is equal UTF-8; only differing text needs the full comparison.
+        if (type == QMetaType::fromType<QString>()
+            && *static_cast<const QString *>(stored.constData())
+                   == *static_cast<const QString *>(snapshot.constData()))
+            return false;
+    }
+    return compareStoredValues(stored, snapshot) != 0 || stored.isNull() != snapshot.isNull();
+}
+
+} // namespace
+
 ManagedObject::ManagedObject(Key, ManagedObjectContext *context, ManagedObjectModelPtr model,
                              const EntityDescription *entity, const QVector<QVariant> &values)
     : _context(context)
@@ -100,6 +146,10 @@ bool ManagedObject::setValue(const QVariant &value, const QString &key)
         else
             _values[a] = QVariant::fromValue(ArchivedValue::fromValue(value));
         _changed[a] = true;
+    } else if (isStoredForm(attribute.type, value) && !value.isNull()) {
+        // Already in stored form (what storageValue() would give back): kept as it is.
+        _values[a] = value;
+        _changed[a] = storedValueChanged(value, _snapshot.at(a));
     } else {
         bool ok = true;
         QVariant stored = storageValue(attribute.type, value, &ok);
@@ -110,10 +160,8 @@ bool ManagedObject::setValue(const QVariant &value, const QString &key)
         }
         if (attribute.type == AttributeType::Boolean && stored.isNull())
             stored = storageValue(attribute.type, attribute.defaultValue);
-        _values[a] = stored;
-        const QVariant &snapshot = _snapshot.at(a);
-        _changed[a]
-            = compareStoredValues(stored, snapshot) != 0 || stored.isNull() != snapshot.isNull();
+        _changed[a] = storedValueChanged(stored, _snapshot.at(a));
+        _values[a] = std::move(stored);
     }
     _context->noteChange(*this);
     return true;

@@ -131,8 +131,8 @@ ManagedObjectContext::~ManagedObjectContext()
             relation.loaded = false;
         }
     };
-    for (const ManagedObjectPtr &object : std::as_const(_registered))
-        release(object);
+    // One pass: each object is released and, unless held elsewhere, freed in turn.
+    _registered.drain(release);
     for (const ManagedObjectPtr &object : std::as_const(_inserted))
         release(object);
     for (const ManagedObjectPtr &object : std::as_const(_deleted))
@@ -144,7 +144,12 @@ ManagedObjectContext::~ManagedObjectContext()
 ManagedObjectPtr ManagedObjectContext::insertNewObjectForEntity(const QString &entityName)
 {
     Q_ASSERT(QThread::currentThread() == _thread);
-    const EntityDescription *entity = _model->entity(entityName);
+    // Inserts come in runs of one entity: the last one is tried before the model's table.
+    const EntityDescription *entity
+        = _lastInsertedEntity && _lastInsertedEntity->name() == entityName
+              ? _lastInsertedEntity
+              : _model->entity(entityName);
+    _lastInsertedEntity = entity;
     if (!entity) {
         qCWarning(lcObjectStore).noquote() << "No entity named" << entityName;
         return nullptr;
@@ -162,17 +167,21 @@ ManagedObjectPtr ManagedObjectContext::insertNewObjectForEntity(const QString &e
 
 ManagedObjectPtr ManagedObjectContext::makeObject(const EntityDescription &entity)
 {
-    auto defaults = _defaultValues.constFind(&entity);
-    if (defaults == _defaultValues.constEnd()) {
-        QVector<QVariant> values(entity.attributes().size());
-        for (int i = 0; i < entity.attributes().size(); ++i) {
-            const AttributeDescription &attribute = entity.attributes()[i];
-            if (attribute.type != AttributeType::Transformable)
-                values[i] = storageValue(attribute.type, attribute.defaultValue);
+    if (_lastDefaults.first != &entity) {
+        auto defaults = _defaultValues.constFind(&entity);
+        if (defaults == _defaultValues.constEnd()) {
+            QVector<QVariant> values(entity.attributes().size());
+            for (int i = 0; i < entity.attributes().size(); ++i) {
+                const AttributeDescription &attribute = entity.attributes()[i];
+                if (attribute.type != AttributeType::Transformable)
+                    values[i] = storageValue(attribute.type, attribute.defaultValue);
+            }
+            defaults = _defaultValues.insert(&entity, values);
         }
-        defaults = _defaultValues.insert(&entity, values);
+        _lastDefaults = {&entity, &*defaults};
     }
-    return std::make_shared<ManagedObject>(ManagedObject::Key(), this, _model, &entity, *defaults);
+    return std::make_shared<ManagedObject>(ManagedObject::Key(), this, _model, &entity,
+                                           *_lastDefaults.second);
 }
 
 void ManagedObjectContext::deleteObject(const ManagedObjectPtr &object)
@@ -316,9 +325,8 @@ bool ManagedObjectContext::isPlainRow(const EntityDescription &entity, const Sto
 {
     const auto &attributes = entity.attributes();
     return row.values.size() == attributes.size()
-           && std::none_of(attributes.begin(), attributes.end(), [](const auto &a) {
-                  return a.type == AttributeType::Transformable;
-              });
+           && std::none_of(attributes.begin(), attributes.end(),
+                           [](const auto &a) { return a.type == AttributeType::Transformable; });
 }
 
 void ManagedObjectContext::applyRow(ManagedObject &object, const StoreRow &row, bool keepChanges)
@@ -379,8 +387,7 @@ void ManagedObjectContext::applyRow(ManagedObject &object, const StoreRow &row, 
 ManagedObjectPtr ManagedObjectContext::objectForRow(const EntityDescription &entity,
                                                     const StoreRow &row)
 {
-    const RowKey key{&entity, row.primaryKey};
-    if (ManagedObjectPtr existing = _registered.value(key)) {
+    if (ManagedObjectPtr existing = _registered.value(&entity, row.primaryKey)) {
         if (row.known)
             return existing;
         // A row saved by another context since it was read: refresh an object that
@@ -402,7 +409,7 @@ ManagedObjectPtr ManagedObjectContext::objectForRow(const EntityDescription &ent
         object->_primaryKey = row.primaryKey;
         applyRow(*object, row, false);
     }
-    _registered.insert(key, object);
+    _registered.insert(&entity, row.primaryKey, object);
     return object;
 }
 
@@ -411,7 +418,7 @@ ManagedObjectPtr ManagedObjectContext::objectForReadRow(const EntityDescription 
                                                         const SqliteConnection::Row &row)
 {
     // One probe of the identity map: the registered object, or the slot for a new one.
-    ManagedObjectPtr &slot = _registered[{&entity, primaryKey}];
+    ManagedObjectPtr &slot = _registered.slot(&entity, primaryKey);
     if (slot) {
         // A row saved by another context since it was read: refresh an object that holds no
         // edits of this context. At its version the row's columns are not read at all.
@@ -448,15 +455,15 @@ ManagedObjectContext::knownRows(const EntityDescription &entity) const
 {
     // A registered object at the row's version needs nothing of the row (objectForRow).
     return [this, &entity](qint64 primaryKey, qint64 version) {
-        const auto found = _registered.constFind({&entity, primaryKey});
-        return found != _registered.cend() && found.value()->_version == version;
+        const ManagedObjectPtr *found = _registered.find(&entity, primaryKey);
+        return found && (*found)->_version == version;
     };
 }
 
 ManagedObjectPtr ManagedObjectContext::registered(const ManagedObjectID &id) const
 {
     const EntityDescription *entity = _model->entity(id.entityName);
-    return entity ? _registered.value({entity, id.primaryKey}) : nullptr;
+    return entity ? _registered.value(entity, id.primaryKey) : nullptr;
 }
 
 ManagedObjectPtr ManagedObjectContext::existingObjectWithID(const ManagedObjectID &objectID,
@@ -695,7 +702,7 @@ void ManagedObjectContext::removeFromToMany(ManagedObject &object, int index,
 
 void ManagedObjectContext::forgetObject(ManagedObject &object)
 {
-    _registered.remove({&object.entity(), object._primaryKey});
+    _registered.remove(&object.entity(), object._primaryKey);
     removeOne(_changed, &object);
     removeOne(_deleted, &object);
     removeOne(_pendingInserted, &object);
@@ -865,15 +872,15 @@ bool ManagedObjectContext::executeRepeatedFetchRequest(const FetchRequest &reque
                 if (!(hint && hint->_context == this && hint->_entity == entity
                       && hint->_primaryKey == primaryKey && hint->_version == version
                       && !hint->_inserted)) {
-                    const auto found = _registered.constFind({entity, primaryKey});
-                    if (found == _registered.cend() || found.value()->_version != version) {
+                    const ManagedObjectPtr *found = _registered.find(entity, primaryKey);
+                    if (!found || (*found)->_version != version) {
                         held = false;
                         return false;
                     }
                     if (count < previous)
-                        objects[count] = found.value();
+                        objects[count] = *found;
                     else
-                        objects.append(found.value());
+                        objects.append(*found);
                 }
                 if (size_t(count) < versions.size())
                     versions[size_t(count)] = version;
@@ -967,12 +974,20 @@ bool ManagedObjectContext::validateForSave(Error *error)
         }
         return true;
     };
-    for (const ManagedObjectPtr &object : std::as_const(_inserted))
-        if (!checkMandatory(object))
-            return false;
-    for (const ManagedObjectPtr &object : updatedObjects())
-        if (!checkMandatory(object))
-            return false;
+    // Objects are looked at only when some entity has a mandatory attribute.
+    const bool anyMandatory = std::any_of(
+        _model->entities().begin(), _model->entities().end(), [](const EntityDescription &e) {
+            return std::any_of(e.attributes().begin(), e.attributes().end(),
+                               [](const AttributeDescription &a) { return !a.optional; });
+        });
+    if (anyMandatory) {
+        for (const ManagedObjectPtr &object : std::as_const(_inserted))
+            if (!checkMandatory(object))
+                return false;
+        for (const ManagedObjectPtr &object : updatedObjects())
+            if (!checkMandatory(object))
+                return false;
+    }
     for (const ManagedObjectPtr &object : std::as_const(_deleted)) {
         const auto &relationships = object->entity().relationships();
         for (int i = 0; i < relationships.size(); ++i) {
@@ -1402,12 +1417,11 @@ bool ManagedObjectContext::save(Error *error)
     for (const ManagedObjectPtr &object : std::as_const(_inserted)) {
         object->_inserted = false;
         object->_version = 1;
-        _registered.insert({&object->entity(), object->_primaryKey}, object);
+        _registered.insert(&object->entity(), object->_primaryKey, object);
         if (announce)
             insertedIDs.append(object->objectID());
-    }
-    for (const ManagedObjectPtr &object : std::as_const(_inserted))
         settle(*object);
+    }
     for (const ManagedObjectPtr &object : updated) {
         object->_version += 1;
         settle(*object);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FetchRequest.h"
+#include "IdentityMap.h"
 #include "ManagedObject.h"
 #include "PersistentStoreCoordinator.h"
 #include "foundation/Error.h"
@@ -154,24 +155,14 @@ private:
     MergePolicy _mergePolicy = MergePolicy::Error;
     // Each entity's default stored values, shared by its new objects until one is set.
     QHash<const EntityDescription *, QVector<QVariant>> _defaultValues;
-    // The identity map's key: the model's own entity description and the row key (no entity
-    // name to hash or compare).
-    struct RowKey
-    {
-        const EntityDescription *entity;
-        qint64 primaryKey;
-        bool operator==(const RowKey &other) const
-        {
-            return entity == other.entity && primaryKey == other.primaryKey;
-        }
-        friend size_t qHash(const RowKey &key, size_t seed = 0)
-        {
-            return qHashMulti(seed, key.entity, key.primaryKey);
-        }
-    };
+    // The entity of the last insert and the last defaults used (runs of one entity).
+    const EntityDescription *_lastInsertedEntity = nullptr;
+    std::pair<const EntityDescription *, const QVector<QVariant> *> _lastDefaults{nullptr, nullptr};
     // The registered object of that ID, or null.
     ManagedObjectPtr registered(const ManagedObjectID &id) const;
-    QHash<RowKey, ManagedObjectPtr> _registered;
+    // The identity map, keyed by the model's own entity description and the row key (no
+    // entity name to hash or compare).
+    IdentityMap _registered;
     QList<ManagedObjectPtr> _inserted;
     QList<ManagedObjectPtr> _deleted;
     QList<ManagedObjectPtr> _changed; // registered objects with edits (tracked)

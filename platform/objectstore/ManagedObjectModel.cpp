@@ -146,11 +146,11 @@ ManagedObjectModel::fetchRequestFromTemplate(const QString &name, const QVariant
         return std::nullopt;
     }
     Error substitutionError;
-    const Predicate predicate = fetchTemplate->predicate.withSubstitutionVariables(
-        variables, fetchTemplate->defaultVariables, &substitutionError);
     const EntityDescription *entity = this->entity(fetchTemplate->entityName);
-    if (!substitutionError && entity)
-        predicate.validate(*entity, &substitutionError);
+    Predicate predicate;
+    if (entity)
+        predicate = fetchTemplate->predicate.withSubstitutionVariables(
+            variables, fetchTemplate->defaultVariables, *entity, &substitutionError);
     if (substitutionError || !entity) {
         if (error)
             *error = substitutionError;

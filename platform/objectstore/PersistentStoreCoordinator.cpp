@@ -376,11 +376,12 @@ void PersistentStoreCoordinator::dropFetchPlans()
     _db.releaseKeptStatements();
 }
 
-sqlite3_stmt *PersistentStoreCoordinator::fetchStatement(const FetchShape &shape, Error *error)
+PersistentStoreCoordinator::FetchPlan *
+PersistentStoreCoordinator::fetchPlan(const FetchShape &shape, Error *error)
 {
-    const auto found = _fetchPlans.constFind(shape);
-    if (found != _fetchPlans.constEnd())
-        return found->statement;
+    const auto found = _fetchPlans.find(shape);
+    if (found != _fetchPlans.end())
+        return &*found;
     // Shapes made from predicates built afresh each time could grow without end: past a
     // bound every plan is made again on its next use.
     if (_fetchPlans.size() >= 256)
@@ -392,9 +393,9 @@ sqlite3_stmt *PersistentStoreCoordinator::fetchStatement(const FetchShape &shape
     if (shape.limit > 0)
         sql += QStringLiteral(" LIMIT %1").arg(shape.limit);
     sqlite3_stmt *stmt = _db.keepStatement(sql, error);
-    if (stmt)
-        _fetchPlans.insert(shape, {stmt});
-    return stmt;
+    if (!stmt)
+        return nullptr;
+    return &*_fetchPlans.insert(shape, {stmt, {}});
 }
 
 bool PersistentStoreCoordinator::visitRows(const EntityDescription &entity, const QString &where,
@@ -402,19 +403,18 @@ bool PersistentStoreCoordinator::visitRows(const EntityDescription &entity, cons
                                            int limit, const RowVisitor &visit, Error *error)
 {
     std::lock_guard guard(_dbMutex);
-    sqlite3_stmt *stmt = fetchStatement({&entity, where, orderBy, limit}, error);
-    if (!stmt)
+    FetchPlan *plan = fetchPlan({&entity, where, orderBy, limit}, error);
+    if (!plan)
         return false;
     return _db.queryRows(
-        stmt, bindings.constData(), bindings.size(),
+        plan->statement, bindings.constData(), bindings.size(),
         [&visit](const SqliteConnection::Row &row) {
             return visit(row.integer(0), row.integer(1), row);
         },
-        error);
+        error, &plan->recentTexts);
 }
 
-void PersistentStoreCoordinator::readColumns(const SqliteConnection::Row &row,
-                                             QVariantList &values)
+void PersistentStoreCoordinator::readColumns(const SqliteConnection::Row &row, QVariantList &values)
 {
     const int columns = row.columnCount();
     values.reserve(columns - 2);

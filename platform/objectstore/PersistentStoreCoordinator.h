@@ -113,8 +113,8 @@ public:
     // The rows of a fetch handed to visit as they are read, under the connection's lock: each
     // row's key and version, and a reader of its columns for readColumns(). visit must not use
     // the coordinator; it may return false to stop.
-    using RowVisitor = std::function<bool(qint64 primaryKey, qint64 version,
-                                          const SqliteConnection::Row &row)>;
+    using RowVisitor
+        = std::function<bool(qint64 primaryKey, qint64 version, const SqliteConnection::Row &row)>;
     bool visitRows(const EntityDescription &entity, const QString &where,
                    const QVariantList &bindings, const QString &orderBy, int limit,
                    const RowVisitor &visit, Error *error);
@@ -163,10 +163,11 @@ private:
     struct FetchPlan
     {
         sqlite3_stmt *statement = nullptr;
+        SqliteConnection::RecentTexts recentTexts;
     };
     // The plan of that shape, made on first use; null (and the error) when it cannot be
-    // prepared. Under _dbMutex.
-    sqlite3_stmt *fetchStatement(const FetchShape &shape, Error *error);
+    // prepared. Valid until the next plan is made. Under _dbMutex.
+    FetchPlan *fetchPlan(const FetchShape &shape, Error *error);
     void dropFetchPlans();
 
     ManagedObjectModelPtr _model;

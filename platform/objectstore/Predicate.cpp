@@ -25,7 +25,8 @@ struct SqlTextCache
 
 struct Predicate::Node
 {
-    enum class Kind { Comparison, And, Or, Not };
+    // Deferred: a template's substitution whose tree is made only when needed (see resolved()).
+    enum class Kind { Comparison, And, Or, Not, Deferred };
     Node() = default;
     Node(std::shared_ptr<SqlTextCache> text, Kind kind, const Expression &lhs, Operator op,
          const Expression &rhs, QList<Predicate> children)
@@ -44,6 +45,19 @@ struct Predicate::Node
     QList<Predicate> children;
     // Whether a variable is left anywhere in the tree (set when the node is made).
     bool hasVariables = false;
+    // The root of a tree made by substitution and checked for one entity, set before the tree
+    // is shared: that entity (and its attribute list, so that another entity later at the same
+    // address does not match) and the values the tree binds for it.
+    const EntityDescription *checkedEntity = nullptr;
+    const AttributeDescription *checkedAttributes = nullptr;
+    QVariantList checkedBindings;
+    // A deferred substitution: the template, the values of its variables, and the substituted
+    // tree, made on first use.
+    Predicate deferredTemplate;
+    QVariantMap deferredVariables;
+    QVariantMap deferredDefaults;
+    mutable std::once_flag expandOnce;
+    mutable Predicate expanded;
 };
 
 namespace {
@@ -124,8 +138,10 @@ namespace {
 
 // A node of a substituted tree: the template's node with its sides or children replaced, sharing
 // the template's SQL text (substitution changes values, never the text).
-std::shared_ptr<Predicate::Node> substitutedPredicateNode(const Predicate::Node &from, const Expression &lhs,
-                                                 const Expression &rhs, QList<Predicate> children)
+std::shared_ptr<Predicate::Node> substitutedPredicateNode(const Predicate::Node &from,
+                                                          const Expression &lhs,
+                                                          const Expression &rhs,
+                                                          QList<Predicate> children)
 {
     auto node = std::make_shared<Predicate::Node>(from.sqlText, from.kind, lhs, from.op, rhs,
                                                   std::move(children));
@@ -222,6 +238,8 @@ QStringList Predicate::variableNames() const
     QStringList names;
     if (!_node)
         return names;
+    if (_node->kind == Node::Kind::Deferred)
+        return resolved().variableNames();
     if (_node->kind == Node::Kind::Comparison) {
         for (const Expression *e : {&_node->lhs, &_node->rhs})
             if (e->kind() == Expression::Kind::Variable && !names.contains(e->name()))
@@ -241,9 +259,49 @@ Predicate Predicate::withSubstitutionVariables(const QVariantMap &variables, Err
 }
 
 Predicate Predicate::withSubstitutionVariables(const QVariantMap &variables,
-                                               const QVariantMap &defaults, Error *error) const
+                                               const QVariantMap &defaults,
+                                               const EntityDescription &entity, Error *error) const
 {
-    return substituted(variables, &defaults, error);
+    if (!_node)
+        return *this;
+    if (_node->kind == Node::Kind::Deferred)
+        return resolved().withSubstitutionVariables(variables, defaults, entity, error);
+    // The common case, every variable given and every check passed: the bindings are gathered
+    // from the template with the values looked up in place, and the tree is made only if
+    // something other than its SQL needs it.
+    cachedSqlText(); // counts the parameters, shared with every tree made from this one
+    const qsizetype parameters = _node->sqlText->parameters;
+    QVariantList gathered;
+    gathered.reserve(parameters);
+    if (appendSubstitutedBindings(variables, &defaults, entity, gathered)) {
+        auto node
+            = std::make_shared<Node>(_node->sqlText, Node::Kind::Deferred, Expression::constant({}),
+                                     Operator::Equal, Expression::constant({}), QList<Predicate>());
+        node->deferredTemplate = *this;
+        node->deferredVariables = variables;
+        node->deferredDefaults = defaults;
+        node->checkedEntity = &entity;
+        node->checkedAttributes = entity.attributes().constData();
+        node->checkedBindings = std::move(gathered);
+        return Predicate(std::move(node));
+    }
+    // Otherwise substitution, then the checks, for their errors.
+    Error substitutionError;
+    std::shared_ptr<Node> root = substitutedRoot(variables, &defaults, &substitutionError);
+    if (!root) {
+        if (error)
+            *error = substitutionError;
+        return Predicate();
+    }
+    Predicate checked(root);
+    QVariantList bindings;
+    bindings.reserve(parameters);
+    if (!checked.appendValidBindings(entity, bindings, error))
+        return Predicate();
+    root->checkedEntity = &entity;
+    root->checkedAttributes = entity.attributes().constData();
+    root->checkedBindings = std::move(bindings);
+    return checked;
 }
 
 Predicate Predicate::substituted(const QVariantMap &variables, const QVariantMap *defaults,
@@ -252,6 +310,16 @@ Predicate Predicate::substituted(const QVariantMap &variables, const QVariantMap
     // A subtree without variables stays as it is (shared, not copied).
     if (!_node || !_node->hasVariables)
         return *this;
+    std::shared_ptr<Node> node = substitutedRoot(variables, defaults, error);
+    return node ? Predicate(std::move(node)) : Predicate();
+}
+
+std::shared_ptr<Predicate::Node> Predicate::substitutedRoot(const QVariantMap &variables,
+                                                            const QVariantMap *defaults,
+                                                            Error *error) const
+{
+    if (!_node->hasVariables)
+        return substitutedPredicateNode(*_node, _node->lhs, _node->rhs, _node->children);
     if (_node->kind == Node::Kind::Comparison) {
         auto substitute = [&](const Expression &e, bool *ok) {
             if (e.kind() != Expression::Kind::Variable)
@@ -275,9 +343,9 @@ Predicate Predicate::substituted(const QVariantMap &variables, const QVariantMap
                 *error = predicateError(
                     QStringLiteral("No value for a substitution variable of the predicate %1")
                         .arg(description()));
-            return Predicate();
+            return nullptr;
         }
-        return Predicate(substitutedPredicateNode(*_node, lhs, rhs, {}));
+        return substitutedPredicateNode(*_node, lhs, rhs, {});
     }
     QList<Predicate> children;
     children.reserve(_node->children.size());
@@ -287,62 +355,94 @@ Predicate Predicate::substituted(const QVariantMap &variables, const QVariantMap
         if (childError) {
             if (error)
                 *error = childError;
-            return Predicate();
+            return nullptr;
         }
     }
-    return Predicate(substitutedPredicateNode(*_node, _node->lhs, _node->rhs, std::move(children)));
+    return substitutedPredicateNode(*_node, _node->lhs, _node->rhs, std::move(children));
+}
+
+const Predicate &Predicate::resolved() const
+{
+    if (!_node || _node->kind != Node::Kind::Deferred)
+        return *this;
+    const Node &node = *_node;
+    std::call_once(node.expandOnce, [&node] {
+        node.expanded = node.deferredTemplate.substituted(node.deferredVariables,
+                                                          &node.deferredDefaults, nullptr);
+    });
+    return node.expanded;
+}
+
+bool Predicate::appendSubstitutedBindings(const QVariantMap &variables, const QVariantMap *defaults,
+                                          const EntityDescription &entity,
+                                          QVariantList &bindings) const
+{
+    if (!_node)
+        return true;
+    if (!_node->hasVariables)
+        return appendValidBindings(entity, bindings, nullptr);
+    if (_node->kind != Node::Kind::Comparison) {
+        if (_node->kind == Node::Kind::Not && _node->children.size() != 1)
+            return false;
+        for (const Predicate &child : _node->children)
+            if (!child.appendSubstitutedBindings(variables, defaults, entity, bindings))
+                return false;
+        return true;
+    }
+    // The checks of appendValidBindings() on the comparison as substitution would make it.
+    const Expression *sides[2] = {&_node->lhs, &_node->rhs};
+    const AttributeDescription *attributes[2] = {nullptr, nullptr};
+    const QVariant *values[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i) {
+        const Expression &e = *sides[i];
+        switch (e.kind()) {
+        case Expression::Kind::Variable: {
+            auto found = variables.constFind(e.name());
+            if (found == variables.constEnd()) {
+                if (!defaults)
+                    return false;
+                found = defaults->constFind(e.name());
+                if (found == defaults->constEnd())
+                    return false;
+            }
+            values[i] = &found.value();
+            break;
+        }
+        case Expression::Kind::Key:
+            attributes[i] = entity.attribute(e.name());
+            if (!attributes[i] || attributes[i]->type == AttributeType::Transformable)
+                return false;
+            break;
+        case Expression::Kind::Constant:
+            values[i] = &e.constantValue();
+            break;
+        }
+    }
+    QVariant constants[2];
+    for (int i = 0; i < 2; ++i) {
+        if (!values[i])
+            continue;
+        const Expression &other = *sides[1 - i];
+        const AttributeDescription *otherAttribute
+            = other.kind() == Expression::Kind::Key ? attributes[1 - i] : nullptr;
+        bool ok = true;
+        constants[i] = storedConstant(*values[i], otherAttribute, &ok);
+        if (!ok)
+            return false;
+    }
+    for (int i = 0; i < 2; ++i)
+        if (values[i])
+            bindings.append(std::move(constants[i]));
+    return true;
 }
 
 bool Predicate::validate(const EntityDescription &entity, Error *error) const
 {
     if (!_node)
         return true;
-    if (_node->kind != Node::Kind::Comparison) {
-        if (_node->kind == Node::Kind::Not && _node->children.size() != 1) {
-            if (error)
-                *error = predicateError(QStringLiteral("NOT takes one predicate"));
-            return false;
-        }
-        for (const Predicate &child : _node->children)
-            if (!child.validate(entity, error))
-                return false;
-        return true;
-    }
-    const Expression *sides[2] = {&_node->lhs, &_node->rhs};
-    for (int i = 0; i < 2; ++i) {
-        const Expression &e = *sides[i];
-        const Expression &other = *sides[1 - i];
-        switch (e.kind()) {
-        case Expression::Kind::Variable:
-            if (error)
-                *error = predicateError(QStringLiteral("Unsubstituted variable $%1 in %2")
-                                            .arg(e.name(), description()));
-            return false;
-        case Expression::Kind::Key: {
-            const AttributeDescription *attribute = entity.attribute(e.name());
-            if (!attribute || attribute->type == AttributeType::Transformable) {
-                if (error)
-                    *error = predicateError(QStringLiteral("Key %1 is no comparable attribute "
-                                                           "of %2")
-                                                .arg(e.name(), entity.name()));
-                return false;
-            }
-            break;
-        }
-        case Expression::Kind::Constant: {
-            bool ok = true;
-            storedConstant(e.constantValue(), otherSideAttribute(entity, other), &ok);
-            if (!ok) {
-                if (error)
-                    *error = predicateError(QStringLiteral("Value %1 does not fit in %2")
-                                                .arg(e.description(), description()));
-                return false;
-            }
-            break;
-        }
-        }
-    }
-    return true;
+    // The checks of validatedSql(), its bindings gathered into a list thrown away.
+    QVariantList scratch;
+    return appendValidBindings(entity, scratch, error);
 }
 
 QString Predicate::sql(const EntityDescription &entity, QVariantList &bindings) const
@@ -359,6 +459,15 @@ QString Predicate::validatedSql(const EntityDescription &entity, QVariantList &b
     if (!_node)
         return QStringLiteral("1");
     const QString &text = cachedSqlText();
+    if (_node->checkedEntity == &entity
+        && _node->checkedAttributes == entity.attributes().constData()) {
+        // Checked when it was made: its bindings are known.
+        if (bindings.isEmpty())
+            bindings = _node->checkedBindings;
+        else
+            bindings.append(_node->checkedBindings);
+        return text;
+    }
     bindings.reserve(bindings.size() + _node->sqlText->parameters);
     if (!appendValidBindings(entity, bindings, error))
         return QString();
@@ -378,6 +487,8 @@ const QString &Predicate::cachedSqlText() const
 bool Predicate::appendValidBindings(const EntityDescription &entity, QVariantList &bindings,
                                     Error *error) const
 {
+    if (_node->kind == Node::Kind::Deferred)
+        return resolved().isTrue() || resolved().appendValidBindings(entity, bindings, error);
     if (_node->kind != Node::Kind::Comparison) {
         if (_node->kind == Node::Kind::Not && _node->children.size() != 1) {
             if (error)
@@ -417,8 +528,8 @@ bool Predicate::appendValidBindings(const EntityDescription &entity, QVariantLis
             bool ok = true;
             const AttributeDescription *otherAttribute = nullptr;
             if (other.kind() == Expression::Kind::Key)
-                otherAttribute = attributes[1 - i] ? attributes[1 - i]
-                                                   : entity.attribute(other.name());
+                otherAttribute
+                    = attributes[1 - i] ? attributes[1 - i] : entity.attribute(other.name());
             constants[i] = storedConstant(e.constantValue(), otherAttribute, &ok);
             if (!ok) {
                 if (error)
@@ -441,6 +552,8 @@ QString Predicate::sqlText() const
     if (!_node)
         return QStringLiteral("1");
     switch (_node->kind) {
+    case Node::Kind::Deferred:
+        return resolved().sqlText();
     case Node::Kind::Comparison: {
         auto side = [&](const Expression &e) -> QString {
             if (e.kind() == Expression::Kind::Key)
@@ -475,6 +588,10 @@ void Predicate::appendBindings(const EntityDescription &entity, QVariantList &bi
 {
     if (!_node)
         return;
+    if (_node->kind == Node::Kind::Deferred) {
+        resolved().appendBindings(entity, bindings);
+        return;
+    }
     if (_node->kind == Node::Kind::Comparison) {
         if (_node->lhs.kind() != Expression::Kind::Key)
             bindings.append(storedConstant(_node->lhs.constantValue(),
@@ -497,6 +614,8 @@ bool Predicate::evaluate(const EntityDescription &entity, const ValueSource &sto
     if (!_node)
         return true;
     switch (_node->kind) {
+    case Node::Kind::Deferred:
+        return resolved().evaluate(entity, storedValue);
     case Node::Kind::Comparison: {
         auto value = [&](const Expression &e, const Expression &other) -> QVariant {
             if (e.kind() == Expression::Kind::Key)
@@ -550,6 +669,8 @@ QString Predicate::description() const
     if (!_node)
         return QStringLiteral("TRUEPREDICATE");
     switch (_node->kind) {
+    case Node::Kind::Deferred:
+        return resolved().description();
     case Node::Kind::Comparison:
         return _node->lhs.description() + QLatin1Char(' ') + operatorText(_node->op)
                + QLatin1Char(' ') + _node->rhs.description();

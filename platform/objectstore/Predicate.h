@@ -26,8 +26,8 @@ public:
     static Expression key(const QString &name) { return {Kind::Key, {}, name}; }
 
     Kind kind() const { return _kind; }
-    QVariant constantValue() const { return _value; }
-    QString name() const { return _name; }
+    const QVariant &constantValue() const { return _value; }
+    const QString &name() const { return _name; }
     QString description() const;
 
 private:
@@ -71,8 +71,12 @@ public:
     // The predicate with every variable replaced by its value; a variable missing from
     // the map fails with an error.
     Predicate withSubstitutionVariables(const QVariantMap &variables, Error *error = nullptr) const;
-    // The same, each variable taken from variables, else from defaults (no merged map made).
+    // The same, each variable taken from variables, else from defaults (no merged map made),
+    // then checked against the entity as validate() does. The values it binds are kept with
+    // it: compiling it for that entity (validatedSql) does not walk the tree again. A null
+    // predicate and the error when a variable has no value or the check fails.
     Predicate withSubstitutionVariables(const QVariantMap &variables, const QVariantMap &defaults,
+                                        const EntityDescription &entity,
                                         Error *error = nullptr) const;
 
     // Checks keys and value types against the entity: unknown keys, variables left in
@@ -108,6 +112,18 @@ private:
     static bool anyVariables(const QList<Predicate> &predicates);
     Predicate substituted(const QVariantMap &variables, const QVariantMap *defaults,
                           Error *error) const;
+    // The tree a deferred substitution stands for (made on first use); this predicate itself
+    // for any other.
+    const Predicate &resolved() const;
+    // appendValidBindings() on the tree substitution would make, read from the template with
+    // the variables looked up in place; false on a missing variable or a failed check (no
+    // error: the caller substitutes and checks again for it).
+    bool appendSubstitutedBindings(const QVariantMap &variables, const QVariantMap *defaults,
+                                   const EntityDescription &entity, QVariantList &bindings) const;
+    // The substituted tree's root, always made afresh (so that it can take its checked
+    // bindings before it is shared); null and the error on a missing variable.
+    std::shared_ptr<Node> substitutedRoot(const QVariantMap &variables, const QVariantMap *defaults,
+                                          Error *error) const;
 
     explicit Predicate(std::shared_ptr<const Node> node)
         : _node(std::move(node))

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace zv {
 
 namespace {
@@ -185,7 +187,7 @@ bool SqliteConnection::queryRows(const QString &sql, const QVariantList &binding
 }
 
 bool SqliteConnection::queryRows(sqlite3_stmt *stmt, const QVariant *values, qsizetype count,
-                                 const RowReader &onRow, Error *error)
+                                 const RowReader &onRow, Error *error, RecentTexts *recent)
 {
     if (!stmt) {
         if (error)
@@ -208,12 +210,13 @@ bool SqliteConnection::queryRows(sqlite3_stmt *stmt, const QVariant *values, qsi
     QList<QByteArray> &buffers = _bindingDepth++ == 0 ? _textBuffers : nestedBuffers;
     if (!bindValues(stmt, values, count, buffers, error))
         return false;
-    return stepRows(stmt, onRow, error);
+    return stepRows(stmt, onRow, error, recent);
 }
 
-bool SqliteConnection::stepRows(sqlite3_stmt *stmt, const RowReader &onRow, Error *error)
+bool SqliteConnection::stepRows(sqlite3_stmt *stmt, const RowReader &onRow, Error *error,
+                                RecentTexts *recent)
 {
-    const Row row(stmt);
+    const Row row(stmt, recent);
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE)
@@ -277,9 +280,23 @@ QVariant SqliteConnection::Row::value(int column) const
         return QVariant(qint64(sqlite3_column_int64(_stmt, column)));
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(_stmt, column));
-    case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(_stmt, column)),
-                                 sqlite3_column_bytes(_stmt, column));
+    case SQLITE_TEXT: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(_stmt, column));
+        const int size = sqlite3_column_bytes(_stmt, column);
+        // Only short texts are remembered: those are the ones that repeat.
+        if (!_recent || size > 64)
+            return QString::fromUtf8(text, size);
+        if (_recent->size() <= column)
+            _recent->resize(column + 1);
+        RecentColumnText &recent = (*_recent)[column];
+        if (!recent.read || recent.bytes.size() != size
+            || std::memcmp(recent.bytes.constData(), text, size_t(size)) != 0) {
+            recent.read = true;
+            recent.bytes = QByteArray(text, size);
+            recent.text = QString::fromUtf8(text, size);
+        }
+        return recent.text;
+    }
     case SQLITE_BLOB: {
         const void *blob = sqlite3_column_blob(_stmt, column);
         return QByteArray(static_cast<const char *>(blob), sqlite3_column_bytes(_stmt, column));
@@ -307,7 +324,6 @@ bool SqliteConnection::query(const QString &sql, const QVariantList &bindings,
         error);
 }
 
-
 bool SqliteConnection::bindValues(sqlite3_stmt *stmt, const QVariant *values, qsizetype count,
                                   QList<QByteArray> &textBuffers, Error *error)
 {
@@ -315,9 +331,17 @@ bool SqliteConnection::bindValues(sqlite3_stmt *stmt, const QVariant *values, qs
         textBuffers.resize(count);
     for (int i = 0; i < count; ++i) {
         const QVariant &v = values[i];
-        const int type = v.typeId();
+        const QMetaType metaType = v.metaType();
+        // For these types isNull() is the variant's own null flag: the stored forms of
+        // integers and reals bind straight from the variant's data.
+        const bool flaggedNull = v.data_ptr().is_null;
+        const int type = metaType.id();
         int rc = SQLITE_OK;
-        if (type == QMetaType::UnknownType || v.isNull()) {
+        if (!flaggedNull && metaType == QMetaType::fromType<qint64>()) {
+            rc = sqlite3_bind_int64(stmt, i + 1, *static_cast<const qint64 *>(v.constData()));
+        } else if (!flaggedNull && metaType == QMetaType::fromType<double>()) {
+            rc = sqlite3_bind_double(stmt, i + 1, *static_cast<const double *>(v.constData()));
+        } else if (type == QMetaType::UnknownType || v.isNull()) {
             rc = sqlite3_bind_null(stmt, i + 1);
         } else {
             switch (type) {

@@ -46,6 +46,16 @@ public:
     using RowHandler = std::function<bool(const QVariantList &row)>;
     bool query(const QString &sql, const QVariantList &bindings, const RowHandler &onRow,
                Error *error);
+    // The short text last read from each column of a statement its caller keeps: a row whose
+    // text is the same as the previous row's shares that string instead of decoding (and
+    // allocating) it again. Columns of repeated values (formats, names) then cost nothing.
+    struct RecentColumnText
+    {
+        bool read = false;
+        QByteArray bytes;
+        QString text;
+    };
+    using RecentTexts = QList<RecentColumnText>;
     // One result row of queryRows(), valid only inside its handler: columns are decoded only
     // when read (value() gives the forms of query()).
     class Row
@@ -57,10 +67,12 @@ public:
 
     private:
         friend class SqliteConnection;
-        explicit Row(sqlite3_stmt *stmt)
+        Row(sqlite3_stmt *stmt, RecentTexts *recent)
             : _stmt(stmt)
+            , _recent(recent)
         {}
         sqlite3_stmt *_stmt;
+        RecentTexts *_recent;
     };
     using RowReader = std::function<bool(const Row &row)>;
     // Like query(), for a handler that reads the columns it needs itself.
@@ -86,9 +98,10 @@ public:
     sqlite3_stmt *keepStatement(const QString &sql, Error *error);
     void releaseKeptStatements();
     // Runs a prepared statement bound to count values, calling onRow for each result row (as
-    // queryRows() above); the statement is reset and its bindings cleared afterwards.
+    // queryRows() above); the statement is reset and its bindings cleared afterwards. recent,
+    // when given, is the statement's own memory of its columns' text (see RecentColumnText).
     bool queryRows(sqlite3_stmt *stmt, const QVariant *values, qsizetype count,
-                   const RowReader &onRow, Error *error);
+                   const RowReader &onRow, Error *error, RecentTexts *recent = nullptr);
 
     qint64 lastInsertRowId() const;
     int changes() const;
@@ -107,7 +120,7 @@ private:
     bool bindValues(sqlite3_stmt *stmt, const QVariant *values, qsizetype count,
                     QList<QByteArray> &textBuffers, Error *error);
     // Steps stmt to its end, handing each row to onRow (when given).
-    bool stepRows(sqlite3_stmt *stmt, const RowReader &onRow, Error *error);
+    bool stepRows(sqlite3_stmt *stmt, const RowReader &onRow, Error *error, RecentTexts *recent);
     Error lastError(const QString &context) const;
     // Notes a damaged file from the last failure's code.
     void noteFailure();

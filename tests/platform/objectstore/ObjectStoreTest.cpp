@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 using namespace zv;
 using zv::test::TestItem;
@@ -310,6 +313,112 @@ TEST_F(ObjectStoreTest, RepeatedFetchShapesStayExactAcrossManyStatementsAndSaves
     EXPECT_EQ(identifiers(fresh.executeFetchRequest(all)), QList<qint64>{3});
 }
 
+// Rows whose text repeats the previous row's, differs from it, is empty, null or long each
+// come back as stored, in one fetch and in fetches by identifier; a change saved elsewhere is
+// read by the next fetch of the same shape.
+TEST_F(ObjectStoreTest, RepeatedColumnTextComesBackAsStoredRowByRow)
+{
+    const QString longText(100, QLatin1Char('x'));
+    const QVariant users[] = {QStringLiteral("alice"),
+                              QStringLiteral("alice"),
+                              QString(""),
+                              QString(""),
+                              QVariant(),
+                              QStringLiteral("bob"),
+                              longText,
+                              longText,
+                              QStringLiteral("\u00e9"),
+                              QStringLiteral("alice")};
+    const int count = int(std::size(users));
+    for (int i = 0; i < count; ++i)
+        addEntry(*context, i + 1, users[i]);
+    ASSERT_TRUE(context->save());
+    auto expectStored = [&](const ManagedObjectPtr &entry, const QVariant &user, int i) {
+        ASSERT_TRUE(entry) << i;
+        const QVariant read = entry->valueForKey("user");
+        EXPECT_EQ(read.isNull(), user.isNull()) << i;
+        EXPECT_EQ(read.toString(), user.toString()) << i;
+    };
+    {
+        ManagedObjectContext fresh(coordinator);
+        FetchRequest all = FetchRequest::forEntity("Entry");
+        all.sortDescriptors = {{"identifier", true}};
+        const auto entries = fresh.executeFetchRequest(all);
+        ASSERT_EQ(entries.size(), count);
+        for (int i = 0; i < count; ++i)
+            expectStored(entries[i], users[i], i);
+    }
+    ManagedObjectContext byIdentifier(coordinator);
+    for (int i = 0; i < count; ++i)
+        expectStored(byIdentifier.executeFetchRequest(entryTemplate(i + 1)).value(0), users[i], i);
+
+    auto second = context->executeFetchRequest(entryTemplate(2)).value(0);
+    ASSERT_TRUE(second);
+    second->setValue("alicia", "user");
+    ASSERT_TRUE(context->save());
+    ManagedObjectContext later(coordinator);
+    for (int i : {0, 1, 2})
+        expectStored(later.executeFetchRequest(entryTemplate(i + 1)).value(0),
+                     i == 1 ? QVariant("alicia") : users[i], i);
+}
+
+// The identity map keeps one object per row through growth, deletes in between and new rows
+// after them (thousands of rows, so that keys collide and move).
+TEST_F(ObjectStoreTest, IdentityMapKeepsEveryObjectThroughDeletesAndGrowth)
+{
+    std::vector<ManagedObjectPtr> entries;
+    for (int i = 0; i < 3000; ++i)
+        entries.push_back(addEntry(*context, i));
+    ASSERT_TRUE(context->save());
+    std::vector<bool> deleted(entries.size(), false);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i % 3 == 0 || (i / 100) % 4 == 1) {
+            context->deleteObject(entries[i]);
+            deleted[i] = true;
+        }
+    }
+    for (int i = 0; i < 1500; ++i) {
+        entries.push_back(addEntry(*context, 3000 + i));
+        deleted.push_back(false);
+    }
+    ASSERT_TRUE(context->save());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ManagedObjectID id = entries[i]->objectID();
+        Error error;
+        const ManagedObjectPtr found = context->existingObjectWithID(
+            deleted[i] ? ManagedObjectID{"Entry", qint64(i + 1)} : id, &error);
+        if (deleted[i])
+            ASSERT_FALSE(found) << i;
+        else
+            ASSERT_EQ(found, entries[i]) << i;
+    }
+    EXPECT_EQ(context->registeredObjects().size(),
+              qsizetype(std::count(deleted.begin(), deleted.end(), false)));
+}
+
+// A request made from a template binds the values given and describes itself with them; a value
+// that does not fit its attribute fails with the check's own message.
+TEST_F(ObjectStoreTest, TemplateRequestsCarryTheirValues)
+{
+    const FetchRequest request = entryTemplate(7, {{"USER", "alice"}});
+    const QString description = request.predicate.description();
+    EXPECT_TRUE(description.contains("identifier == 7")) << description.toStdString();
+    EXPECT_TRUE(description.contains("user == \"alice\"")) << description.toStdString();
+    EXPECT_FALSE(description.contains("$")) << description.toStdString();
+    EXPECT_TRUE(request.predicate.variableNames().isEmpty());
+    const EntityDescription &entry = *model->entity("Entry");
+    QVariantList bindings;
+    EXPECT_FALSE(request.predicate.sql(entry, bindings).isEmpty());
+    EXPECT_EQ(bindings, (QVariantList{qint64(7), QStringLiteral("alice"), QStringLiteral("*"),
+                                      QStringLiteral("alice"), QVariant()}));
+
+    Error error;
+    EXPECT_FALSE(model->fetchRequestFromTemplate(
+        "entryForIdentifier", {{"IDENTIFIER", QStringLiteral("seven")}}, &error));
+    EXPECT_TRUE(error.localizedDescription().contains("does not fit"))
+        << error.localizedDescription().toStdString();
+}
+
 // A query run from inside another's row handler binds its own text: the outer statement keeps
 // the values it was bound to.
 TEST(SqliteConnectionTest, NestedQueriesKeepTheirOwnTextBindings)
@@ -328,12 +437,13 @@ TEST(SqliteConnectionTest, NestedQueriesKeepTheirOwnTextBindings)
         outer, &outerValue, 1,
         [&](const SqliteConnection::Row &row) {
             seen.append(row.value(0).toString());
-            return db.query("SELECT count(*) FROM t WHERE name = ?", {QStringLiteral("inner")},
-                            [&](const QVariantList &count) {
-                                seen.append(count.value(0).toString());
-                                return true;
-                            },
-                            nullptr);
+            return db.query(
+                "SELECT count(*) FROM t WHERE name = ?", {QStringLiteral("inner")},
+                [&](const QVariantList &count) {
+                    seen.append(count.value(0).toString());
+                    return true;
+                },
+                nullptr);
         },
         nullptr));
     EXPECT_EQ(seen, (QStringList{"outer", "1", "outer", "1", "outer", "1"}));
