@@ -150,24 +150,11 @@ bool SqliteConnection::exec(const QString &sql, Error *error)
 
 sqlite3_stmt *SqliteConnection::statement(const QString &sql, Error *error)
 {
-    if (!_db) {
-        noteFailure();
-        if (error)
-            *error = lastError(QStringLiteral("prepare"));
-        return nullptr;
-    }
     if (sqlite3_stmt *cached = _statements.value(sql))
         return cached;
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v3(_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
-                           &stmt, nullptr)
-        != SQLITE_OK) {
-        noteFailure();
-        if (error)
-            *error = lastError(QStringLiteral("prepare"));
+    sqlite3_stmt *stmt = prepare(sql, error);
+    if (!stmt)
         return nullptr;
-    }
     if (_statements.size() > 256) {
         for (sqlite3_stmt *old : std::as_const(_statements))
             sqlite3_finalize(old);
@@ -234,25 +221,27 @@ bool SqliteConnection::stepRows(sqlite3_stmt *stmt, const RowReader &onRow, Erro
     }
 }
 
-sqlite3_stmt *SqliteConnection::keepStatement(const QString &sql, Error *error)
+sqlite3_stmt *SqliteConnection::prepare(const QString &sql, Error *error)
 {
-    if (!_db) {
-        noteFailure();
-        if (error)
-            *error = lastError(QStringLiteral("prepare"));
-        return nullptr;
-    }
     sqlite3_stmt *stmt = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v3(_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
-                           &stmt, nullptr)
-        != SQLITE_OK) {
+    if (!_db
+        || sqlite3_prepare_v3(_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                              &stmt, nullptr)
+               != SQLITE_OK) {
         noteFailure();
         if (error)
             *error = lastError(QStringLiteral("prepare"));
         return nullptr;
     }
-    _keptStatements.append(stmt);
+    return stmt;
+}
+
+sqlite3_stmt *SqliteConnection::keepStatement(const QString &sql, Error *error)
+{
+    sqlite3_stmt *stmt = prepare(sql, error);
+    if (stmt)
+        _keptStatements.append(stmt);
     return stmt;
 }
 

@@ -116,6 +116,8 @@ public:
 
 private:
     sqlite3_stmt *statement(const QString &sql, Error *error);
+    // A new prepared statement of sql, owned by the caller; null (and the error) on failure.
+    sqlite3_stmt *prepare(const QString &sql, Error *error);
     // Binds count values to stmt; text goes through buffers that must outlive the binding.
     bool bindValues(sqlite3_stmt *stmt, const QVariant *values, qsizetype count,
                     QList<QByteArray> &textBuffers, Error *error);
