@@ -1,8 +1,26 @@
 #include "IdentityMap.h"
 
 #include <bit>
+#include <cstdlib>
 
 namespace zv {
+
+IdentityMap::~IdentityMap()
+{
+    clear();
+}
+
+void IdentityMap::clear()
+{
+    for (size_t i = 0; _count > 0 && i < _capacity; ++i)
+        if (_slots[i].entity)
+            _slots[i].release();
+    std::free(_slots);
+    _slots = nullptr;
+    _capacity = 0;
+    _count = 0;
+    _shift = 64;
+}
 
 size_t IdentityMap::home(const EntityDescription *entity, qint64 primaryKey) const
 {
@@ -14,7 +32,7 @@ size_t IdentityMap::home(const EntityDescription *entity, qint64 primaryKey) con
 
 size_t IdentityMap::probe(const EntityDescription *entity, qint64 primaryKey) const
 {
-    const size_t mask = _slots.size() - 1;
+    const size_t mask = _capacity - 1;
     for (size_t i = home(entity, primaryKey);; i = (i + 1) & mask) {
         const Slot &s = _slots[i];
         if (!s.entity || (s.entity == entity && s.primaryKey == primaryKey))
@@ -24,18 +42,30 @@ size_t IdentityMap::probe(const EntityDescription *entity, qint64 primaryKey) co
 
 void IdentityMap::rehash(size_t capacity)
 {
-    std::vector<Slot> old = std::move(_slots);
-    _slots = std::vector<Slot>(capacity);
+    auto *table = static_cast<Slot *>(std::calloc(capacity, sizeof(Slot)));
+    if (!table)
+        throw std::bad_alloc();
+    Slot *old = _slots;
+    const size_t oldCapacity = _capacity;
+    _slots = table;
+    _capacity = capacity;
     _shift = 64 - std::countr_zero(capacity);
-    for (Slot &s : old)
-        if (s.entity)
-            _slots[probe(s.entity, s.primaryKey)] = std::move(s);
+    for (size_t i = 0; i < oldCapacity; ++i) {
+        Slot &from = old[i];
+        if (!from.entity)
+            continue;
+        Slot &to = _slots[probe(from.entity, from.primaryKey)];
+        to.occupy(from.entity, from.primaryKey);
+        to.object() = std::move(from.object());
+        from.release();
+    }
+    std::free(old);
 }
 
 void IdentityMap::reserve(qsizetype count)
 {
-    const size_t wanted = std::bit_ceil((size_t(count) + 1) * 4 / 3 + 1);
-    if (wanted > _slots.size())
+    const size_t wanted = std::bit_ceil(size_t(count) * 2 + 2);
+    if (wanted > _capacity)
         rehash(std::max<size_t>(wanted, 16));
 }
 
@@ -44,31 +74,30 @@ const ManagedObjectPtr *IdentityMap::find(const EntityDescription *entity, qint6
     if (_count == 0)
         return nullptr;
     const Slot &s = _slots[probe(entity, primaryKey)];
-    return s.entity ? &s.object : nullptr;
+    return s.entity ? &s.object() : nullptr;
 }
 
 ManagedObjectPtr &IdentityMap::slot(const EntityDescription *entity, qint64 primaryKey)
 {
-    if (size_t(_count + 1) * 4 > _slots.size() * 3)
-        rehash(std::max<size_t>(_slots.size() * 2, 16));
+    if (size_t(_count + 1) * 2 > _capacity)
+        rehash(std::max<size_t>(_capacity * 2, 16));
     Slot &s = _slots[probe(entity, primaryKey)];
     if (!s.entity) {
-        s.entity = entity;
-        s.primaryKey = primaryKey;
+        s.occupy(entity, primaryKey);
         ++_count;
     }
-    return s.object;
+    return s.object();
 }
 
 void IdentityMap::remove(const EntityDescription *entity, qint64 primaryKey)
 {
     if (_count == 0)
         return;
-    const size_t mask = _slots.size() - 1;
+    const size_t mask = _capacity - 1;
     size_t hole = probe(entity, primaryKey);
     if (!_slots[hole].entity)
         return;
-    _slots[hole] = Slot();
+    _slots[hole].release();
     --_count;
     // Moves back every later entry of the run whose home lies at or before the hole, so that
     // probes never stop early at the freed slot.
@@ -76,8 +105,9 @@ void IdentityMap::remove(const EntityDescription *entity, qint64 primaryKey)
         const size_t want = home(_slots[i].entity, _slots[i].primaryKey);
         const bool movable = hole <= i ? (want <= hole || want > i) : (want <= hole && want > i);
         if (movable) {
-            _slots[hole] = std::move(_slots[i]);
-            _slots[i] = Slot();
+            _slots[hole].occupy(_slots[i].entity, _slots[i].primaryKey);
+            _slots[hole].object() = std::move(_slots[i].object());
+            _slots[i].release();
             hole = i;
         }
     }

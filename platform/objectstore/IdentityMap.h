@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <new>
 
 namespace zv {
 
@@ -20,6 +20,7 @@ class IdentityMap
 {
 public:
     IdentityMap() = default;
+    ~IdentityMap();
     IdentityMap(const IdentityMap &) = delete;
     IdentityMap &operator=(const IdentityMap &) = delete;
 
@@ -45,9 +46,9 @@ public:
     template<class Visit>
     void forEach(Visit &&visit) const
     {
-        for (const Slot &s : _slots)
-            if (s.entity)
-                visit(s.object);
+        for (size_t i = 0; i < _capacity; ++i)
+            if (_slots[i].entity)
+                visit(_slots[i].object());
     }
     QList<ManagedObjectPtr> values() const;
     // Hands each object to visit, then drops it, slot by slot; the map is empty afterwards.
@@ -57,34 +58,59 @@ public:
         // The objects lie in the table's (hashed) order, not in memory order: each is fetched
         // into the cache a few slots ahead of its turn.
         constexpr size_t ahead = 8;
-        for (size_t i = 0; i < _slots.size(); ++i) {
-            if (i + ahead < _slots.size())
-                __builtin_prefetch(_slots[i + ahead].object.get(), 1);
+        for (size_t i = 0; i < _capacity; ++i) {
+            if (i + ahead < _capacity && _slots[i + ahead].entity)
+                __builtin_prefetch(_slots[i + ahead].object().get(), 1);
             Slot &s = _slots[i];
             if (!s.entity)
                 continue;
-            if (s.object)
-                visit(s.object);
-            s.object.reset();
+            if (s.object())
+                visit(s.object());
+            s.release();
         }
-        _slots = {};
         _count = 0;
-        _shift = 64;
+        clear();
     }
 
 private:
+    // Trivially constructible, so that a table of them is zeroed memory straight from calloc
+    // (fresh pages need no writing): the object pointer exists only while entity is set.
     struct Slot
     {
-        const EntityDescription *entity = nullptr; // null: a free slot
-        qint64 primaryKey = 0;
-        ManagedObjectPtr object;
+        const EntityDescription *entity; // null: a free slot
+        qint64 primaryKey;
+        alignas(ManagedObjectPtr) unsigned char storage[sizeof(ManagedObjectPtr)];
+
+        ManagedObjectPtr &object()
+        {
+            return *std::launder(reinterpret_cast<ManagedObjectPtr *>(storage));
+        }
+        const ManagedObjectPtr &object() const
+        {
+            return *std::launder(reinterpret_cast<const ManagedObjectPtr *>(storage));
+        }
+        // Takes the row and an empty pointer; release() frees the slot again.
+        void occupy(const EntityDescription *e, qint64 key)
+        {
+            entity = e;
+            primaryKey = key;
+            new (storage) ManagedObjectPtr();
+        }
+        void release()
+        {
+            object().~ManagedObjectPtr();
+            entity = nullptr;
+        }
     };
     size_t home(const EntityDescription *entity, qint64 primaryKey) const;
     // Index of the row's slot, or of the free slot where it would go.
     size_t probe(const EntityDescription *entity, qint64 primaryKey) const;
     void rehash(size_t capacity);
+    // Frees every slot and the table.
+    void clear();
 
-    std::vector<Slot> _slots; // a power of two in size, at most three quarters full (or empty)
+    Slot *_slots = nullptr; // _capacity of them, a power of two, at most half full
+    size_t _capacity = 0;
     qsizetype _count = 0;
     int _shift = 64; // home() keeps the top log2(capacity) bits of the mixed key
 };
