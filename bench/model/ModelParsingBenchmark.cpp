@@ -123,6 +123,15 @@ void readPage(const QByteArray &bytes, QList<ZVTrackPtr> &tracks)
         tracks.append(ZVCache::sharedInstance().objectForElement<ZVTrack>(node, true));
 }
 
+// Reads a page once so that the cache holds its objects (out of line, so that a profile tells
+// it from the timed reading).
+[[gnu::noinline]] void primePage(const QByteArray &bytes)
+{
+    QList<ZVTrackPtr> primed;
+    readPage(bytes, primed);
+    benchmark::DoNotOptimize(primed);
+}
+
 // Reads the tracks of an answer through the shared cache (the tracks of every page held at
 // the end).
 QList<ZVTrackPtr> readTracks(const Pages &pages, int trackCount)
@@ -244,11 +253,7 @@ void BM_ModelParseThroughCache(benchmark::State &state)
         tracks.reserve(trackCount);
         for (const QByteArray &page : bytes) {
             state.PauseTiming();
-            {
-                QList<ZVTrackPtr> primed;
-                readPage(page, primed);
-                benchmark::DoNotOptimize(primed);
-            }
+            primePage(page);
             addTimed(baseline, [&] { libxml2ParsePage(page); });
             state.ResumeTiming();
             addTimed(total, [&] { readPage(page, tracks); });
