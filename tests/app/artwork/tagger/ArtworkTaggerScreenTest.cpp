@@ -450,10 +450,12 @@ TEST_F(TaggerScreenTest, AnAlbumGetsTheSameCoverBytesAndKeepsItsOtherFramesAndVe
     }
     tagger().chooseResult(loadedCandidate(flatImage(300, 300, Qt::red)));
     tagger().chooseResult(loadedCandidate(gradient));
-    tagger().undoStack()->undo();
-    tagger().undoStack()->undo();
-    tagger().undoStack()->redo();
-    tagger().undoStack()->redo();
+    for (int round = 0; round < 4; ++round) {
+        tagger().undoStack()->undo();
+        tagger().undoStack()->undo();
+        tagger().undoStack()->redo();
+        tagger().undoStack()->redo();
+    }
     waitForWrites();
 
     const QJsonObject after = inspect(paths);
