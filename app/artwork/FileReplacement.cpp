@@ -95,8 +95,9 @@ void removeStaleTemporaries(const QFileInfo &target)
     ::closedir(directory);
     for (const QByteArray &name : stale) {
         const QByteArray path = folder + '/' + name;
+        // Folders (and links to them) stay; any other entry of that name goes.
         struct stat status;
-        if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        if (::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode))
             continue;
         if (::unlink(path.constData()) == 0)
             qCInfo(lcArtwork).noquote()
