@@ -269,7 +269,7 @@ bool ZVOfInterestRobot::run()
     if (shouldStop())
         return false;
 
-    if (!saveOfInterestData()) {
+    if (!saveOfInterestData(false)) {
         QMutexLocker locker(&_mutex);
         if (!_error)
             _error
@@ -410,7 +410,7 @@ void ZVOfInterestRobot::fetchChartDetails(ZVAccessor *accessor, const QVariantLi
     }
 }
 
-bool ZVOfInterestRobot::saveOfInterestData()
+bool ZVOfInterestRobot::saveOfInterestData(bool intermediate)
 {
     QList<Notification> saved;
     auto &center = NotificationCenter::defaultCenter();
@@ -419,16 +419,16 @@ bool ZVOfInterestRobot::saveOfInterestData()
         [&saved](const Notification &notification) { saved.append(notification); });
     Error error;
     _coordinator->lock();
-    const bool ok = _managedObjectContext->save(&error);
+    // A run that dies before its end reads its window again, so only its end must reach the
+    // disk: the saves before it do not wait for it, and the final one makes every commit of
+    // the run durable (a save with nothing left to write syncs nothing itself).
+    bool ok = intermediate ? _managedObjectContext->saveDeferringSync(&error)
+                           : _managedObjectContext->save(&error);
+    if (ok && !intermediate)
+        ok = _coordinator->makeDurable(&error);
     _coordinator->unlock();
     center.removeObserver(token);
-    if (!ok) {
-        QString information;
-        QDebug(&information).noquote() << error.userInfo();
-        qCWarning(lcOfInterest).noquote() << QStringLiteral("[saveOfInterestData]: %1 - %2")
-                                                 .arg(error.localizedDescription(), information);
-        return false;
-    }
+    // What was committed is merged, also when the sync after it failed.
     ZVStoreStack *store = &_store;
     for (const Notification &notification : saved)
         runOnMainThread(
@@ -438,5 +438,12 @@ bool ZVOfInterestRobot::saveOfInterestData()
                         notification);
             },
             false);
+    if (!ok) {
+        QString information;
+        QDebug(&information).noquote() << error.userInfo();
+        qCWarning(lcOfInterest).noquote() << QStringLiteral("[saveOfInterestData]: %1 - %2")
+                                                 .arg(error.localizedDescription(), information);
+        return false;
+    }
     return true;
 }

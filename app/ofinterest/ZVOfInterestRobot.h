@@ -28,11 +28,12 @@ extern const QString ofInterestRobotDidFinishNotification;
 // purchase records), then stores the new releases and charts of the date window that match
 // the watched artists, labels and genres, linked to what made them match. It works in a
 // context of its own on the store's coordinator, saves each page and each stored chart under
-// the coordinator's lock, and each save is merged into the main context on the main thread.
+// the coordinator's lock without waiting for the disk, and each save is merged into the main
+// context on the main thread. The final save then syncs all of the run's commits to the disk.
 //
-// "ofInterestLastRunTime" becomes the window's end only once the final save has succeeded; a
-// failed request, count, lookup or final save ends the run without success, and the next run
-// reads the same window again (what is stored already is skipped).
+// "ofInterestLastRunTime" becomes the window's end only once the final save and sync have
+// succeeded; a failed request, count, lookup, final save or sync ends the run without success, and
+// the next run reads the same window again (what is stored already is skipped).
 //
 // A robot runs once. The store must outlive it and the main-thread merges it queues.
 class ZVOfInterestRobot : public zv::Operation
@@ -100,7 +101,8 @@ private:
     bool isUpdateRequired(const QVariantList &page) const;
     void processSubscriptions(const QVariantMap &subscriptions);
     void fetchChartDetails(ZVAccessor *accessor, const QVariantList &page);
-    bool saveOfInterestData();
+    // intermediate: a save before the run's final one, whose commit is synced by the run's end.
+    bool saveOfInterestData(bool intermediate = true);
 
     QString _username;
     QString _password;

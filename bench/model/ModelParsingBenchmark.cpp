@@ -1,10 +1,11 @@
 // Reading a store answer of 1,000, 10,000 and 100,000 tracks in pages of 1,000 (each track with
-// a release, a label, a genre and two performers) into model objects through the object cache,
-// against the lower bound of parsing the same bytes with libxml2 alone. The "ratio_to_libxml2"
-// counter is the model reading's wall time over a libxml2-only parse of the same bytes timed beside
-// it each round, "cpu_ratio_to_libxml2" the same in this thread's CPU time (steady on a loaded
-// machine); "ns_per_track" shows how the cost grows with the answer's size. BM_ModelParseMemory
-// reports the peak resident memory a reading of 100,000 tracks adds, beside the document's size.
+// a release, a label, a genre and two performers) into model objects through the object cache
+// (a refresh of objects already held: pages of 300, which the cache holds whole), against the lower
+// bound of parsing the same bytes with libxml2 alone. The "ratio_to_libxml2" counter is the model
+// reading's wall time over a libxml2-only parse of the same bytes timed beside it each round,
+// "cpu_ratio_to_libxml2" the same in this thread's CPU time (steady on a loaded machine);
+// "ns_per_track" shows how the cost grows with the answer's size. BM_ModelParseMemory reports the
+// peak resident memory a reading of 100,000 tracks adds, beside the document's size.
 #include "ZVModel.h"
 
 #include "foundation/XmlDocument.h"
@@ -36,17 +37,21 @@ std::map<std::string, double> &ratios()
 
 // An answer is read in pages of at most 1,000 tracks, as the store sends them.
 constexpr int kPageSize = 1000;
+// The cache holds the 301 most recently used objects of a class, so every track of a page of
+// at most 300 stays held once the page has been read (the refresh rows' pages).
+constexpr int kHeldPageSize = 300;
+static_assert(kHeldPageSize <= ZVCache::kPurgeThreshold);
 using Pages = QList<QByteArray>;
 
-// Page `page` (from 0) of an answer of trackCount tracks.
-QByteArray makePage(int trackCount, int page)
+// Page `page` (from 0) of an answer of trackCount tracks in pages of pageSize.
+QByteArray makePage(int trackCount, int pageSize, int page)
 {
-    const int first = page * kPageSize;
-    const int last = std::min(trackCount, first + kPageSize);
+    const int first = page * pageSize;
+    const int last = std::min(trackCount, first + pageSize);
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document><msg type=\"success\"/>"
                      "<result resultCount=\""
                      + QByteArray::number(trackCount) + "\" perPage=\""
-                     + QByteArray::number(kPageSize) + "\" page=\"" + QByteArray::number(page + 1)
+                     + QByteArray::number(pageSize) + "\" page=\"" + QByteArray::number(page + 1)
                      + "\">\n";
     for (int i = first; i < last; ++i) {
         const int release = 50000 + i / 10; // ten tracks per release
@@ -83,13 +88,13 @@ QByteArray makePage(int trackCount, int page)
     return xml;
 }
 
-const Pages &answer(int trackCount)
+const Pages &answer(int trackCount, int pageSize = kPageSize)
 {
-    static std::map<int, Pages> answers;
-    Pages &pages = answers[trackCount];
+    static std::map<std::pair<int, int>, Pages> answers;
+    Pages &pages = answers[{trackCount, pageSize}];
     if (pages.isEmpty())
-        for (int page = 0; page * kPageSize < trackCount; ++page)
-            pages.append(makePage(trackCount, page));
+        for (int page = 0; page * pageSize < trackCount; ++page)
+            pages.append(makePage(trackCount, pageSize, page));
     return pages;
 }
 
@@ -109,19 +114,32 @@ Pages withPrefixedIdentifiers(Pages pages, const QByteArray &prefix)
     return pages;
 }
 
-// Reads the tracks of an answer through the shared cache, as the accessors do (the tracks of
-// every page held at the end).
+// Reads the tracks of one page through the shared cache into tracks, as the accessors do.
+void readPage(const QByteArray &bytes, QList<ZVTrackPtr> &tracks)
+{
+    const zv::XmlDocument document = zv::XmlDocument::fromData(bytes);
+    const zv::XmlNode result = document.rootElement().firstChildElement(QStringLiteral("result"));
+    for (const zv::XmlNode &node : result.childElements(QStringLiteral("track")))
+        tracks.append(ZVCache::sharedInstance().objectForElement<ZVTrack>(node, true));
+}
+
+// Reads a page once so that the cache holds its objects (out of line, so that a profile tells
+// it from the timed reading).
+[[gnu::noinline]] void primePage(const QByteArray &bytes)
+{
+    QList<ZVTrackPtr> primed;
+    readPage(bytes, primed);
+    benchmark::DoNotOptimize(primed);
+}
+
+// Reads the tracks of an answer through the shared cache (the tracks of every page held at
+// the end).
 QList<ZVTrackPtr> readTracks(const Pages &pages, int trackCount)
 {
     QList<ZVTrackPtr> tracks;
     tracks.reserve(trackCount);
-    for (const QByteArray &bytes : pages) {
-        const zv::XmlDocument document = zv::XmlDocument::fromData(bytes);
-        const zv::XmlNode result
-            = document.rootElement().firstChildElement(QStringLiteral("result"));
-        for (const zv::XmlNode &node : result.childElements(QStringLiteral("track")))
-            tracks.append(ZVCache::sharedInstance().objectForElement<ZVTrack>(node, true));
-    }
+    for (const QByteArray &bytes : pages)
+        readPage(bytes, tracks);
     if (tracks.size() != trackCount)
         std::abort();
     return tracks;
@@ -156,15 +174,19 @@ void settleHeap()
 
 // One libxml2-only parse of the bytes, in seconds (the lower bound, timed next to each model
 // reading so that both see the same machine load).
+void libxml2ParsePage(const QByteArray &bytes)
+{
+    xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
+                                  XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR
+                                      | XML_PARSE_NOWARNING);
+    benchmark::DoNotOptimize(doc);
+    xmlFreeDoc(doc);
+}
+
 void libxml2Parse(const Pages &pages)
 {
-    for (const QByteArray &bytes : pages) {
-        xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
-                                      XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR
-                                          | XML_PARSE_NOWARNING);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
+    for (const QByteArray &bytes : pages)
+        libxml2ParsePage(bytes);
 }
 
 // Wall and this thread's CPU seconds, summed over rounds.
@@ -215,23 +237,29 @@ void reportCounters(benchmark::State &state, const char *name, const Seconds &to
     ratios()[key + "/wall"] = total.wall / baseline.wall;
 }
 
-// Every object already cached: each round refreshes them in place. The cache holds only the
-// 301 most recent of a class, so only 300 tracks all stay held (a refresh of every track);
-// from 1,000 tracks on, each round reads every track anew (their label, genre and release
-// stay held) and the ratio is mostly that of a first reading.
+// Every object already cached: each round refreshes them in place. The answer comes in pages
+// of 300 tracks, each read once (untimed) right before its timed reading, so every track,
+// release, label and genre the timed reading names is held by the cache, whatever the
+// answer's size (the cache itself keeps only the 301 most recent objects of a class). The
+// tracks of every page stay held to the end of the round, as a list showing them would.
 void BM_ModelParseThroughCache(benchmark::State &state)
 {
     const int trackCount = int(state.range(0));
-    const Pages &bytes = answer(trackCount);
-    benchmark::DoNotOptimize(readTracks(bytes, trackCount));
+    const Pages &bytes = answer(trackCount, kHeldPageSize);
     Seconds total;
     Seconds baseline;
     for (auto _ : state) {
-        state.PauseTiming();
-        addTimed(baseline, [&] { libxml2Parse(bytes); });
-        state.ResumeTiming();
         QList<ZVTrackPtr> tracks;
-        addTimed(total, [&] { tracks = readTracks(bytes, trackCount); });
+        tracks.reserve(trackCount);
+        for (const QByteArray &page : bytes) {
+            state.PauseTiming();
+            primePage(page);
+            addTimed(baseline, [&] { libxml2ParsePage(page); });
+            state.ResumeTiming();
+            addTimed(total, [&] { readPage(page, tracks); });
+        }
+        if (tracks.size() != trackCount)
+            std::abort();
         benchmark::DoNotOptimize(tracks);
         state.PauseTiming();
         tracks.clear();

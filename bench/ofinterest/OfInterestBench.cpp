@@ -2,9 +2,10 @@
 // against 1,000 watched artists, labels and genres, on a real store file, with the records, their
 // archived releases and their links written and saved page by page. The peer is SQLite alone on
 // the same data: the same releases and performers loaded as rows with their archives, then one
-// INSERT ... SELECT joining them with the criteria that writes the matching records. Both run in
-// the same process one after the other; the ratio and our time split (lookups and inserts,
-// archiving, saves) are reported.
+// INSERT ... SELECT joining them with the criteria that writes the matching records. Ours saves
+// each page as the robot does, without waiting for the disk, and syncs them all at the end; the
+// peer's one commit is a synced one. Both run in the same process one after the other; the
+// ratio and our time split (lookups and inserts, archiving, saves) are reported.
 #include "ZVOfInterestMatcher.h"
 
 #include "ZVGenre.h"
@@ -183,12 +184,20 @@ Split runOurs(const QString &path)
         });
         addTimed(split.saves, [&] {
             coordinator->lock();
-            const bool saved = context.save();
+            const bool saved = context.saveDeferringSync();
             coordinator->unlock();
             if (!saved)
                 std::abort();
         });
     }
+    // The run's end, as the robot's: the final save, then every page's commit synced.
+    addTimed(split.saves, [&] {
+        coordinator->lock();
+        const bool durable = context.save() && coordinator->makeDurable();
+        coordinator->unlock();
+        if (!durable)
+            std::abort();
+    });
     split.inserted = matcher.insertedReleases();
     return split;
 }

@@ -1322,6 +1322,14 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
     return true;
 }
 
+bool ManagedObjectContext::saveDeferringSync(Error *error)
+{
+    _deferSync = true;
+    const bool ok = save(error);
+    _deferSync = false;
+    return ok;
+}
+
 bool ManagedObjectContext::save(Error *error)
 {
     Q_ASSERT(QThread::currentThread() == _thread);
@@ -1348,6 +1356,7 @@ bool ManagedObjectContext::save(Error *error)
                 path, QStringLiteral("nothing more is saved into it"));
             return false;
         }
+        const SqliteConnection::DeferredSync deferSync(db, _deferSync);
         if (db.exec(QStringLiteral("BEGIN IMMEDIATE"), &saveError)) {
             if (writeChanges(db, updated, assignedKeys, &saveError)
                 && db.exec(QStringLiteral("COMMIT"), &saveError))

@@ -91,6 +91,12 @@ public:
     // Writes every change in one transaction while holding the coordinator's lock. On
     // failure nothing is written and the changes stay in the context.
     bool save(Error *error = nullptr);
+    // save() for an intermediate save of a job whose end makes the store durable
+    // (PersistentStoreCoordinator::makeDurable()) before it counts as done: in a store in
+    // write-ahead-log mode this one commit is not waited for on the disk (see
+    // SqliteConnection::DeferredSync), set and put back under the coordinator's lock. A power
+    // loss may drop it, never damage the file.
+    bool saveDeferringSync(Error *error = nullptr);
 
     // Posts the pending objects-did-change notice now.
     void processPendingChanges();
@@ -179,6 +185,7 @@ private:
     QList<ManagedObjectPtr> _pendingUpdated;
     QList<ManagedObjectPtr> _pendingDeleted;
     bool _noticeScheduled = false;
+    bool _deferSync = false; // the save running is one of saveDeferringSync()
     QObject *_notifier = nullptr;
 };
 

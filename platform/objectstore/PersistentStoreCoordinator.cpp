@@ -272,6 +272,20 @@ void PersistentStoreCoordinator::removePersistentStore()
     _db.close();
 }
 
+bool PersistentStoreCoordinator::makeDurable(Error *error)
+{
+    std::lock_guard lock(_lock);
+    std::lock_guard guard(_dbMutex);
+    if (!_db.isOpen()) {
+        if (error)
+            *error
+                = Error::withDescription(kCocoaErrorDomain, ObjectStoreError::PersistentStoreSave,
+                                         QStringLiteral("The coordinator has no store."));
+        return false;
+    }
+    return _db.syncToDisk(error);
+}
+
 const QStringList &PersistentStoreCoordinator::sideFileSuffixes()
 {
     static const QStringList suffixes{QStringLiteral("-wal"), QStringLiteral("-shm"),

@@ -67,6 +67,11 @@ public:
     // checkpointed into the file and, unless another connection still has the file open,
     // removed; the file is then complete and may be moved.
     void removePersistentStore();
+    // Syncs every commit made so far to the disk, those of ManagedObjectContext::
+    // saveDeferringSync() too (SqliteConnection::syncToDisk()), under the lock: the last step
+    // of a job whose intermediate saves deferred their syncs. False and the error when a sync
+    // fails or there is no store.
+    bool makeDurable(Error *error = nullptr);
 
     // The side files SQLite may keep beside a store file, as suffixes of its path: the
     // write-ahead log and its index, and the rollback journal of older files.

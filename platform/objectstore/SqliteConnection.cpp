@@ -1,6 +1,7 @@
 #include "SqliteConnection.h"
 
 #include "ManagedObjectModel.h"
+#include "ObjectStoreLogging.h"
 #include "foundation/ErrorDomains.h"
 
 #include <QStringList>
@@ -382,6 +383,61 @@ bool SqliteConnection::tableExists(const QString &name, Error *error)
         },
         error);
     return ok && found;
+}
+
+SqliteConnection::DeferredSync::DeferredSync(SqliteConnection &db, bool defer)
+    : _connection(db)
+{
+    if (!defer)
+        return;
+    QString mode;
+    db.query(
+        QStringLiteral("PRAGMA journal_mode"), {},
+        [&](const QVariantList &row) {
+            mode = row.value(0).toString();
+            return false;
+        },
+        nullptr);
+    _deferred = mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
+                && db.exec(QStringLiteral("PRAGMA synchronous=NORMAL"), nullptr);
+}
+
+SqliteConnection::DeferredSync::~DeferredSync()
+{
+    // Setting the level does no I/O; it fails only inside an open transaction.
+    if (_deferred && !_connection.exec(QStringLiteral("PRAGMA synchronous=FULL"), nullptr))
+        qCWarning(lcObjectStore) << "Full syncs could not be put back:"
+                                 << sqlite3_errmsg(_connection._db);
+}
+
+bool SqliteConnection::syncToDisk(Error *error)
+{
+    if (!_db) {
+        if (error)
+            *error = lastError(QStringLiteral("sync"));
+        return false;
+    }
+    // The log first: it holds the commits not yet checkpointed. The database file holds what
+    // checkpoints copied there. SQLite's own file objects are used: a second descriptor of the
+    // database file, once closed, would drop the locks this process holds on it.
+    for (const int which : {SQLITE_FCNTL_JOURNAL_POINTER, SQLITE_FCNTL_FILE_POINTER}) {
+        sqlite3_file *file = nullptr;
+        int rc = sqlite3_file_control(_db, "main", which, &file);
+        // A log that is not open holds nothing to sync.
+        if (rc == SQLITE_OK && file && file->pMethods)
+            rc = file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+        if (rc != SQLITE_OK) {
+            if (error)
+                *error = Error(
+                    kCocoaErrorDomain, ObjectStoreError::PersistentStoreSave,
+                    {{kLocalizedDescriptionKey, QStringLiteral("SQLite error %1 (sync): %2")
+                                                    .arg(rc)
+                                                    .arg(QString::fromUtf8(sqlite3_errstr(rc)))},
+                     {QStringLiteral("SQLiteErrorCode"), rc}});
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace zv

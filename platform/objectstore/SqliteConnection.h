@@ -95,6 +95,28 @@ public:
 
     bool tableExists(const QString &name, Error *error);
 
+    // While one lives, commits of a file in write-ahead-log mode are written without waiting
+    // for the disk (synchronous=NORMAL: a power loss may drop them, never damage the file);
+    // FULL is put back when it goes. A file in rollback-journal mode keeps FULL, which NORMAL
+    // could leave damaged. Its owner serialises every commit of the connection meanwhile.
+    class DeferredSync
+    {
+    public:
+        DeferredSync(SqliteConnection &db, bool defer);
+        ~DeferredSync();
+        DeferredSync(const DeferredSync &) = delete;
+        DeferredSync &operator=(const DeferredSync &) = delete;
+
+    private:
+        SqliteConnection &_connection;
+        bool _deferred = false;
+    };
+    // Syncs the write-ahead log (when open) and the database file to the disk through SQLite's
+    // own descriptors of them, whatever the connection has written: every commit so far is
+    // then durable, the unsynced ones of a DeferredSync too. False (and the error) when a
+    // sync fails.
+    bool syncToDisk(Error *error);
+
     // Whether SQLite has reported the file damaged (SQLITE_CORRUPT, SQLITE_NOTADB) since it
     // was opened, or quickCheck() found damage.
     bool isDamaged() const { return _damaged; }

@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
+#include <string>
+#include <vector>
 
 using namespace modeltest;
 
@@ -77,6 +81,55 @@ TEST(StringAdditions, NumbersAreReadInTheCLocaleWhateverTheUserLocale)
     EXPECT_EQ(ZVText::leadingInteger(u"x1"), 0);
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(StringAdditions, DecimalsAreReadAsFromCharsRoundsThem)
+{
+    // Prices and other short decimals are read by a shortcut; every shape around its limits
+    // (digits in all, fraction digits, signs, exponents, trailing text) gives what
+    // std::from_chars gives for the same number.
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "-0.0",
+                                      "+0.5",
+                                      "1.",
+                                      "1.5.3",
+                                      "007.10",
+                                      "1.99",
+                                      "0.1",
+                                      "0.3",
+                                      "2.675",
+                                      "1.005",
+                                      "9007199254740993",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.000000000000001",
+                                      "0.0000000000000001",
+                                      "99999999999999.9",
+                                      "4.35e",
+                                      "4.35E+2",
+                                      "1.5e-3",
+                                      "12abc"};
+    quint64 state = 88172645463325252ull;
+    for (int n = 0; n < 3000; ++n) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        std::string digits = std::to_string(state % 10000000000000000ull);
+        const size_t point = size_t(state >> 58) % (digits.size() + 1);
+        if (point < digits.size())
+            digits.insert(point, ".");
+        texts.push_back((state & 1) ? "-" + digits : digits);
+    }
+    for (const std::string &text : texts) {
+        size_t skip = text[0] == '+' ? 1 : 0;
+        double expected = 0;
+        std::from_chars(text.data() + skip, text.data() + text.size(), expected);
+        const QString string = QString::fromStdString(text);
+        EXPECT_EQ(ZVText::leadingDouble(string), expected) << text;
+        EXPECT_EQ(ZVText::leadingDoubleInPlace(text).value_or(-1), expected) << text;
+        EXPECT_EQ(std::signbit(ZVText::leadingDouble(string)), std::signbit(expected)) << text;
+    }
 }
 
 TEST(StringAdditions, InPlaceReadingsAgreeWithTheStringReadings)

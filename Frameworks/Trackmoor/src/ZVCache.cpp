@@ -17,40 +17,52 @@ ZVCache::ZVCache()
 
 ZVCache::~ZVCache() = default;
 
-ZVCache::Table &ZVCache::cacheForClass(std::type_index cls)
+ZVCache::Table *ZVCache::tableForType(const std::type_info &cls, bool create)
 {
-    auto it = _objectCache.find(cls);
+    for (const auto &[type, table] : _tablesByType)
+        if (type == &cls)
+            return table;
+    auto it = _objectCache.find(std::type_index(cls));
     if (it == _objectCache.end()) {
+        if (!create)
+            return nullptr;
         it = _objectCache.emplace(cls, Table()).first;
         it->second.reserve(50);
     }
-    return it->second;
+    _tablesByType.emplace_back(&cls, &it->second);
+    return &it->second;
 }
 
-ZVCacheablePtr ZVCache::lookUp(std::type_index cls, qint64 key, bool touch)
+ZVCacheablePtr ZVCache::lookUpIn(Table *table, qint64 key, bool touch)
 {
-    QMutexLocker locker(&_mutex);
-    const auto tableIt = _objectCache.find(cls);
-    if (tableIt == _objectCache.end())
+    if (!table)
         return nullptr;
-    const auto it = tableIt->second.constFind(key);
-    if (it == tableIt->second.constEnd())
+    const auto it = table->constFind(key);
+    if (it == table->constEnd())
         return nullptr;
     if (touch)
         it->object->setLastAccessedTime(ZVCacheable::now());
     return it->object;
 }
 
-ZVCacheablePtr ZVCache::objectForIdentifier(qint64 identifier, std::type_index cls)
+ZVCacheablePtr ZVCache::lookUp(const std::type_info &cls, qint64 key, bool touch)
 {
-    return lookUp(cls, identifier, true);
+    QMutexLocker locker(&_mutex);
+    return lookUpIn(tableForType(cls, false), key, touch);
 }
 
-ZVCacheablePtr ZVCache::storeUnlessHeld(std::type_index cls, qint64 key,
+ZVCacheablePtr ZVCache::objectForIdentifier(qint64 identifier, std::type_index cls)
+{
+    QMutexLocker locker(&_mutex);
+    const auto it = _objectCache.find(cls);
+    return lookUpIn(it == _objectCache.end() ? nullptr : &it->second, identifier, true);
+}
+
+ZVCacheablePtr ZVCache::storeUnlessHeld(const std::type_info &cls, qint64 key,
                                         const ZVCacheablePtr &object, bool touchHeld, bool *stored)
 {
     QMutexLocker locker(&_mutex);
-    Table &table = cacheForClass(cls);
+    Table &table = *tableForType(cls, true);
     const auto it = table.constFind(key);
     if (it != table.constEnd()) {
         if (touchHeld)
@@ -70,7 +82,7 @@ void ZVCache::addObject(const ZVCacheablePtr &object)
     if (!object || !object->hasIdentifier())
         return;
     bool stored = false;
-    storeUnlessHeld(std::type_index(typeid(*object)), object->identifier(), object, true, &stored);
+    storeUnlessHeld(typeid(*object), object->identifier(), object, true, &stored);
 }
 
 void ZVCache::refresh(ZVCacheable &object, const zv::XmlNode &element)
@@ -86,13 +98,21 @@ void ZVCache::purgeObjectsFromCache(Table &table)
         qint64 time;
         quint64 sequence;
         qint64 key;
+        const ZVCacheable *object;
     };
-    // One buffer per thread, kept between purges (no allocation each time).
-    thread_local std::vector<Candidate> candidates;
+    // One buffer per thread, kept between purges (no allocation each time). The objects lie
+    // apart on the heap: their access times are fetched ahead in one pass and read in a
+    // second, so that the memory waits overlap.
+    thread_local std::vector<Candidate> buffer;
+    std::vector<Candidate> &candidates = buffer; // the thread's slot looked up once
     candidates.clear();
     candidates.reserve(size_t(table.size()));
-    for (auto it = table.constBegin(); it != table.constEnd(); ++it)
-        candidates.push_back({it->object->lastAccessedTime(), it->sequence, it.key()});
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+        it->object->prefetchLastAccessedTime();
+        candidates.push_back({0, it->sequence, it.key(), it->object.get()});
+    }
+    for (Candidate &candidate : candidates)
+        candidate.time = candidate.object->lastAccessedTime();
     const size_t count = std::min<size_t>(kPurgeCount, candidates.size());
     std::partial_sort(candidates.begin(), candidates.begin() + qsizetype(count), candidates.end(),
                       [](const Candidate &a, const Candidate &b) {

@@ -11,7 +11,9 @@
 
 #include <memory>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
+#include <vector>
 
 // The process-wide cache of model objects: one object per class and store identifier, so
 // every list and page shows the same object and later answers refresh it in place.
@@ -47,7 +49,7 @@ public:
         if (!identifier)
             return nullptr;
         const qint64 key = *identifier;
-        const std::type_index cls(typeid(T));
+        const std::type_info &cls = typeid(T);
         if (ZVCacheablePtr held = lookUp(cls, key, false)) {
             if (validate)
                 refresh(*held, element);
@@ -57,7 +59,7 @@ public:
         // object of that identifier was stored meanwhile (by another thread, or by this very
         // reading for a nested element naming the same identifier), that one stays and is
         // refreshed from this element, which is the fuller answer.
-        std::shared_ptr<T> made = ZVCacheable::create<T>(element, true);
+        std::shared_ptr<T> made = ZVCacheable::create<T>(element, true, key);
         bool stored = false;
         ZVCacheablePtr held = storeUnlessHeld(cls, key, made, false, &stored);
         if (!stored)
@@ -69,7 +71,7 @@ public:
     template<class T>
     std::shared_ptr<T> objectForIdentifier(qint64 identifier)
     {
-        return std::static_pointer_cast<T>(lookUp(std::type_index(typeid(T)), identifier, true));
+        return std::static_pointer_cast<T>(lookUp(typeid(T), identifier, true));
     }
     ZVCacheablePtr objectForIdentifier(qint64 identifier, std::type_index cls);
 
@@ -95,16 +97,21 @@ private:
     };
     using Table = QHash<qint64, Entry>;
 
-    ZVCacheablePtr lookUp(std::type_index cls, qint64 key, bool touch);
-    ZVCacheablePtr storeUnlessHeld(std::type_index cls, qint64 key, const ZVCacheablePtr &object,
-                                   bool touchHeld, bool *stored);
+    ZVCacheablePtr lookUp(const std::type_info &cls, qint64 key, bool touch);
+    ZVCacheablePtr storeUnlessHeld(const std::type_info &cls, qint64 key,
+                                   const ZVCacheablePtr &object, bool touchHeld, bool *stored);
+    static ZVCacheablePtr lookUpIn(Table *table, qint64 key, bool touch);
     static void refresh(ZVCacheable &object, const zv::XmlNode &element);
-    // Caller holds _mutex.
-    Table &cacheForClass(std::type_index cls);
+    // Caller holds _mutex. The table of a class (null when it has none and create is false),
+    // found by the address of its type_info where that was seen before: a std::type_index
+    // hashes and compares the class's name.
+    Table *tableForType(const std::type_info &cls, bool create);
     void purgeObjectsFromCache(Table &table);
 
     mutable QMutex _mutex;
     std::unordered_map<std::type_index, Table> _objectCache;
+    // The tables of _objectCache by type_info address (nodes of the map do not move).
+    std::vector<std::pair<const std::type_info *, Table *>> _tablesByType;
     quint64 _sequence = 0;
 };
 

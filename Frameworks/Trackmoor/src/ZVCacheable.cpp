@@ -53,12 +53,17 @@ std::optional<qint64> ZVCacheable::identifierOfElement(const zv::XmlNode &elemen
 
 void ZVCacheable::initWithElement(const zv::XmlNode &element, bool useCache)
 {
-    if (const std::optional<qint64> identifier = identifierOfElement(element)) {
+    if (_identifierRead) {
+        _identifierRead = false;
+    } else if (const std::optional<qint64> identifier = identifierOfElement(element)) {
         QMutexLocker locker(&_lock);
         _identifier = identifier;
     }
     setUseCache(useCache);
-    setLastAccessedTime(now());
+    if (_accessTimeSet)
+        _accessTimeSet = false;
+    else
+        setLastAccessedTime(now());
 }
 
 qint64 ZVCacheable::identifier() const

@@ -35,11 +35,27 @@ public:
     ZVCacheable(const ZVCacheable &) = delete;
     ZVCacheable &operator=(const ZVCacheable &) = delete;
 
-    // A new object of class T read from a store element (initWithElement:useCache:).
+    // A new object of class T read from a store element (initWithElement:useCache:). Its
+    // access time is the one its construction has just set (the clock is read once).
     template<class T>
     static std::shared_ptr<T> create(const zv::XmlNode &element, bool useCache)
     {
         auto object = std::make_shared<T>();
+        static_cast<ZVCacheable &>(*object)._accessTimeSet = true;
+        object->initWithElement(element, useCache);
+        return object;
+    }
+
+    // The same for an element whose "id" the caller has read already (the cache's path):
+    // identifier is what identifierOfElement answers for it, and is not read again.
+    template<class T>
+    static std::shared_ptr<T> create(const zv::XmlNode &element, bool useCache, qint64 identifier)
+    {
+        auto object = std::make_shared<T>();
+        ZVCacheable &base = *object;
+        base._identifier = identifier; // not shared yet
+        base._identifierRead = true;
+        base._accessTimeSet = true;
         object->initWithElement(element, useCache);
         return object;
     }
@@ -67,6 +83,9 @@ public:
     {
         _lastAccessedTime.store(time, std::memory_order_relaxed);
     }
+    // Starts fetching the access time into the processor's cache, ahead of a read of many
+    // objects' times (the cache's eviction).
+    void prefetchLastAccessedTime() const { __builtin_prefetch(&_lastAccessedTime); }
 
     // Refreshes the fields from an element; nothing here.
     virtual void validateForElement(const zv::XmlNode &element);
@@ -98,6 +117,9 @@ private:
     mutable QMutex _lock;
     std::optional<qint64> _identifier;
     std::atomic<bool> _useCache{false};
+    // Set by create for initWithElement: the identifier given, the access time just set.
+    bool _identifierRead = false;
+    bool _accessTimeSet = false;
     std::atomic<qint64> _lastAccessedTime{0};
 };
 

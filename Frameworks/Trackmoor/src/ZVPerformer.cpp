@@ -77,7 +77,17 @@ void ZVPerformer::validateForElement(const zv::XmlNode &element)
     for (const zv::XmlNode &node : releaseNodes)
         if (auto release = zvObjectForElement<ZVRelease>(node, cached, true))
             releases.append(release);
-    const QString role = element.attribute("ref");
+    // The store's two roles come as shared constants (no string made per performer).
+    QString role;
+    std::string_view inPlace;
+    const bool readInPlace
+        = element.attributeInPlace("ref", &inPlace) == zv::XmlNode::InPlace::Text;
+    if (readInPlace && inPlace == "Artist")
+        role = QStringLiteral("Artist");
+    else if (readInPlace && inPlace == "Remixer")
+        role = QStringLiteral("Remixer");
+    else
+        role = element.attribute("ref");
 
     QMutexLocker locker(&fieldLock());
     if (!trackNodes.isEmpty())

@@ -187,11 +187,58 @@ qsizetype skipTextSpaceInPlace(std::string_view text)
     return i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80 ? -1 : qsizetype(i);
 }
 
+// The common shape of a price, a sign, digits and a point with digits (at most 15 digits in
+// all, no exponent follows), read directly: the digits as an integer and the power of ten
+// are both exact doubles, so one division gives the correctly rounded value, as
+// std::from_chars does. False for every other shape.
+template<class Units>
+bool shortDecimalOfUnits(const Units &text, qsizetype i, double *value)
+{
+    static constexpr double kPowersOfTen[]
+        = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr int kMaxDigits = 15;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    auto isDigit
+        = [&](qsizetype at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    quint64 mantissa = 0;
+    int digits = 0;
+    int fractionDigits = 0;
+    for (; isDigit(i); ++i) {
+        if (++digits > kMaxDigits)
+            return false;
+        mantissa = mantissa * 10 + (text[i] - '0');
+    }
+    if (digits == 0)
+        return false;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; isDigit(i); ++i) {
+            if (++digits > kMaxDigits)
+                return false;
+            mantissa = mantissa * 10 + (text[i] - '0');
+            ++fractionDigits;
+        }
+        if (fractionDigits == 0)
+            return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+        return false;
+    const double magnitude = double(mantissa) / kPowersOfTen[fractionDigits];
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // The longest prefix from i that forms a C-locale number, read with std::from_chars on
 // ASCII bytes (locale-independent, correctly rounded).
 template<class Units>
 double leadingDoubleOfUnits(const Units &text, qsizetype i, bool *ok)
 {
+    if (double value = 0; shortDecimalOfUnits(text, i, &value)) {
+        if (ok)
+            *ok = true;
+        return value;
+    }
     std::string number;
     auto isDigit
         = [&](qsizetype at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };

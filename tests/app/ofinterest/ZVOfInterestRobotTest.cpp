@@ -10,6 +10,7 @@
 
 #include "support/MessageCapture.h"
 #include "support/SampleStore.h"
+#include "support/SqliteSyncRecorder.h"
 
 #include "foundation/HttpClient.h"
 #include "foundation/HttpCookieStore.h"
@@ -546,6 +547,77 @@ TEST_F(RobotTest, AFailedFinalSaveFailsTheRunAndKeepsTheLastRunTime)
     EXPECT_TRUE(capture.anyContains("[saveOfInterestData]: "));
     EXPECT_EQ(defaults.objectForKey(QStringLiteral("ofInterestLastRunTime")).toDateTime(), earlier);
     EXPECT_TRUE(fixture.storedIdentifiers("ReleaseOfInterest").isEmpty());
+}
+
+// The sync recorder comes first: the store's connection is opened through it.
+struct RecordedSyncs
+{
+    zv::test::SqliteSyncRecorder recorder;
+};
+class RobotSyncTest : public RecordedSyncs, public RobotTest
+{
+public:
+    qint64 synchronousLevel()
+    {
+        qint64 level = -1;
+        fixture.stack->persistentStoreCoordinator()->withConnection([&](zv::SqliteConnection &db) {
+            return db.query(
+                QStringLiteral("PRAGMA synchronous"), {},
+                [&](const QVariantList &row) {
+                    level = row.value(0).toLongLong();
+                    return false;
+                },
+                nullptr);
+        });
+        return level;
+    }
+};
+
+// Pages and charts are committed without waiting for the disk; the run's end syncs them all,
+// though its final save has nothing left to write, and every later save syncs as always.
+TEST_F(RobotSyncTest, TheRunsEndAloneSyncsEveryPageAndChartItSaved)
+{
+    fixture.addEntry("GenreOfInterest", 5);
+    fixture.addEntry("LabelOfInterest", factsOfFirstRelease().label);
+    ASSERT_TRUE(fixture.save());
+    defaults.setInteger(4, QStringLiteral("ofInterestCheckLimit"));
+    defaults.setObject(kNow.addSecs(-400 * kDay), QStringLiteral("ofInterestLastRunTime"));
+    recorder.reset();
+    auto robot = run();
+    ASSERT_TRUE(robot->succeeded()) << robot->error().localizedDescription().toStdString();
+    ASSERT_GE(requestsOn("/catalog/releases"), 4);
+    ASSERT_FALSE(fixture.storedIdentifiers("ChartOfInterest").isEmpty());
+    const auto log = recorder.log(fixture.path());
+    EXPECT_GT(log.mostUnsyncedWrites, 0);
+    EXPECT_EQ(log.unsyncedWrites, 0);
+    EXPECT_EQ(log.syncs, 1);
+    EXPECT_EQ(recorder.file(fixture.path()).unsyncedWrites, 0);
+    EXPECT_EQ(synchronousLevel(), 2);
+
+    auto record = releaseRecord(firstRelease());
+    ASSERT_TRUE(record);
+    record->setValue(true, "viewed");
+    ASSERT_TRUE(fixture.save());
+    EXPECT_EQ(recorder.log(fixture.path()).syncs, 2);
+    EXPECT_EQ(recorder.log(fixture.path()).unsyncedWrites, 0);
+}
+
+TEST_F(RobotSyncTest, AFailedSyncAtTheEndFailsTheRunAndKeepsTheLastRunTime)
+{
+    fixture.addEntry("LabelOfInterest", factsOfFirstRelease().label);
+    ASSERT_TRUE(fixture.save());
+    const QDateTime earlier = kNow.addSecs(-3 * kDay);
+    defaults.setObject(earlier, QStringLiteral("ofInterestLastRunTime"));
+    zv::test::MessageCapture capture;
+    recorder.setFailLogSyncs(true);
+    auto robot = run();
+    recorder.setFailLogSyncs(false);
+    EXPECT_FALSE(robot->succeeded());
+    EXPECT_TRUE(robot->error());
+    EXPECT_TRUE(capture.anyContains("[saveOfInterestData]: "));
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("ofInterestLastRunTime")).toDateTime(), earlier);
+    // The pages' commits are in the file all the same; the next run skips them.
+    EXPECT_TRUE(fixture.storedIdentifiers("ReleaseOfInterest").contains(firstRelease()));
 }
 
 TEST_F(RobotTest, ASecondRunOverTheSameWindowAddsNothing)

@@ -16,7 +16,7 @@ zv_add_test(ofinterest_index_test LABEL ofinterest
     LIBS zvofinterest)
 zv_add_test(ofinterest_robot_test LABEL ofinterest
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestRobotTest.cpp
-    LIBS zvofinterest)
+    LIBS zvofinterest zvsqlitesyncrecorder)
 set_property(TEST ofinterest_robot_test APPEND PROPERTY ENVIRONMENT "TZ=America/New_York")
 
 # The releases and charts screens, the source list with badges and the manager window with an
