@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -66,24 +68,41 @@ void copyExtendedAttributes(const QByteArray &from, const QByteArray &to)
     }
 }
 
-// The temporary files of rewrites of target: ".<name>.XXXXXX", six letters or digits.
+// The temporary files of rewrites of target: ".<name>.XXXXXX", six letters or digits. The
+// folder is read with readdir and names compared as bytes: this runs for every file of an
+// album written into one folder, and building a name list of the whole folder each time
+// made the album's writes quadratic.
 void removeStaleTemporaries(const QFileInfo &target)
 {
-    const QString prefix = QStringLiteral(".%1.").arg(target.fileName());
-    const QDir folder = target.absoluteDir();
-    // Compared by hand: the file's own name may hold wildcard characters.
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
+    const QByteArray prefix = QFile::encodeName(QStringLiteral(".%1.").arg(target.fileName()));
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    DIR *directory = ::opendir(folder.constData());
+    if (!directory)
+        return;
+    QList<QByteArray> stale;
+    while (const dirent *entry = ::readdir(directory)) {
+        // Compared by hand: the file's own name may hold wildcard characters.
+        const QByteArrayView name(entry->d_name);
         if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
             continue;
-        const QStringView suffix = QStringView(name).sliced(prefix.size());
-        const bool ours = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
-            return c.unicode() < 0x80 && c.isLetterOrNumber();
+        const QByteArrayView suffix = name.sliced(prefix.size());
+        const bool ours = std::all_of(suffix.begin(), suffix.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         });
-        if (ours && QFile::remove(folder.filePath(name)))
+        if (ours)
+            stale.append(name.toByteArray());
+    }
+    ::closedir(directory);
+    for (const QByteArray &name : stale) {
+        const QByteArray path = folder + '/' + name;
+        // Folders (and links to them) stay; any other entry of that name goes.
+        struct stat status;
+        if (::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode))
+            continue;
+        if (::unlink(path.constData()) == 0)
             qCInfo(lcArtwork).noquote()
                 << QStringLiteral("[FileReplacement] (createTemporary): removed stale %1")
-                       .arg(name);
+                       .arg(QFile::decodeName(name));
     }
 }
 

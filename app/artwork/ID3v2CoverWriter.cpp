@@ -2,10 +2,15 @@
 
 #include "foundation/ErrorDomains.h"
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <QList>
+#include <QMutex>
 
 #include <taglib/attachedpictureframe.h>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -72,8 +77,45 @@ void setCoverWriterError(zv::Error *error, const QString &description)
                                             description);
 }
 
+enum class KernelCopy { Done, Unsupported, Failed };
+
+// Between two files the kernel copies, with no pass through user memory. Unsupported (a
+// device that is no file, a file system that cannot) when nothing was written yet, so that
+// the caller copies by hand.
+KernelCopy copyRestInKernel(QIODevice &source, QIODevice &destination, qint64 from)
+{
+    auto *in = qobject_cast<QFileDevice *>(&source);
+    auto *out = qobject_cast<QFileDevice *>(&destination);
+    if (!in || !out || in->handle() < 0 || out->handle() < 0)
+        return KernelCopy::Unsupported;
+    if (!out->flush())
+        return KernelCopy::Failed;
+    loff_t inOffset = from;
+    loff_t outOffset = out->pos();
+    const qint64 end = in->size();
+    bool copiedAny = false;
+    while (inOffset < end) {
+        const ssize_t copied = ::copy_file_range(in->handle(), &inOffset, out->handle(), &outOffset,
+                                                 size_t(end - inOffset), 0);
+        if (copied > 0) {
+            copiedAny = true;
+            continue;
+        }
+        if (copied == 0)
+            break; // the source ended early, as a read by hand would find
+        if (errno == EINTR)
+            continue;
+        return copiedAny ? KernelCopy::Failed : KernelCopy::Unsupported;
+    }
+    // The destination's device position follows what was written past it.
+    return out->seek(outOffset) ? KernelCopy::Done : KernelCopy::Failed;
+}
+
 bool copyRest(QIODevice &source, QIODevice &destination, qint64 from)
 {
+    const KernelCopy kernelCopy = copyRestInKernel(source, destination, from);
+    if (kernelCopy != KernelCopy::Unsupported)
+        return kernelCopy == KernelCopy::Done;
     if (!source.seek(from))
         return false;
     QByteArray chunk;
@@ -82,6 +124,32 @@ bool copyRest(QIODevice &source, QIODevice &destination, qint64 from)
             return false;
     }
     return true;
+}
+
+// The rendered picture frame of the last cover written: one cover is usually written into
+// every file of an album, and rendering copies the picture several times.
+QByteArray cachedPictureFrame(const QByteArray &pngData, int majorVersion)
+{
+    struct Rendered
+    {
+        QByteArray png;
+        int majorVersion = 0;
+        QByteArray frame;
+    };
+    static QMutex mutex;
+    static Rendered recent[2];
+    {
+        const QMutexLocker lock(&mutex);
+        for (const Rendered &entry : recent) {
+            if (entry.majorVersion == majorVersion && entry.png == pngData)
+                return entry.frame;
+        }
+    }
+    QByteArray frame = ID3v2CoverWriter::pictureFrame(pngData, majorVersion);
+    const QMutexLocker lock(&mutex);
+    recent[1] = std::move(recent[0]);
+    recent[0] = {pngData, majorVersion, frame};
+    return frame;
 }
 
 } // namespace
@@ -167,7 +235,7 @@ ID3v2CoverWriter::Result ID3v2CoverWriter::write(QIODevice &source, QIODevice &d
 
     if (!pngData.isEmpty())
         frames.insert(pictureIndex < 0 ? frames.size() : pictureIndex,
-                      pictureFrame(pngData, majorVersion));
+                      cachedPictureFrame(pngData, majorVersion));
     qint64 framesSize = 0;
     for (const QByteArray &frame : frames)
         framesSize += frame.size();

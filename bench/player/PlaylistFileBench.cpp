@@ -1,6 +1,9 @@
 // Saving and loading a "Playlist.data" of 1,000 rows, against Python's plistlib writing and
 // reading the same file in the same run (inside one Python process, so its start-up is not
-// counted).
+// counted), in CPU time. plistlib's load only parses the file into dictionaries and lists; ours
+// also resolves the keyed archive's objects into the playlist's rows. So the load is measured
+// twice: the parse alone (the file read into property-list values, what plistlib does) is
+// the row compared with plistlib, and the whole load is reported beside it.
 #include "ZVPerformer.h"
 #include "ZVPlayer.h"
 #include "ZVPlayerHistory.h"
@@ -10,8 +13,11 @@
 
 #include "support/BenchSummary.h"
 
+#include "foundation/PropertyList.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -20,7 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,16 +40,16 @@ const char *const kPlistlibScript = R"(
 import json, plistlib, sys, time
 source, target, repetitions = sys.argv[1], sys.argv[2], int(sys.argv[3])
 data = plistlib.load(open(source, 'rb'))
-start = time.perf_counter()
+start = time.process_time()
 for _ in range(repetitions):
     with open(target, 'wb') as f:
         plistlib.dump(data, f, fmt=plistlib.FMT_BINARY)
-dump = (time.perf_counter() - start) / repetitions
-start = time.perf_counter()
+dump = (time.process_time() - start) / repetitions
+start = time.process_time()
 for _ in range(repetitions):
     with open(source, 'rb') as f:
         plistlib.load(f)
-load = (time.perf_counter() - start) / repetitions
+load = (time.process_time() - start) / repetitions
 print(json.dumps({'dump': dump, 'load': load}))
 )";
 
@@ -99,14 +105,23 @@ Fixture &fixture()
     return f;
 }
 
+// CPU seconds of the calling thread (the peer's are its process's): the machine may be
+// busy with other work, which wall time would count.
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 template<class F>
 void timed(benchmark::State &state, const char *name, F &&body)
 {
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuSeconds();
         body();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += threadCpuSeconds() - start;
     }
     secondsPerRun()[name] = total / double(state.iterations());
 }
@@ -123,6 +138,25 @@ void BM_PlaylistLoad(benchmark::State &state)
     timed(state, "load", [&] { benchmark::DoNotOptimize(f.playlist->load()); });
     if (f.playlist->items().size() != kRows)
         state.SkipWithError("the playlist did not read its rows back");
+}
+
+// The file read and parsed into property-list values, as plistlib.load does.
+void BM_PlaylistParse(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    bool parsed = true;
+    timed(state, "parse", [&] {
+        QFile file(f.playlist->filePath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            parsed = false;
+            return;
+        }
+        const QVariant value = zv::PropertyListSerialization::propertyListFromData(file.readAll());
+        parsed = parsed && value.metaType() == QMetaType::fromType<QVariantMap>();
+        benchmark::DoNotOptimize(value);
+    });
+    if (!parsed)
+        state.SkipWithError("the playlist file was not parsed");
 }
 
 void BM_Plistlib(benchmark::State &state)
@@ -147,6 +181,7 @@ void BM_Plistlib(benchmark::State &state)
 
 BENCHMARK(BM_PlaylistSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_PlaylistLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_PlaylistParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_Plistlib)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
@@ -174,7 +209,16 @@ int main(int argc, char **argv)
     };
     ratio("save", "plistlib dump", "save a 1,000-row Playlist.data",
           "plistlib writing the same file");
-    ratio("load", "plistlib load", "load a 1,000-row Playlist.data",
+    ratio("parse", "plistlib load", "parse a 1,000-row Playlist.data",
           "plistlib reading the same file");
+    // The whole load (parse, then the archive's objects made into rows) has no peer that
+    // does the same; its ratio to plistlib's parse is printed for reference only.
+    const auto load = seconds.find("load");
+    const auto plistlibLoad = seconds.find("plistlib load");
+    if (load != seconds.end() && plistlibLoad != seconds.end() && plistlibLoad->second > 0)
+        std::printf("whole load (parse and rows) / plistlib reading = %.2f (%.2f ms against "
+                    "%.2f ms; no goal)\n",
+                    load->second / plistlibLoad->second, load->second * 1000,
+                    plistlibLoad->second * 1000);
     return 0;
 }

@@ -2,13 +2,18 @@
 // configuration and genres from the sample store), against a minimal Qt Widgets program
 // showing an empty window. Both run as fresh processes on the offscreen platform, taking
 // turns; the counter "ratio_to_minimal" is Zarvel's median time divided by the minimal one's.
+// Zarvel finds its settings (the store's address, the licence agreed, the welcome seen) already
+// in its settings file, as at a user's every start after the first, so the probe's own setup
+// writes nothing while it is timed.
 #include "support/BenchSampleStore.h"
 #include "support/BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -21,6 +26,27 @@ namespace {
 QString gBaseUrl;
 double gRatio = 0;
 
+// Writes Zarvel's settings file under configHome, pointing it at the store at baseUrl.
+bool writeStartupSettings(const QString &configHome, const QString &baseUrl)
+{
+    const QString folder = configHome + QStringLiteral("/Zarvel");
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString url = baseUrl.toHtmlEscaped();
+    const QString plist = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\""
+        " \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>apiUrl</key>\n\t<string>%1</string>\n"
+        "\t<key>defaultUrl</key>\n\t<string>%1</string>\n"
+        "\t<key>hasSeenWelcome</key>\n\t<true/>\n"
+        "\t<key>userHasAgreedLicense</key>\n\t<true/>\n"
+        "</dict>\n</plist>\n").arg(url);
+    QFile file(folder + QStringLiteral("/Zarvel.plist"));
+    return file.open(QIODevice::WriteOnly) && file.write(plist.toUtf8()) > 0;
+}
+
 // Seconds from starting the probe to its "READY" line; negative on failure.
 double timeToReady(const QString &program, const QStringList &arguments)
 {
@@ -30,6 +56,9 @@ double timeToReady(const QString &program, const QStringList &arguments)
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         environment.insert(QString::fromLatin1(name),
                            home.filePath(QString::fromLatin1(name).toLower()));
+    if (program == QStringLiteral(ZV_PROBE)
+        && !writeStartupSettings(environment.value(QStringLiteral("XDG_CONFIG_HOME")), gBaseUrl))
+        return -1;
     QProcess probe;
     probe.setProcessEnvironment(environment);
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);

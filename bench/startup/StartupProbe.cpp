@@ -1,6 +1,7 @@
 // What the start-up benchmark times: this program starts Zarvel as the application does and
 // prints "READY" once the main window is on screen with the source list filled from the
-// store's configuration and genre list (argument 1: the store's address).
+// store's configuration and genre list (argument 1: the store's address; the benchmark puts
+// the same settings in the settings file beforehand, so that setting them here writes nothing).
 #include "AppController.h"
 #include "ZVMainWindow.h"
 

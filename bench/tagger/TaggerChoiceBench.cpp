@@ -1,6 +1,9 @@
 // Choosing a 500 x 500 cover for an album of 200 MP3 files in the artwork tagger, until its
 // saving queue has written them all, against a mutagen script writing the same cover into
-// fresh copies of the same files in one run.
+// fresh copies of the same files in one run. The tagger replaces each file atomically, synced
+// before the rename; mutagen rewrites in place without syncing, so the script is also run
+// with an fsync per file, for an informative second row. Wall time is the goal; the CPU time
+// of the whole process (ours: every thread; mutagen: the child) is shown beside it.
 #include "ArtworkDefaults.h"
 #include "ZVArtworkFileListModel.h"
 #include "ZVArtworkTaggerController.h"
@@ -22,8 +25,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -100,10 +106,28 @@ Workspace &workspace()
     return space;
 }
 
-std::map<std::string, double> &secondsPerRun()
+struct TaggerBenchTimes
 {
-    static std::map<std::string, double> seconds;
+    double wall = 0;
+    double cpu = 0;
+};
+
+std::map<std::string, TaggerBenchTimes> &secondsPerRun()
+{
+    static std::map<std::string, TaggerBenchTimes> seconds;
     return seconds;
+}
+
+// This process's CPU time (every thread) plus that of its waited-for children.
+double taggerBenchCpuSeconds()
+{
+    timespec own{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return double(own.tv_sec) + own.tv_nsec / 1e9 + seconds(children.ru_utime)
+           + seconds(children.ru_stime);
 }
 
 template<typename Write>
@@ -114,22 +138,26 @@ void measure(benchmark::State &state, const char *name, Write write)
         state.SkipWithError("fixtures could not be made (ffmpeg)");
         return;
     }
-    double total = 0;
+    TaggerBenchTimes total;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         freshCopies(w);
         state.ResumeTiming();
+        const double cpuStart = taggerBenchCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         if (!write(w)) {
             state.SkipWithError("the writer failed");
             return;
         }
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total.wall
+            += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total.cpu += taggerBenchCpuSeconds() - cpuStart;
         ++runs;
     }
     state.counters["files"] = kFileCount;
-    secondsPerRun()[name] = total / runs;
+    state.counters["process_cpu_ms"] = total.cpu / runs * 1000;
+    secondsPerRun()[name] = {total.wall / runs, total.cpu / runs};
 }
 
 void BM_TaggerAlbumChoice(benchmark::State &state)
@@ -169,8 +197,19 @@ void BM_MutagenScript(benchmark::State &state)
     });
 }
 
+void BM_MutagenScriptWithFsync(benchmark::State &state)
+{
+    measure(state, "mutagen+fsync", [](const Workspace &w) {
+        return run(QStringLiteral("/usr/bin/python3"),
+                   QStringList{QStringLiteral(ZV_BENCH_SCRIPT_DIR "/mutagen_cover.py"),
+                               QStringLiteral("--fsync"), w.cover}
+                       + w.files);
+    });
+}
+
 BENCHMARK(BM_TaggerAlbumChoice)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MutagenScript)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_MutagenScriptWithFsync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 
@@ -186,14 +225,28 @@ int main(int argc, char **argv)
 
     const auto &seconds = secondsPerRun();
     const auto tagger = seconds.find("tagger");
-    const auto mutagen = seconds.find("mutagen");
-    if (tagger != seconds.end() && mutagen != seconds.end() && mutagen->second > 0) {
-        std::printf("tagger / mutagen: %.2f (%.1f ms against %.1f ms for %d files)\n",
-                    tagger->second / mutagen->second, tagger->second * 1000, mutagen->second * 1000,
-                    kFileCount);
-        recordBenchRatio("album cover choice, 200 MP3 files", "the same cover by mutagen",
-                         tagger->second / mutagen->second, 1.0);
+    const auto ratio = [&](const char *peer, double TaggerBenchTimes::*time) {
+        const auto it = seconds.find(peer);
+        if (tagger == seconds.end() || it == seconds.end() || it->second.*time <= 0)
+            return -1.0;
+        return tagger->second.*time / it->second.*time;
+    };
+    for (const char *peer : {"mutagen", "mutagen+fsync"}) {
+        const auto it = seconds.find(peer);
+        if (tagger != seconds.end() && it != seconds.end())
+            std::printf("tagger / %s: wall %.2f (%.1f ms against %.1f ms), CPU %.2f (%.1f ms "
+                        "against %.1f ms) for %d files\n",
+                        peer, ratio(peer, &TaggerBenchTimes::wall), tagger->second.wall * 1000,
+                        it->second.wall * 1000, ratio(peer, &TaggerBenchTimes::cpu),
+                        tagger->second.cpu * 1000, it->second.cpu * 1000, kFileCount);
     }
+    if (ratio("mutagen", &TaggerBenchTimes::wall) >= 0)
+        recordBenchRatio("album cover choice, 200 MP3 files", "the same cover by mutagen",
+                         ratio("mutagen", &TaggerBenchTimes::wall), 1.0);
+    if (ratio("mutagen+fsync", &TaggerBenchTimes::wall) >= 0)
+        recordBenchRatio("album cover choice, 200 MP3 files (informative)",
+                         "mutagen with an fsync per file",
+                         ratio("mutagen+fsync", &TaggerBenchTimes::wall), 1.0);
     zv::OperationQueue::cancelAndDrainAllQueues();
     return 0;
 }

@@ -223,12 +223,12 @@ bool KeyedUnarchiver::containsValueForKey(const QString &key) const
 
 QString KeyedUnarchiver::currentClassName() const
 {
-    return _stack.empty() ? QString() : _stack.back().className;
+    return _stack.empty() ? QString() : _stack.back().info->className;
 }
 
 QStringList KeyedUnarchiver::currentClassHierarchy() const
 {
-    return _stack.empty() ? QStringList() : _stack.back().classes;
+    return _stack.empty() ? QStringList() : _stack.back().info->classes;
 }
 
 QVariant KeyedUnarchiver::decodeObjectForKey(const QString &key)
@@ -303,70 +303,87 @@ QVariant KeyedUnarchiver::decodeUid(quint64 uid)
     return value;
 }
 
-QVariant KeyedUnarchiver::decodeRecord(quint64 uid, const QVariantMap &record)
+const KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(quint64 uid, const QVariantMap &record)
 {
     const QVariant classRef = record.value(QStringLiteral("$class"));
     if (!isUid(classRef)) {
         failWithError(
             corruptError(QStringLiteral("Object %1 of the archive has no class.").arg(uid)));
-        return {};
+        return nullptr;
     }
     const quint64 classUid = classRef.value<PropertyListUID>().value;
+    const auto known = _classInfos.find(classUid);
+    if (known != _classInfos.end())
+        return &known->second;
     if (classUid == 0 || classUid >= quint64(_objects.size())
         || _objects.at(qsizetype(classUid)).metaType().id() != QMetaType::QVariantMap) {
         failWithError(
             corruptError(QStringLiteral("Object %1 of the archive has a broken class.").arg(uid)));
-        return {};
+        return nullptr;
     }
     const QVariantMap classRecord = _objects.at(qsizetype(classUid)).toMap();
     const QVariant nameValue = classRecord.value(QStringLiteral("$classname"));
     if (nameValue.metaType().id() != QMetaType::QString) {
         failWithError(
             corruptError(QStringLiteral("Object %1 of the archive has a broken class.").arg(uid)));
-        return {};
+        return nullptr;
     }
-    const QString className = nameValue.toString();
-    QStringList classes;
+    ClassInfo info;
+    info.className = nameValue.toString();
     const QVariant classesValue = classRecord.value(QStringLiteral("$classes"));
     if (classesValue.metaType().id() == QMetaType::QVariantList) {
         const QVariantList list = classesValue.toList();
         for (const QVariant &entry : list) {
             if (entry.metaType().id() == QMetaType::QString)
-                classes.append(entry.toString());
+                info.classes.append(entry.toString());
         }
     }
-    QStringList candidates{className};
-    for (const QString &name : std::as_const(classes)) {
+    // The class itself first, then its hierarchy: the first registered or built-in reads.
+    QStringList candidates{info.className};
+    for (const QString &name : std::as_const(info.classes)) {
         if (!candidates.contains(name))
             candidates.append(name);
     }
-
     for (const QString &name : std::as_const(candidates)) {
-        if (ArchiveDecoder decoder = ArchiveRegistry::decoderForClass(name)) {
-            _stack.push_back(Frame{record, className, classes});
-            ArchivablePtr object = decoder(*this);
-            _stack.pop_back();
-            if (_error)
-                return {};
-            if (!object) {
-                failWithError(
-                    corruptError(QStringLiteral("A %1 object of the archive could not be read.")
-                                     .arg(className)));
-                return {};
-            }
-            return QVariant::fromValue(object);
-        }
+        if ((info.decoder = ArchiveRegistry::decoderForClass(name)))
+            break;
         const Builtin builtin = builtinForClass(name);
         if (builtin != Builtin::None) {
-            _stack.push_back(Frame{record, className, classes});
-            QVariant value = decodeBuiltin(int(builtin));
-            _stack.pop_back();
-            return _error ? QVariant() : value;
+            info.builtin = int(builtin);
+            break;
         }
+    }
+    return &_classInfos.emplace(classUid, std::move(info)).first->second;
+}
+
+QVariant KeyedUnarchiver::decodeRecord(quint64 uid, const QVariantMap &record)
+{
+    const ClassInfo *info = classInfo(uid, record);
+    if (!info)
+        return {};
+    if (info->decoder) {
+        _stack.push_back(Frame{record, info});
+        ArchivablePtr object = info->decoder(*this);
+        _stack.pop_back();
+        if (_error)
+            return {};
+        if (!object) {
+            failWithError(
+                corruptError(QStringLiteral("A %1 object of the archive could not be read.")
+                                 .arg(info->className)));
+            return {};
+        }
+        return QVariant::fromValue(object);
+    }
+    if (info->builtin != int(Builtin::None)) {
+        _stack.push_back(Frame{record, info});
+        QVariant value = decodeBuiltin(info->builtin);
+        _stack.pop_back();
+        return _error ? QVariant() : value;
     }
     failWithError(corruptError(
         QStringLiteral("The archive holds an object of class %1, which cannot be read.")
-            .arg(className)));
+            .arg(info->className)));
     return {};
 }
 

@@ -14,6 +14,7 @@
 
 #include <concepts>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace zv {
@@ -194,11 +195,18 @@ public:
 
 private:
     enum class State : quint8 { Unvisited, Decoding, Done };
+    // A class record of the archive, resolved once: its names and what reads its objects.
+    struct ClassInfo
+    {
+        QString className;
+        QStringList classes;
+        ArchiveDecoder decoder; // a registered class of the hierarchy, or
+        int builtin = 0;        // a built-in one (none when both are empty)
+    };
     struct Frame
     {
         QVariantMap record;
-        QString className;
-        QStringList classes;
+        const ClassInfo *info = nullptr;
     };
 
     const QVariantMap *currentRecord() const;
@@ -206,6 +214,7 @@ private:
     QVariant decodeValue(const QVariant &raw);
     QVariant decodeUid(quint64 uid);
     QVariant decodeRecord(quint64 uid, const QVariantMap &record);
+    const ClassInfo *classInfo(quint64 uid, const QVariantMap &record);
     QVariant decodeBuiltin(int kind);
     QVariant decodeValueForBuiltin(const QString &key);
     void failWrongType(const QString &key, const QVariant &value);
@@ -219,6 +228,7 @@ private:
     std::vector<State> _states;
     std::vector<QVariant> _decoded;
     std::vector<Frame> _stack;
+    std::unordered_map<quint64, ClassInfo> _classInfos; // by the class record's uid
     int _depth = 0;
     Error _error;
 };

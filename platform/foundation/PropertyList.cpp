@@ -1,5 +1,6 @@
 #include "PropertyList.h"
 
+#include "BinaryPropertyListReader.h"
 #include "BinaryPropertyListWriter.h"
 #include "ErrorDomains.h"
 #include "VariantTypes.h"
@@ -64,7 +65,6 @@ struct PlistHolder
         return n;
     }
 };
-
 
 constexpr int kMaxWriteDepth = 512;
 
@@ -321,220 +321,6 @@ QVariant fromPlist(plist_t node, int depth, int maxDepth, QString &problem)
     }
 }
 
-// Checks a binary property list before libplist expands it: header, trailer, offsets,
-// object bounds, reference cycles, and the size and depth of the expanded tree (one
-// object referenced from many places is expanded at each place).
-bool checkBinary(const QByteArray &data, const PropertyListLimits &limits, QString &problem)
-{
-    const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
-    const quint64 size = quint64(data.size());
-    if (size < 8 + 32 || std::memcmp(bytes, "bplist00", 8) != 0) {
-        problem = QStringLiteral("The binary property list is truncated or of an unknown version.");
-        return false;
-    }
-    auto readBE = [&](quint64 offset, unsigned width, quint64 &out) -> bool {
-        if (width == 0 || width > 8 || offset > size || size - offset < width)
-            return false;
-        quint64 v = 0;
-        for (unsigned i = 0; i < width; ++i)
-            v = (v << 8) | bytes[offset + i];
-        out = v;
-        return true;
-    };
-    const quint64 trailer = size - 32;
-    const unsigned offsetSize = bytes[trailer + 6];
-    const unsigned refSize = bytes[trailer + 7];
-    quint64 count = 0, top = 0, tableOffset = 0;
-    readBE(trailer + 8, 8, count);
-    readBE(trailer + 16, 8, top);
-    readBE(trailer + 24, 8, tableOffset);
-    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || top >= count
-        || tableOffset < 8 || tableOffset > trailer || count > quint64(limits.maxNodes)
-        || (trailer - tableOffset) / offsetSize < count) {
-        problem = QStringLiteral("The binary property list has a corrupt trailer.");
-        return false;
-    }
-
-    struct Object
-    {
-        quint64 refsOffset = 0; // where the payload starts (a container's references)
-        quint64 refCount = 0;
-        quint64 payload = 0; // payload bytes
-        unsigned type = 0;
-    };
-    std::vector<Object> objects(count);
-    for (quint64 i = 0; i < count; ++i) {
-        quint64 offset = 0;
-        readBE(tableOffset + i * offsetSize, offsetSize, offset);
-        if (offset < 8 || offset >= tableOffset) {
-            problem = QStringLiteral("The binary property list has a corrupt offset table.");
-            return false;
-        }
-        const unsigned marker = bytes[offset];
-        const unsigned type = marker >> 4;
-        quint64 length = marker & 0x0f;
-        quint64 pos = offset + 1;
-        const bool hasLength = type == 0x4 || type == 0x5 || type == 0x6 || type == 0xa
-                               || type == 0xb || type == 0xc || type == 0xd;
-        if (hasLength && length == 0x0f) {
-            if (pos >= tableOffset || (bytes[pos] >> 4) != 0x1) {
-                problem = QStringLiteral("The binary property list has a corrupt length.");
-                return false;
-            }
-            const unsigned width = 1u << (bytes[pos] & 0x0f);
-            if (width > 8 || !readBE(pos + 1, width, length)) {
-                problem = QStringLiteral("The binary property list has a corrupt length.");
-                return false;
-            }
-            pos += 1 + width;
-        }
-        quint64 payload = 0;
-        bool lengthOk = true;
-        switch (type) {
-        case 0x0: // null, bool, fill
-            break;
-        case 0x1: // integer
-        case 0x2: // real
-            if ((marker & 0x0f) > 4) {
-                lengthOk = false;
-                break;
-            }
-            payload = 1ull << (marker & 0x0f);
-            break;
-        case 0x3: // date
-            payload = 8;
-            break;
-        case 0x4: // data
-        case 0x5: // ASCII string
-            payload = length;
-            break;
-        case 0x6: // UTF-16 string
-            lengthOk = length <= (std::numeric_limits<quint64>::max() / 2);
-            payload = length * 2;
-            break;
-        case 0x8: // UID
-            payload = (marker & 0x0f) + 1;
-            break;
-        case 0xa: // array
-        case 0xc: // set
-        case 0xb: // ordered set
-            objects[i].refCount = length;
-            lengthOk = length <= (std::numeric_limits<quint64>::max() / refSize);
-            payload = length * refSize;
-            break;
-        case 0xd: // dictionary: keys, then values
-            lengthOk = length <= (std::numeric_limits<quint64>::max() / (2 * refSize));
-            objects[i].refCount = length * 2;
-            payload = length * 2 * refSize;
-            break;
-        default:
-            problem = QStringLiteral("The binary property list holds an object of unknown type.");
-            return false;
-        }
-        if (!lengthOk || pos > tableOffset || tableOffset - pos < payload) {
-            problem = QStringLiteral("The binary property list is truncated.");
-            return false;
-        }
-        objects[i].refsOffset = pos;
-        objects[i].payload = payload;
-        objects[i].type = type;
-    }
-    // A string holds a NUL code unit (one byte of ASCII, two of UTF-16).
-    auto holdsNul = [&](const Object &string) {
-        const unsigned width = string.type == 0x6 ? 2 : 1;
-        for (quint64 at = 0; at + width <= string.payload; at += width) {
-            const unsigned char *unit = bytes + string.refsOffset + at;
-            if (unit[0] == 0 && (width == 1 || unit[1] == 0))
-                return true;
-        }
-        return false;
-    };
-    // Dictionary keys must be strings, and strings without NUL: the reader takes keys as
-    // C strings and stops (or asserts) at one.
-    for (quint64 i = 0; i < count; ++i) {
-        if (objects[i].type != 0xd)
-            continue;
-        for (quint64 k = 0; k < objects[i].refCount / 2; ++k) {
-            quint64 key = 0;
-            readBE(objects[i].refsOffset + k * refSize, refSize, key);
-            if (key >= count || (objects[key].type != 0x5 && objects[key].type != 0x6)) {
-                problem = QStringLiteral("The binary property list has a dictionary key that "
-                                         "is no string.");
-                return false;
-            }
-            if (holdsNul(objects[key])) {
-                problem = QStringLiteral("The binary property list has a dictionary key that "
-                                         "holds a NUL character.");
-                return false;
-            }
-        }
-    }
-
-    // Depth-first walk without recursion: expanded node count and depth per object,
-    // and cycle detection.
-    enum : quint8 { Unvisited, Open, Closed };
-    std::vector<quint8> state(count, Unvisited);
-    std::vector<quint64> nodes(count, 0);
-    std::vector<quint32> depths(count, 0);
-    const quint64 cap = quint64(limits.maxNodes) + 1;
-    struct Step
-    {
-        quint64 index;
-        quint64 next;
-    };
-    std::vector<Step> stack;
-    stack.push_back({top, 0});
-    state[top] = Open;
-    while (!stack.empty()) {
-        Step &step = stack.back();
-        const Object &object = objects[step.index];
-        if (step.next < object.refCount) {
-            quint64 child = 0;
-            readBE(object.refsOffset + step.next * refSize, refSize, child);
-            ++step.next;
-            if (child >= count) {
-                problem = QStringLiteral("The binary property list has a reference out of range.");
-                return false;
-            }
-            if (state[child] == Open) {
-                problem = QStringLiteral("The binary property list contains a reference cycle.");
-                return false;
-            }
-            if (state[child] == Unvisited) {
-                if (stack.size() > size_t(limits.maxDepth)) {
-                    problem = QStringLiteral("The property list is nested too deeply.");
-                    return false;
-                }
-                state[child] = Open;
-                stack.push_back({child, 0});
-            }
-            continue;
-        }
-        // All children closed: sum them up.
-        quint64 total = 1;
-        quint32 depth = 0;
-        for (quint64 r = 0; r < object.refCount; ++r) {
-            quint64 child = 0;
-            readBE(object.refsOffset + r * refSize, refSize, child);
-            total = std::min(cap, total + nodes[child]);
-            depth = std::max(depth, depths[child]);
-        }
-        nodes[step.index] = total;
-        depths[step.index] = depth + (object.refCount ? 1 : 0);
-        state[step.index] = Closed;
-        stack.pop_back();
-    }
-    if (nodes[top] > quint64(limits.maxNodes)) {
-        problem = QStringLiteral("The property list holds too many objects.");
-        return false;
-    }
-    if (depths[top] > quint32(limits.maxDepth)) {
-        problem = QStringLiteral("The property list is nested too deeply.");
-        return false;
-    }
-    return true;
-}
-
 // Bounds the nesting of arrays and dictionaries of an XML property list before parsing.
 bool checkXml(const QByteArray &data, const PropertyListLimits &limits, QString &problem)
 {
@@ -658,21 +444,22 @@ QVariant PropertyListSerialization::propertyListFromData(const QByteArray &data,
 
     const bool binary = data.startsWith("bplist");
     QString problem;
-    if (binary ? !checkBinary(data, limits, problem) : !checkXml(data, limits, problem))
-        return fail(problem);
-
-    plist_t node = nullptr;
+    QVariant value;
     if (binary) {
-        plist_from_bin(data.constData(), uint32_t(data.size()), &node);
+        BinaryPropertyListReader reader;
+        if (!reader.open(data, limits, &problem))
+            return fail(problem);
+        value = reader.topValue(&problem);
     } else {
+        if (!checkXml(data, limits, problem))
+            return fail(problem);
+        plist_t node = nullptr;
         plist_from_xml(data.constData(), uint32_t(data.size()), &node);
+        PlistHolder root(node);
+        if (!root.node)
+            return fail(QStringLiteral("The data is not a valid XML property list."));
+        value = fromPlist(root.node, 0, limits.maxDepth, problem);
     }
-    PlistHolder root(node);
-    if (!root.node) {
-        return fail(binary ? QStringLiteral("The binary property list is corrupt.")
-                           : QStringLiteral("The data is not a valid XML property list."));
-    }
-    QVariant value = fromPlist(root.node, 0, limits.maxDepth, problem);
     if (!problem.isEmpty())
         return fail(problem);
     if (format)
@@ -748,6 +535,24 @@ bool PropertyListSerialization::writeFile(const QString &path, const QVariant &v
     if (!file.commit())
         return fail(QStringLiteral("saved"));
     return true;
+}
+
+QVariant detail::binaryPropertyListThroughLibplist(const QByteArray &data,
+                                                   const PropertyListLimits &limits,
+                                                   QString *problem)
+{
+    BinaryPropertyListReader check;
+    if (!check.open(data, limits, problem))
+        return {};
+    plist_t node = nullptr;
+    plist_from_bin(data.constData(), uint32_t(data.size()), &node);
+    PlistHolder root(node);
+    if (!root.node) {
+        *problem = QStringLiteral("The binary property list is corrupt.");
+        return {};
+    }
+    QVariant value = fromPlist(root.node, 0, limits.maxDepth, *problem);
+    return problem->isEmpty() ? value : QVariant();
 }
 
 } // namespace zv

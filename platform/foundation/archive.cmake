@@ -2,6 +2,7 @@
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 target_sources(zvfoundation PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/PropertyList.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BinaryPropertyListReader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BinaryPropertyListWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Archivable.cpp
     ${CMAKE_CURRENT_LIST_DIR}/KeyedArchiver.cpp

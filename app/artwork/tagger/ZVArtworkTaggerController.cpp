@@ -50,6 +50,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -59,6 +61,9 @@ constexpr qint64 kMaxImageBytes = 16 * 1024 * 1024;
 constexpr int kMaxImageSide = 6000;
 constexpr qint64 kMaxImagePixels = 24 * 1000 * 1000;
 constexpr std::chrono::seconds kImageTimeout{30};
+// Cover writes of different files side by side: each is mostly copying and syncing, so a
+// few overlap well.
+constexpr int kTaggerSavingWidth = 4;
 
 std::function<void()> &settingsOpener()
 {
@@ -114,6 +119,15 @@ struct ZVArtworkTaggerController::AddBatch
     bool limitReached = false;
 };
 
+// The writes of one file not yet done; while running, one operation on the saving queue
+// works them off in order.
+struct ZVArtworkTaggerController::FileWrites
+{
+    std::mutex mutex;
+    std::deque<std::function<void()>> pending;
+    bool running = false;
+};
+
 ZVArtworkTaggerController &ZVArtworkTaggerController::sharedInstance()
 {
     // Lives for the rest of the process; its view is never destroyed after the application.
@@ -128,7 +142,8 @@ void ZVArtworkTaggerController::setSettingsOpener(std::function<void()> opener)
 
 ZVArtworkTaggerController::ZVArtworkTaggerController()
     : _fileLoadingQueue(std::make_unique<zv::OperationQueue>(1, QStringLiteral("artwork-files")))
-    , _savingQueue(std::make_unique<zv::OperationQueue>(1, QStringLiteral("artwork-saving")))
+    , _savingQueue(std::make_unique<zv::OperationQueue>(kTaggerSavingWidth,
+                                                        QStringLiteral("artwork-saving")))
     , _imageLoadingQueue(std::make_unique<zv::OperationQueue>(2, QStringLiteral("artwork-images")))
     , _imageLoadsCancelled(std::make_shared<std::atomic<bool>>(false))
 {
@@ -468,6 +483,11 @@ void ZVArtworkTaggerController::clear()
         source->setIsWorking(false);
     }
     _albumIndex.clear();
+    // Files with writes still queued keep their entry, so that later writes stay behind them.
+    _fileWrites.removeIf([](const auto &entry) {
+        const std::lock_guard lock(entry.value()->mutex);
+        return !entry.value()->running;
+    });
     _sourcesModel->reload();
     _detailsView->setMetadata(nullptr);
     updateContentControlEnabledState();
@@ -843,7 +863,7 @@ void ZVArtworkTaggerController::applyImage(const ZVAudioFileMetadataPtr &record,
     // The write works on a copy, so that later changes of the record never race with it.
     const ZVAudioFileMetadata snapshot = *record;
     const std::weak_ptr<ZVAudioFileMetadata> weak = record;
-    _savingQueue->addOperation([this, snapshot, weak] {
+    queueFileWrite(snapshot.filename(), [this, snapshot, weak] {
         zv::Error error;
         if (snapshot.save(&error, ZVAudioFileMetadata::MissingArtwork::RemoveCovers))
             return;
@@ -859,6 +879,37 @@ void ZVArtworkTaggerController::applyImage(const ZVAudioFileMetadataPtr &record,
             false);
     });
     updateContentControlEnabledState();
+}
+
+void ZVArtworkTaggerController::queueFileWrite(const QString &filename, std::function<void()> write)
+{
+    std::shared_ptr<FileWrites> &entry = _fileWrites[filename];
+    if (!entry)
+        entry = std::make_shared<FileWrites>();
+    bool start = false;
+    {
+        const std::lock_guard lock(entry->mutex);
+        entry->pending.push_back(std::move(write));
+        start = !entry->running;
+        entry->running = true;
+    }
+    if (!start)
+        return; // the running operation takes it in turn
+    _savingQueue->addOperation([writes = entry] {
+        for (;;) {
+            std::function<void()> next;
+            {
+                const std::lock_guard lock(writes->mutex);
+                if (writes->pending.empty()) {
+                    writes->running = false;
+                    return;
+                }
+                next = std::move(writes->pending.front());
+                writes->pending.pop_front();
+            }
+            next();
+        }
+    });
 }
 
 void ZVArtworkTaggerController::writeDidFail(const ZVAudioFileMetadataPtr &record,

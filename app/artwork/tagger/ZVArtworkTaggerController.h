@@ -46,9 +46,10 @@ class SegmentedControl;
 // results grid; choosing a candidate whose image has loaded writes it (framed by a template
 // when it is small) into the file, or into every loaded file of its album, undoably.
 //
-// Loaders run one at a time on the file-loading queue, cover writes one at a time on the
-// saving queue, candidate images two at a time on the image-loading queue; every result
-// comes back to the main thread, where all of the controller's state lives. There is one
+// Loaders run one at a time on the file-loading queue, cover writes on the saving queue (a
+// few files side by side, the writes of one file one after another in the order they were
+// made), candidate images two at a time on the image-loading queue; every result comes back
+// to the main thread, where all of the controller's state lives. There is one
 // tagger per process (sharedInstance()); it makes its "Artwork Tagging" row and keeps it.
 class ZVArtworkTaggerController : public ZVController,
                                   public SourceListContentProvider,
@@ -152,6 +153,7 @@ public:
 
 private:
     struct AddBatch;
+    struct FileWrites;
 
     ZVArtworkTaggerController();
     void awakeFromNib() override;
@@ -171,11 +173,14 @@ private:
     void writeDidFail(const ZVAudioFileMetadataPtr &record, const zv::Error &error,
                       const QImage &coverInFile);
     void cancelLoaders();
+    // Queues a write of one file behind that file's earlier writes.
+    void queueFileWrite(const QString &filename, std::function<void()> write);
 
     static QStringList localFilesOfDrop(const QDropEvent *info);
 
     std::unique_ptr<zv::OperationQueue> _fileLoadingQueue;
     std::unique_ptr<zv::OperationQueue> _savingQueue;
+    QHash<QString, std::shared_ptr<FileWrites>> _fileWrites;
     std::unique_ptr<zv::OperationQueue> _imageLoadingQueue;
     ZVAudioFileMetadataPtr _currentFile;
     ZVArtworkFileListModel *_fileList = nullptr;

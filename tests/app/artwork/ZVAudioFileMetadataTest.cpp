@@ -1,8 +1,10 @@
 #include "ZVAudioFileMetadata.h"
 #include "ArtworkTestSupport.h"
+#include "ID3v2CoverWriter.h"
 
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -327,6 +329,43 @@ TEST(AudioFileMetadata, SaveKeepsTheFileItself)
     }
 }
 
+// Between two files the audio is copied by the kernel, between other devices by hand: both
+// give the same bytes, and the destination's position follows what was written.
+TEST(AudioFileMetadata, CoverWriterGivesTheSameBytesBetweenFilesAsBetweenBuffers)
+{
+    const QDir scratch(zv::test::makeScratchFolder(QStringLiteral("coverwriter")));
+    QByteArray png;
+    {
+        QBuffer encoded(&png);
+        encoded.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(greenCover().save(&encoded, "PNG"));
+    }
+    for (const QString &name :
+         {QStringLiteral("v23.mp3"), QStringLiteral("v24.mp3"), QStringLiteral("notags.mp3")}) {
+        SCOPED_TRACE(qPrintable(name));
+        QBuffer sourceBuffer;
+        sourceBuffer.setData(fileBytes(fixturePath(name)));
+        ASSERT_TRUE(sourceBuffer.open(QIODevice::ReadOnly));
+        QBuffer destinationBuffer;
+        ASSERT_TRUE(destinationBuffer.open(QIODevice::WriteOnly));
+        ASSERT_EQ(ID3v2CoverWriter::write(sourceBuffer, destinationBuffer, png),
+                  ID3v2CoverWriter::Result::Written);
+
+        QFile source(fixturePath(name));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QFile destination(scratch.filePath(name));
+        ASSERT_TRUE(destination.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        ASSERT_EQ(ID3v2CoverWriter::write(source, destination, png),
+                  ID3v2CoverWriter::Result::Written);
+        // A second write from the start ends where the first did.
+        ASSERT_EQ(ID3v2CoverWriter::write(source, destination, png),
+                  ID3v2CoverWriter::Result::Written);
+        EXPECT_EQ(destination.pos(), destinationBuffer.data().size());
+        destination.close();
+        EXPECT_EQ(fileBytes(scratch.filePath(name)), destinationBuffer.data());
+    }
+}
+
 TEST(AudioFileMetadata, AnMP4WithAnOverlongChunkOffsetTableIsRefusedBeforeAnythingIsWritten)
 {
     const QDir scratch(zv::test::makeScratchFolder(QStringLiteral("mp4-stco")));
@@ -360,7 +399,8 @@ TEST(AudioFileMetadata, StaleTemporaryFilesOfAnInterruptedSaveAreRemoved)
     const QString path = copyOfFixture(QStringLiteral("covers.m4a"), scratch.path());
     // What a save killed half way leaves, and names that are not ours.
     const QStringList stale{QStringLiteral(".covers.m4a.Ab3xZ9")};
-    const QStringList others{QStringLiteral(".covers.m4a.keep"), QStringLiteral(".other.m4a.Ab3xZ9"),
+    const QStringList others{QStringLiteral(".covers.m4a.keep"),
+                             QStringLiteral(".other.m4a.Ab3xZ9"),
                              QStringLiteral("covers.m4a.Ab3xZ9")};
     for (const QString &name : stale + others) {
         QFile file(scratch.filePath(name));

@@ -1,6 +1,8 @@
 #include "ArchiveTestSupport.h"
 
+#include "foundation/BinaryPropertyListReader.h"
 #include "foundation/ErrorDomains.h"
+#include "foundation/KeyedArchiver.h"
 #include "foundation/PropertyList.h"
 
 #include <QDateTime>
@@ -272,6 +274,115 @@ TEST(PropertyList, MalformedAndHostileDataGivesErrors)
     zv::Error error;
     PropertyListSerialization::propertyListFromData(good, &error, nullptr, small);
     EXPECT_TRUE(error);
+}
+
+// A binary list of the given objects (each its marker and payload, the first the top), with
+// one-byte offsets and references.
+static QByteArray binaryPlistOfObjects(const QList<QByteArray> &objects)
+{
+    QByteArray data("bplist00");
+    QByteArray offsets;
+    for (const QByteArray &object : objects) {
+        offsets.append(char(data.size()));
+        data.append(object);
+    }
+    const auto tableOffset = char(data.size());
+    data.append(offsets);
+    QByteArray trailer(32, '\0');
+    trailer[6] = 1; // offset size
+    trailer[7] = 1; // reference size
+    trailer[15] = char(objects.size());
+    trailer[31] = tableOffset;
+    data.append(trailer);
+    return data;
+}
+
+TEST(PropertyList, BinaryReaderReadsWhatTheLibplistTreeRead)
+{
+    const QByteArray archive = zv::KeyedArchiver::archivedDataWithRootObject(
+        QVariantMap{{QStringLiteral("rows"),
+                     QVariantList{QStringLiteral("shared"), QStringLiteral("shared"), 3.5,
+                                  QVariantMap{{QStringLiteral("$dollar"), QVariant()}}}},
+                    {QStringLiteral("when"), QDateTime::fromMSecsSinceEpoch(1e12, Qt::UTC)}},
+        PropertyListFormat::Binary);
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"every type, our writer", PropertyListSerialization::dataFromPropertyList(
+                                       sampleValue(), PropertyListFormat::Binary)},
+        {"a keyed archive", archive},
+        {"Python's writer",
+         zv::test::pythonBytes(QStringLiteral(
+             "import datetime\n"
+             "shared = {'k': [1, 2]}\n"
+             "value = {'ints': [0, 255, 256, 65536, 2**32, -1, -2**63, 2**63, 2**64 - 1],\n"
+             "         'reals': [0.5, -1e300, float('inf')], 'emoji': 'a\\U0001F600b',\n"
+             "         'utf16': '\\u65e5\\u672c', 'empty': '', 'bytes': b'', 'uid': UID(7),\n"
+             "         'date': datetime.datetime(2009, 3, 14, 15, 9, 26, 535000),\n"
+             "         'a': shared, 'b': shared, 'CF': {'CF$UID': 4}, 'no': False}\n"
+             "data = plistlib.dumps(value, fmt=plistlib.FMT_BINARY)"))},
+        {"4-byte real", binaryPlistOfObjects({QByteArray("\x22\x3f\xc0\x00\x00", 5)})},
+        {"16-byte integer",
+         binaryPlistOfObjects({QByteArray("\x14\0\0\0\0\0\0\0\x01\0\0\0\0\0\0\0\x2a", 17)})},
+        {"3-byte UID", binaryPlistOfObjects({QByteArray("\x82\x01\x02\x03", 4)})},
+        {"UID past 32 bits", binaryPlistOfObjects({QByteArray("\x84\x01\0\0\0\0", 6)})},
+        {"ASCII string with NUL", binaryPlistOfObjects({QByteArray("\x53\x61\x62\0c", 5)})},
+        {"UTF-16 with NUL and stray surrogates",
+         binaryPlistOfObjects({QByteArray("\x66\0a\0\0\xd8\x3d\0b\xde\x00\xdc\x00", 13)})},
+        {"two leads, then a pair",
+         binaryPlistOfObjects({QByteArray("\x64\xd8\x3d\xd8\x3d\xd8\x3d\xde\x00", 9)})},
+        {"set", binaryPlistOfObjects({QByteArray("\xc2\x01\x02", 3), QByteArray("\x10\x05", 2),
+                                      QByteArray("\x51x", 2)})},
+        {"ordered set", binaryPlistOfObjects({QByteArray("\xb1\x01", 2), QByteArray("\x09", 1)})},
+        {"null", binaryPlistOfObjects({QByteArray("\x00", 1)})},
+        {"date of 4 bytes", binaryPlistOfObjects({QByteArray("\x32\0\0\0\0", 5)})},
+        {"dictionary with a repeated key",
+         binaryPlistOfObjects({QByteArray("\xd2\x01\x01\x02\x03", 5), QByteArray("\x51k", 2),
+                               QByteArray("\x10\x01", 2), QByteArray("\x10\x02", 2)})},
+    };
+    for (const Case &c : cases) {
+        QString oldProblem;
+        const QVariant old = zv::detail::binaryPropertyListThroughLibplist(c.data, {}, &oldProblem);
+        zv::Error error;
+        const QVariant value = PropertyListSerialization::propertyListFromData(c.data, &error);
+        EXPECT_EQ(bool(error), !oldProblem.isEmpty()) << c.name;
+        EXPECT_EQ(value, old) << c.name;
+        if (error)
+            EXPECT_EQ(error.code(), zv::CocoaError::PropertyListReadCorrupt) << c.name;
+    }
+}
+
+// Where libplist's tree read wrongly: dates past 2069 and fractional dates before 2001 (its
+// seconds are 32 bits, truncated towards zero), and the empty UTF-16 string (refused).
+TEST(PropertyList, BinaryReaderReadsWhatTheLibplistTreeMisread)
+{
+    const QByteArray dates = zv::test::pythonBytes(QStringLiteral(
+        "import datetime\n"
+        "data = plistlib.dumps([datetime.datetime(4001, 1, 1),\n"
+        "                       datetime.datetime(1999, 12, 31, 23, 59, 59, 250000),\n"
+        "                       datetime.datetime(1901, 1, 1)], fmt=plistlib.FMT_BINARY)"));
+    EXPECT_EQ(
+        PropertyListSerialization::propertyListFromData(dates),
+        QVariant(QVariantList{
+            QDateTime::fromString(QStringLiteral("4001-01-01T00:00:00Z"), Qt::ISODate),
+            QDateTime::fromString(QStringLiteral("1999-12-31T23:59:59.250Z"), Qt::ISODateWithMs),
+            QDateTime::fromString(QStringLiteral("1901-01-01T00:00:00Z"), Qt::ISODate)}));
+    EXPECT_EQ(PropertyListSerialization::propertyListFromData(
+                  binaryPlistOfObjects({QByteArray("\x60", 1)})),
+              QVariant(QString()));
+
+    // A date no calendar holds (1e13 seconds, NaN) is refused, not made up.
+    for (const QByteArray &seconds : {QByteArray("\x42\xa2\x30\x9c\xe5\x40\x00\x00", 8),
+                                      QByteArray("\x7f\xf8\0\0\0\0\0\0", 8)}) {
+        zv::Error error;
+        EXPECT_FALSE(PropertyListSerialization::propertyListFromData(
+                         binaryPlistOfObjects({QByteArray("\x33", 1) + seconds}), &error)
+                         .isValid());
+        EXPECT_EQ(error.code(), zv::CocoaError::PropertyListReadCorrupt);
+    }
 }
 
 TEST(PropertyList, FilesAreWrittenAtomicallyAndPrivately)

@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QLabel>
@@ -417,6 +418,65 @@ TEST_F(TaggerScreenTest, ChoosingWritesTheAlbumAndOneUndoRestoresEachFile)
     defaults().setInteger(9, ZVArtworkDefaults::kTemplate);
     tagger().chooseResult(loadedCandidate(flatImage(500, 100, Qt::blue)));
     EXPECT_EQ(record->albumArtwork().size(), QSize(500, 100));
+}
+
+TEST_F(TaggerScreenTest, AnAlbumGetsTheSameCoverBytesAndKeepsItsOtherFramesAndVersions)
+{
+    // Six files of one album in both ID3v2 versions, written side by side.
+    QStringList paths;
+    for (int n = 1; n <= 6; ++n)
+        paths << copyAs(n % 2 ? QStringLiteral("v23.mp3") : QStringLiteral("v24.mp3"), folder,
+                        QStringLiteral("side%1.mp3").arg(n));
+    tagger().addFilesFromArray(paths);
+    waitForLoads();
+    ASSERT_EQ(tagger().albumRecords(QStringLiteral("Harbour Lights")).size(), paths.size());
+    defaults().setInteger(0, ZVArtworkDefaults::kTemplate);
+    const QJsonObject before = inspect(paths);
+    const auto framesWithoutPictures = [](const QJsonObject &file) {
+        QStringList raw;
+        for (const QJsonValue &frame : file.value(QStringLiteral("frames")).toArray()) {
+            if (frame[QStringLiteral("id")].toString() != QStringLiteral("APIC"))
+                raw << frame[QStringLiteral("raw")].toString();
+        }
+        return raw;
+    };
+
+    // Choices, undos and redos made faster than the files are written: every file ends up
+    // with what its record shows, the last choice.
+    QImage gradient(200, 200, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y) {
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixel(x, y, qRgb(x, y, 255 - x));
+    }
+    tagger().chooseResult(loadedCandidate(flatImage(300, 300, Qt::red)));
+    tagger().chooseResult(loadedCandidate(gradient));
+    for (int round = 0; round < 4; ++round) {
+        tagger().undoStack()->undo();
+        tagger().undoStack()->undo();
+        tagger().undoStack()->redo();
+        tagger().undoStack()->redo();
+    }
+    waitForWrites();
+
+    const QJsonObject after = inspect(paths);
+    const QString firstPicture = after.value(paths.first())
+                                     .toObject()
+                                     .value(QStringLiteral("pictures"))
+                                     .toArray()
+                                     .first()[QStringLiteral("data")]
+                                     .toString();
+    EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(firstPicture.toLatin1())), gradient);
+    for (const QString &path : paths) {
+        SCOPED_TRACE(qPrintable(QFileInfo(path).fileName()));
+        const QJsonObject old = before.value(path).toObject();
+        const QJsonObject now = after.value(path).toObject();
+        const QJsonArray pictures = now.value(QStringLiteral("pictures")).toArray();
+        ASSERT_EQ(pictures.size(), 1);
+        EXPECT_EQ(pictures.first()[QStringLiteral("data")].toString(), firstPicture);
+        EXPECT_EQ(now.value(QStringLiteral("version")), old.value(QStringLiteral("version")));
+        EXPECT_FALSE(now.value(QStringLiteral("id3v1")).toBool());
+        EXPECT_EQ(framesWithoutPictures(now), framesWithoutPictures(old));
+    }
 }
 
 TEST_F(TaggerScreenTest, AFileRemovedBeforeItsWriteIsReported)

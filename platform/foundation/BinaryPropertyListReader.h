@@ -1,0 +1,58 @@
+#pragma once
+
+#include "PropertyList.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+namespace zv {
+
+// Reads a binary property list ("bplist00") straight from its bytes. open() checks the
+// whole list before anything is converted: header, trailer, offset table, object bounds,
+// references, cycles, dictionary keys (strings without NUL), and the size and depth of the
+// list once every reference is expanded. Values then come from the offset table: an object
+// referenced from many places is converted once and shared (the QVariants are implicitly
+// shared), so the keys of a keyed archive's records become QStrings once each.
+//
+// Values have the types PropertyListSerialization reads (see PropertyList.h); a dictionary
+// that is only {"CF$UID": n} reads as a PropertyListUID, as in XML.
+class BinaryPropertyListReader
+{
+public:
+    // Checks data, which must outlive the reader; false and problem set when refused.
+    bool open(const QByteArray &data, const PropertyListLimits &limits, QString *problem);
+
+    // The top object; a null QVariant and problem set for a value no property list holds.
+    QVariant topValue(QString *problem);
+
+private:
+    struct Object
+    {
+        quint64 payloadOffset = 0; // after the marker and any length: bytes or references
+        quint64 length = 0;        // references of a container, entries of a dictionary
+        quint64 payload = 0;       // payload bytes
+        quint8 marker = 0;
+    };
+
+    quint64 refAt(quint64 offset) const;
+    QVariant valueAt(quint64 index, QString *problem);
+    QVariant convert(const Object &object, QString *problem);
+
+    const unsigned char *_bytes = nullptr;
+    unsigned _refSize = 0;
+    quint64 _top = 0;
+    std::vector<Object> _objects;
+    std::vector<QVariant> _values; // converted objects, by index (invalid: not yet)
+};
+
+namespace detail {
+// The same list read through libplist's tree, as this library did before it had its own
+// binary reader; kept for the tests that compare the two.
+QVariant binaryPropertyListThroughLibplist(const QByteArray &data, const PropertyListLimits &limits,
+                                           QString *problem);
+} // namespace detail
+
+} // namespace zv
