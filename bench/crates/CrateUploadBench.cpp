@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,17 +57,22 @@ void resetStore()
     control(QStringLiteral("POST"), QStringLiteral("/account"), R"({"requireSession": false})");
 }
 
+// Ends the event loop the upload runs in, as the application's own loop would wait.
 class Finished : public QObject, public ZVCrateUploaderDelegate
 {
 public:
     void uploadDidStart(ZVCrateUploader *, const QString &, int, bool) override {}
-    void uploadDidFinish(ZVCrateUploader *) override { done = true; }
-    void uploadWasCancelled(ZVCrateUploader *) override { done = true; }
-    void uploadDidFail(ZVCrateUploader *, const ZVItemPtr &) override
+    void uploadDidFinish(ZVCrateUploader *) override { end(false); }
+    void uploadWasCancelled(ZVCrateUploader *) override { end(false); }
+    void uploadDidFail(ZVCrateUploader *, const ZVItemPtr &) override { end(true); }
+
+    void end(bool failure)
     {
         done = true;
-        failed = true;
+        failed = failure;
+        loop.quit();
     }
+    QEventLoop loop;
     bool done = false;
     bool failed = false;
 };
@@ -78,8 +84,10 @@ double uploadSeconds(const zv::ManagedObjectPtr &crate)
     QElapsedTimer timer;
     timer.start();
     uploader.uploadCrate(crate);
-    while (!finished.done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // Waits without spinning: processEvents with a time limit polls in a busy loop, taking
+    // a core from the store and the transfers.
+    if (!finished.done)
+        finished.loop.exec();
     if (finished.failed)
         std::fprintf(stderr, "the upload failed\n");
     return timer.nsecsElapsed() / 1e9;

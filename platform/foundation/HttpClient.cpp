@@ -12,8 +12,10 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace zv {
@@ -272,6 +274,12 @@ int onProgress(void *user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
     return 0;
 }
 
+// Connections outlive the send that opened them: keep child processes from inheriting them.
+curl_socket_t openHttpClientSocket(void *, curlsocktype, curl_sockaddr *address)
+{
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 struct CurlList
 {
     curl_slist *list = nullptr;
@@ -279,23 +287,91 @@ struct CurlList
     void append(const QByteArray &line) { list = curl_slist_append(list, line.constData()); }
 };
 
-// One send: the easy handle (which keeps connections for the following hops) and the multi
-// handle whose poll loop lets us watch for cancellation and idleness.
+// What one send runs on: an easy handle and the multi handle whose poll loop lets us watch
+// for cancellation and idleness. The multi handle keeps the connection cache, so a connection
+// kept alive by the server serves the next request to that host, and the easy handle keeps
+// the TLS sessions. A connection that ended in the middle of an answer (cancelled, timed out,
+// refused) is closed by the transfer library, never kept.
+struct HttpClientHandles
+{
+    CURL *easy = nullptr;
+    CURLM *multi = nullptr;
+
+    bool isValid() const { return easy && multi; }
+    void destroy()
+    {
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (multi)
+            curl_multi_cleanup(multi);
+        easy = nullptr;
+        multi = nullptr;
+    }
+};
+
+// Idle connections kept per set of handles (to as many hosts), and sets kept between sends.
+constexpr long kHttpClientConnectionsPerHandles = 4;
+constexpr std::size_t kHttpClientIdleHandles = 4;
+
+// The sets of handles not in use, shared by every thread. A send takes the set used last, so
+// requests one after another go over the same kept connection; sends at the same time each
+// take a set of their own (a set is used by one thread at a time, as the library requires).
+class HttpClientHandlePool
+{
+public:
+    static HttpClientHandlePool &shared()
+    {
+        // Never destroyed: workers may still send while statics are torn down at exit.
+        static auto *pool = new HttpClientHandlePool;
+        return *pool;
+    }
+
+    HttpClientHandles take()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            if (!_idle.empty()) {
+                const HttpClientHandles handles = _idle.back();
+                _idle.pop_back();
+                return handles;
+            }
+        }
+        HttpClientHandles handles{curl_easy_init(), curl_multi_init()};
+        if (handles.multi)
+            curl_multi_setopt(handles.multi, CURLMOPT_MAXCONNECTS,
+                              kHttpClientConnectionsPerHandles);
+        return handles;
+    }
+
+    void giveBack(HttpClientHandles handles)
+    {
+        if (handles.isValid()) {
+            std::lock_guard lock(_mutex);
+            if (_idle.size() < kHttpClientIdleHandles) {
+                _idle.push_back(handles);
+                return;
+            }
+        }
+        handles.destroy(); // closes the set's kept connections
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<HttpClientHandles> _idle;
+};
+
+// One send, on a set of handles from the pool (given back when the send ends).
 class Transfer
 {
 public:
     Transfer()
-    {
-        _easy = curl_easy_init();
-        _multi = curl_multi_init();
-    }
-    ~Transfer()
-    {
-        if (_easy)
-            curl_easy_cleanup(_easy);
-        if (_multi)
-            curl_multi_cleanup(_multi);
-    }
+        : _handles(HttpClientHandlePool::shared().take())
+        , _easy(_handles.easy)
+        , _multi(_handles.multi)
+    {}
+    ~Transfer() { HttpClientHandlePool::shared().giveBack(_handles); }
+    Transfer(const Transfer &) = delete;
+    Transfer &operator=(const Transfer &) = delete;
     bool isValid() const { return _easy && _multi; }
 
     // Runs one hop; returns the failure, if any.
@@ -312,6 +388,7 @@ public:
         curl_easy_setopt(_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(_easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(_easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(_easy, CURLOPT_OPENSOCKETFUNCTION, &openHttpClientSocket);
         curl_easy_setopt(_easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(_easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(_easy, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -405,6 +482,13 @@ public:
             curl_multi_poll(_multi, nullptr, 0, pollMs, nullptr);
         }
         curl_multi_remove_handle(_multi, _easy);
+        QString libraryDetail;
+        if (result != CURLE_OK)
+            libraryDetail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
+                                           : QString::fromUtf8(curl_easy_strerror(result));
+        // The handle outlives this hop: drop its pointers to the buffer, the header list and
+        // the hop before they go.
+        curl_easy_reset(_easy);
 
         switch (stop) {
         case Stop::Cancelled:
@@ -423,13 +507,11 @@ public:
         if (hop.refusedCode)
             return urlError(hop.refusedCode, url, hop.refusedDetail);
         if (result != CURLE_OK) {
-            const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
-                                                  : QString::fromUtf8(curl_easy_strerror(result));
             // Our callbacks accepted every byte, so a write error is the library's own
             // decoder failing (gzip with trailing garbage, say).
             const int code = result == CURLE_WRITE_ERROR ? URLError::CannotDecodeContentData
                                                          : urlErrorCodeFor(result);
-            return urlError(code, url, detail);
+            return urlError(code, url, libraryDetail);
         }
         if (hop.status == 0)
             return urlError(URLError::BadServerResponse, url);
@@ -444,6 +526,7 @@ public:
     }
 
 private:
+    HttpClientHandles _handles;
     CURL *_easy = nullptr;
     CURLM *_multi = nullptr;
 };

@@ -167,6 +167,8 @@ struct HttpTransferOptions
 // encoding are decoded. An answer with differing Content-Length fields, or with more header
 // fields or bytes than the bounds above, is refused (BadServerResponse). A 301 or
 // 302 after a POST, and any 303, go on as a GET without body; 307 and 308 keep both.
+// A connection the server keeps open serves later sends from any thread (a few are kept);
+// nothing of one request goes with the next.
 class HttpClient
 {
 public:

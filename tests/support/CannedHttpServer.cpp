@@ -1,5 +1,7 @@
 #include "CannedHttpServer.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,8 +10,9 @@
 
 namespace zv::test {
 
-CannedHttpServer::CannedHttpServer(std::vector<Piece> answer)
+CannedHttpServer::CannedHttpServer(std::vector<Piece> answer, Connections connections)
     : _answer(std::move(answer))
+    , _mode(connections)
 {
     _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (_listener < 0)
@@ -57,6 +60,12 @@ bool CannedHttpServer::pause(std::chrono::milliseconds duration) const
     return !_stop;
 }
 
+QList<QByteArray> CannedHttpServer::requests() const
+{
+    std::lock_guard lock(_requestsMutex);
+    return _requests;
+}
+
 void CannedHttpServer::serve()
 {
     while (!_stop) {
@@ -66,40 +75,76 @@ void CannedHttpServer::serve()
         const int socket = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (socket < 0)
             continue;
+        ++_accepted;
         answer(socket);
         ::close(socket);
         ++_connections;
     }
 }
 
-void CannedHttpServer::answer(int socket)
+bool CannedHttpServer::readRequest(int socket, QByteArray &pending)
 {
-    // Read the request's head (and whatever body came with it), without waiting long.
-    QByteArray request;
+    // The head, then as much body as its Content-Length announces. A closing server answers
+    // whatever came within a few seconds; a kept connection waits for the next request.
+    const bool keepOpen = _mode == Connections::KeepOpen;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!_stop && !request.contains("\r\n\r\n") && request.size() < (1 << 20)
-           && std::chrono::steady_clock::now() < giveUp) {
+    qsizetype needed = -1;
+    for (;;) {
+        const qsizetype headEnd = needed < 0 ? pending.indexOf("\r\n\r\n") : -1;
+        if (headEnd >= 0) {
+            const QByteArray head = pending.left(headEnd).toLower();
+            const qsizetype field = head.indexOf("\r\ncontent-length:");
+            const qsizetype lineEnd = field < 0 ? -1 : head.indexOf("\r\n", field + 2);
+            const qsizetype valueStart = field + qsizetype(sizeof "\r\ncontent-length:") - 1;
+            const qsizetype length
+                = field < 0 ? 0
+                            : head.mid(valueStart, lineEnd < 0 ? -1 : lineEnd - valueStart)
+                                  .trimmed()
+                                  .toLongLong();
+            needed = headEnd + 4 + length;
+        }
+        if (needed >= 0 && pending.size() >= needed)
+            break;
+        if (_stop || pending.size() >= (1 << 20)
+            || (!keepOpen && std::chrono::steady_clock::now() >= giveUp))
+            break;
         pollfd readable{socket, POLLIN, 0};
         if (::poll(&readable, 1, 20) <= 0)
             continue;
         char buffer[4096];
         const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
         if (got <= 0)
-            return;
-        request.append(buffer, got);
+            return false;
+        pending.append(buffer, got);
     }
-    for (const Piece &piece : _answer) {
-        qsizetype sent = 0;
-        while (sent < piece.bytes.size()) {
-            const ssize_t wrote = ::send(socket, piece.bytes.constData() + sent,
-                                         size_t(piece.bytes.size() - sent), MSG_NOSIGNAL);
-            if (wrote <= 0 || _stop)
-                return; // the client went away
-            sent += wrote;
+    const qsizetype taken = needed >= 0 ? std::min(needed, pending.size()) : pending.size();
+    {
+        std::lock_guard lock(_requestsMutex);
+        _requests.append(pending.left(taken));
+    }
+    pending.remove(0, taken);
+    return !_stop;
+}
+
+void CannedHttpServer::answer(int socket)
+{
+    QByteArray pending;
+    do {
+        if (!readRequest(socket, pending))
+            return;
+        for (const Piece &piece : _answer) {
+            qsizetype sent = 0;
+            while (sent < piece.bytes.size()) {
+                const ssize_t wrote = ::send(socket, piece.bytes.constData() + sent,
+                                             size_t(piece.bytes.size() - sent), MSG_NOSIGNAL);
+                if (wrote <= 0 || _stop)
+                    return; // the client went away
+                sent += wrote;
+            }
+            if (piece.pauseAfter.count() > 0 && !pause(piece.pauseAfter))
+                return;
         }
-        if (piece.pauseAfter.count() > 0 && !pause(piece.pauseAfter))
-            return;
-    }
+    } while (_mode == Connections::KeepOpen);
 }
 
 } // namespace zv::test

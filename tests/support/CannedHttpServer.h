@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -14,6 +16,8 @@ namespace zv::test {
 // A loopback HTTP server for answers no well-behaved server gives: every connection gets the
 // same canned bytes, written piece by piece with a pause after each, whatever was asked, and
 // is then closed. It serves one connection at a time on a thread of its own until destroyed.
+// With KeepOpen a connection instead answers every request the client sends on it, until the
+// client closes it.
 class CannedHttpServer
 {
 public:
@@ -23,9 +27,13 @@ public:
         std::chrono::milliseconds pauseAfter{0};
     };
 
-    explicit CannedHttpServer(std::vector<Piece> answer);
-    explicit CannedHttpServer(const QByteArray &answer)
-        : CannedHttpServer(std::vector<Piece>{{answer, {}}})
+    enum class Connections { CloseAfterAnswer, KeepOpen };
+
+    explicit CannedHttpServer(std::vector<Piece> answer,
+                              Connections connections = Connections::CloseAfterAnswer);
+    explicit CannedHttpServer(const QByteArray &answer,
+                              Connections connections = Connections::CloseAfterAnswer)
+        : CannedHttpServer(std::vector<Piece>{{answer, {}}}, connections)
     {}
     ~CannedHttpServer();
     CannedHttpServer(const CannedHttpServer &) = delete;
@@ -36,13 +44,23 @@ public:
     QUrl url(const QString &path = QStringLiteral("/")) const;
     // Connections answered so far.
     int connections() const { return _connections; }
+    // Connections accepted so far (including the one being served).
+    int accepted() const { return _accepted; }
+    // The head and body of every request received so far, in order.
+    QList<QByteArray> requests() const;
 
 private:
     void serve();
     void answer(int socket);
+    // Reads one request (head and announced body); false when the client closed first.
+    bool readRequest(int socket, QByteArray &pending);
     bool pause(std::chrono::milliseconds duration) const;
 
     std::vector<Piece> _answer;
+    Connections _mode;
+    mutable std::mutex _requestsMutex;
+    QList<QByteArray> _requests;
+    std::atomic<int> _accepted{0};
     int _listener = -1;
     int _port = 0;
     std::atomic<bool> _stop{false};

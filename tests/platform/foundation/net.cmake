@@ -3,6 +3,7 @@ zv_add_test(foundation_http_test LABEL platform
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/HttpClientTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/HttpHostileAnswersTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/HttpConnectionReuseTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/HttpCookieStoreTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/SampleStoreTest.cpp
     LIBS zvfoundation)
