@@ -365,18 +365,25 @@ QVariant BinaryPropertyListReader::convert(const Object &object, QString *proble
             // then costs no search.
             map.insert(map.cend(), key.toString(), std::move(item));
         }
-        // XML has no UID type: keyed archives write {"CF$UID": n} in its place.
-        if (map.size() == 1) {
-            const auto uid = map.constFind(QStringLiteral("CF$UID"));
-            if (uid != map.cend() && uid.value().metaType().id() == QMetaType::LongLong
-                && uid.value().toLongLong() >= 0)
-                return QVariant::fromValue(PropertyListUID{quint64(uid.value().toLongLong())});
-        }
-        return map;
+        return detail::propertyListDictionaryValue(std::move(map));
     }
     default: // null, fill and ordered sets are no values here
         return corrupt();
     }
 }
+
+namespace detail {
+QVariant propertyListDictionaryValue(QVariantMap map)
+{
+    // XML has no UID type: keyed archives write {"CF$UID": n} in its place.
+    if (map.size() == 1) {
+        const auto uid = map.constFind(QStringLiteral("CF$UID"));
+        if (uid != map.cend() && uid.value().metaType().id() == QMetaType::LongLong
+            && uid.value().toLongLong() >= 0)
+            return QVariant::fromValue(PropertyListUID{quint64(uid.value().toLongLong())});
+    }
+    return map;
+}
+} // namespace detail
 
 } // namespace zv

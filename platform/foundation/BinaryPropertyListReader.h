@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <vector>
 
@@ -49,6 +50,10 @@ private:
 };
 
 namespace detail {
+// A read dictionary as the value it stands for: {"CF$UID": n}, a UID in a list without that
+// type (XML), is the UID n; any other dictionary is itself. Both readers use it.
+QVariant propertyListDictionaryValue(QVariantMap map);
+
 // The same list read through libplist's tree, as this library did before it had its own
 // binary reader; kept for the tests that compare the two.
 QVariant binaryPropertyListThroughLibplist(const QByteArray &data, const PropertyListLimits &limits,

@@ -306,14 +306,7 @@ QVariant fromPlist(plist_t node, int depth, int maxDepth, QString &problem)
         free(iter);
         if (!problem.isEmpty())
             return {};
-        // XML has no UID type: keyed archives write {"CF$UID": n} in its place.
-        if (map.size() == 1) {
-            const auto uid = map.constFind(QStringLiteral("CF$UID"));
-            if (uid != map.cend() && uid.value().metaType().id() == QMetaType::LongLong
-                && uid.value().toLongLong() >= 0)
-                return QVariant::fromValue(PropertyListUID{quint64(uid.value().toLongLong())});
-        }
-        return map;
+        return detail::propertyListDictionaryValue(std::move(map));
     }
     default:
         problem = QStringLiteral("The property list holds a value of unknown type.");
