@@ -350,8 +350,9 @@ TEST(PropertyList, BinaryReaderReadsWhatTheLibplistTreeRead)
         const QVariant value = PropertyListSerialization::propertyListFromData(c.data, &error);
         EXPECT_EQ(bool(error), !oldProblem.isEmpty()) << c.name;
         EXPECT_EQ(value, old) << c.name;
-        if (error)
+        if (error) {
             EXPECT_EQ(error.code(), zv::CocoaError::PropertyListReadCorrupt) << c.name;
+        }
     }
 }
 

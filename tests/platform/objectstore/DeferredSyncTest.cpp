@@ -140,8 +140,9 @@ TEST(DeferredSyncTest, OnlyDeferredSavesLeaveWritesUnsyncedAndMakeDurableSyncsTh
         };
         expect(s.log, log.unsyncedWrites, logNow.unsyncedWrites);
         expect(s.store, store.unsyncedWrites, storeNow.unsyncedWrites);
-        if (s.logSyncs != kUnchecked)
+        if (s.logSyncs != kUnchecked) {
             EXPECT_EQ(logNow.syncs - log.syncs, s.logSyncs);
+        }
         // Every save leaves full syncs behind it, failed or not.
         EXPECT_EQ(synchronousLevel(*coordinator), 2);
         log = logNow;
