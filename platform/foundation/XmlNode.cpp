@@ -8,9 +8,14 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <cstdint>
+
 namespace zv {
 
 namespace {
+
+// How far ahead of a sibling the walk fetches memory, in bytes (see toNextSiblingElement).
+constexpr std::uintptr_t kXmlNodePrefetchDistance = 1024;
 
 // Text from libxml2; an empty value stays a non-null empty QString.
 QString fromXmlChar(const xmlChar *text)
@@ -136,7 +141,7 @@ QString XmlNode::attribute(const QString &name) const
     return attribute(name.toUtf8().constData());
 }
 
-QString XmlNode::attribute(const char *name) const
+QString XmlNode::attribute(std::string_view name, const char *nulTerminated) const
 {
     std::string_view text;
     switch (attributeInPlace(name, &text)) {
@@ -148,14 +153,13 @@ QString XmlNode::attribute(const char *name) const
     case InPlace::Other:
         break;
     }
-    return takeXmlChar(xmlGetProp(_node, reinterpret_cast<const xmlChar *>(name)));
+    return takeXmlChar(xmlGetProp(_node, reinterpret_cast<const xmlChar *>(nulTerminated)));
 }
 
-XmlNode::InPlace XmlNode::attributeInPlace(const char *name, std::string_view *text) const
+XmlNode::InPlace XmlNode::attributeInPlace(std::string_view wanted, std::string_view *text) const
 {
-    if (!isElement() || !name)
+    if (!isElement())
         return InPlace::Missing;
-    const std::string_view wanted(name);
     // The common shapes read in place; everything else as libxml2 answers it.
     for (const xmlAttr *attr = _node->properties; attr; attr = attr->next) {
         if (attr->ns || !sameText(attr->name, wanted))
@@ -273,6 +277,16 @@ bool XmlNode::toNextSiblingElement()
     xmlNode *next = _node->next;
     while (next && next->type != XML_ELEMENT_NODE)
         next = next->next;
+    if (next) {
+        // The parser allocates nodes in document order, mostly one after another: a walk
+        // over siblings (and what it reads of each) goes up the heap, a few hundred bytes a
+        // step. Fetching the bytes a few steps ahead hides the misses of the walk over a
+        // tree too large for the processor's cache (a hint: nothing there is read).
+        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(next)
+                                     + kXmlNodePrefetchDistance;
+        for (std::uintptr_t line = 0; line < 4; ++line)
+            __builtin_prefetch(reinterpret_cast<const void *>(ahead + line * 64));
+    }
     _node = next;
     if (!next)
         _document.reset();

@@ -41,8 +41,12 @@ public:
 
     // The value of the element's attribute; a null QString when it has none of that name.
     QString attribute(const QString &name) const;
-    // The same for a UTF-8 name (no conversion of the name).
-    QString attribute(const char *name) const;
+    // The same for a UTF-8 name (no conversion of the name; inline, so that a literal's length
+    // is known where it is written).
+    QString attribute(const char *name) const
+    {
+        return name ? attribute(std::string_view(name), name) : QString();
+    }
     bool hasAttribute(const QString &name) const;
 
     // How a text is read in place (UTF-8, valid as long as the document lives), for callers
@@ -51,7 +55,11 @@ public:
     // that only attribute() or stringValue() read (several text nodes, child elements, values
     // a DTD supplies); *text is left alone.
     enum class InPlace { Text, Missing, Other };
-    InPlace attributeInPlace(const char *name, std::string_view *text) const;
+    InPlace attributeInPlace(std::string_view name, std::string_view *text) const;
+    InPlace attributeInPlace(const char *name, std::string_view *text) const
+    {
+        return name ? attributeInPlace(std::string_view(name), text) : InPlace::Missing;
+    }
     // The string value in place: an element with no children or with one text child.
     InPlace stringValueInPlace(std::string_view *text) const;
     QStringList attributeNames() const;
@@ -91,6 +99,8 @@ public:
 
 private:
     friend class XmlDocument;
+    // attribute(name): nulTerminated is the same name, for libxml2's look-up.
+    QString attribute(std::string_view name, const char *nulTerminated) const;
     XmlNode(std::shared_ptr<_xmlDoc> document, _xmlNode *node)
         : _document(std::move(document))
         , _node(node)

@@ -56,7 +56,7 @@ void ZVCacheable::initWithElement(const zv::XmlNode &element, bool useCache)
     if (_identifierRead) {
         _identifierRead = false;
     } else if (const std::optional<qint64> identifier = identifierOfElement(element)) {
-        QMutexLocker locker(&_lock);
+        QMutexLocker locker(fieldLock());
         _identifier = identifier;
     }
     setUseCache(useCache);
@@ -68,31 +68,31 @@ void ZVCacheable::initWithElement(const zv::XmlNode &element, bool useCache)
 
 qint64 ZVCacheable::identifier() const
 {
-    QMutexLocker locker(&_lock);
+    QMutexLocker locker(fieldLock());
     return _identifier.value_or(0);
 }
 
 bool ZVCacheable::hasIdentifier() const
 {
-    QMutexLocker locker(&_lock);
+    QMutexLocker locker(fieldLock());
     return _identifier.has_value();
 }
 
 std::optional<qint64> ZVCacheable::identifierValue() const
 {
-    QMutexLocker locker(&_lock);
+    QMutexLocker locker(fieldLock());
     return _identifier;
 }
 
 void ZVCacheable::setIdentifier(qint64 identifier)
 {
-    QMutexLocker locker(&_lock);
+    QMutexLocker locker(fieldLock());
     _identifier = identifier;
 }
 
 void ZVCacheable::setIdentifierValue(std::optional<qint64> identifier)
 {
-    QMutexLocker locker(&_lock);
+    QMutexLocker locker(fieldLock());
     _identifier = identifier;
 }
 

@@ -23,7 +23,8 @@ class KeyedUnarchiver;
 // Model objects are shared across threads. Each guards its fields with its own lock (held
 // only while fields are read or written, never while another object is called), getters
 // answer copies, and a refresh from an answer writes its fields under that lock, so a
-// reader never sees a half-written field.
+// reader never sees a half-written field. An object create() is reading is not shared yet:
+// its reading takes no locks.
 class ZVCacheable : public zv::Archivable
 {
 public:
@@ -41,8 +42,11 @@ public:
     static std::shared_ptr<T> create(const zv::XmlNode &element, bool useCache)
     {
         auto object = std::make_shared<T>();
-        static_cast<ZVCacheable &>(*object)._accessTimeSet = true;
+        ZVCacheable &base = *object;
+        base._accessTimeSet = true;
+        base._beingCreated = true;
         object->initWithElement(element, useCache);
+        base._beingCreated = false;
         return object;
     }
 
@@ -56,7 +60,9 @@ public:
         base._identifier = identifier; // not shared yet
         base._identifierRead = true;
         base._accessTimeSet = true;
+        base._beingCreated = true;
         object->initWithElement(element, useCache);
+        base._beingCreated = false;
         return object;
     }
 
@@ -111,7 +117,9 @@ protected:
     // Copies this class's share of the fields into copy (each override calls its parent's).
     virtual void copyFieldsTo(ZVCacheable &copy) const;
 
-    QMutex &fieldLock() const { return _lock; }
+    // The lock of the fields, for a QMutexLocker; null while create() reads the new object,
+    // which no other thread can reach before create() returns, so its reading takes no locks.
+    QMutex *fieldLock() const { return _beingCreated ? nullptr : &_lock; }
 
 private:
     mutable QMutex _lock;
@@ -120,6 +128,8 @@ private:
     // Set by create for initWithElement: the identifier given, the access time just set.
     bool _identifierRead = false;
     bool _accessTimeSet = false;
+    // Set by create while initWithElement runs (written before the object is shared only).
+    bool _beingCreated = false;
     std::atomic<qint64> _lastAccessedTime{0};
 };
 

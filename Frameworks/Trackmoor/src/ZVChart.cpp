@@ -22,7 +22,7 @@ void ZVChart::validateForElement(const zv::XmlNode &element)
 {
     ZVTrackContainer::validateForElement(element);
     const zv::XmlNode description = element.firstChildElement(QStringLiteral("description"));
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     if (!description.isNull())
         _information = description.stringValue();
     if (_information.isNull())
@@ -36,13 +36,13 @@ QString ZVChart::type() const
 
 QString ZVChart::information() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _information;
 }
 
 void ZVChart::setInformation(const QString &information)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _information = information;
 }
 

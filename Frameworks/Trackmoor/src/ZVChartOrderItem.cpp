@@ -39,13 +39,13 @@ void ZVChartOrderItem::validateForElement(const zv::XmlNode &element)
 
 ZVChartPtr ZVChartOrderItem::chart() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _chart;
 }
 
 void ZVChartOrderItem::setChart(const ZVChartPtr &chart)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _chart = chart;
 }
 

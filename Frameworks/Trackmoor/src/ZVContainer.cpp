@@ -26,6 +26,13 @@ void ZVContainer::validateForElement(const zv::XmlNode &element)
 
 void ZVContainer::readFeatures(const zv::XmlNode &element)
 {
+    QHash<QString, ZVFeaturePtr> features = readFeatureElements(element);
+    QMutexLocker locker(fieldLock());
+    storeFeaturesLocked(std::move(features));
+}
+
+QHash<QString, ZVFeaturePtr> ZVContainer::readFeatureElements(const zv::XmlNode &element) const
+{
     // Features at any depth (".//feature"), found by a walk over libxml2's tree.
     const QList<zv::XmlNode> featureElements = element.descendantElements("feature");
     QHash<QString, ZVFeaturePtr> features;
@@ -38,19 +45,18 @@ void ZVContainer::readFeatures(const zv::XmlNode &element)
         else
             features.insert(featureType, feature);
     }
-    QMutexLocker locker(&fieldLock());
-    _features = features;
+    return features;
 }
 
 QHash<QString, ZVFeaturePtr> ZVContainer::features() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _features;
 }
 
 void ZVContainer::setFeatures(const QHash<QString, ZVFeaturePtr> &features)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _features = features;
 }
 

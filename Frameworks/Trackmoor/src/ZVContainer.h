@@ -29,6 +29,13 @@ protected:
     ZVCacheablePtr makeEmpty() const override;
     // This class's share of validateForElement: the features (after the object's reading).
     void readFeatures(const zv::XmlNode &element);
+    // The two halves of readFeatures: the features read (without the lock: they come through
+    // the cache), then stored with fieldLock() held by the caller.
+    QHash<QString, ZVFeaturePtr> readFeatureElements(const zv::XmlNode &element) const;
+    void storeFeaturesLocked(QHash<QString, ZVFeaturePtr> features)
+    {
+        _features = std::move(features);
+    }
     void copyFieldsTo(ZVCacheable &copy) const override;
 
 private:

@@ -55,12 +55,12 @@ void ZVDownload::validateForElement(const zv::XmlNode &element)
 #define ZV_DOWNLOAD_ACCESSORS(Type, getter, setter, field)                                         \
     Type ZVDownload::getter() const                                                                \
     {                                                                                              \
-        QMutexLocker locker(&fieldLock());                                                         \
+        QMutexLocker locker(fieldLock());                                                         \
         return field;                                                                              \
     }                                                                                              \
     void ZVDownload::setter(const Type &value)                                                     \
     {                                                                                              \
-        QMutexLocker locker(&fieldLock());                                                         \
+        QMutexLocker locker(fieldLock());                                                         \
         field = value;                                                                             \
     }
 
@@ -75,49 +75,49 @@ ZV_DOWNLOAD_ACCESSORS(QString, destinationFolder, setDestinationFolder, _destina
 
 qint64 ZVDownload::fileSize() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _fileSize;
 }
 
 void ZVDownload::setFileSize(qint64 size)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _fileSize = size;
 }
 
 int ZVDownload::status() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _status;
 }
 
 void ZVDownload::setStatus(int status)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _status = status;
 }
 
 std::optional<ZVDownload::Progress> ZVDownload::progress() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _progress;
 }
 
 void ZVDownload::setProgress(const std::optional<Progress> &progress)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _progress = progress;
 }
 
 quint64 ZVDownload::bytesReceived() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _bytesReceived;
 }
 
 void ZVDownload::setBytesReceived(quint64 bytes)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _bytesReceived = bytes;
 }
 

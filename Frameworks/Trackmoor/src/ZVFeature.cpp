@@ -43,43 +43,43 @@ void ZVFeature::validateForElement(const zv::XmlNode &element)
         add(zvObjectForElement<ZVChart>(child, cached, true));
     for (const zv::XmlNode &child : element.childElements(QStringLiteral("label")))
         add(zvObjectForElement<ZVLabel>(child, cached, true));
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _items = items;
 }
 
 bool ZVFeature::isComplete() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return !_items.isEmpty();
 }
 
 QString ZVFeature::type() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _type;
 }
 
 void ZVFeature::setType(const QString &type)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _type = type;
 }
 
 QList<ZVObjectPtr> ZVFeature::items() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _items;
 }
 
 void ZVFeature::setItems(const QList<ZVObjectPtr> &items)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _items = items;
 }
 
 void ZVFeature::appendItems(const QList<ZVObjectPtr> &items)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _items.append(items);
 }
 

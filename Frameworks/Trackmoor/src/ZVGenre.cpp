@@ -31,13 +31,13 @@ bool ZVGenre::isComplete() const
 
 bool ZVGenre::isHidden() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _isHidden;
 }
 
 void ZVGenre::setIsHidden(bool hidden)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _isHidden = hidden;
 }
 

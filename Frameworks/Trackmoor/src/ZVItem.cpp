@@ -253,16 +253,14 @@ void ZVItem::validateForElement(const zv::XmlNode &element)
 void ZVItem::readItemElement(const zv::XmlNode &element, ZVChildElementReader *subclassChildren)
 {
     // One walk over the children for the object's, the item's and the subclass's readings;
-    // then the object's share stored and the features read, as the container's reading does.
+    // then the object's share stored and the features read, as the container's reading does
+    // (the features stored with the rest, below).
     ObjectChildren objectChildren;
     ZVItemChildren children;
     if (subclassChildren)
         readChildElements(element, {&objectChildren, &children, subclassChildren});
     else
         readChildElements(element, {&objectChildren, &children});
-    storeObjectChildren(objectChildren);
-    readFeatures(element);
-
     // The nested objects, without holding this object's lock (they come through the cache
     // and take locks of their own); then everything stored in one go.
     const bool cached = useCache();
@@ -276,7 +274,8 @@ void ZVItem::readItemElement(const zv::XmlNode &element, ZVChildElementReader *s
     {
         QList<ZVPerformerPtr> held;
         {
-            QMutexLocker locker(&fieldLock());
+            QMutexLocker locker(fieldLock());
+            storeObjectChildrenLocked(objectChildren);
             if (_performers)
                 held = *_performers;
         }
@@ -285,6 +284,7 @@ void ZVItem::readItemElement(const zv::XmlNode &element, ZVChildElementReader *s
                 if (const auto identifier = performer->identifierValue())
                     heldPerformers.append(*identifier);
     }
+    QHash<QString, ZVFeaturePtr> features = readFeatureElements(element);
     for (const auto &[kind, child] : children.nested) {
         switch (kind) {
         case ZVItemChildren::Nested::Label:
@@ -305,7 +305,8 @@ void ZVItem::readItemElement(const zv::XmlNode &element, ZVChildElementReader *s
             break;
         }
     }
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
+    storeFeaturesLocked(std::move(features));
     if (children.price.has)
         _price = children.price.value;
     if (children.priceUSD.has)
@@ -342,14 +343,19 @@ void ZVItem::readItemElement(const zv::XmlNode &element, ZVChildElementReader *s
     }
     if (_performers) {
         QList<ZVPerformerPtr> sorted = *_performers;
-        locker.unlock();
+        const bool locked = locker.isLocked();
+        if (locked)
+            locker.unlock();
         sortByName(sorted);
-        locker.relock();
+        if (locked)
+            locker.relock();
         // Another refresh may have added performers meanwhile: keep them, in order.
         for (const auto &performer : std::as_const(*_performers))
             if (!sorted.contains(performer))
                 sorted.append(performer);
-        _performers = sorted;
+        // A list already in order still shares the held one: nothing to store then.
+        if (sorted.constData() != _performers->constData())
+            _performers = sorted;
     }
 }
 
@@ -357,7 +363,7 @@ std::optional<double> ZVItem::price() const
 {
     const QString currency
         = zv::UserDefaults::standard().stringForKey(QStringLiteral("currencyId"));
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     std::optional<double> chosen;
     if (currency == QLatin1String("1"))
         chosen = _discountPriceUSD ? _discountPriceUSD : _priceUSD;
@@ -371,12 +377,12 @@ std::optional<double> ZVItem::price() const
 #define ZV_OPTIONAL_PRICE_ACCESSORS(getter, setter, field)                                         \
     std::optional<double> ZVItem::getter() const                                                   \
     {                                                                                              \
-        QMutexLocker locker(&fieldLock());                                                         \
+        QMutexLocker locker(fieldLock());                                                         \
         return field;                                                                              \
     }                                                                                              \
     void ZVItem::setter(std::optional<double> price)                                               \
     {                                                                                              \
-        QMutexLocker locker(&fieldLock());                                                         \
+        QMutexLocker locker(fieldLock());                                                         \
         field = price;                                                                             \
     }
 
@@ -404,67 +410,67 @@ QString ZVItem::priceAttribute()
 
 QDateTime ZVItem::dateAdded() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _dateAdded;
 }
 
 void ZVItem::setDateAdded(const QDateTime &date)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _dateAdded = date;
 }
 
 QDateTime ZVItem::dateReleased() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _dateReleased;
 }
 
 void ZVItem::setDateReleased(const QDateTime &date)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _dateReleased = date;
 }
 
 ZVLabelPtr ZVItem::label() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _label;
 }
 
 void ZVItem::setLabel(const ZVLabelPtr &label)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _label = label;
 }
 
 ZVGenrePtr ZVItem::genre() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _genre;
 }
 
 void ZVItem::setGenre(const ZVGenrePtr &genre)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _genre = genre;
 }
 
 QList<ZVPerformerPtr> ZVItem::performers() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _performers.value_or(QList<ZVPerformerPtr>());
 }
 
 bool ZVItem::hasPerformers() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _performers.has_value();
 }
 
 void ZVItem::setPerformers(const QList<ZVPerformerPtr> &performers)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _performers = performers;
 }
 
@@ -499,7 +505,7 @@ QString ZVItem::performerText() const
 
 QString ZVItem::audioFormat() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     if (_audioFormat.isEmpty())
         const_cast<ZVItem *>(this)->_audioFormat = QStringLiteral("mp3");
     return _audioFormat;
@@ -507,25 +513,25 @@ QString ZVItem::audioFormat() const
 
 void ZVItem::setAudioFormat(const QString &format)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _audioFormat = format;
 }
 
 QString ZVItem::storedAudioFormat() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _audioFormat;
 }
 
 bool ZVItem::isValidTerritory() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _isValidTerritory;
 }
 
 void ZVItem::setIsValidTerritory(bool valid)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _isValidTerritory = valid;
 }
 
@@ -563,13 +569,13 @@ bool ZVItem::isValidTerritoryForElement(const zv::XmlNode &territories)
 
 QString ZVItem::fulfillment() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _fulfillment;
 }
 
 void ZVItem::setFulfillment(const QString &fulfillment)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _fulfillment = fulfillment;
 }
 
@@ -652,7 +658,7 @@ void ZVItem::copyFieldsTo(ZVCacheable &copy) const
 {
     ZVContainer::copyFieldsTo(copy);
     auto &target = static_cast<ZVItem &>(copy);
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     // The copy is not shared yet, so its fields are written directly.
     target._price = _price;
     target._priceUSD = _priceUSD;

@@ -76,7 +76,7 @@ void ZVLabel::validateForElement(const zv::XmlNode &element)
     const auto featured = objectsFor<ZVRelease>(featuredNodes, cached);
     const auto related = objectsFor<ZVPerformer>(relatedNodes, cached);
 
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     if (!trackNodes.isEmpty())
         _topDownloads = tracks;
     if (!popularNodes.isEmpty())
@@ -90,7 +90,7 @@ void ZVLabel::validateForElement(const zv::XmlNode &element)
 bool ZVLabel::isComplete() const
 {
     const bool hasImages = !images().isEmpty();
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return !_topDownloads.isEmpty() && hasImages;
 }
 
@@ -101,49 +101,49 @@ QString ZVLabel::type() const
 
 QList<ZVTrackPtr> ZVLabel::topDownloads() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _topDownloads;
 }
 
 void ZVLabel::setTopDownloads(const QList<ZVTrackPtr> &tracks)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _topDownloads = tracks;
 }
 
 QList<ZVReleasePtr> ZVLabel::popularReleases() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _popularReleases;
 }
 
 void ZVLabel::setPopularReleases(const QList<ZVReleasePtr> &releases)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _popularReleases = releases;
 }
 
 QList<ZVReleasePtr> ZVLabel::featuredReleases() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _featuredReleases;
 }
 
 void ZVLabel::setFeaturedReleases(const QList<ZVReleasePtr> &releases)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _featuredReleases = releases;
 }
 
 QList<ZVPerformerPtr> ZVLabel::relatedArtists() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _relatedArtists;
 }
 
 void ZVLabel::setRelatedArtists(const QList<ZVPerformerPtr> &performers)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _relatedArtists = performers;
 }
 

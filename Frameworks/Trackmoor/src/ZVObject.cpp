@@ -106,7 +106,12 @@ void ZVObject::ObjectChildren::readChild(std::string_view name, const zv::XmlNod
 
 void ZVObject::storeObjectChildren(const ObjectChildren &children)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
+    storeObjectChildrenLocked(children);
+}
+
+void ZVObject::storeObjectChildrenLocked(const ObjectChildren &children)
+{
     if (children._hasName)
         _name = children._name;
     if (children._imageElements.isEmpty())
@@ -125,13 +130,13 @@ void ZVObject::storeObjectChildren(const ObjectChildren &children)
 
 QString ZVObject::name() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _name;
 }
 
 void ZVObject::setName(const QString &name)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _name = name;
 }
 
@@ -153,13 +158,13 @@ void ZVObject::setRelevance(int relevance)
 
 int ZVObject::storedRelevance() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _relevance;
 }
 
 void ZVObject::setStoredRelevance(int relevance)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _relevance = relevance;
 }
 
@@ -177,43 +182,43 @@ std::shared_ptr<ZVRelevanceHook> ZVObject::relevanceHook()
 
 QHash<QString, ZVImagePtr> ZVObject::images() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _images;
 }
 
 void ZVObject::setImages(const QHash<QString, ZVImagePtr> &images)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _images = images;
 }
 
 ZVImagePtr ZVObject::imageForRef(const QString &ref) const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _images.value(ref);
 }
 
 QImage ZVObject::displayImage() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _displayImage;
 }
 
 void ZVObject::setDisplayImage(const QImage &image)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _displayImage = image;
 }
 
 QImage ZVObject::smallDisplayImage() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _smallDisplayImage;
 }
 
 void ZVObject::setSmallDisplayImage(const QImage &image)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _smallDisplayImage = image;
 }
 

@@ -144,6 +144,8 @@ protected:
         QList<zv::XmlNode> _imageElements;
     };
     void storeObjectChildren(const ObjectChildren &children);
+    // The same, with fieldLock() held by the caller.
+    void storeObjectChildrenLocked(const ObjectChildren &children);
 
     // The "%@%@/%@" page of a path setting and an identifier.
     static QUrl storePageURL(const QString &pathSetting, const std::optional<qint64> &identifier);

@@ -35,37 +35,37 @@ void ZVOrder::validateForElement(const zv::XmlNode &element)
 
 int ZVOrder::tracks() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _tracks;
 }
 
 void ZVOrder::setTracks(int count)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _tracks = count;
 }
 
 int ZVOrder::releases() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _releases;
 }
 
 void ZVOrder::setReleases(int count)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _releases = count;
 }
 
 int ZVOrder::charts() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _charts;
 }
 
 void ZVOrder::setCharts(int count)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _charts = count;
 }
 

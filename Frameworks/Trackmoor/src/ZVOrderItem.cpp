@@ -36,25 +36,25 @@ void ZVOrderItem::validateForElement(const zv::XmlNode &element)
 
 double ZVOrderItem::price() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _price;
 }
 
 void ZVOrderItem::setPrice(double price)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _price = price;
 }
 
 QString ZVOrderItem::format() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _format;
 }
 
 void ZVOrderItem::setFormat(const QString &format)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _format = format;
 }
 

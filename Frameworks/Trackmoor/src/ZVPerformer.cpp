@@ -89,7 +89,7 @@ void ZVPerformer::validateForElement(const zv::XmlNode &element)
     else
         role = element.attribute("ref");
 
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     if (!trackNodes.isEmpty())
         _topDownloads = tracks;
     if (!releaseNodes.isEmpty())
@@ -101,7 +101,7 @@ void ZVPerformer::validateForElement(const zv::XmlNode &element)
 bool ZVPerformer::isComplete() const
 {
     const bool hasImages = !images().isEmpty();
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return !_topDownloads.isEmpty() || hasImages || !_ref.isEmpty();
 }
 
@@ -112,37 +112,37 @@ QString ZVPerformer::type() const
 
 QString ZVPerformer::ref() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _ref;
 }
 
 void ZVPerformer::setRef(const QString &ref)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _ref = ref;
 }
 
 QList<ZVTrackPtr> ZVPerformer::topDownloads() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _topDownloads;
 }
 
 void ZVPerformer::setTopDownloads(const QList<ZVTrackPtr> &tracks)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _topDownloads = tracks;
 }
 
 QList<ZVReleasePtr> ZVPerformer::featuredReleases() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _featuredReleases;
 }
 
 void ZVPerformer::setFeaturedReleases(const QList<ZVReleasePtr> &releases)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _featuredReleases = releases;
 }
 

@@ -41,7 +41,7 @@ void ZVRelease::validateForElement(const zv::XmlNode &element)
         }
     }
     const bool exclusive = ZVText::boolValue(element.attribute("exclusive"));
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     if (hasDiscount)
         _discount = discount;
     if (hasCatalogNumber)
@@ -56,37 +56,37 @@ QString ZVRelease::type() const
 
 bool ZVRelease::exclusive() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _exclusive;
 }
 
 void ZVRelease::setExclusive(bool exclusive)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _exclusive = exclusive;
 }
 
 double ZVRelease::discount() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _discount;
 }
 
 void ZVRelease::setDiscount(double discount)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _discount = discount;
 }
 
 QString ZVRelease::catalogNumber() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _catalogNumber;
 }
 
 void ZVRelease::setCatalogNumber(const QString &catalogNumber)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _catalogNumber = catalogNumber;
 }
 

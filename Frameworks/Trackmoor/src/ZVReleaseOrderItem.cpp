@@ -39,13 +39,13 @@ void ZVReleaseOrderItem::validateForElement(const zv::XmlNode &element)
 
 ZVReleasePtr ZVReleaseOrderItem::releaseInfo() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _releaseInfo;
 }
 
 void ZVReleaseOrderItem::setReleaseInfo(const ZVReleasePtr &releaseInfo)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _releaseInfo = releaseInfo;
 }
 

@@ -83,7 +83,7 @@ void ZVTrack::initWithElement(const zv::XmlNode &element, bool useCache)
     for (const zv::XmlNode &releaseElement : children.releaseElements)
         release = zvObjectForElement<ZVRelease>(releaseElement, useCache, false);
     const QString url = element.attribute("url");
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     if (children.hasMixName)
         _mixName = children.mixName;
     if (children.hasNumber)
@@ -102,73 +102,73 @@ QString ZVTrack::type() const
 
 QString ZVTrack::url() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _url;
 }
 
 void ZVTrack::setUrl(const QString &url)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _url = url;
 }
 
 QString ZVTrack::trackLength() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _trackLength;
 }
 
 void ZVTrack::setTrackLength(const QString &length)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _trackLength = length;
 }
 
 QString ZVTrack::mixName() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _mixName;
 }
 
 void ZVTrack::setMixName(const QString &mixName)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _mixName = mixName;
 }
 
 int ZVTrack::trackNumber() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _trackNumber;
 }
 
 void ZVTrack::setTrackNumber(int number)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _trackNumber = number;
 }
 
 ZVReleasePtr ZVTrack::releaseInfo() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _releaseInfo;
 }
 
 void ZVTrack::setReleaseInfo(const ZVReleasePtr &release)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _releaseInfo = release;
 }
 
 ZVChartPtr ZVTrack::chart() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _chart.lock();
 }
 
 void ZVTrack::setChart(const ZVChartPtr &chart)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _chart = chart;
 }
 

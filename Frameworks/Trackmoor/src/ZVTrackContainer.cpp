@@ -30,7 +30,7 @@ void ZVTrackContainer::validateForElement(const zv::XmlNode &element)
     for (const zv::XmlNode &child : element.childElements(QStringLiteral("track")))
         read.append(ZVCacheable::create<ZVTrack>(child, useCache()));
 
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     if (!read.isEmpty() && _tracks.isEmpty())
         _tracks.reserve(10);
     for (const auto &track : read)
@@ -41,31 +41,31 @@ void ZVTrackContainer::validateForElement(const zv::XmlNode &element)
 
 bool ZVTrackContainer::isComplete() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return !_tracks.isEmpty();
 }
 
 QList<ZVTrackPtr> ZVTrackContainer::tracks() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _tracks;
 }
 
 void ZVTrackContainer::setTracks(const QList<ZVTrackPtr> &tracks)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _tracks = tracks;
 }
 
 int ZVTrackContainer::numberOfTracks() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _numberOfTracks;
 }
 
 void ZVTrackContainer::setNumberOfTracks(int count)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _numberOfTracks = count;
 }
 

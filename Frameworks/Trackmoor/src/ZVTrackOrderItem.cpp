@@ -39,13 +39,13 @@ void ZVTrackOrderItem::validateForElement(const zv::XmlNode &element)
 
 ZVTrackPtr ZVTrackOrderItem::track() const
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     return _track;
 }
 
 void ZVTrackOrderItem::setTrack(const ZVTrackPtr &track)
 {
-    QMutexLocker locker(&fieldLock());
+    QMutexLocker locker(fieldLock());
     _track = track;
 }
 
