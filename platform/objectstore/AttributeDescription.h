@@ -40,6 +40,12 @@ int compareStoredValues(const QVariant &a, const QVariant &b);
 
 QString attributeTypeName(AttributeType type);
 
+// value.metaType(), read in place.
+inline QMetaType storedType(const QVariant &value)
+{
+    return value.data_ptr().type();
+}
+
 // value.isNull(), decided in place for what the store keeps (no pointer types): the variant's
 // own null flag or no type at all.
 inline bool isNullValue(const QVariant &value)

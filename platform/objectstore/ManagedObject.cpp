@@ -13,7 +13,7 @@ namespace {
 // Whether value is exactly the stored form of the type: its own storageValue().
 bool isStoredForm(AttributeType type, const QVariant &value)
 {
-    const QMetaType metaType = value.metaType();
+    const QMetaType metaType = storedType(value);
     switch (type) {
     case AttributeType::String:
         return metaType == QMetaType::fromType<QString>();
@@ -31,14 +31,14 @@ bool isStoredForm(AttributeType type, const QVariant &value)
 // with the common cases of the same stored type and of an unset snapshot decided in place.
 bool storedValueChanged(const QVariant &stored, const QVariant &snapshot)
 {
-    const QMetaType type = stored.metaType();
+    const QMetaType type = storedType(stored);
     if (!snapshot.isValid())
         return stored.isValid() && !isNullValue(stored);
     // Null against a value is a change whatever compareStoredValues() says.
     const bool storedNull = isNullValue(stored);
     if (storedNull != isNullValue(snapshot))
         return true;
-    if (type == snapshot.metaType() && !storedNull) {
+    if (type == storedType(snapshot) && !storedNull) {
         if (type == QMetaType::fromType<qint64>())
             return *static_cast<const qint64 *>(stored.constData())
                    != *static_cast<const qint64 *>(snapshot.constData());

@@ -84,7 +84,7 @@ public:
     qint64 storedInt64At(int index) const
     {
         const QVariant &stored = _values[index];
-        if (stored.metaType() == QMetaType::fromType<qint64>())
+        if (storedType(stored) == QMetaType::fromType<qint64>())
             return *static_cast<const qint64 *>(stored.constData());
         return stored.toLongLong();
     }

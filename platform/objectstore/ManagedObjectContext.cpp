@@ -1425,7 +1425,7 @@ bool ManagedObjectContext::save(Error *error)
     }
     _registered.reserve(_registered.size() + _inserted.size());
     // Each new key's slot is fetched into the cache a few objects ahead of its turn.
-    constexpr qsizetype registerAhead = 8;
+    constexpr qsizetype registerAhead = 16;
     for (qsizetype i = 0; i < _inserted.size(); ++i) {
         if (i + registerAhead < _inserted.size()) {
             const ManagedObject &next = *_inserted.at(i + registerAhead);

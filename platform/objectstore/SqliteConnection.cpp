@@ -321,7 +321,7 @@ bool SqliteConnection::bindValues(sqlite3_stmt *stmt, const QVariant *values, qs
         textBuffers.resize(count);
     for (int i = 0; i < count; ++i) {
         const QVariant &v = values[i];
-        const QMetaType metaType = v.metaType();
+        const QMetaType metaType = storedType(v);
         // For these types isNull() is the variant's own null flag: the stored forms of
         // integers and reals bind straight from the variant's data.
         const bool flaggedNull = v.data_ptr().is_null;
