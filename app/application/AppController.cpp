@@ -329,6 +329,11 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     crates.showPreferences = [](const QString &pane) {
         ZVPreferencesController::sharedInstance().showWindowWithItem(pane);
     };
+    // The store opens off the main thread; the crates take their context once it is open.
+    _store->openInBackground();
+    crates.whenContextReady = [this](QObject *receiver, std::function<void()> fn) {
+        _store->whenOpen(receiver, std::move(fn));
+    };
     ZVCrateEnvironment::install(std::move(crates));
     // The artist page follows performers in this store.
     ZVArtistController::setStoreStack(_store.get());
@@ -613,6 +618,12 @@ void AppController::loadSourceListSelection()
     const QModelIndex index = _sourceListController->indexForIndexPath(path);
     if (index.isValid())
         _sourceListView->setCurrentIndex(index);
+    else if (!ZVCrateEnvironment::contextIsReady())
+        // A crate's row comes once the store is open; unless another row is chosen first.
+        ZVCrateEnvironment::whenReady(this, [this] {
+            if (!selectedSourceListItem())
+                loadSourceListSelection();
+        });
 }
 
 void AppController::saveSourceListSelection()

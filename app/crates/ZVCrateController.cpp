@@ -181,9 +181,34 @@ ZVCrateController::ZVCrateController()
     zvInitCratesResources();
     zvInstallKeyPathAccessor();
     zv::ArrayController::registerSharedPointerRowType<zv::ManagedObject>();
-    buildView();
-    buildUploadSheet();
+    _sections = {
+        {kTracksSection, QStringLiteral("tracks"), tr("Tracks (%1)"), tr("Tracks"), {}},
+        {kReleasesSection, QStringLiteral("releases"), tr("Releases (%1)"), tr("Releases"), {}},
+        {kChartsSection, QStringLiteral("charts"), tr("Charts (%1)"), tr("Charts"), {}},
+    };
+    // The lists exist from the start; their tables come with the screen.
+    for (Section &section : _sections) {
+        section.controller = ZVPlayerContentProvider::withContent({});
+        section.controller->setKeyPathAccessor(&entryValueForKeyPath);
+        section.controller->setPrefix(QStringLiteral("object"));
+        section.controller->setSortDescriptors(
+            {{section.tag == kChartsSection ? QStringLiteral("object.dateAdded")
+                                            : QStringLiteral("object.dateReleased"),
+              true, zv::SortComparison::Compare}});
+    }
     awakeFromNib();
+}
+
+const ZVCrateController &ZVCrateController::built() const
+{
+    if (!_viewBuilt) {
+        auto *self = const_cast<ZVCrateController *>(this);
+        self->_viewBuilt = true;
+        self->buildView();
+        self->buildUploadSheet();
+        self->setUpView();
+    }
+    return *this;
 }
 
 ZVCrateController::~ZVCrateController()
@@ -263,11 +288,6 @@ void ZVCrateController::buildView()
     contentLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_contentView, 1);
 
-    _sections = {
-        {kTracksSection, QStringLiteral("tracks"), tr("Tracks (%1)"), tr("Tracks"), {}},
-        {kReleasesSection, QStringLiteral("releases"), tr("Releases (%1)"), tr("Releases"), {}},
-        {kChartsSection, QStringLiteral("charts"), tr("Charts (%1)"), tr("Charts"), {}},
-    };
     for (Section &section : _sections)
         buildSection(section);
     setView(view);
@@ -275,8 +295,6 @@ void ZVCrateController::buildView()
 
 void ZVCrateController::buildSection(Section &section)
 {
-    section.controller = ZVPlayerContentProvider::withContent({});
-    section.controller->setKeyPathAccessor(&entryValueForKeyPath);
     section.view = new ZVView;
     section.view->setDrawsBorder(false);
     section.view->setTag(section.tag);
@@ -449,10 +467,10 @@ void ZVCrateController::buildUploadSheet()
     _uploadSheet = sheet;
 }
 
-void ZVCrateController::awakeFromNib()
+void ZVCrateController::setUpView()
 {
     ZVController::awakeFromNib();
-    setActionsAllowed(true);
+    setActionsAllowed(_actionsAllowed);
 
     connect(_selectionBar, &ZVSelectionBar::sectionChanged, this,
             [this](int tag) { changeViewType(tag); });
@@ -460,16 +478,10 @@ void ZVCrateController::awakeFromNib()
     _selectionBar->selectSectionWithTag(kTracksSection);
     changeViewType(kTracksSection);
 
-    _audioFormats = {QStringLiteral("mp3"), QStringLiteral("mp4"), QStringLiteral("wav")};
     for (Section &section : _sections) {
-        section.controller->setPrefix(QStringLiteral("object"));
         section.table->setHeaderImageNamed(QStringLiteral("played_header_16"), kPlayedStatusColumn);
         section.table->setHeaderImageNamed(QStringLiteral("flag_header_16"), kFlagsColumn);
         section.table->setPrefix(QStringLiteral("object"));
-        section.controller->setSortDescriptors(
-            {{section.tag == kChartsSection ? QStringLiteral("object.dateAdded")
-                                            : QStringLiteral("object.dateReleased"),
-              true, zv::SortComparison::Compare}});
         section.table->setTableDelegate(this);
         section.table->setEventDelegate(this);
         section.table->setHighlightItemsOfInterest(true);
@@ -477,6 +489,22 @@ void ZVCrateController::awakeFromNib()
         section.table->horizontalHeader()->setStretchLastSection(false);
         section.table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     }
+
+    _uploadButton->setToolTip(tr("Upload crate to Trackmoor"));
+    _shareButton->setToolTip(tr("Share your crate with the world"));
+    _clearButton->setToolTip(tr("Clear all items from this crate"));
+
+    _uploadCancelButton->setNormalImage(zvImageNamed(QStringLiteral("close_22")));
+    _uploadCancelButton->setRolloverImage(zvImageNamed(QStringLiteral("close_rollover_22")));
+    _uploadCancelButton->setPressedImage(zvImageNamed(QStringLiteral("close_pressed_22")));
+    _uploadCancelButton->setToolTip(tr("Cancel upload"));
+}
+
+void ZVCrateController::awakeFromNib()
+{
+    ZVController::awakeFromNib();
+    setActionsAllowed(true);
+    _audioFormats = {QStringLiteral("mp3"), QStringLiteral("mp4"), QStringLiteral("wav")};
 
     auto &center = zv::NotificationCenter::defaultCenter();
     _observers.append(center.addObserver(zv::kManagedObjectContextObjectsDidChangeNotification,
@@ -494,41 +522,55 @@ void ZVCrateController::awakeFromNib()
         [this](const zv::Notification &) { ofInterestMatchCriteriaDidChange(); }));
     _observers.append(
         center.addObserver(kConfigurationLoadedNotification, nullptr, this,
-                           [this](const zv::Notification &) { runValidatorRobot(); }));
-
-    _uploadButton->setToolTip(tr("Upload crate to Trackmoor"));
-    _shareButton->setToolTip(tr("Share your crate with the world"));
-    _clearButton->setToolTip(tr("Clear all items from this crate"));
-
-    _uploadCancelButton->setNormalImage(zvImageNamed(QStringLiteral("close_22")));
-    _uploadCancelButton->setRolloverImage(zvImageNamed(QStringLiteral("close_rollover_22")));
-    _uploadCancelButton->setPressedImage(zvImageNamed(QStringLiteral("close_pressed_22")));
-    _uploadCancelButton->setToolTip(tr("Cancel upload"));
+                           [this](const zv::Notification &) {
+                               ZVCrateEnvironment::whenReady(this, [this] { runValidatorRobot(); });
+                           }));
 }
 
 // --- source list ----------------------------------------------------------------------------
 
 void ZVCrateController::addItems(QList<SourceItemPtr> &items)
 {
-    // A crate left locked by an upload that never ended (a crash) takes items again.
-    if (zv::ManagedObjectContext *main = context()) {
-        bool unlocked = false;
-        for (const zv::ManagedObjectPtr &crate :
-             ZVExtensions::fetchAllForEntity(*main, QStringLiteral("VirtualCrate"))) {
-            if (crateIsLocked(crate)) {
-                crate->setValue(false, QStringLiteral("locked"));
-                unlocked = true;
-            }
-        }
-        if (unlocked)
-            saveUnderLock(QStringLiteral("addItems"));
-    }
+    const bool ready = ZVCrateEnvironment::contextIsReady();
+    if (ready)
+        unlockCrates();
     _crateSourceGroupItem = std::make_shared<ZVCrateSourceGroupItem>(this);
     items.append(_crateSourceGroupItem);
+    if (ready)
+        return;
+    // The store opens off the main thread: the group's rows come once it is open.
+    ZVCrateEnvironment::whenReady(
+        this, [this, group = std::weak_ptr<ZVCrateSourceGroupItem>(_crateSourceGroupItem)] {
+            const std::shared_ptr<ZVCrateSourceGroupItem> item = group.lock();
+            if (!item || item != _crateSourceGroupItem)
+                return;
+            unlockCrates();
+            item->createDefaultCrate();
+            item->refresh();
+        });
+}
+
+void ZVCrateController::unlockCrates()
+{
+    // A crate left locked by an upload that never ended (a crash) takes items again.
+    zv::ManagedObjectContext *main = context();
+    if (!main)
+        return;
+    bool unlocked = false;
+    for (const zv::ManagedObjectPtr &crate :
+         ZVExtensions::fetchAllForEntity(*main, QStringLiteral("VirtualCrate"))) {
+        if (crateIsLocked(crate)) {
+            crate->setValue(false, QStringLiteral("locked"));
+            unlocked = true;
+        }
+    }
+    if (unlocked)
+        saveUnderLock(QStringLiteral("addItems"));
 }
 
 QWidget *ZVCrateController::viewForItem(SourceItem *item)
 {
+    built();
     if (auto *row = dynamic_cast<ZVCrateSourceItem *>(item)) {
         setCrate(row->object());
         if (!_updateScheduled) {
@@ -631,6 +673,8 @@ const ZVCrateController::Section *ZVCrateController::sectionForTable(const ZVTab
 
 const ZVCrateController::Section *ZVCrateController::currentSection() const
 {
+    if (!_currentView)
+        return nullptr;
     for (const Section &section : _sections) {
         if (section.view == _currentView)
             return &section;
@@ -640,7 +684,7 @@ const ZVCrateController::Section *ZVCrateController::currentSection() const
 
 ZVCrateTableView *ZVCrateController::tableForSection(int tag) const
 {
-    const Section *section = sectionForTag(tag);
+    const Section *section = built().sectionForTag(tag);
     return section ? section->table : nullptr;
 }
 
@@ -652,19 +696,19 @@ ZVPlayerContentProvider *ZVCrateController::listControllerForSection(int tag) co
 
 ZVView *ZVCrateController::viewForSection(int tag) const
 {
-    const Section *section = sectionForTag(tag);
+    const Section *section = built().sectionForTag(tag);
     return section ? section->view : nullptr;
 }
 
 QMenu *ZVCrateController::ofInterestContextMenu(int tag) const
 {
-    const Section *section = sectionForTag(tag);
+    const Section *section = built().sectionForTag(tag);
     return section ? section->ofInterestMenu : nullptr;
 }
 
 QMenu *ZVCrateController::moveToCrateMenu(int tag) const
 {
-    const Section *section = sectionForTag(tag);
+    const Section *section = built().sectionForTag(tag);
     return section ? section->moveMenu : nullptr;
 }
 
@@ -685,6 +729,7 @@ void ZVCrateController::setItemsInCrate(bool items)
 
 void ZVCrateController::makeActive()
 {
+    built();
     if (const Section *section = sectionForTag(_selectionBar->selectedSectionTag()))
         section->table->setFocus(Qt::OtherFocusReason);
 }
@@ -697,6 +742,7 @@ void ZVCrateController::sectionSelected(QObject *sender)
 
 void ZVCrateController::changeViewType(int tag)
 {
+    built();
     QLayout *layout = _contentView->layout();
     if (_currentView) {
         layout->removeWidget(_currentView);
@@ -717,6 +763,7 @@ void ZVCrateController::changeViewType(int tag)
 
 void ZVCrateController::updateSectionTitles()
 {
+    built();
     const zv::ManagedObjectPtr crate = isAlive(_currentCrate) ? _currentCrate : nullptr;
     QStringList titles;
     QList<int> tags;
@@ -730,6 +777,7 @@ void ZVCrateController::updateSectionTitles()
 
 void ZVCrateController::updateCrateView()
 {
+    built();
     _updateScheduled = false;
     const zv::ManagedObjectPtr crate = isAlive(_currentCrate) ? _currentCrate : nullptr;
     bool items = false;
@@ -823,7 +871,8 @@ void ZVCrateController::ofInterestMatchCriteriaDidChange()
             if (const ZVItemPtr item = section.controller->itemAt(row))
                 ZVItemState::setRelevance(*item, 0);
         }
-        section.table->viewport()->update();
+        if (section.table)
+            section.table->viewport()->update();
     }
 }
 
@@ -837,6 +886,7 @@ void ZVCrateController::selectRow(const Section &section, qsizetype row, bool ma
 
 void ZVCrateController::showItem(const ZVObjectPtr &item)
 {
+    built();
     if (!item || !_crateSourceGroupItem)
         return;
     const std::shared_ptr<ZVCrateSourceItem> row
@@ -1267,6 +1317,7 @@ void ZVCrateController::audioFormatChanged(int tag, int row, const QString &form
 
 void ZVCrateController::checkOut(QObject *)
 {
+    built();
     if (!isAlive(_currentCrate) || (_uploader && _uploader->running()))
         return;
     setActionsAllowed(false);
@@ -1288,6 +1339,7 @@ void ZVCrateController::cancelCheckOut(QObject *)
 
 void ZVCrateController::closeUploadSheet()
 {
+    built();
     if (_uploadProgressIndicator->maximum() == 0)
         _uploadProgressIndicator->setRange(0, 1); // an empty busy bar stops moving
     if (_uploadSheet && _uploadSheet->isVisible())
@@ -1300,6 +1352,7 @@ void ZVCrateController::closeUploadSheet()
 void ZVCrateController::uploadDidStart(ZVCrateUploader *, const QString &task, int totalTasks,
                                        bool isIndeterminate)
 {
+    built();
     _uploadProgressLabel->setText(task);
     if (isIndeterminate) {
         _uploadProgressIndicator->setRange(0, 0);
@@ -1340,6 +1393,7 @@ void ZVCrateController::uploadWasCancelled(ZVCrateUploader *)
 
 void ZVCrateController::uploadDidFail(ZVCrateUploader *uploader, const ZVItemPtr &item)
 {
+    built();
     setActionsAllowed(true);
     if (_uploadProgressIndicator->maximum() == 0)
         _uploadProgressIndicator->setRange(0, 1);

@@ -100,18 +100,20 @@ public:
     // "mp3", "mp4", "wav".
     QStringList audioFormats() const { return _audioFormats; }
 
-    // The parts of the screen (owned by the view).
-    ZVSelectionBar *selectionBar() const { return _selectionBar; }
+    // The parts of the screen (owned by the view), which is built on first use: when first
+    // shown, or when one of its parts is asked for.
+    ZVSelectionBar *selectionBar() const { return built()._selectionBar; }
     // Where the summary bar of the crate's totals goes (between the section bar and the
     // lists), with the summary label.
-    QBoxLayout *summaryBarLayout() const { return _summaryBarLayout; }
-    QLabel *crateSummaryLabel() const { return _crateSummaryLabel; }
-    ZVView *contentView() const { return _contentView; }
-    ZVView *currentView() const { return _currentView; }
-    QPushButton *uploadButton() const { return _uploadButton; }
-    QPushButton *shareButton() const { return _shareButton; }
-    QPushButton *clearButton() const { return _clearButton; }
-    QPushButton *settingsButton() const { return _settingsButton; }
+    QBoxLayout *summaryBarLayout() const { return built()._summaryBarLayout; }
+    QLabel *crateSummaryLabel() const { return built()._crateSummaryLabel; }
+    ZVView *contentView() const { return built()._contentView; }
+    ZVView *currentView() const { return built()._currentView; }
+    QPushButton *uploadButton() const { return built()._uploadButton; }
+    QPushButton *shareButton() const { return built()._shareButton; }
+    QPushButton *clearButton() const { return built()._clearButton; }
+    QPushButton *settingsButton() const { return built()._settingsButton; }
+    bool hasView() const { return _viewBuilt; }
     ZVCrateTableView *tableForSection(int tag) const;
     ZVPlayerContentProvider *listControllerForSection(int tag) const;
     ZVView *viewForSection(int tag) const;
@@ -123,10 +125,10 @@ public:
     QMenu *moveToCrateMenu(int tag) const;
 
     // The upload sheet and its parts.
-    QDialog *uploadSheet() const { return _uploadSheet; }
-    QProgressBar *uploadProgressIndicator() const { return _uploadProgressIndicator; }
-    QLabel *uploadProgressLabel() const { return _uploadProgressLabel; }
-    ZVRolloverButton *uploadCancelButton() const { return _uploadCancelButton; }
+    QDialog *uploadSheet() const { return built()._uploadSheet; }
+    QProgressBar *uploadProgressIndicator() const { return built()._uploadProgressIndicator; }
+    QLabel *uploadProgressLabel() const { return built()._uploadProgressLabel; }
+    ZVRolloverButton *uploadCancelButton() const { return built()._uploadCancelButton; }
     ZVCrateUploader *uploader() const { return _uploader; }
     ZVCrateValidatorRobot *validatorRobot() const { return _validatorRobot.get(); }
 
@@ -205,7 +207,7 @@ public Q_SLOTS:
     void importCrateFromFile(const QString &path);
     void importSharedCrateWithIdentifier(const QString &identifier);
     ZVCrateImportController *crateImportController() const { return _crateImportController; }
-    ZVCrateSummaryBar *summaryBar() const { return _summaryBar; }
+    ZVCrateSummaryBar *summaryBar() const { return built()._summaryBar; }
     // Deletes the crate with its entries and its row (the current one or any other).
     void removeCrate(const zv::ManagedObjectPtr &crate);
     void showSettings(QObject *sender);
@@ -227,14 +229,18 @@ private:
         QMenu *moveMenu = nullptr;
     };
 
+    // Builds the screen and the upload sheet once; answers this controller.
+    const ZVCrateController &built() const;
     void buildView();
     void buildSection(Section &section);
     void addColumns(Section &section);
     void buildUploadSheet();
+    void setUpView();
     void awakeFromNib() override;
     const Section *sectionForTag(int tag) const;
     const Section *sectionForTable(const ZVTableView *table) const;
     const Section *currentSection() const;
+    void unlockCrates();
     void managedObjectContextDidChange(const zv::Notification &notification);
     void playerStateDidChange();
     void ofInterestMatchCriteriaDidChange();
@@ -273,4 +279,5 @@ private:
     ZVView *_currentView = nullptr;
     QList<zv::ObserverToken> _observers;
     bool _updateScheduled = false;
+    bool _viewBuilt = false;
 };

@@ -10,6 +10,10 @@ ZVCrateEnvironment &installed()
     return environment;
 }
 
+// Whether the installed environment's context may be asked for; which installation it is.
+bool gCrateContextReady = true;
+int gCrateEnvironmentGeneration = 0;
+
 } // namespace
 
 const ZVCrateEnvironment &ZVCrateEnvironment::current()
@@ -20,11 +24,31 @@ const ZVCrateEnvironment &ZVCrateEnvironment::current()
 void ZVCrateEnvironment::install(ZVCrateEnvironment environment)
 {
     installed() = std::move(environment);
+    const int generation = ++gCrateEnvironmentGeneration;
+    gCrateContextReady = !installed().whenContextReady;
+    if (!gCrateContextReady)
+        installed().whenContextReady(nullptr, [generation] {
+            if (generation == gCrateEnvironmentGeneration)
+                gCrateContextReady = true;
+        });
 }
 
 zv::ManagedObjectContext *ZVCrateEnvironment::context()
 {
-    return installed().mainContext ? installed().mainContext() : nullptr;
+    return gCrateContextReady && installed().mainContext ? installed().mainContext() : nullptr;
+}
+
+bool ZVCrateEnvironment::contextIsReady()
+{
+    return gCrateContextReady || !installed().whenContextReady;
+}
+
+void ZVCrateEnvironment::whenReady(QObject *receiver, std::function<void()> fn)
+{
+    if (gCrateContextReady || !installed().whenContextReady)
+        fn();
+    else
+        installed().whenContextReady(receiver, std::move(fn));
 }
 
 zv::OperationQueue *ZVCrateEnvironment::operationQueue()

@@ -41,12 +41,19 @@ struct ZVCrateEnvironment
     std::function<void(QMenu *)> ofInterestMenuNeedsUpdate;
     std::function<void(const ZVTrackPtr &track)> showEchofindForTrack;
     std::function<void(const QString &pane)> showPreferences;
+    // Runs the function on the main thread once the main context can be had without waiting
+    // on the disk (skipped when the receiver, if given, is gone by then). Until then the
+    // crates find no context. Unset: the context is there at once.
+    std::function<void(QObject *receiver, std::function<void()> fn)> whenContextReady;
 
     static const ZVCrateEnvironment &current();
     static void install(ZVCrateEnvironment environment);
 
     // The parts, each null when not installed.
     static zv::ManagedObjectContext *context();
+    // Runs fn once the context is ready: at once when it is, or with no whenContextReady.
+    static void whenReady(QObject *receiver, std::function<void()> fn);
+    static bool contextIsReady();
     static zv::OperationQueue *operationQueue();
     static QWidget *window();
     static zv::DesktopNotifier *desktopNotifier();

@@ -54,6 +54,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 const QString ZVOfInterestMatchCriteriaDidChange
     = QStringLiteral("ZVOfInterestMatchCriteriaDidChange");
 
@@ -146,8 +148,8 @@ ZVOfInterestController::ZVOfInterestController(Services services, QObject *paren
             badge->setCount(count);
         };
     }
-    buildScreens();
     registerObservers();
+    setStoreStack(_services.store);
 }
 
 ZVOfInterestController::~ZVOfInterestController()
@@ -192,6 +194,8 @@ void ZVOfInterestController::bindContext(zv::ManagedObjectContext *main)
             [this](const zv::Notification &n) { managedObjectContextDidChange(n); });
     _selectedRelease.reset();
     _selectedChart.reset();
+    if (!_screensBuilt)
+        return;
     _releasesFeed->setContext(main);
     _chartsFeed->setContext(main);
     _filterController->setContext(main);
@@ -250,21 +254,6 @@ void ZVOfInterestController::registerObservers()
                                          [this](const zv::Notification &) { ofInterestRobotDidFinish(); }));
     _observers += ZVListSupport::observePlayback(
         this, [this](const zv::Notification &) { playerStateDidChange(); });
-    _observers.append(center.addObserver(ZVSplitViewCollapsibleStateDidChangeNotification,
-                                         _filterSplitView, this, [this](const zv::Notification &) {
-                                             defaults().setBool(
-                                                 _filterSplitView->isCollapsibleSubviewCollapsed(),
-                                                 kFilterHiddenKey);
-                                         }));
-    _observers.append(center.addObserver(ZVOfInterestFilterControllerDidResetFilters,
-                                         _filterController, this,
-                                         [this](const zv::Notification &) {
-                                             filterControllerDidResetFilters(true);
-                                         }));
-    _observers.append(center.addObserver(ZVSearchBarControllerDidResetFilter, _searchBar, this,
-                                         [this](const zv::Notification &) {
-                                             filterControllerDidResetFilters(false);
-                                         }));
 
     // Defaults changes may come from any thread; they are handled on the main thread.
     const auto onMain = [this](std::function<void()> fn) {
@@ -291,6 +280,26 @@ void ZVOfInterestController::registerObservers()
             });
         },
         this);
+}
+
+void ZVOfInterestController::observeScreens()
+{
+    auto &center = zv::NotificationCenter::defaultCenter();
+    _observers.append(center.addObserver(ZVSplitViewCollapsibleStateDidChangeNotification,
+                                         _filterSplitView, this, [this](const zv::Notification &) {
+                                             defaults().setBool(
+                                                 _filterSplitView->isCollapsibleSubviewCollapsed(),
+                                                 kFilterHiddenKey);
+                                         }));
+    _observers.append(center.addObserver(ZVOfInterestFilterControllerDidResetFilters,
+                                         _filterController, this,
+                                         [this](const zv::Notification &) {
+                                             filterControllerDidResetFilters(true);
+                                         }));
+    _observers.append(center.addObserver(ZVSearchBarControllerDidResetFilter, _searchBar, this,
+                                         [this](const zv::Notification &) {
+                                             filterControllerDidResetFilters(false);
+                                         }));
 }
 
 // --- source list ---------------------------------------------------------------------------
@@ -346,9 +355,9 @@ QWidget *ZVOfInterestController::viewForItem(SourceItem *item)
 {
     ZVView *view = nullptr;
     if (item == releaseSourceItem().get())
-        view = _releasesOfInterestView;
+        view = releasesOfInterestView();
     else if (item == chartSourceItem().get())
-        view = _chartsOfInterestView;
+        view = chartsOfInterestView();
     if (!view)
         return nullptr;
     openContext();
@@ -491,7 +500,8 @@ void ZVOfInterestController::runIndexRobot()
 void ZVOfInterestController::ofInterestIndexRobotDidFinish(ZVOfInterestIndexRobot *robot)
 {
     Q_UNUSED(robot)
-    _filterController->reloadData();
+    if (_filterController)
+        _filterController->reloadData();
 }
 
 void ZVOfInterestController::resetLastUpdateTime(QObject *sender)
@@ -624,18 +634,41 @@ void ZVOfInterestController::configurationDidLoad()
         QTimer::singleShot(0, this, [this] { checkForUpdates(); });
         scheduleOfInterestRobotTimer();
     }
-    QTimer::singleShot(0, this, [this] { purgeItems(); });
+    QTimer::singleShot(0, this, [this] { whenStoreOpen([this] { purgeItems(); }); });
     scheduleOfInterestPurgeTimer();
-    loadSelection();
+    if (_screensBuilt)
+        loadSelection();
+    else
+        _selectionPending = true;
 }
 
 void ZVOfInterestController::applicationFinishedLaunching()
 {
+    if (store() && store()->isOpeningInBackground()) {
+        // The counts are there once the store is open.
+        store()->whenOpen(this, [this] {
+            openContext();
+            updateDockTile();
+            redrawSourceList();
+        });
+        return;
+    }
     updateDockTile();
+}
+
+void ZVOfInterestController::whenStoreOpen(std::function<void()> fn)
+{
+    if (ZVStoreStack *stack = store())
+        stack->whenOpen(this, std::move(fn));
+    else
+        fn();
 }
 
 void ZVOfInterestController::applicationWillTerminate()
 {
+    // Screens never shown keep the selections saved before.
+    if (!_screensBuilt)
+        return;
     const auto store = [this](ZVPlayerContentProvider *rows, const QString &key) {
         const QVariantList selected = rows->selectedObjects();
         if (selected.isEmpty())
@@ -675,13 +708,9 @@ void ZVOfInterestController::managedObjectContextDidChange(const zv::Notificatio
     if (criteriaChanged) {
         zv::NotificationCenter::defaultCenter().post(ZVOfInterestMatchCriteriaDidChange, this);
         runIndexRobot();
-        for (const QVariant &row : _releasesOfInterestController->content())
-            if (const zv::ManagedObjectPtr entry = ofInterestRowOf(row))
-                if (const ZVReleasePtr release
-                    = zvObjectFromVariant<ZVRelease>(entry->valueForKey("object")))
-                    ZVItemState::setRelevance(*release, 0);
-        _releasesOfInterestTableView->viewport()->update();
     }
+    if (criteriaChanged && _screensBuilt)
+        forgetListedRelevance();
     if (listsChanged) {
         redrawSourceList();
         updateDockTile();
@@ -888,16 +917,24 @@ bool ZVOfInterestController::performAction(const QString &action, QObject *sende
 
 ZVPlayerContentProvider *ZVOfInterestController::releasesOfInterestController() const
 {
-    return _releasesOfInterestController.get();
+    return screens()._releasesOfInterestController.get();
 }
 
 ZVPlayerContentProvider *ZVOfInterestController::chartsOfInterestController() const
 {
-    return _chartsOfInterestController.get();
+    return screens()._chartsOfInterestController.get();
+}
+
+const ZVOfInterestController &ZVOfInterestController::screens() const
+{
+    if (!_screensBuilt)
+        const_cast<ZVOfInterestController *>(this)->buildScreens();
+    return *this;
 }
 
 void ZVOfInterestController::buildScreens()
 {
+    _screensBuilt = true;
     buildReleasesScreen();
     buildChartsScreen();
     for (ZVTableView *table : {_releasesOfInterestTableView.data(), _chartsOfInterestTableView.data()}) {
@@ -910,6 +947,8 @@ void ZVOfInterestController::buildScreens()
         table->setHeaderImageNamed(QStringLiteral("played_header_16"), kPlayedColumn);
     }
     setStoreStack(_services.store);
+    // Relevance worked out while the list was not there may be out of date.
+    forgetListedRelevance();
 
     const auto status = [this](bool releases) {
         updateStatusForView(releases ? _releasesOfInterestView : _chartsOfInterestView);
@@ -922,6 +961,9 @@ void ZVOfInterestController::buildScreens()
             this, [this] { releaseOfInterestSelectionChange(); });
     connect(_chartsOfInterestController.get(), &zv::ArrayController::selectionIndexesChanged,
             this, [this] { chartOfInterestSelectionChange(); });
+    observeScreens();
+    if (std::exchange(_selectionPending, false))
+        loadSelection();
 }
 
 void ZVOfInterestController::buildReleasesScreen()
@@ -1141,6 +1183,7 @@ void ZVOfInterestController::playerStateDidChange()
 void ZVOfInterestController::markAll(ZVPlayerContentProvider *rows, ZVTableView *table,
                                      const char *key)
 {
+    context(); // the lists follow the store's rows
     for (const QVariant &value : rows->arrangedObjects())
         if (const zv::ManagedObjectPtr row = ofInterestRowOf(value))
             row->setValue(true, QString::fromLatin1(key));
@@ -1150,21 +1193,25 @@ void ZVOfInterestController::markAll(ZVPlayerContentProvider *rows, ZVTableView 
 
 void ZVOfInterestController::markAllReleasesOfInterestAsViewed()
 {
+    screens();
     markAll(_releasesOfInterestController.get(), _releasesOfInterestTableView, "viewed");
 }
 
 void ZVOfInterestController::markAllReleasesOfInterestAsPlayed()
 {
+    screens();
     markAll(_releasesOfInterestController.get(), _releasesOfInterestTableView, "played");
 }
 
 void ZVOfInterestController::markAllChartsOfInterestAsViewed()
 {
+    screens();
     markAll(_chartsOfInterestController.get(), _chartsOfInterestTableView, "viewed");
 }
 
 void ZVOfInterestController::markAllChartsOfInterestAsPlayed()
 {
+    screens();
     markAll(_chartsOfInterestController.get(), _chartsOfInterestTableView, "played");
 }
 
@@ -1369,8 +1416,19 @@ bool ZVOfInterestController::containsItem(const ZVObjectPtr &item) const
     return false;
 }
 
+void ZVOfInterestController::forgetListedRelevance()
+{
+    for (const QVariant &row : _releasesOfInterestController->content())
+        if (const zv::ManagedObjectPtr entry = ofInterestRowOf(row))
+            if (const ZVReleasePtr release
+                = zvObjectFromVariant<ZVRelease>(entry->valueForKey("object")))
+                ZVItemState::setRelevance(*release, 0);
+    _releasesOfInterestTableView->viewport()->update();
+}
+
 void ZVOfInterestController::loadSelection()
 {
+    screens();
     zv::ManagedObjectContext *main = openContext();
     const auto restore = [this, main](ZVPlayerContentProvider *rows, ZVTableView *table,
                                       const QString &key, const char *templateName) {

@@ -57,7 +57,7 @@ struct ZVOfInterestRobotRun
 
 // The one controller of the OF INTEREST section. It owns the two screens (the releases and
 // the charts of interest, each a list above a detail pane; the releases with a filter side
-// bar, the charts with a search bar), contributes the source-list group, fills the
+// bar, the charts with a search bar; built when first needed, not at start-up), contributes the source-list group, fills the
 // of-interest menus, and decides when the robots run: the update robot on a check every
 // minute, on Update and on the first visit (after asking for the password), the index robot
 // whenever the watched artists, labels or genres change; an hourly purge drops old rows.
@@ -170,19 +170,39 @@ public:
     bool respondsToAction(const QString &action) const override;
     bool performAction(const QString &action, QObject *sender) override;
 
-    // --- screens
-    ZVView *releasesOfInterestView() const { return _releasesOfInterestView; }
-    ZVView *chartsOfInterestView() const { return _chartsOfInterestView; }
+    // --- screens (built on first use: when first shown, or when one of their parts is asked for)
+    ZVView *releasesOfInterestView() const { return screens()._releasesOfInterestView; }
+    ZVView *chartsOfInterestView() const { return screens()._chartsOfInterestView; }
     ZVPlayerContentProvider *releasesOfInterestController() const;
     ZVPlayerContentProvider *chartsOfInterestController() const;
-    ZVTableView *releasesOfInterestTableView() const { return _releasesOfInterestTableView; }
-    ZVTableView *chartsOfInterestTableView() const { return _chartsOfInterestTableView; }
-    ZVOfInterestFilterController *releasesFilterController() const { return _filterController; }
-    ZVSplitView *releasesOfInterestFilterSplitView() const { return _filterSplitView; }
-    ZVSearchBarController *chartsOfInterestSearchBarController() const { return _searchBar; }
-    ZVReleaseDetailController *releaseDetailController() const { return _releaseDetailController; }
-    ZVChartDetailController *chartDetailController() const { return _chartDetailController; }
-    QToolButton *releasesOfInterestFilterCollapseButton() const { return _collapseButton; }
+    ZVTableView *releasesOfInterestTableView() const
+    {
+        return screens()._releasesOfInterestTableView;
+    }
+    ZVTableView *chartsOfInterestTableView() const { return screens()._chartsOfInterestTableView; }
+    ZVOfInterestFilterController *releasesFilterController() const
+    {
+        return screens()._filterController;
+    }
+    ZVSplitView *releasesOfInterestFilterSplitView() const { return screens()._filterSplitView; }
+    ZVSearchBarController *chartsOfInterestSearchBarController() const
+    {
+        return screens()._searchBar;
+    }
+    ZVReleaseDetailController *releaseDetailController() const
+    {
+        return screens()._releaseDetailController;
+    }
+    ZVChartDetailController *chartDetailController() const
+    {
+        return screens()._chartDetailController;
+    }
+    QToolButton *releasesOfInterestFilterCollapseButton() const
+    {
+        return screens()._collapseButton;
+    }
+    // Whether the screens have been built yet.
+    bool hasScreens() const { return _screensBuilt; }
 
     void markAllReleasesOfInterestAsViewed();
     void markAllReleasesOfInterestAsPlayed();
@@ -223,14 +243,21 @@ private:
     std::optional<QString> promptForPassword(const QString &message, const QString &information,
                                              bool failed);
     void saveMainContext();
+    // Runs fn once the store is not opening in the background any more.
+    void whenStoreOpen(std::function<void()> fn);
 
+    // Builds the two screens once; answers this controller.
+    const ZVOfInterestController &screens() const;
     void buildScreens();
+    void observeScreens();
     void buildReleasesScreen();
     void buildChartsScreen();
     void registerObservers();
     void ofInterestRobotDidStart();
     void ofInterestRobotDidFinish();
     void managedObjectContextDidChange(const zv::Notification &notification);
+    // The listed releases work out their relevance again (the criteria changed).
+    void forgetListedRelevance();
     void releaseOfInterestSelectionChange();
     void chartOfInterestSelectionChange();
     void markAll(ZVPlayerContentProvider *rows, ZVTableView *table, const char *key);
@@ -277,4 +304,8 @@ private:
     QList<zv::ObserverToken> _observers;
     zv::ObserverToken _contextObserver = 0;
     zv::ManagedObjectContext *_boundContext = nullptr;
+    bool _screensBuilt = false;
+    // The configuration loaded before the screens were built: their saved selections are
+    // restored once they are.
+    bool _selectionPending = false;
 };

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <utility>
+
 using namespace zv;
 
 namespace {
@@ -25,6 +27,10 @@ Error noModelsError()
     return Error::withDescription(kZarvelErrorDomain, 8001,
                                   QStringLiteral("No models found in bundle"));
 }
+
+// Set on the thread that opens the store in the background: its failures wait for the main
+// thread.
+thread_local bool tStoreStackOpeningInBackground = false;
 
 QString describeMetadata(const QVariantMap &metadata)
 {
@@ -42,7 +48,11 @@ ZVStoreStack::ZVStoreStack(std::shared_ptr<std::recursive_mutex> lock, ModelBund
     , _fatalErrorHandler(&ZVStoreStack::defaultFatalErrorHandler)
 {}
 
-ZVStoreStack::~ZVStoreStack() = default;
+ZVStoreStack::~ZVStoreStack()
+{
+    if (_opener.joinable())
+        _opener.join();
+}
 
 void ZVStoreStack::defaultFatalErrorHandler(const Error &error)
 {
@@ -59,6 +69,10 @@ void ZVStoreStack::defaultFatalErrorHandler(const Error &error)
 
 void ZVStoreStack::fail(const Error &error)
 {
+    if (tStoreStackOpeningInBackground) {
+        _backgroundFailure = error;
+        return;
+    }
     if (_fatalErrorHandler)
         _fatalErrorHandler(error);
 }
@@ -147,6 +161,50 @@ ManagedObjectContext *ZVStoreStack::managedObjectContext()
                 scheduleSave();
         });
     return _managedObjectContext.get();
+}
+
+void ZVStoreStack::openInBackground()
+{
+    Q_ASSERT(isMainThread());
+    if (_opening || _opener.joinable())
+        return;
+    {
+        std::lock_guard lock(*_lock);
+        if (_persistentStoreCoordinator || _coordinatorFailed)
+            return;
+    }
+    _opening = true;
+    _opener = std::thread([this] {
+        tStoreStackOpeningInBackground = true;
+        persistentStoreCoordinator();
+        tStoreStackOpeningInBackground = false;
+        // Delivered to the main thread; dropped when the stack goes first (it joins this).
+        QMetaObject::invokeMethod(&_guard, [this] { didOpenInBackground(); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void ZVStoreStack::didOpenInBackground()
+{
+    _opener.join();
+    _opening = false;
+    if (std::optional<Error> failure = std::exchange(_backgroundFailure, std::nullopt))
+        fail(*failure);
+    const QList<OpenWaiter> waiters = std::exchange(_openWaiters, {});
+    for (const OpenWaiter &waiter : waiters) {
+        if (!waiter.guarded || waiter.receiver)
+            waiter.fn();
+    }
+}
+
+void ZVStoreStack::whenOpen(QObject *receiver, std::function<void()> fn)
+{
+    Q_ASSERT(isMainThread());
+    if (!_opening) {
+        fn();
+        return;
+    }
+    _openWaiters.append({receiver != nullptr, receiver, std::move(fn)});
 }
 
 void ZVStoreStack::scheduleSave()

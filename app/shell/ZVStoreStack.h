@@ -7,6 +7,7 @@
 #include "objectstore/ModelBundle.h"
 #include "objectstore/PersistentStoreCoordinator.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 // The application's local store: the model, the one coordinator over the SQLite file
 // "Zarvel.zarveldoc" in the application-support folder, and the main-thread context.
@@ -45,6 +48,15 @@ public:
     zv::ManagedObjectContext *managedObjectContext();
     // Whether the main context has been made (nothing made yet means nothing to save).
     bool hasManagedObjectContext() const { return bool(_managedObjectContext); }
+
+    // Opens the store (the damage check, the migration, the file and its schema) on a thread
+    // of its own, once, so that the main thread need not wait on the disk for it. A failure
+    // takes the fatal-failure path on the main thread. Main thread only.
+    void openInBackground();
+    // Runs fn on the main thread once no background opening is under way (at once when there
+    // is none); skipped when receiver, if given, is gone by then. Main thread only.
+    void whenOpen(QObject *receiver, std::function<void()> fn);
+    bool isOpeningInBackground() const { return _opening; }
 
     // The "Zarvel" folder in the user's application-support folder, created on demand;
     // a failure to create it goes the fatal-failure path. The path is answered always.
@@ -83,6 +95,14 @@ private:
     void fail(const zv::Error &error);
     void noteSaveFailure(const zv::Error &error);
     void scheduleSave();
+    void didOpenInBackground();
+
+    struct OpenWaiter
+    {
+        bool guarded = false;
+        QPointer<QObject> receiver;
+        std::function<void()> fn;
+    };
 
     std::shared_ptr<std::recursive_mutex> _lock;
     zv::ModelBundle _bundle;
@@ -93,5 +113,9 @@ private:
     bool _savesAfterEachChange = true;
     bool _saveScheduled = false;
     FatalErrorHandler _fatalErrorHandler;
+    std::thread _opener;
+    bool _opening = false;
+    QList<OpenWaiter> _openWaiters;
+    std::optional<zv::Error> _backgroundFailure; // written by the opener, read after its join
     QObject _guard; // lifetime of the change observer and of scheduled saves
 };

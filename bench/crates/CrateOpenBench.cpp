@@ -2,7 +2,10 @@
 // file, the lists filled with the decoded items, sorted, and the crate's total worked out)
 // against one SQL query in SQLite reading the same entries with their archived objects, in
 // order. The counter "ratio_to_sqlite" is the opening's time divided by the query's; both run
-// over the same file in the same run, the query right after each opening.
+// over the same file in the same run, the query right after each opening. The query reads the
+// archived objects without decoding them, which the opening must do for its lists and total;
+// "ratio_to_sqlite_decoding", for information, is measured against the same query that also
+// decodes each archived object with our archive reader.
 #include "ZVCrateController.h"
 #include "ZVCrateEnvironment.h"
 #include "ZVCrateExtensions.h"
@@ -13,6 +16,7 @@
 #include "ZVLabel.h"
 #include "ZVTrack.h"
 
+#include "foundation/KeyedUnarchiver.h"
 #include "foundation/UserDefaults.h"
 #include "objectstore/ManagedObjectContext.h"
 
@@ -32,6 +36,7 @@ namespace {
 
 constexpr int kEntries = 10000;
 double gRatio = 0;
+double gDecodingRatio = 0;
 
 // The store file with one crate of kEntries track entries; its path.
 QString makeStore()
@@ -94,8 +99,9 @@ double openSeconds(double *total)
     return seconds;
 }
 
-// One query: the crate's entries with their archived objects, ordered; every row read.
-double sqliteSeconds(const QString &path, qint64 *bytes)
+// One query: the crate's entries with their archived objects, ordered; every row read (and,
+// with decode, each archived object decoded).
+double sqliteSeconds(const QString &path, qint64 *bytes, bool decode = false)
 {
     QElapsedTimer timer;
     timer.start();
@@ -113,6 +119,12 @@ double sqliteSeconds(const QString &path, qint64 *bytes)
         *bytes += sqlite3_column_int64(statement, 0) > 0;
         *bytes += sqlite3_column_bytes(statement, 1);
         *bytes += sqlite3_column_bytes(statement, 2);
+        if (decode) {
+            const QByteArray archived(
+                static_cast<const char *>(sqlite3_column_blob(statement, 1)),
+                sqlite3_column_bytes(statement, 1));
+            *bytes += zv::KeyedUnarchiver::unarchiveObjectWithData(archived).isValid();
+        }
     }
     sqlite3_finalize(statement);
     sqlite3_close(db);
@@ -123,19 +135,26 @@ void BM_OpenCrateOf10000Entries(benchmark::State &state)
 {
     const QString path = makeStore();
     std::vector<double> ratios;
+    std::vector<double> decodingRatios;
     double total = 0;
     qint64 bytes = 0;
+    qint64 decodedBytes = 0;
     for (auto _ : state) {
         const double open = openSeconds(&total);
         state.PauseTiming();
         const double query = sqliteSeconds(path, &bytes);
+        const double decodingQuery = sqliteSeconds(path, &decodedBytes, true);
         state.ResumeTiming();
         ratios.push_back(open / query);
+        decodingRatios.push_back(open / decodingQuery);
         state.SetIterationTime(open);
     }
     std::sort(ratios.begin(), ratios.end());
+    std::sort(decodingRatios.begin(), decodingRatios.end());
     gRatio = ratios[ratios.size() / 2];
+    gDecodingRatio = decodingRatios[decodingRatios.size() / 2];
     state.counters["ratio_to_sqlite"] = gRatio;
+    state.counters["ratio_to_sqlite_decoding"] = gDecodingRatio;
     state.counters["total"] = total;
     state.counters["query_bytes"] = double(bytes);
 }
@@ -163,5 +182,9 @@ int main(int argc, char **argv)
     if (gRatio > 0)
         recordBenchRatio("crate of 10,000 entries opened, sorted and totalled",
                          "one SQLite query over the same rows", gRatio, 5.0);
+    // For information: the same query decoding each archived object, as the opening must.
+    if (gDecodingRatio > 0)
+        recordBenchRatio("crate of 10,000 entries opened (informative row)",
+                         "the same query, each archived object decoded", gDecodingRatio, 5.0);
     return 0;
 }

@@ -203,6 +203,22 @@ TEST_F(StartupTest, SourceListIsBuiltInItsFixedOrderWithHeadersThatCannotBeSelec
     EXPECT_EQ(app.allSourceListItems().size(), model->allIndexes().size());
 }
 
+TEST_F(StartupTest, TheStoreOpensOffTheMainThreadAndTheCratesComeWhenItIsOpen)
+{
+    auto stack = std::make_unique<ZVStoreStack>();
+    ZVStoreStack *raw = stack.get();
+    AppController &app = launch(std::move(stack));
+    EXPECT_FALSE(raw->hasManagedObjectContext()) << "the launch does not wait on the disk";
+
+    SourceListModel *model = app.sourceListController();
+    const SourceItemPtr crates = app.sourceListItems().value(3);
+    ASSERT_EQ(crates->name(), QStringLiteral("CRATES"));
+    const QModelIndex group = model->indexForItem(crates.get());
+    ZV_WAIT_UNTIL(model->rowCount(group) == 1);
+    EXPECT_EQ(model->itemForIndex(model->index(0, 0, group))->name(), QStringLiteral("My Crate 1"));
+    EXPECT_FALSE(raw->managedObjectContext()->hasChanges());
+}
+
 TEST_F(StartupTest, FirstRunOpensTheWelcomeTabAndLaterRunsRestoreTheSelection)
 {
     {
@@ -227,9 +243,21 @@ TEST_F(StartupTest, FirstRunOpensTheWelcomeTabAndLaterRunsRestoreTheSelection)
         app.applicationWillTerminate();
     }
     controller.reset();
+    {
+        AppController &app = launch();
+        ASSERT_NE(app.selectedSourceListItem(), nullptr);
+        EXPECT_EQ(app.selectedSourceListItem()->name(), QStringLiteral("Available"));
+        // A crate's row comes back too, though the crates come after the launch.
+        const QModelIndex crates = app.sourceListController()->indexForIndexPath({3});
+        ZV_WAIT_UNTIL(app.sourceListController()->rowCount(crates) == 1);
+        const QModelIndex crate = app.sourceListController()->indexForIndexPath({3, 0});
+        app.sourceListView()->setCurrentIndex(crate);
+        app.applicationWillTerminate();
+    }
+    controller.reset();
     AppController &app = launch();
-    ASSERT_NE(app.selectedSourceListItem(), nullptr);
-    EXPECT_EQ(app.selectedSourceListItem()->name(), QStringLiteral("Available"));
+    ZV_WAIT_UNTIL(app.selectedSourceListItem());
+    EXPECT_EQ(app.selectedSourceListItem()->name(), QStringLiteral("My Crate 1"));
 }
 
 TEST_F(StartupTest, ExpandedRowsAreSavedAndRestored)
@@ -239,6 +267,11 @@ TEST_F(StartupTest, ExpandedRowsAreSavedAndRestored)
         const QModelIndex charts = app.sourceListController()->indexForIndexPath({0, 4});
         ASSERT_TRUE(charts.isValid());
         app.sourceListView()->expand(charts);
+        // The crates' group, whose rows come once the store is open.
+        const QModelIndex crates = app.sourceListController()->indexForIndexPath({3});
+        ZV_WAIT_UNTIL(app.sourceListController()->rowCount(crates) == 1);
+        app.sourceListView()->expand(crates);
+        zv::test::spinEventLoop(std::chrono::milliseconds(10));
     }
     controller.reset();
     AppController &app = launch();
@@ -246,6 +279,9 @@ TEST_F(StartupTest, ExpandedRowsAreSavedAndRestored)
         app.sourceListView()->isExpanded(app.sourceListController()->indexForIndexPath({0, 4})));
     EXPECT_FALSE(
         app.sourceListView()->isExpanded(app.sourceListController()->indexForIndexPath({0, 3})));
+    const QModelIndex crates = app.sourceListController()->indexForIndexPath({3});
+    ZV_WAIT_UNTIL(app.sourceListController()->rowCount(crates) == 1);
+    EXPECT_TRUE(app.sourceListView()->isExpanded(crates));
 }
 
 TEST_F(StartupTest, LicenceMustBeAgreedBeforeLaunchCompletes)
@@ -428,8 +464,8 @@ TEST_F(StartupTest, QuittingWithAStoreSavedAtStartAsksNothing)
     auto stack = std::make_unique<ZVStoreStack>();
     ZVStoreStack *raw = stack.get();
     launch(std::move(stack));
-    // The CRATES group reads the crates (and saves the first one) while the list is built.
-    ASSERT_TRUE(raw->hasManagedObjectContext());
+    // The CRATES group reads the crates (and saves the first one) once the store is open.
+    ZV_WAIT_UNTIL(raw->hasManagedObjectContext());
     EXPECT_FALSE(raw->managedObjectContext()->hasChanges());
     EXPECT_EQ(controller->applicationShouldTerminate(), AppController::TerminateNow);
     EXPECT_TRUE(alerts.isEmpty());

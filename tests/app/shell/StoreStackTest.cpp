@@ -253,6 +253,48 @@ TEST_F(StoreStackTest, ConcurrentFirstCallsBuildOneCoordinator)
     EXPECT_EQ(a, b);
 }
 
+TEST_F(StoreStackTest, OpeningInTheBackgroundAnswersOnTheMainThreadWhenDone)
+{
+    const struct
+    {
+        const char *name;
+        bool emptyBundle;
+    } cases[] = {{"a store that opens", false}, {"a store without models fails", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fatal.clear();
+        auto stack = makeStack(c.emptyBundle ? ModelBundle() : ZVStoreModel::bundle());
+        std::thread::id failedOn;
+        stack->setFatalErrorHandler([&](const Error &e) {
+            fatal.append(e);
+            failedOn = std::this_thread::get_id();
+        });
+        stack->openInBackground();
+        EXPECT_TRUE(stack->isOpeningInBackground());
+        QStringList ran;
+        auto gone = std::make_unique<QObject>();
+        QObject kept;
+        stack->whenOpen(&kept, [&] { ran.append("first"); });
+        stack->whenOpen(gone.get(), [&] { ran.append("gone"); });
+        stack->whenOpen(nullptr, [&] { ran.append("unguarded"); });
+        gone.reset();
+        EXPECT_TRUE(ran.isEmpty()) << "nothing runs before the opening ends";
+        ZV_WAIT_UNTIL(!stack->isOpeningInBackground());
+        EXPECT_EQ(ran, QStringList({"first", "unguarded"}));
+        stack->whenOpen(&kept, [&] { ran.append("later"); });
+        EXPECT_EQ(ran.last(), QStringLiteral("later")) << "at once once open";
+        if (c.emptyBundle) {
+            ASSERT_EQ(fatal.size(), 1);
+            EXPECT_EQ(failedOn, std::this_thread::get_id());
+            EXPECT_FALSE(stack->persistentStoreCoordinator());
+        } else {
+            EXPECT_TRUE(fatal.isEmpty());
+            ASSERT_TRUE(stack->managedObjectContext());
+            EXPECT_TRUE(QFileInfo::exists(storePath));
+        }
+    }
+}
+
 TEST_F(StoreStackTest, MainContextIsSavedAfterEachChange)
 {
     auto stack = makeStack();
