@@ -1,5 +1,5 @@
 # Opening a 3 MB saved newsletter against a bare web view loading the same HTML file.
 add_executable(bench_newsletter ${CMAKE_CURRENT_LIST_DIR}/newsletter/NewsletterOpenBenchmark.cpp)
-target_link_libraries(bench_newsletter PRIVATE zvapplication zvresources benchmark::benchmark
-    Qt6::WebEngineWidgets)
+target_link_libraries(bench_newsletter PRIVATE zvapplication zvresources zvweb
+    benchmark::benchmark)
 target_compile_definitions(bench_newsletter PRIVATE ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

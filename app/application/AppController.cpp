@@ -3,7 +3,6 @@
 #include "ApplicationLogging.h"
 #include "ZVAboutWindowController.h"
 #include "ZVColumnsMenu.h"
-#include "ZVHTMLMailViewerController.h"
 #include "ZVLicenseWindowController.h"
 #include "ZVMailingListController.h"
 #include "ZVMainMenu.h"
@@ -13,7 +12,7 @@
 #include "ZVServicesProvider.h"
 #include "ZVSoftwareUpdater.h"
 #include "ZVUtilitiesSourceGroup.h"
-#include "ZVWelcomeController.h"
+#include "ZVWebViews.h"
 #include "ZVWindowBars.h"
 #include "ZVWindowTitleBar.h"
 
@@ -593,9 +592,9 @@ void AppController::mainWindowDidBecomeKey()
 
 void AppController::showWelcomeTab(QObject *)
 {
-    auto *welcome = new ZVWelcomeController;
-    ZVBrowserController::sharedInstance().showViewFromController(welcome, QStringLiteral("Welcome"),
-                                                                 QImage(), true);
+    if (ZVWebViews *web = ZVWebViews::shared())
+        ZVBrowserController::sharedInstance().showViewFromController(
+            web->createWelcomeController(), QStringLiteral("Welcome"), QImage(), true);
     defaults().setBool(true, kHasRunBefore);
 }
 
@@ -938,12 +937,11 @@ void AppController::openFiles(const QStringList &paths)
     for (const QString &path : paths) {
         const QString suffix = QFileInfo(path).suffix();
         if (suffix.compare(QLatin1String("eml"), Qt::CaseInsensitive) == 0) {
-            auto *viewer = new ZVHTMLMailViewerController(path);
-            if (viewer->hasHTMLContent())
+            QString title;
+            ZVWebViews *web = ZVWebViews::shared();
+            if (ZVController *viewer = web ? web->createMailViewerController(path, &title) : nullptr)
                 ZVBrowserController::sharedInstance().showViewFromController(
-                    viewer, viewer->title(), zvImageNamed(QStringLiteral("browser_mail")), true);
-            else
-                delete viewer;
+                    viewer, title, zvImageNamed(QStringLiteral("browser_mail")), true);
             continue;
         }
         if (suffix.compare(QLatin1String("crate"), Qt::CaseInsensitive) == 0) {

@@ -1,8 +1,9 @@
 #include "ZVArtistController.h"
 
 #include "ArtistResources.h"
-#include "ZVArtistBioController.h"
-#include "ZVArtistInfoController.h"
+#include "ZVArtistBioWindow.h"
+#include "ZVArtistInfoSection.h"
+#include "ZVWebViews.h"
 #include "ZVBrowserListServices.h"
 #include "ZVReleasesController.h"
 #include "ZVStorePageSupport.h"
@@ -122,7 +123,8 @@ ZVArtistController::ZVArtistController(QObject *parent)
     _topDownloadsController = new ZVTracksController(this);
     _featuredReleasesController = new ZVReleasesController(this);
     _releasesController = new ZVReleasesController(this);
-    _infoController = new ZVArtistInfoController(this);
+    if (ZVWebViews *web = ZVWebViews::shared())
+        _infoController = web->createArtistInfoController(this);
     awakeFromNib();
 }
 
@@ -149,7 +151,8 @@ void ZVArtistController::awakeFromNib()
     _tracksController->showReleaseImageColumn(true);
     _topDownloadsController->showTrackNumberColumn(true);
     _topDownloadsController->tracksTableView()->setAutosaveName(QStringLiteral("Top Downloads"));
-    _infoController->setDelegate(this);
+    if (_infoController)
+        _infoController->setDelegate(this);
     _detailView->setDelegate(this);
     _detailView->setImage(zvArtistImage("image_place_holder_large"));
     _bioButton->setEnabled(false);
@@ -375,7 +378,8 @@ void ZVArtistController::clear()
     _topDownloadsController->clear();
     _releasesController->clear();
     _featuredReleasesController->clear();
-    _infoController->clear();
+    if (_infoController)
+        _infoController->clear();
     _lfmArtist.reset();
     _bioButton->setEnabled(false);
     _detailView->setName(QString());
@@ -461,7 +465,7 @@ void ZVArtistController::updateSections()
     }
     titles << tr("Releases") << tr("Tracks");
     tags << kReleasesTag << kTracksTag;
-    if (_infoController->artist()) {
+    if (_infoController && _infoController->artist()) {
         titles << tr("Info");
         tags << kInfoTag;
     }
@@ -562,8 +566,11 @@ void ZVArtistController::showBio(QObject *)
 {
     if (!_lfmArtist || _bioController)
         return;
-    _bioController = new ZVArtistBioController(_lfmArtist);
-    connect(_bioController, &ZVArtistBioController::windowWillClose, this,
+    ZVWebViews *web = ZVWebViews::shared();
+    if (!web)
+        return;
+    _bioController = web->createArtistBioController(_lfmArtist);
+    connect(_bioController, &ZVArtistBioWindow::windowWillClose, this,
             &ZVArtistController::bioWindowWillClose);
     QWidget *window = _bioController->window();
     // The top-left corner at the pointer (placement works on X11; Wayland places it itself).
@@ -675,7 +682,8 @@ void ZVArtistController::lfmAccessorDidFinish(LFMAccessor *accessor, const QVari
         if (_lfmArtist && !_lfmArtist->bio().isEmpty() && !_bioController)
             _bioButton->setEnabled(true);
         // The information section shows what Last.fm knows of the performer.
-        _infoController->setArtist(_lfmArtist);
+        if (_infoController)
+            _infoController->setArtist(_lfmArtist);
         updateSections();
         if (_lfmArtist) {
             if (_trackmoorImageUnavailable)
@@ -752,7 +760,7 @@ bool ZVArtistController::performAction(const QString &action, QObject *sender)
     return true;
 }
 
-ZVArtistBioController *ZVArtistController::bioController() const
+ZVArtistBioWindow *ZVArtistController::bioController() const
 {
     return _bioController;
 }

@@ -15,8 +15,8 @@
 
 class QAbstractButton;
 class ZVArtistAccessor;
-class ZVArtistBioController;
-class ZVArtistInfoController;
+class ZVArtistBioWindow;
+class ZVArtistInfoSection;
 class ZVReleaseAccessor;
 class ZVReleasesController;
 class ZVSearchAccessor;
@@ -119,8 +119,9 @@ public:
     ZVTracksController *topDownloadsController() const { return _topDownloadsController; }
     ZVReleasesController *featuredReleasesController() const { return _featuredReleasesController; }
     ZVReleasesController *releasesController() const { return _releasesController; }
-    ZVArtistInfoController *infoController() const { return _infoController; }
-    ZVArtistBioController *bioController() const;
+    // Null without the web module, as is the biography.
+    ZVArtistInfoSection *infoController() const { return _infoController; }
+    ZVArtistBioWindow *bioController() const;
     LFMArtistPtr lfmArtist() const { return _lfmArtist; }
     bool trackmoorImageUnavailable() const { return _trackmoorImageUnavailable; }
     std::shared_ptr<ZVReleaseAccessor> releaseAccessor() const { return _releaseAccessor; }
@@ -156,8 +157,8 @@ private:
     ZVTracksController *_topDownloadsController = nullptr;
     ZVReleasesController *_featuredReleasesController = nullptr;
     ZVReleasesController *_releasesController = nullptr;
-    ZVArtistInfoController *_infoController = nullptr;
-    QPointer<ZVArtistBioController> _bioController;
+    ZVArtistInfoSection *_infoController = nullptr;
+    QPointer<ZVArtistBioWindow> _bioController;
     std::shared_ptr<ZVReleaseAccessor> _releaseAccessor;
     std::shared_ptr<ZVTrackAccessor> _trackAccessor;
     std::shared_ptr<ZVArtistAccessor> _artistAccessor;

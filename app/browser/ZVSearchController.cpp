@@ -20,6 +20,7 @@
 #include "ZVTrack.h"
 #include "ZVView.h"
 #include "ui/ArrayController.h"
+#include "ui/SegmentedControl.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -143,6 +144,10 @@ void ZVSearchController::setSearchSummary(const QString &summary)
 
 void ZVSearchController::searchForAllMatching(const QString &query)
 {
+    // The previous search's results and accessor are let go only once the new search is
+    // sent, so that freeing them overlaps the store's answer instead of delaying the request.
+    const QVariantList previousResults = _resultsArray;
+    const std::shared_ptr<ZVSearchAccessor> previousAccessor = _searchAccessor;
     cancel();
     startSearch(0, query);
     setRepresentedObject(query);
@@ -150,6 +155,9 @@ void ZVSearchController::searchForAllMatching(const QString &query)
 
 void ZVSearchController::searchType(int type, const QString &query)
 {
+    // As in searchForAllMatching(): the old results go after the request.
+    const QVariantList previousResults = _resultsArray;
+    const std::shared_ptr<ZVSearchAccessor> previousAccessor = _searchAccessor;
     cancel();
     setRepresentedObject(query);
     ZVBrowserController::sharedInstance().showViewFromController(
@@ -304,7 +312,14 @@ void ZVSearchController::updateSections()
             }
         }
     }
-    _selectionBar->setSectionTitles(titles, tags);
+    // Sections as they stand are not set again: that would lay the bar out and redraw it for
+    // every page of results.
+    const zv::SegmentedControl *bar = _selectionBar->sectionControl();
+    bool unchanged = bar->selectedSegment() >= 0 && bar->segmentCount() == titles.size();
+    for (int i = 0; unchanged && i < bar->segmentCount(); ++i)
+        unchanged = bar->label(i) == titles.at(i) && bar->tag(i) == tags.at(i);
+    if (!unchanged)
+        _selectionBar->setSectionTitles(titles, tags);
 }
 
 void ZVSearchController::doFilter(QObject *)

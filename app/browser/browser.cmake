@@ -11,7 +11,6 @@ target_sources(zvbrowser PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVBrowserSpacerView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVSearchController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVSectionController.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVWebCookieMirror.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVWebPageController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVWebViews.cpp
     ${CMAKE_CURRENT_LIST_DIR}/browser.qrc
 )

@@ -72,6 +72,25 @@ void ZVStandardTextCell::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setFont(textFont);
     painter->setPen(textColour(isHighlighted(option, index)));
     painter->drawText(rect, int(alignment ? alignment : Qt::AlignLeft) | Qt::AlignVCenter,
-                      metrics.elidedText(text, Qt::ElideRight, rect.width()));
+                      elidedText(text, textFont, rect.width()));
     painter->restore();
+}
+
+QString ZVStandardTextCell::elidedText(const QString &text, const QFont &font, qreal width) const
+{
+    // Bounded: a table of many distinct texts starts over rather than grow without end.
+    constexpr qsizetype kMaxElidedEntries = 2048;
+    const std::pair<QString, qreal> key{text, width};
+    auto found = _elided.find(key);
+    if (found != _elided.end() && found->font == font)
+        return found->text;
+    const QString elided = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+    if (found != _elided.end()) {
+        *found = {font, elided};
+    } else {
+        if (_elided.size() >= kMaxElidedEntries)
+            _elided.clear();
+        _elided.insert(key, {font, elided});
+    }
+    return elided;
 }

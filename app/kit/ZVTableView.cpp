@@ -115,6 +115,9 @@ ZVTableView::ZVTableView(QWidget *parent)
     verticalHeader()->setMinimumSectionSize(8);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     viewport()->setAutoFillBackground(false);
+    // paintRows() covers every pixel of the viewport with opaque stripes, so the widgets
+    // behind the table need not be drawn first whenever its rows change.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
     // Whatever the style, it finds nothing to draw for rows and selections.
     QPalette colours = palette();
@@ -534,6 +537,9 @@ QModelIndex ZVTableView::modelIndex(int row, int column) const
 void ZVTableView::arrangedObjectsDidChange()
 {
     _model->reset();
+    // The rows are laid out now rather than on the next pass of the event loop, so that the
+    // change is drawn in one repaint, not in one for the reset and another for the layout.
+    executeDelayedItemsLayout();
     _press = Press();
     controllerSelectionDidChange();
     startTracking();

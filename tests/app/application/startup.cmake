@@ -2,7 +2,7 @@
 # (the application controller's notifier is a client of the run's session bus)
 zv_add_test(application_startup_test LABEL shell
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartupTest.cpp
-    LIBS zvapplication zvresources
+    LIBS zvapplication zvresources zvweb
     RESOURCE_LOCK session-bus)
 
 # a second launch of the program hands its arguments to the first, on a bus of its own
@@ -38,8 +38,13 @@ set_tests_properties(packaging_desktop_entry_test PROPERTIES LABELS shell-menus 
 # hosted web views by a real X server, against the sample store
 zv_add_xvfb_test(application_information_windows_test LABEL shell-windows
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/InformationWindowsTest.cpp
-    LIBS zvapplication zvresources Qt6::Test Qt6::WebEngineWidgets)
+    LIBS zvapplication zvresources zvweb Qt6::Test)
 # Web views draw in software here: the X server has no GPU, and the system's GL driver keeps
 # allocations the leak checker cannot attribute once it is unloaded.
 set_property(TEST application_information_windows_test APPEND PROPERTY ENVIRONMENT
     "QT_QUICK_BACKEND=software" "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")
+
+# the program starts without the web engine and can take its web module
+add_test(NAME application_web_module_test
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/web-module-check.sh $<TARGET_FILE:zarvel> $<TARGET_FILE:zvweb>)
+set_tests_properties(application_web_module_test PROPERTIES LABELS shell TIMEOUT 60)

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <vector>
+
 using namespace catalogue_test;
 
 namespace {
@@ -142,6 +144,58 @@ TEST_F(SearchTest, FilterTextIsMatchedLiterally)
         EXPECT_EQ(page.resultsController()->arrangedCount(), c.rows) << c.text.toStdString();
     }
     EXPECT_FALSE(page.resultsController()->hasFilterPredicate());
+}
+
+TEST_F(SearchTest, AChosenSectionHoldsAsLaterPagesArrive)
+{
+    ZVSearchController page;
+    page.searchForAllMatching(QStringLiteral("none"));
+    page.searchAccessor()->cancel();
+    const auto release = [](qint64 id) {
+        auto item = std::make_shared<ZVRelease>();
+        item->setIdentifier(id);
+        item->setName(QStringLiteral("Release %1").arg(id));
+        return zvObjectVariant(item);
+    };
+    const auto label = [](qint64 id) {
+        auto item = std::make_shared<ZVLabel>();
+        item->setIdentifier(id);
+        item->setName(QStringLiteral("Label %1").arg(id));
+        return zvObjectVariant(item);
+    };
+    const auto performer = [](qint64 id) {
+        auto item = std::make_shared<ZVPerformer>();
+        item->setIdentifier(id);
+        item->setName(QStringLiteral("Artist %1").arg(id));
+        return zvObjectVariant(item);
+    };
+    const auto deliver = [&](const QVariantList &rows) {
+        page.requestDidFinish(page.searchAccessor().get(), rows, QString());
+    };
+    deliver({release(300001), label(100001)});
+    const QStringList twoKinds = sectionTitles(page);
+    ASSERT_EQ(twoKinds.size(), 3);
+    ASSERT_TRUE(page.selectionBar()->selectSectionWithTag(ZVSearchController::ReleaseSection));
+    ASSERT_EQ(page.resultsController()->arrangedCount(), 1);
+
+    struct Case
+    {
+        const char *label;
+        QVariantList rows;
+        qsizetype sections;
+        qsizetype releasesShown;
+    };
+    const std::vector<Case> cases{
+        {"the same kinds again", {release(300002), label(100002)}, 3, 2},
+        {"a new kind", {performer(200001), release(300003)}, 4, 3},
+    };
+    for (const Case &c : cases) {
+        deliver(c.rows);
+        EXPECT_EQ(sectionTitles(page).size(), c.sections) << c.label;
+        EXPECT_EQ(page.selectionBar()->selectedSectionTag(), ZVSearchController::ReleaseSection)
+            << c.label;
+        EXPECT_EQ(page.resultsController()->arrangedCount(), c.releasesShown) << c.label;
+    }
 }
 
 TEST_F(SearchTest, SummariesCountEveryResultReceived)

@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QStandardItemModel>
 
 #include <gtest/gtest.h>
 
@@ -137,4 +138,64 @@ TEST(KitCells, StyledTextTruncatesAcrossRuns)
     for (int y = 0; y < image.height(); ++y)
         for (int x = int(full * 0.5) + 1; x < image.width(); ++x)
             ASSERT_EQ(image.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+}
+
+namespace {
+
+// A standard cell whose font the test sets, as a theme change would.
+class FontSwitchingTextCell : public ZVStandardTextCell
+{
+public:
+    QFont font() const override { return shownFont; }
+    QFont shownFont = ZVTheme::theme().primaryTextFont();
+};
+
+QImage paintedCell(const ZVStandardTextCell &cell, const QString &text, int width)
+{
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), text);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, width, 20);
+    QImage image(120, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    cell.paint(&painter, option, model.index(0, 0));
+    return image;
+}
+
+} // namespace
+
+TEST(KitCells, StandardCellsDrawTheTextFittedToTheirWidthAndFont)
+{
+    // One cell drawing a sequence of widths and fonts draws each as a new cell does, so
+    // what it keeps from earlier draws never shows.
+    FontSwitchingTextCell reused;
+    QFont large = reused.shownFont;
+    if (large.pixelSize() > 0)
+        large.setPixelSize(large.pixelSize() * 3 / 2);
+    else
+        large.setPointSizeF(large.pointSizeF() * 1.5);
+    ASSERT_NE(large, reused.shownFont);
+    const QString text = QStringLiteral("Wavelength Terrace (Extended Mix)");
+    struct Case
+    {
+        const char *label;
+        int width;
+        bool largeFont;
+    };
+    const std::vector<Case> cases{
+        {"wide", 118, false},         {"narrow: elided", 60, false}, {"wide again", 118, false},
+        {"larger font, wide", 118, true}, {"larger font, narrow", 60, true},
+        {"back to the theme font", 60, false},
+    };
+    for (const Case &c : cases) {
+        reused.shownFont = c.largeFont ? large : ZVTheme::theme().primaryTextFont();
+        FontSwitchingTextCell fresh;
+        fresh.shownFont = reused.shownFont;
+        const QImage expected = paintedCell(fresh, text, c.width);
+        EXPECT_EQ(paintedCell(reused, text, c.width), expected) << c.label;
+        // The cut text differs from the whole one: the cases do test eliding.
+        if (c.width == 60)
+            EXPECT_NE(expected, paintedCell(fresh, text, 118)) << c.label;
+    }
 }

@@ -185,6 +185,31 @@ TEST_F(TableTest, SelectionIsActiveOnlyWithTheFocus)
     EXPECT_NE(theme.tableSelectionActiveColour(), theme.tableSelectionInactiveColour());
 }
 
+TEST_F(TableTest, TheRowsCoverTheWholeViewport)
+{
+    // The viewport is drawn as opaque, so the widgets behind it are not drawn first: every
+    // pixel must come from the table, rows or not, selected, tinted or plain.
+    ItemState state;
+    fill(3);
+    state.purchased.insert(2);
+    table->setHighlightItemsPurchased(true);
+    defaults().setInteger(1, "tableHighlightItemsPurchased");
+    table->addColumn({"Name", "Name", "nothing", {}, nullptr, 40});
+    showAndFocus();
+    controller.setSelectionIndexes({0});
+    ASSERT_TRUE(table->viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
+    // Drawn without any background first: whatever the viewport leaves stays transparent.
+    QWidget *viewport = table->viewport();
+    const qreal ratio = viewport->devicePixelRatioF();
+    QImage image(viewport->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    viewport->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(qAlpha(image.pixel(x, y)), 255) << x << "," << y;
+}
+
 // The kit's player service as a recorder: the provider last handed over, and how. Nothing
 // plays, so a play/pause click lets the focused table listen, as the player does then.
 struct TableRecordingPlayer : QObject, ZVKitPlayerService

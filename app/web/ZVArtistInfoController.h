@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZVController.h"
+#include "ZVArtistInfoSection.h"
 
 #include "LFMAccessor.h"
 #include "LFMEvent.h"
@@ -31,7 +31,7 @@ class OperationQueue;
 // component's own queue once its view is shown. Links to artists and labels search the store
 // and open the match; web links go to the desktop's opener; the page itself never navigates.
 // Main thread only.
-class ZVArtistInfoController : public ZVController,
+class ZVArtistInfoController : public ZVArtistInfoSection,
                                public LFMAccessorDelegate,
                                public ZVAccessorDelegate
 {
@@ -41,8 +41,8 @@ public:
     explicit ZVArtistInfoController(QObject *parent = nullptr);
     ~ZVArtistInfoController() override;
 
-    LFMArtistPtr artist() const { return _artist; }
-    void setArtist(const LFMArtistPtr &artist);
+    LFMArtistPtr artist() const override { return _artist; }
+    void setArtist(const LFMArtistPtr &artist) override;
     LFMEventList events() const { return _events; }
     LFMImageList images() const { return _images; }
     LFMArtistList similarArtists() const { return _similarArtists; }

@@ -26,7 +26,7 @@ constexpr int kImagesPaneHeight = 170;
 } // namespace
 
 ZVArtistInfoController::ZVArtistInfoController(QObject *parent)
-    : ZVController(parent)
+    : ZVArtistInfoSection(parent)
     , _queue(std::make_unique<zv::OperationQueue>(zv::OperationQueue::defaultMaxConcurrentOperationCount(),
                                                   QStringLiteral("ZVArtistInfoController")))
 {

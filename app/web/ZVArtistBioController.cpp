@@ -40,7 +40,7 @@ protected:
 } // namespace
 
 ZVArtistBioController::ZVArtistBioController(const LFMArtistPtr &artist, QObject *parent)
-    : QObject(parent)
+    : ZVArtistBioWindow(parent)
     , _artist(artist)
 {
     _window = new QWidget(nullptr, Qt::Window);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZVArtistBioWindow.h"
+
 #include "LFMArtist.h"
 #include "ZVAccessorDelegate.h"
 #include "ZVStoreLinkSearches.h"
@@ -7,11 +9,11 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 
 class QWebEngineView;
-class QWidget;
 class ZVArtistWebPage;
 class ZVProgressIndicator;
 class ZVSearchAccessor;
@@ -21,7 +23,7 @@ class ZVSearchAccessor;
 // the store and open the match (an alert when there is none); web links go to the desktop's
 // opener. The artist page shows and places the window; it tells windowWillClose when it
 // closes. Name searches end with the window. Main thread only.
-class ZVArtistBioController : public QObject, public ZVAccessorDelegate
+class ZVArtistBioController : public ZVArtistBioWindow, public ZVAccessorDelegate
 {
     Q_OBJECT
 
@@ -30,13 +32,13 @@ public:
     ~ZVArtistBioController() override;
 
     LFMArtistPtr artist() const { return _artist; }
-    QWidget *window() const { return _window; }
+    QWidget *window() const override { return _window; }
     QWidget *containerView() const { return _containerView; }
     QWebEngineView *contentWebView() const { return _contentWebView; }
     ZVArtistWebPage *contentPage() const { return _page; }
     ZVProgressIndicator *progressIndicator() const { return _progressIndicator; }
 
-    void close();
+    void close() override;
     void openLink(const QUrl &url);
     void searchForArtistWithName(const QString &name);
     void searchForLabelWithName(const QString &name);
@@ -45,9 +47,6 @@ public:
                           const QString &operation) override;
     void requestDidFail(ZVAccessor *accessor, const zv::Error &error,
                         const QString &operation) override;
-
-Q_SIGNALS:
-    void windowWillClose();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,0 +1,3 @@
+#include "ZVArtistBioWindow.h"
+
+ZVArtistBioWindow::~ZVArtistBioWindow() = default;

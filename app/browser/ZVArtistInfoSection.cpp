@@ -1,0 +1,3 @@
+#include "ZVArtistInfoSection.h"
+
+ZVArtistInfoSection::~ZVArtistInfoSection() = default;

@@ -1,0 +1,45 @@
+// The web module's entry: the views that AppController and the artist page make through
+// ZVWebViews.
+#include "ZVArtistBioController.h"
+#include "ZVArtistInfoController.h"
+#include "ZVHTMLMailViewerController.h"
+#include "ZVWebViews.h"
+#include "ZVWelcomeController.h"
+
+namespace {
+
+class ZVWebModuleViews final : public ZVWebViews
+{
+public:
+    ZVController *createWelcomeController() override { return new ZVWelcomeController; }
+
+    ZVController *createMailViewerController(const QString &path, QString *title) override
+    {
+        auto *viewer = new ZVHTMLMailViewerController(path);
+        if (!viewer->hasHTMLContent()) {
+            delete viewer;
+            return nullptr;
+        }
+        if (title)
+            *title = viewer->title();
+        return viewer;
+    }
+
+    ZVArtistInfoSection *createArtistInfoController(QObject *parent) override
+    {
+        return new ZVArtistInfoController(parent);
+    }
+
+    ZVArtistBioWindow *createArtistBioController(const LFMArtistPtr &artist) override
+    {
+        return new ZVArtistBioController(artist);
+    }
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT ZVWebViews *zvWebViewsEntry()
+{
+    static ZVWebModuleViews views;
+    return &views;
+}

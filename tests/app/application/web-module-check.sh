@@ -1,0 +1,17 @@
+#!/bin/sh
+# The program against its web module: starting it loads no web engine (nor the mail reader),
+# and every symbol of the module binds with what the program exports and loads.
+set -eu
+program=$1
+module=$2
+loaded=$(LD_TRACE_LOADED_OBJECTS=1 "$program")
+if printf '%s\n' "$loaded" | grep -E 'libQt6WebEngine|libQt6WebChannel|libgmime'; then
+    echo "the program loads the libraries above at start" >&2
+    exit 1
+fi
+bound=$(LD_TRACE_LOADED_OBJECTS=1 LD_BIND_NOW=1 LD_WARN=1 LD_PRELOAD="$module" "$program" 2>&1)
+if printf '%s\n' "$bound" | grep 'undefined symbol'; then
+    echo "the module needs the symbols above, which the program does not provide" >&2
+    exit 1
+fi
+printf '%s\n' "$bound" | grep -q 'libQt6WebEngineCore'
