@@ -162,14 +162,18 @@ bool BinaryPropertyListReader::open(const QByteArray &data, const PropertyListLi
             return 0;
         }
     };
-    // A string holds a NUL code unit (one byte of ASCII, two of UTF-16).
-    const auto holdsNul = [&](const Object &string) {
+    // A string holds a NUL code unit (one byte of ASCII, two of UTF-16); an ASCII string
+    // without bytes above 0x7f is marked as such.
+    const auto holdsNul = [&](Object &string) {
         const unsigned width = (string.marker >> 4) == 0x6 ? 2 : 1;
+        bool ascii = width == 1;
         for (quint64 at = 0; at + width <= string.payload; at += width) {
             const unsigned char *unit = bytes + string.payloadOffset + at;
             if (unit[0] == 0 && (width == 1 || unit[1] == 0))
                 return true;
+            ascii = ascii && unit[0] < 0x80;
         }
+        string.plainAscii = ascii;
         return false;
     };
     // Dictionary keys must be strings, and strings without NUL (a key is a C string to
@@ -258,14 +262,125 @@ QVariant BinaryPropertyListReader::topValue(QString *problem)
     return valueAt(_top, problem);
 }
 
+bool BinaryPropertyListReader::checkValues(QString *problem)
+{
+    if (_objects.empty()) {
+        *problem = QStringLiteral("The binary property list is corrupt.");
+        return false;
+    }
+    _checked.assign(_objects.size(), false);
+    return checkValuesFrom(_top, problem);
+}
+
+// The walk convert() makes (entries in order, a dictionary's key before its value), with the
+// containers themselves left unbuilt. open() bounded the depth, so the recursion ends.
+bool BinaryPropertyListReader::checkValuesFrom(quint64 index, QString *problem)
+{
+    const Object &object = _objects[index];
+    const unsigned type = object.marker >> 4;
+    switch (type) {
+    case 0x1: // integers, data and strings always convert: they are left for later
+    case 0x4:
+    case 0x5:
+    case 0x6:
+        return true;
+    case 0xa:
+    case 0xc:
+    case 0xd:
+        break;
+    default:
+        convertedAt(index, problem);
+        return problem->isEmpty();
+    }
+    if (_checked[index])
+        return true;
+    if (type == 0xd) {
+        const quint64 valuesOffset = object.payloadOffset + object.length * _refSize;
+        for (quint64 i = 0; i < object.length; ++i) {
+            if (!checkValuesFrom(refAt(object.payloadOffset + i * _refSize), problem)
+                || !checkValuesFrom(refAt(valuesOffset + i * _refSize), problem))
+                return false;
+        }
+    } else {
+        for (quint64 i = 0; i < object.length; ++i) {
+            if (!checkValuesFrom(refAt(object.payloadOffset + i * _refSize), problem))
+                return false;
+        }
+    }
+    _checked[index] = true;
+    return true;
+}
+
+bool BinaryPropertyListReader::isDictionary(quint64 index)
+{
+    const Object &object = _objects[index];
+    if ((object.marker >> 4) != 0xd)
+        return false;
+    // Only a dictionary of one entry may stand for a UID.
+    if (object.length != 1)
+        return true;
+    QString problem;
+    return convertedAt(index, &problem).metaType().id() == QMetaType::QVariantMap;
+}
+
+bool BinaryPropertyListReader::isArray(quint64 index) const
+{
+    const unsigned type = _objects[index].marker >> 4;
+    return type == 0xa || type == 0xc;
+}
+
+quint64 BinaryPropertyListReader::elementAt(quint64 array, quint64 i) const
+{
+    return refAt(_objects[array].payloadOffset + i * _refSize);
+}
+
+bool BinaryPropertyListReader::dictionaryValue(quint64 dictionary, QStringView key,
+                                               quint64 *value, QString *problem)
+{
+    const Object &object = _objects[dictionary];
+    // A key of plain ASCII (open() marked them) is compared as bytes, unconverted.
+    const bool asciiKey = std::all_of(key.begin(), key.end(),
+                                      [](QChar c) { return c.unicode() < 0x80; });
+    // From the end: the last of equal keys is the one a whole read keeps.
+    for (quint64 i = object.length; i-- > 0;) {
+        const quint64 nameIndex = refAt(object.payloadOffset + i * _refSize);
+        const Object &nameObject = _objects[nameIndex];
+        bool equal = false;
+        if (asciiKey && nameObject.plainAscii) {
+            // open() made sure no key holds a NUL.
+            equal = QLatin1StringView(reinterpret_cast<const char *>(_bytes)
+                                          + nameObject.payloadOffset,
+                                      qsizetype(nameObject.payload))
+                    == key;
+        } else {
+            const QVariant &name = convertedAt(nameIndex, problem);
+            if (!problem->isEmpty())
+                return false;
+            // open() made sure every key is a string.
+            equal = *static_cast<const QString *>(name.constData()) == key;
+        }
+        if (equal) {
+            *value = refAt(object.payloadOffset + (object.length + i) * _refSize);
+            return true;
+        }
+    }
+    return false;
+}
+
 // open() has checked every reference and bounded the depth, so the recursion ends.
 QVariant BinaryPropertyListReader::valueAt(quint64 index, QString *problem)
 {
+    return convertedAt(index, problem);
+}
+
+const QVariant &BinaryPropertyListReader::convertedAt(quint64 index, QString *problem)
+{
+    static const QVariant failed;
     QVariant &value = _values[index];
     if (!value.isValid()) {
         value = convert(_objects[index], problem);
         if (!problem->isEmpty())
-            return {};
+            return failed;
     }
     return value;
 }

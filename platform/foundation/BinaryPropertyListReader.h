@@ -29,6 +29,26 @@ public:
     // The top object; a null QVariant and problem set for a value no property list holds.
     QVariant topValue(QString *problem);
 
+    // Reading object by object, for a caller that walks the list itself (the keyed
+    // unarchiver) without building the whole value. checkValues() converts every scalar
+    // reachable from the top, in the order topValue() would, and fails with the problem
+    // topValue() would give; after it, valueAt() fails for no object reachable from the top.
+    bool checkValues(QString *problem);
+    quint64 topIndex() const { return _top; }
+    // The object reads as a QVariantMap (a dictionary, not a {"CF$UID": n} one).
+    bool isDictionary(quint64 index);
+    // The object reads as a QVariantList (an array or a set).
+    bool isArray(quint64 index) const;
+    // Entries of an array, set or dictionary.
+    quint64 lengthAt(quint64 index) const { return _objects[index].length; }
+    // The object the i-th entry of an array or set refers to.
+    quint64 elementAt(quint64 array, quint64 i) const;
+    // The value object under key in a dictionary (the last of equal keys, as when read
+    // whole); false when the key is not there.
+    bool dictionaryValue(quint64 dictionary, QStringView key, quint64 *value, QString *problem);
+    // The object as a value, converted once and then shared.
+    QVariant valueAt(quint64 index, QString *problem);
+
 private:
     struct Object
     {
@@ -36,10 +56,12 @@ private:
         quint64 length = 0;        // references of a container, entries of a dictionary
         quint64 payload = 0;       // payload bytes
         quint8 marker = 0;
+        bool plainAscii = false; // a dictionary key of bytes 0x01-0x7f
     };
 
     quint64 refAt(quint64 offset) const;
-    QVariant valueAt(quint64 index, QString *problem);
+    bool checkValuesFrom(quint64 index, QString *problem);
+    const QVariant &convertedAt(quint64 index, QString *problem);
     QVariant convert(const Object &object, QString *problem);
 
     const unsigned char *_bytes = nullptr;
@@ -47,6 +69,7 @@ private:
     quint64 _top = 0;
     std::vector<Object> _objects;
     std::vector<QVariant> _values; // converted objects, by index (invalid: not yet)
+    std::vector<bool> _checked;    // containers whose scalars checkValues() converted
 };
 
 namespace detail {

@@ -110,6 +110,11 @@ Error KeyedUnarchiver::corruptError(const QString &description)
 }
 
 KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data, const Limits &limits)
+    : KeyedUnarchiver(data, limits, true)
+{
+}
+
+KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data, const Limits &limits, bool inPlace)
     : _limits(limits)
 {
     if (data.size() > limits.maxBytes) {
@@ -124,14 +129,54 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data, const Limits &limits)
                                             qint64(data.size()) * 2 + 1024);
     plistLimits.maxDepth = 16; // archives are flat: top, $objects, record, array, UID
     Error plistError;
-    const QVariant plist
-        = PropertyListSerialization::propertyListFromData(data, &plistError, nullptr, plistLimits);
-    if (plistError) {
+    const auto failNoPlist = [&] {
         failWithError(
             Error(kCocoaErrorDomain, CocoaError::CoderReadCorrupt,
                   {{kLocalizedDescriptionKey, QStringLiteral("The data is not a keyed archive: %1")
                                                   .arg(plistError.localizedDescription())},
                    {kUnderlyingErrorKey, QVariant::fromValue(plistError)}}));
+    };
+    if (inPlace && data.startsWith("bplist")) {
+        // Read in place: records stay in the binary list, only the values asked for are
+        // converted.
+        _data = data;
+        if (!PropertyListSerialization::openBinaryPropertyList(_data, _binary, &plistError,
+                                                               plistLimits)) {
+            failNoPlist();
+            return;
+        }
+        _inPlace = true;
+        const quint64 archive = _binary.topIndex();
+        quint64 archiver = 0;
+        quint64 top = 0;
+        quint64 objects = 0;
+        QString problem;
+        if (!_binary.isDictionary(archive)
+            || !_binary.dictionaryValue(archive, QStringLiteral("$archiver"), &archiver, &problem)
+            || !_binary.dictionaryValue(archive, QStringLiteral("$top"), &top, &problem)
+            || !_binary.dictionaryValue(archive, QStringLiteral("$objects"), &objects, &problem)
+            || _binary.valueAt(archiver, &problem).metaType().id() != QMetaType::QString
+            || _binary.valueAt(archiver, &problem).toString() != QLatin1String("NSKeyedArchiver")
+            || !_binary.isDictionary(top) || !_binary.isArray(objects)) {
+            failWithError(corruptError(QStringLiteral("The data is not a keyed archive.")));
+            return;
+        }
+        if (qint64(_binary.lengthAt(objects)) > limits.maxObjects
+            || _binary.lengthAt(objects) > quint64(std::numeric_limits<qsizetype>::max())) {
+            failWithError(corruptError(QStringLiteral("The archive holds too many objects.")));
+            return;
+        }
+        _top.dictionary = top;
+        _objectsArray = objects;
+        _objectCount = qsizetype(_binary.lengthAt(objects));
+        _states.assign(size_t(_objectCount), State::Unvisited);
+        _decoded.resize(size_t(_objectCount));
+        return;
+    }
+    const QVariant plist
+        = PropertyListSerialization::propertyListFromData(data, &plistError, nullptr, plistLimits);
+    if (plistError) {
+        failNoPlist();
         return;
     }
     if (plist.metaType().id() != QMetaType::QVariantMap) {
@@ -149,16 +194,17 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data, const Limits &limits)
         failWithError(corruptError(QStringLiteral("The data is not a keyed archive.")));
         return;
     }
-    _top = top.toMap();
+    _top.record = top.toMap();
     _objects = objects.toList();
     if (_objects.size() > limits.maxObjects) {
         failWithError(corruptError(QStringLiteral("The archive holds too many objects.")));
         _objects.clear();
-        _top.clear();
+        _top.record.clear();
         return;
     }
-    _states.assign(size_t(_objects.size()), State::Unvisited);
-    _decoded.resize(size_t(_objects.size()));
+    _objectCount = _objects.size();
+    _states.assign(size_t(_objectCount), State::Unvisited);
+    _decoded.resize(size_t(_objectCount));
 }
 
 KeyedUnarchiver::~KeyedUnarchiver() = default;
@@ -167,6 +213,18 @@ QVariant KeyedUnarchiver::unarchiveObjectWithData(const QByteArray &data, Error 
                                                   const Limits &limits)
 {
     KeyedUnarchiver coder(data, limits);
+    return unarchiveRoot(coder, error);
+}
+
+QVariant detail::unarchiveThroughValueTree(const QByteArray &data, Error *error,
+                                           const ArchiveLimits &limits)
+{
+    KeyedUnarchiver coder(data, limits, false);
+    return KeyedUnarchiver::unarchiveRoot(coder, error);
+}
+
+QVariant KeyedUnarchiver::unarchiveRoot(KeyedUnarchiver &coder, Error *error)
+{
     QVariant root;
     if (!coder.error()) {
         if (!coder.containsValueForKey(QStringLiteral("root"))) {
@@ -198,18 +256,56 @@ void KeyedUnarchiver::failWrongType(const QString &key, const QVariant &value)
                          .arg(key, where, typeName(value))));
 }
 
-const QVariantMap *KeyedUnarchiver::currentRecord() const
+const KeyedUnarchiver::Frame &KeyedUnarchiver::currentFrame() const
 {
-    return _stack.empty() ? &_top : &_stack.back().record;
+    return _stack.empty() ? _top : _stack.back();
+}
+
+QVariant KeyedUnarchiver::frameValue(const Frame &frame, const QString &key, bool *found) const
+{
+    if (frame.dictionary != kNoDictionary) {
+        // The values were checked when the list was opened: none fails here.
+        QString problem;
+        quint64 value = 0;
+        *found = _binary.dictionaryValue(frame.dictionary, key, &value, &problem);
+        return *found ? _binary.valueAt(value, &problem) : QVariant();
+    }
+    const auto it = frame.record.constFind(key);
+    *found = it != frame.record.cend();
+    return *found ? it.value() : QVariant();
+}
+
+QVariant KeyedUnarchiver::frameValue(const Frame &frame, const QString &key) const
+{
+    bool found = false;
+    return frameValue(frame, key, &found);
+}
+
+bool KeyedUnarchiver::objectAt(quint64 uid, Frame *record, QVariant *raw) const
+{
+    if (_inPlace) {
+        const quint64 object = _binary.elementAt(_objectsArray, uid);
+        if (_binary.isDictionary(object)) {
+            record->dictionary = object;
+            return true;
+        }
+        QString problem;
+        *raw = _binary.valueAt(object, &problem);
+        return false;
+    }
+    const QVariant &value = _objects.at(qsizetype(uid));
+    if (value.metaType().id() == QMetaType::QVariantMap) {
+        record->record = value.toMap();
+        return true;
+    }
+    *raw = value;
+    return false;
 }
 
 QVariant KeyedUnarchiver::rawValueForKey(const QString &key, bool *found) const
 {
     const QString escaped = key.startsWith(QLatin1Char('$')) ? QLatin1Char('$') + key : key;
-    const QVariantMap *record = currentRecord();
-    const auto it = record->constFind(escaped);
-    *found = it != record->cend();
-    return *found ? it.value() : QVariant();
+    return frameValue(currentFrame(), escaped, found);
 }
 
 bool KeyedUnarchiver::containsValueForKey(const QString &key) const
@@ -261,10 +357,10 @@ QVariant KeyedUnarchiver::decodeUid(quint64 uid)
 {
     if (_error || uid == 0)
         return {};
-    if (uid >= quint64(_objects.size())) {
+    if (uid >= quint64(_objectCount)) {
         failWithError(corruptError(QStringLiteral("The archive refers to object %1 of %2.")
                                        .arg(uid)
-                                       .arg(_objects.size())));
+                                       .arg(_objectCount)));
         return {};
     }
     const size_t index = size_t(uid);
@@ -283,11 +379,13 @@ QVariant KeyedUnarchiver::decodeUid(quint64 uid)
     }
     _states[index] = State::Decoding;
     ++_depth;
-    const QVariant &raw = _objects.at(qsizetype(uid));
+    Frame record;
+    QVariant raw;
     QVariant value;
+    const bool isRecord = objectAt(uid, &record, &raw);
     const int id = raw.metaType().id();
-    if (id == QMetaType::QVariantMap) {
-        value = decodeRecord(uid, raw.toMap());
+    if (isRecord) {
+        value = decodeRecord(uid, std::move(record));
     } else if (isPlainNumber(raw) || id == QMetaType::QString || id == QMetaType::QByteArray
                || id == QMetaType::QDateTime) {
         value = raw;
@@ -303,9 +401,9 @@ QVariant KeyedUnarchiver::decodeUid(quint64 uid)
     return value;
 }
 
-const KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(quint64 uid, const QVariantMap &record)
+const KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(quint64 uid, const Frame &record)
 {
-    const QVariant classRef = record.value(QStringLiteral("$class"));
+    const QVariant classRef = frameValue(record, QStringLiteral("$class"));
     if (!isUid(classRef)) {
         failWithError(
             corruptError(QStringLiteral("Object %1 of the archive has no class.").arg(uid)));
@@ -315,14 +413,15 @@ const KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(quint64 uid, const 
     const auto known = _classInfos.find(classUid);
     if (known != _classInfos.end())
         return &known->second;
-    if (classUid == 0 || classUid >= quint64(_objects.size())
-        || _objects.at(qsizetype(classUid)).metaType().id() != QMetaType::QVariantMap) {
+    Frame classRecord;
+    QVariant classRaw;
+    if (classUid == 0 || classUid >= quint64(_objectCount)
+        || !objectAt(classUid, &classRecord, &classRaw)) {
         failWithError(
             corruptError(QStringLiteral("Object %1 of the archive has a broken class.").arg(uid)));
         return nullptr;
     }
-    const QVariantMap classRecord = _objects.at(qsizetype(classUid)).toMap();
-    const QVariant nameValue = classRecord.value(QStringLiteral("$classname"));
+    const QVariant nameValue = frameValue(classRecord, QStringLiteral("$classname"));
     if (nameValue.metaType().id() != QMetaType::QString) {
         failWithError(
             corruptError(QStringLiteral("Object %1 of the archive has a broken class.").arg(uid)));
@@ -330,39 +429,40 @@ const KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(quint64 uid, const 
     }
     ClassInfo info;
     info.className = nameValue.toString();
-    const QVariant classesValue = classRecord.value(QStringLiteral("$classes"));
+    const QVariant classesValue = frameValue(classRecord, QStringLiteral("$classes"));
     if (classesValue.metaType().id() == QMetaType::QVariantList) {
         const QVariantList list = classesValue.toList();
+        info.classes.reserve(list.size());
         for (const QVariant &entry : list) {
             if (entry.metaType().id() == QMetaType::QString)
                 info.classes.append(entry.toString());
         }
     }
     // The class itself first, then its hierarchy: the first registered or built-in reads.
-    QStringList candidates{info.className};
-    for (const QString &name : std::as_const(info.classes)) {
-        if (!candidates.contains(name))
-            candidates.append(name);
-    }
-    for (const QString &name : std::as_const(candidates)) {
+    const auto reads = [&info](const QString &name) {
         if ((info.decoder = ArchiveRegistry::decoderForClass(name)))
-            break;
+            return true;
         const Builtin builtin = builtinForClass(name);
-        if (builtin != Builtin::None) {
-            info.builtin = int(builtin);
-            break;
+        info.builtin = int(builtin);
+        return builtin != Builtin::None;
+    };
+    if (!reads(info.className)) {
+        for (const QString &name : std::as_const(info.classes)) {
+            if (name != info.className && reads(name))
+                break;
         }
     }
     return &_classInfos.emplace(classUid, std::move(info)).first->second;
 }
 
-QVariant KeyedUnarchiver::decodeRecord(quint64 uid, const QVariantMap &record)
+QVariant KeyedUnarchiver::decodeRecord(quint64 uid, Frame record)
 {
     const ClassInfo *info = classInfo(uid, record);
     if (!info)
         return {};
+    record.info = info;
     if (info->decoder) {
-        _stack.push_back(Frame{record, info});
+        _stack.push_back(std::move(record));
         ArchivablePtr object = info->decoder(*this);
         _stack.pop_back();
         if (_error)
@@ -376,7 +476,7 @@ QVariant KeyedUnarchiver::decodeRecord(quint64 uid, const QVariantMap &record)
         return QVariant::fromValue(object);
     }
     if (info->builtin != int(Builtin::None)) {
-        _stack.push_back(Frame{record, info});
+        _stack.push_back(std::move(record));
         QVariant value = decodeBuiltin(info->builtin);
         _stack.pop_back();
         return _error ? QVariant() : value;
@@ -389,9 +489,9 @@ QVariant KeyedUnarchiver::decodeRecord(quint64 uid, const QVariantMap &record)
 
 QVariant KeyedUnarchiver::decodeBuiltin(int kind)
 {
-    const QVariantMap &record = _stack.back().record;
+    const Frame &record = _stack.back();
     auto uidList = [&](const QString &key, QVariantList &out) -> bool {
-        const QVariant value = record.value(key);
+        const QVariant value = frameValue(record, key);
         if (!value.isValid())
             return true;
         if (value.metaType().id() != QMetaType::QVariantList) {
@@ -454,7 +554,7 @@ QVariant KeyedUnarchiver::decodeBuiltin(int kind)
         return QVariant::fromValue(dictionary);
     }
     case Builtin::Date: {
-        const QVariant time = record.value(QStringLiteral("NS.time"));
+        const QVariant time = frameValue(record, QStringLiteral("NS.time"));
         const int id = time.metaType().id();
         if (id != QMetaType::Double && id != QMetaType::LongLong) {
             failWrongType(QStringLiteral("NS.time"), time);
@@ -495,12 +595,14 @@ QVariant KeyedUnarchiver::decodeBuiltin(int kind)
         return string.isValid() ? string : QVariant(QString());
     }
     case Builtin::DecimalNumber: {
-        const QVariant mantissaValue = record.value(QStringLiteral("NS.mantissa"));
-        const QVariant exponentValue = record.value(QStringLiteral("NS.exponent"));
-        const QVariant lengthValue = record.value(QStringLiteral("NS.length"));
-        const bool negative = record.value(QStringLiteral("NS.negative")).toBool();
-        const bool bigEndian = record.contains(QStringLiteral("NS.mantissa.bo"))
-                               && record.value(QStringLiteral("NS.mantissa.bo")).toLongLong() == 0;
+        const QVariant mantissaValue = frameValue(record, QStringLiteral("NS.mantissa"));
+        const QVariant exponentValue = frameValue(record, QStringLiteral("NS.exponent"));
+        const QVariant lengthValue = frameValue(record, QStringLiteral("NS.length"));
+        const bool negative = frameValue(record, QStringLiteral("NS.negative")).toBool();
+        bool hasByteOrder = false;
+        const QVariant byteOrder
+            = frameValue(record, QStringLiteral("NS.mantissa.bo"), &hasByteOrder);
+        const bool bigEndian = hasByteOrder && byteOrder.toLongLong() == 0;
         if ((mantissaValue.isValid() && mantissaValue.metaType().id() != QMetaType::QByteArray)
             || (exponentValue.isValid() && !isPlainNumber(exponentValue))) {
             failWithError(
@@ -542,11 +644,11 @@ QVariant KeyedUnarchiver::decodeBuiltin(int kind)
 
 QVariant KeyedUnarchiver::decodeValueForBuiltin(const QString &key)
 {
-    const QVariantMap &record = _stack.back().record;
-    const auto it = record.constFind(key);
-    if (it == record.cend())
+    bool found = false;
+    const QVariant value = frameValue(_stack.back(), key, &found);
+    if (!found)
         return {};
-    return decodeValue(it.value());
+    return decodeValue(value);
 }
 
 // Typed decoders

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Archivable.h"
+#include "BinaryPropertyListReader.h"
 #include "Error.h"
 #include "PropertyList.h"
 
@@ -48,6 +49,15 @@ struct ArchiveLimits
 // crash or hang it.
 //
 // One unarchiver is used by one thread; any number may run at once on different threads.
+class KeyedUnarchiver;
+
+namespace detail {
+// unarchiveObjectWithData() reading a binary archive through its whole property-list value,
+// as XML archives are read; kept for the tests that compare it with the reading in place.
+QVariant unarchiveThroughValueTree(const QByteArray &data, Error *error,
+                                   const ArchiveLimits &limits = {});
+} // namespace detail
+
 class KeyedUnarchiver
 {
 public:
@@ -194,6 +204,11 @@ public:
     static Error corruptError(const QString &description);
 
 private:
+    friend QVariant detail::unarchiveThroughValueTree(const QByteArray &, Error *,
+                                                      const ArchiveLimits &);
+    KeyedUnarchiver(const QByteArray &data, const Limits &limits, bool inPlace);
+    static QVariant unarchiveRoot(KeyedUnarchiver &coder, Error *error);
+
     enum class State : quint8 { Unvisited, Decoding, Done };
     // A class record of the archive, resolved once: its names and what reads its objects.
     struct ClassInfo
@@ -203,18 +218,27 @@ private:
         ArchiveDecoder decoder; // a registered class of the hierarchy, or
         int builtin = 0;        // a built-in one (none when both are empty)
     };
+    static constexpr quint64 kNoDictionary = ~quint64(0);
+    // A record: a dictionary of the binary list read in place, or (XML) its read value.
     struct Frame
     {
         QVariantMap record;
+        quint64 dictionary = kNoDictionary;
         const ClassInfo *info = nullptr;
     };
 
-    const QVariantMap *currentRecord() const;
+    const Frame &currentFrame() const;
+    // The raw value under key in a record (invalid and found false when missing).
+    QVariant frameValue(const Frame &frame, const QString &key, bool *found) const;
+    QVariant frameValue(const Frame &frame, const QString &key) const;
+    // Object uid (in range) of "$objects": true and record set when it is a dictionary,
+    // else false and raw set to its value.
+    bool objectAt(quint64 uid, Frame *record, QVariant *raw) const;
     QVariant rawValueForKey(const QString &key, bool *found) const;
     QVariant decodeValue(const QVariant &raw);
     QVariant decodeUid(quint64 uid);
-    QVariant decodeRecord(quint64 uid, const QVariantMap &record);
-    const ClassInfo *classInfo(quint64 uid, const QVariantMap &record);
+    QVariant decodeRecord(quint64 uid, Frame record);
+    const ClassInfo *classInfo(quint64 uid, const Frame &record);
     QVariant decodeBuiltin(int kind);
     QVariant decodeValueForBuiltin(const QString &key);
     void failWrongType(const QString &key, const QVariant &value);
@@ -223,7 +247,13 @@ private:
     QVariant decodeValueOfType(const QString &key, QMetaType type);
 
     Limits _limits;
-    QVariantMap _top;
+    QByteArray _data; // kept for the binary reader, which reads it in place
+    // Binary archives are read in place; XML ones from their read value (_objects).
+    mutable BinaryPropertyListReader _binary;
+    bool _inPlace = false;
+    quint64 _objectsArray = 0; // the binary list's "$objects"
+    qsizetype _objectCount = 0;
+    Frame _top;
     QVariantList _objects;
     std::vector<State> _states;
     std::vector<QVariant> _decoded;

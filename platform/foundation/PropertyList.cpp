@@ -462,6 +462,29 @@ QVariant PropertyListSerialization::propertyListFromData(const QByteArray &data,
     return value;
 }
 
+bool PropertyListSerialization::openBinaryPropertyList(const QByteArray &data,
+                                                       BinaryPropertyListReader &reader,
+                                                       Error *error,
+                                                       const PropertyListLimits &limits)
+{
+    auto fail = [&](const QString &problem) {
+        if (error)
+            *error = readError(problem);
+        return false;
+    };
+    if (data.isEmpty())
+        return fail(QStringLiteral("The property list is empty."));
+    if (data.size() > limits.maxBytes
+        || data.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
+        return fail(QStringLiteral("The property list is too large."));
+    QString problem;
+    if (!reader.open(data, limits, &problem) || !reader.checkValues(&problem))
+        return fail(problem);
+    if (error)
+        *error = Error();
+    return true;
+}
+
 bool PropertyListSerialization::isValidPropertyList(const QVariant &value)
 {
     bool ok = true;

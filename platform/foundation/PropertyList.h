@@ -39,6 +39,8 @@ struct PropertyListLimits
     int maxDepth = 512;
 };
 
+class BinaryPropertyListReader;
+
 class PropertyListSerialization
 {
 public:
@@ -54,6 +56,11 @@ public:
     static QVariant propertyListFromData(const QByteArray &data, Error *error = nullptr,
                                          PropertyListFormat *format = nullptr,
                                          const PropertyListLimits &limits = {});
+
+    // Checks binary data as propertyListFromData() does before it reads it, into reader,
+    // for reading the list object by object; false and the same error when it would fail.
+    static bool openBinaryPropertyList(const QByteArray &data, BinaryPropertyListReader &reader,
+                                       Error *error, const PropertyListLimits &limits = {});
 
     // True when value (recursively) holds only types that can be written.
     static bool isValidPropertyList(const QVariant &value);

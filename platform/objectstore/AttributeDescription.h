@@ -40,4 +40,22 @@ int compareStoredValues(const QVariant &a, const QVariant &b);
 
 QString attributeTypeName(AttributeType type);
 
+// value.metaType(), read in place.
+inline QMetaType storedType(const QVariant &value)
+{
+    return value.data_ptr().type();
+}
+
+// value.isNull(), decided in place for what the store keeps (no pointer types): the variant's
+// own null flag or no type at all.
+inline bool isNullValue(const QVariant &value)
+{
+    const QVariant::Private &d = value.data_ptr();
+    if (d.is_null || !d.typeInterface())
+        return true;
+    if (!(d.type().flags() & QMetaType::IsPointer))
+        return false;
+    return value.isNull();
+}
+
 } // namespace zv

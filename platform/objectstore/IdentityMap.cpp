@@ -22,14 +22,6 @@ void IdentityMap::clear()
     _shift = 64;
 }
 
-size_t IdentityMap::home(const EntityDescription *entity, qint64 primaryKey) const
-{
-    // Row keys are mostly consecutive: a multiplicative mix spreads them over the table.
-    const uint64_t mixed
-        = (uint64_t(primaryKey) ^ (uint64_t(uintptr_t(entity)) >> 4)) * 0x9E3779B97F4A7C15ull;
-    return size_t(mixed >> _shift);
-}
-
 size_t IdentityMap::probe(const EntityDescription *entity, qint64 primaryKey) const
 {
     const size_t mask = _capacity - 1;

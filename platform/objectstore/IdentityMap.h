@@ -42,6 +42,13 @@ public:
         slot(entity, primaryKey) = std::move(object);
     }
     void remove(const EntityDescription *entity, qint64 primaryKey);
+    // Starts loading the row's home slot into the cache (for a run of slot() calls whose keys
+    // are known ahead: the table is visited in hashed, not memory, order).
+    void prefetch(const EntityDescription *entity, qint64 primaryKey) const
+    {
+        if (_capacity)
+            __builtin_prefetch(&_slots[home(entity, primaryKey)], 1);
+    }
 
     template<class Visit>
     void forEach(Visit &&visit) const
@@ -102,7 +109,13 @@ private:
             entity = nullptr;
         }
     };
-    size_t home(const EntityDescription *entity, qint64 primaryKey) const;
+    size_t home(const EntityDescription *entity, qint64 primaryKey) const
+    {
+        // Row keys are mostly consecutive: a multiplicative mix spreads them over the table.
+        const uint64_t mixed = (uint64_t(primaryKey) ^ (uint64_t(uintptr_t(entity)) >> 4))
+                               * 0x9E3779B97F4A7C15ull;
+        return size_t(mixed >> _shift);
+    }
     // Index of the row's slot, or of the free slot where it would go.
     size_t probe(const EntityDescription *entity, qint64 primaryKey) const;
     void rehash(size_t capacity);

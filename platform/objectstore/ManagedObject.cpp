@@ -4,6 +4,8 @@
 #include "ManagedObjectContext.h"
 #include "ObjectStoreLogging.h"
 
+#include <memory>
+
 namespace zv {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 // Whether value is exactly the stored form of the type: its own storageValue().
 bool isStoredForm(AttributeType type, const QVariant &value)
 {
-    const QMetaType metaType = value.metaType();
+    const QMetaType metaType = storedType(value);
     switch (type) {
     case AttributeType::String:
         return metaType == QMetaType::fromType<QString>();
@@ -29,10 +31,14 @@ bool isStoredForm(AttributeType type, const QVariant &value)
 // with the common cases of the same stored type and of an unset snapshot decided in place.
 bool storedValueChanged(const QVariant &stored, const QVariant &snapshot)
 {
-    const QMetaType type = stored.metaType();
+    const QMetaType type = storedType(stored);
     if (!snapshot.isValid())
-        return stored.isValid() && !stored.isNull();
-    if (type == snapshot.metaType() && !stored.isNull() && !snapshot.isNull()) {
+        return stored.isValid() && !isNullValue(stored);
+    // Null against a value is a change whatever compareStoredValues() says.
+    const bool storedNull = isNullValue(stored);
+    if (storedNull != isNullValue(snapshot))
+        return true;
+    if (type == storedType(snapshot) && !storedNull) {
         if (type == QMetaType::fromType<qint64>())
             return *static_cast<const qint64 *>(stored.constData())
                    != *static_cast<const qint64 *>(snapshot.constData());
@@ -47,25 +53,103 @@ bool storedValueChanged(const QVariant &stored, const QVariant &snapshot)
                    == *static_cast<const QString *>(snapshot.constData()))
             return false;
     }
-    return compareStoredValues(stored, snapshot) != 0 || stored.isNull() != snapshot.isNull();
+    return compareStoredValues(stored, snapshot) != 0;
 }
 
 } // namespace
 
+namespace {
+
+// Where create() finds the values' room in the block ObjectBlockAllocator made.
+struct ObjectBlockRequest
+{
+    qsizetype valueCount = 0;
+    QVariant *values = nullptr;
+};
+
+// Allocates the shared pointer's block of one object (its counts and the object) with room
+// for the object's values after it. The request is read only while the block is made: the
+// copy kept in the block for freeing it never looks at it again.
+template<class T>
+struct ObjectBlockAllocator
+{
+    using value_type = T;
+
+    explicit ObjectBlockAllocator(ObjectBlockRequest *r) : request(r) {}
+    template<class U>
+    ObjectBlockAllocator(const ObjectBlockAllocator<U> &other) : request(other.request)
+    {
+    }
+
+    T *allocate(std::size_t n)
+    {
+        constexpr std::size_t align = alignof(QVariant);
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        const std::size_t head = (n * sizeof(T) + align - 1) / align * align;
+        char *block = static_cast<char *>(
+            ::operator new(head + std::size_t(request->valueCount) * sizeof(QVariant)));
+        request->values = reinterpret_cast<QVariant *>(block + head);
+        return reinterpret_cast<T *>(block);
+    }
+    void deallocate(T *block, std::size_t) noexcept { ::operator delete(block); }
+
+    template<class U>
+    bool operator==(const ObjectBlockAllocator<U> &) const
+    {
+        return true;
+    }
+
+    ObjectBlockRequest *request;
+};
+
+} // namespace
+
 ManagedObject::ManagedObject(Key, ManagedObjectContext *context, ManagedObjectModelPtr model,
-                             const EntityDescription *entity, const QVector<QVariant> &values)
+                             const EntityDescription *entity)
     : _context(context)
     , _model(std::move(model))
     , _entity(entity)
-    , _values(values)
-    , _snapshot(values)
     , _changed(entity->attributes().size(), false)
 {
-    Q_ASSERT(values.size() == entity->attributes().size());
     _relations.resize(entity->relationships().size());
 }
 
-ManagedObject::~ManagedObject() = default;
+ManagedObject::~ManagedObject()
+{
+    if (_values)
+        std::destroy_n(_values, valueCount());
+}
+
+ManagedObjectPtr ManagedObject::create(ManagedObjectContext *context, ManagedObjectModelPtr model,
+                                       const EntityDescription *entity, const QVariant *values)
+{
+    ObjectBlockRequest request{entity->attributes().size()};
+    ManagedObjectPtr object
+        = std::allocate_shared<ManagedObject>(ObjectBlockAllocator<ManagedObject>(&request),
+                                              Key(), context, std::move(model), entity);
+    std::uninitialized_copy_n(values, request.valueCount, request.values);
+    object->_values = request.values;
+    return object;
+}
+
+ManagedObjectPtr ManagedObject::createTaking(ManagedObjectContext *context,
+                                             ManagedObjectModelPtr model,
+                                             const EntityDescription *entity, QVariant *values)
+{
+    ObjectBlockRequest request{entity->attributes().size()};
+    ManagedObjectPtr object
+        = std::allocate_shared<ManagedObject>(ObjectBlockAllocator<ManagedObject>(&request),
+                                              Key(), context, std::move(model), entity);
+    std::uninitialized_move_n(values, request.valueCount, request.values);
+    object->_values = request.values;
+    return object;
+}
+
+void ManagedObject::holdSnapshot()
+{
+    if (_snapshot.isEmpty() && valueCount() > 0)
+        _snapshot = QVector<QVariant>(_values, _values + valueCount());
+}
 
 bool ManagedObject::isUpdated() const
 {
@@ -138,6 +222,7 @@ bool ManagedObject::setValue(const QVariant &value, const QString &key)
         return false;
     }
     const AttributeDescription &attribute = _entity->attributes()[a];
+    holdSnapshot();
     if (attribute.type == AttributeType::Transformable) {
         if (!value.isValid() || value.isNull())
             _values[a] = QVariant();
@@ -146,7 +231,7 @@ bool ManagedObject::setValue(const QVariant &value, const QString &key)
         else
             _values[a] = QVariant::fromValue(ArchivedValue::fromValue(value));
         _changed[a] = true;
-    } else if (isStoredForm(attribute.type, value) && !value.isNull()) {
+    } else if (isStoredForm(attribute.type, value) && !isNullValue(value)) {
         // Already in stored form (what storageValue() would give back): kept as it is.
         _values[a] = value;
         _changed[a] = storedValueChanged(value, _snapshot.at(a));
@@ -259,7 +344,7 @@ const QVariant &ManagedObject::decodedValueAt(int index) const
     static const QVariant null;
     if (_entity->attributes()[index].type != AttributeType::Transformable)
         return null;
-    const QVariant &stored = _values.at(index);
+    const QVariant &stored = _values[index];
     if (stored.metaType() != QMetaType::fromType<ArchivedValuePtr>())
         return null;
     const ArchivedValue *archived

@@ -32,9 +32,9 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject>
     };
 
 public:
-    // values: the attributes' starting stored values, shared until one is set.
+    // Made by create(): the values are placed in the same allocation after construction.
     ManagedObject(Key, ManagedObjectContext *context, ManagedObjectModelPtr model,
-                  const EntityDescription *entity, const QVector<QVariant> &values);
+                  const EntityDescription *entity);
     ~ManagedObject();
     ManagedObject(const ManagedObject &) = delete;
     ManagedObject &operator=(const ManagedObject &) = delete;
@@ -79,12 +79,12 @@ public:
     // valid for this object's entity.
     //
     // The stored form of the attribute at index (a transformable's holds its ArchivedValuePtr).
-    const QVariant &storedValueAt(int index) const { return _values.at(index); }
+    const QVariant &storedValueAt(int index) const { return _values[index]; }
     // The stored integer of the Integer64 attribute at index; 0 when it is null.
     qint64 storedInt64At(int index) const
     {
-        const QVariant &stored = _values.at(index);
-        if (stored.metaType() == QMetaType::fromType<qint64>())
+        const QVariant &stored = _values[index];
+        if (storedType(stored) == QMetaType::fromType<qint64>())
             return *static_cast<const qint64 *>(stored.constData());
         return stored.toLongLong();
     }
@@ -110,6 +110,26 @@ public:
 private:
     friend class ManagedObjectContext;
 
+    // An object whose attributes start as values (one per attribute of the entity), copied,
+    // or moved out of a list the caller gives up. One allocation holds the shared pointer's
+    // count, the object and its values.
+    static ManagedObjectPtr create(ManagedObjectContext *context, ManagedObjectModelPtr model,
+                                   const EntityDescription *entity, const QVariant *values);
+    static ManagedObjectPtr createTaking(ManagedObjectContext *context,
+                                         ManagedObjectModelPtr model,
+                                         const EntityDescription *entity, QVariant *values);
+
+    qsizetype valueCount() const { return _entity->attributes().size(); }
+    // The attribute as last read or written.
+    const QVariant &snapshotAt(int index) const
+    {
+        return _snapshot.isEmpty() ? _values[index] : _snapshot.at(index);
+    }
+    // Makes the snapshot a list of its own before a value is changed (see _snapshot).
+    void holdSnapshot();
+    // The values stand as read or written again (after a read or a save).
+    void dropSnapshot() { _snapshot = QVector<QVariant>(); }
+
     // The loaded members of a to-many (deleted ones included), or null (logged) for a key
     // that is not one.
     const QList<ManagedObjectPtr> *loadedMembersForKey(const QString &key) const;
@@ -133,8 +153,12 @@ private:
     bool _inserted = false;
     bool _deleted = false;
     bool _tracked = false;       // listed in the context's changed objects
-    QVector<QVariant> _values;   // stored form; transformables hold an ArchivedValuePtr
-    QVector<QVariant> _snapshot; // as last read or written
+    // The attributes' values in stored form (transformables hold an ArchivedValuePtr), in
+    // the object's own allocation, right after it.
+    QVariant *_values = nullptr;
+    // The values as last read or written. Empty while no value was set since the object was
+    // read or saved (the values are the snapshot); an inserted object's entity defaults.
+    QVector<QVariant> _snapshot;
     QVarLengthArray<bool, 16> _changed;
     mutable QVector<Relation> _relations;
 };

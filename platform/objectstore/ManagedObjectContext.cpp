@@ -180,8 +180,10 @@ ManagedObjectPtr ManagedObjectContext::makeObject(const EntityDescription &entit
         }
         _lastDefaults = {&entity, &*defaults};
     }
-    return std::make_shared<ManagedObject>(ManagedObject::Key(), this, _model, &entity,
-                                           *_lastDefaults.second);
+    ManagedObjectPtr object
+        = ManagedObject::create(this, _model, &entity, _lastDefaults.second->constData());
+    object->_snapshot = *_lastDefaults.second;
+    return object;
 }
 
 void ManagedObjectContext::deleteObject(const ManagedObjectPtr &object)
@@ -338,22 +340,22 @@ void ManagedObjectContext::applyRow(ManagedObject &object, const StoreRow &row, 
                           && std::none_of(attributes.begin(), attributes.end(), [](const auto &a) {
                                  return a.type == AttributeType::Transformable;
                              });
-    if (plainRow && !keepChanges) {
-        // The row's columns are the stored values as they stand: shared, not copied.
-        object._snapshot = row.values;
-        column = int(attributes.size());
-    } else {
+    if (!keepChanges) {
+        // The row's values stand as read: no snapshot of their own.
         for (int i = 0; i < attributes.size(); ++i, ++column)
+            object._values[i] = plainRow
+                                    ? row.values.at(i)
+                                    : fromStoredColumn(attributes[i].type, row.values.value(column));
+        object.dropSnapshot();
+        std::fill(object._changed.begin(), object._changed.end(), false);
+    } else {
+        // Edited values are kept against the row as their new snapshot; the others take it.
+        object.holdSnapshot();
+        for (int i = 0; i < attributes.size(); ++i, ++column) {
             object._snapshot[i] = fromStoredColumn(attributes[i].type, row.values.value(column));
-    }
-    if (keepChanges) {
-        for (int i = 0; i < entity.attributes().size(); ++i)
             if (!object._changed[i])
                 object._values[i] = object._snapshot.at(i);
-    } else {
-        // Unedited values share the snapshot until one is set.
-        object._values = object._snapshot;
-        std::fill(object._changed.begin(), object._changed.end(), false);
+        }
     }
     for (int i = 0; i < entity.relationships().size(); ++i) {
         const RelationshipDescription &relationship = entity.relationships()[i];
@@ -400,8 +402,7 @@ ManagedObjectPtr ManagedObjectContext::objectForRow(const EntityDescription &ent
     if (isPlainRow(entity, row)) {
         // The row's columns are the object's values as they stand (shared, not copied): no
         // defaults to set first.
-        object = std::make_shared<ManagedObject>(ManagedObject::Key(), this, _model, &entity,
-                                                 row.values);
+        object = ManagedObject::create(this, _model, &entity, row.values.constData());
         object->_primaryKey = row.primaryKey;
         object->_version = row.version;
     } else {
@@ -437,8 +438,7 @@ ManagedObjectPtr ManagedObjectContext::objectForReadRow(const EntityDescription 
     PersistentStoreCoordinator::readColumns(row, stored.values);
     ManagedObjectPtr object;
     if (isPlainRow(entity, stored)) {
-        object = std::make_shared<ManagedObject>(ManagedObject::Key(), this, _model, &entity,
-                                                 stored.values);
+        object = ManagedObject::createTaking(this, _model, &entity, stored.values.data());
         object->_primaryKey = primaryKey;
         object->_version = version;
     } else {
@@ -962,7 +962,7 @@ bool ManagedObjectContext::validateForSave(Error *error)
     auto checkMandatory = [&](const ManagedObjectPtr &object) {
         const auto &attributes = object->entity().attributes();
         for (int i = 0; i < attributes.size(); ++i) {
-            if (!attributes[i].optional && object->_values.at(i).isNull()) {
+            if (!attributes[i].optional && object->_values[i].isNull()) {
                 if (error)
                     *error = Error(kCocoaErrorDomain,
                                    ObjectStoreError::ValidationMissingMandatoryProperty,
@@ -1059,6 +1059,7 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
             return false;
         case MergePolicy::StoreTrump: {
             int column = 0;
+            object->holdSnapshot();
             for (int i = 0; i < entity.attributes().size(); ++i, ++column) {
                 const AttributeType type = entity.attributes()[i].type;
                 const QVariant stored = fromStoredColumn(type, row.values.value(column));
@@ -1146,8 +1147,8 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
                 return false;
             statementEntity = &entity;
         }
-        const QList<QVariant> &values = std::as_const(object->_values);
-        const QVariant *row = values.constData();
+        const QVariant *values = object->_values;
+        const QVariant *row = values;
         const auto &relationships = entity.relationships();
         // Keys of to-one targets already stored go into the insert; a target still without a
         // key (inserted later in this save) is set by the update pass below.
@@ -1155,7 +1156,7 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
         for (int i = 0; i < attributes.size(); ++i) {
             const AttributeType type = attributes[i].type;
             if (type == AttributeType::Transformable
-                || (type == AttributeType::Boolean && values[i].isNull())) {
+                || (type == AttributeType::Boolean && isNullValue(values[i]))) {
                 adjusted = true;
                 break;
             }
@@ -1176,7 +1177,7 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
         if (toOnes > 0 && !adjusted) {
             // No target set: the values as they stand, the keys null.
             bindings.clear();
-            bindings.append(values.constData(), values.size());
+            bindings.append(values, attributes.size());
             bindings.resize(attributes.size() + toOnes);
             row = bindings.constData();
         } else if (adjusted) {
@@ -1396,7 +1397,7 @@ bool ManagedObjectContext::save(Error *error)
     QList<ManagedObjectID> updatedIDs;
     QList<ManagedObjectID> deletedIDs;
     auto settle = [&](ManagedObject &object) {
-        object._snapshot = object._values;
+        object.dropSnapshot();
         std::fill(object._changed.begin(), object._changed.end(), false);
         const EntityDescription &entity = object.entity();
         for (int i = 0; i < entity.relationships().size(); ++i) {
@@ -1423,7 +1424,14 @@ bool ManagedObjectContext::save(Error *error)
         deletedIDs.reserve(_deleted.size());
     }
     _registered.reserve(_registered.size() + _inserted.size());
-    for (const ManagedObjectPtr &object : std::as_const(_inserted)) {
+    // Each new key's slot is fetched into the cache a few objects ahead of its turn.
+    constexpr qsizetype registerAhead = 16;
+    for (qsizetype i = 0; i < _inserted.size(); ++i) {
+        if (i + registerAhead < _inserted.size()) {
+            const ManagedObject &next = *_inserted.at(i + registerAhead);
+            _registered.prefetch(next._entity, next._primaryKey);
+        }
+        const ManagedObjectPtr &object = _inserted.at(i);
         object->_inserted = false;
         object->_version = 1;
         _registered.insert(&object->entity(), object->_primaryKey, object);

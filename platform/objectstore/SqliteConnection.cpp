@@ -321,7 +321,7 @@ bool SqliteConnection::bindValues(sqlite3_stmt *stmt, const QVariant *values, qs
         textBuffers.resize(count);
     for (int i = 0; i < count; ++i) {
         const QVariant &v = values[i];
-        const QMetaType metaType = v.metaType();
+        const QMetaType metaType = storedType(v);
         // For these types isNull() is the variant's own null flag: the stored forms of
         // integers and reals bind straight from the variant's data.
         const bool flaggedNull = v.data_ptr().is_null;
@@ -331,7 +331,7 @@ bool SqliteConnection::bindValues(sqlite3_stmt *stmt, const QVariant *values, qs
             rc = sqlite3_bind_int64(stmt, i + 1, *static_cast<const qint64 *>(v.constData()));
         } else if (!flaggedNull && metaType == QMetaType::fromType<double>()) {
             rc = sqlite3_bind_double(stmt, i + 1, *static_cast<const double *>(v.constData()));
-        } else if (type == QMetaType::UnknownType || v.isNull()) {
+        } else if (type == QMetaType::UnknownType || isNullValue(v)) {
             rc = sqlite3_bind_null(stmt, i + 1);
         } else {
             switch (type) {

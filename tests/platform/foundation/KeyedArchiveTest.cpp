@@ -528,3 +528,91 @@ TEST_F(KeyedArchive, DecodesOnManyThreadsAtOnce)
 }
 
 } // namespace
+
+TEST_F(KeyedArchive, ReadingInPlaceGivesWhatTheValueTreeGave)
+{
+    // Binary archives are read in place; the same archives read through their whole
+    // property-list value must give the same objects and refuse with the same errors.
+    const auto expectSame = [](const QByteArray &data, const std::string &what,
+                               const zv::ArchiveLimits &limits = {}) {
+        zv::Error inPlaceError;
+        zv::Error treeError;
+        const QVariant inPlace
+            = KeyedUnarchiver::unarchiveObjectWithData(data, &inPlaceError, limits);
+        const QVariant tree = zv::detail::unarchiveThroughValueTree(data, &treeError, limits);
+        EXPECT_EQ(inPlaceError.domain(), treeError.domain()) << what;
+        EXPECT_EQ(inPlaceError.code(), treeError.code()) << what;
+        EXPECT_EQ(inPlaceError.localizedDescription(), treeError.localizedDescription()) << what;
+        ASSERT_EQ(inPlace.isValid(), tree.isValid()) << what;
+        if (inPlace.isValid()) {
+            EXPECT_EQ(KeyedArchiver::archivedDataWithRootObject(inPlace, PropertyListFormat::Xml),
+                      KeyedArchiver::archivedDataWithRootObject(tree, PropertyListFormat::Xml))
+                << what;
+        }
+    };
+
+    auto label = item(77, QStringLiteral("Label"));
+    auto release = item(1000, QStringLiteral("Release"));
+    release->price = 9.99;
+    release->hidden = true;
+    release->added = QDateTime::fromMSecsSinceEpoch(1234567890123, Qt::UTC);
+    release->parent = label;
+    release->children = {item(1, QStringLiteral("One")), item(2, QStringLiteral("Twö 𝄞"))};
+    release->children[0]->parent = label;
+    release->extra = {{QStringLiteral("count"), qint64(3)}, {QStringLiteral("blob"), QByteArray("\x00\x01", 2)}};
+    release->dollar = QStringLiteral("dollar");
+    release->images = {{QStringLiteral("release"), label}};
+    zv::ArchiveDictionary byId;
+    byId.insert(qint64(42), QStringLiteral("answer"));
+    byId.insert(QStringLiteral("name"), true);
+    const QVariantList values{QStringLiteral("text"), qint64(-1), 2.5, QVariant(),
+                              QVariant::fromValue(byId), zv::archivableVariant(release)};
+    const QByteArray ours
+        = KeyedArchiver::archivedDataWithRootObject(release, PropertyListFormat::Binary);
+    const QByteArray plain
+        = KeyedArchiver::archivedDataWithRootObject(values, PropertyListFormat::Binary);
+    // Python's writer: decimals, a mutable string, a date, data, a set, a repeated record.
+    const QByteArray python = zv::test::pythonBytes(QStringLiteral(R"(
+import struct
+objs = ['$null',
+        {'$class': UID(2), 'NS.objects': [UID(3), UID(3), UID(8)]},
+        {'$classname': 'NSMutableSet', '$classes': ['NSMutableSet', 'NSSet', 'NSObject']},
+        {'$class': UID(4), 'identifier': UID(5), 'name': UID(6), 'dateAdded': UID(9),
+         'isHidden': 1, 'price': 1.5},
+        {'$classname': 'ZVTestItem', '$classes': ['ZVTestItem', 'NSObject']},
+        {'$class': UID(7), 'NS.mantissa': struct.pack('<Q', 12345) + bytes(8),
+         'NS.mantissa.bo': 1, 'NS.exponent': 0, 'NS.length': 4, 'NS.negative': False},
+        {'$class': UID(10), 'NS.string': 'Shared'},
+        {'$classname': 'NSDecimalNumber', '$classes': ['NSDecimalNumber', 'NSObject']},
+        {'$class': UID(11), 'NS.data': b'\x00\x01'},
+        {'$class': UID(12), 'NS.time': 3600.5},
+        {'$classname': 'NSMutableString', '$classes': ['NSMutableString', 'NSObject']},
+        {'$classname': 'NSMutableData', '$classes': ['NSMutableData', 'NSObject']},
+        {'$classname': 'NSDate', '$classes': ['NSDate', 'NSObject']}]
+data = dumps({'$archiver': 'NSKeyedArchiver', '$version': 100000,
+              '$top': {'root': UID(1)}, '$objects': objs}, fmt=plistlib.FMT_BINARY)
+)"));
+    ASSERT_FALSE(python.isEmpty());
+    const std::pair<const char *, QByteArray> archives[] = {
+        {"ours", ours}, {"plain values", plain}, {"python", python}};
+    for (const auto &[name, data] : archives) {
+        expectSame(data, name);
+        zv::ArchiveLimits tiny;
+        tiny.maxObjects = 5;
+        zv::ArchiveLimits shallow;
+        shallow.maxDepth = 2;
+        zv::ArchiveLimits small;
+        small.maxBytes = data.size() - 1;
+        for (const zv::ArchiveLimits &limits :
+             {tiny, shallow, small, KeyedUnarchiver::untrustedLimits()})
+            expectSame(data, std::string(name) + " within limits", limits);
+        // Every cut, and every byte changed (to 0, to 0xff or its low bit flipped, in turn).
+        for (qsizetype n = 0; n < data.size(); ++n)
+            expectSame(data.left(n), std::string(name) + " cut at " + std::to_string(n));
+        for (qsizetype at = 0; at < data.size(); ++at) {
+            QByteArray changed = data;
+            changed[at] = at % 3 == 0 ? char(0) : at % 3 == 1 ? char(0xff) : char(data[at] ^ 1);
+            expectSame(changed, std::string(name) + " byte " + std::to_string(at) + " changed");
+        }
+    }
+}

@@ -240,6 +240,38 @@ TEST_F(ObjectStoreTest, KeepsOneObjectPerRowAndRoundTripsEveryType)
     EXPECT_EQ(item->name(), "Track");
 }
 
+// Edits are measured against the values as last read or saved, however often they are set:
+// an object set back to them holds no change, whether it was fetched or saved here, and a
+// save makes the saved values the new measure.
+TEST_F(ObjectStoreTest, ChangesAreMeasuredAgainstTheValuesLastReadOrSaved)
+{
+    auto saved = addEntry(*context, 1, "alice");
+    ASSERT_TRUE(context->save());
+    ManagedObjectContext other(coordinator);
+    auto fetched = other.executeFetchRequest(entryTemplate(1)).value(0);
+    ASSERT_TRUE(fetched);
+    for (const ManagedObjectPtr &entry : {saved, fetched}) {
+        SCOPED_TRACE(entry == saved ? "saved here" : "fetched");
+        EXPECT_FALSE(entry->hasChanges());
+        entry->setValue("bob", "user");
+        entry->setValue(0.5, "score");
+        entry->setValue("carol", "user");
+        EXPECT_EQ(entry->changedKeys(), (QStringList{"user", "score"}));
+        entry->setValue("alice", "user");
+        entry->setValue(QVariant(), "score");
+        EXPECT_FALSE(entry->isUpdated());
+        EXPECT_TRUE(entry->changedKeys().isEmpty());
+        EXPECT_EQ(entry->valueForKey("user").toString(), "alice");
+    }
+    saved->setValue("dave", "user");
+    ASSERT_TRUE(context->save());
+    EXPECT_FALSE(saved->hasChanges());
+    saved->setValue("alice", "user");
+    EXPECT_EQ(saved->changedKeys(), QStringList{"user"});
+    saved->setValue("dave", "user");
+    EXPECT_FALSE(saved->isUpdated());
+}
+
 // A fetch hands back the objects it holds; rows another context saved since are read again
 // (unless edited here), and a to-many read later still finds every member.
 TEST_F(ObjectStoreTest, RefetchRereadsOnlyRowsSavedElsewhere)
