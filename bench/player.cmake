@@ -1,10 +1,10 @@
 # playTrack to the first buffer at the sink, against gst-launch-1.0 and ffmpeg.
 add_executable(player_probe ${CMAKE_CURRENT_SOURCE_DIR}/player/PlayerProbe.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/FirstBuffer.cpp)
-target_link_libraries(player_probe PRIVATE zvplayer)
+target_link_libraries(player_probe PRIVATE zvplayer zvgstmovie)
 add_executable(bench_player ${CMAKE_CURRENT_SOURCE_DIR}/player/PlayerBench.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/FirstBuffer.cpp)
-target_link_libraries(bench_player PRIVATE benchmark::benchmark zvplayer)
+target_link_libraries(bench_player PRIVATE benchmark::benchmark zvplayer zvgstmovie)
 target_compile_definitions(bench_player PRIVATE ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZV_PROBE="$<TARGET_FILE:player_probe>")
 add_dependencies(bench_player player_probe)

@@ -7,7 +7,7 @@
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
-#include "media/GstMovie.h"
+#include "media/MovieEngine.h"
 
 #include <exception>
 
@@ -23,7 +23,7 @@ ZVPlayer &ZVPlayer::sharedInstance()
 {
     static ZVPlayer *shared = new ZVPlayer( // lives for the whole process
         [](const QUrl &url, zv::Error *error) -> std::unique_ptr<zv::Movie> {
-            return zv::GstMovie::open(url, error);
+            return zv::MovieEngine::shared().open(url, error);
         },
         &ZVPlayerHistory::sharedInstance());
     return *shared;
