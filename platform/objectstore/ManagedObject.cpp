@@ -120,15 +120,25 @@ ManagedObject::~ManagedObject()
         std::destroy_n(_values, valueCount());
 }
 
-ManagedObjectPtr ManagedObject::create(ManagedObjectContext *context, ManagedObjectModelPtr model,
-                                       const EntityDescription *entity, const QVariant *values)
+ManagedObjectPtr ManagedObject::allocate(ManagedObjectContext *context,
+                                         ManagedObjectModelPtr model,
+                                         const EntityDescription *entity, QVariant **values)
 {
     ObjectBlockRequest request{entity->attributes().size()};
     ManagedObjectPtr object
         = std::allocate_shared<ManagedObject>(ObjectBlockAllocator<ManagedObject>(&request),
                                               Key(), context, std::move(model), entity);
-    std::uninitialized_copy_n(values, request.valueCount, request.values);
-    object->_values = request.values;
+    *values = request.values;
+    return object;
+}
+
+ManagedObjectPtr ManagedObject::create(ManagedObjectContext *context, ManagedObjectModelPtr model,
+                                       const EntityDescription *entity, const QVariant *values)
+{
+    QVariant *block = nullptr;
+    ManagedObjectPtr object = allocate(context, std::move(model), entity, &block);
+    std::uninitialized_copy_n(values, object->valueCount(), block);
+    object->_values = block;
     return object;
 }
 
@@ -136,12 +146,10 @@ ManagedObjectPtr ManagedObject::createTaking(ManagedObjectContext *context,
                                              ManagedObjectModelPtr model,
                                              const EntityDescription *entity, QVariant *values)
 {
-    ObjectBlockRequest request{entity->attributes().size()};
-    ManagedObjectPtr object
-        = std::allocate_shared<ManagedObject>(ObjectBlockAllocator<ManagedObject>(&request),
-                                              Key(), context, std::move(model), entity);
-    std::uninitialized_move_n(values, request.valueCount, request.values);
-    object->_values = request.values;
+    QVariant *block = nullptr;
+    ManagedObjectPtr object = allocate(context, std::move(model), entity, &block);
+    std::uninitialized_move_n(values, object->valueCount(), block);
+    object->_values = block;
     return object;
 }
 

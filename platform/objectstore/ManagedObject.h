@@ -119,6 +119,10 @@ private:
                                          ManagedObjectModelPtr model,
                                          const EntityDescription *entity, QVariant *values);
 
+    // The object in a block with room for its values after it (not yet made: *values).
+    static ManagedObjectPtr allocate(ManagedObjectContext *context, ManagedObjectModelPtr model,
+                                     const EntityDescription *entity, QVariant **values);
+
     qsizetype valueCount() const { return _entity->attributes().size(); }
     // The attribute as last read or written.
     const QVariant &snapshotAt(int index) const

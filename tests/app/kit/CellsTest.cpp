@@ -195,7 +195,8 @@ TEST(KitCells, StandardCellsDrawTheTextFittedToTheirWidthAndFont)
         const QImage expected = paintedCell(fresh, text, c.width);
         EXPECT_EQ(paintedCell(reused, text, c.width), expected) << c.label;
         // The cut text differs from the whole one: the cases do test eliding.
-        if (c.width == 60)
+        if (c.width == 60) {
             EXPECT_NE(expected, paintedCell(fresh, text, 118)) << c.label;
+        }
     }
 }
