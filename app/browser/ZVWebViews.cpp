@@ -1,11 +1,9 @@
 #include "ZVWebViews.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QLibrary>
-#include <QLoggingCategory>
+#include "foundation/ModuleEntry.h"
 
-#include <dlfcn.h>
+#include <QCoreApplication>
+#include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcWebViews, "zarvel.web")
 
@@ -31,23 +29,7 @@ QString ZVWebViews::modulePath()
 
 ZVWebViews *ZVWebViews::load(const QString &path, QString *error)
 {
-    // A program that links the module (the tests) has its entry already.
-    if (auto entry = reinterpret_cast<ZVWebViewsEntry>(::dlsym(RTLD_DEFAULT, kZVWebViewsEntryName)))
-        return entry();
-    QLibrary library(path);
-    // Every symbol is bound now: a module that does not fit fails here, not at a later call.
-    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!library.load()) {
-        if (error)
-            *error = library.errorString();
-        return nullptr;
-    }
-    auto entry = reinterpret_cast<ZVWebViewsEntry>(library.resolve(kZVWebViewsEntryName));
-    if (!entry) {
-        if (error)
-            *error = library.errorString();
-        library.unload();
-        return nullptr;
-    }
-    return entry();
+    auto entry = reinterpret_cast<ZVWebViewsEntry>(
+        zv::resolveModuleEntry(path, kZVWebViewsEntryName, error));
+    return entry ? entry() : nullptr;
 }

@@ -2,10 +2,9 @@
 
 #include "MediaLogging.h"
 
-#include <QCoreApplication>
-#include <QLibrary>
+#include "foundation/ModuleEntry.h"
 
-#include <dlfcn.h>
+#include <QCoreApplication>
 
 namespace zv {
 
@@ -22,21 +21,8 @@ QString MovieEngine::modulePath()
 
 MovieEngine::MovieEngine(const QString &modulePath)
 {
-    // A program that links the module (the tests and benchmarks that play) has its entry.
-    auto entry
-        = reinterpret_cast<ZVMovieEngineEntry>(::dlsym(RTLD_DEFAULT, kZVMovieEngineEntryName));
-    if (!entry) {
-        QLibrary library(modulePath);
-        // Every symbol is bound now: a module that does not fit fails here, not while playing.
-        library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-        if (library.load()) {
-            entry = reinterpret_cast<ZVMovieEngineEntry>(library.resolve(kZVMovieEngineEntryName));
-            if (!entry)
-                library.unload();
-        }
-        if (!entry)
-            _problem = library.errorString();
-    }
+    auto entry = reinterpret_cast<ZVMovieEngineEntry>(
+        resolveModuleEntry(modulePath, kZVMovieEngineEntryName, &_problem));
     if (entry)
         _opener = entry();
     if (!_opener) {
