@@ -258,10 +258,9 @@ TEST(UserDefaults, EveryChangeReachesTheFile)
         std::vector<std::thread> threads;
         for (int t = 0; t < c.threads; ++t) {
             threads.emplace_back([&, t] {
-                makeChanges(t, c.changesPerThread,
-                            [&](const QString &key, const QVariant &value) {
-                                defaults->setObject(value, key);
-                            });
+                makeChanges(t, c.changesPerThread, [&](const QString &key, const QVariant &value) {
+                    defaults->setObject(value, key);
+                });
             });
         }
         for (auto &thread : threads)
@@ -272,7 +271,8 @@ TEST(UserDefaults, EveryChangeReachesTheFile)
         switch (c.end) {
         case End::Synchronize: {
             zv::Error error;
-            EXPECT_TRUE(defaults->synchronize(&error)) << error.localizedDescription().toStdString();
+            EXPECT_TRUE(defaults->synchronize(&error))
+                << error.localizedDescription().toStdString();
             break;
         }
         case End::Destroy:
@@ -310,9 +310,9 @@ TEST(UserDefaults, AFailedWriteIsReportedAndTriedAgain)
         SCOPED_TRACE(c.name);
         // A file where the folder should be: the folder can be neither made nor written in,
         // whoever runs the test.
-        const QString blocker = zv::test::writeScratchFile(
-            zv::test::makeScratchFolder(QStringLiteral("defaults")), QStringLiteral("Zarvel"),
-            "not a folder");
+        const QString blocker
+            = zv::test::writeScratchFile(zv::test::makeScratchFolder(QStringLiteral("defaults")),
+                                         QStringLiteral("Zarvel"), "not a folder");
         const QString path = blocker + QStringLiteral("/Zarvel.plist");
         UserDefaults defaults(path);
         defaults.setString(QStringLiteral("kept"), QStringLiteral("name"));
