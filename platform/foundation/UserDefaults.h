@@ -25,11 +25,12 @@ namespace zv {
 // The user-defaults database: the user's values over the registered factory values.
 //
 // The user's values live in an XML property list (standard(): Zarvel.plist in
-// applicationConfigFolder()), read when the object is made. A change is written by a writer
-// thread of the store's own, never on the changing thread: the file is replaced atomically
-// with everything unwritten so far, so changes made while a write waits or runs go into the
-// next one. synchronize() writes at once; the destructor, and for standard() the end of the
-// process, write what is still unwritten. Registered defaults are never written.
+// applicationConfigFolder()), read when the object is made. Changes are written by a writer
+// thread of the store's own, not by the changing thread: the file is replaced atomically with
+// everything unwritten so far, so changes made while a write waits or runs go into the next
+// one. synchronize() writes at once; the destructor, and for standard() the end of the
+// application (or of the process), write what is still unwritten, and changes made after
+// that are written at once. Registered defaults are never written.
 // Values are property-list values (see PropertyList.h), kept in their normalized form;
 // setting a null QVariant removes the key.
 //
