@@ -181,8 +181,8 @@ Keychain::Status failure(const SecretLibrary &lib, const char *operation, const 
 Keychain::Status connect(const char *operation, ServiceHolder &holder)
 {
     GErrorHolder error;
-    holder.service = holder.lib.secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr,
-                                                        error.out());
+    holder.service
+        = holder.lib.secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out());
     if (!holder.service) {
         // No bus, or nothing on it that answers as a Secret Service.
         if (error.error)

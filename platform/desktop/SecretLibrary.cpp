@@ -14,8 +14,7 @@ Error loadError(SecretLibrary::ErrorCode code, const QString &fallback)
 }
 
 template<typename Function>
-bool resolve(void *handle, const char *fileName, const char *name, Function &function,
-             Error *error)
+bool resolve(void *handle, const char *fileName, const char *name, Function &function, Error *error)
 {
     ::dlerror();
     function = reinterpret_cast<Function>(::dlsym(handle, name));
@@ -40,8 +39,8 @@ std::unique_ptr<const SecretLibrary> SecretLibrary::load(const char *fileName, E
         return nullptr;
     }
     auto library = std::make_unique<SecretLibrary>();
-#define ZV_SECRET_LIBRARY_RESOLVE(function) \
-    if (!resolve(handle, fileName, #function, library->function, error)) \
+#define ZV_SECRET_LIBRARY_RESOLVE(function)                                                        \
+    if (!resolve(handle, fileName, #function, library->function, error))                           \
         return nullptr;
     ZV_SECRET_LIBRARY_FUNCTIONS(ZV_SECRET_LIBRARY_RESOLVE)
 #undef ZV_SECRET_LIBRARY_RESOLVE

@@ -11,22 +11,22 @@ namespace zv {
 // The functions of libsecret that the keychain calls, and those of GIO and GObject (which
 // libsecret brings along) that it needs beside them. GLib's own functions are called directly:
 // the program loads GLib anyway.
-#define ZV_SECRET_LIBRARY_FUNCTIONS(F) \
-    F(secret_error_get_quark) \
-    F(secret_service_get_sync) \
-    F(secret_service_disconnect) \
-    F(secret_service_search_sync) \
-    F(secret_service_store_sync) \
-    F(secret_item_get_locked) \
-    F(secret_item_get_secret) \
-    F(secret_item_load_secret_sync) \
-    F(secret_item_set_secret_sync) \
-    F(secret_item_delete_sync) \
-    F(secret_value_new) \
-    F(secret_value_get) \
-    F(secret_value_unref) \
-    F(g_object_unref) \
-    F(g_dbus_error_quark) \
+#define ZV_SECRET_LIBRARY_FUNCTIONS(F)                                                             \
+    F(secret_error_get_quark)                                                                      \
+    F(secret_service_get_sync)                                                                     \
+    F(secret_service_disconnect)                                                                   \
+    F(secret_service_search_sync)                                                                  \
+    F(secret_service_store_sync)                                                                   \
+    F(secret_item_get_locked)                                                                      \
+    F(secret_item_get_secret)                                                                      \
+    F(secret_item_load_secret_sync)                                                                \
+    F(secret_item_set_secret_sync)                                                                 \
+    F(secret_item_delete_sync)                                                                     \
+    F(secret_value_new)                                                                            \
+    F(secret_value_get)                                                                            \
+    F(secret_value_unref)                                                                          \
+    F(g_object_unref)                                                                              \
+    F(g_dbus_error_quark)                                                                          \
     F(g_io_error_quark)
 
 // libsecret opened at run time rather than linked, so that starting the program does not load
