@@ -11,21 +11,22 @@ namespace {
 
 const char kContentType[] = "text/plain";
 
-// libsecret, opened by the first call of any thread; null when it cannot be, the reason
-// logged once. Every keychain call then fails as without a Secret Service.
+// libsecret, opened by the first call of any thread and kept to the end of the process (never
+// freed, as calls may come from other threads while it exits); null when it cannot be opened,
+// the reason logged once. Every keychain call then fails as without a Secret Service.
 const SecretLibrary *secretLibrary(const char *operation)
 {
-    static const std::unique_ptr<const SecretLibrary> library = [operation] {
+    static const SecretLibrary *const library = [operation] {
         Error error;
         std::unique_ptr<const SecretLibrary> loaded
             = SecretLibrary::load(SecretLibrary::kFileName, &error);
         if (!loaded)
             ZV_LOG_CLASS(lcDesktop, QStringLiteral("Keychain"), QString::fromLatin1(operation),
-                         Keychain::statusDescription(Keychain::NotAvailable),
+                         QStringLiteral("no keychain, libsecret did not load:"),
                          error.localizedDescription());
-        return loaded;
+        return loaded.release();
     }();
-    return library.get();
+    return library;
 }
 
 // Owners of the GLib and libsecret values used below.
