@@ -875,6 +875,9 @@ void AppController::applicationWillTerminate()
     ZVPlayerHistory::sharedInstance().save();
     ZVPlayerController::sharedInstance().playlist().save();
     ZVOfInterestController::sharedInstance().applicationWillTerminate();
+    // Settings are written in the background: on disk now, before the session's end can cut
+    // the process short.
+    defaults().synchronize();
 }
 
 bool AppController::terminate(QObject *)

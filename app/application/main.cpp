@@ -7,6 +7,7 @@
 #include "desktop/WebEngineSetup.h"
 #include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/UserDefaults.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -97,7 +98,10 @@ int main(int argc, char **argv)
         }
         // No request may outlive the objects it reports to, and no worker may stay blocked on
         // the main thread.
-        if (!zv::OperationQueue::cancelAndDrainAllQueues(kQuitDrainLimit)) {
+        const bool drained = zv::OperationQueue::cancelAndDrainAllQueues(kQuitDrainLimit);
+        // Settings changed by the background work as it ended.
+        zv::UserDefaults::standard().synchronize();
+        if (!drained) {
             // A worker is busy where it cannot be cancelled. Everything was saved before the
             // loop ended: leave now rather than wait for it, and destroy nothing it may use.
             qCWarning(lcApplication).noquote()

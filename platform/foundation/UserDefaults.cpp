@@ -5,10 +5,13 @@
 #include "Logging.h"
 #include "PropertyList.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+
+#include <cstdlib>
 
 namespace zv {
 
@@ -26,8 +29,7 @@ bool isNumber(const QVariant &value)
 
 UserDefaults &UserDefaults::standard()
 {
-    // Made on first use and kept for the whole process; every change is on disk already,
-    // so nothing depends on its destruction at exit.
+    // Made on first use and never destroyed, as objects destroyed at exit may still use it.
     static UserDefaults *instance = [] {
         Error error;
         const QString folder = applicationConfigFolder(&error);
@@ -37,7 +39,14 @@ UserDefaults &UserDefaults::standard()
                              .arg(error.localizedDescription()));
             return new UserDefaults(QString());
         }
-        return new UserDefaults(folder + QStringLiteral("/Zarvel.plist"));
+        auto *defaults = new UserDefaults(folder + QStringLiteral("/Zarvel.plist"));
+        // What is unwritten is written when the application object goes, while everything a
+        // run set up still exists, or else when the process ends. The category a failed write
+        // logs to is made first, so that it outlives the exit handler.
+        lcFoundation();
+        qAddPostRoutine([] { instance->finishWriting(); });
+        std::atexit([] { instance->finishWriting(); });
+        return defaults;
     }();
     return *instance;
 }
@@ -50,11 +59,16 @@ UserDefaults::UserDefaults(const QString &filePath)
 
 UserDefaults::~UserDefaults()
 {
-    writeIfNeeded(nullptr);
+    finishWriting();
 }
 
 void UserDefaults::readFile()
 {
+    // Changes not yet written go to the file first, so that reading it loses none of them;
+    // and while the write lock is held, no write replaces the file being read. Same lock
+    // order as writeIfNeeded: the write lock, then the values.
+    QMutexLocker writeLocker(&_writeMutex);
+    writeIfNeededLocked(nullptr);
     QVariantMap values;
     if (!_filePath.isEmpty() && QFileInfo::exists(_filePath)) {
         Error error;
@@ -73,8 +87,6 @@ void UserDefaults::readFile()
                                         : QStringLiteral("not a dictionary")));
         }
     }
-    // Same lock order as writeIfNeeded: the write lock, then the values.
-    QMutexLocker writeLocker(&_writeMutex);
     QMutexLocker locker(&_mutex);
     _values = values;
     // What was just read is what the file holds.
@@ -266,7 +278,7 @@ bool UserDefaults::setObject(const QVariant &value, const QString &key)
         if (before != normal || before.metaType() != normal.metaType())
             changes.push_back({key, normal});
     }
-    writeIfNeeded(nullptr);
+    scheduleWrite();
     notify(changes);
     return true;
 }
@@ -285,7 +297,7 @@ void UserDefaults::removeObjectForKey(const QString &key)
         if (before != after || before.metaType() != after.metaType())
             changes.push_back({key, after});
     }
-    writeIfNeeded(nullptr);
+    scheduleWrite();
     notify(changes);
 }
 
@@ -347,6 +359,13 @@ bool UserDefaults::writeIfNeeded(Error *error)
     if (_filePath.isEmpty())
         return true;
     QMutexLocker writeLocker(&_writeMutex);
+    return writeIfNeededLocked(error);
+}
+
+bool UserDefaults::writeIfNeededLocked(Error *error)
+{
+    if (_filePath.isEmpty())
+        return true;
     QVariantMap snapshot;
     quint64 generation = 0;
     {
@@ -369,6 +388,53 @@ bool UserDefaults::writeIfNeeded(Error *error)
     }
     _writtenGeneration = generation;
     return true;
+}
+
+void UserDefaults::scheduleWrite()
+{
+    if (_filePath.isEmpty())
+        return;
+    {
+        std::lock_guard lock(_writerMutex);
+        if (!_writerFinished) {
+            _writeRequested = true;
+            if (!_writer.joinable())
+                _writer = std::thread([this] { writerLoop(); });
+            _writerWake.notify_one();
+            return;
+        }
+    }
+    writeIfNeeded(nullptr);
+}
+
+void UserDefaults::writerLoop()
+{
+    std::unique_lock lock(_writerMutex);
+    for (;;) {
+        _writerWake.wait(lock, [this] { return _writeRequested || _writerFinished; });
+        if (_writerFinished)
+            return;
+        _writeRequested = false;
+        lock.unlock();
+        // Whatever changed meanwhile is in the snapshot; a failed write waits for the next
+        // change or synchronize().
+        writeIfNeeded(nullptr);
+        lock.lock();
+    }
+}
+
+void UserDefaults::finishWriting()
+{
+    std::thread writer;
+    {
+        std::lock_guard lock(_writerMutex);
+        _writerFinished = true;
+        writer.swap(_writer);
+    }
+    _writerWake.notify_all();
+    if (writer.joinable())
+        writer.join();
+    writeIfNeeded(nullptr);
 }
 
 UserDefaults::ObserverToken UserDefaults::addObserver(const QString &key, Observer observer,

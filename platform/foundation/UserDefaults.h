@@ -13,8 +13,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace zv {
@@ -22,8 +25,12 @@ namespace zv {
 // The user-defaults database: the user's values over the registered factory values.
 //
 // The user's values live in an XML property list (standard(): Zarvel.plist in
-// applicationConfigFolder()), read when the object is made and written atomically after
-// every change, so nothing is lost at exit. Registered defaults are never written.
+// applicationConfigFolder()), read when the object is made. Changes are written by a writer
+// thread of the store's own, not by the changing thread: the file is replaced atomically with
+// everything unwritten so far, so changes made while a write waits or runs go into the next
+// one. synchronize() writes at once; the destructor, and for standard() the end of the
+// application (or of the process), write what is still unwritten, and changes made after
+// that are written at once. Registered defaults are never written.
 // Values are property-list values (see PropertyList.h), kept in their normalized form;
 // setting a null QVariant removes the key.
 //
@@ -81,10 +88,11 @@ public:
     QVariantMap persistentValues() const;
     QVariantMap dictionaryRepresentation() const;
 
-    // Writes pending changes (writes happen at each change already; this retries a
-    // failed write). False with an error when the file cannot be written.
+    // Writes every change made so far, waiting for a write in progress first (and retrying
+    // one that failed). False with an error when the file cannot be written.
     bool synchronize(Error *error = nullptr);
-    // Reads the file again, replacing the user's values (observers hear of changes).
+    // Reads the file again, replacing the user's values (observers hear of changes). Changes
+    // not yet written are written first.
     void reload();
 
     using Observer = std::function<void(const QString &key, const QVariant &newValue)>;
@@ -112,6 +120,13 @@ private:
     QVariant effectiveValue(const QString &key) const; // caller holds _mutex
     void readFile();
     bool writeIfNeeded(Error *error);
+    bool writeIfNeededLocked(Error *error); // caller holds _writeMutex
+    // Hands the write to the writer thread, started on the first change.
+    void scheduleWrite();
+    void writerLoop();
+    // Ends the writer thread and writes what is still unwritten; later changes are written
+    // on the changing thread.
+    void finishWriting();
     void notify(const std::vector<Change> &changes);
 
     QString _filePath;
@@ -122,6 +137,12 @@ private:
 
     QMutex _writeMutex;
     quint64 _writtenGeneration = 0;
+
+    std::mutex _writerMutex;
+    std::condition_variable _writerWake;
+    bool _writeRequested = false;
+    bool _writerFinished = false;
+    std::thread _writer;
 
     mutable QMutex _observerMutex;
     std::vector<ObserverEntry> _observers;

@@ -33,6 +33,8 @@ protected:
         MessageCapture::clear();
         // The switch is on: the password would be kept, if there were a keyring.
         zv::UserDefaults::standard().setBool(true, ZVLoginDetailsController::kSavePasswordKey);
+        // The settings file as it is with the switch on, before anything is compared with it.
+        ASSERT_TRUE(zv::UserDefaults::standard().synchronize());
         _before = filesBelow(temporaryHome());
     }
 

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -25,13 +28,15 @@ QString freshPath()
 
 TEST(UserDefaults, ValuesWrittenByOneProcessAreReadByTheNext)
 {
-    const QString path = freshPath();
+    // The child's standard store: <configuration home>/Zarvel/Zarvel.plist.
+    const QString path = QDir(zv::test::makeScratchFolder(QStringLiteral("config-home")))
+                             .filePath(QStringLiteral("Zarvel/Zarvel.plist"));
     {
         UserDefaults defaults(path);
         defaults.setString(QStringLiteral("old"), QStringLiteral("gone"));
         defaults.setString(QStringLiteral("kept"), QStringLiteral("untouched"));
     }
-    // The child sets values and ends without flushing anything.
+    // The child sets values in its standard store and ends without flushing anything.
     QByteArray out, err;
     ASSERT_EQ(zv::test::runProcess(QStringLiteral(ZV_DEFAULTS_TOOL),
                                    {QStringLiteral("write"), path}, &out, &err),
@@ -53,6 +58,7 @@ TEST(UserDefaults, ValuesWrittenByOneProcessAreReadByTheNext)
 
     // And the other way: what this process sets, a new process reads.
     reread.setInteger(7, QStringLiteral("count"));
+    ASSERT_TRUE(reread.synchronize());
     ASSERT_EQ(zv::test::runProcess(QStringLiteral(ZV_DEFAULTS_TOOL),
                                    {QStringLiteral("read"), path, QStringLiteral("count")}, &out),
               0);
@@ -94,6 +100,7 @@ TEST(UserDefaults, RegisteredDefaultsAreFallbacksAndNeverWritten)
     EXPECT_FALSE(defaults.hasUserValueForKey(QStringLiteral("apiUrl")));
     EXPECT_EQ(defaults.dictionaryRepresentation().size(), 4);
 
+    ASSERT_TRUE(defaults.synchronize());
     const QVariantMap onDisk = zv::PropertyListSerialization::readFile(path).toMap();
     EXPECT_EQ(onDisk, (QVariantMap{{QStringLiteral("switchToNewTabImmediately"), true}}));
 }
@@ -187,6 +194,150 @@ TEST(UserDefaults, ConcurrentWritersLoseNothing)
     EXPECT_EQ(reread.integerForKey(QStringLiteral("t3-24")), 24);
 }
 
+// Changes of a few threads, each with its own keys: a large value, numbers, and removals.
+void makeChanges(int thread, int count,
+                 const std::function<void(const QString &key, const QVariant &value)> &set)
+{
+    set(QStringLiteral("t%1-blob").arg(thread), QByteArray(4096, char('a' + thread)));
+    for (int i = 0; i < count; ++i) {
+        set(QStringLiteral("t%1-%2").arg(thread).arg(i), qint64(i));
+        if (i % 3 == 2)
+            set(QStringLiteral("t%1-%2").arg(thread).arg(i - 1), QVariant());
+    }
+}
+
+// However a run of changes ends, the file then holds exactly the store's values, and a reader
+// of the file never meets a partly written one.
+TEST(UserDefaults, EveryChangeReachesTheFile)
+{
+    enum class End { Synchronize, Destroy, Reload, LeftToTheWriter };
+    const struct
+    {
+        const char *name;
+        int threads;
+        int changesPerThread;
+        End end;
+    } cases[] = {
+        {"many changes, then synchronize", 1, 300, End::Synchronize},
+        {"one change, then the store is destroyed", 1, 1, End::Destroy},
+        {"many changes, then the store is destroyed", 1, 300, End::Destroy},
+        {"changes from several threads, then synchronize", 6, 80, End::Synchronize},
+        {"changes from several threads, then the store is destroyed", 6, 80, End::Destroy},
+        {"changes from several threads, then reload", 6, 80, End::Reload},
+        {"one change, left to the writer", 1, 1, End::LeftToTheWriter},
+        {"changes from several threads, left to the writer", 6, 80, End::LeftToTheWriter},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = freshPath();
+        auto defaults = std::make_unique<UserDefaults>(path);
+        QVariantMap expected;
+        for (int t = 0; t < c.threads; ++t) {
+            makeChanges(t, c.changesPerThread, [&](const QString &key, const QVariant &value) {
+                if (value.isValid())
+                    expected.insert(key, value);
+                else
+                    expected.remove(key);
+            });
+        }
+
+        std::atomic<bool> done = false;
+        std::atomic<bool> torn = false;
+        std::thread reader([&] {
+            while (!done) {
+                if (!QFileInfo::exists(path)) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                zv::Error error;
+                const QVariant read = zv::PropertyListSerialization::readFile(path, &error);
+                if (error || read.metaType().id() != QMetaType::QVariantMap)
+                    torn = true;
+            }
+        });
+        std::vector<std::thread> threads;
+        for (int t = 0; t < c.threads; ++t) {
+            threads.emplace_back([&, t] {
+                makeChanges(t, c.changesPerThread, [&](const QString &key, const QVariant &value) {
+                    defaults->setObject(value, key);
+                });
+            });
+        }
+        for (auto &thread : threads)
+            thread.join();
+        EXPECT_EQ(defaults->persistentValues(), expected);
+
+        const auto onDisk = [&] { return zv::PropertyListSerialization::readFile(path).toMap(); };
+        switch (c.end) {
+        case End::Synchronize: {
+            zv::Error error;
+            EXPECT_TRUE(defaults->synchronize(&error))
+                << error.localizedDescription().toStdString();
+            break;
+        }
+        case End::Destroy:
+            defaults.reset();
+            break;
+        case End::Reload:
+            defaults->reload();
+            EXPECT_EQ(defaults->persistentValues(), expected);
+            break;
+        case End::LeftToTheWriter:
+            EXPECT_TRUE(zv::test::waitUntil([&] { return onDisk() == expected; }));
+            break;
+        }
+        done = true;
+        reader.join();
+        EXPECT_FALSE(torn);
+        EXPECT_EQ(onDisk(), expected);
+    }
+}
+
+// A write that fails is reported by synchronize() and tried again: by the next synchronize(),
+// or by the writer after the next change.
+TEST(UserDefaults, AFailedWriteIsReportedAndTriedAgain)
+{
+    enum class Retry { Synchronize, NextChange };
+    const struct
+    {
+        const char *name;
+        Retry retry;
+    } cases[] = {
+        {"by synchronize", Retry::Synchronize},
+        {"after the next change", Retry::NextChange},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A file where the folder should be: the folder can be neither made nor written in,
+        // whoever runs the test.
+        const QString blocker
+            = zv::test::writeScratchFile(zv::test::makeScratchFolder(QStringLiteral("defaults")),
+                                         QStringLiteral("Zarvel"), "not a folder");
+        const QString path = blocker + QStringLiteral("/Zarvel.plist");
+        UserDefaults defaults(path);
+        defaults.setString(QStringLiteral("kept"), QStringLiteral("name"));
+        zv::Error error;
+        EXPECT_FALSE(defaults.synchronize(&error));
+        EXPECT_EQ(error.userInfoValue(zv::kFilePathErrorKey).toString(), path);
+        EXPECT_EQ(defaults.stringForKey(QStringLiteral("name")), QStringLiteral("kept"));
+
+        ASSERT_TRUE(QFile::remove(blocker));
+        QVariantMap expected{{QStringLiteral("name"), QStringLiteral("kept")}};
+        const auto onDisk = [&] { return zv::PropertyListSerialization::readFile(path).toMap(); };
+        switch (c.retry) {
+        case Retry::Synchronize:
+            EXPECT_TRUE(defaults.synchronize(&error)) << error.localizedDescription().toStdString();
+            break;
+        case Retry::NextChange:
+            defaults.setBool(true, QStringLiteral("flag"));
+            expected.insert(QStringLiteral("flag"), true);
+            EXPECT_TRUE(zv::test::waitUntil([&] { return onDisk() == expected; }));
+            break;
+        }
+        EXPECT_EQ(onDisk(), expected);
+    }
+}
+
 TEST(UserDefaults, AnUnreadableFileIsKeptAside)
 {
     const QByteArray cases[] = {
@@ -205,6 +356,7 @@ TEST(UserDefaults, AnUnreadableFileIsKeptAside)
         EXPECT_TRUE(defaults.persistentValues().isEmpty());
         EXPECT_EQ(zv::test::readWholeFile(path + QStringLiteral(".corrupt")), content);
         defaults.setBool(true, QStringLiteral("fresh"));
+        ASSERT_TRUE(defaults.synchronize());
         EXPECT_TRUE(UserDefaults(path).boolForKey(QStringLiteral("fresh")));
     }
 }
@@ -216,6 +368,7 @@ TEST(UserDefaults, StandardLivesInTheConfigurationFolder)
     EXPECT_EQ(defaults.filePath(),
               qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Zarvel/Zarvel.plist"));
     defaults.setString(QStringLiteral("1.0"), QStringLiteral("lastRunVersion"));
+    ASSERT_TRUE(defaults.synchronize());
     EXPECT_EQ(UserDefaults(defaults.filePath()).stringForKey(QStringLiteral("lastRunVersion")),
               QStringLiteral("1.0"));
 }
