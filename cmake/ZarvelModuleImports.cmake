@@ -16,6 +16,11 @@ function(zv_export_for_module target module)
         VERBATIM)
     add_custom_target(${target}_${module}_imports DEPENDS ${list})
     add_dependencies(${target} ${target}_${module}_imports)
-    target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${list}")
+    target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol-list=${list}")
+    # The list names what the module takes from its other libraries too: mold and lld would warn
+    # of each one the executable does not define.
+    if(ZV_FAST_LINKER)
+        target_link_options(${target} PRIVATE $<$<CONFIG:Asan,Debug>:-Wl,--undefined-version>)
+    endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${list})
 endfunction()
