@@ -14,6 +14,7 @@
 #include "ZVLicenseWindowController.h"
 #include "ZVStoreModel.h"
 #include "ZVStoreStack.h"
+#include "ZVView.h"
 
 #include "ZVGenre.h"
 #include "ZVRelease.h"

@@ -292,9 +292,14 @@ TEST_F(DownloadScreensTest, AScreenBuiltAfterItsListWasReadShowsItAsOneBuiltBefo
     EXPECT_EQ(after.tableView()->model()->rowCount(), before.tableView()->model()->rowCount());
     EXPECT_EQ(after.tableView()->model()->columnCount(),
               before.tableView()->model()->columnCount());
-    EXPECT_TRUE(after.tableView()->selectionModel()->isRowSelected(1, QModelIndex()));
-    EXPECT_EQ(after.tableView()->selectionModel()->selectedRows(),
-              before.tableView()->selectionModel()->selectedRows());
+    const auto selectedRows = [](ZVDownloadListScreen &screen) {
+        QList<int> rows;
+        for (const QModelIndex &index : screen.tableView()->selectionModel()->selectedRows())
+            rows.append(index.row());
+        return rows;
+    };
+    EXPECT_EQ(selectedRows(before), QList<int>{1});
+    EXPECT_EQ(selectedRows(after), selectedRows(before));
     // Shown from its row, the screen is the one built.
     EXPECT_EQ(late.viewForItem(late.availableItem().get()), static_cast<QWidget *>(after.view()));
     ZV_WAIT_UNTIL(late.availableItem()->statusType() == SourceItem::kStatusCount);

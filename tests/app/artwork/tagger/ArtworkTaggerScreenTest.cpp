@@ -178,8 +178,9 @@ TEST_F(TaggerScreenTest, TheScreenBuiltAfterFilesAndResultsCameShowsThem)
     tagger().artworkSearcherDidFinishWithResults(tagger().searcher(), {candidate}, 1);
     tagger().saveImage(flatImage(300, 300, Qt::blue), tagger().selectedFile());
     waitForWrites();
-    if (fresh)
+    if (fresh) {
         EXPECT_FALSE(tagger().hasView()) << "files, searches and writes build nothing";
+    }
 
     ASSERT_NE(tagger().view(), nullptr);
     EXPECT_TRUE(tagger().hasView());
@@ -209,6 +210,8 @@ TEST_F(TaggerScreenTest, TheScreenBuiltAfterFilesAndResultsCameShowsThem)
     EXPECT_EQ(tagger().detailsView()->metadata(), nullptr);
     EXPECT_FALSE(tagger().contentControls()->isSegmentEnabled(1));
     EXPECT_FALSE(tagger().outlineView()->isExpanded(model->index(1, 0)));
+    // The undo history outlives a clear; the next tests start without this write.
+    tagger().undoStack()->clear();
 }
 
 TEST_F(TaggerScreenTest, TheImportLimitStopsTheAddWithOneDialog)
