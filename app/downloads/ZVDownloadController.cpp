@@ -233,16 +233,16 @@ ZVDownloadListScreen *ZVDownloadController::screen(List list) const
 {
     auto *self = const_cast<ZVDownloadController *>(this);
     QPointer<ZVDownloadListScreen> &slot = list == List::Available    ? self->_availableScreen
-                                             : list == List::ReDownload ? self->_reDownloadScreen
-                                                                        : self->_downloadedScreen;
+                                           : list == List::ReDownload ? self->_reDownloadScreen
+                                                                      : self->_downloadedScreen;
     bool &built = self->_screenBuilt[int(list)];
     if (!built) {
         built = true;
         // The screen takes the list as it is now: its rows, selection, counts and status.
         slot = new ZVDownloadListScreen(self, list);
         slot->setSourceItem(list == List::Available    ? _availableItem
-                              : list == List::ReDownload ? _reDownloadItem
-                                                         : _downloadedItem);
+                            : list == List::ReDownload ? _reDownloadItem
+                                                       : _downloadedItem);
     }
     return slot;
 }

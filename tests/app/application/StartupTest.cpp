@@ -180,10 +180,9 @@ TEST_F(StartupTest, ScreensNotShownAtStartAreBuiltWhenFirstShown)
     ZVBrowserController &browser = ZVBrowserController::sharedInstance();
     ZVDownloadController &downloads = ZVDownloadController::sharedInstance();
     ZVArtworkTaggerController &tagger = ZVArtworkTaggerController::sharedInstance();
-    const bool fresh = !browser.hasView() && !tagger.hasView()
-                       && !downloads.hasScreen(List::Available)
-                       && !downloads.hasScreen(List::ReDownload)
-                       && !downloads.hasScreen(List::Downloaded);
+    const bool fresh
+        = !browser.hasView() && !tagger.hasView() && !downloads.hasScreen(List::Available)
+          && !downloads.hasScreen(List::ReDownload) && !downloads.hasScreen(List::Downloaded);
     // A start after the first: the welcome page seen, one browser tab saved at the last quit.
     defaults().setBool(true, QStringLiteral("hasSeenWelcome"));
     defaults().setBool(true, QStringLiteral("hasRunBefore"));
@@ -327,8 +326,9 @@ TEST_F(StartupTest, FirstRunOpensTheWelcomeTabAndLaterRunsRestoreTheSelection)
         ASSERT_NE(app.selectedSourceListItem(), nullptr);
         EXPECT_EQ(app.selectedSourceListItem()->name(), QStringLiteral("Available"));
         // Its screen, built for it, is on show.
-        EXPECT_EQ(app.currentView(), static_cast<QWidget *>(
-                                         ZVDownloadController::sharedInstance().availableScreen()->view()));
+        EXPECT_EQ(app.currentView(),
+                  static_cast<QWidget *>(
+                      ZVDownloadController::sharedInstance().availableScreen()->view()));
         // A crate's row comes back too, though the crates come after the launch.
         const QModelIndex crates = app.sourceListController()->indexForIndexPath({3});
         ZV_WAIT_UNTIL(app.sourceListController()->rowCount(crates) == 1);

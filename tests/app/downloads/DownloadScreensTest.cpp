@@ -270,7 +270,8 @@ TEST_F(DownloadScreensTest, AScreenBuiltAfterItsListWasReadShowsItAsOneBuiltBefo
     readAvailable(early);
     readAvailable(late);
     // The same rows, the second one selected (Ready), all before the late screen exists.
-    early.availableDownloadsController()->setContent(late.availableDownloadsController()->content());
+    early.availableDownloadsController()->setContent(
+        late.availableDownloadsController()->content());
     for (zv::ArrayController *rows :
          {early.availableDownloadsController(), late.availableDownloadsController()})
         rows->setSelectionIndex(1);

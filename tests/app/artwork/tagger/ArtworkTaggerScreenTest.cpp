@@ -202,8 +202,8 @@ TEST_F(TaggerScreenTest, TheScreenBuiltAfterFilesAndResultsCameShowsThem)
     EXPECT_EQ(tagger().outlineView()->model(), model);
     // The candidate's service row was opened by its results.
     EXPECT_TRUE(tagger().outlineView()->isExpanded(model->index(1, 0)));
-    EXPECT_EQ(tagger().status(),
-              found == 0 ? QStringLiteral("1 Result") : QStringLiteral("%1 Results").arg(found + 1));
+    EXPECT_EQ(tagger().status(), found == 0 ? QStringLiteral("1 Result")
+                                            : QStringLiteral("%1 Results").arg(found + 1));
 
     // Cleared, the rows close and the details empty, as before.
     tagger().clear();
