@@ -1158,7 +1158,8 @@ bool AppController::validateAction(const QString &action, QObject *item)
     }
     if (action == kCloseTabAction) {
         ZVBrowserController &browser = ZVBrowserController::sharedInstance();
-        return _currentView && _currentView == static_cast<QWidget *>(browser.view())
+        // A browser never built is not on screen (and has no tabs).
+        return _currentView && _currentView == static_cast<QWidget *>(browser.viewIfLoaded())
                && browser.canCloseTab();
     }
     if (action == kCheckForUpdatesAction) {

@@ -78,8 +78,8 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
         ->setProperty(ZVOfInterestController::kTagProperty, 8);
     addItem(_ofInterestMenu, tr("Reset Last Update Time"), "resetOfInterestLastUpdateTime:");
     _ofInterestMenu->addSeparator();
-    ZVOfInterestController::addTaggedEntries(_ofInterestMenu);
-    // The of-interest controller fills the rest from the selected items as the menu opens.
+    // The of-interest controller adds the add and remove entries (six submenus) the first
+    // time the menu opens, and fills them from the selected items each time it opens.
     connect(_ofInterestMenu, &QMenu::aboutToShow, this,
             [this] { ZVOfInterestController::sharedInstance().menuNeedsUpdate(_ofInterestMenu); });
 

@@ -86,6 +86,34 @@ ZVBrowserController &ZVBrowserController::sharedInstance()
 ZVBrowserController::ZVBrowserController()
 {
     zvInitBrowserResources();
+    // The tab strip and its page stack are built when first shown or asked for; until then
+    // there are no tabs. The saved tabs come back once the configuration has loaded.
+    _configurationObserver = zv::NotificationCenter::defaultCenter().addObserver(
+        kConfigurationLoadedNotification, nullptr, this,
+        [this](const zv::Notification &) { loadSession(); });
+
+    _browserSourceItem = std::make_shared<ZVBrowserSourceItem>();
+    _browserSourceItem->setController(this);
+    setSourceItem(_browserSourceItem);
+}
+
+const ZVBrowserController &ZVBrowserController::built() const
+{
+    if (!_viewBuilt) {
+        auto *self = const_cast<ZVBrowserController *>(this);
+        self->_viewBuilt = true;
+        self->buildView();
+    }
+    return *this;
+}
+
+void ZVBrowserController::loadView()
+{
+    built();
+}
+
+void ZVBrowserController::buildView()
+{
     auto *view = new ZVView;
     auto *column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
@@ -144,14 +172,6 @@ ZVBrowserController::ZVBrowserController()
             &ZVBrowserController::numberOfTabsChanged);
     _returnButton->setToolTip(tr("Return to previous view"));
     _controlsView->hide();
-
-    _configurationObserver = zv::NotificationCenter::defaultCenter().addObserver(
-        kConfigurationLoadedNotification, nullptr, this,
-        [this](const zv::Notification &) { loadSession(); });
-
-    _browserSourceItem = std::make_shared<ZVBrowserSourceItem>();
-    _browserSourceItem->setController(this);
-    setSourceItem(_browserSourceItem);
 }
 
 ZVBrowserController::~ZVBrowserController()
@@ -221,6 +241,7 @@ void ZVBrowserController::showObject(const ZVObjectPtr &object, bool makeActive)
 void ZVBrowserController::showStoreObject(Kind kind, const QVariant &object,
                                           const ZVTrackPtr &track, bool makeActive)
 {
+    built(); // the tab goes into the strip
     ZVBrowserItem *item = nullptr;
     if (kind == Kind::Echofind) {
         // Only the Echofind page of an equal track: a release tab of a related object never
@@ -323,6 +344,7 @@ void ZVBrowserController::showViewFromController(ZVController *controller, const
     Q_ASSERT(controller && controller->view() && controller != this);
     if (!controller || !controller->view() || controller == this)
         return;
+    built();
     controller->setParent(this);
     auto *item = new ZVBrowserItem(this);
     controller->setDelegate(item);
@@ -360,7 +382,8 @@ void ZVBrowserController::activateTab(ZVBrowserItem *item, bool makeActive)
 
 bool ZVBrowserController::isOnScreen() const
 {
-    return view() && view()->parentWidget();
+    ZVView *shown = viewIfLoaded();
+    return shown && shown->parentWidget();
 }
 
 ZVBrowserItem *ZVBrowserController::tabViewItemForObject(const QVariant &object) const
@@ -388,6 +411,8 @@ ZVBrowserItem *ZVBrowserController::tabViewItemForObject(const QVariant &object)
 QList<ZVBrowserItem *> ZVBrowserController::items() const
 {
     QList<ZVBrowserItem *> list;
+    if (!_tabControl)
+        return list; // not built yet: no tabs
     for (const zv::TabBarCell *cell : _tabControl->cells()) {
         if (auto *item = qobject_cast<ZVBrowserItem *>(cell->identifier))
             list.append(item);
@@ -397,19 +422,19 @@ QList<ZVBrowserItem *> ZVBrowserController::items() const
 
 int ZVBrowserController::indexOfItem(const ZVBrowserItem *item) const
 {
-    return _tabControl->indexOfIdentifier(item);
+    return _tabControl ? _tabControl->indexOfIdentifier(item) : -1;
 }
 
 ZVBrowserItem *ZVBrowserController::itemAt(int index) const
 {
-    if (index < 0 || index >= _tabControl->count())
+    if (!_tabControl || index < 0 || index >= _tabControl->count())
         return nullptr;
     return qobject_cast<ZVBrowserItem *>(_tabControl->cell(index).identifier);
 }
 
 ZVBrowserItem *ZVBrowserController::selectedItem() const
 {
-    return itemAt(_tabControl->selectedIndex());
+    return _tabControl ? itemAt(_tabControl->selectedIndex()) : nullptr;
 }
 
 ZVController *ZVBrowserController::selectedController() const
@@ -420,7 +445,7 @@ ZVController *ZVBrowserController::selectedController() const
 
 bool ZVBrowserController::canCloseTab() const
 {
-    return _tabControl->count() > 0;
+    return _tabControl && _tabControl->count() > 0;
 }
 
 void ZVBrowserController::closeVisibleTab()
@@ -517,6 +542,7 @@ ZVBrowserItem *ZVBrowserController::itemFromSender(QObject *sender)
 
 QMenu *ZVBrowserController::prepareContextMenu(ZVBrowserItem *item)
 {
+    built();
     const bool several = _tabControl->count() > 1;
     const bool storeObject
         = item && item->controller()

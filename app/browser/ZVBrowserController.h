@@ -75,22 +75,25 @@ public:
     // objects by class and identifier, strings by text); null when none.
     ZVBrowserItem *tabViewItemForObject(const QVariant &object) const;
 
-    // The strip, the page stack and the tabs in order.
-    zv::TabBar *tabControl() const { return _tabControl; }
-    ZVTabView *tabView() const { return _tabView; }
+    // The strip, the page stack and the tabs in order. The strip and the page stack are built
+    // on first use (when first shown, when a tab opens, or when one of them is asked for);
+    // until then there are no tabs.
+    zv::TabBar *tabControl() const { return built()._tabControl; }
+    ZVTabView *tabView() const { return built()._tabView; }
+    bool hasView() const { return _viewBuilt; }
     QList<ZVBrowserItem *> items() const;
     ZVBrowserItem *selectedItem() const;
     // The page of the tab at the front, or none.
     ZVController *selectedController() const;
-    QWidget *controlsView() const { return _controlsView; }
-    QAbstractButton *returnButton() const { return _returnButton; }
+    QWidget *controlsView() const { return built()._controlsView; }
+    QAbstractButton *returnButton() const { return built()._returnButton; }
 
     bool canCloseTab() const;
     // Cancels the selected page and removes its tab.
     void closeVisibleTab();
 
     // The tab context menu, prepared for the tab (each item carries it).
-    QMenu *contextMenu() const { return _contextMenu; }
+    QMenu *contextMenu() const { return built()._contextMenu; }
     QMenu *prepareContextMenu(ZVBrowserItem *item);
     // Context-menu actions on the tab the sender (a menu item) carries.
     void closeTab(QObject *sender);
@@ -127,6 +130,11 @@ private:
 
     ZVBrowserController();
 
+    // Builds the screen once (the strip, the page stack, the context menu); answers this
+    // controller.
+    const ZVBrowserController &built() const;
+    void buildView();
+    void loadView() override;
     void showStoreObject(Kind kind, const QVariant &object, const ZVTrackPtr &track,
                          bool makeActive);
     // A new page of the kind, set up with its object (delegate first).
@@ -161,4 +169,5 @@ private:
     // The tabs whose label follows their page's object (not the fixed ones).
     QList<QPointer<ZVBrowserItem>> _namedItems;
     zv::ObserverToken _configurationObserver = 0;
+    bool _viewBuilt = false;
 };

@@ -163,12 +163,8 @@ ZVDownloadController::ZVDownloadController(ZVStoreStack *stack, zv::UserDefaults
     _downloadedController->setSortDescriptors(
         {zv::SortDescriptor{QStringLiteral("receivedDate"), true}});
 
-    _availableScreen = new ZVDownloadListScreen(this, List::Available);
-    _reDownloadScreen = new ZVDownloadListScreen(this, List::ReDownload);
-    _downloadedScreen = new ZVDownloadListScreen(this, List::Downloaded);
-    _availableScreen->setSourceItem(_availableItem);
-    _reDownloadScreen->setSourceItem(_reDownloadItem);
-    _downloadedScreen->setSourceItem(_downloadedItem);
+    // The three screens are built when first shown or asked for; the lists are there from
+    // the start.
 
     _availableDownloader = std::make_unique<ZVDownloader>(this, _defaults);
     _redownloadDownloader = std::make_unique<ZVDownloader>(this, _defaults);
@@ -233,19 +229,37 @@ ZVDataUtils *ZVDownloadController::dataUtils()
     return _dataUtils.get();
 }
 
+ZVDownloadListScreen *ZVDownloadController::screen(List list) const
+{
+    auto *self = const_cast<ZVDownloadController *>(this);
+    QPointer<ZVDownloadListScreen> &slot = list == List::Available    ? self->_availableScreen
+                                           : list == List::ReDownload ? self->_reDownloadScreen
+                                                                      : self->_downloadedScreen;
+    bool &built = self->_screenBuilt[int(list)];
+    if (!built) {
+        built = true;
+        // The screen takes the list as it is now: its rows, selection, counts and status.
+        slot = new ZVDownloadListScreen(self, list);
+        slot->setSourceItem(list == List::Available    ? _availableItem
+                            : list == List::ReDownload ? _reDownloadItem
+                                                       : _downloadedItem);
+    }
+    return slot;
+}
+
 ZVDownloadListScreen *ZVDownloadController::availableScreen() const
 {
-    return _availableScreen;
+    return screen(List::Available);
 }
 
 ZVDownloadListScreen *ZVDownloadController::reDownloadScreen() const
 {
-    return _reDownloadScreen;
+    return screen(List::ReDownload);
 }
 
 ZVDownloadListScreen *ZVDownloadController::downloadedScreen() const
 {
-    return _downloadedScreen;
+    return screen(List::Downloaded);
 }
 
 SourceItemPtr ZVDownloadController::downloadSourceGroupItem() const
@@ -262,15 +276,18 @@ QWidget *ZVDownloadController::viewForItem(SourceItem *item)
 {
     if (item == _availableItem.get()) {
         fetchAvailableDownloads();
-        return _availableScreen ? _availableScreen->view() : nullptr;
+        ZVDownloadListScreen *shown = availableScreen();
+        return shown ? shown->view() : nullptr;
     }
     if (item == _reDownloadItem.get()) {
         fetchRedownloadDownloads();
-        return _reDownloadScreen ? _reDownloadScreen->view() : nullptr;
+        ZVDownloadListScreen *shown = reDownloadScreen();
+        return shown ? shown->view() : nullptr;
     }
     if (item == _downloadedItem.get()) {
         fetchDownloadedDownloads();
-        return _downloadedScreen ? _downloadedScreen->view() : nullptr;
+        ZVDownloadListScreen *shown = downloadedScreen();
+        return shown ? shown->view() : nullptr;
     }
     return nullptr;
 }
@@ -709,7 +726,8 @@ void ZVDownloadController::notifyUser(const ZVDownloadPtr &download)
 void ZVDownloadController::showDownloadedItemWithIdentifier(qint64 identifier)
 {
     loadDownloadedDownloads();
-    if (_downloadedScreen && _downloadedScreen->showDownloadWithIdentifier(identifier))
+    ZVDownloadListScreen *shown = downloadedScreen();
+    if (shown && shown->showDownloadWithIdentifier(identifier))
         selectSourceItem(_downloadedItem);
 }
 

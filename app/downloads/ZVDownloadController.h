@@ -103,10 +103,13 @@ public:
     // Whether at least one of them is Ready or in Error.
     static bool isActionValidForDownloads(const QList<ZVDownloadPtr> &downloads);
 
-    // The screens of the three lists (children of this controller).
+    // The screens of the three lists (children of this controller), each built on first use:
+    // when first shown, or when asked for here.
     ZVDownloadListScreen *availableScreen() const;
     ZVDownloadListScreen *reDownloadScreen() const;
     ZVDownloadListScreen *downloadedScreen() const;
+    // Whether the list's screen has been built yet.
+    bool hasScreen(List list) const { return _screenBuilt[int(list)]; }
 
     // Filters the Downloaded list for the download, selects it, scrolls to it and selects
     // the "Downloaded" row; nothing when the download is not listed.
@@ -152,6 +155,8 @@ private:
     };
 
     static void selectSourceItem(const SourceItemPtr &item);
+    // The list's screen, built the first time.
+    ZVDownloadListScreen *screen(List list) const;
     void forgetStore();
     ZVDataUtils *dataUtils();
     ListState *stateForAccessor(const ZVAccessor *accessor);
@@ -180,6 +185,7 @@ private:
     QPointer<ZVDownloadListScreen> _availableScreen;
     QPointer<ZVDownloadListScreen> _reDownloadScreen;
     QPointer<ZVDownloadListScreen> _downloadedScreen;
+    bool _screenBuilt[3] = {false, false, false};
 
     QList<ZVDownloadPtr> _availableDownloads;
     QList<ZVDownloadPtr> _redownloadDownloads;

@@ -156,7 +156,9 @@ ZVDownloadListScreen::ZVDownloadListScreen(ZVDownloadController *owner, List lis
         if (ZVListSupport::isInSuperview(*this))
             ZVListSupport::redrawColumn(_tableView, kPlayedStatusColumn);
     });
+    // Built on first use: the list may already have rows and a selection.
     arrangedObjectsDidChange();
+    selectionDidChange();
 }
 
 ZVDownloadListScreen::~ZVDownloadListScreen()

@@ -241,6 +241,10 @@ void ZVTableView::addColumn(const ZVTableColumn &column)
     _model->columnsWillChange();
     _columns.append(added);
     _model->columnsDidChange();
+    // The reset drops the view's selection, not the list's: a table built for a list that
+    // already has a selection (a screen built on first use) shows it.
+    if (_controller && !_controller->selectionIndexes().isEmpty())
+        controllerSelectionDidChange();
     const int logical = int(_columns.size()) - 1;
     if (added.cell) {
         added.cell->setParent(this);

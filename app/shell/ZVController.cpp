@@ -92,8 +92,28 @@ ZVController::~ZVController()
 
 ZVView *ZVController::view() const
 {
+    if (!_view && !_loadingView) {
+        // Built on first use: the view is part of the controller's state, not of its
+        // interface, so asking for it from a const controller builds it.
+        auto *self = const_cast<ZVController *>(this);
+        self->_loadingView = true;
+        self->loadView();
+        self->_loadingView = false;
+    }
     return _view;
 }
+
+ZVView *ZVController::viewIfLoaded() const
+{
+    return _view;
+}
+
+bool ZVController::isViewLoaded() const
+{
+    return !_view.isNull();
+}
+
+void ZVController::loadView() {}
 
 void ZVController::setView(ZVView *view)
 {

@@ -46,9 +46,13 @@ public:
     QObject *responderObject() override { return this; }
 
     // The content view. The controller takes it over (it deletes it when it goes), puts
-    // itself behind it in the responder chain and becomes its delegate.
+    // itself behind it in the responder chain and becomes its delegate. A controller that
+    // builds its view on first use (loadView) builds it when it is first asked for here.
     ZVView *view() const;
     void setView(ZVView *view);
+    // The content view if it exists, without building it; whether it exists.
+    ZVView *viewIfLoaded() const;
+    bool isViewLoaded() const;
     // Once the content view exists: adds the spinner to it and follows theme changes.
     virtual void awakeFromNib();
 
@@ -140,9 +144,13 @@ Q_SIGNALS:
 protected:
     // Sets the spinner's colour from the theme.
     virtual void themeDidChange();
+    // Called by view() while there is no content view: a controller that builds its screen
+    // on first use builds it here (setView). Nothing in the base.
+    virtual void loadView();
 
 private:
     QPointer<ZVView> _view;
+    bool _loadingView = false;
     QPointer<ZVProgressIndicator> _progressIndicator;
     QPointer<QWidget> _accessoryView;
     QVariant _representedObject;

@@ -151,10 +151,60 @@ ZVArtworkTaggerController::ZVArtworkTaggerController()
     defaults().registerDefaults(ZVArtworkDefaults::factoryDefaults());
     _albumIndex.reserve(10);
     _undoStack = new QUndoStack(this);
-    buildView();
-    awakeFromNib();
+    // The files, candidates and sources exist from the start; the screen is built when first
+    // shown or asked for, and takes them as they are then.
+    setUpModels();
     _taggerSourceItem = std::make_shared<ZVArtworkTaggerSourceItem>();
     setSourceItem(_taggerSourceItem);
+}
+
+const ZVArtworkTaggerController &ZVArtworkTaggerController::built() const
+{
+    if (!_viewBuilt) {
+        auto *self = const_cast<ZVArtworkTaggerController *>(this);
+        self->_viewBuilt = true;
+        self->buildView();
+        self->awakeFromNib();
+    }
+    return *this;
+}
+
+void ZVArtworkTaggerController::loadView()
+{
+    built();
+}
+
+void ZVArtworkTaggerController::setUpModels()
+{
+    // The file list and its selection, which the cover flow shows and sets.
+    _fileList = new ZVArtworkFileListModel(this);
+    _fileSelection = new QItemSelectionModel(_fileList, this);
+    connect(_fileSelection, &QItemSelectionModel::currentRowChanged, this,
+            [this] { coverFlowSelectionDidChange(); });
+
+    // "artworkArrangeBy" orders the grid, now and whenever it changes.
+    _results = new ZVArtworkResultsModel(this);
+    _results->setOrdering([](const ZVArtworkSearchResult &a, const ZVArtworkSearchResult &b) {
+        return arrangesBefore(defaults().integerForKey(ZVArtworkDefaults::kArrangeBy), a, b);
+    });
+    defaults().addObserver(
+        ZVArtworkDefaults::kArrangeBy,
+        [this](const QString &, const QVariant &) {
+            zv::runOnMainThread([this] { applyArrangement(); }, false);
+        },
+        this);
+
+    const QString names[]
+        = {QStringLiteral("Trackmoor"), QStringLiteral("Discogs"), QStringLiteral("LastFM"),
+           defaults().stringForKey(ZVArtworkDefaults::kRetailerName)};
+    for (const QString &name : names)
+        _sources.append(new ZVArtworkSource(name, this));
+    _sourcesModel = new ZVArtworkSourcesModel(this);
+    _sourcesModel->setSources(_sources);
+
+    connect(_undoStack, &QUndoStack::canUndoChanged, this,
+            [this] { updateContentControlEnabledState(); });
+    updateStatus();
 }
 
 void ZVArtworkTaggerController::buildView()
@@ -229,14 +279,7 @@ void ZVArtworkTaggerController::awakeFromNib()
     _outlineDelegate = new ZVArtworkSourceOutlineDelegate(_outline);
     _outline->setItemDelegate(_outlineDelegate);
 
-    // The file list and its selection, which the cover flow shows and sets.
-    _fileList = new ZVArtworkFileListModel(this);
-    _fileSelection = new QItemSelectionModel(_fileList, this);
-    connect(_fileSelection, &QItemSelectionModel::currentRowChanged, this,
-            [this] { coverFlowSelectionDidChange(); });
-
     // The grid: its delegate, the noise background, the items.
-    _results = new ZVArtworkResultsModel(this);
     _collectionView->setModel(_results);
     _collectionView->setCollectionDelegate(this);
     _collectionView->setItemDelegate(new ZVArtworkResultView(_collectionView));
@@ -261,24 +304,6 @@ void ZVArtworkTaggerController::awakeFromNib()
     _detailsView = new ZVMetadataDetailsView;
     _coverFlow->setAccessoryView(_detailsView);
 
-    // "artworkArrangeBy" orders the grid, now and whenever it changes.
-    _results->setOrdering([](const ZVArtworkSearchResult &a, const ZVArtworkSearchResult &b) {
-        return arrangesBefore(defaults().integerForKey(ZVArtworkDefaults::kArrangeBy), a, b);
-    });
-    defaults().addObserver(
-        ZVArtworkDefaults::kArrangeBy,
-        [this](const QString &, const QVariant &) {
-            zv::runOnMainThread([this] { applyArrangement(); }, false);
-        },
-        this);
-
-    const QString names[]
-        = {QStringLiteral("Trackmoor"), QStringLiteral("Discogs"), QStringLiteral("LastFM"),
-           defaults().stringForKey(ZVArtworkDefaults::kRetailerName)};
-    for (const QString &name : names)
-        _sources.append(new ZVArtworkSource(name, this));
-    _sourcesModel = new ZVArtworkSourcesModel(this);
-    _sourcesModel->setSources(_sources);
     _outline->setModel(_sourcesModel);
     connect(_outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { outlineViewSelectionDidChange(); });
@@ -301,12 +326,22 @@ void ZVArtworkTaggerController::awakeFromNib()
             });
     connect(_settingsButton, &QPushButton::clicked, this, [this] { showSettings(); });
     _settingsButton->setToolTip(tr("Show tagging settings"));
-    connect(_undoStack, &QUndoStack::canUndoChanged, this,
-            [this] { updateContentControlEnabledState(); });
 
+    // What happened before the screen was built: the selected file's details, the sources
+    // opened once their results came, the controls' states.
+    if (const ZVAudioFileMetadataPtr selected = selectedFile())
+        _detailsView->setMetadata(selected);
+    if (_sourcesExpanded)
+        expandSources();
     updateContentControlEnabledState();
     updateNavigationControlEnabledState();
     updateStatus();
+}
+
+void ZVArtworkTaggerController::expandSources()
+{
+    for (int row = 0; row < _sources.size(); ++row)
+        _outline->expand(_sourcesModel->indexForSource(row));
 }
 
 // --- adding files ---------------------------------------------------------------------------
@@ -489,7 +524,9 @@ void ZVArtworkTaggerController::clear()
         return !entry.value()->running;
     });
     _sourcesModel->reload();
-    _detailsView->setMetadata(nullptr);
+    _sourcesExpanded = false; // the reload closed them
+    if (_detailsView)
+        _detailsView->setMetadata(nullptr);
     updateContentControlEnabledState();
     updateNavigationControlEnabledState();
     updateStatus();
@@ -521,7 +558,8 @@ void ZVArtworkTaggerController::cancelImageLoads()
 void ZVArtworkTaggerController::coverFlowSelectionDidChange()
 {
     const ZVAudioFileMetadataPtr selected = selectedFile();
-    _detailsView->setMetadata(selected);
+    if (_detailsView)
+        _detailsView->setMetadata(selected);
     updateNavigationControlEnabledState();
     if (!selected || selected == _currentFile)
         return;
@@ -532,8 +570,10 @@ void ZVArtworkTaggerController::coverFlowSelectionDidChange()
         _searcher->cancel();
     for (ZVArtworkSource *source : _sources)
         source->setIsWorking(true);
-    _outline->clearSelection();
-    _outline->viewport()->update();
+    if (_outline) {
+        _outline->clearSelection();
+        _outline->viewport()->update();
+    }
     _searcher = std::make_unique<ZVArtworkSearcher>(selected, this);
     _searcher->start();
     updateStatus();
@@ -549,9 +589,11 @@ void ZVArtworkTaggerController::artworkSearcherDidFinishWithResults(
         _sources.at(source)->setResults(results);
         _sourcesModel->reload();
         _sources.at(source)->setIsWorking(false);
-        for (int row = 0; row < _sources.size(); ++row)
-            _outline->expand(_sourcesModel->indexForSource(row));
-        _outline->viewport()->update();
+        _sourcesExpanded = true;
+        if (_outline) {
+            expandSources();
+            _outline->viewport()->update();
+        }
     }
     QList<ZVArtworkSearchResultPtr> merged = _results->results();
     merged.append(results);
@@ -657,6 +699,8 @@ void ZVArtworkTaggerController::updateStatus()
 
 void ZVArtworkTaggerController::updateContentControlEnabledState()
 {
+    if (!_contentControls)
+        return; // set when the screen is built
     _contentControls->setSegmentEnabled(true, 0);
     _contentControls->setSegmentEnabled(_fileList && _fileList->rowCount() > 0, 1);
     _contentControls->setSegmentEnabled(_undoStack->canUndo(), 2);
@@ -664,6 +708,8 @@ void ZVArtworkTaggerController::updateContentControlEnabledState()
 
 void ZVArtworkTaggerController::updateNavigationControlEnabledState()
 {
+    if (!_navigationControls)
+        return; // set when the screen is built
     const int row = _fileSelection ? _fileSelection->currentIndex().row() : -1;
     const int count = _fileList ? _fileList->rowCount() : 0;
     _navigationControls->setSegmentEnabled(row > 0, 0);
@@ -758,6 +804,7 @@ void ZVArtworkTaggerController::chooseResult(const ZVArtworkSearchResultPtr &res
 {
     if (!result)
         return;
+    built(); // the grid and the outline show the choice
     const int row = _results->rowOf(result.get());
     if (row >= 0) {
         _collectionView->selectionModel()->setCurrentIndex(_results->index(row),
@@ -858,7 +905,7 @@ void ZVArtworkTaggerController::applyImage(const ZVAudioFileMetadataPtr &record,
 {
     record->setAlbumArtwork(image);
     _fileList->recordDidChange(record.get());
-    if (record == selectedFile())
+    if (record == selectedFile() && _coverFlow)
         _coverFlow->update();
     // The write works on a copy, so that later changes of the record never race with it.
     const ZVAudioFileMetadata snapshot = *record;

@@ -137,15 +137,18 @@ public:
     zv::OperationQueue &fileLoadingQueue() const { return *_fileLoadingQueue; }
     zv::OperationQueue &savingQueue() const { return *_savingQueue; }
     zv::OperationQueue &imageLoadingQueue() const { return *_imageLoadingQueue; }
-    zv::CoverFlowView *coverFlow() const { return _coverFlow; }
-    PQCollectionView *collectionView() const { return _collectionView; }
-    ZVArtworkSourceOutlineView *outlineView() const { return _outline; }
-    ZVArtworkSourceOutlineDelegate *outlineDelegate() const { return _outlineDelegate; }
-    ZVMetadataDetailsView *detailsView() const { return _detailsView; }
-    zv::SegmentedControl *navigationControls() const { return _navigationControls; }
-    zv::SegmentedControl *contentControls() const { return _contentControls; }
-    QMenu *backMenu() const { return _backMenu; }
-    QMenu *forwardMenu() const { return _forwardMenu; }
+    // The parts of the screen, which is built on first use: when first shown, or when one of
+    // its parts is asked for.
+    zv::CoverFlowView *coverFlow() const { return built()._coverFlow; }
+    PQCollectionView *collectionView() const { return built()._collectionView; }
+    ZVArtworkSourceOutlineView *outlineView() const { return built()._outline; }
+    ZVArtworkSourceOutlineDelegate *outlineDelegate() const { return built()._outlineDelegate; }
+    ZVMetadataDetailsView *detailsView() const { return built()._detailsView; }
+    zv::SegmentedControl *navigationControls() const { return built()._navigationControls; }
+    zv::SegmentedControl *contentControls() const { return built()._contentControls; }
+    QMenu *backMenu() const { return built()._backMenu; }
+    QMenu *forwardMenu() const { return built()._forwardMenu; }
+    bool hasView() const { return _viewBuilt; }
 
     void updateStatus();
     void updateContentControlEnabledState();
@@ -156,8 +159,13 @@ private:
     struct FileWrites;
 
     ZVArtworkTaggerController();
-    void awakeFromNib() override;
+    // Builds the screen once; answers this controller.
+    const ZVArtworkTaggerController &built() const;
+    void loadView() override;
+    void setUpModels();
     void buildView();
+    void awakeFromNib() override;
+    void expandSources();
 
     void addMetadataToAlbumIndex(const ZVAudioFileMetadataPtr &record);
     void showImportLimitReachedDialog();
@@ -208,4 +216,7 @@ private:
     QMenu *_backMenu = nullptr;
     QMenu *_forwardMenu = nullptr;
     bool _choosing = false;
+    bool _viewBuilt = false;
+    // The sources' rows were opened by results since the last reload of their model.
+    bool _sourcesExpanded = false;
 };

@@ -328,6 +328,42 @@ TEST_F(MenusTest, MenuTitlesAndCloseTabFollowTheState)
     EXPECT_EQ(checked, QList<bool>({true, false}));
 }
 
+TEST_F(MenusTest, TheOfInterestMenuHasItsAddAndRemoveEntriesWhenItOpens)
+{
+    TestController &app = launch();
+    QMenu *menu = app.mainMenu()->menuTitled(QStringLiteral("Of Interest"));
+    ASSERT_TRUE(menu);
+    const QStringList expected{"Manage Artists, Labels and Genres...",
+                               "Update Now",
+                               "Reset Last Update Time",
+                               "",
+                               "Add Artist",
+                               "Add Label",
+                               "Add Genre",
+                               "",
+                               "Remove Artist",
+                               "Remove Label",
+                               "Remove Genre",
+                               "",
+                               "Add All to Of Interest",
+                               "Remove All from Of Interest"};
+    // Opened twice: the entries are made once, and with no item table selected they are off.
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        menu->popup(app.mainWindow()->geometry().center());
+        ZV_WAIT_UNTIL(menu->isVisible());
+        QStringList titles;
+        for (QAction *item : menu->actions()) {
+            titles.append(item->text());
+            if (item->menu() || titles.size() > 12) {
+                EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+            }
+        }
+        EXPECT_EQ(titles, expected);
+        menu->hide();
+    }
+}
+
 TEST_F(MenusTest, DockMenuShowsThePlayingTrackAndWhetherItCanBeBought)
 {
     TestController &app = launch();

@@ -4,15 +4,20 @@
 
 #include "SourceListModel.h"
 #include "SourceListView.h"
+#include "ZVArtworkTaggerController.h"
+#include "ZVBrowserController.h"
 #include "ZVCatalogueSourceItem.h"
 #include "ZVDownload.h"
 #include "ZVDownloadController.h"
+#include "ZVDownloadListScreen.h"
 #include "ZVDownloader.h"
 #include "ZVLicenseWindowController.h"
 #include "ZVStoreModel.h"
 #include "ZVStoreStack.h"
+#include "ZVView.h"
 
 #include "ZVGenre.h"
+#include "ZVRelease.h"
 
 #include "foundation/BundleInfo.h"
 #include "foundation/KeyedArchiver.h"
@@ -166,6 +171,79 @@ ZVGenrePtr genre(qint64 identifier, const QString &name, bool hidden = false)
 
 } // namespace
 
+// First in the file: the browser, the downloads and the tagger live for the whole process, so
+// this is the launch that meets their screens not yet built (run alone or after other tests,
+// it checks only what does not depend on that).
+TEST_F(StartupTest, ScreensNotShownAtStartAreBuiltWhenFirstShown)
+{
+    using List = ZVDownloadController::List;
+    ZVBrowserController &browser = ZVBrowserController::sharedInstance();
+    ZVDownloadController &downloads = ZVDownloadController::sharedInstance();
+    ZVArtworkTaggerController &tagger = ZVArtworkTaggerController::sharedInstance();
+    const bool fresh
+        = !browser.hasView() && !tagger.hasView() && !downloads.hasScreen(List::Available)
+          && !downloads.hasScreen(List::ReDownload) && !downloads.hasScreen(List::Downloaded);
+    // A start after the first: the welcome page seen, one browser tab saved at the last quit.
+    defaults().setBool(true, QStringLiteral("hasSeenWelcome"));
+    defaults().setBool(true, QStringLiteral("hasRunBefore"));
+    auto release = std::make_shared<ZVRelease>();
+    release->setIdentifier(300001);
+    release->setName(QStringLiteral("A Saved Release"));
+    defaults().setObject(zv::KeyedArchiver::archivedDataWithRootObject(
+                             QVariant(QVariantList{zvObjectVariant(release)})),
+                         QStringLiteral("savedBrowserSession"));
+
+    AppController &app = launch();
+    ASSERT_NE(app.selectedSourceListItem(), nullptr);
+    EXPECT_EQ(app.selectedSourceListItem()->name(), QStringLiteral("Top Downloads"));
+    if (fresh) {
+        EXPECT_FALSE(browser.hasView());
+        EXPECT_FALSE(tagger.hasView());
+        for (List list : {List::Available, List::ReDownload, List::Downloaded})
+            EXPECT_FALSE(downloads.hasScreen(list));
+    }
+    // The kit reaches the browser from the start.
+    EXPECT_EQ(ZVKitServices::browser(), static_cast<ZVKitBrowserService *>(&browser));
+
+    // The saved tab comes back once the configuration has loaded, in a strip built for it.
+    ASSERT_TRUE(bootstrap());
+    EXPECT_TRUE(browser.hasView());
+    QStringList titles;
+    for (const zv::TabBarCell *cell : browser.tabControl()->cells())
+        titles.append(cell->title);
+    EXPECT_EQ(titles, QStringList{QStringLiteral("A Saved Release")});
+    if (fresh) {
+        EXPECT_FALSE(tagger.hasView());
+        EXPECT_FALSE(downloads.hasScreen(List::Available));
+    }
+
+    // Each of the others is built when its row is first selected, and shown.
+    SourceListModel *model = app.sourceListController();
+    app.sourceListView()->setCurrentIndex(model->indexForIndexPath({0, 0}));
+    EXPECT_EQ(app.currentView(), static_cast<QWidget *>(browser.view()));
+    app.sourceListView()->setCurrentIndex(model->indexForIndexPath({2, 0}));
+    EXPECT_TRUE(downloads.hasScreen(List::Available));
+    EXPECT_EQ(app.currentView(), static_cast<QWidget *>(downloads.availableScreen()->view()));
+    if (fresh) {
+        EXPECT_FALSE(downloads.hasScreen(List::ReDownload));
+        EXPECT_FALSE(downloads.hasScreen(List::Downloaded));
+        EXPECT_FALSE(tagger.hasView());
+    }
+    app.sourceListView()->setCurrentIndex(model->indexForIndexPath({4, 0}));
+    EXPECT_TRUE(tagger.hasView());
+    EXPECT_EQ(app.currentView(), static_cast<QWidget *>(tagger.view()));
+
+    // A saved selection naming the tagger's row shows its screen at the next start.
+    app.applicationWillTerminate();
+    browser.closeAllTabs(nullptr);
+    controller.reset();
+    defaults().removeObjectForKey(QStringLiteral("savedBrowserSession"));
+    AppController &again = launch();
+    ASSERT_NE(again.selectedSourceListItem(), nullptr);
+    EXPECT_EQ(again.selectedSourceListItem()->name(), QStringLiteral("Artwork Tagging"));
+    EXPECT_EQ(again.currentView(), static_cast<QWidget *>(tagger.view()));
+}
+
 TEST_F(StartupTest, SourceListIsBuiltInItsFixedOrderWithHeadersThatCannotBeSelected)
 {
     AppController &app = launch();
@@ -247,6 +325,10 @@ TEST_F(StartupTest, FirstRunOpensTheWelcomeTabAndLaterRunsRestoreTheSelection)
         AppController &app = launch();
         ASSERT_NE(app.selectedSourceListItem(), nullptr);
         EXPECT_EQ(app.selectedSourceListItem()->name(), QStringLiteral("Available"));
+        // Its screen, built for it, is on show.
+        EXPECT_EQ(app.currentView(),
+                  static_cast<QWidget *>(
+                      ZVDownloadController::sharedInstance().availableScreen()->view()));
         // A crate's row comes back too, though the crates come after the launch.
         const QModelIndex crates = app.sourceListController()->indexForIndexPath({3});
         ZV_WAIT_UNTIL(app.sourceListController()->rowCount(crates) == 1);

@@ -258,6 +258,54 @@ TEST_F(DownloadScreensTest, BadgesCountTheWholeListAndTheStatusTextCountsTheShow
         EXPECT_EQ(ZVDownloadListScreen::statusText(t.list, t.count), QString::fromLatin1(t.text));
 }
 
+TEST_F(DownloadScreensTest, AScreenBuiltAfterItsListWasReadShowsItAsOneBuiltBefore)
+{
+    using List = ZVDownloadController::List;
+    // One controller's screen is there from the start, the other's is built on first use.
+    ZVDownloadController early(nullptr);
+    ZVDownloadListScreen &before = *early.availableScreen();
+    ZVDownloadController late(nullptr);
+    for (List list : {List::Available, List::ReDownload, List::Downloaded})
+        EXPECT_FALSE(late.hasScreen(list));
+    readAvailable(early);
+    readAvailable(late);
+    // The same rows, the second one selected (Ready), all before the late screen exists.
+    early.availableDownloadsController()->setContent(
+        late.availableDownloadsController()->content());
+    for (zv::ArrayController *rows :
+         {early.availableDownloadsController(), late.availableDownloadsController()})
+        rows->setSelectionIndex(1);
+    EXPECT_FALSE(late.hasScreen(List::Available)) << "reading and selecting builds nothing";
+
+    ZVDownloadListScreen &after = *late.availableScreen();
+    EXPECT_TRUE(late.hasScreen(List::Available));
+    EXPECT_FALSE(late.hasScreen(List::ReDownload));
+    EXPECT_FALSE(late.hasScreen(List::Downloaded));
+    EXPECT_EQ(after.sourceItem(), late.availableItem());
+    ASSERT_FALSE(before.status().isEmpty());
+    EXPECT_EQ(after.status(), before.status());
+    for (int segment : {0, 1}) {
+        EXPECT_TRUE(before.actionControl()->isSegmentEnabled(segment)) << segment;
+        EXPECT_EQ(after.actionControl()->isSegmentEnabled(segment),
+                  before.actionControl()->isSegmentEnabled(segment))
+            << segment;
+    }
+    EXPECT_EQ(after.tableView()->model()->rowCount(), before.tableView()->model()->rowCount());
+    EXPECT_EQ(after.tableView()->model()->columnCount(),
+              before.tableView()->model()->columnCount());
+    const auto selectedRows = [](ZVDownloadListScreen &screen) {
+        QList<int> rows;
+        for (const QModelIndex &index : screen.tableView()->selectionModel()->selectedRows())
+            rows.append(index.row());
+        return rows;
+    };
+    EXPECT_EQ(selectedRows(before), QList<int>{1});
+    EXPECT_EQ(selectedRows(after), selectedRows(before));
+    // Shown from its row, the screen is the one built.
+    EXPECT_EQ(late.viewForItem(late.availableItem().get()), static_cast<QWidget *>(after.view()));
+    ZV_WAIT_UNTIL(late.availableItem()->statusType() == SourceItem::kStatusCount);
+}
+
 TEST_F(DownloadScreensTest, ResetItemReadsTheDownloadedListAgain)
 {
     ZVDownloadController controller(nullptr);

@@ -23,6 +23,7 @@
 #include "foundation/UserDefaults.h"
 #include "support/TestSupport.h"
 #include "ui/Alert.h"
+#include "ui/CoverFlowView.h"
 #include "ui/SegmentedControl.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QUndoStack>
 
@@ -154,6 +156,63 @@ protected:
 };
 
 } // namespace
+
+// First in the file: the tagger lives for the whole process, so this test meets its screen
+// not yet built (run after others, it checks what the screen shows only).
+TEST_F(TaggerScreenTest, TheScreenBuiltAfterFilesAndResultsCameShowsThem)
+{
+    const bool fresh = !tagger().hasView();
+    const QStringList paths = fiveFiles();
+    tagger().addFilesFromArray(paths.mid(0, 3));
+    waitForLoads();
+    ASSERT_EQ(tagger().fileList()->rowCount(), 3);
+    ZV_WAIT_UNTIL(!tagger().source(0)->isWorking() && !tagger().source(1)->isWorking()
+                  && !tagger().source(2)->isWorking() && !tagger().source(3)->isWorking());
+    // The second file selected, a candidate of its search merged, an undoable write made.
+    tagger().fileSelection()->setCurrentIndex(tagger().fileList()->index(1),
+                                              QItemSelectionModel::ClearAndSelect);
+    ZV_WAIT_UNTIL(!tagger().source(0)->isWorking() && !tagger().source(1)->isWorking()
+                  && !tagger().source(2)->isWorking() && !tagger().source(3)->isWorking());
+    const int found = tagger().results()->rowCount();
+    const auto candidate = loadedCandidate(flatImage(5, 5, Qt::red), 1);
+    tagger().artworkSearcherDidFinishWithResults(tagger().searcher(), {candidate}, 1);
+    tagger().saveImage(flatImage(300, 300, Qt::blue), tagger().selectedFile());
+    waitForWrites();
+    if (fresh) {
+        EXPECT_FALSE(tagger().hasView()) << "files, searches and writes build nothing";
+    }
+
+    ASSERT_NE(tagger().view(), nullptr);
+    EXPECT_TRUE(tagger().hasView());
+    // What came before is on the screen as if it had been there all along.
+    EXPECT_EQ(tagger().coverFlow()->selectionIndex(), 1);
+    auto *scrollBar = tagger().coverFlow()->findChild<QScrollBar *>();
+    ASSERT_NE(scrollBar, nullptr);
+    EXPECT_EQ(scrollBar->maximum(), 2);
+    EXPECT_EQ(scrollBar->value(), 1);
+    EXPECT_EQ(tagger().detailsView()->metadata(), tagger().selectedFile());
+    EXPECT_TRUE(tagger().navigationControls()->isSegmentEnabled(0));
+    EXPECT_TRUE(tagger().navigationControls()->isSegmentEnabled(1));
+    EXPECT_TRUE(tagger().contentControls()->isSegmentEnabled(0));
+    EXPECT_TRUE(tagger().contentControls()->isSegmentEnabled(1));
+    EXPECT_TRUE(tagger().contentControls()->isSegmentEnabled(2));
+    EXPECT_EQ(tagger().collectionView()->model(), tagger().results());
+    EXPECT_EQ(tagger().results()->rowCount(), found + 1);
+    ZVArtworkSourcesModel *model = tagger().sourcesModel();
+    EXPECT_EQ(tagger().outlineView()->model(), model);
+    // The candidate's service row was opened by its results.
+    EXPECT_TRUE(tagger().outlineView()->isExpanded(model->index(1, 0)));
+    EXPECT_EQ(tagger().status(), found == 0 ? QStringLiteral("1 Result")
+                                            : QStringLiteral("%1 Results").arg(found + 1));
+
+    // Cleared, the rows close and the details empty, as before.
+    tagger().clear();
+    EXPECT_EQ(tagger().detailsView()->metadata(), nullptr);
+    EXPECT_FALSE(tagger().contentControls()->isSegmentEnabled(1));
+    EXPECT_FALSE(tagger().outlineView()->isExpanded(model->index(1, 0)));
+    // The undo history outlives a clear; the next tests start without this write.
+    tagger().undoStack()->clear();
+}
 
 TEST_F(TaggerScreenTest, TheImportLimitStopsTheAddWithOneDialog)
 {
