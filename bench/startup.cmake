@@ -2,8 +2,7 @@
 add_executable(startup_probe ${CMAKE_CURRENT_LIST_DIR}/startup/StartupProbe.cpp)
 target_link_libraries(startup_probe PRIVATE zvapplication zvresources)
 # As the application: the web module loads on first use, from what the probe exports.
-set_target_properties(startup_probe PROPERTIES ENABLE_EXPORTS ON)
-add_dependencies(startup_probe zvweb)
+zv_export_for_module(startup_probe zvweb)
 add_executable(startup_minimal_window ${CMAKE_CURRENT_LIST_DIR}/startup/MinimalWindow.cpp)
 target_link_libraries(startup_minimal_window PRIVATE Qt6::Widgets)
 add_executable(bench_startup ${CMAKE_CURRENT_LIST_DIR}/startup/StartupBench.cpp)

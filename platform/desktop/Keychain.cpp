@@ -1,9 +1,8 @@
 #include "Keychain.h"
 
 #include "DesktopLogging.h"
+#include "SecretLibrary.h"
 #include "foundation/Logging.h"
-
-#include <libsecret/secret.h>
 
 #include <vector>
 
@@ -11,6 +10,24 @@ namespace zv {
 namespace {
 
 const char kContentType[] = "text/plain";
+
+// libsecret, opened by the first call of any thread and kept to the end of the process (never
+// freed, as calls may come from other threads while it exits); null when it cannot be opened,
+// the reason logged once. Every keychain call then fails as without a Secret Service.
+const SecretLibrary *secretLibrary(const char *operation)
+{
+    static const SecretLibrary *const library = [operation] {
+        Error error;
+        std::unique_ptr<const SecretLibrary> loaded
+            = SecretLibrary::load(SecretLibrary::kFileName, &error);
+        if (!loaded)
+            ZV_LOG_CLASS(lcDesktop, QStringLiteral("Keychain"), QString::fromLatin1(operation),
+                         QStringLiteral("no keychain, libsecret did not load:"),
+                         error.localizedDescription());
+        return loaded.release();
+    }();
+    return library;
+}
 
 // Owners of the GLib and libsecret values used below.
 struct GErrorHolder
@@ -35,24 +52,30 @@ struct GErrorHolder
 
 struct ServiceHolder
 {
+    const SecretLibrary &lib;
     SecretService *service = nullptr;
-    ServiceHolder() = default;
+    explicit ServiceHolder(const SecretLibrary &l)
+        : lib(l)
+    {}
     ServiceHolder(const ServiceHolder &) = delete;
     ServiceHolder &operator=(const ServiceHolder &) = delete;
     ~ServiceHolder()
     {
         if (service)
-            g_object_unref(service);
+            lib.g_object_unref(service);
     }
 };
 
 struct ItemList
 {
+    const SecretLibrary &lib;
     GList *items = nullptr;
-    ItemList() = default;
+    explicit ItemList(const SecretLibrary &l)
+        : lib(l)
+    {}
     ItemList(const ItemList &) = delete;
     ItemList &operator=(const ItemList &) = delete;
-    ~ItemList() { g_list_free_full(items, g_object_unref); }
+    ~ItemList() { g_list_free_full(items, lib.g_object_unref); }
     std::vector<SecretItem *> all() const
     {
         std::vector<SecretItem *> result;
@@ -64,16 +87,18 @@ struct ItemList
 
 struct ValueHolder
 {
+    const SecretLibrary &lib;
     SecretValue *value = nullptr;
-    explicit ValueHolder(SecretValue *v)
-        : value(v)
+    ValueHolder(const SecretLibrary &l, SecretValue *v)
+        : lib(l)
+        , value(v)
     {}
     ValueHolder(const ValueHolder &) = delete;
     ValueHolder &operator=(const ValueHolder &) = delete;
     ~ValueHolder()
     {
         if (value)
-            secret_value_unref(value);
+            lib.secret_value_unref(value);
     }
 };
 
@@ -97,9 +122,9 @@ struct Attributes
     ~Attributes() { g_hash_table_unref(table); }
 };
 
-bool isUnreachable(const GError *error)
+bool isUnreachable(const SecretLibrary &lib, const GError *error)
 {
-    if (error->domain == G_DBUS_ERROR) {
+    if (error->domain == lib.g_dbus_error_quark()) {
         switch (error->code) {
         case G_DBUS_ERROR_SERVICE_UNKNOWN:
         case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
@@ -121,21 +146,22 @@ bool isUnreachable(const GError *error)
             return false;
         }
     }
-    return error->domain == G_IO_ERROR
+    return error->domain == lib.g_io_error_quark()
            && (error->code == G_IO_ERROR_CLOSED || error->code == G_IO_ERROR_CONNECTION_CLOSED
                || error->code == G_IO_ERROR_NOT_CONNECTED);
 }
 
-Keychain::Status statusForError(const GError *error)
+Keychain::Status statusForError(const SecretLibrary &lib, const GError *error)
 {
-    if (isUnreachable(error))
+    if (isUnreachable(lib, error))
         return Keychain::NotAvailable;
-    if (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED)
+    if (error->domain == lib.secret_error_get_quark() && error->code == SECRET_ERROR_IS_LOCKED)
         return Keychain::Locked;
     return Keychain::Failed;
 }
 
-Keychain::Status failure(const char *operation, const GError *error, Keychain::Status status)
+Keychain::Status failure(const SecretLibrary &lib, const char *operation, const GError *error,
+                         Keychain::Status status)
 {
     qCDebug(lcDesktop).noquote() << classLogLine(
         QStringLiteral("Keychain"), QString::fromLatin1(operation),
@@ -143,24 +169,25 @@ Keychain::Status failure(const char *operation, const GError *error, Keychain::S
     // A service that went away (or was never there) is looked up afresh next time, so a
     // keyring daemon started later is found.
     if (status == Keychain::NotAvailable)
-        secret_service_disconnect();
+        lib.secret_service_disconnect();
     return status;
 }
 
-Keychain::Status failure(const char *operation, const GError *error)
+Keychain::Status failure(const SecretLibrary &lib, const char *operation, const GError *error)
 {
-    return failure(operation, error, statusForError(error));
+    return failure(lib, operation, error, statusForError(lib, error));
 }
 
 // The default Secret Service with an open session for transferring secrets.
 Keychain::Status connect(const char *operation, ServiceHolder &holder)
 {
     GErrorHolder error;
-    holder.service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out());
+    holder.service
+        = holder.lib.secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out());
     if (!holder.service) {
         // No bus, or nothing on it that answers as a Secret Service.
         if (error.error)
-            failure(operation, error.error, Keychain::NotAvailable);
+            failure(holder.lib, operation, error.error, Keychain::NotAvailable);
         return Keychain::NotAvailable;
     }
     return Keychain::Success;
@@ -170,17 +197,17 @@ Keychain::Status search(const char *operation, SecretService *service, const Att
                         SecretSearchFlags flags, ItemList &list)
 {
     GErrorHolder error;
-    list.items = secret_service_search_sync(service, nullptr, attributes.table, flags, nullptr,
-                                            error.out());
+    list.items = list.lib.secret_service_search_sync(service, nullptr, attributes.table, flags,
+                                                     nullptr, error.out());
     if (error.error)
-        return failure(operation, error.error);
+        return failure(list.lib, operation, error.error);
     return list.items ? Keychain::Success : Keychain::ItemNotFound;
 }
 
-bool anyLocked(const std::vector<SecretItem *> &items)
+bool anyLocked(const SecretLibrary &lib, const std::vector<SecretItem *> &items)
 {
     for (SecretItem *item : items) {
-        if (secret_item_get_locked(item))
+        if (lib.secret_item_get_locked(item))
             return true;
     }
     return false;
@@ -202,7 +229,7 @@ Keychain::Status unlockedItems(const char *operation, const QString &service,
         status != Keychain::Success)
         return status;
     items = list.all();
-    return anyLocked(items) ? Keychain::Locked : Keychain::Success;
+    return anyLocked(list.lib, items) ? Keychain::Locked : Keychain::Success;
 }
 
 } // namespace
@@ -212,11 +239,14 @@ Keychain::Status Keychain::findGenericPassword(const QString &service, const QSt
 {
     if (data)
         data->clear();
-    ServiceHolder secretService;
+    const SecretLibrary *lib = secretLibrary("find");
+    if (!lib)
+        return NotAvailable;
+    ServiceHolder secretService(*lib);
     if (const Status status = connect("find", secretService); status != Success)
         return status;
     const Attributes attributes(service, account);
-    ItemList list;
+    ItemList list(*lib);
     const auto flags = data ? SecretSearchFlags(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS)
                             : SECRET_SEARCH_NONE;
     if (const Status status = search("find", secretService.service, attributes, flags, list);
@@ -224,19 +254,19 @@ Keychain::Status Keychain::findGenericPassword(const QString &service, const QSt
         return status;
 
     SecretItem *item = list.all().front();
-    if (secret_item_get_locked(item))
+    if (lib->secret_item_get_locked(item))
         return Locked;
-    ValueHolder value(secret_item_get_secret(item));
+    ValueHolder value(*lib, lib->secret_item_get_secret(item));
     if (!value.value) {
         GErrorHolder error;
-        if (!secret_item_load_secret_sync(item, nullptr, error.out()))
-            return error.error ? failure("find", error.error) : Failed;
-        value.value = secret_item_get_secret(item);
+        if (!lib->secret_item_load_secret_sync(item, nullptr, error.out()))
+            return error.error ? failure(*lib, "find", error.error) : Failed;
+        value.value = lib->secret_item_get_secret(item);
         if (!value.value)
             return Failed;
     }
     gsize length = 0;
-    const gchar *bytes = secret_value_get(value.value, &length);
+    const gchar *bytes = lib->secret_value_get(value.value, &length);
     *data = QByteArray(bytes, qsizetype(length));
     return Success;
 }
@@ -244,12 +274,15 @@ Keychain::Status Keychain::findGenericPassword(const QString &service, const QSt
 Keychain::Status Keychain::addGenericPassword(const QString &service, const QString &account,
                                               const QByteArray &data)
 {
-    ServiceHolder secretService;
+    const SecretLibrary *lib = secretLibrary("add");
+    if (!lib)
+        return NotAvailable;
+    ServiceHolder secretService(*lib);
     if (const Status status = connect("add", secretService); status != Success)
         return status;
     const Attributes attributes(service, account);
     {
-        ItemList existing;
+        ItemList existing(*lib);
         const Status status
             = search("add", secretService.service, attributes, SECRET_SEARCH_NONE, existing);
         if (status == Success)
@@ -257,46 +290,52 @@ Keychain::Status Keychain::addGenericPassword(const QString &service, const QStr
         if (status != ItemNotFound)
             return status;
     }
-    ValueHolder value(secret_value_new(data.constData(), data.size(), kContentType));
+    ValueHolder value(*lib, lib->secret_value_new(data.constData(), data.size(), kContentType));
     const QByteArray label = service.toUtf8();
     GErrorHolder error;
-    if (!secret_service_store_sync(secretService.service, nullptr, attributes.table,
-                                   SECRET_COLLECTION_DEFAULT, label.constData(), value.value,
-                                   nullptr, error.out()))
-        return error.error ? failure("add", error.error) : Failed;
+    if (!lib->secret_service_store_sync(secretService.service, nullptr, attributes.table,
+                                        SECRET_COLLECTION_DEFAULT, label.constData(), value.value,
+                                        nullptr, error.out()))
+        return error.error ? failure(*lib, "add", error.error) : Failed;
     return Success;
 }
 
 Keychain::Status Keychain::updateGenericPassword(const QString &service, const QString &account,
                                                  const QByteArray &data)
 {
-    ServiceHolder secretService;
-    ItemList list;
+    const SecretLibrary *lib = secretLibrary("update");
+    if (!lib)
+        return NotAvailable;
+    ServiceHolder secretService(*lib);
+    ItemList list(*lib);
     std::vector<SecretItem *> items;
     if (const Status status = unlockedItems("update", service, account, secretService, list, items);
         status != Success)
         return status;
-    ValueHolder value(secret_value_new(data.constData(), data.size(), kContentType));
+    ValueHolder value(*lib, lib->secret_value_new(data.constData(), data.size(), kContentType));
     for (SecretItem *item : items) {
         GErrorHolder error;
-        if (!secret_item_set_secret_sync(item, value.value, nullptr, error.out()))
-            return error.error ? failure("update", error.error) : Failed;
+        if (!lib->secret_item_set_secret_sync(item, value.value, nullptr, error.out()))
+            return error.error ? failure(*lib, "update", error.error) : Failed;
     }
     return Success;
 }
 
 Keychain::Status Keychain::deleteGenericPassword(const QString &service, const QString &account)
 {
-    ServiceHolder secretService;
-    ItemList list;
+    const SecretLibrary *lib = secretLibrary("delete");
+    if (!lib)
+        return NotAvailable;
+    ServiceHolder secretService(*lib);
+    ItemList list(*lib);
     std::vector<SecretItem *> items;
     if (const Status status = unlockedItems("delete", service, account, secretService, list, items);
         status != Success)
         return status;
     for (SecretItem *item : items) {
         GErrorHolder error;
-        if (!secret_item_delete_sync(item, nullptr, error.out()))
-            return error.error ? failure("delete", error.error) : Failed;
+        if (!lib->secret_item_delete_sync(item, nullptr, error.out()))
+            return error.error ? failure(*lib, "delete", error.error) : Failed;
     }
     return Success;
 }

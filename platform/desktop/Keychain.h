@@ -13,7 +13,8 @@ namespace zv {
 // Every call is synchronous and may wait on the session bus, or on the user when the
 // keyring has to be unlocked first. Nothing is ever kept anywhere else: when no Secret
 // Service answers, the calls fail with NotAvailable and write nothing. Secrets are never
-// logged.
+// logged. libsecret is opened by the first call (SecretLibrary), not at start-up; when it
+// cannot be, every call fails with NotAvailable as well, the reason logged once.
 class Keychain
 {
 public:
@@ -21,7 +22,7 @@ public:
         Success = 0,
         ItemNotFound = 1,  // no item with that service and account
         DuplicateItem = 2, // addGenericPassword: the item exists already
-        NotAvailable = 3,  // no session bus, or no Secret Service on it
+        NotAvailable = 3,  // no session bus, no Secret Service on it, or no libsecret
         Locked = 4,        // the keyring stayed locked (the user did not unlock it)
         Failed = 5,        // the Secret Service refused the request for another reason
     };

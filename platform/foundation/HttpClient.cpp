@@ -1,11 +1,10 @@
 #include "HttpClient.h"
 
+#include "CurlLibrary.h"
 #include "ErrorDomains.h"
 #include "HttpHeaderParser.h"
 
 #include <QFile>
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -282,9 +281,16 @@ curl_socket_t openHttpClientSocket(void *, curlsocktype, curl_sockaddr *address)
 
 struct CurlList
 {
+    explicit CurlList(const CurlLibrary &curl)
+        : curl(curl)
+    {}
+    ~CurlList() { curl.slistFreeAll(list); }
+    CurlList(const CurlList &) = delete;
+    CurlList &operator=(const CurlList &) = delete;
+    void append(const QByteArray &line) { list = curl.slistAppend(list, line.constData()); }
+
+    const CurlLibrary &curl;
     curl_slist *list = nullptr;
-    ~CurlList() { curl_slist_free_all(list); }
-    void append(const QByteArray &line) { list = curl_slist_append(list, line.constData()); }
 };
 
 // What one send runs on: an easy handle and the multi handle whose poll loop lets us watch
@@ -294,6 +300,7 @@ struct CurlList
 // refused) is closed by the transfer library, never kept.
 struct HttpClientHandles
 {
+    const CurlLibrary *curl = nullptr;
     CURL *easy = nullptr;
     CURLM *multi = nullptr;
 
@@ -301,9 +308,9 @@ struct HttpClientHandles
     void destroy()
     {
         if (easy)
-            curl_easy_cleanup(easy);
+            curl->easyCleanup(easy);
         if (multi)
-            curl_multi_cleanup(multi);
+            curl->multiCleanup(multi);
         easy = nullptr;
         multi = nullptr;
     }
@@ -326,7 +333,7 @@ public:
         return *pool;
     }
 
-    HttpClientHandles take()
+    HttpClientHandles take(const CurlLibrary &curl)
     {
         {
             std::lock_guard lock(_mutex);
@@ -336,10 +343,9 @@ public:
                 return handles;
             }
         }
-        HttpClientHandles handles{curl_easy_init(), curl_multi_init()};
+        HttpClientHandles handles{&curl, curl.easyInit(), curl.multiInit()};
         if (handles.multi)
-            curl_multi_setopt(handles.multi, CURLMOPT_MAXCONNECTS,
-                              kHttpClientConnectionsPerHandles);
+            curl.multiSetopt(handles.multi, CURLMOPT_MAXCONNECTS, kHttpClientConnectionsPerHandles);
         return handles;
     }
 
@@ -364,8 +370,9 @@ private:
 class Transfer
 {
 public:
-    Transfer()
-        : _handles(HttpClientHandlePool::shared().take())
+    explicit Transfer(const CurlLibrary &curl)
+        : _curl(curl)
+        , _handles(HttpClientHandlePool::shared().take(curl))
         , _easy(_handles.easy)
         , _multi(_handles.multi)
     {}
@@ -380,29 +387,29 @@ public:
               const QByteArray &body, const HttpRequest &request, Clock::time_point deadline,
               Hop &hop)
     {
-        curl_easy_reset(_easy);
+        _curl.easyReset(_easy);
         char errorBuffer[CURL_ERROR_SIZE] = {};
         const QByteArray encodedUrl = url.toEncoded();
-        curl_easy_setopt(_easy, CURLOPT_URL, encodedUrl.constData());
-        curl_easy_setopt(_easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(_easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(_easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(_easy, CURLOPT_OPENSOCKETFUNCTION, &openHttpClientSocket);
-        curl_easy_setopt(_easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(_easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(_easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        _curl.easySetopt(_easy, CURLOPT_URL, encodedUrl.constData());
+        _curl.easySetopt(_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        _curl.easySetopt(_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        _curl.easySetopt(_easy, CURLOPT_FOLLOWLOCATION, 0L);
+        _curl.easySetopt(_easy, CURLOPT_NOSIGNAL, 1L);
+        _curl.easySetopt(_easy, CURLOPT_OPENSOCKETFUNCTION, &openHttpClientSocket);
+        _curl.easySetopt(_easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        _curl.easySetopt(_easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        _curl.easySetopt(_easy, CURLOPT_ERRORBUFFER, errorBuffer);
         const long idleMs = long(std::max<qint64>(1, request.idleTimeout.count()));
-        curl_easy_setopt(_easy, CURLOPT_CONNECTTIMEOUT_MS, idleMs);
+        _curl.easySetopt(_easy, CURLOPT_CONNECTTIMEOUT_MS, idleMs);
         // curl sends the encodings asked for (all it decodes when none are) and decodes the
         // body, so a caller's own Accept-Encoding never leaves it undecoded.
         QByteArray acceptEncoding = headers.value(QByteArrayLiteral("Accept-Encoding"));
         acceptEncoding.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0'; });
         acceptEncoding = acceptEncoding.trimmed();
-        curl_easy_setopt(_easy, CURLOPT_ACCEPT_ENCODING,
+        _curl.easySetopt(_easy, CURLOPT_ACCEPT_ENCODING,
                          acceptEncoding.isEmpty() ? "" : acceptEncoding.constData());
 
-        CurlList headerList;
+        CurlList headerList(_curl);
         for (const auto &field : headers.fields()) {
             // A line break inside a field would start a header (or a request) of its own.
             QByteArray name = field.first;
@@ -419,33 +426,33 @@ public:
         }
         if (!headers.contains(QByteArrayLiteral("Expect")))
             headerList.append(QByteArrayLiteral("Expect:"));
-        curl_easy_setopt(_easy, CURLOPT_HTTPHEADER, headerList.list);
+        _curl.easySetopt(_easy, CURLOPT_HTTPHEADER, headerList.list);
 
         const QByteArray upper = method.toUpper();
         if (upper == "HEAD") {
-            curl_easy_setopt(_easy, CURLOPT_NOBODY, 1L);
+            _curl.easySetopt(_easy, CURLOPT_NOBODY, 1L);
         } else if (upper == "GET" && body.isEmpty()) {
-            curl_easy_setopt(_easy, CURLOPT_HTTPGET, 1L);
+            _curl.easySetopt(_easy, CURLOPT_HTTPGET, 1L);
         } else if (upper != "POST" && body.isEmpty()) {
-            curl_easy_setopt(_easy, CURLOPT_CUSTOMREQUEST, upper.constData());
+            _curl.easySetopt(_easy, CURLOPT_CUSTOMREQUEST, upper.constData());
         } else {
             if (upper == "POST")
-                curl_easy_setopt(_easy, CURLOPT_POST, 1L);
+                _curl.easySetopt(_easy, CURLOPT_POST, 1L);
             else
-                curl_easy_setopt(_easy, CURLOPT_CUSTOMREQUEST, upper.constData());
-            curl_easy_setopt(_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-            curl_easy_setopt(_easy, CURLOPT_POSTFIELDS, body.constData());
+                _curl.easySetopt(_easy, CURLOPT_CUSTOMREQUEST, upper.constData());
+            _curl.easySetopt(_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+            _curl.easySetopt(_easy, CURLOPT_POSTFIELDS, body.constData());
         }
 
-        curl_easy_setopt(_easy, CURLOPT_HEADERFUNCTION, &onHeader);
-        curl_easy_setopt(_easy, CURLOPT_HEADERDATA, &hop);
-        curl_easy_setopt(_easy, CURLOPT_WRITEFUNCTION, &onBody);
-        curl_easy_setopt(_easy, CURLOPT_WRITEDATA, &hop);
-        curl_easy_setopt(_easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
-        curl_easy_setopt(_easy, CURLOPT_XFERINFODATA, &hop);
-        curl_easy_setopt(_easy, CURLOPT_NOPROGRESS, 0L);
+        _curl.easySetopt(_easy, CURLOPT_HEADERFUNCTION, &onHeader);
+        _curl.easySetopt(_easy, CURLOPT_HEADERDATA, &hop);
+        _curl.easySetopt(_easy, CURLOPT_WRITEFUNCTION, &onBody);
+        _curl.easySetopt(_easy, CURLOPT_WRITEDATA, &hop);
+        _curl.easySetopt(_easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        _curl.easySetopt(_easy, CURLOPT_XFERINFODATA, &hop);
+        _curl.easySetopt(_easy, CURLOPT_NOPROGRESS, 0L);
 
-        curl_multi_add_handle(_multi, _easy);
+        _curl.multiAddHandle(_multi, _easy);
         hop.lastActivity = Clock::now();
         const auto idle = request.idleTimeout;
         const int pollMs = int(std::clamp<qint64>(idle.count() / 4, 1, 50));
@@ -453,14 +460,14 @@ public:
         CURLcode result = CURLE_OK;
         for (;;) {
             int running = 0;
-            const CURLMcode multiCode = curl_multi_perform(_multi, &running);
+            const CURLMcode multiCode = _curl.multiPerform(_multi, &running);
             if (multiCode != CURLM_OK) {
                 stop = Stop::Failed;
                 break;
             }
             if (running == 0) {
                 int left = 0;
-                while (CURLMsg *message = curl_multi_info_read(_multi, &left)) {
+                while (CURLMsg *message = _curl.multiInfoRead(_multi, &left)) {
                     if (message->msg == CURLMSG_DONE)
                         result = message->data.result;
                 }
@@ -479,16 +486,16 @@ public:
                 stop = Stop::Deadline;
                 break;
             }
-            curl_multi_poll(_multi, nullptr, 0, pollMs, nullptr);
+            _curl.multiPoll(_multi, nullptr, 0, pollMs, nullptr);
         }
-        curl_multi_remove_handle(_multi, _easy);
+        _curl.multiRemoveHandle(_multi, _easy);
         QString libraryDetail;
         if (result != CURLE_OK)
             libraryDetail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
-                                           : QString::fromUtf8(curl_easy_strerror(result));
+                                           : QString::fromUtf8(_curl.easyStrerror(result));
         // The handle outlives this hop: drop its pointers to the buffer, the header list and
         // the hop before they go.
-        curl_easy_reset(_easy);
+        _curl.easyReset(_easy);
 
         switch (stop) {
         case Stop::Cancelled:
@@ -526,6 +533,7 @@ public:
     }
 
 private:
+    const CurlLibrary &_curl;
     HttpClientHandles _handles;
     CURL *_easy = nullptr;
     CURLM *_multi = nullptr;
@@ -534,7 +542,6 @@ private:
 HttpResponse perform(const HttpRequest &request, const HttpDownloadTarget *target,
                      const HttpTransferOptions &options)
 {
-    HttpClient::globalInit();
     HttpResponse response;
     const QUrl firstUrl = request.url;
     response.url = firstUrl;
@@ -550,7 +557,15 @@ HttpResponse perform(const HttpRequest &request, const HttpDownloadTarget *targe
         response.error = urlError(URLError::Cancelled, firstUrl);
         return response;
     }
-    Transfer transfer;
+    QString unavailable;
+    const CurlLibrary *curl = CurlLibrary::shared(&unavailable);
+    if (!curl) {
+        response.error
+            = urlError(URLError::Unknown, firstUrl,
+                       QStringLiteral("transfer library unavailable: %1").arg(unavailable));
+        return response;
+    }
+    Transfer transfer(*curl);
     if (!transfer.isValid()) {
         response.error
             = urlError(URLError::Unknown, firstUrl, QStringLiteral("transfer library unavailable"));
@@ -758,8 +773,7 @@ bool HttpClient::isSupportedUrl(const QUrl &url)
 
 void HttpClient::globalInit()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CurlLibrary::shared();
 }
 
 } // namespace zv

@@ -5,6 +5,7 @@ pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 
 target_sources(zvfoundation PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/BundleInfo.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CurlLibrary.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpClient.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpHeaderParser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpCookieStore.cpp
@@ -13,7 +14,10 @@ target_sources(zvfoundation PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/XmlNode.cpp
 )
 # HttpCookieStore.h hands out QNetworkCookie, so users of the library see QtNetwork too.
-target_link_libraries(zvfoundation PUBLIC Qt6::Network PRIVATE PkgConfig::CURL PkgConfig::LIBXML2)
+# libcurl is opened on the first transfer (CurlLibrary), so only its headers are used here.
+target_link_libraries(zvfoundation PUBLIC Qt6::Network PRIVATE PkgConfig::LIBXML2 ${CMAKE_DL_LIBS})
+target_include_directories(zvfoundation PRIVATE ${CURL_INCLUDE_DIRS})
+target_compile_options(zvfoundation PRIVATE ${CURL_CFLAGS_OTHER})
 
 # The bundle's version comes from the project's version.
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/BundleInfo.cpp APPEND PROPERTY COMPILE_DEFINITIONS

@@ -44,7 +44,7 @@ zv_add_xvfb_test(application_information_windows_test LABEL shell-windows
 set_property(TEST application_information_windows_test APPEND PROPERTY ENVIRONMENT
     "QT_QUICK_BACKEND=software" "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")
 
-# the program starts without the web engine or GStreamer and can take its web module
+# the program starts without the web engine, GStreamer or libsecret and can take its web module
 add_test(NAME application_web_module_test
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/web-module-check.sh $<TARGET_FILE:zarvel> $<TARGET_FILE:zvweb>)
 set_tests_properties(application_web_module_test PROPERTIES LABELS shell TIMEOUT 60)

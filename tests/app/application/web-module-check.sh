@@ -1,12 +1,14 @@
 #!/bin/sh
 # The program against its web module: starting it loads no web engine (nor the mail reader,
-# nor GStreamer, which the playback module brings on the first play), and every symbol of the
-# module binds with what the program exports and loads.
+# nor GStreamer, which the playback module brings on the first play, nor libcurl, opened by the
+# first transfer, nor libsecret with GIO and GObject, which the keychain opens on first use), and
+# every symbol of the module binds with what the program exports and loads.
 set -eu
 program=$1
 module=$2
+late='libQt6WebEngine|libQt6WebChannel|libgmime|libgst|libcurl|libsecret|libgio|libgobject'
 loaded=$(LD_TRACE_LOADED_OBJECTS=1 "$program")
-if printf '%s\n' "$loaded" | grep -E 'libQt6WebEngine|libQt6WebChannel|libgmime|libgst'; then
+if printf '%s\n' "$loaded" | grep -E "$late"; then
     echo "the program loads the libraries above at start" >&2
     exit 1
 fi

@@ -1,6 +1,7 @@
 # HTTP (against the sample store), cookies, status texts and bundle information; XML and HTML.
 zv_add_test(foundation_http_test LABEL platform
     SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/CurlLibraryTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/HttpClientTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/HttpHostileAnswersTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/HttpConnectionReuseTest.cpp
