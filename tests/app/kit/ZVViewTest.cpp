@@ -208,12 +208,11 @@ TEST(ZVViewTest, NoisePatternIsLaidAsABrushOfItsTileLaysIt)
         QRect rect;
         QPoint origin;
     };
-    const Case cases[] = {{QRect(0, 0, 300, 200), QPoint()},
-                          {QRect(1, 1, 298, 198), QPoint()},
-                          {QRect(130, 5, 7, 250), QPoint()},
-                          {QRect(-140, -3, 200, 140), QPoint(150, 20)},
-                          {QRect(0, 0, 128, 128), QPoint(-64, 7)},
-                          {QRect(5, 5, 0, 10), QPoint()}};
+    const Case cases[] = {
+        {QRect(0, 0, 300, 200), QPoint()},       {QRect(1, 1, 298, 198), QPoint()},
+        {QRect(130, 5, 7, 250), QPoint()},       {QRect(-140, -3, 200, 140), QPoint(150, 20)},
+        {QRect(0, 0, 128, 128), QPoint(-64, 7)}, {QRect(5, 5, 0, 10), QPoint()},
+    };
     for (const Case &c : cases) {
         QImage drawn(300, 260, QImage::Format_RGB32);
         drawn.fill(Qt::red);
@@ -228,8 +227,8 @@ TEST(ZVViewTest, NoisePatternIsLaidAsABrushOfItsTileLaysIt)
             painter.translate(c.origin);
             painter.fillRect(QRectF(c.rect), QBrush(ZVView::noisePattern()));
         }
-        EXPECT_EQ(drawn, brushed) << c.rect.x() << "," << c.rect.y() << " " << c.rect.width()
-                                  << "x" << c.rect.height() << " at " << c.origin.x() << ","
+        EXPECT_EQ(drawn, brushed) << c.rect.x() << "," << c.rect.y() << " " << c.rect.width() << "x"
+                                  << c.rect.height() << " at " << c.origin.x() << ","
                                   << c.origin.y();
     }
 }
