@@ -10,6 +10,11 @@
 namespace {
 
 constexpr qreal kPixelRatio = 2.0;
+// The raster engine hands a fill of many rows to its worker threads and waits for them, which
+// on a busy machine costs far more than the fill. Taller images are drawn through clips of this
+// many rows, so that their plain fills (the title bar's gradients) stay on this thread; each of
+// the application's images comes out as from a single pass.
+constexpr int kSvgBandHeight = 64;
 
 QImage renderSvg(const QString &path)
 {
@@ -20,7 +25,14 @@ QImage renderSvg(const QString &path)
     QImage image(points * kPixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    renderer.render(&painter);
+    if (image.height() <= kSvgBandHeight) {
+        renderer.render(&painter);
+    } else {
+        for (int top = 0; top < image.height(); top += kSvgBandHeight) {
+            painter.setClipRect(0, top, image.width(), kSvgBandHeight);
+            renderer.render(&painter);
+        }
+    }
     painter.end();
     image.setDevicePixelRatio(kPixelRatio);
     return image;

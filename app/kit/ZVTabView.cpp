@@ -27,7 +27,7 @@ void ZVTabView::paintEvent(QPaintEvent *event)
     if (count() > 0)
         return;
     QPainter painter(this);
-    painter.fillRect(event->rect(), QBrush(ZVView::noisePattern()));
+    ZVView::drawNoisePattern(painter, event->rect());
     const QImage icon = defaultIcon();
     if (icon.isNull())
         return;

@@ -104,7 +104,6 @@ void ZVTheme::load()
     _tableSelectionActiveColour = QColor(0, 0, 0);
     _tableSelectionInactiveColour = QColor(100, 100, 100);
     _progressIndicatorColour = white;
-    _smallPlaceHolderImage = placeHolderImage();
 
     auto &defaults = zv::UserDefaults::standard();
     switch (defaults.integerForKey(kThemeFontSizeKey)) {
@@ -168,6 +167,11 @@ QFont ZVTheme::primaryTextFont() const
 QFont ZVTheme::secondaryTextFont() const
 {
     return tableFont(_secondaryTextFontSize);
+}
+
+QImage ZVTheme::smallPlaceHolderImage() const
+{
+    return placeHolderImage();
 }
 
 QList<QColor> ZVTheme::coloursForSet(unsigned int set) const

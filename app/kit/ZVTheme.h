@@ -57,8 +57,8 @@ public:
     }
     QColor progressIndicatorColour() const { return _progressIndicatorColour; }
     QColor textInsertionPointColour() const { return _textInsertionPointColour; }
-    // The image "image_place_holder_white_small".
-    QImage smallPlaceHolderImage() const { return _smallPlaceHolderImage; }
+    // The image "image_place_holder_white_small", drawn on first use.
+    QImage smallPlaceHolderImage() const;
 
     // Sizes of the first and second text line of table cells, in points (device-independent
     // pixels, as the fonts take them); 0 means the system's standard size.
@@ -103,7 +103,6 @@ private:
     QColor _sourceListBadgeInactiveBackgroundColour;
     QColor _sourceListBadgeHighlightedBackgroundColour;
     QColor _progressIndicatorColour;
-    QImage _smallPlaceHolderImage;
     QColor _ofInterestHighlightColour; // invalid while not cached
     QColor _textInsertionPointColour;
 };

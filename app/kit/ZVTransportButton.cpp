@@ -5,21 +5,15 @@
 #include "ui/Drawing.h"
 
 #include <QEvent>
-#include <QHash>
 #include <QPainter>
 
 namespace {
 
+// Each bezel is drawn when it is first shown and then kept with the application's images: a
+// window starts with one of the five.
 QImage bezel(const QString &name)
 {
-    static QHash<QString, QImage> images;
-    if (images.isEmpty()) {
-        for (const char *each :
-             {"transport_regular.png", "transport_regular_pressed.png", "transport_small.png",
-              "transport_small_pressed.png", "transport_small_inactive.png"})
-            images.insert(QString::fromLatin1(each), zvImageNamed(QString::fromLatin1(each)));
-    }
-    return images.value(name);
+    return zvImageNamed(name);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -124,20 +125,45 @@ bool ZVView::event(QEvent *event)
     return result;
 }
 
-void ZVView::paintEvent(QPaintEvent *)
+void ZVView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    QRectF fill = rect();
+    QRect fill = rect();
     if (_drawsBorder) {
         painter.setPen(QPen(_borderColour.isValid() ? _borderColour : QColor(Qt::black), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        fill = fill.adjusted(1, 1, -1, -1);
+        fill.adjust(1, 1, -1, -1);
     }
     if (_backgroundColour.isValid())
-        painter.fillRect(fill, _backgroundColour);
+        painter.fillRect(QRectF(fill), _backgroundColour);
     else
-        painter.fillRect(fill, QBrush(noisePattern()));
+        drawNoisePattern(painter, fill & event->rect());
+}
+
+void ZVView::drawNoisePattern(QPainter &painter, const QRect &rect)
+{
+    if (rect.isEmpty())
+        return;
+    const QImage tile = noisePattern();
+    // The raster engine fills a large area with a textured brush on its worker threads (which
+    // the first paint starts) and waits for them. Copying the tile row by row gives the same
+    // pixels on the painting thread, as long as the painter only moves its origin.
+    if (painter.deviceTransform().type() > QTransform::TxTranslate) {
+        painter.fillRect(QRectF(rect), QBrush(tile));
+        return;
+    }
+    // The tiles lie at multiples of the tile size, negative coordinates included.
+    auto tileStart = [](int coordinate) {
+        const int start = coordinate / kNoiseTileSize * kNoiseTileSize;
+        return start > coordinate ? start - kNoiseTileSize : start;
+    };
+    for (int y = tileStart(rect.top()); y <= rect.bottom(); y += kNoiseTileSize) {
+        for (int x = tileStart(rect.left()); x <= rect.right(); x += kNoiseTileSize) {
+            const QRect part = QRect(x, y, kNoiseTileSize, kNoiseTileSize) & rect;
+            painter.drawImage(part.topLeft(), tile, part.translated(-x, -y));
+        }
+    }
 }
 
 QImage ZVView::noisePattern()

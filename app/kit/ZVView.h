@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QPainter;
+
 // The root view of every content screen. It paints the application's dark background (a
 // noise pattern unless given a colour) and a thin border, puts its controller into the
 // responder chain right behind itself, and tells its delegate about keys and its moves
@@ -61,6 +63,9 @@ public:
 
     // The tile of the noise pattern ("noise_bg"), made once from a fixed seed.
     static QImage noisePattern();
+    // Fills rect with the noise pattern, its tiles laid from the painter's origin (as a brush
+    // of the tile at the origin lays them).
+    static void drawNoisePattern(QPainter &painter, const QRect &rect);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

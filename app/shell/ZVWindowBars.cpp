@@ -133,7 +133,7 @@ ZVDetailBackgroundView::ZVDetailBackgroundView(QWidget *parent)
 void ZVDetailBackgroundView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(fillArea(this, event->rect()), QBrush(ZVView::noisePattern()));
+    ZVView::drawNoisePattern(painter, fillArea(this, event->rect()));
 }
 
 // --- detail container -----------------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "ImageNamed.h"
 #include "ZVIndicatorImage.h"
 #include "ZVTheme.h"
 
@@ -5,6 +6,8 @@
 #include "foundation/UserDefaults.h"
 
 #include <QGuiApplication>
+#include <QPainter>
+#include <QSvgRenderer>
 
 #include <gtest/gtest.h>
 
@@ -211,4 +214,22 @@ TEST(ZVIndicatorImageTest, DotsAreSixteenPointsCachedAndColoured)
     // Not cached: a new image each time.
     EXPECT_NE(ZVIndicatorImage::indicatorWithColour(Qt::green).cacheKey(),
               ZVIndicatorImage::indicatorWithColour(Qt::green).cacheKey());
+}
+
+TEST(ZVImageNamedTest, VectorImagesOfAnyHeightAreTheirDrawingAtTwiceTheirSize)
+{
+    // 52 pixels high are drawn at once, 72 and 192 in several passes.
+    for (const char *name : {"transport_small", "transport_regular", "tabview_default_icon"}) {
+        const QImage image = zvImageNamed(QString::fromLatin1(name));
+        QSvgRenderer renderer(QStringLiteral(":/images/%1.svg").arg(QLatin1String(name)));
+        ASSERT_TRUE(renderer.isValid()) << name;
+        QImage expected(renderer.defaultSize() * 2, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter painter(&expected);
+        renderer.render(&painter);
+        painter.end();
+        expected.setDevicePixelRatio(2);
+        EXPECT_EQ(image, expected) << name;
+        EXPECT_EQ(image.deviceIndependentSize(), QSizeF(renderer.defaultSize())) << name;
+    }
 }

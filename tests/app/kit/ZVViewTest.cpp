@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -197,4 +198,37 @@ TEST(ZVViewTest, DrawsBorderOnlyWhenAskedAndFillsWithItsColourOrTheNoise)
     const QImage noise = ZVView::noisePattern();
     EXPECT_EQ(image.pixelColor(5, 7), noise.pixelColor(5, 7));
     EXPECT_LT(image.pixelColor(5, 7).red(), 50);
+}
+
+TEST(ZVViewTest, NoisePatternIsLaidAsABrushOfItsTileLaysIt)
+{
+    // The tile is 128 pixels square; the painter may have moved its origin.
+    struct Case
+    {
+        QRect rect;
+        QPoint origin;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 300, 200), QPoint()},       {QRect(1, 1, 298, 198), QPoint()},
+        {QRect(130, 5, 7, 250), QPoint()},       {QRect(-140, -3, 200, 140), QPoint(150, 20)},
+        {QRect(0, 0, 128, 128), QPoint(-64, 7)}, {QRect(5, 5, 0, 10), QPoint()},
+    };
+    for (const Case &c : cases) {
+        QImage drawn(300, 260, QImage::Format_RGB32);
+        drawn.fill(Qt::red);
+        QImage brushed = drawn;
+        {
+            QPainter painter(&drawn);
+            painter.translate(c.origin);
+            ZVView::drawNoisePattern(painter, c.rect);
+        }
+        {
+            QPainter painter(&brushed);
+            painter.translate(c.origin);
+            painter.fillRect(QRectF(c.rect), QBrush(ZVView::noisePattern()));
+        }
+        EXPECT_EQ(drawn, brushed) << c.rect.x() << "," << c.rect.y() << " " << c.rect.width() << "x"
+                                  << c.rect.height() << " at " << c.origin.x() << ","
+                                  << c.origin.y();
+    }
 }
