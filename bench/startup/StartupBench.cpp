@@ -53,6 +53,11 @@ double timeToReady(const QString &program, const QStringList &arguments)
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Both draw offscreen. A display without a session bus (the virtual X server the bench
+    // script starts) would have the D-Bus library try to start a bus through the display, which
+    // a desktop session, whose bus is running, never does.
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         environment.insert(QString::fromLatin1(name),
                            home.filePath(QString::fromLatin1(name).toLower()));
