@@ -83,6 +83,15 @@ TEST(PageRule, RewritesThePageParameterOrAppendsOne)
         // "page=" only: neither perPage= nor resultsPerPage= is touched.
         {QStringLiteral("http://h/c?page=2&perPage=25&pageNumber=9"),
          QStringLiteral("http://h/c?page=7&perPage=25&pageNumber=9")},
+        // Every "page=" with digits, wherever it stands; one without digits is no page.
+        {QStringLiteral("http://h/c?page=12&from=page=3"),
+         QStringLiteral("http://h/c?page=7&from=page=7")},
+        {QStringLiteral("http://h/c?homepage=45x"), QStringLiteral("http://h/c?homepage=7x")},
+        {QStringLiteral("http://h/c?page=&pageNumber=2"),
+         QStringLiteral("http://h/c?page=&pageNumber=7")},
+        {QStringLiteral("http://h/c?page=x"), QStringLiteral("http://h/c?page=x&pageNumber=7")},
+        {QStringLiteral("http://h/c?page=\u0663"),
+         QStringLiteral("http://h/c?page=\u0663&pageNumber=7")},
     };
     for (const auto &[url, rewritten] : cases)
         EXPECT_EQ(ZVAccessor::urlWithPageNumber(url, 7), rewritten) << url.toStdString();

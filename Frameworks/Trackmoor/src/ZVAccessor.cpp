@@ -13,7 +13,6 @@
 #include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/OperationQueue.h"
-#include "foundation/Regex.h"
 #include "foundation/XmlDocument.h"
 
 #include <QMutexLocker>
@@ -63,6 +62,39 @@ int intAtKeyPath(const QVariant &value, const QString &keyPath)
     bool ok = false;
     const int number = current.toInt(&ok);
     return ok ? number : 0;
+}
+
+// Replaces every "<prefix><digits>" in text (ASCII digits, as the pattern "prefix[0-9]+" would
+// match) by "<prefix><number>" and counts the replacements in *replaced. A scan rather than a
+// regular expression: the first expression compiled in a process sets up the whole regular
+// expression engine, and the first store request would wait for it.
+QString replacingNumberedParameter(const QString &text, QStringView prefix, int number,
+                                   int *replaced)
+{
+    const auto isDigit = [&](qsizetype i) {
+        return i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9';
+    };
+    QString result;
+    *replaced = 0;
+    qsizetype copied = 0;
+    for (qsizetype found = text.indexOf(prefix); found >= 0;
+         found = text.indexOf(prefix, found + 1)) {
+        qsizetype end = found + prefix.size();
+        if (!isDigit(end))
+            continue;
+        while (isDigit(end))
+            ++end;
+        result += QStringView(text).mid(copied, found - copied);
+        result += prefix;
+        result += QString::number(number);
+        copied = end;
+        found = end - 1;
+        ++*replaced;
+    }
+    if (*replaced == 0)
+        return text;
+    result += QStringView(text).mid(copied);
+    return result;
 }
 
 } // namespace
@@ -320,15 +352,11 @@ void ZVAccessor::logMessage(const QString &message, const QString &step) const
 
 QString ZVAccessor::urlWithPageNumber(const QString &url, int pageNumber)
 {
-    static const zv::Regex page(QStringLiteral("page=[0-9]+"));
-    static const zv::Regex pageNumberParameter(QStringLiteral("pageNumber=[0-9]+"));
     int replaced = 0;
-    QString text = page.replaceAll(url, QStringLiteral("page=%1").arg(pageNumber),
-                                   zv::Regex::Replacement::Literal, &replaced);
+    QString text = replacingNumberedParameter(url, u"page=", pageNumber, &replaced);
     if (replaced > 0)
         return text;
-    text = pageNumberParameter.replaceAll(url, QStringLiteral("pageNumber=%1").arg(pageNumber),
-                                          zv::Regex::Replacement::Literal, &replaced);
+    text = replacingNumberedParameter(url, u"pageNumber=", pageNumber, &replaced);
     if (replaced > 0)
         return text;
     // A URL without a query gets one: "&" there would change the path itself.
@@ -456,14 +484,13 @@ void ZVAccessor::processRequest()
             return;
         }
 
-        static const zv::Regex json(QStringLiteral(".*/json"));
-        static const zv::Regex xml(QStringLiteral(".*/xml"));
+        // The types ".*/json" and ".*/xml" match anywhere in the header's value.
         const QString contentType = QString::fromLatin1(response.contentType());
         _nextPageReady = false;
         bool handled = false;
-        if (json.contains(contentType)) {
+        if (contentType.contains(QLatin1String("/json"))) {
             handled = processJSONResponse();
-        } else if (xml.contains(contentType)) {
+        } else if (contentType.contains(QLatin1String("/xml"))) {
             handled = processXMLResponse();
         } else {
             logMessage(QStringLiteral("Unexpected contentType - %1").arg(contentType),
