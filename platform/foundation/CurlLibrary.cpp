@@ -14,11 +14,34 @@ namespace {
 // libcurl's binary interface has kept this name since version 7.16.
 constexpr char kCurlFileName[] = "libcurl.so.4";
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZV_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV_SANITIZED_BUILD 1
+#endif
+#endif
+
+// libcurl and the two dozen libraries it brings (two TLS stacks, LDAP, Kerberos) resolve
+// thousands of references to their own symbols while they load. Searched for in the program's
+// global scope first, each would be looked for in every library the program has loaded before
+// it is found where it is defined: deep binding searches the new libraries themselves first,
+// which takes a quarter off the load. The program defines nothing these libraries should use
+// instead. The sanitizers' runtime refuses deep binding, as it would bypass its interceptors.
+int openFlags()
+{
+#if defined(ZV_SANITIZED_BUILD)
+    return RTLD_NOW | RTLD_LOCAL;
+#else
+    return RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
+#endif
+}
+
 } // namespace
 
 std::optional<CurlLibrary> CurlLibrary::open(const char *fileName, QString *error)
 {
-    void *handle = ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+    void *handle = ::dlopen(fileName, openFlags());
     if (!handle) {
         const char *reason = ::dlerror();
         *error = reason
