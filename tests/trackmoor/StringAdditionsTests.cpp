@@ -33,14 +33,24 @@ TEST(StringAdditions, TrackmoorImageURLBuildsSixFolderLevels)
 
 TEST(StringAdditions, FlattenHTMLRemovesEveryTag)
 {
+    // The last ones: a "<" inside a tag, a "<" left over, tags met again after a removal.
     const struct
     {
         const char *in;
         const char *out;
     } cases[] = {
-        {"<b>Deep</b> House", "Deep House"},        {"no tags here", "no tags here"},
-        {"a < b without end", "a < b without end"}, {"<i>x</i> and <i>y</i>", "x and y"},
-        {"<a href=\"x\">link</a><br/>", "link"},    {"", ""},
+        {"<b>Deep</b> House", "Deep House"},
+        {"no tags here", "no tags here"},
+        {"a < b without end", "a < b without end"},
+        {"<i>x</i> and <i>y</i>", "x and y"},
+        {"<a href=\"x\">link</a><br/>", "link"},
+        {"", ""},
+        {"<<i>i>>", "i>>"},
+        {"x<i>y<i", "xy<i"},
+        {"a<b>b<<b>>c", "ab<>c"},
+        {"<x<y>>z<y>", ">z"},
+        {"<i><i>>", ">"},
+        {"a>b<c>d", "a>bd"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(flattenHTML(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;

@@ -44,7 +44,11 @@ QString trackmoorImageURL(const QString &imageFile)
     return url + fileName;
 }
 
-QString flattenHTML(const QString &text)
+namespace {
+
+// flattenHTML's general reading: every tag found left to right (a "<" up to the next ">") is
+// removed wherever it occurs in the text as it stands by then.
+QString flattenHTMLByRemoval(const QString &text)
 {
     QString result = text;
     qsizetype position = 0;
@@ -59,6 +63,34 @@ QString flattenHTML(const QString &text)
         result.remove(QString::fromRawData(text.constData() + open, close - open + 1));
         position = close;
     }
+    return result;
+}
+
+} // namespace
+
+QString flattenHTML(const QString &text)
+{
+    // One pass that leaves out the tags where they stand. That is what the removals give
+    // when no tag holds a second "<" and every "<" belongs to a tag: any occurrence of a tag
+    // then starts at one of the tags found, and matches only a tag of the same text (each
+    // has its one ">" at its end). Other texts go the general way.
+    const qsizetype first = text.indexOf(QLatin1Char('<'));
+    if (first < 0)
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype position = 0;
+    for (qsizetype open = first; open >= 0; open = text.indexOf(QLatin1Char('<'), position)) {
+        const qsizetype close = text.indexOf(QLatin1Char('>'), open);
+        if (close < 0)
+            return flattenHTMLByRemoval(text);
+        const qsizetype inner = text.indexOf(QLatin1Char('<'), open + 1);
+        if (inner >= 0 && inner < close)
+            return flattenHTMLByRemoval(text);
+        result.append(QStringView(text).mid(position, open - position));
+        position = close + 1;
+    }
+    result.append(QStringView(text).mid(position));
     return result;
 }
 
