@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -415,11 +416,24 @@ std::optional<QDateTime> lenientDateInPlace(std::string_view utf8)
         }
         return value;
     };
+    // Answers name the same few dates over and over: the last one read on this thread is
+    // kept, so a repeated text costs a comparison rather than a calendar reckoning.
+    struct LastDate
+    {
+        char text[10] = {};
+        QDateTime date;
+    };
+    thread_local LastDate last;
+    LastDate &held = last; // the thread's slot looked up once
+    if (held.date.isValid() && std::memcmp(held.text, text.data(), sizeof held.text) == 0)
+        return held.date;
     const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
     const QDate date(year, month, day);
     if (year < 0 || month < 0 || day < 0 || !date.isValid())
         return std::nullopt;
-    return QDateTime(date, QTime(0, 0), Qt::UTC);
+    std::memcpy(held.text, text.data(), sizeof held.text);
+    held.date = QDateTime(date, QTime(0, 0), Qt::UTC);
+    return held.date;
 }
 
 QDateTime lenientDate(const QString &text)
