@@ -193,10 +193,9 @@ TEST(StringAdditions, InPlaceReadingsAgreeWithTheStringReadings)
         const char *text;
         bool inPlace;
     } dates[] = {
-        {"2009-03-15", true},        {" 2009-03-15\n", true},
-        {"2010-12-31", true},        {"2009-02-30", false},
-        {"2009-3-15", false},        {"2009-03-15T10:00", false},
-        {"\u20032009-03-15", false}, {"", false},
+        {"2009-03-15", true},        {" 2009-03-15\n", true},     {"2010-12-31", true},
+        {"2011-03-15", true},        {"2009-02-30", false},       {"2009-3-15", false},
+        {"2009-03-15T10:00", false}, {"\u20032009-03-15", false}, {"", false},
         {"2009-03-15", true},
     };
     for (const auto &c : dates) {

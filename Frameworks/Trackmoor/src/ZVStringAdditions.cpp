@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -416,24 +417,26 @@ std::optional<QDateTime> lenientDateInPlace(std::string_view utf8)
         }
         return value;
     };
-    // Answers name the same few dates over and over: the last one read on this thread is
-    // kept, so a repeated text costs a comparison rather than a calendar reckoning.
-    struct LastDate
+    // Answers name the same few dates over and over (an item's dates added and released
+    // among them): the dates read on this thread are kept by their text, a few slots chosen
+    // by month and day, so a repeated text costs a comparison rather than a calendar reckoning.
+    struct HeldDate
     {
         char text[10] = {};
-        QDateTime date;
+        QDateTime date; // invalid: an empty slot
     };
-    thread_local LastDate last;
-    LastDate &held = last; // the thread's slot looked up once
-    if (held.date.isValid() && std::memcmp(held.text, text.data(), sizeof held.text) == 0)
-        return held.date;
+    thread_local HeldDate held[8];
+    const auto byte = [&](size_t i) { return size_t(static_cast<unsigned char>(text[i])); };
+    HeldDate &slot = held[(byte(6) * 5 + byte(8) * 3 + byte(9)) % std::size(held)];
+    if (slot.date.isValid() && std::memcmp(slot.text, text.data(), sizeof slot.text) == 0)
+        return slot.date;
     const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
     const QDate date(year, month, day);
     if (year < 0 || month < 0 || day < 0 || !date.isValid())
         return std::nullopt;
-    std::memcpy(held.text, text.data(), sizeof held.text);
-    held.date = QDateTime(date, QTime(0, 0), Qt::UTC);
-    return held.date;
+    std::memcpy(slot.text, text.data(), sizeof slot.text);
+    slot.date = QDateTime(date, QTime(0, 0), Qt::UTC);
+    return slot.date;
 }
 
 QDateTime lenientDate(const QString &text)
