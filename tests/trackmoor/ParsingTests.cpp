@@ -163,6 +163,9 @@ TEST(Parsing, TextsReadInPlaceAgreeWithTheirStringReading)
         "$-1",
         "12",
         "7 ",
+        "$1.49",
+        "\u00a31.49",
+        "$1.94",
     };
     auto price = [](const QString &text, bool discount) -> std::optional<double> {
         const QString trimmed = text.trimmed();
@@ -170,18 +173,22 @@ TEST(Parsing, TextsReadInPlaceAgreeWithTheirStringReading)
             return discount ? std::nullopt : std::optional<double>(0.0);
         return ZVText::leadingDouble(QStringView(trimmed).mid(1));
     };
-    for (const char *text : texts) {
-        const QString body = QString::fromUtf8(text);
-        const auto document
-            = xml(QStringLiteral("<track><price>%1</price><discountPriceUSD>%1</discountPriceUSD>"
-                                 "<trackNumber>%1</trackNumber></track>")
-                      .arg(body));
-        const zv::XmlNode element = document.rootElement();
-        const auto track = ZVCacheable::create<ZVTrack>(element, false);
-        const QString value = element.firstChildElement(QStringLiteral("price")).stringValue();
-        EXPECT_EQ(track->genericPrice(), price(value, false)) << text;
-        EXPECT_EQ(track->discountPriceUSD(), price(value, true)) << text;
-        EXPECT_EQ(track->trackNumber(), int(ZVText::leadingInteger(value))) << text;
+    // Twice over, the second time after all the others: a price read before and kept must
+    // answer its own text only.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const char *text : texts) {
+            const QString body = QString::fromUtf8(text);
+            const auto document = xml(
+                QStringLiteral("<track><price>%1</price><discountPriceUSD>%1</discountPriceUSD>"
+                               "<trackNumber>%1</trackNumber></track>")
+                    .arg(body));
+            const zv::XmlNode element = document.rootElement();
+            const auto track = ZVCacheable::create<ZVTrack>(element, false);
+            const QString value = element.firstChildElement(QStringLiteral("price")).stringValue();
+            EXPECT_EQ(track->genericPrice(), price(value, false)) << text;
+            EXPECT_EQ(track->discountPriceUSD(), price(value, true)) << text;
+            EXPECT_EQ(track->trackNumber(), int(ZVText::leadingInteger(value))) << text;
+        }
     }
     // Identifiers: plain values, and the attribute shapes only libxml2's own look-up reads
     // (a namespaced "id", a default the document's DTD gives).

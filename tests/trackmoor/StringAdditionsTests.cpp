@@ -33,14 +33,24 @@ TEST(StringAdditions, TrackmoorImageURLBuildsSixFolderLevels)
 
 TEST(StringAdditions, FlattenHTMLRemovesEveryTag)
 {
+    // The last ones: a "<" inside a tag, a "<" left over, tags met again after a removal.
     const struct
     {
         const char *in;
         const char *out;
     } cases[] = {
-        {"<b>Deep</b> House", "Deep House"},        {"no tags here", "no tags here"},
-        {"a < b without end", "a < b without end"}, {"<i>x</i> and <i>y</i>", "x and y"},
-        {"<a href=\"x\">link</a><br/>", "link"},    {"", ""},
+        {"<b>Deep</b> House", "Deep House"},
+        {"no tags here", "no tags here"},
+        {"a < b without end", "a < b without end"},
+        {"<i>x</i> and <i>y</i>", "x and y"},
+        {"<a href=\"x\">link</a><br/>", "link"},
+        {"", ""},
+        {"<<i>i>>", "i>>"},
+        {"x<i>y<i", "xy<i"},
+        {"a<b>b<<b>>c", "ab<>c"},
+        {"<x<y>>z<y>", ">z"},
+        {"<i><i>>", ">"},
+        {"a>b<c>d", "a>bd"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(flattenHTML(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
@@ -183,9 +193,10 @@ TEST(StringAdditions, InPlaceReadingsAgreeWithTheStringReadings)
         const char *text;
         bool inPlace;
     } dates[] = {
-        {"2009-03-15", true}, {" 2009-03-15\n", true},     {"2009-02-30", false},
-        {"2009-3-15", false}, {"2009-03-15T10:00", false}, {"\u20032009-03-15", false},
-        {"", false},
+        {"2009-03-15", true},        {" 2009-03-15\n", true},     {"2010-12-31", true},
+        {"2011-03-15", true},        {"2009-02-30", false},       {"2009-3-15", false},
+        {"2009-03-15T10:00", false}, {"\u20032009-03-15", false}, {"", false},
+        {"2009-03-15", true},
     };
     for (const auto &c : dates) {
         const auto date = ZVText::lenientDateInPlace(c.text);

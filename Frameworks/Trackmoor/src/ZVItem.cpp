@@ -76,17 +76,69 @@ std::optional<std::string_view> itemTextAfterCurrencySign(std::string_view text)
     return text.substr(length);
 }
 
+// The prices read in place on this thread, by their whole text: answers name the same few
+// prices over and over, so a repeated text costs a comparison rather than a reading.
+class ItemPriceMemo
+{
+public:
+    static constexpr size_t kLongestText = 15;
+
+    const double *find(std::string_view text) const
+    {
+        const Entry &entry = _entries[slot(text)];
+        if (entry.size != text.size() || std::memcmp(entry.text, text.data(), text.size()) != 0)
+            return nullptr;
+        return &entry.value;
+    }
+    void insert(std::string_view text, double value)
+    {
+        Entry &entry = _entries[slot(text)];
+        std::memcpy(entry.text, text.data(), text.size());
+        entry.size = text.size();
+        entry.value = value;
+    }
+
+private:
+    struct Entry
+    {
+        char text[kLongestText] = {};
+        size_t size = 0; // 0: empty (an empty text is never kept)
+        double value = 0;
+    };
+    // Callers keep texts of 1 to kLongestText bytes.
+    static size_t slot(std::string_view text)
+    {
+        const auto byte = [&](size_t i) { return size_t(static_cast<unsigned char>(text[i])); };
+        const size_t last = text.size() - 1;
+        return (text.size() * 5 + byte(0) + byte(last) * 7 + byte(last > 0 ? last - 1 : 0) * 3)
+               % kSlots;
+    }
+    static constexpr size_t kSlots = 16;
+    Entry _entries[kSlots];
+};
+
 // A price element's value: in place where the text allows it, else as priceFromText reads it
 // (discount: nullopt for a text shorter than two characters).
 std::optional<double> itemPriceOfElement(const zv::XmlNode &element, bool discount)
 {
     std::string_view text;
     if (element.stringValueInPlace(&text) == zv::XmlNode::InPlace::Text) {
+        thread_local ItemPriceMemo memo;
+        ItemPriceMemo &held = memo; // the thread's slot looked up once
+        const bool memorable = !text.empty() && text.size() <= ItemPriceMemo::kLongestText;
+        if (memorable)
+            if (const double *value = held.find(text))
+                return *value;
         if (const std::optional<std::string_view> number = itemTextAfterCurrencySign(text)) {
             if (number->empty())
                 return discount ? std::nullopt : std::optional<double>(0.0);
-            if (const std::optional<double> value = ZVText::leadingDoubleInPlace(*number))
+            if (const std::optional<double> value = ZVText::leadingDoubleInPlace(*number)) {
+                // Only texts read to a number are kept: what they give does not depend on
+                // whether the price is a discount.
+                if (memorable)
+                    held.insert(text, *value);
                 return value;
+            }
         }
     }
     return discount ? discountFromText(element.stringValue())

@@ -13,6 +13,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -44,7 +46,11 @@ QString trackmoorImageURL(const QString &imageFile)
     return url + fileName;
 }
 
-QString flattenHTML(const QString &text)
+namespace {
+
+// flattenHTML's general reading: every tag found left to right (a "<" up to the next ">") is
+// removed wherever it occurs in the text as it stands by then.
+QString flattenHTMLByRemoval(const QString &text)
 {
     QString result = text;
     qsizetype position = 0;
@@ -59,6 +65,34 @@ QString flattenHTML(const QString &text)
         result.remove(QString::fromRawData(text.constData() + open, close - open + 1));
         position = close;
     }
+    return result;
+}
+
+} // namespace
+
+QString flattenHTML(const QString &text)
+{
+    // One pass that leaves out the tags where they stand. That is what the removals give
+    // when no tag holds a second "<" and every "<" belongs to a tag: any occurrence of a tag
+    // then starts at one of the tags found, and matches only a tag of the same text (each
+    // has its one ">" at its end). Other texts go the general way.
+    const qsizetype first = text.indexOf(QLatin1Char('<'));
+    if (first < 0)
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype position = 0;
+    for (qsizetype open = first; open >= 0; open = text.indexOf(QLatin1Char('<'), position)) {
+        const qsizetype close = text.indexOf(QLatin1Char('>'), open);
+        if (close < 0)
+            return flattenHTMLByRemoval(text);
+        const qsizetype inner = text.indexOf(QLatin1Char('<'), open + 1);
+        if (inner >= 0 && inner < close)
+            return flattenHTMLByRemoval(text);
+        result.append(QStringView(text).mid(position, open - position));
+        position = close + 1;
+    }
+    result.append(QStringView(text).mid(position));
     return result;
 }
 
@@ -383,11 +417,26 @@ std::optional<QDateTime> lenientDateInPlace(std::string_view utf8)
         }
         return value;
     };
+    // Answers name the same few dates over and over (an item's dates added and released
+    // among them): the dates read on this thread are kept by their text, a few slots chosen
+    // by month and day, so a repeated text costs a comparison rather than a calendar reckoning.
+    struct HeldDate
+    {
+        char text[10] = {};
+        QDateTime date; // invalid: an empty slot
+    };
+    thread_local HeldDate held[8];
+    const auto byte = [&](size_t i) { return size_t(static_cast<unsigned char>(text[i])); };
+    HeldDate &slot = held[(byte(6) * 5 + byte(8) * 3 + byte(9)) % std::size(held)];
+    if (slot.date.isValid() && std::memcmp(slot.text, text.data(), sizeof slot.text) == 0)
+        return slot.date;
     const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
     const QDate date(year, month, day);
     if (year < 0 || month < 0 || day < 0 || !date.isValid())
         return std::nullopt;
-    return QDateTime(date, QTime(0, 0), Qt::UTC);
+    std::memcpy(slot.text, text.data(), sizeof slot.text);
+    slot.date = QDateTime(date, QTime(0, 0), Qt::UTC);
+    return slot.date;
 }
 
 QDateTime lenientDate(const QString &text)
