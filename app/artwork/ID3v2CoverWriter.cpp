@@ -1,5 +1,7 @@
 #include "ID3v2CoverWriter.h"
 
+#include "TagFiles.h"
+
 #include "foundation/ErrorDomains.h"
 
 #include <QFileDevice>
@@ -7,23 +9,10 @@
 #include <QList>
 #include <QMutex>
 
-#include <taglib/attachedpictureframe.h>
-
 #include <cerrno>
 #include <unistd.h>
 
 namespace {
-
-// An attached-picture frame rendered for a chosen tag version (frame sizes are plain in
-// ID3v2.3 and synchsafe in 2.4).
-class VersionedPictureFrame : public TagLib::ID3v2::AttachedPictureFrame
-{
-public:
-    explicit VersionedPictureFrame(int majorVersion)
-    {
-        header()->setVersion(unsigned(majorVersion));
-    }
-};
 
 constexpr int kHeaderSize = 10;
 constexpr qint64 kMaxTagSize = (1 << 28) - 1; // what a synchsafe 28-bit size holds
@@ -156,16 +145,16 @@ QByteArray cachedPictureFrame(const QByteArray &pngData, int majorVersion)
 
 QByteArray ID3v2CoverWriter::pictureFrame(const QByteArray &pngData, int majorVersion)
 {
-    VersionedPictureFrame frame(majorVersion);
-    frame.setMimeType(TagLib::String("image/png"));
-    frame.setPicture(TagLib::ByteVector(pngData.constData(), unsigned(pngData.size())));
-    const TagLib::ByteVector rendered = frame.render();
-    return QByteArray(rendered.data(), int(rendered.size()));
+    const TagFiles::Operations *tagFiles = TagFiles::shared().operations();
+    return tagFiles ? tagFiles->pictureFrame(pngData, majorVersion) : QByteArray();
 }
 
 ID3v2CoverWriter::Result ID3v2CoverWriter::write(QIODevice &source, QIODevice &destination,
                                                  const QByteArray &pngData, zv::Error *error)
 {
+    // The picture frame is rendered by the tag library.
+    if (!pngData.isEmpty() && !TagFiles::shared().operations(error))
+        return Result::Failed;
     if (!source.seek(0)) {
         setCoverWriterError(error, QStringLiteral("The file cannot be read"));
         return Result::Failed;

@@ -10,7 +10,8 @@ class QIODevice;
 // attached-picture (APIC) frames. Every other frame is copied byte for byte, in its place;
 // the tag keeps its version, revision and flags; the audio and any ID3v1 or APE tag after
 // it are copied unchanged. A file without an ID3v2 tag at its start gets a new ID3v2.4 tag
-// holding just the picture.
+// holding just the picture. The picture frame is rendered by the tag library (TagFiles):
+// without it, writing a picture fails.
 class ID3v2CoverWriter
 {
 public:
@@ -28,6 +29,7 @@ public:
                         zv::Error *error = nullptr);
 
     // The APIC frame for the picture as the given tag version (3 or 4) spells it:
-    // MIME type "image/png", picture type "Other", no description.
+    // MIME type "image/png", picture type "Other", no description. Empty without the tag
+    // library.
     static QByteArray pictureFrame(const QByteArray &pngData, int majorVersion);
 };

@@ -10,7 +10,8 @@
 
 // The tags of an MP4 file as the tagger reads them: the texts, the track index and the
 // artwork entries. This is the small tag layer the tagger needs over MP4 files (read the
-// tags; replace the artwork), built on TagLib's MP4 support.
+// tags; replace the artwork), built on TagLib's MP4 support in the tag file module (TagFiles):
+// without the module no file reads, and replacing the artwork fails.
 class MP4TagFile
 {
 public:

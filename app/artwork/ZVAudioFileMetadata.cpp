@@ -4,6 +4,7 @@
 #include "FileReplacement.h"
 #include "ID3v2CoverWriter.h"
 #include "MP4TagFile.h"
+#include "TagFiles.h"
 
 #include "foundation/ContentType.h"
 #include "foundation/ErrorDomains.h"
@@ -16,24 +17,9 @@
 #include <QMutex>
 #include <QPair>
 
-#include <taglib/attachedpictureframe.h>
-#include <taglib/id3v2frame.h>
-#include <taglib/id3v2header.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
-#include <taglib/tag.h>
-
 #include <exception>
 
 namespace {
-
-// A value read from a tag; an empty text is no value.
-QString tagText(const TagLib::String &text)
-{
-    if (text.isEmpty())
-        return {};
-    return QString::fromUtf8(text.toCString(true));
-}
 
 QString optionalText(const std::optional<QString> &text)
 {
@@ -122,45 +108,11 @@ ZVAudioFileMetadataPtr ZVAudioFileMetadata::metadataFromFile(const QString &path
 ZVAudioFileMetadataPtr ZVAudioFileMetadata::metadataFromMP3File(const QString &path)
 {
     auto metadata = std::make_shared<ZVAudioFileMetadata>(path);
+    const TagFiles::Operations *tagFiles = TagFiles::shared().operations();
+    if (!tagFiles)
+        return metadata;
     try {
-        const QByteArray fileName = QFile::encodeName(path);
-        TagLib::MPEG::File file(fileName.constData(), false, TagLib::AudioProperties::Average);
-        if (!file.isValid())
-            return metadata;
-
-        if (const TagLib::Tag *tag = file.tag()) {
-            metadata->_albumTitle = tagText(tag->album());
-            metadata->_albumArtist = tagText(tag->artist());
-            metadata->_trackTitle = tagText(tag->title());
-        }
-
-        const TagLib::ID3v2::Tag *id3 = file.hasID3v2Tag() ? file.ID3v2Tag(false) : nullptr;
-        if (!id3)
-            return metadata;
-        const TagLib::ID3v2::FrameListMap &frames = id3->frameListMap();
-
-        const auto composer = frames.find("TCOM");
-        if (composer != frames.end() && !composer->second.isEmpty())
-            metadata->_albumComposer = tagText(composer->second.front()->toString());
-
-        const auto length = frames.find("TLEN");
-        if (length != frames.end() && !length->second.isEmpty()) {
-            // Milliseconds; a text that is no number gives no length rather than 0.
-            bool ok = false;
-            const qint64 milliseconds
-                = tagText(length->second.front()->toString()).trimmed().toLongLong(&ok);
-            if (ok && milliseconds >= 0)
-                metadata->_length = milliseconds / 1000;
-        }
-
-        const auto pictures = frames.find("APIC");
-        if (pictures != frames.end() && !pictures->second.isEmpty()) {
-            if (const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(
-                    pictures->second.front())) {
-                const TagLib::ByteVector bytes = picture->picture();
-                metadata->_albumArtwork = imageFromBytes(bytes.data(), bytes.size());
-            }
-        }
+        tagFiles->readMP3(path, *metadata);
     } catch (const std::exception &e) {
         qCWarning(lcArtwork).noquote() << zv::classLogLine(QStringLiteral("ZVAudioFileMetadata"),
                                                            QStringLiteral("metadataFromMP3File"),
@@ -222,6 +174,9 @@ bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error, MissingArtwork missing
         return true; // only the cover is ever written
     zv::Error failure;
     const bool saved = [&] {
+        const TagFiles::Operations *tagFiles = TagFiles::shared().operations(&failure);
+        if (!tagFiles)
+            return false;
         // No picture bytes: the covers are removed.
         const QByteArray png = _albumArtwork.isNull() ? QByteArray() : pngData(_albumArtwork);
         if (png.isEmpty() && !_albumArtwork.isNull()) {
@@ -230,19 +185,12 @@ bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error, MissingArtwork missing
             return false;
         }
         FileReplacement replacement(_filename);
-        const QByteArray target = QFile::encodeName(replacement.targetPath());
-        int tagVersion = 4;
-        {
-            // The file must be MPEG audio as TagLib sees it: valid and with an audio frame.
-            TagLib::MPEG::File file(target.constData(), false, TagLib::AudioProperties::Average);
-            if (!file.isValid() || file.firstFrameOffset() < 0) {
-                setMetadataError(&failure, zv::CocoaError::FileReadCorruptFile,
-                                 QStringLiteral("The file %1 is no MP3 file").arg(_filename),
-                                 _filename);
-                return false;
-            }
-            if (file.hasID3v2Tag() && file.ID3v2Tag(false)->header()->majorVersion() == 3)
-                tagVersion = 3;
+        const int tagVersion = tagFiles->mp3TagVersion(replacement.targetPath());
+        if (tagVersion == 0) {
+            setMetadataError(&failure, zv::CocoaError::FileReadCorruptFile,
+                             QStringLiteral("The file %1 is no MP3 file").arg(_filename),
+                             _filename);
+            return false;
         }
 
         QFile source(replacement.targetPath());
@@ -265,19 +213,7 @@ bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error, MissingArtwork missing
             FileReplacement copy(_filename);
             if (!copy.openAsCopy(&failure))
                 return false;
-            const QByteArray copyName = QFile::encodeName(copy.temporaryPath());
-            TagLib::MPEG::File file(copyName.constData(), false, TagLib::AudioProperties::Average);
-            TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
-            tag->removeFrames("APIC");
-            if (!png.isEmpty()) {
-                auto *frame = new TagLib::ID3v2::AttachedPictureFrame;
-                frame->setMimeType(TagLib::String("image/png"));
-                frame->setPicture(TagLib::ByteVector(png.constData(), unsigned(png.size())));
-                tag->addFrame(frame);
-            }
-            if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone,
-                           tagVersion == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4,
-                           TagLib::File::DoNotDuplicate)) {
+            if (!tagFiles->rewriteMP3Pictures(copy.temporaryPath(), png, tagVersion)) {
                 setMetadataError(&failure, zv::CocoaError::FileWriteUnknown,
                                  QStringLiteral("The tags of %1 could not be saved").arg(_filename),
                                  _filename);
@@ -302,6 +238,8 @@ bool ZVAudioFileMetadata::saveToMP4File(zv::Error *error, MissingArtwork missing
         return true;
     zv::Error failure;
     const bool saved = [&] {
+        if (!TagFiles::shared().operations(&failure))
+            return false;
         // No picture bytes: the covers are removed.
         const QByteArray png = _albumArtwork.isNull() ? QByteArray() : pngData(_albumArtwork);
         if (png.isEmpty() && !_albumArtwork.isNull()) {
