@@ -5,7 +5,7 @@
 #include "foundation/ErrorDomains.h"
 #include "foundation/ModuleEntry.h"
 
-#include <QCoreApplication>
+#include <QFileInfo>
 
 const TagFiles &TagFiles::shared()
 {
@@ -16,7 +16,11 @@ const TagFiles &TagFiles::shared()
 
 QString TagFiles::modulePath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/libzvtagfiles.so");
+    // The executable's folder read from the link the kernel keeps, not from the application
+    // object: the first read may come from a worker thread, and the application object's
+    // cached path is not meant to be filled from several threads.
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return QFileInfo(executable).absolutePath() + QStringLiteral("/../lib/libzvtagfiles.so");
 }
 
 TagFiles::TagFiles(const QString &modulePath)
