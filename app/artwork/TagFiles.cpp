@@ -5,7 +5,6 @@
 #include "foundation/ErrorDomains.h"
 #include "foundation/ModuleEntry.h"
 
-#include <QFileInfo>
 
 const TagFiles &TagFiles::shared()
 {
@@ -16,11 +15,8 @@ const TagFiles &TagFiles::shared()
 
 QString TagFiles::modulePath()
 {
-    // The executable's folder read from the link the kernel keeps, not from the application
-    // object: the first read may come from a worker thread, and the application object's
-    // cached path is not meant to be filled from several threads.
-    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    return QFileInfo(executable).absolutePath() + QStringLiteral("/../lib/libzvtagfiles.so");
+    // Any thread may read or save first.
+    return zv::moduleLibraryPath(QStringLiteral("libzvtagfiles.so"));
 }
 
 TagFiles::TagFiles(const QString &modulePath)

@@ -1,5 +1,6 @@
 #include "ZVWebCookieMirror.h"
 
+#include "cookies/NetworkCookies.h"
 #include "foundation/HttpCookieStore.h"
 
 #include <QNetworkCookie>
@@ -35,12 +36,13 @@ void install(QWebEngineProfile *profile)
     QWebEngineCookieStore *cookies = profile->cookieStore();
     QObject::connect(cookies, &QWebEngineCookieStore::cookieAdded, profile,
                      [](const QNetworkCookie &cookie) {
-                         zv::HttpCookieStore::sharedStore().setCookies({cookie}, originOf(cookie));
+                         zv::HttpCookieStore::sharedStore().setCookies(
+                             {zv::fromNetworkCookie(cookie)}, originOf(cookie));
                      });
-    QObject::connect(cookies, &QWebEngineCookieStore::cookieRemoved, profile,
-                     [](const QNetworkCookie &cookie) {
-                         zv::HttpCookieStore::sharedStore().deleteCookie(cookie);
-                     });
+    QObject::connect(
+        cookies, &QWebEngineCookieStore::cookieRemoved, profile, [](const QNetworkCookie &cookie) {
+            zv::HttpCookieStore::sharedStore().deleteCookie(zv::fromNetworkCookie(cookie));
+        });
     cookies->loadAllCookies();
 }
 

@@ -1,35 +1,31 @@
 #include "HttpCookieStore.h"
 
+#include "CookieLibrary.h"
+
 #include <QHash>
-#include <QNetworkCookieJar>
 
 #include <algorithm>
 
 namespace zv {
-
-// QNetworkCookieJar holds the cookie rules (domain and public-suffix checks, path, secure,
-// expiry); this subclass only opens up the whole list.
-class HttpCookieStore::Jar : public QNetworkCookieJar
-{
-public:
-    using QNetworkCookieJar::allCookies;
-    using QNetworkCookieJar::setAllCookies;
-};
 
 HttpCookieStore::HttpCookieStore()
     : HttpCookieStore(Limits())
 {}
 
 HttpCookieStore::HttpCookieStore(const Limits &limits)
-    : _limits(limits)
-    , _jar(std::make_unique<Jar>())
-{
-    // The jar is only called directly, under our lock, from any thread: it belongs to none,
-    // so that it may also be destroyed from any thread (the shared store at exit).
-    _jar->moveToThread(nullptr);
-}
+    : HttpCookieStore(limits, QString())
+{}
 
-HttpCookieStore::~HttpCookieStore() = default;
+HttpCookieStore::HttpCookieStore(const Limits &limits, const QString &modulePath)
+    : _limits(limits)
+    , _modulePath(modulePath)
+{}
+
+HttpCookieStore::~HttpCookieStore()
+{
+    if (_jar)
+        _library->destroyJar(_jar);
+}
 
 HttpCookieStore &HttpCookieStore::sharedStore()
 {
@@ -37,24 +33,47 @@ HttpCookieStore &HttpCookieStore::sharedStore()
     return store;
 }
 
+bool HttpCookieStore::openJarLocked()
+{
+    if (!_opened) {
+        _opened = true;
+        _library = _modulePath.isEmpty() ? CookieLibrary::shared(nullptr)
+                                         : CookieLibrary::open(_modulePath, nullptr);
+        if (_library)
+            _jar = _library->createJar();
+    }
+    return _jar != nullptr;
+}
+
 void HttpCookieStore::setCookiesFromResponse(const QUrl &url,
                                              const QList<QByteArray> &setCookieHeaders)
 {
-    QList<QNetworkCookie> cookies;
+    if (setCookieHeaders.isEmpty())
+        return;
+    const CookieLibrary *library = nullptr;
+    {
+        std::lock_guard lock(_mutex);
+        if (!openJarLocked())
+            return;
+        library = _library;
+    }
+    QList<HttpCookie> cookies;
     for (const QByteArray &header : setCookieHeaders)
-        cookies += QNetworkCookie::parseCookies(header);
+        cookies += library->parseSetCookie(header);
     if (!cookies.isEmpty())
         setCookies(cookies, url);
 }
 
-int HttpCookieStore::setCookies(const QList<QNetworkCookie> &cookies, const QUrl &url)
+int HttpCookieStore::setCookies(const QList<HttpCookie> &cookies, const QUrl &url)
 {
     std::lock_guard lock(_mutex);
+    if (cookies.isEmpty() || !openJarLocked())
+        return 0;
     int accepted = 0;
-    for (const QNetworkCookie &cookie : cookies) {
+    for (const HttpCookie &cookie : cookies) {
         if (cookie.name().size() + cookie.value().size() > _limits.maxCookieBytes)
             continue;
-        if (_jar->setCookiesFromUrl({cookie}, url))
+        if (_library->setCookieFromUrl(_jar, cookie, url))
             ++accepted;
     }
     if (accepted > 0)
@@ -65,9 +84,9 @@ int HttpCookieStore::setCookies(const QList<QNetworkCookie> &cookies, const QUrl
 void HttpCookieStore::trimLocked()
 {
     // The jar keeps its cookies oldest first (a replaced cookie counts as new).
-    QList<QNetworkCookie> all = _jar->allCookies();
+    QList<HttpCookie> all = _library->allCookies(_jar);
     QHash<QString, int> perDomain;
-    for (const QNetworkCookie &cookie : all) {
+    for (const HttpCookie &cookie : all) {
         QString domain = cookie.domain();
         if (domain.startsWith(QLatin1Char('.')))
             domain.remove(0, 1);
@@ -77,9 +96,9 @@ void HttpCookieStore::trimLocked()
         && std::all_of(perDomain.cbegin(), perDomain.cend(),
                        [this](int count) { return count <= _limits.maxPerDomain; }))
         return;
-    QList<QNetworkCookie> kept;
+    QList<HttpCookie> kept;
     qsizetype overall = all.size();
-    for (const QNetworkCookie &cookie : all) {
+    for (const HttpCookie &cookie : all) {
         QString domain = cookie.domain();
         if (domain.startsWith(QLatin1Char('.')))
             domain.remove(0, 1);
@@ -91,13 +110,15 @@ void HttpCookieStore::trimLocked()
         }
         kept += cookie;
     }
-    _jar->setAllCookies(kept);
+    _library->setAllCookies(_jar, kept);
 }
 
-QList<QNetworkCookie> HttpCookieStore::cookiesForUrl(const QUrl &url) const
+QList<HttpCookie> HttpCookieStore::cookiesForUrl(const QUrl &url) const
 {
     std::lock_guard lock(_mutex);
-    return _jar->cookiesForUrl(url);
+    if (!_jar)
+        return {};
+    return _library->cookiesForUrl(_jar, url);
 }
 
 QByteArray HttpCookieStore::cookieHeaderForUrl(const QUrl &url) const
@@ -105,33 +126,36 @@ QByteArray HttpCookieStore::cookieHeaderForUrl(const QUrl &url) const
     return cookieHeaderForCookies(cookiesForUrl(url));
 }
 
-QByteArray HttpCookieStore::cookieHeaderForCookies(const QList<QNetworkCookie> &cookies)
+QByteArray HttpCookieStore::cookieHeaderForCookies(const QList<HttpCookie> &cookies)
 {
     QByteArray header;
-    for (const QNetworkCookie &cookie : cookies) {
+    for (const HttpCookie &cookie : cookies) {
         if (!header.isEmpty())
             header += "; ";
-        header += cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+        header += cookie.toNameAndValue();
     }
     return header;
 }
 
-QList<QNetworkCookie> HttpCookieStore::allCookies() const
+QList<HttpCookie> HttpCookieStore::allCookies() const
 {
     std::lock_guard lock(_mutex);
-    return _jar->allCookies();
+    if (!_jar)
+        return {};
+    return _library->allCookies(_jar);
 }
 
-bool HttpCookieStore::deleteCookie(const QNetworkCookie &cookie)
+bool HttpCookieStore::deleteCookie(const HttpCookie &cookie)
 {
     std::lock_guard lock(_mutex);
-    return _jar->deleteCookie(cookie);
+    return _jar && _library->deleteCookie(_jar, cookie);
 }
 
 void HttpCookieStore::deleteAllCookies()
 {
     std::lock_guard lock(_mutex);
-    _jar->setAllCookies({});
+    if (_jar)
+        _library->setAllCookies(_jar, {});
 }
 
 HttpCookieHook HttpCookieStore::hook()

@@ -1,5 +1,6 @@
 #include "ModuleEntry.h"
 
+#include <QFileInfo>
 #include <QLibrary>
 
 #include <dlfcn.h>
@@ -20,6 +21,12 @@ QFunctionPointer resolveModuleEntry(const QString &path, const char *name, QStri
             library.unload();
     }
     return entry;
+}
+
+QString moduleLibraryPath(const QString &fileName)
+{
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return QFileInfo(executable).absolutePath() + QStringLiteral("/../lib/") + fileName;
 }
 
 } // namespace zv

@@ -11,4 +11,9 @@ namespace zv {
 // Null, with the loader's reason in *error (if given), when neither has it.
 QFunctionPointer resolveModuleEntry(const QString &path, const char *name, QString *error);
 
+// Where a module named fileName is installed: the library folder beside the executable's
+// ("<exe dir>/../lib/<fileName>"). Read from the link the kernel keeps rather than from the
+// application object, so that any thread may ask, even before the application object exists.
+QString moduleLibraryPath(const QString &fileName);
+
 } // namespace zv

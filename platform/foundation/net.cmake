@@ -1,21 +1,23 @@
-# HTTP and cookies (libcurl, QNetworkCookie), XML and HTML with XPath (libxml2), HTTP status
-# texts and the application's bundle information.
+# HTTP and cookies (libcurl; the cookie rules come from the zvcookies module), XML and HTML with
+# XPath (libxml2), HTTP status texts and the application's bundle information.
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl>=7.85)
 pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 
 target_sources(zvfoundation PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/BundleInfo.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CookieLibrary.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CurlLibrary.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpClient.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpHeaderParser.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HttpCookie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpCookieStore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpStatus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/XmlDocument.cpp
     ${CMAKE_CURRENT_LIST_DIR}/XmlNode.cpp
 )
-# HttpCookieStore.h hands out QNetworkCookie, so users of the library see QtNetwork too.
-# libcurl is opened on the first transfer (CurlLibrary), so only its headers are used here.
-target_link_libraries(zvfoundation PUBLIC Qt6::Network PRIVATE PkgConfig::LIBXML2 ${CMAKE_DL_LIBS})
+# libcurl is opened on the first transfer (CurlLibrary) and the cookie module on the first
+# cookie (CookieLibrary), so neither libcurl nor QtNetwork is linked here.
+target_link_libraries(zvfoundation PRIVATE PkgConfig::LIBXML2 ${CMAKE_DL_LIBS})
 target_include_directories(zvfoundation PRIVATE ${CURL_INCLUDE_DIRS})
 target_compile_options(zvfoundation PRIVATE ${CURL_CFLAGS_OTHER})
 

@@ -2,6 +2,7 @@
 // is one field; the store then answers the Cookie header for a few URLs of that host.
 #include "FuzzSupport.h"
 
+#include "cookies/NetworkCookies.h"
 #include "foundation/HttpCookieStore.h"
 
 #include <QUrl>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     store.setCookiesFromResponse(url, lines.mid(1));
     (void)store.cookieHeaderForUrl(url);
     (void)store.cookieHeaderForUrl(url.resolved(QUrl(QStringLiteral("/"))));
-    for (const QNetworkCookie &cookie : store.allCookies())
-        (void)cookie.toRawForm();
+    for (const zv::HttpCookie &cookie : store.allCookies())
+        (void)zv::toNetworkCookie(cookie).toRawForm();
     return 0;
 }

@@ -597,7 +597,7 @@ TEST_F(AccessorTest, ACookieSetByAnAnswerGoesToTheNextRequestToThatHostOnly)
     ASSERT_EQ(delegate.finishCount(), 1);
 
     QString session;
-    for (const QNetworkCookie &cookie : ZVCookieJar::sharedJar().allCookies()) {
+    for (const zv::HttpCookie &cookie : ZVCookieJar::sharedJar().allCookies()) {
         if (cookie.name() == "PHPSESSID")
             session = QString::fromLatin1(cookie.value());
     }

@@ -46,7 +46,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QNetworkCookie>
 #include <QTimeZone>
 
 #include <functional>
@@ -993,8 +992,8 @@ TEST_F(StoreTest, CartFormsCarryTheSessionIdOfTheSharedStore)
     logIn();
     // The system store holds the session the log-in opened.
     const QUrl site = store().url(QStringLiteral("/"));
-    QList<QNetworkCookie> session;
-    for (const QNetworkCookie &cookie : ZVCookieJar::sharedJar().cookiesForURL(site))
+    QList<zv::HttpCookie> session;
+    for (const zv::HttpCookie &cookie : ZVCookieJar::sharedJar().cookiesForURL(site))
         if (cookie.name() == "PHPSESSID")
             session.append(cookie);
     ASSERT_EQ(session.size(), 1);

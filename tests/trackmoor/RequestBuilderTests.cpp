@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
 #include <QLocale>
 #include <QTimeZone>
 
@@ -184,3 +185,50 @@ TEST(AccessorCounts, TotalPagesAndTheResultLimit)
 }
 
 } // namespace
+
+TEST(RequestBuilder, CredentialsGoOverHttpsOrToLoopbackHostsAsQHostAddressClassifiesThem)
+{
+    const char *const urls[] = {
+        "https://www.example.com/",
+        "http://www.example.com/",
+        "ftp://127.0.0.1/",
+        "http://localhost/",
+        "http://LocalHost:8080/",
+        "http://localhost.example/",
+        "http://127.0.0.1:9090/",
+        "http://127.255.255.254/",
+        "http://128.0.0.1/",
+        "http://126.255.255.255/",
+        "http://127.1/",
+        "http://2130706433/",
+        "http://0x7f.0.0.1/",
+        "http://0177.0.0.1/",
+        "http://127.000.000.001/",
+        "http://127.0.0.1./",
+        "http://[::1]/",
+        "http://[0:0:0:0:0:0:0:1]/",
+        "http://[::2]/",
+        "http://[::ffff:127.0.0.1]/",
+        "http://[::ffff:7f00:2]/",
+        "http://[::ffff:10.0.0.1]/",
+        "http://[::127.0.0.1]/",
+        "http://[::1%25lo]/",
+        "http://[fe80::1%25eth0]/",
+        "http://[::]/",
+        "http://0.0.0.0/",
+        "http://xn--127-0.0.1/",
+        "http:///path",
+    };
+    for (const char *text : urls) {
+        const QUrl url(QString::fromLatin1(text));
+        SCOPED_TRACE(text);
+        const QString host = url.host();
+        const bool expected
+            = url.scheme() == QLatin1String("https")
+              || (url.scheme() == QLatin1String("http")
+                  && (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+                      || (!QHostAddress(host).isNull() && QHostAddress(host).isLoopback())));
+        EXPECT_EQ(ZVRequestBuilder::isSecureEnoughForCredentials(url), expected)
+            << host.toStdString();
+    }
+}

@@ -1,8 +1,9 @@
 # request machinery tests: the builder's texts and store messages without a server, the
-# request operation against the sample store, and quitting with a request in flight
+# request operation against the sample store, and quitting with a request in flight; the
+# builder's loopback check is compared with QtNetwork's
 zv_add_test(trackmoor_request_builder LABEL trackmoor
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/RequestBuilderTests.cpp
-    LIBS Trackmoor)
+    LIBS Trackmoor Qt6::Network)
 zv_add_test(trackmoor_accessor LABEL trackmoor
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/AccessorTests.cpp ${CMAKE_CURRENT_LIST_DIR}/AccessorTestSupport.h
     LIBS Trackmoor)

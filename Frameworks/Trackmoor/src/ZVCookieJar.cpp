@@ -24,7 +24,7 @@ void ZVCookieJar::addCookiesFromResponse(const QUrl &url, const QList<QByteArray
         _store->setCookiesFromResponse(url, setCookieHeaders);
 }
 
-QList<QNetworkCookie> ZVCookieJar::cookiesForURL(const QUrl &url) const
+QList<zv::HttpCookie> ZVCookieJar::cookiesForURL(const QUrl &url) const
 {
     return _store->cookiesForUrl(url);
 }
@@ -34,7 +34,7 @@ QByteArray ZVCookieJar::cookieHeaderForURL(const QUrl &url) const
     return _store->cookieHeaderForUrl(url);
 }
 
-QList<QNetworkCookie> ZVCookieJar::allCookies() const
+QList<zv::HttpCookie> ZVCookieJar::allCookies() const
 {
     return _store->allCookies();
 }

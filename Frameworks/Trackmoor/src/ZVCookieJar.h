@@ -1,8 +1,9 @@
 #pragma once
 
+#include "foundation/HttpCookie.h"
+
 #include <QByteArray>
 #include <QList>
-#include <QNetworkCookie>
 #include <QUrl>
 
 namespace zv {
@@ -26,11 +27,11 @@ public:
     // may not set are dropped.
     void addCookiesFromResponse(const QUrl &url, const QList<QByteArray> &setCookieHeaders);
     // The cookies that apply to url (domain, path, expiry and secure flag), longest path first.
-    QList<QNetworkCookie> cookiesForURL(const QUrl &url) const;
+    QList<zv::HttpCookie> cookiesForURL(const QUrl &url) const;
     // Their "Cookie" header value; empty when there are none.
     QByteArray cookieHeaderForURL(const QUrl &url) const;
 
-    QList<QNetworkCookie> allCookies() const;
+    QList<zv::HttpCookie> allCookies() const;
     void deleteAllCookies();
 
 private:

@@ -7,10 +7,11 @@
 #include "foundation/Logging.h"
 #include "foundation/UserDefaults.h"
 
-#include <QHostAddress>
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
+
+#include <arpa/inet.h>
 
 #include <chrono>
 
@@ -33,6 +34,21 @@ QString &storeAddressOverride()
 QUrl urlFromText(const QString &text)
 {
     return QUrl(text, QUrl::TolerantMode);
+}
+
+// Whether a URL's host is a loopback address: in 127.0.0.0/8, ::1, or 127.0.0.0/8 mapped to
+// IPv6, an IPv6 address's zone aside. QUrl has written IPv4 addresses as four decimal parts.
+bool isLoopbackAddress(const QString &host)
+{
+    const QByteArray text = host.toLatin1();
+    in_addr ip4;
+    if (::inet_pton(AF_INET, text.constData(), &ip4) == 1)
+        return (ntohl(ip4.s_addr) >> 24) == 127;
+    const qsizetype zone = text.indexOf('%');
+    in6_addr ip6;
+    if (::inet_pton(AF_INET6, (zone < 0 ? text : text.left(zone)).constData(), &ip6) != 1)
+        return false;
+    return IN6_IS_ADDR_LOOPBACK(&ip6) || (IN6_IS_ADDR_V4MAPPED(&ip6) && ip6.s6_addr[12] == 127);
 }
 
 bool isHexDigit(char c)
@@ -93,9 +109,9 @@ zv::HttpRequest ZVRequestBuilder::searchRequestForURL(const QString &url, bool s
 
 QString ZVRequestBuilder::sessionID()
 {
-    const QList<QNetworkCookie> cookies
+    const QList<zv::HttpCookie> cookies
         = zv::HttpCookieStore::sharedStore().cookiesForUrl(urlFromText(storeWebSiteAddress()));
-    for (const QNetworkCookie &cookie : cookies) {
+    for (const zv::HttpCookie &cookie : cookies) {
         if (cookie.name() == "PHPSESSID")
             return QString::fromUtf8(cookie.value());
     }
@@ -141,8 +157,7 @@ bool ZVRequestBuilder::isSecureEnoughForCredentials(const QUrl &url)
     const QString host = url.host();
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return isLoopbackAddress(host);
 }
 
 QString ZVRequestBuilder::stringByAddingURLEscapes(const QString &url)

@@ -16,7 +16,7 @@ namespace {
 QStringList namesFor(const HttpCookieStore &store, const char *url)
 {
     QStringList names;
-    for (const QNetworkCookie &cookie : store.cookiesForUrl(QUrl(QString::fromLatin1(url))))
+    for (const HttpCookie &cookie : store.cookiesForUrl(QUrl(QString::fromLatin1(url))))
         names += QString::fromLatin1(cookie.name());
     return names;
 }
@@ -71,7 +71,7 @@ TEST(HttpCookieStore, SameNameDomainAndPathReplacesAndExpiredDeletes)
     EXPECT_EQ(store.cookieHeaderForUrl(QUrl(QStringLiteral("http://127.0.0.1:9090/en-US/"))),
               QByteArray("PHPSESSID=deep"));
 
-    const QList<QNetworkCookie> all = store.allCookies();
+    const QList<HttpCookie> all = store.allCookies();
     ASSERT_EQ(all.size(), 1);
     EXPECT_TRUE(store.deleteCookie(all.first()));
     EXPECT_FALSE(store.deleteCookie(all.first()));
@@ -93,7 +93,7 @@ TEST(HttpCookieStore, SizeAndCountBoundsLikeBrowsers)
     store.deleteAllCookies();
     for (int i = 0; i < 5000; ++i)
         store.setCookiesFromResponse(url, {"c" + QByteArray::number(i) + "=v"});
-    const QList<QNetworkCookie> kept = store.allCookies();
+    const QList<HttpCookie> kept = store.allCookies();
     ASSERT_EQ(kept.size(), 50);
     EXPECT_EQ(kept.first().name(), QByteArray("c4950"));
     EXPECT_EQ(kept.last().name(), QByteArray("c4999"));

@@ -180,7 +180,7 @@ TEST_F(SampleStoreTest, LogInSetsTheSessionCookieOrRefuses)
               QStringLiteral("success"));
     EXPECT_EQ(document.rootElement().childElements(QStringLiteral("result")).size(), 1);
     QStringList names;
-    for (const QNetworkCookie &cookie :
+    for (const HttpCookie &cookie :
          jar.cookiesForUrl(store().url(QStringLiteral("/en-US/xml/purchase/orders/detail"))))
         names += QString::fromLatin1(cookie.name());
     EXPECT_TRUE(names.contains(QStringLiteral("PHPSESSID")));

@@ -9,6 +9,11 @@ zv_add_test(foundation_http_test LABEL platform
         ${CMAKE_CURRENT_LIST_DIR}/SampleStoreTest.cpp
     LIBS zvfoundation)
 
+# When the cookie module is loaded, from an executable that links neither it nor QtNetwork.
+zv_add_test(foundation_cookie_loading_test LABEL platform
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/HttpCookieStoreLoadingTest.cpp
+    LIBS zvfoundation)
+
 zv_add_test(foundation_xml_test LABEL platform
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/XmlDocumentTest.cpp
