@@ -128,7 +128,8 @@ TEST(StringAdditions, DecimalsAreReadAsFromCharsRoundsThem)
         std::string digits = std::to_string(state % 10000000000000000ull);
         const size_t point = size_t(state >> 58) % (digits.size() + 1);
         if (point < digits.size())
-            digits.insert(point, ".");
+            // One character by position: GCC 12 warns wrongly (-Wrestrict) about inserting a text.
+            digits.insert(digits.begin() + qsizetype(point), '.');
         texts.push_back((state & 1) ? "-" + digits : digits);
     }
     for (const std::string &text : texts) {
