@@ -10,11 +10,13 @@
 namespace {
 
 constexpr qreal kPixelRatio = 2.0;
-// The raster engine hands a fill of many rows to its worker threads and waits for them, which
-// on a busy machine costs far more than the fill. Taller images are drawn through clips of this
-// many rows, so that their plain fills (the title bar's gradients) stay on this thread; each of
-// the application's images comes out as from a single pass.
-constexpr int kSvgBandHeight = 64;
+// The raster engine hands a fill of more than about 96 spans to its worker threads and waits
+// for them (starting them on first use), which costs far more than the fill. An anti-aliased
+// shape makes several spans a row, so taller images are drawn through clips of this many rows:
+// the title bar's gradients and the transport bezel's shaded circle then stay on this thread.
+// Each of the application's images comes out as from a single pass (finer bands would not:
+// strokes that cross a band's edge change).
+constexpr int kSvgBandHeight = 24;
 
 QImage renderSvg(const QString &path)
 {

@@ -5,6 +5,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -218,18 +219,22 @@ TEST(ZVIndicatorImageTest, DotsAreSixteenPointsCachedAndColoured)
 
 TEST(ZVImageNamedTest, VectorImagesOfAnyHeightAreTheirDrawingAtTwiceTheirSize)
 {
-    // 52 pixels high are drawn at once, 72 and 192 in several passes.
-    for (const char *name : {"transport_small", "transport_regular", "tabview_default_icon"}) {
-        const QImage image = zvImageNamed(QString::fromLatin1(name));
-        QSvgRenderer renderer(QStringLiteral(":/images/%1.svg").arg(QLatin1String(name)));
-        ASSERT_TRUE(renderer.isValid()) << name;
+    // Every vector image of the kit, whether drawn at once or in several passes.
+    const QStringList names = QDir(QStringLiteral(":/images")).entryList({QStringLiteral("*.svg")});
+    ASSERT_GE(names.size(), 3);
+    for (const QString &file : names) {
+        const QString name = file.chopped(4);
+        const QImage image = zvImageNamed(name);
+        QSvgRenderer renderer(QStringLiteral(":/images/") + file);
+        ASSERT_TRUE(renderer.isValid()) << name.toStdString();
         QImage expected(renderer.defaultSize() * 2, QImage::Format_ARGB32_Premultiplied);
         expected.fill(Qt::transparent);
         QPainter painter(&expected);
         renderer.render(&painter);
         painter.end();
         expected.setDevicePixelRatio(2);
-        EXPECT_EQ(image, expected) << name;
-        EXPECT_EQ(image.deviceIndependentSize(), QSizeF(renderer.defaultSize())) << name;
+        EXPECT_EQ(image, expected) << name.toStdString();
+        EXPECT_EQ(image.deviceIndependentSize(), QSizeF(renderer.defaultSize()))
+            << name.toStdString();
     }
 }
