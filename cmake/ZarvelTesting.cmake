@@ -30,12 +30,14 @@ endfunction()
 
 # zv_add_xvfb_test(<name> LABEL <area> SOURCES <files...> LIBS <targets...>
 #                  [SCREEN <width>x<height>x<depth>] [TIMEOUT <seconds>]
-#                  [RESOURCE_LOCK <resources...>])
+#                  [RESOURCE_LOCK <resources...>] [OPENGL])
 # As zv_add_test, run on the xcb platform against an X server (Xvfb) of its own, for tests that
 # draw windows as a person sees them and save screenshots (screen 1400x900x24 by default).
-# Each test's server takes a free display, so these tests run side by side.
+# Each test's server takes a free display, so these tests run side by side. Widgets draw with
+# the raster engine and no OpenGL is set up; OPENGL gives the test the GLX integration, which
+# the web engine's views need to composite.
 function(zv_add_xvfb_test name)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;SCREEN" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
+    cmake_parse_arguments(ARG "OPENGL" "LABEL;TIMEOUT;SCREEN" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
     if(NOT ARG_SCREEN)
         set(ARG_SCREEN 1400x900x24)
     endif()
@@ -44,6 +46,9 @@ function(zv_add_xvfb_test name)
         COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-under-xvfb ${ARG_SCREEN}
             $<TARGET_FILE:${name}>)
     _zv_set_test_properties(${name} "${ARG_LABEL}" "${ARG_TIMEOUT}" "${ARG_RESOURCE_LOCK}")
+    if(ARG_OPENGL)
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QT_XCB_GL_INTEGRATION=xcb_glx")
+    endif()
 endfunction()
 
 # zv_add_test_executable(<name> SOURCES <files...> LIBS <targets...>)

@@ -31,6 +31,9 @@ TEST(MainWindow, ScreenshotAfterStartup)
     defaults.setBool(true, QStringLiteral("userHasAgreedLicense"));
     defaults.setBool(true, QStringLiteral("hasSeenWelcome"));
     defaults.setBool(true, QStringLiteral("hasRunBefore"));
+    // A run after the first keeps the territory of the last configuration; the restored
+    // selection's lists are read before this run's configuration arrives.
+    defaults.setString(QStringLiteral("42"), QStringLiteral("territoryId"));
     zv::Alert::setPresenter([](zv::Alert &alert, QWidget *) {
         ADD_FAILURE() << "unexpected alert: " << alert.messageText().toStdString();
         return int(zv::Alert::FirstButton);

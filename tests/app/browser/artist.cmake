@@ -5,7 +5,7 @@ zv_add_test(browser_lastfm_test LABEL browser
 
 # The artist and label pages, their header, information and biography views, with their
 # screenshots. The web engine's own teardown trips the same two checks as in browser_web_test.
-zv_add_xvfb_test(browser_artist_test LABEL browser
+zv_add_xvfb_test(browser_artist_test LABEL browser OPENGL
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ArtistPagesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ScopeBarTest.cpp
     LIBS zvbrowser zvweb Qt6::Test)
 set_tests_properties(browser_artist_test PROPERTIES ENVIRONMENT_MODIFICATION

@@ -7,7 +7,7 @@ zv_add_test(browser_catalogue_test LABEL browser
     LIBS zvbrowser zvweb Qt6::Test)
 set_property(TEST browser_catalogue_test APPEND PROPERTY ENVIRONMENT "TZ=America/Havana")
 
-zv_add_xvfb_test(browser_catalogue_screenshot_test LABEL browser
+zv_add_xvfb_test(browser_catalogue_screenshot_test LABEL browser OPENGL
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CatalogueScreenshotTest.cpp
     LIBS zvbrowser zvweb Qt6::Test)
 set_property(TEST browser_catalogue_screenshot_test APPEND PROPERTY ENVIRONMENT "TZ=America/Havana")

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -121,6 +122,9 @@ TEST(StoreCrash, KilledSaverLosesNothingItReportedCommitted)
     std::mt19937 random(20240229);
     std::uniform_int_distribution<int> delay(0, 120);
     qint64 committed = 0;
+    // The highest identifier found after the last round: a save that committed just before its
+    // kill went unreported, and the next child goes on from it.
+    qint64 stored = 0;
     int killsAfterCommits = 0;
     for (int round = 0; round < 6; ++round) {
         QProcess child;
@@ -155,10 +159,12 @@ TEST(StoreCrash, KilledSaverLosesNothingItReportedCommitted)
         EXPECT_EQ(check[0], "ok") << round;
         const qint64 distinct = check[1].toLongLong();
         const qint64 top = check[2].toLongLong();
-        // Every reported save is there, and nothing beyond the last save in progress.
+        // Every reported save is there, and nothing beyond the one save in progress when the
+        // child was killed.
         EXPECT_GE(top, committed) << round;
         EXPECT_EQ(distinct, top) << round;
-        EXPECT_LE(top, committed + 3) << round;
+        EXPECT_LE(top, std::max(committed, stored) + 3) << round;
+        stored = std::max(stored, top);
     }
     EXPECT_GT(killsAfterCommits, 3) << committed;
     std::cout << "kills after commits: " << killsAfterCommits << ", saves: " << committed << "\n";
