@@ -3,12 +3,16 @@
 // with the curl command-line tool. The counter "ratio_to_curl" is the accessor's time per
 // fetch divided by curl's. BM_SearchScaling shows how a search's cost grows with its results
 // (1,000 and 10,000 results from a catalogue of 100,000 tracks, pages of 500).
+// BM_SearchTransferAndBareParse is the floor of a search for any client that reads a page
+// before it asks for the next, as the accessors do: each page fetched by the HTTP client and
+// parsed by libxml2 alone, page after page, with no model objects made.
 
 #include "ZVChart.h"
 #include "ZVChartAccessor.h"
 #include "ZVRequestBuilder.h"
 #include "ZVSearchAccessor.h"
 
+#include "foundation/HttpClient.h"
 #include "foundation/UserDefaults.h"
 
 #include "support/BenchSampleStore.h"
@@ -20,6 +24,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <libxml/parser.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +45,7 @@ void useStore(const QString &baseUrl)
 QString gBaseUrl;
 QString gLargeBaseUrl; // the store with 100,000 tracks
 double gSearchRatio = 0;
+double gSearchFloorRatio = 0;
 
 class CountingDelegate : public QObject, public ZVAccessorDelegate
 {
@@ -105,16 +112,21 @@ void BM_ChartOf100Tracks(benchmark::State &state)
 }
 BENCHMARK(BM_ChartOf100Tracks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_SearchOf1000Results(benchmark::State &state)
+QStringList searchOf1000Urls()
 {
-    // Two pages of 500 (the store's largest page); the accessor goes on to the second itself.
     QStringList urls;
     for (int page = 1; page <= 2; ++page)
         urls << gBaseUrl
                     + QStringLiteral("/catalog/search/?v=2.0&page=%1&perPage=500&facets=fieldType:"
                                      "track&query=lumen")
                           .arg(page);
-    static const double curl = curlSeconds(urls);
+    return urls;
+}
+
+void BM_SearchOf1000Results(benchmark::State &state)
+{
+    // Two pages of 500 (the store's largest page); the accessor goes on to the second itself.
+    static const double curl = curlSeconds(searchOf1000Urls());
     CountingDelegate delegate;
     QElapsedTimer timer;
     qint64 nanoseconds = 0;
@@ -132,6 +144,37 @@ void BM_SearchOf1000Results(benchmark::State &state)
     gSearchRatio = nanoseconds / 1e9 / state.iterations() / curl;
 }
 BENCHMARK(BM_SearchOf1000Results)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SearchTransferAndBareParse(benchmark::State &state)
+{
+    const QStringList urls = searchOf1000Urls();
+    const double curl = curlSeconds(urls);
+    QElapsedTimer timer;
+    qint64 nanoseconds = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        timer.start();
+        for (const QString &url : urls) {
+            const zv::HttpResponse response = zv::HttpClient::send(zv::HttpRequest(QUrl(url)));
+            if (response.isFailure() || response.statusCode != 200) {
+                state.SkipWithError("a page could not be fetched");
+                return;
+            }
+            xmlDocPtr doc = xmlReadMemory(response.body.constData(), int(response.body.size()),
+                                          nullptr, nullptr,
+                                          XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR
+                                              | XML_PARSE_NOWARNING);
+            benchmark::DoNotOptimize(doc);
+            xmlFreeDoc(doc);
+            bytes += response.body.size();
+        }
+        nanoseconds += timer.nsecsElapsed();
+    }
+    reportRatio(state, nanoseconds / 1e9 / state.iterations(), curl, 0);
+    state.SetBytesProcessed(bytes);
+    gSearchFloorRatio = nanoseconds / 1e9 / state.iterations() / curl;
+}
+BENCHMARK(BM_SearchTransferAndBareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // "mix" matches about half of the large catalogue's tracks; the search stops at the limit.
 void BM_SearchScaling(benchmark::State &state)
@@ -192,5 +235,9 @@ int main(int argc, char **argv)
     if (gSearchRatio > 0)
         recordBenchRatio("search of 1,000 results (2 pages of 500)", "the curl tool, same URLs",
                          gSearchRatio, 1.5);
+    if (gSearchFloorRatio > 0)
+        recordBenchRatio("search of 1,000 results (informative): the floor, transfer and bare "
+                         "libxml2 parse, page after page",
+                         "the curl tool, same URLs", gSearchFloorRatio, 1.5);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <libxml/xmlerror.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace zv {
 
@@ -308,6 +309,17 @@ XmlNode XmlNode::firstChildElement(const QString &name) const
 
 QList<XmlNode> XmlNode::descendantElements(std::string_view name) const
 {
+    return descendantElements(name, std::numeric_limits<qsizetype>::max());
+}
+
+XmlNode XmlNode::firstDescendantElement(std::string_view name) const
+{
+    const QList<XmlNode> found = descendantElements(name, 1);
+    return found.isEmpty() ? XmlNode() : found.first();
+}
+
+QList<XmlNode> XmlNode::descendantElements(std::string_view name, qsizetype limit) const
+{
     QList<XmlNode> found;
     if (!_node || kind() == Kind::Attribute)
         return found;
@@ -323,8 +335,11 @@ QList<XmlNode> XmlNode::descendantElements(std::string_view name) const
     // Depth first, in document order, without recursion.
     xmlNode *node = _node->children;
     while (node) {
-        if (node->type == XML_ELEMENT_NODE && !node->ns && sameText(node->name, name))
+        if (node->type == XML_ELEMENT_NODE && !node->ns && sameText(node->name, name)) {
             found += XmlNode(_document, node);
+            if (found.size() >= limit)
+                break;
+        }
         if (node->type == XML_ELEMENT_NODE && node->children) {
             node = node->children;
             continue;

@@ -83,6 +83,8 @@ public:
     // The descendant elements (the node itself not included) with that name and no
     // namespace, in document order: what the XPath ".//name" finds, without an XPath run.
     QList<XmlNode> descendantElements(std::string_view name) const;
+    // The first of those; null when there is none. The walk ends at the first match.
+    XmlNode firstDescendantElement(std::string_view name) const;
     // The parent node (the document node for the root element); null for the document.
     XmlNode parent() const;
 
@@ -101,6 +103,7 @@ private:
     friend class XmlDocument;
     // attribute(name): nulTerminated is the same name, for libxml2's look-up.
     QString attribute(std::string_view name, const char *nulTerminated) const;
+    QList<XmlNode> descendantElements(std::string_view name, qsizetype limit) const;
     XmlNode(std::shared_ptr<_xmlDoc> document, _xmlNode *node)
         : _document(std::move(document))
         , _node(node)

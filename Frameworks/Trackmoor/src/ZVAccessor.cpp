@@ -509,6 +509,12 @@ void ZVAccessor::processRequest()
         // A page that could not advance (no page attribute, a page size below 1) is the last.
         if (!_nextPageReady)
             return;
+        // The page just handled is let go before the next is read, so that the next page's
+        // tree takes the memory this one frees instead of adding to it.
+        _context->setResultElement({});
+        _context->removeValue(kContextResultKey);
+        _context->removeValue(kContextDataKey);
+        _context->removeValue(kContextResponseKey);
     }
 }
 
@@ -532,20 +538,16 @@ bool ZVAccessor::processXMLResponse()
         return runHandler();
     }
 
-    const QList<zv::XmlNode> messages = document.nodesForXPath(QStringLiteral("//msg"), &error);
-    if (!error.isNull()) {
-        logMessage(error.localizedDescription(), kProcessXMLResponse);
-        raiseError(error);
-        return false;
-    }
+    // The first "msg" element anywhere ("//msg"), found without evaluating the path over
+    // the whole tree: the walk stops at the first, which is near the top.
+    const zv::XmlNode msg = document.documentNode().firstDescendantElement("msg");
     const int errorCode = _context->errorCode();
-    if (messages.isEmpty()) {
+    if (msg.isNull()) {
         logMessage(QStringLiteral("No msg element in response"), kProcessXMLResponse);
         raiseError(zv::Error::withDescription(ZVErrorDomain, errorCode,
                                               QStringLiteral("No message found in response")));
         return false;
     }
-    const zv::XmlNode msg = messages.first();
     if (msg.attribute("type") != QLatin1String("success")) {
         logMessage(QStringLiteral("Result was not a \"success\""), kProcessXMLResponse);
         const ZVMessage message(msg);

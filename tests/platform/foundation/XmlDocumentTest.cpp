@@ -134,8 +134,18 @@ TEST(XmlDocument, WalksAndLookUpsAgreeWithListsAndXPath)
         EXPECT_EQ(root.descendantElements(c.name).size(),
                   root.nodesForXPath(QStringLiteral(".//") + QLatin1String(c.name)).size())
             << c.name;
+        // The first match, from the document node, is the first that "//name" finds.
+        const QList<XmlNode> all
+            = document.nodesForXPath(QStringLiteral("//") + QLatin1String(c.name));
+        EXPECT_EQ(document.documentNode().firstDescendantElement(c.name),
+                  all.isEmpty() ? XmlNode() : all.first())
+            << c.name;
     }
     EXPECT_EQ(root.descendantElements("feature").at(1).attribute("id"), QStringLiteral("3"));
+    EXPECT_EQ(document.documentNode().firstDescendantElement(root.name().toStdString()), root)
+        << "the root element is the document node's descendant";
+    EXPECT_TRUE(root.firstDescendantElement(root.name().toStdString()).isNull())
+        << "a node is not its own descendant";
 
     EXPECT_EQ(root.firstChildElement(QStringLiteral("d")).stringValue(),
               QStringLiteral("a text longer than a node keeps inside itself"));
