@@ -123,10 +123,17 @@ QStringList searchOf1000Urls()
     return urls;
 }
 
+// curl's time for those pages, measured once and shared by the search and its floor.
+double searchOf1000CurlSeconds()
+{
+    static const double curl = curlSeconds(searchOf1000Urls());
+    return curl;
+}
+
 void BM_SearchOf1000Results(benchmark::State &state)
 {
     // Two pages of 500 (the store's largest page); the accessor goes on to the second itself.
-    static const double curl = curlSeconds(searchOf1000Urls());
+    const double curl = searchOf1000CurlSeconds();
     CountingDelegate delegate;
     QElapsedTimer timer;
     qint64 nanoseconds = 0;
@@ -148,7 +155,7 @@ BENCHMARK(BM_SearchOf1000Results)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_SearchTransferAndBareParse(benchmark::State &state)
 {
     const QStringList urls = searchOf1000Urls();
-    const double curl = curlSeconds(urls);
+    const double curl = searchOf1000CurlSeconds();
     QElapsedTimer timer;
     qint64 nanoseconds = 0;
     qint64 bytes = 0;
@@ -160,10 +167,11 @@ void BM_SearchTransferAndBareParse(benchmark::State &state)
                 state.SkipWithError("a page could not be fetched");
                 return;
             }
+            // The options the accessors' own parse uses.
             xmlDocPtr doc = xmlReadMemory(response.body.constData(), int(response.body.size()),
                                           nullptr, nullptr,
                                           XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR
-                                              | XML_PARSE_NOWARNING);
+                                              | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
             benchmark::DoNotOptimize(doc);
             xmlFreeDoc(doc);
             bytes += response.body.size();
