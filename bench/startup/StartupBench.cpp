@@ -4,7 +4,9 @@
 // turns; the counter "ratio_to_minimal" is Zarvel's median time divided by the minimal one's.
 // Zarvel finds its settings (the store's address, the licence agreed, the welcome seen) already
 // in its settings file, as at a user's every start after the first, so the probe's own setup
-// writes nothing while it is timed.
+// writes nothing while it is timed. A third program, the floor, takes its turn too: the window
+// with a line of text that loads libcurl and fetches the same two answers, which is what any
+// program showing the store's genres must do; the informative rows set Zarvel against it.
 #include "support/BenchSampleStore.h"
 #include "support/BenchSummary.h"
 
@@ -25,6 +27,8 @@ namespace {
 
 QString gBaseUrl;
 double gRatio = 0;
+double gFloorRatio = 0;
+double gOverFloorRatio = 0;
 
 // Writes Zarvel's settings file under configHome, pointing it at the store at baseUrl.
 bool writeStartupSettings(const QString &configHome, const QString &baseUrl)
@@ -90,22 +94,30 @@ double median(std::vector<double> values)
 void BM_StartupToFilledWindow(benchmark::State &state)
 {
     std::vector<double> minimal;
+    std::vector<double> floor;
     std::vector<double> zarvel;
     for (auto _ : state) {
         for (int run = 0; run < 11; ++run) {
             minimal.push_back(timeToReady(QStringLiteral(ZV_MINIMAL), {}));
+            floor.push_back(timeToReady(QStringLiteral(ZV_FLOOR), {gBaseUrl}));
             zarvel.push_back(timeToReady(QStringLiteral(ZV_PROBE), {gBaseUrl}));
         }
     }
-    if (std::any_of(zarvel.begin(), zarvel.end(), [](double s) { return s < 0; })
-        || std::any_of(minimal.begin(), minimal.end(), [](double s) { return s < 0; })) {
+    auto failed = [](const std::vector<double> &times) {
+        return std::any_of(times.begin(), times.end(), [](double s) { return s < 0; });
+    };
+    if (failed(minimal) || failed(floor) || failed(zarvel)) {
         state.SkipWithError("a probe did not get ready");
         return;
     }
     state.counters["minimal_ms"] = median(minimal) * 1000;
+    state.counters["floor_ms"] = median(floor) * 1000;
     state.counters["zarvel_ms"] = median(zarvel) * 1000;
     state.counters["ratio_to_minimal"] = median(zarvel) / median(minimal);
+    state.counters["floor_to_minimal"] = median(floor) / median(minimal);
     gRatio = median(zarvel) / median(minimal);
+    gFloorRatio = median(floor) / median(minimal);
+    gOverFloorRatio = median(zarvel) / median(floor);
 }
 BENCHMARK(BM_StartupToFilledWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -126,5 +138,12 @@ int main(int argc, char **argv)
     if (gRatio > 0)
         recordBenchRatio("start-up to the window with its genres", "a minimal Qt Widgets window",
                          gRatio, 2.5);
+    if (gFloorRatio > 0) {
+        recordBenchRatio("start-up (informative): the floor, a window with text that loads "
+                         "libcurl and fetches the configuration and genres",
+                         "a minimal Qt Widgets window", gFloorRatio, 2.5);
+        recordBenchRatio("start-up (informative) to the window with its genres",
+                         "the floor above", gOverFloorRatio, 2.5);
+    }
     return 0;
 }
