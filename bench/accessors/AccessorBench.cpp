@@ -3,9 +3,9 @@
 // with the curl command-line tool. The counter "ratio_to_curl" is the accessor's time per
 // fetch divided by curl's. BM_SearchScaling shows how a search's cost grows with its results
 // (1,000 and 10,000 results from a catalogue of 100,000 tracks, pages of 500).
-// BM_SearchTransferAndBareParse is the floor of a search for any client that reads a page
-// before it asks for the next, as the accessors do: each page fetched by the HTTP client and
-// parsed by libxml2 alone, page after page, with no model objects made.
+// The search of 1,000 results also times its floor, for any client that reads a page before it
+// asks for the next, as the accessors do: each page fetched by the HTTP client and parsed by
+// libxml2 alone, page after page, with no model objects made.
 
 #include "ZVChart.h"
 #include "ZVChartAccessor.h"
@@ -123,66 +123,90 @@ QStringList searchOf1000Urls()
     return urls;
 }
 
-// curl's time for those pages, measured once and shared by the search and its floor.
-double searchOf1000CurlSeconds()
+// Seconds of one run of curl fetching the URLs.
+double curlRunSeconds(const QStringList &urls)
 {
-    static const double curl = curlSeconds(searchOf1000Urls());
-    return curl;
+    QStringList arguments{QStringLiteral("-s"), QStringLiteral("-f")};
+    for (const QString &url : urls)
+        arguments << QStringLiteral("-o") << QStringLiteral("/dev/null") << url;
+    QElapsedTimer timer;
+    timer.start();
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), arguments);
+    curl.waitForFinished(30000);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    return curl.exitCode() == 0 ? seconds : -1;
 }
 
+// Seconds of the floor: each page fetched by the HTTP client and parsed by libxml2 alone (with
+// the options of the accessors' own parse), page after page; negative when a fetch fails.
+double transferAndBareParseSeconds(const QStringList &urls)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &url : urls) {
+        const zv::HttpResponse response = zv::HttpClient::send(zv::HttpRequest(QUrl(url)));
+        if (response.isFailure() || response.statusCode != 200)
+            return -1;
+        xmlDocPtr doc = xmlReadMemory(response.body.constData(), int(response.body.size()),
+                                      nullptr, nullptr,
+                                      XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR
+                                          | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The search, curl and the floor take turns in every iteration, so that all three see the
+// store and the machine in the same state; the ratios are of their medians. The time reported
+// is the search's.
 void BM_SearchOf1000Results(benchmark::State &state)
 {
     // Two pages of 500 (the store's largest page); the accessor goes on to the second itself.
-    const double curl = searchOf1000CurlSeconds();
+    const QStringList urls = searchOf1000Urls();
     CountingDelegate delegate;
+    std::vector<double> search;
+    std::vector<double> curl;
+    std::vector<double> floor;
     QElapsedTimer timer;
-    qint64 nanoseconds = 0;
     for (auto _ : state) {
         delegate.objects = 0;
         timer.start();
         auto accessor = std::make_shared<ZVSearchAccessor>(&delegate, false, false);
         accessor->setResultsPerPage(500);
         accessor->searchForTracksMatching(QStringLiteral("lumen"));
-        nanoseconds += timer.nsecsElapsed();
-    }
-    if (delegate.failures || delegate.objects != 1000)
-        state.SkipWithError("the search did not deliver 1,000 results");
-    reportRatio(state, nanoseconds / 1e9 / state.iterations(), curl, delegate.objects);
-    gSearchRatio = nanoseconds / 1e9 / state.iterations() / curl;
-}
-BENCHMARK(BM_SearchOf1000Results)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BM_SearchTransferAndBareParse(benchmark::State &state)
-{
-    const QStringList urls = searchOf1000Urls();
-    const double curl = searchOf1000CurlSeconds();
-    QElapsedTimer timer;
-    qint64 nanoseconds = 0;
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        timer.start();
-        for (const QString &url : urls) {
-            const zv::HttpResponse response = zv::HttpClient::send(zv::HttpRequest(QUrl(url)));
-            if (response.isFailure() || response.statusCode != 200) {
-                state.SkipWithError("a page could not be fetched");
-                return;
-            }
-            // The options the accessors' own parse uses.
-            xmlDocPtr doc = xmlReadMemory(response.body.constData(), int(response.body.size()),
-                                          nullptr, nullptr,
-                                          XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR
-                                              | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
-            benchmark::DoNotOptimize(doc);
-            xmlFreeDoc(doc);
-            bytes += response.body.size();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        accessor.reset();
+        search.push_back(seconds);
+        state.PauseTiming();
+        curl.push_back(curlRunSeconds(urls));
+        floor.push_back(transferAndBareParseSeconds(urls));
+        state.ResumeTiming();
+        if (delegate.failures || delegate.objects != 1000 || curl.back() < 0 || floor.back() < 0) {
+            state.SkipWithError("the search, curl or the floor did not fetch all the results");
+            return;
         }
-        nanoseconds += timer.nsecsElapsed();
     }
-    reportRatio(state, nanoseconds / 1e9 / state.iterations(), curl, 0);
-    state.SetBytesProcessed(bytes);
-    gSearchFloorRatio = nanoseconds / 1e9 / state.iterations() / curl;
+    const double curlMedian = medianOf(curl);
+    reportRatio(state, medianOf(search), curlMedian, delegate.objects);
+    state.counters["floor_ms"] = medianOf(floor) * 1000.0;
+    state.counters["floor_ratio_to_curl"] = medianOf(floor) / curlMedian;
+    state.counters["ratio_to_floor"] = medianOf(search) / medianOf(floor);
+    gSearchRatio = medianOf(search) / curlMedian;
+    gSearchFloorRatio = medianOf(floor) / curlMedian;
 }
-BENCHMARK(BM_SearchTransferAndBareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SearchOf1000Results)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(31);
 
 // "mix" matches about half of the large catalogue's tracks; the search stops at the limit.
 void BM_SearchScaling(benchmark::State &state)
