@@ -62,25 +62,38 @@ public:
     int failures = 0;
 };
 
+// Seconds of one run of curl fetching the URLs; *ok tells whether curl succeeded.
+double curlRunSeconds(const QStringList &urls, bool *ok)
+{
+    QStringList arguments{QStringLiteral("-s"), QStringLiteral("-f")};
+    for (const QString &url : urls)
+        arguments << QStringLiteral("-o") << QStringLiteral("/dev/null") << url;
+    QElapsedTimer timer;
+    timer.start();
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), arguments);
+    curl.waitForFinished(30000);
+    *ok = curl.exitCode() == 0;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 // Seconds per run of curl fetching these URLs (median of several runs).
 double curlSeconds(const QStringList &urls)
 {
     std::vector<double> times;
     for (int run = 0; run < 15; ++run) {
-        QStringList arguments{QStringLiteral("-s"), QStringLiteral("-f")};
-        for (const QString &url : urls)
-            arguments << QStringLiteral("-o") << QStringLiteral("/dev/null") << url;
-        QElapsedTimer timer;
-        timer.start();
-        QProcess curl;
-        curl.start(QStringLiteral("curl"), arguments);
-        curl.waitForFinished(30000);
-        times.push_back(timer.nsecsElapsed() / 1e9);
-        if (curl.exitCode() != 0)
+        bool ok = false;
+        times.push_back(curlRunSeconds(urls, &ok));
+        if (!ok)
             std::fprintf(stderr, "curl failed\n");
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return medianOf(times);
 }
 
 void reportRatio(benchmark::State &state, double accessorSeconds, double curl, int objects)
@@ -123,21 +136,6 @@ QStringList searchOf1000Urls()
     return urls;
 }
 
-// Seconds of one run of curl fetching the URLs.
-double curlRunSeconds(const QStringList &urls)
-{
-    QStringList arguments{QStringLiteral("-s"), QStringLiteral("-f")};
-    for (const QString &url : urls)
-        arguments << QStringLiteral("-o") << QStringLiteral("/dev/null") << url;
-    QElapsedTimer timer;
-    timer.start();
-    QProcess curl;
-    curl.start(QStringLiteral("curl"), arguments);
-    curl.waitForFinished(30000);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    return curl.exitCode() == 0 ? seconds : -1;
-}
-
 // Seconds of the floor: each page fetched by the HTTP client and parsed by libxml2 alone (with
 // the options of the accessors' own parse), page after page; negative when a fetch fails.
 double transferAndBareParseSeconds(const QStringList &urls)
@@ -156,12 +154,6 @@ double transferAndBareParseSeconds(const QStringList &urls)
         xmlFreeDoc(doc);
     }
     return timer.nsecsElapsed() / 1e9;
-}
-
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // The search, curl and the floor take turns in every iteration, so that all three see the
@@ -187,10 +179,11 @@ void BM_SearchOf1000Results(benchmark::State &state)
         accessor.reset();
         search.push_back(seconds);
         state.PauseTiming();
-        curl.push_back(curlRunSeconds(urls));
+        bool curlOk = false;
+        curl.push_back(curlRunSeconds(urls, &curlOk));
         floor.push_back(transferAndBareParseSeconds(urls));
         state.ResumeTiming();
-        if (delegate.failures || delegate.objects != 1000 || curl.back() < 0 || floor.back() < 0) {
+        if (delegate.failures || delegate.objects != 1000 || !curlOk || floor.back() < 0) {
             state.SkipWithError("the search, curl or the floor did not fetch all the results");
             return;
         }
