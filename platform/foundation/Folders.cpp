@@ -105,4 +105,11 @@ QString applicationConfigFolder(Error *error)
     return privateFolderBelow(QStandardPaths::GenericConfigLocation, error);
 }
 
+QString keepUnreadableFileAside(const QString &path)
+{
+    const QString aside = path + QStringLiteral(".corrupt");
+    QFile::remove(aside);
+    return QFile::copy(path, aside) ? aside : QString();
+}
+
 } // namespace zv

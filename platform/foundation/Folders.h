@@ -21,4 +21,9 @@ QString applicationConfigFolder(Error *error = nullptr);
 // existing one: a directory, owned by the user.
 bool ensurePrivateFolder(const QString &path, Error *error = nullptr);
 
+// Copies a file that could not be read beside itself as "<path>.corrupt" (replacing an
+// earlier copy), so that its bytes survive the file being written anew. The copy's path;
+// empty when it could not be made.
+QString keepUnreadableFileAside(const QString &path);
+
 } // namespace zv

@@ -72,6 +72,7 @@ struct KeyedArchiver::Buffers
     std::vector<ArchivablePtr> retained; // keeps written objects' addresses unique
     QHash<QString, quint64> stringUids;
     QHash<QString, quint64> classUids;
+    quint64 nullUid = 0; // the archive's one NSNull record, once written
     BinaryPropertyListWriter writer;
 
     void clear()
@@ -96,6 +97,7 @@ struct KeyedArchiver::Buffers
         retained.clear();
         empty(stringUids);
         empty(classUids);
+        nullUid = 0;
         writer.reset();
         if (large) {
             std::vector<Entry>().swap(objects);
@@ -247,7 +249,23 @@ PropertyListUID KeyedArchiver::uidForClass(const QString &className,
 
 PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
 {
-    if (_error || _finished || !value.isValid() || value.isNull())
+    if (_error || _finished)
+        return PropertyListUID{0};
+    if (value.metaType() == QMetaType::fromType<std::nullptr_t>()) {
+        if (_buffers->nullUid == 0) {
+            const PropertyListUID classUid
+                = uidForClass(QStringLiteral("NSNull"),
+                              {QLatin1StringView("NSNull"), QLatin1StringView("NSObject")});
+            const PropertyListUID uid = appendPlaceholder();
+            std::vector<Field> record(1);
+            record[0].key = QStringLiteral("$class");
+            record[0].integer = qint64(classUid.value);
+            closeRecord(uid, record);
+            _buffers->nullUid = uid.value;
+        }
+        return PropertyListUID{_buffers->nullUid};
+    }
+    if (!value.isValid() || value.isNull())
         return PropertyListUID{0};
     const QMetaType type = value.metaType();
     const int id = type.id();

@@ -29,7 +29,8 @@ namespace zv {
 //   plain integers, reals and booleans; QDateTime -> NSDate record ("NS.time", seconds
 //   since 2001-01-01 00:00 UTC); QByteArray -> plain data; QVariantList / QStringList ->
 //   NSArray ("NS.objects"); QVariantMap / QVariantHash / ArchiveDictionary ->
-//   NSDictionary ("NS.keys", "NS.objects"); a null QVariant -> "$null";
+//   NSDictionary ("NS.keys", "NS.objects"); a null QVariant -> "$null"; a QVariant holding
+//   nullptr -> the null object (NSNull, one record per archive, read back as a null QVariant);
 //   std::shared_ptr<Archivable> -> the object's record, with "$class" pointing to one
 //   shared {"$classname", "$classes"} record per class. An object reached twice is
 //   written once and referenced twice; reference cycles are written as such.

@@ -370,6 +370,10 @@ QVariant KeyedUnarchiver::decodeUid(quint64 uid)
     case State::Decoding:
         failWithError(corruptError(QStringLiteral("The archive contains a reference cycle.")));
         return {};
+    case State::Failed:
+        failWithError(
+            corruptError(QStringLiteral("The archive refers to an object that cannot be read.")));
+        return {};
     case State::Unvisited:
         break;
     }
@@ -394,8 +398,10 @@ QVariant KeyedUnarchiver::decodeUid(quint64 uid)
             QStringLiteral("Object %1 of the archive is a bare %2.").arg(uid).arg(typeName(raw))));
     }
     --_depth;
-    if (_error)
+    if (_error) {
+        _states[index] = State::Failed;
         return {};
+    }
     _states[index] = State::Done;
     _decoded[index] = value;
     return value;
@@ -518,9 +524,15 @@ QVariant KeyedUnarchiver::decodeBuiltin(int kind)
         QVariantList list;
         list.reserve(refs.size());
         for (const QVariant &ref : std::as_const(refs)) {
-            list.append(decodeUid(ref.value<PropertyListUID>().value));
+            QVariant element = decodeUid(ref.value<PropertyListUID>().value);
+            if (_error && _skipsUnreadableArrayElements) {
+                _error = Error();
+                ++_skippedArrayElements;
+                continue;
+            }
             if (_error)
                 return {};
+            list.append(std::move(element));
         }
         return list;
     }

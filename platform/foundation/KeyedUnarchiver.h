@@ -195,6 +195,14 @@ public:
     QString currentClassName() const;
     QStringList currentClassHierarchy() const;
 
+    // While set, an element of an array that cannot be read (an object of an unknown class,
+    // a record a decoder refuses, a broken reference) is left out of its array and counted,
+    // instead of failing the archive: for files whose other entries must not be lost with
+    // one bad one. Other objects that refer to the element fail as well.
+    void setSkipsUnreadableArrayElements(bool skips) { _skipsUnreadableArrayElements = skips; }
+    // The elements left out so far.
+    qsizetype skippedArrayElementCount() const { return _skippedArrayElements; }
+
     // Fails the archive (a decoder that refuses its record calls this). The first
     // error is kept.
     void failWithError(const Error &error);
@@ -209,7 +217,7 @@ private:
     KeyedUnarchiver(const QByteArray &data, const Limits &limits, bool inPlace);
     static QVariant unarchiveRoot(KeyedUnarchiver &coder, Error *error);
 
-    enum class State : quint8 { Unvisited, Decoding, Done };
+    enum class State : quint8 { Unvisited, Decoding, Done, Failed };
     // A class record of the archive, resolved once: its names and what reads its objects.
     struct ClassInfo
     {
@@ -261,6 +269,8 @@ private:
     std::unordered_map<quint64, ClassInfo> _classInfos; // by the class record's uid
     int _depth = 0;
     Error _error;
+    bool _skipsUnreadableArrayElements = false;
+    qsizetype _skippedArrayElements = 0;
 };
 
 } // namespace zv

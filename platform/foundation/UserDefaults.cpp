@@ -77,9 +77,7 @@ void UserDefaults::readFile()
             values = plist.toMap();
         } else {
             // Keep the unreadable file beside the new one instead of overwriting it unseen.
-            const QString aside = _filePath + QStringLiteral(".corrupt");
-            QFile::remove(aside);
-            QFile::copy(_filePath, aside);
+            const QString aside = keepUnreadableFileAside(_filePath);
             ZV_LOG_CLASS(lcFoundation, kClassName, QStringLiteral("readFile"),
                          QStringLiteral("unreadable settings file %1 kept as %2: %3")
                              .arg(_filePath, aside,

@@ -144,7 +144,9 @@ TEST_P(KeyedArchiveFormats, PythonReadsTheStandardLayout)
     release->added = QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0), Qt::UTC);
     release->parent = label;
     release->extra = {{QStringLiteral("large"), QStringLiteral("http://img/l.jpg")},
-                      {QStringLiteral("count"), 3}};
+                      {QStringLiteral("count"), 3},
+                      {QStringLiteral("none"), QVariant::fromValue(nullptr)},
+                      {QStringLiteral("nothing"), QVariant::fromValue(nullptr)}};
     release->dollar = QStringLiteral("dollar");
     auto track1 = item(1, QStringLiteral("One"));
     track1->parent = label;
@@ -175,8 +177,12 @@ assert obj(root['$$weird']) == 'dollar'
 extra = obj(root['extra'])
 assert cls(extra)['$classname'] == 'NSDictionary'
 keys = [obj(k) for k in extra['NS.keys']]
-vals = [obj(v) for v in extra['NS.objects']]
-assert dict(zip(keys, vals)) == {'large': 'http://img/l.jpg', 'count': 3}
+refs = dict(zip(keys, extra['NS.objects']))
+# The null object is one NSNull record, referenced twice.
+assert refs['none'] == refs['nothing'] and uidval(refs['none']) != 0
+assert cls(obj(refs['none']))['$classes'] == ['NSNull', 'NSObject']
+assert list(obj(refs['none'])) == ['$class']
+assert {k: obj(refs[k]) for k in ('large', 'count')} == {'large': 'http://img/l.jpg', 'count': 3}
 children = obj(root['children'])
 assert cls(children)['$classname'] == 'NSArray'
 one, two = [obj(u) for u in children['NS.objects']]
@@ -391,6 +397,45 @@ TEST_F(KeyedArchive, HostileArchivesGiveErrors)
         EXPECT_EQ(error.code(), zv::CocoaError::CoderReadCorrupt) << c.name;
         EXPECT_FALSE(error.localizedDescription().isEmpty()) << c.name;
     }
+}
+
+// Asked to, the unarchiver leaves out the array elements it cannot read (an unknown class, a
+// record whose parent cannot be read, and a second one sharing that parent) and keeps the
+// rest; otherwise the archive fails as a whole.
+TEST_F(KeyedArchive, UnreadableArrayElementsCanBeLeftOut)
+{
+    const QByteArray data = zv::test::pythonBytes(QStringLiteral(R"(
+item = {'$classname': 'ZVTestItem', '$classes': ['ZVTestItem', 'NSObject']}
+objs = ['$null',
+        {'$class': UID(2), 'NS.objects': [UID(3), UID(5), UID(6), UID(8), UID(9)]},
+        {'$classname': 'NSArray', '$classes': ['NSArray', 'NSObject']},
+        {'$class': UID(4), 'name': UID(10)},
+        item,
+        {'$class': UID(7)},
+        {'$class': UID(4), 'parent': UID(11)},
+        {'$classname': 'Evil', '$classes': ['Evil', 'NSObject']},
+        {'$class': UID(4), 'parent': UID(11)},
+        {'$class': UID(4), 'name': UID(12)},
+        'first',
+        {'$class': UID(4), 'name': UID(13)},
+        'last',
+        12]
+data = dumps({'$archiver': 'NSKeyedArchiver', '$version': 100000,
+              '$top': {'root': UID(1)}, '$objects': objs}, fmt=plistlib.FMT_BINARY)
+)"));
+    zv::Error error;
+    EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(data, &error).isValid());
+    EXPECT_TRUE(error);
+
+    KeyedUnarchiver coder(data);
+    coder.setSkipsUnreadableArrayElements(true);
+    const QVariantList list = coder.decodeObjectForKey(QStringLiteral("root")).toList();
+    EXPECT_FALSE(coder.error()) << coder.error().localizedDescription().toStdString();
+    EXPECT_EQ(coder.skippedArrayElementCount(), 3);
+    QStringList names;
+    for (const QVariant &entry : list)
+        names.append(zv::archivableCast<TestItem>(entry)->name);
+    EXPECT_EQ(names, (QStringList{"first", "last"}));
 }
 
 TEST_F(KeyedArchive, TruncatedAndOversizedArchivesGiveErrors)
