@@ -7,9 +7,12 @@
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/VariantTypes.h"
 #include "media/MovieEngine.h"
 
+#include <cmath>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -150,9 +153,31 @@ void ZVPlayer::scanBackward(double amount)
     setTime(qMax(currentTime() - amount, kStartTime));
 }
 
+namespace {
+
+// A volume setting's level: a number, or a text that reads as one; nothing for any other value.
+std::optional<double> volumeLevel(const QVariant &value)
+{
+    bool ok = zv::isNumberMetaType(value.metaType().id());
+    double level = ok ? value.toDouble() : 0.0;
+    if (!ok && value.metaType().id() == QMetaType::QString)
+        level = value.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(level))
+        return std::nullopt;
+    return level;
+}
+
+} // namespace
+
 float ZVPlayer::volume() const
 {
-    return float(qBound(0.0, zv::UserDefaults::standard().doubleForKey(kVolumeKey), 1.0));
+    // A stored value that is no number would read as 0 and silence every preview: the factory
+    // value stands in for it (full volume when there is none either).
+    const zv::UserDefaults &defaults = zv::UserDefaults::standard();
+    std::optional<double> level = volumeLevel(defaults.objectForKey(kVolumeKey));
+    if (!level)
+        level = volumeLevel(defaults.registeredDefaults().value(kVolumeKey));
+    return float(qBound(0.0, level.value_or(1.0), 1.0));
 }
 
 void ZVPlayer::setVolume(float volume)

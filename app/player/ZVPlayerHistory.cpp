@@ -7,6 +7,7 @@
 #include "ZVRelease.h"
 #include "ZVTrack.h"
 
+#include "foundation/Folders.h"
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
 
@@ -23,6 +24,12 @@ constexpr qsizetype kHistoryCapacity = ZVPlayerHistory::kMaximumCount + 1;
 QVariant identifierKey(const ZVObject &item)
 {
     return QVariant::fromValue<qint64>(item.identifier());
+}
+
+// What each identifier maps to: the null object (archived as NSNull, not as nil).
+QVariant nullObject()
+{
+    return QVariant::fromValue(nullptr);
 }
 
 } // namespace
@@ -85,7 +92,7 @@ void ZVPlayerHistory::addItemToHistory(const ZVObjectPtr &item)
         history->removeObjectForKey(key);
     else if (history->count() >= kMaximumCount)
         maintainHistory(*history);
-    history->setObject(QVariant(), key);
+    history->setObject(nullObject(), key);
 }
 
 bool ZVPlayerHistory::hasItemBeenPlayed(const ZVObjectPtr &item) const
@@ -122,9 +129,16 @@ void ZVPlayerHistory::save() const
         qCWarning(lcPlayer) << "Play history not saved: no application support folder";
         return;
     }
+    // Each class history as its identifiers in play order, each to the null object (entries
+    // read from a file hold the null value instead).
     QVariantMap root;
-    for (auto it = _history.cbegin(); it != _history.cend(); ++it)
-        root.insert(it.key(), zv::archivableVariant(it.value()));
+    for (auto it = _history.cbegin(); it != _history.cend(); ++it) {
+        const QVariantList keys = it.value()->keys();
+        const OrderedDictionaryPtr written = OrderedDictionary::dictionaryWithCapacity(keys.size());
+        for (const QVariant &key : keys)
+            written->setObject(nullObject(), key);
+        root.insert(it.key(), zv::archivableVariant(written));
+    }
 
     zv::Error error;
     const QByteArray data = zv::KeyedArchiver::archivedDataWithRootObject(
@@ -153,15 +167,22 @@ void ZVPlayerHistory::load()
         qCDebug(lcPlayer).noquote() << QStringLiteral("No play history at %1").arg(_filePath);
         return;
     }
-    const zv::ArchiveLimits limits;
-    if (file.size() > limits.maxBytes) {
-        qCWarning(lcPlayer).noquote()
-            << QStringLiteral("Ignoring play history %1: file too large").arg(_filePath);
-        return;
-    }
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcPlayer).noquote()
             << QStringLiteral("Failed to read %1 - %2").arg(_filePath, file.errorString());
+        return;
+    }
+    // What is not read here would be gone with the next save: the file is kept aside.
+    const auto keepAside = [this](const QString &problem) {
+        const QString aside = zv::keepUnreadableFileAside(_filePath);
+        qCWarning(lcPlayer).noquote()
+            << QStringLiteral("Play history %1 not read whole - %2; the file is kept as %3")
+                   .arg(_filePath, problem,
+                        aside.isEmpty() ? QStringLiteral("nothing (the copy failed)") : aside);
+    };
+    const zv::ArchiveLimits limits;
+    if (file.size() > limits.maxBytes) {
+        keepAside(QStringLiteral("the file is too large"));
         return;
     }
 
@@ -171,14 +192,13 @@ void ZVPlayerHistory::load()
     const QVariant root
         = zv::KeyedUnarchiver::unarchiveObjectWithData(file.readAll(), &error, limits);
     if (error || root.metaType() != QMetaType::fromType<QVariantMap>()) {
-        qCWarning(lcPlayer).noquote()
-            << QStringLiteral("Ignoring unreadable play history %1 - %2")
-                   .arg(_filePath, error ? error.localizedDescription()
-                                         : QStringLiteral("not a dictionary of classes"));
+        keepAside(error ? error.localizedDescription()
+                        : QStringLiteral("not a dictionary of classes"));
         return;
     }
 
     const QVariantMap classes = root.toMap();
+    QStringList unread;
     for (auto it = classes.cbegin(); it != classes.cend(); ++it) {
         const QVariant &value = it.value();
         OrderedDictionaryPtr history = zv::archivableCast<OrderedDictionary>(value);
@@ -188,11 +208,11 @@ void ZVPlayerHistory::load()
             history
                 = OrderedDictionary::dictionaryWithDictionary(value.value<zv::ArchiveDictionary>());
         if (!history) {
-            qCWarning(lcPlayer).noquote()
-                << QStringLiteral("Ignoring the play history of %1: not a dictionary")
-                       .arg(it.key());
+            unread.append(it.key());
             continue;
         }
         _history.insert(it.key(), history);
     }
+    if (!unread.isEmpty())
+        keepAside(QStringLiteral("the history of %1 is not a dictionary").arg(unread.join(", ")));
 }

@@ -12,10 +12,11 @@
 // the identifiers of the played objects, oldest play first, at most 1000 per class.
 //
 // Kept in "Player.data" in the application support folder as a keyed archive whose root is
-// a dictionary from class name to an OrderedDictionary of identifier to null (a plain
-// dictionary per class is read too). The file is read when the history is made and written
-// by save(), and also a few seconds after a track was recorded, so that a crash keeps the
-// plays; a missing or unreadable file gives an empty history. Main thread only.
+// a dictionary from class name to an OrderedDictionary of identifier to the null object
+// (NSNull; a plain dictionary per class is read too). The file is read when the history is
+// made and written by save(), and also a few seconds after a track was recorded, so that a
+// crash keeps the plays; a missing or unreadable file gives an empty history, and a file not
+// read whole is first kept aside as "Player.data.corrupt". Main thread only.
 class ZVPlayerHistory
 {
 public:

@@ -13,6 +13,7 @@
 #include "ZVTrack.h"
 
 #include "desktop/DesktopNotifier.h"
+#include "foundation/Folders.h"
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
 #include "foundation/UserDefaults.h"
@@ -414,36 +415,59 @@ bool ZVPlaylist::load()
     if (!file.exists())
         return false;
     const zv::ArchiveLimits limits;
-    if (file.size() > limits.maxBytes || !file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcPlayer).noquote() << QStringLiteral("Ignoring playlist %1").arg(_filePath);
-        return false;
-    }
-    zv::Error error;
-    const QVariant root
-        = zv::KeyedUnarchiver::unarchiveObjectWithData(file.readAll(), &error, limits);
-    const QVariant rows = root.toMap().value(kItemsKey);
-    if (error || rows.metaType() != QMetaType::fromType<QVariantList>()) {
+    if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcPlayer).noquote()
-            << QStringLiteral("Ignoring unreadable playlist %1 - %2")
-                   .arg(_filePath,
-                        error ? error.localizedDescription() : QStringLiteral("no list of items"));
+            << QStringLiteral("Failed to read %1 - %2").arg(_filePath, file.errorString());
         return false;
     }
-    QList<ZVPlaylistItemPtr> items;
-    items.reserve(std::max(kInitialCapacity, rows.toList().size()));
-    ZVPlaylistItemPtr current;
-    for (const QVariant &row : rows.toList()) {
-        const auto item = zv::archivableCast<ZVPlaylistItem>(row);
-        if (!item || !item->track())
-            continue;
-        items.append(item);
-        if (item->state() == ZVPlaylistItem::Played)
-            current = item;
+    // A row that cannot be read is left out rather than losing the whole list with it.
+    QString problem;
+    QVariantList rows;
+    qsizetype skipped = 0;
+    if (file.size() > limits.maxBytes) {
+        problem = QStringLiteral("the file is too large");
+    } else {
+        zv::KeyedUnarchiver coder(file.readAll(), limits);
+        coder.setSkipsUnreadableArrayElements(true);
+        const QVariant items
+            = coder.decodeObjectForKey(QStringLiteral("root")).toMap().value(kItemsKey);
+        if (coder.error())
+            problem = coder.error().localizedDescription();
+        else if (items.metaType() != QMetaType::fromType<QVariantList>())
+            problem = QStringLiteral("no list of items");
+        else
+            rows = items.toList();
+        skipped = coder.skippedArrayElementCount();
     }
+    file.close();
+    QList<ZVPlaylistItemPtr> items;
+    items.reserve(std::max(kInitialCapacity, rows.size()));
+    for (const QVariant &row : std::as_const(rows)) {
+        const auto item = zv::archivableCast<ZVPlaylistItem>(row);
+        if (item && item->track())
+            items.append(item);
+        else
+            ++skipped;
+    }
+    if (!problem.isEmpty() || skipped > 0) {
+        // What is not read here would be gone with the next save: the file is kept aside.
+        const QString aside = zv::keepUnreadableFileAside(_filePath);
+        qCWarning(lcPlayer).noquote()
+            << QStringLiteral("%1 %2 - %3; the file is kept as %4")
+                   .arg(problem.isEmpty() ? QStringLiteral("Skipped rows of the playlist")
+                                          : QStringLiteral("Ignoring unreadable playlist"),
+                        _filePath,
+                        problem.isEmpty() ? QStringLiteral("%1 rows unreadable").arg(skipped)
+                                          : problem,
+                        aside.isEmpty() ? QStringLiteral("nothing (the copy failed)") : aside);
+    }
+    if (!problem.isEmpty())
+        return false;
+    // Rows read back Playing (stored true) or Played; the last row is current, not played.
+    // The first state update then marks every Playing row as played.
     _items = items;
-    _currentItem = current;
+    _currentItem = _items.isEmpty() ? nullptr : _items.constLast();
     rowsChanged();
-    updateState();
-    _saveTimer.stop(); // what was read needs no writing
+    Q_EMIT rowsDidChange();
     return true;
 }

@@ -112,8 +112,10 @@ public:
     static QString defaultFilePath();
     // Writes the rows now (atomically); false when the file could not be written.
     bool save();
-    // Reads the rows back: rows stored as true are Pending, and the last row stored as false
-    // becomes the current row (not played). A missing or unreadable file changes nothing.
+    // Reads the rows back: rows stored as true are Playing until the next state update (which
+    // makes them Played), rows stored as false Played, and the last row becomes the current
+    // row (not played). Rows that cannot be read are left out. A missing or unreadable file
+    // changes nothing. A file not read whole is kept aside as "Playlist.data.corrupt".
     bool load();
 
 Q_SIGNALS:

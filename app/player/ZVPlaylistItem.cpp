@@ -16,7 +16,7 @@ const QString kTrackKey = QStringLiteral("track");
 
 ZVPlaylistItem::ZVPlaylistItem(zv::KeyedUnarchiver &coder)
     : _track(coder.decodeObjectOfClass<ZVTrack>(kTrackKey))
-    , _state(coder.decodeBoolForKey(kStateKey) ? Pending : Played)
+    , _state(coder.decodeBoolForKey(kStateKey) ? Playing : Played)
 {}
 
 void ZVPlaylistItem::registerArchiveClass()

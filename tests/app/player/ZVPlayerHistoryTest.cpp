@@ -93,6 +93,29 @@ TEST_F(PlayerHistoryTest, SavingReplacesTheFile)
 
     EXPECT_EQ(asInt64(ZVPlayerHistory(path).identifiersForClassName(QStringLiteral("ZVTrack"))),
               ids({1, 2}));
+    // As plistlib reads it: each identifier maps to the null object (an NSNull record), also
+    // the one read back from the file before the second save.
+    QByteArray out, err;
+    ASSERT_EQ(zv::test::runProcess(zv::test::systemPython(),
+                                   {QStringLiteral("-c"), QStringLiteral(R"(
+import plistlib, sys
+a = plistlib.load(open(sys.argv[1], 'rb'))
+o = a['$objects']
+get = lambda u: o[u.data]
+root = get(a['$top']['root'])
+tracks = get(root['NS.objects'][[get(k) for k in root['NS.keys']].index('ZVTrack')])
+assert get(tracks['$class'])['$classname'] == 'OrderedDictionary'
+d = get(tracks['dictionary'])
+assert [get(k) for k in d['NS.keys']] == [1, 2]
+for v in d['NS.objects']:
+    assert v.data != 0 and get(get(v)['$class'])['$classname'] == 'NSNull'
+print('OK')
+)"),
+                                    path},
+                                   &out, &err),
+              0)
+        << err.constData();
+    EXPECT_EQ(out.trimmed(), "OK");
     // Nothing but the history is left in the folder.
     EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{ZVPlayerHistory::kFileName});
@@ -155,9 +178,14 @@ TEST_F(PlayerHistoryTest, UnreadableFileGivesAnEmptyHistoryThatSavesAgain)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(path, c.data);
+        QFile::remove(path + QStringLiteral(".corrupt"));
         ZVPlayerHistory history(path);
         EXPECT_FALSE(history.hasItemBeenPlayed(object<ZVTrack>(7)));
         EXPECT_TRUE(history.identifiersForClassName(QStringLiteral("ZVTrack")).isEmpty());
+        // The bytes that could not be read are kept beside the file.
+        QFile aside(path + QStringLiteral(".corrupt"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), c.data);
 
         history.addItemToHistory(object<ZVTrack>(8));
         history.save();

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // A movie that does what it is told at once and reports what the test makes it report.
@@ -283,6 +285,25 @@ TEST_F(FakeMoviePlayerTest, VolumeIsTheDefaultAndANewSampleOpensAtIt)
     EXPECT_FLOAT_EQ(movie()->level, 0.6f);
     player.setVolume(7);
     EXPECT_FLOAT_EQ(player.volume(), 1.0f);
+
+    // A stored value that is no number takes the factory value, not silence.
+    zv::UserDefaults &defaults = zv::UserDefaults::standard();
+    const QVariant factory = defaults.registeredDefaults().value(ZVPlayer::kVolumeKey);
+    defaults.registerDefaults({{ZVPlayer::kVolumeKey, 0.8}});
+    const QVariant stored[] = {QStringLiteral("loud"), QVariantList{0.5}, QByteArray("\x01", 1),
+                               std::numeric_limits<double>::quiet_NaN()};
+    for (const QVariant &value : stored) {
+        SCOPED_TRACE(value.typeName());
+        defaults.setObject(value, ZVPlayer::kVolumeKey);
+        EXPECT_FLOAT_EQ(player.volume(), 0.8f);
+    }
+    defaults.setObject(QStringLiteral(" 0.25 "), ZVPlayer::kVolumeKey);
+    EXPECT_FLOAT_EQ(player.volume(), 0.25f);
+    ASSERT_TRUE(player.playTrack(track(2)));
+    EXPECT_FLOAT_EQ(movie()->level, 0.25f);
+    defaults.removeObjectForKey(ZVPlayer::kVolumeKey);
+    if (factory.isValid())
+        defaults.registerDefaults({{ZVPlayer::kVolumeKey, factory}});
 }
 
 TEST_F(FakeMoviePlayerTest, APlayMarksTheTrackItsReleaseAndItsChart)
@@ -326,7 +347,7 @@ for key, value in zip(root['NS.keys'], root['NS.objects']):
     order = [get(x) for x in get(history['array'])['NS.objects']]
     members = get(history['dictionary'])
     assert sorted(get(x) for x in members['NS.keys']) == sorted(order)
-    assert all(get(x) == '$null' for x in members['NS.objects'])
+    assert all(get(get(x)['$class'])['$classname'] == 'NSNull' for x in members['NS.objects'])
     result[get(key)] = order
 print(json.dumps(result, sort_keys=True))
 )";

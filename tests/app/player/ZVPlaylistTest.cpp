@@ -281,19 +281,26 @@ for entry in (deref(u) for u in items['NS.objects']):
 print(json.dumps(rows))
 )";
 
-// A file written by plistlib: four rows stored true, false, false, true.
+// A file written by plistlib: the rows given as JSON ([identifier, state], identifier 0
+// for a row whose track is of a class nobody knows), or four rows stored true, false, false,
+// true.
 const char *const kWriteScript = R"(
-import plistlib, sys
+import json, plistlib, sys
 U = plistlib.UID
 objects = ['$null',
            {'$classname': 'ZVPlaylistItem', '$classes': ['ZVPlaylistItem', 'NSObject']},
            {'$classname': 'ZVTrack', '$classes': ['ZVTrack', 'ZVItem', 'ZVObject', 'NSObject']},
            {'$classname': 'NSArray', '$classes': ['NSArray', 'NSObject']},
            {'$classname': 'NSDictionary', '$classes': ['NSDictionary', 'NSObject']},
-           'items']
+           'items',
+           {'$classname': 'Unheard', '$classes': ['Unheard', 'NSObject']}]
 rows = []
-for identifier, state in [(11, True), (12, False), (13, False), (14, True)]:
-    objects.append({'$class': U(2), 'identifier': identifier, 'name': 'T%d' % identifier})
+given = json.loads(sys.argv[2]) if len(sys.argv) > 2 else [[11, True], [12, False], [13, False], [14, True]]
+for identifier, state in given:
+    if identifier:
+        objects.append({'$class': U(2), 'identifier': identifier, 'name': 'T%d' % identifier})
+    else:
+        objects.append({'$class': U(6)})
     track = U(len(objects) - 1)
     objects.append({'$class': U(1), 'state': state, 'track': track})
     rows.append(U(len(objects) - 1))
@@ -325,15 +332,21 @@ TEST_F(PlaylistTest, TheFileKeepsRowsAndWhereTheQueueStood)
         EXPECT_EQ(rows.at(i).toArray().at(1).toInteger(), kTrackBase + i + 1) << i;
     }
 
-    // Read back: the queue waits at the last row stored false, nothing plays.
+    // Read back: rows stored true are Playing until the first state update makes every row
+    // Played; the last row is the current one, and nothing plays.
     ZVPlaylist restored(player, filePath);
     ASSERT_TRUE(restored.load());
     ASSERT_EQ(restored.items().size(), 4);
-    EXPECT_EQ(restored.indexOfItem(restored.currentItem()), 2);
-    QList<int> restoredStates;
-    for (const ZVPlaylistItemPtr &item : restored.items())
-        restoredStates.append(item->state());
-    EXPECT_EQ(restoredStates, (QList<int>{kPlayed, kNotPlayed, kPlayed, kPending}));
+    EXPECT_EQ(restored.indexOfItem(restored.currentItem()), 3);
+    const auto restoredStates = [&restored] {
+        QList<int> result;
+        for (const ZVPlaylistItemPtr &item : restored.items())
+            result.append(item->state());
+        return result;
+    };
+    EXPECT_EQ(restoredStates(), (QList<int>{kPlayed, kPlaying, kPlayed, kPlaying}));
+    restored.updateState();
+    EXPECT_EQ(restoredStates(), (QList<int>{kPlayed, kPlayed, kPlayed, kPlayed}));
     EXPECT_EQ(restored.items().at(3)->track()->url(), row(3)->track()->url());
     EXPECT_EQ(player.currentTrack(), row(2)->track()) << "loading plays nothing";
 }
@@ -351,10 +364,12 @@ TEST_F(PlaylistTest, AFileWrittenByPlistlibLoadsAndBadFilesLeaveTheListAlone)
     for (const ZVPlaylistItemPtr &item : playlist.items())
         identifiers.append(item->track()->identifier());
     EXPECT_EQ(identifiers, (QList<qint64>{11, 12, 13, 14}));
-    EXPECT_EQ(currentIndex(), 2) << "the last row stored false";
-    EXPECT_EQ(states(), (QList<int>{kNotPlayed, kPlayed, kPlayed, kPending}));
+    EXPECT_EQ(currentIndex(), 3) << "the last row";
+    EXPECT_EQ(states(), (QList<int>{kPlaying, kPlayed, kPlayed, kPlaying}));
+    EXPECT_FALSE(QFile::exists(filePath + QStringLiteral(".corrupt")));
 
-    // Not an archive, or none: the rows stay as they are.
+    // Not an archive, or none: the rows stay as they are, and the file is kept aside, so
+    // that the next save does not take its bytes.
     for (const QByteArray &content : {QByteArray("not a plist"), QByteArray()}) {
         QFile file(filePath);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -362,10 +377,45 @@ TEST_F(PlaylistTest, AFileWrittenByPlistlibLoadsAndBadFilesLeaveTheListAlone)
         file.close();
         EXPECT_FALSE(playlist.load());
         EXPECT_EQ(playlist.items().size(), 4);
+        QFile aside(filePath + QStringLiteral(".corrupt"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), content);
     }
     QFile::remove(filePath);
     EXPECT_FALSE(playlist.load());
     EXPECT_EQ(playlist.items().size(), 4);
+}
+
+// A row that cannot be read is left out, not the list (which is kept aside whole); a list
+// longer than the history kept before the current row is trimmed at the next append.
+TEST_F(PlaylistTest, ABadRowIsLeftOutAndALongListIsTrimmedAtTheNextAppend)
+{
+    QJsonArray given;
+    for (int i = 1; i <= 30; ++i)
+        given.append(QJsonArray{i == 7 ? 0 : 100 + i, true});
+    QByteArray err;
+    ASSERT_EQ(zv::test::runProcess(zv::test::systemPython(),
+                                   {QStringLiteral("-c"), QString::fromUtf8(kWriteScript), filePath,
+                                    QString::fromUtf8(QJsonDocument(given).toJson())},
+                                   nullptr, &err),
+              0)
+        << err.constData();
+    QFile original(filePath);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    ASSERT_TRUE(playlist.load());
+    ASSERT_EQ(playlist.items().size(), 29);
+    EXPECT_EQ(row(6)->track()->identifier(), 108);
+    QFile aside(filePath + QStringLiteral(".corrupt"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), bytes);
+
+    playlist.addTrack(track(1));
+    // Ten rows before the old current row (the last one read), then the new row, queued.
+    ASSERT_EQ(playlist.items().size(), 12);
+    EXPECT_EQ(row(0)->track()->identifier(), 120);
+    EXPECT_EQ(currentIndex(), 10);
+    EXPECT_EQ(row(11)->state(), kPending);
 }
 
 TEST_F(PlaylistTest, ChangesAreWrittenAFewSecondsLater)
