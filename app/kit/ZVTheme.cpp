@@ -201,13 +201,15 @@ QByteArray ZVTheme::dataForColour(const QColor &colour)
 
 QColor ZVTheme::colourFromData(const QByteArray &data)
 {
-    if (data.isEmpty())
+    // Read by hand rather than through QDataStream, which would hand back whatever spec byte
+    // the data holds: only the form dataForColour writes is a colour (a spec of Rgb, then
+    // alpha, red, green, blue and padding as big-endian 16-bit values). Another
+    // installation's archived colour object, say, is refused.
+    constexpr qsizetype kStoredColourSize = 11;
+    if (data.size() != kStoredColourSize || qint8(data.at(0)) != qint8(QColor::Rgb))
         return QColor();
-    QDataStream stream(data);
-    stream.setVersion(kColourStreamVersion);
-    QColor colour;
-    stream >> colour;
-    if (stream.status() != QDataStream::Ok)
-        return QColor();
-    return colour;
+    const auto component = [&data](int index) {
+        return quint16((quint8(data.at(1 + 2 * index)) << 8) | quint8(data.at(2 + 2 * index)));
+    };
+    return QColor::fromRgba64(component(1), component(2), component(3), component(0));
 }

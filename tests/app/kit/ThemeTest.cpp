@@ -3,6 +3,7 @@
 #include "ZVTheme.h"
 
 #include "foundation/NotificationCenter.h"
+#include "foundation/PropertyList.h"
 #include "foundation/UserDefaults.h"
 
 #include <QDir>
@@ -173,6 +174,56 @@ TEST(ZVThemeTest, HighlightColourDefaultIsStoredAgainAndTheCacheFollowsTheSettin
     // Data that holds no colour gives none.
     EXPECT_FALSE(ZVTheme::colourFromData(QByteArray("\x01\x02", 2)).isValid());
     EXPECT_FALSE(ZVTheme::colourFromData(QByteArray()).isValid());
+}
+
+// A highlight colour stored by another installation (the colour object archived with keys,
+// or in the older typed stream) is no colour, not a wrong one; the lists then take the
+// default.
+TEST(ZVThemeTest, ForeignHighlightColourDataIsRefused)
+{
+    const auto uid = [](quint64 value) { return QVariant::fromValue(zv::PropertyListUID{value}); };
+    const QByteArray keyedArchive = zv::PropertyListSerialization::dataFromPropertyList(
+        QVariantMap{{"$archiver", "NSKeyedArchiver"},
+                    {"$version", 100000},
+                    {"$top", QVariantMap{{"root", uid(1)}}},
+                    {"$objects",
+                     QVariantList{"$null",
+                                  QVariantMap{{"NSColorSpace", 1},
+                                              {"NSRGB", QByteArray("0.8705882 1 0.1607843", 22)},
+                                              {"$class", uid(2)}},
+                                  QVariantMap{{"$classname", "NSColor"},
+                                              {"$classes", QStringList{"NSColor", "NSObject"}}}}}},
+        zv::PropertyListFormat::Binary);
+    const QByteArray typedStream("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84\x07NSColor"
+                                 "\x00\x84\x84\x08NSObject\x00\x85\x84\x01"
+                                 "c\x01\x84\x04"
+                                 "ffff"
+                                 "\x83\x8b\xdd\x5e\x3f\x01\x83\x8a\xa4\x24\x3e\x01\x86",
+                                 67);
+    const QByteArray ours = ZVTheme::dataForColour(QColor(10, 20, 30));
+    ASSERT_EQ(ZVTheme::colourFromData(ours), QColor(10, 20, 30));
+    QByteArray otherSpec = ours;
+    otherSpec[0] = 'b';
+    struct Case
+    {
+        const char *what;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"keyed archive", keyedArchive}, {"typed stream", typedStream},
+        {"unknown spec", otherSpec},     {"short", ours.left(ours.size() - 1)},
+        {"long", ours + '\0'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(ZVTheme::colourFromData(c.data).isValid());
+    }
+    const QString key = QStringLiteral("ofInterestHighlightColour");
+    defaults().setObject(typedStream, key);
+    EXPECT_FALSE(ZVTheme::theme().ofInterestHighlightColour().isValid());
+    defaults().setObject(ours, key);
+    EXPECT_EQ(ZVTheme::theme().ofInterestHighlightColour(), QColor(10, 20, 30));
+    defaults().setObject(ZVTheme::dataForColour(ZVTheme::defaultOfInterestHighlightColour()), key);
 }
 
 TEST(ZVThemeTest, ChangesFromAnotherThreadReachTheThemeOnTheMainThread)
