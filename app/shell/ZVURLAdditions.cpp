@@ -58,6 +58,8 @@ ZVObjectPtr objectOfKind(const QString &kind, const QString &digits)
     if (!number.match(digits).hasMatch())
         return nullptr;
     const qint64 identifier = digits.toLongLong();
+    if (identifier == 0)
+        return nullptr; // the model's "none", however many zeros spell it
     if (kind == QLatin1String("release"))
         return cachedOrPlaceholder<ZVRelease>(identifier);
     if (kind == QLatin1String("chart"))
