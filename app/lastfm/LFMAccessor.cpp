@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include <QLoggingCategory>
 
@@ -152,6 +153,35 @@ QVariant LFMAccessor::resultForReply(const QString &operation, const QVariantMap
     return QVariant::fromValue(objectsAt<LFMImage>(reply, QStringLiteral("images.image")));
 }
 
+QVariant LFMAccessor::resultForReplyBody(const QString &operation, const QByteArray &body,
+                                         const QString &webRoot, zv::Error *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (document.isNull()) {
+        qCWarning(lcLastFm, "[%s] (%s): %s", "LFMAccessor",
+                  "processRequest:resultHandler:", qPrintable(parseError.errorString()));
+        *error = lfmError(kInvalidResponseError,
+                          QCoreApplication::translate("LFMAccessor", "Invalid response received"));
+        return {};
+    }
+    // The document stays in its compact form; values are made of the one entry read.
+    const QJsonObject reply = document.object();
+    if (reply.contains(QLatin1String("error"))) {
+        *error = lfmError(reply.value(QLatin1String("error")).toVariant().toLongLong(),
+                          reply.value(QLatin1String("message")).toVariant().toString());
+        return {};
+    }
+    QString entry = QStringLiteral("images");
+    if (operation == kArtistWithName)
+        entry = QStringLiteral("artist");
+    else if (operation == kSimilarArtists)
+        entry = QStringLiteral("similarartists");
+    else if (operation == kEvents)
+        entry = QStringLiteral("events");
+    return resultForReply(operation, {{entry, reply.value(entry).toVariant()}}, webRoot);
+}
+
 void LFMAccessor::request(const QString &operation, const QString &method, const QString &name,
                           bool withLimit)
 {
@@ -174,6 +204,7 @@ void LFMAccessor::request(const QString &operation, const QString &method, const
     httpRequest.headers.set(QByteArrayLiteral("User-Agent"), _userAgent.toUtf8());
     httpRequest.idleTimeout = std::chrono::milliseconds(timeoutMs().load());
     httpRequest.deadline = std::chrono::milliseconds(timeoutMs().load());
+    httpRequest.maxBodyBytes = kMaxReplyBytes;
     QPointer<LFMAccessor> self(this);
     std::shared_ptr<State> state = _state;
     _queue->addOperation([self, state, httpRequest, operation, webRoot] {
@@ -191,23 +222,8 @@ void LFMAccessor::request(const QString &operation, const QString &method, const
                       qPrintable(response.error.localizedDescription()));
             error = response.error;
         } else {
-            QJsonParseError parseError;
-            const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
             state->running = false;
-            if (document.isNull()) {
-                qCWarning(lcLastFm, "[%s] (%s): %s", "LFMAccessor",
-                          "processRequest:resultHandler:", qPrintable(parseError.errorString()));
-                error = lfmError(kInvalidResponseError,
-                                 QCoreApplication::translate("LFMAccessor",
-                                                             "Invalid response received"));
-            } else {
-                const QVariantMap reply = document.toVariant().toMap();
-                if (reply.contains(QStringLiteral("error")))
-                    error = lfmError(reply.value(QStringLiteral("error")).toLongLong(),
-                                     reply.value(QStringLiteral("message")).toString());
-                else
-                    result = resultForReply(operation, reply, webRoot);
-            }
+            result = resultForReplyBody(operation, response.body, webRoot, &error);
         }
         state->running = false;
         zv::runOnMainThread(

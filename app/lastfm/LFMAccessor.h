@@ -51,6 +51,9 @@ public:
     // No API key is set (the service's own code for an invalid key).
     static constexpr int kMissingApiKeyError = 10;
     static constexpr int kTimeoutMs = 30000;
+    // A reply is a few kilobytes (a biography, ten similar artists, a page of events or
+    // pictures); a longer one ends the transfer as a transport failure.
+    static constexpr qint64 kMaxReplyBytes = 1024 * 1024;
     // The time-out of later requests (tests shorten it); 0 restores kTimeoutMs.
     static void setTimeout(int milliseconds);
 
@@ -80,6 +83,10 @@ public:
     // The result of a parsed reply for one operation ("artistWithName:", ...).
     static QVariant resultForReply(const QString &operation, const QVariantMap &reply,
                                    const QString &webRoot);
+    // The result of a reply body, or the failure it stands for (not JSON, or the service's
+    // own error). Only the entry the operation reads is made into values.
+    static QVariant resultForReplyBody(const QString &operation, const QByteArray &body,
+                                       const QString &webRoot, zv::Error *error);
 
 private:
     struct State

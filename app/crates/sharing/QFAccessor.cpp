@@ -10,6 +10,9 @@
 #include "foundation/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QUrl>
@@ -180,6 +183,7 @@ void QFAccessor::processRequest(const Request &request)
         http.headers.set("Content-type", "application/x-www-form-urlencoded");
         http.body = request.body;
     }
+    http.maxBodyBytes = QFMaxAnswerBytes;
     // A cancelled request still runs to its end (the service may act on it); only its answer
     // is dropped.
     const zv::HttpResponse response = zv::HttpClient::send(http);
@@ -198,17 +202,25 @@ void QFAccessor::processRequest(const Request &request)
     }
     // A header field named "gzip" is not acted on: the transfer already undid any content
     // coding, and compressing the body again would make every such answer unreadable.
-    zv::Error parseError;
-    const QVariant parsed = zv::readJson(response.body, &parseError);
-    if (parsed.metaType() != QMetaType::fromType<QVariantMap>()) {
+    // The document stays in its compact form; values are made only of the entries read.
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
+    if (!document.isObject()) {
         ZV_LOG_CLASS(lcCrateSharing, kClassName, QStringLiteral("processRequest:"),
-                     parseError ? parseError.localizedDescription()
-                                : QStringLiteral("The answer is no JSON object."));
+                     parseError.error != QJsonParseError::NoError
+                         ? parseError.errorString()
+                         : QStringLiteral("The answer is no JSON object."));
         dispatchError(
             sharingError(QFInvalidResponseError, QObject::tr("Invalid response received")));
         return;
     }
-    const QVariantMap object = parsed.toMap();
+    const QJsonObject answer = document.object();
+    QVariantMap object;
+    for (const char *key : {"error", "message", "id", "url", "validUntil", "content"}) {
+        const auto found = answer.constFind(QLatin1String(key));
+        if (found != answer.constEnd())
+            object.insert(QString::fromLatin1(key), found->toVariant());
+    }
     if (object.contains(QStringLiteral("error"))) {
         const QVariant value = object.value(QStringLiteral("error"));
         bool ok = false;

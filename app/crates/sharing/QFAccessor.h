@@ -18,6 +18,10 @@ class QFAccessor;
 inline const QString QFErrorDomain = QStringLiteral("com.quillfen.ErrorDomain");
 inline constexpr qint64 QFInvalidResponseError = 101;
 inline constexpr qint64 QFNotConfiguredError = 100;
+// The longest answer read: a share's link and expiry are a few hundred bytes, and a fetched
+// crate document of the largest crate an import takes about a megabyte. A longer answer ends
+// the transfer as a transport failure.
+inline constexpr qint64 QFMaxAnswerBytes = 4 * 1024 * 1024;
 
 // Receives the one answer of a request, on the main thread.
 class QFAccessorDelegate
@@ -29,6 +33,7 @@ public:
 };
 
 // One request to the crate-sharing service: fetch, share or update a crate document. The
+// result holds the answer's entries the crates read ("id", "url", "validUntil", "content"). The
 // request is built on the calling thread and sent on the client's queue; exactly one
 // delegate message follows on the main thread unless the client was cancelled first. The
 // settings "crateSharingUrl" (base URL) and "crateSharingKey" (40 lower-case hexadecimal

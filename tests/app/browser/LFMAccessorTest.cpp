@@ -212,6 +212,26 @@ TEST_F(LFMAccessorTest, ATimeOutIsATransportFailure)
     EXPECT_EQ(recorder.errors.first().domain(), zv::kURLErrorDomain);
 }
 
+// A reply far beyond what the service sends (a megabyte of tiny objects) ends as a transport
+// failure instead of being read whole.
+TEST_F(LFMAccessorTest, AnOverlongReplyIsATransportFailure)
+{
+    QByteArray body = "{\"similarartists\":{\"artist\":[{}";
+    while (body.size() <= LFMAccessor::kMaxReplyBytes)
+        body += ",{}";
+    body += "]}}";
+    zv::test::SampleStoreSwitch sw;
+    sw.path = kApiPath;
+    sw.body = body;
+    ASSERT_TRUE(store().addSwitch(sw));
+    LFMAccessor accessor(&recorder);
+    accessor.similarArtistsToArtist(named(performer));
+    ZV_WAIT_UNTIL(recorder.count() == 1);
+    ASSERT_EQ(recorder.errors.size(), 1);
+    EXPECT_EQ(recorder.errors.first().domain(), zv::kURLErrorDomain);
+    EXPECT_EQ(recorder.errors.first().code(), zv::URLError::DataLengthExceedsMaximum);
+}
+
 TEST_F(LFMAccessorTest, ACancelledClientDeliversNothing)
 {
     zv::test::SampleStoreSwitch sw;

@@ -4,6 +4,7 @@
 #include "QFAccessor.h"
 
 #include "foundation/Crypto.h"
+#include "foundation/ErrorDomains.h"
 #include "foundation/HttpClient.h"
 #include "foundation/Json.h"
 #include "foundation/UserDefaults.h"
@@ -248,6 +249,17 @@ TEST_F(QFAccessorTest, AnswersBecomeErrorsOrResults)
             EXPECT_EQ(answer.error.localizedDescription(), c.description);
         }
     }
+
+    // An answer longer than any crate (a long string here) ends as a transport failure.
+    store().clearSwitches();
+    SampleStoreSwitch huge;
+    huge.path = kCrates + QStringLiteral("/*");
+    huge.body = "{\"content\": \"" + QByteArray(QFMaxAnswerBytes, 'a') + "\"}";
+    ASSERT_TRUE(store().addSwitch(huge));
+    Recorder answer = run([](QFAccessor &a) { a.crateWithIdentifier(QStringLiteral("s1")); });
+    EXPECT_FALSE(answer.result);
+    EXPECT_EQ(answer.error.domain(), zv::kURLErrorDomain);
+    EXPECT_EQ(answer.error.code(), zv::URLError::DataLengthExceedsMaximum);
     store().clearSwitches();
 }
 
