@@ -940,11 +940,12 @@ void AppController::openFiles(const QStringList &paths)
     for (const QString &path : paths) {
         const QString suffix = QFileInfo(path).suffix();
         if (suffix.compare(QLatin1String("eml"), Qt::CaseInsensitive) == 0) {
-            QString title;
-            ZVWebViews *web = ZVWebViews::shared();
-            if (ZVController *viewer = web ? web->createMailViewerController(path, &title) : nullptr)
-                ZVBrowserController::sharedInstance().showViewFromController(
-                    viewer, title, zvImageNamed(QStringLiteral("browser_mail")), true);
+            if (ZVWebViews *web = ZVWebViews::shared()) {
+                web->openMailViewerController(path, [](ZVController *viewer, const QString &title) {
+                    ZVBrowserController::sharedInstance().showViewFromController(
+                        viewer, title, zvImageNamed(QStringLiteral("browser_mail")), true);
+                });
+            }
             continue;
         }
         if (suffix.compare(QLatin1String("crate"), Qt::CaseInsensitive) == 0) {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QObject;
 class ZVArtistBioWindow;
 class ZVArtistInfoSection;
@@ -29,9 +31,12 @@ public:
 
     // The welcome page, for a browser tab.
     virtual ZVController *createWelcomeController() = 0;
-    // The saved newsletter at the path, for a browser tab, with its title; null when the mail
-    // has no HTML part (the user has been told).
-    virtual ZVController *createMailViewerController(const QString &path, QString *title) = 0;
+    // Reads the saved newsletter at the path in the background and returns at once; when it
+    // has an HTML part, show is called on the main thread with its viewer (for a browser tab,
+    // owned by the caller) and its title. Without one the user is told, an unreadable file
+    // says nothing, and show is not called.
+    using MailViewerShow = std::function<void(ZVController *viewer, const QString &title)>;
+    virtual void openMailViewerController(const QString &path, MailViewerShow show) = 0;
     // The artist page's "Info" section.
     virtual ZVArtistInfoSection *createArtistInfoController(QObject *parent) = 0;
     // The biography window of the artist.

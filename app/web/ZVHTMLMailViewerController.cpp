@@ -1,5 +1,7 @@
 #include "ZVHTMLMailViewerController.h"
 
+#include "MailMessageParser.h"
+
 #include "ApplicationLogging.h"
 
 #include "ZVKitServices.h"
@@ -16,10 +18,8 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QHash>
 #include <QPointer>
-#include <QStringDecoder>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -29,8 +29,6 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
-
-#include <gmime/gmime.h>
 
 const QString ZVHTMLMailViewerController::kPageScheme = QStringLiteral("x-zarvel-mail");
 
@@ -46,69 +44,19 @@ void registerPageScheme()
 }
 Q_COREAPP_STARTUP_FUNCTION(registerPageScheme)
 
-constexpr qint64 kMaxMailBytes = 64 * 1024 * 1024;
+// Mail files are parsed here, one at a time, never on the main thread.
+zv::OperationQueue &parsingQueue()
+{
+    // Lives for the process; drained at quit with every other queue.
+    static auto *queue = new zv::OperationQueue(1, QStringLiteral("newsletters"));
+    return *queue;
+}
 
 zv::OperationQueue &probeQueue()
 {
     // Lives for the process; drained at quit with every other queue.
     static auto *queue = new zv::OperationQueue(2, QStringLiteral("newsletter links"));
     return *queue;
-}
-
-QByteArray decodedContent(GMimePart *part)
-{
-    GMimeDataWrapper *content = g_mime_part_get_content(part);
-    if (!content)
-        return {};
-    GMimeStream *out = g_mime_stream_mem_new();
-    g_mime_data_wrapper_write_to_stream(content, out);
-    GByteArray *bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out));
-    QByteArray data(reinterpret_cast<const char *>(bytes->data), int(bytes->len));
-    g_object_unref(out);
-    return data;
-}
-
-// The part's text in UTF-8, read by its charset (UTF-8 when it names none or an unknown one).
-QByteArray htmlOfPart(GMimeObject *object)
-{
-    const QByteArray raw = decodedContent(GMIME_PART(object));
-    const char *charset = g_mime_object_get_content_type_parameter(object, "charset");
-    if (!charset || !*charset)
-        return raw;
-    QStringDecoder decoder(charset);
-    if (!decoder.isValid())
-        return raw;
-    const QString text = decoder.decode(raw);
-    return text.toUtf8();
-}
-
-bool isHTMLPart(GMimeObject *object)
-{
-    return GMIME_IS_PART(object)
-           && g_mime_content_type_is_type(g_mime_object_get_content_type(object), "text", "html");
-}
-
-// Depth first, in document order: the last text/html part wins.
-void findLastHTML(GMimeObject *object, QByteArray *html, bool *found)
-{
-    if (GMIME_IS_MULTIPART(object)) {
-        GMimeMultipart *multipart = GMIME_MULTIPART(object);
-        const int count = g_mime_multipart_get_count(multipart);
-        for (int i = 0; i < count; ++i)
-            findLastHTML(g_mime_multipart_get_part(multipart, i), html, found);
-    } else if (isHTMLPart(object)) {
-        *html = htmlOfPart(object);
-        *found = true;
-    }
-}
-
-void initMime()
-{
-    static const bool initialized = [] {
-        g_mime_init();
-        return true;
-    }();
-    Q_UNUSED(initialized);
 }
 
 bool isWebURL(const QUrl &url)
@@ -243,43 +191,43 @@ QWebEnginePage *MailPage::createWindow(WebWindowType)
 
 } // namespace
 
-// --- parsing --------------------------------------------------------------------------------
+// --- the viewer -----------------------------------------------------------------------------
 
-ZVHTMLMailViewerController::Parsed ZVHTMLMailViewerController::parseData(const QByteArray &data)
+void ZVHTMLMailViewerController::open(const QString &path,
+                                      std::function<void(ZVHTMLMailViewerController *)> show)
 {
-    initMime();
-    Parsed parsed;
-    GMimeStream *stream = g_mime_stream_mem_new_with_buffer(data.constData(), gsize(data.size()));
-    GMimeParser *parser = g_mime_parser_new_with_stream(stream);
-    g_object_unref(stream);
-    GMimeMessage *message = g_mime_parser_construct_message(parser, nullptr);
-    g_object_unref(parser);
-    if (!message)
-        return parsed;
-    parsed.ok = true;
-    parsed.subject = QString::fromUtf8(g_mime_message_get_subject(message));
-    GMimeObject *top = g_mime_message_get_mime_part(message);
-    if (top && isHTMLPart(top)) {
-        parsed.html = htmlOfPart(top);
-        parsed.hasHTML = true;
-    } else if (top && GMIME_IS_MULTIPART(top)) {
-        findLastHTML(top, &parsed.html, &parsed.hasHTML);
-    }
-    g_object_unref(message);
-    return parsed;
+    parsingQueue().addOperation(zv::BlockOperation::create([path, show = std::move(show)] {
+        auto parsed = std::make_shared<const Parsed>(MailMessageParser::parseFile(path));
+        zv::runOnMainThread(
+            [parsed, show] {
+                if (!parsed->ok)
+                    return;
+                if (!parsed->hasHTML) {
+                    tellNoHTMLContent(parsed->subject);
+                    return;
+                }
+                show(new ZVHTMLMailViewerController(*parsed));
+            },
+            false);
+    }));
+}
+
+void ZVHTMLMailViewerController::tellNoHTMLContent(const QString &subject)
+{
+    zv::Alert alert;
+    alert.setStyle(zv::Alert::Warning);
+    alert.setMessageText(
+        tr("The mail with the subject \"%1\" does not contain any HTML content.").arg(subject));
+    alert.addButton(tr("OK"));
+    alert.runModal();
 }
 
 ZVHTMLMailViewerController::Parsed ZVHTMLMailViewerController::parseFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxMailBytes)
-        return {};
-    return parseData(file.readAll());
+    return MailMessageParser::parseFile(path);
 }
 
-// --- the viewer -----------------------------------------------------------------------------
-
-ZVHTMLMailViewerController::ZVHTMLMailViewerController(const QString &path, QObject *parent)
+ZVHTMLMailViewerController::ZVHTMLMailViewerController(const Parsed &parsed, QObject *parent)
     : ZVController(parent)
     , _token(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
@@ -305,32 +253,15 @@ ZVHTMLMailViewerController::ZVHTMLMailViewerController(const QString &path, QObj
     });
     ZVHTMLMailSchemeHandler::shared().add(_token, this);
     awakeFromNib();
-    loadFile(path);
+    _title = parsed.subject;
+    setStatus(_title);
+    _HTMLData = parsed.html;
+    _hasHTMLContent = parsed.hasHTML;
 }
 
 ZVHTMLMailViewerController::~ZVHTMLMailViewerController()
 {
     ZVHTMLMailSchemeHandler::shared().remove(_token);
-}
-
-void ZVHTMLMailViewerController::loadFile(const QString &path)
-{
-    const Parsed parsed = parseFile(path);
-    if (!parsed.ok)
-        return;
-    _title = parsed.subject;
-    setStatus(_title);
-    if (parsed.hasHTML) {
-        _HTMLData = parsed.html;
-        _hasHTMLContent = true;
-        return;
-    }
-    zv::Alert alert;
-    alert.setStyle(zv::Alert::Warning);
-    alert.setMessageText(
-        tr("The mail with the subject \"%1\" does not contain any HTML content.").arg(_title));
-    alert.addButton(tr("OK"));
-    alert.runModal();
 }
 
 void ZVHTMLMailViewerController::viewDidMoveToSuperview(ZVView *view)

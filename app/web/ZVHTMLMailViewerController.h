@@ -1,10 +1,13 @@
 #pragma once
 
+#include "MailMessageParser.h"
 #include "ZVController.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+
+#include <functional>
 
 class QWebEngineView;
 
@@ -16,6 +19,7 @@ class QWebEngineView;
 // item in the browser; any other http(s) link is first asked, on a worker, where it redirects
 // to (one hop, no cookies, no body): to a store item it opens the item, otherwise the link
 // goes to the user's web browser, as mailto links do. The page itself never navigates away.
+// The mail file is parsed on a worker (open()); the viewer is made once it has an HTML part.
 // Lives as long as its tab. Main thread only.
 class ZVHTMLMailViewerController : public ZVController
 {
@@ -25,9 +29,14 @@ public:
     // The scheme the pages are served under.
     static const QString kPageScheme;
 
-    // Parses the file; without an HTML part the user is told (an unreadable file says
-    // nothing) and hasHTMLContent() stays false.
-    explicit ZVHTMLMailViewerController(const QString &path, QObject *parent = nullptr);
+    using Parsed = MailMessageParser::Parsed;
+
+    // Parses the mail file on a worker and returns at once. With an HTML part, show is later
+    // called on the main thread with a new viewer (the caller's from then on); without one the
+    // user is told, and an unreadable file says nothing.
+    static void open(const QString &path, std::function<void(ZVHTMLMailViewerController *)> show);
+    // A viewer of a parsed mail.
+    explicit ZVHTMLMailViewerController(const Parsed &parsed, QObject *parent = nullptr);
     ~ZVHTMLMailViewerController() override;
 
     bool hasHTMLContent() const { return _hasHTMLContent; }
@@ -40,16 +49,10 @@ public:
     // How many times the page has been asked of the scheme (the test of "once").
     int pageRequestCount() const { return _pageRequests; }
 
-    // What the parser found, without a window: for tools and benchmarks.
-    struct Parsed
-    {
-        bool ok = false; // the file was read and parsed
-        QString subject;
-        bool hasHTML = false;
-        QByteArray html; // UTF-8
-    };
+    // What the parser finds in a file, without a window: for tools and benchmarks.
     static Parsed parseFile(const QString &path);
-    static Parsed parseData(const QByteArray &data);
+    // The warning for a mail without an HTML part.
+    static void tellNoHTMLContent(const QString &subject);
 
     void viewDidMoveToSuperview(ZVView *view) override;
 
@@ -64,7 +67,6 @@ protected:
 
 private:
     friend class ZVHTMLMailSchemeHandler;
-    void loadFile(const QString &path);
     void loadPageIfShown();
 
     bool _hasHTMLContent = false;

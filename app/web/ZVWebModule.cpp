@@ -13,16 +13,10 @@ class ZVWebModuleViews final : public ZVWebViews
 public:
     ZVController *createWelcomeController() override { return new ZVWelcomeController; }
 
-    ZVController *createMailViewerController(const QString &path, QString *title) override
+    void openMailViewerController(const QString &path, MailViewerShow show) override
     {
-        auto *viewer = new ZVHTMLMailViewerController(path);
-        if (!viewer->hasHTMLContent()) {
-            delete viewer;
-            return nullptr;
-        }
-        if (title)
-            *title = viewer->title();
-        return viewer;
+        ZVHTMLMailViewerController::open(
+            path, [show](ZVHTMLMailViewerController *viewer) { show(viewer, viewer->title()); });
     }
 
     ZVArtistInfoSection *createArtistInfoController(QObject *parent) override

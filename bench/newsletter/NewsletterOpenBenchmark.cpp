@@ -60,7 +60,8 @@ void BM_NewsletterOpen(benchmark::State &state)
     qint64 total = 0;
     for (auto _ : state) {
         timer.start();
-        auto viewer = std::make_unique<ZVHTMLMailViewerController>(mailPath());
+        auto viewer = std::make_unique<ZVHTMLMailViewerController>(
+            ZVHTMLMailViewerController::parseFile(mailPath()));
         QWebEnginePage *page = viewer->webView()->page();
         QEventLoop loop;
         QObject::connect(page, &QWebEnginePage::loadFinished, &loop, &QEventLoop::quit);

@@ -101,9 +101,30 @@ def big(store):
     return headers(m, "A big one")
 
 
+def long_header(store):
+    # A header past the viewer's bound (256 KB): folded lines of one field.
+    m = EmailMessage()
+    m.set_content("<html><body>LONG-HEADER</body></html>", subtype="html")
+    headers(m, "Long header")
+    m["X-Padding"] = "x"
+    text = bytes(m)
+    padding = b"\r\n ".join([b"y" * 70] * 4000)
+    return text.replace(b"X-Padding: x", b"X-Padding: " + padding, 1)
+
+
+def many_parts(store):
+    # More body parts than the viewer reads (1000), the HTML one last.
+    m = MIMEMultipart("mixed")
+    for i in range(1200):
+        m.attach(MIMEText("part %d" % i, "plain"))
+    m.attach(MIMEText("<html><body>MANY-PARTS</body></html>", "html"))
+    return headers(m, "Many parts")
+
+
 FIXTURES = {
     "html": html_only, "alternative": alternative, "two-html": two_html, "none": none,
-    "nested": nested, "latin1": latin1, "big": big,
+    "nested": nested, "latin1": latin1, "big": big, "long-header": long_header,
+    "many-parts": many_parts,
 }
 
 

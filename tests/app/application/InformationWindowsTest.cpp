@@ -356,25 +356,29 @@ TEST_F(InformationWindows, NewsletterFixturesGiveTheirHTMLPart)
     struct Case
     {
         const char *file;
+        bool ok;
         bool hasHTML;
         const char *subject;
         const char *contains;
         const char *lacks;
     };
     const Case cases[] = {
-        {"html", true, "This week on Trackmoor", "A store release", nullptr},
-        {"alternative", true, "Alternative", "ALT-HTML", "PLAIN-PART"},
-        {"two-html", true, "Two parts", "SECOND-HTML", "FIRST-HTML"},
-        {"none", false, "Plain only", nullptr, nullptr},
-        {"nested", true, "Mixed with alternative", "NESTED-HTML", "PDF"},
-        {"latin1", true, "Caf\u00e9 news", "Caf\u00e9 Z\u00fcrich \u00bd", nullptr},
-        {"big", true, "A big one", "Release 2999<", nullptr},
+        {"html", true, true, "This week on Trackmoor", "A store release", nullptr},
+        {"alternative", true, true, "Alternative", "ALT-HTML", "PLAIN-PART"},
+        {"two-html", true, true, "Two parts", "SECOND-HTML", "FIRST-HTML"},
+        {"none", true, false, "Plain only", nullptr, nullptr},
+        {"nested", true, true, "Mixed with alternative", "NESTED-HTML", "PDF"},
+        {"latin1", true, true, "Caf\u00e9 news", "Caf\u00e9 Z\u00fcrich \u00bd", nullptr},
+        {"big", true, true, "A big one", "Release 2999<", nullptr},
+        // Crafted mails past the parser's bounds are not read at all.
+        {"long-header", false, false, "", nullptr, nullptr},
+        {"many-parts", false, false, "", nullptr, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         const ZVHTMLMailViewerController::Parsed parsed = ZVHTMLMailViewerController::parseFile(
             folder + QLatin1Char('/') + QString::fromLatin1(c.file) + QStringLiteral(".eml"));
-        EXPECT_TRUE(parsed.ok);
+        EXPECT_EQ(parsed.ok, c.ok);
         EXPECT_EQ(parsed.hasHTML, c.hasHTML);
         EXPECT_EQ(parsed.subject, QString::fromUtf8(c.subject));
         if (c.contains) {
@@ -389,12 +393,22 @@ TEST_F(InformationWindows, NewsletterFixturesGiveTheirHTMLPart)
         3 * 1024 * 1024);
     EXPECT_FALSE(ZVHTMLMailViewerController::parseFile(folder + QStringLiteral("/missing.eml")).ok);
 
-    // A mail without HTML tells the user; an unreadable one says nothing.
+    // Opening parses on a worker: nothing is shown before the call returns. A mail without
+    // HTML tells the user; an unreadable or refused one says nothing; one with HTML gives a
+    // viewer.
     alerts.clear();
-    ZVHTMLMailViewerController plain(folder + QStringLiteral("/none.eml"));
-    EXPECT_FALSE(plain.hasHTMLContent());
-    ZVHTMLMailViewerController missing(folder + QStringLiteral("/missing.eml"));
-    EXPECT_FALSE(missing.hasHTMLContent());
+    QList<ZVHTMLMailViewerController *> shown;
+    const auto show = [&shown](ZVHTMLMailViewerController *viewer) { shown.append(viewer); };
+    for (const char *file : {"none", "missing", "many-parts", "alternative"})
+        ZVHTMLMailViewerController::open(
+            folder + QLatin1Char('/') + QString::fromLatin1(file) + QStringLiteral(".eml"), show);
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(alerts.isEmpty());
+    ZV_WAIT_UNTIL(!shown.isEmpty());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first()->hasHTMLContent());
+    EXPECT_EQ(shown.first()->title(), QStringLiteral("Alternative"));
+    delete shown.first();
     EXPECT_EQ(alerts, QStringList{QStringLiteral(
                           "The mail with the subject \"Plain only\" does not contain any HTML "
                           "content.|")});
@@ -416,7 +430,8 @@ TEST_F(InformationWindows, NewsletterTabRoutesItsLinksAndLoadsOnce)
     window.show();
     ZVKitServices::setBrowser(&recorder);
 
-    auto *viewer = new ZVHTMLMailViewerController(folder + QStringLiteral("/html.eml"));
+    auto *viewer = new ZVHTMLMailViewerController(
+        ZVHTMLMailViewerController::parseFile(folder + QStringLiteral("/html.eml")));
     ASSERT_TRUE(viewer->hasHTMLContent());
     // Not loaded before its tab shows.
     zv::test::spinEventLoop(std::chrono::milliseconds(200));
