@@ -937,6 +937,7 @@ void AppController::openURL(const QString &text)
 
 void AppController::openFiles(const QStringList &paths)
 {
+    QStringList crates;
     for (const QString &path : paths) {
         const QString suffix = QFileInfo(path).suffix();
         if (suffix.compare(QLatin1String("eml"), Qt::CaseInsensitive) == 0) {
@@ -949,7 +950,7 @@ void AppController::openFiles(const QStringList &paths)
             continue;
         }
         if (suffix.compare(QLatin1String("crate"), Qt::CaseInsensitive) == 0) {
-            ZVCrateController::sharedInstance().importCrateFromFile(path);
+            crates.append(path);
             continue;
         }
         const QString type = UTIForRepresentedFile(path);
@@ -960,6 +961,9 @@ void AppController::openFiles(const QStringList &paths)
                 selectSourceListItem(item.get());
         }
     }
+    // Crate files opened together are imported each in turn.
+    if (!crates.isEmpty())
+        ZVCrateController::sharedInstance().importCrateFromFiles(crates);
     showMainWindow();
 }
 

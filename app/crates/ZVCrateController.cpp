@@ -1518,19 +1518,45 @@ void ZVCrateController::importCrate(QObject *)
     importer->importCrate();
 }
 
+bool ZVCrateController::isImportingCrate() const
+{
+    return !_pendingCrateFiles.isEmpty()
+           || (_crateImportController && _crateImportController->isRunning());
+}
+
 void ZVCrateController::importCrateFromFile(const QString &path)
 {
-    if (_crateImportController && _crateImportController->isRunning())
+    importCrateFromFiles({path});
+}
+
+void ZVCrateController::importCrateFromFiles(const QStringList &paths)
+{
+    if (paths.isEmpty() || isImportingCrate())
         return;
+    _pendingCrateFiles = paths;
+    importNextCrateFile();
+}
+
+void ZVCrateController::importNextCrateFile()
+{
+    if (_pendingCrateFiles.isEmpty())
+        return;
+    const QString path = _pendingCrateFiles.takeFirst();
     qCInfo(lcCrates).noquote() << QStringLiteral("Importing crate file %1").arg(path);
     delete _crateImportController.data();
     _crateImportController = newImportController(this);
+    // The next file once this one is over, from the event loop: the import may end inside the
+    // call below, and its controller is deleted by the next start.
+    connect(_crateImportController, &ZVCrateImportController::done, this, [this] {
+        QMetaObject::invokeMethod(this, &ZVCrateController::importNextCrateFile,
+                                  Qt::QueuedConnection);
+    });
     _crateImportController->importCrateFromFile(path);
 }
 
 void ZVCrateController::importSharedCrateWithIdentifier(const QString &identifier)
 {
-    if (_crateImportController && _crateImportController->isRunning())
+    if (isImportingCrate())
         return;
     qCInfo(lcCrates).noquote() << QStringLiteral("Importing shared crate %1").arg(identifier);
     delete _crateImportController.data();

@@ -206,6 +206,9 @@ public Q_SLOTS:
     // Imports a crate file or a shared crate; ignored while the kept import still runs.
     void importCrateFromFile(const QString &path);
     void importSharedCrateWithIdentifier(const QString &identifier);
+    // Imports crate files opened together, each in turn; ignored while the kept import
+    // still runs.
+    void importCrateFromFiles(const QStringList &paths);
     ZVCrateImportController *crateImportController() const { return _crateImportController; }
     ZVCrateSummaryBar *summaryBar() const { return built()._summaryBar; }
     // Deletes the crate with its entries and its row (the current one or any other).
@@ -214,6 +217,10 @@ public Q_SLOTS:
 
 private:
     ZVCrateController();
+
+    // A file import (or a batch of them) or a shared-crate import is under way.
+    bool isImportingCrate() const;
+    void importNextCrateFile();
 
     struct Section
     {
@@ -261,6 +268,8 @@ private:
     QLabel *_crateSummaryLabel = nullptr;
     ZVCrateSummaryBar *_summaryBar = nullptr;
     QPointer<ZVCrateImportController> _crateImportController;
+    // Files opened together whose import has not started yet.
+    QStringList _pendingCrateFiles;
     QPushButton *_uploadButton = nullptr;
     QPushButton *_shareButton = nullptr;
     QPushButton *_clearButton = nullptr;

@@ -35,13 +35,14 @@
 namespace {
 
 const QString kSuppressKey = QStringLiteral("supressCrateExportedAlert");
+// The folder the save panel last saved a crate in, kept across launches.
+const QString kExportFolderKey = QStringLiteral("crateExportFolder");
 
 struct Hooks
 {
     ZVCrateExportController::SavePanel savePanel;
     QString mail = QStringLiteral("xdg-email");
     QString open = QStringLiteral("xdg-open");
-    QString lastFolder;
 };
 
 Hooks &hooks()
@@ -113,8 +114,9 @@ void ZVCrateExportController::exportCrate(const zv::ManagedObjectPtr &crate)
 {
     _crate = crate;
     const QString name = crate ? crate->valueForKey(QStringLiteral("name")).toString() : QString();
-    QString folder = hooks().lastFolder;
-    if (folder.isEmpty())
+    zv::UserDefaults &defaults = zv::UserDefaults::standard();
+    QString folder = defaults.stringForKey(kExportFolderKey);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path
         = hooks().savePanel ? hooks().savePanel(folder, name) : runSavePanel(folder, name);
@@ -122,7 +124,7 @@ void ZVCrateExportController::exportCrate(const zv::ManagedObjectPtr &crate)
         end();
         return;
     }
-    hooks().lastFolder = QFileInfo(path).absolutePath();
+    defaults.setString(QFileInfo(path).absolutePath(), kExportFolderKey);
     exportCrateToFile(crate, path);
 }
 

@@ -1,5 +1,7 @@
 #include "ZVCrateImportController.h"
 
+#include "CrateFileReader.h"
+
 #include "CratesLogging.h"
 #include "ZVCrateEnvironment.h"
 #include "ZVCrateExportController.h"
@@ -20,15 +22,15 @@
 #include "ZVTrackAccessor.h"
 #include "ZVTrackOrderItem.h"
 
-#include "foundation/Json.h"
-#include "foundation/KeyedUnarchiver.h"
+#include "foundation/MainThread.h"
+#include "foundation/Operation.h"
+#include "foundation/OperationQueue.h"
 #include "foundation/UserDefaults.h"
 #include "objectstore/ManagedObjectContext.h"
 #include "ui/Alert.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -66,15 +68,12 @@ QString knownFormat(const QString &format)
     return defaultFormat();
 }
 
-ZVItemPtr importedItemOfLine(const ZVOrderItemPtr &line)
+// Crate files and shared documents are read here, never on the main thread.
+zv::OperationQueue &readingQueue()
 {
-    if (const auto track = std::dynamic_pointer_cast<ZVTrackOrderItem>(line))
-        return track->track();
-    if (const auto release = std::dynamic_pointer_cast<ZVReleaseOrderItem>(line))
-        return release->releaseInfo();
-    if (const auto chart = std::dynamic_pointer_cast<ZVChartOrderItem>(line))
-        return chart->chart();
-    return nullptr;
+    // Lives for the process; drained at quit with every other queue.
+    static auto *queue = new zv::OperationQueue(1, QStringLiteral("crate import"));
+    return *queue;
 }
 
 zv::ManagedObjectPtr makeCrateInContext(const QString &name)
@@ -161,53 +160,68 @@ void ZVCrateImportController::importCrate()
 bool ZVCrateImportController::readCrateFile(const QString &path, QString *name,
                                             QList<ZVOrderItemPtr> *items)
 {
-    QVariant root;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const auto limits = zv::KeyedUnarchiver::untrustedLimits();
-        const QByteArray data = file.read(limits.maxBytes + 1);
-        zv::Error error;
-        if (data.size() <= limits.maxBytes)
-            root = zv::KeyedUnarchiver::unarchiveObjectWithData(data, &error, limits);
-        if (error)
-            root = QVariant();
-    }
-    const QVariantMap map
-        = root.metaType() == QMetaType::fromType<QVariantMap>() ? root.toMap() : QVariantMap();
-    const QVariant lines = map.value(QStringLiteral("items"));
-    if (!map.contains(QStringLiteral("name")) || !map.contains(QStringLiteral("version"))
-        || lines.metaType() != QMetaType::fromType<QVariantList>())
+    std::optional<CrateContents> contents = CrateFileReader::readCrateFile(path);
+    if (!contents)
         return false;
-    *name = map.value(QStringLiteral("name")).toString();
-    items->clear();
-    for (const QVariant &value : lines.toList()) {
-        // Objects of other classes are left out.
-        const auto line = std::dynamic_pointer_cast<ZVOrderItem>(zv::archivableFromVariant(value));
-        if (line && importedItemOfLine(line))
-            items->append(line);
-    }
+    *name = contents->name;
+    *items = contents->items;
     return true;
 }
 
 void ZVCrateImportController::importCrateFromFile(const QString &path)
 {
     _running = true;
-    QString name;
-    if (!readCrateFile(path, &name, &_itemsToImport)) {
-        showErrorWithMessage(
-            tr("Crate import failed"),
-            tr("The file %1 does not appear to be a valid Zarvel crate export file.").arg(path));
+    QPointer<ZVCrateImportController> self(this);
+    readingQueue().addOperation(zv::BlockOperation::create([self, path] {
+        auto contents
+            = std::make_shared<std::optional<CrateContents>>(CrateFileReader::readCrateFile(path));
+        zv::runOnMainThread(
+            [self, path, contents] {
+                if (!self)
+                    return;
+                if (!*contents) {
+                    self->showErrorWithMessage(
+                        tr("Crate import failed"),
+                        tr("The file %1 does not appear to be a valid Zarvel crate export file.")
+                            .arg(path));
+                    self->end();
+                    return;
+                }
+                self->beginImport(**contents, false);
+            },
+            false);
+    }));
+}
+
+void ZVCrateImportController::beginImport(const CrateContents &contents, bool sheetShown)
+{
+    QList<ZVOrderItemPtr> items = CrateFileReader::distinctItems(contents.items);
+    if (items.size() > kMaxImportItems) {
+        showImportLimitAlert(contents.name, items.size());
+        items.resize(kMaxImportItems);
+    }
+    if (!createCrateWithName(contents.name)) {
         end();
         return;
     }
-    if (!createCrateWithName(name)) {
-        _itemsToImport.clear();
-        end();
-        return;
-    }
-    showSheet();
+    _itemsToImport = items;
+    if (!sheetShown)
+        showSheet();
     setDeterminate(100.0 * double(_itemsToImport.size()));
     processItems();
+}
+
+void ZVCrateImportController::showImportLimitAlert(const QString &name, qsizetype count)
+{
+    zv::Alert alert;
+    alert.setMessageText(tr("Crate import limit reached"));
+    alert.setInformativeText(tr("Only %1 items can be imported at once: the first %1 of the %2 "
+                                "items of the crate \"%3\" are imported.")
+                                 .arg(kMaxImportItems)
+                                 .arg(count)
+                                 .arg(name));
+    alert.addButton(tr("OK"));
+    alert.runModal(ZVCrateEnvironment::window());
 }
 
 void ZVCrateImportController::importSharedCrateWithIdentifier(const QString &identifier)
@@ -238,49 +252,30 @@ void ZVCrateImportController::qfAccessorDidFinish(QFAccessor *, const QVariantMa
 void ZVCrateImportController::processSharedCrate(const QVariantMap &answer)
 {
     const QVariant content = answer.value(QStringLiteral("content"));
-    zv::Error error;
-    const QVariant parsed = content.metaType() == QMetaType::fromType<QString>()
-                                ? zv::readJson(content.toString().toUtf8(), &error)
-                                : QVariant();
-    const QVariantMap document
-        = parsed.metaType() == QMetaType::fromType<QVariantMap>() ? parsed.toMap() : QVariantMap();
-    if (document.value(QStringLiteral("name")).metaType() != QMetaType::fromType<QString>()) {
-        showErrorWithMessage(tr("Failed to import shared crate"),
-                             tr("The shared crate could not be read."));
-        end();
-        return;
-    }
-    if (!createCrateWithName(document.value(QStringLiteral("name")).toString())) {
-        end();
-        return;
-    }
     const QString format = defaultFormat();
-    auto add = [&](const char *key, auto makeLine) {
-        for (const QVariant &value : document.value(QString::fromLatin1(key)).toList()) {
-            if (value.metaType() != QMetaType::fromType<QVariantMap>())
-                continue;
-            ZVOrderItemPtr line = makeLine(value.toMap());
-            line->setFormat(format);
-            _itemsToImport.append(line);
-        }
-    };
-    add("tracks", [](const QVariantMap &d) {
-        auto line = std::make_shared<ZVTrackOrderItem>();
-        line->setTrack(ZVObject::fromDictionary<ZVTrack>(d));
-        return ZVOrderItemPtr(line);
-    });
-    add("releases", [](const QVariantMap &d) {
-        auto line = std::make_shared<ZVReleaseOrderItem>();
-        line->setReleaseInfo(ZVObject::fromDictionary<ZVRelease>(d));
-        return ZVOrderItemPtr(line);
-    });
-    add("charts", [](const QVariantMap &d) {
-        auto line = std::make_shared<ZVChartOrderItem>();
-        line->setChart(ZVObject::fromDictionary<ZVChart>(d));
-        return ZVOrderItemPtr(line);
-    });
-    setDeterminate(100.0 * double(_itemsToImport.size()));
-    processItems();
+    QPointer<ZVCrateImportController> self(this);
+    readingQueue().addOperation(zv::BlockOperation::create([self, content, format] {
+        auto contents = std::make_shared<std::optional<CrateContents>>();
+        if (content.metaType() == QMetaType::fromType<QString>())
+            *contents = CrateFileReader::readSharedCrate(content.toString(), format);
+        zv::runOnMainThread(
+            [self, contents] {
+                if (!self)
+                    return;
+                if (self->cancelled()) {
+                    self->end();
+                    return;
+                }
+                if (!*contents) {
+                    self->showErrorWithMessage(tr("Failed to import shared crate"),
+                                               tr("The shared crate could not be read."));
+                    self->end();
+                    return;
+                }
+                self->beginImport(**contents, true);
+            },
+            false);
+    }));
 }
 
 bool ZVCrateImportController::createCrateWithName(const QString &name)
@@ -316,7 +311,7 @@ void ZVCrateImportController::processItems()
             return;
         }
         _current = _itemsToImport.takeFirst();
-        const ZVItemPtr item = importedItemOfLine(_current);
+        const ZVItemPtr item = CrateFileReader::itemOfLine(_current);
         const std::optional<qint64> identifier = item->identifierValue();
         if (!identifier || *identifier <= 0) {
             // Nothing is asked of the store for an identifier that names no item.
@@ -354,7 +349,8 @@ void ZVCrateImportController::requestDidFinish(ZVAccessor *accessor, const QVari
         return;
     const auto fetched = zvObjectFromVariant<ZVItem>(result);
     if (!fetched) {
-        _itemsNotImported.append({importedItemOfLine(_current), tr("Item not found in Trackmoor")});
+        _itemsNotImported.append(
+            {CrateFileReader::itemOfLine(_current), tr("Item not found in Trackmoor")});
     } else {
         QString reason;
         if (!ZVItemState::canPurchase(*fetched, &reason)) {
@@ -373,7 +369,7 @@ void ZVCrateImportController::requestDidFail(ZVAccessor *accessor, const zv::Err
 {
     if (accessor != _request.get() || !_current)
         return;
-    _itemsNotImported.append({importedItemOfLine(_current), error.localizedDescription()});
+    _itemsNotImported.append({CrateFileReader::itemOfLine(_current), error.localizedDescription()});
     answered();
 }
 

@@ -18,14 +18,17 @@
 class QDialog;
 class QWidget;
 class ZVAccessor;
+struct CrateContents;
 
 // Turns a crate file or a shared crate into a new local crate. Nothing stored is trusted:
 // every item is fetched again from the store by its identifier, checked against the purchase
 // rules and added under the crate rules, one request at a time, in the format its file gave
 // it (a format other than "mp3", "mp4" or "wav", and every item of a shared crate, takes
-// "defaultAudioFormat"). Items that fail are listed in a closing dialog. Cancel removes the
-// new crate with what entered it. One import per controller; done() tells when it is over.
-// Main thread only.
+// "defaultAudioFormat"). An item named several times is asked for once, and at most
+// kMaxImportItems items are imported (the user is told when a crate holds more). Files and
+// shared documents are read on a worker. Items that fail are listed in a closing dialog.
+// Cancel removes the new crate with what entered it. One import per controller; done() tells
+// when it is over. Main thread only.
 class ZVCrateImportController : public ZVModalTaskController,
                                 public ZVAccessorDelegate,
                                 public QFAccessorDelegate
@@ -40,6 +43,9 @@ public:
         QString failureReason;
     };
 
+    // The most items one import checks against the store, one request each.
+    static constexpr qsizetype kMaxImportItems = 1000;
+
     explicit ZVCrateImportController(QObject *parent = nullptr);
     ~ZVCrateImportController() override;
 
@@ -50,9 +56,8 @@ public:
 
     bool isRunning() const { return _running; }
 
-    // Reads a crate file (a keyed archive read with the limits for outside input, whose root
-    // dictionary holds "name", "version" and an array "items"): its name and its order items
-    // of the three kinds. False for anything else.
+    // Reads a crate file (CrateFileReader::readCrateFile): its name and its order items of the
+    // three kinds. False for anything else.
     static bool readCrateFile(const QString &path, QString *name, QList<ZVOrderItemPtr> *items);
     bool isDone() const { return _done; }
     zv::ManagedObjectPtr crate() const { return _crate; }
@@ -92,6 +97,9 @@ protected:
 
 private:
     bool createCrateWithName(const QString &name);
+    // Makes the crate and checks the crate's distinct items, up to the limit.
+    void beginImport(const CrateContents &contents, bool sheetShown);
+    void showImportLimitAlert(const QString &name, qsizetype count);
     void processSharedCrate(const QVariantMap &answer);
     void processItems();
     void answered();

@@ -1,6 +1,7 @@
 # Crate files and crate sharing: export, import, the sharing sheet, and the crate summary
 # views and cells.
 target_sources(zvcrates PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/CrateFileReader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateCategoryView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateExportController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateFormatCell.cpp

@@ -185,9 +185,14 @@ TEST(Archive, EveryClassRoundTrips)
     EXPECT_DOUBLE_EQ(trackLineBack->price(), 1.99);
     EXPECT_EQ(trackLineBack->format(), QStringLiteral("wav"));
     EXPECT_EQ(trackLineBack->track()->identifier(), 1001);
+    EXPECT_TRUE(trackLineBack->hasPrice());
     auto releaseLine = std::make_shared<ZVReleaseOrderItem>();
     releaseLine->setReleaseInfo(release);
-    EXPECT_EQ(roundTrip(releaseLine)->releaseInfo()->identifier(), 123);
+    const auto releaseLineBack = roundTrip(releaseLine);
+    EXPECT_EQ(releaseLineBack->releaseInfo()->identifier(), 123);
+    // A line never priced stays without a price (nil, not 0).
+    EXPECT_FALSE(releaseLineBack->hasPrice());
+    EXPECT_FALSE(releaseLineBack->valueForKey(QStringLiteral("price")).isValid());
     auto chartLine = std::make_shared<ZVChartOrderItem>();
     chartLine->setChart(chart);
     EXPECT_EQ(roundTrip(chartLine)->chart()->identifier(), 77);

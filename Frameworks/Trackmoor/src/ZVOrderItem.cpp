@@ -17,7 +17,9 @@ ZVOrderItem::ZVOrderItem(zv::KeyedUnarchiver &coder)
     : ZVObject(coder)
 {
     _format = coder.decodeStringForKey(QStringLiteral("format"));
-    _price = coder.decodeDoubleForKey(QStringLiteral("price"));
+    const QVariant price = coder.decodeNumberForKey(QStringLiteral("price"));
+    if (price.isValid())
+        _price = price.toDouble();
 }
 
 ZVOrderItem::~ZVOrderItem() = default;
@@ -37,7 +39,13 @@ void ZVOrderItem::validateForElement(const zv::XmlNode &element)
 double ZVOrderItem::price() const
 {
     QMutexLocker locker(fieldLock());
-    return _price;
+    return _price.value_or(0.0);
+}
+
+bool ZVOrderItem::hasPrice() const
+{
+    QMutexLocker locker(fieldLock());
+    return _price.has_value();
 }
 
 void ZVOrderItem::setPrice(double price)
@@ -61,7 +69,7 @@ void ZVOrderItem::setFormat(const QString &format)
 QVariant ZVOrderItem::valueForKey(const QString &key) const
 {
     if (key == QLatin1String("price"))
-        return price();
+        return hasPrice() ? QVariant(price()) : QVariant();
     if (key == QLatin1String("format"))
         return format();
     return ZVObject::valueForKey(key);
@@ -76,7 +84,15 @@ void ZVOrderItem::copyFieldsTo(ZVCacheable &copy) const
 {
     ZVObject::copyFieldsTo(copy);
     auto &target = static_cast<ZVOrderItem &>(copy);
-    target.setPrice(price());
+    std::optional<double> price;
+    {
+        QMutexLocker locker(fieldLock());
+        price = _price;
+    }
+    {
+        QMutexLocker locker(target.fieldLock());
+        target._price = price;
+    }
     target.setFormat(format());
 }
 
@@ -94,5 +110,5 @@ void ZVOrderItem::encodeWithCoder(zv::KeyedArchiver &coder) const
 {
     ZVObject::encodeWithCoder(coder);
     coder.encodeString(format(), QStringLiteral("format"));
-    coder.encodeNumber(price(), QStringLiteral("price"));
+    coder.encodeNumber(hasPrice() ? QVariant(price()) : QVariant(), QStringLiteral("price"));
 }

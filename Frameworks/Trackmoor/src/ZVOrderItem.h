@@ -2,6 +2,8 @@
 
 #include "ZVObject.h"
 
+#include <optional>
+
 // One line of the store cart: its price and audio format. The subclasses hold the item.
 class ZVOrderItem : public ZVObject
 {
@@ -13,7 +15,9 @@ public:
     // The object's reading, then "price" (the number at the start of its text) and "format".
     void validateForElement(const zv::XmlNode &element) override;
 
+    // The line's price; 0 when it has none (a line made here and never priced).
     double price() const;
+    bool hasPrice() const;
     void setPrice(double price);
     QString format() const;
     void setFormat(const QString &format);
@@ -29,7 +33,7 @@ protected:
     void copyFieldsTo(ZVCacheable &copy) const override;
 
 private:
-    double _price = 0.0;
+    std::optional<double> _price; // none: archived as nil
     QString _format;
 };
 

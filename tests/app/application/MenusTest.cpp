@@ -405,9 +405,10 @@ TEST_F(MenusTest, OpenedDocumentsGoToTheirSubsystemsWithOneRaise)
     TestController &app = launch();
     const QString folder = zv::test::makeScratchFolder(QStringLiteral("documents"));
     const QString crate = folder + QStringLiteral("/set.crate");
+    const QString otherCrate = folder + QStringLiteral("/other.crate");
     const QString mp3 = folder + QStringLiteral("/song.mp3");
     const QString text = folder + QStringLiteral("/notes.txt");
-    for (const QString &path : {crate, text}) {
+    for (const QString &path : {crate, otherCrate, text}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
@@ -422,9 +423,11 @@ TEST_F(MenusTest, OpenedDocumentsGoToTheirSubsystemsWithOneRaise)
         0);
     int raised = 0;
     QObject::connect(&app, &AppController::mainWindowBroughtForward, [&] { ++raised; });
-    app.openFiles({crate, text, mp3});
+    app.openFiles({crate, text, mp3, otherCrate});
     EXPECT_EQ(raised, 1);
     EXPECT_TRUE(logged(crate));
+    // Crate files opened together are imported each in turn.
+    ZV_WAIT_UNTIL(logged(otherCrate));
     // The tagger reads the file's tags in the background before listing it.
     ZV_WAIT_UNTIL(ZVArtworkTaggerController::sharedInstance().files().contains(mp3));
     EXPECT_EQ(app.selectedSourceListItem(),
@@ -559,6 +562,8 @@ TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)
         {"x-com-quillfen-zarvel://release/123", "...", {}, {}, false},
         {"x-com-quillfen-zarvel://track/123", {}, {}, {}, false},
         {"x-com-quillfen-zarvel://label/12x", {}, {}, {}, false},
+        {"x-com-quillfen-zarvel://label/000000000000000000", {}, {}, {}, false},
+        {web + "/en-US/html/content/release/detail/0", {}, {}, {}, true},
         {"x-com-quillfen-zarvel://crate/Ab_9-z", {}, "Ab_9-z", {}, false},
         {"x-com-quillfen-zarvel://crate/../etc", {}, {}, {}, false},
         // A search page opens a tab of its own, titled with the text.

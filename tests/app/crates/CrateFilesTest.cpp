@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStandardPaths>
 #include <QTableWidget>
 
 namespace {
@@ -226,8 +227,8 @@ TEST_F(CrateFilesTest, ExportWritesTheLayoutPeersRead)
         EXPECT_EQ(line["objectKey"].toString(), QString::fromLatin1(objectKeys[i]));
         EXPECT_EQ(strings(line["objectClasses"]).first(), QString::fromLatin1(objectClasses[i]));
         EXPECT_EQ(line["objectId"].toInteger(), ids[i]);
-        // The order item's own identifier, name and images are unset.
-        for (const char *key : {"identifier", "name", "images"})
+        // The order item's own identifier, name, images and price are unset.
+        for (const char *key : {"identifier", "name", "images", "price"})
             EXPECT_TRUE(strings(line["nulls"]).contains(QString::fromLatin1(key))) << key;
         for (const char *key : {"format", "price", objectKeys[i]})
             EXPECT_TRUE(strings(line["keys"]).contains(QString::fromLatin1(key))) << key;
@@ -286,6 +287,38 @@ TEST_F(CrateFilesTest, ExportAlertsSuppressionFailureAndCancel)
     exporter.exportCrate(made);
     EXPECT_TRUE(exporter.isDone());
     EXPECT_TRUE(exporter.file().isEmpty());
+}
+
+// The save panel starts where the last crate was saved, also after a restart (the folder is
+// a setting), and in the documents folder when that folder is gone.
+TEST_F(CrateFilesTest, TheSavePanelStartsInTheFolderLastSavedIn)
+{
+    const QString key = QStringLiteral("crateExportFolder");
+    const QString kept = zv::test::makeScratchFolder(QStringLiteral("kept"));
+    const QString chosen = zv::test::makeScratchFolder(QStringLiteral("chosen"));
+    defaults().setString(kept, key);
+    defaults().setBool(true, QStringLiteral("supressCrateExportedAlert"));
+    QStringList offered;
+    ZVCrateExportController::setSavePanel([&](const QString &start, const QString &name) {
+        offered.append(start);
+        return QString(chosen + QLatin1Char('/') + name + QStringLiteral(".crate"));
+    });
+    const zv::ManagedObjectPtr made = crate(QStringLiteral("Kept"));
+    for (int i = 0; i < 2; ++i) {
+        ZVCrateExportController exporter;
+        exporter.exportCrate(made);
+        ZV_WAIT_UNTIL(exporter.isDone());
+    }
+    EXPECT_EQ(offered, (QStringList{kept, chosen}));
+    EXPECT_EQ(defaults().stringForKey(key), chosen);
+    EXPECT_TRUE(QFileInfo::exists(chosen + QStringLiteral("/Kept.crate")));
+
+    defaults().setString(chosen + QStringLiteral("/gone"), key);
+    ZVCrateExportController exporter;
+    exporter.exportCrate(made);
+    ZV_WAIT_UNTIL(exporter.isDone());
+    EXPECT_EQ(offered.last(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    defaults().removeObjectForKey(key);
 }
 
 TEST_F(CrateFilesTest, EmailHandsTheNameToTheMailToolAsOneArgument)
@@ -539,13 +572,73 @@ TEST_F(CrateFilesTest, TheCrateScreenStartsTheTasksAndKeepsOneFileImport)
     ZVCrateImportController::setOpenPanel([&] { return third; });
     controller.importCrate(nullptr);
     ZVCrateImportController::setOpenPanel({});
-    EXPECT_TRUE(crateNamed(QStringLiteral("Third")));
+    ZV_WAIT_UNTIL(crateNamed(QStringLiteral("Third")));
     EXPECT_EQ(controller.crateImportController(), kept.data());
     ZV_WAIT_UNTIL(!kept->isRunning());
     EXPECT_EQ(entriesOf(crateNamed(QStringLiteral("First"))).size(), 2);
     controller.importCrateFromFile(second);
-    EXPECT_TRUE(crateNamed(QStringLiteral("Second")));
+    ZV_WAIT_UNTIL(crateNamed(QStringLiteral("Second")));
+
+    // Files opened together are imported each in turn, even while the first one's items are
+    // being checked.
+    const QString fourth = folder + QStringLiteral("/fourth.crate");
+    const QString fifth = folder + QStringLiteral("/fifth.crate");
+    writeFixture(fourth, {{"name", "Fourth"},
+                          {"items", QJsonArray{QJsonObject{{"id", trackIds[2]}},
+                                               QJsonObject{{"id", trackIds[3]}}}}});
+    writeFixture(fifth,
+                 {{"name", "Fifth"}, {"items", QJsonArray{QJsonObject{{"id", trackIds[4]}}}}});
+    ZV_WAIT_UNTIL(!controller.crateImportController()->isRunning());
+    controller.importCrateFromFiles({fourth, fifth});
+    ZV_WAIT_UNTIL(crateNamed(QStringLiteral("Fifth"))
+                  && !controller.crateImportController()->isRunning());
+    EXPECT_EQ(entriesOf(crateNamed(QStringLiteral("Fourth"))).size(), 2);
+    EXPECT_EQ(entriesOf(crateNamed(QStringLiteral("Fifth"))).size(), 1);
     controller.setCrate(nullptr);
+}
+
+// A crate file naming one track over and over asks the store for it once; one of more items
+// than an import takes imports the first ones, after telling the user. The file is read on a
+// worker: nothing is made before the call returns.
+TEST_F(CrateFilesTest, ImportAsksOncePerItemAndStopsAtTheLimit)
+{
+    QJsonArray repeated;
+    for (int i = 0; i < 40; ++i)
+        repeated.append(QJsonObject{{"id", trackIds[0]}, {"format", "wav"}});
+    const QString path = folder + QStringLiteral("/repeated.crate");
+    writeFixture(path, {{"name", "Repeated"}, {"items", repeated}});
+    store().clearRequests();
+    {
+        ZVCrateImportController importer;
+        importer.importCrateFromFile(path);
+        EXPECT_FALSE(crateNamed(QStringLiteral("Repeated")));
+        ZV_WAIT_UNTIL(importer.isDone());
+    }
+    EXPECT_EQ(entriesOf(crateNamed(QStringLiteral("Repeated"))),
+              QStringList{QStringLiteral("%1 wav").arg(trackIds[0])});
+    int asked = 0;
+    for (const auto &request : store().requests())
+        asked += int(QString(request.path + request.query).contains(QString::number(trackIds[0])));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_TRUE(alerts.empty());
+
+    QJsonArray many;
+    for (qsizetype i = 0; i < ZVCrateImportController::kMaxImportItems + 5; ++i)
+        many.append(QJsonObject{{"name", QStringLiteral("Unknown %1").arg(i)}});
+    const QString manyPath = folder + QStringLiteral("/many.crate");
+    writeFixture(manyPath, {{"name", "Many"}, {"items", many}});
+    store().clearRequests();
+    importFrom(manyPath);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Crate import limit reached"));
+    EXPECT_TRUE(alerts[0].informative.contains(
+        QString::number(ZVCrateImportController::kMaxImportItems + 5)));
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].size(), ZVCrateImportController::kMaxImportItems);
+    EXPECT_EQ(dialogs[0].last(), QStringLiteral("Unknown %1 | Item not found in Trackmoor")
+                                     .arg(ZVCrateImportController::kMaxImportItems - 1));
+    EXPECT_TRUE(store().requests().isEmpty());
 }
 
 } // namespace
