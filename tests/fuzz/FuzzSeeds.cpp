@@ -1,5 +1,6 @@
 // Writes the fuzz targets' seed corpora, made by our own writers: seeds/<target>/<n>.
 // Usage: zv_fuzz_seeds <folder>
+#include "FuzzSeeds.h"
 #include "ZVModel.h"
 
 #include "foundation/Gzip.h"
@@ -15,13 +16,9 @@
 
 #include <cstdio>
 
-namespace {
-
-QString g_root;
-
-bool writeSeeds(const char *target, const QList<QByteArray> &seeds)
+bool writeSeeds(const QString &root, const char *target, const QList<QByteArray> &seeds)
 {
-    const QDir folder(QDir(g_root).filePath(QString::fromLatin1(target)));
+    const QDir folder(QDir(root).filePath(QString::fromLatin1(target)));
     if (!QDir().mkpath(folder.path()))
         return false;
     int n = 0;
@@ -31,6 +28,15 @@ bool writeSeeds(const char *target, const QList<QByteArray> &seeds)
             return false;
     }
     return true;
+}
+
+namespace {
+
+QString g_root;
+
+bool writeSeeds(const char *target, const QList<QByteArray> &seeds)
+{
+    return writeSeeds(g_root, target, seeds);
 }
 
 // Store answers written for these seeds, in the envelope the store uses.
@@ -139,7 +145,7 @@ int main(int argc, char **argv)
                     && writeSeeds("plist_xml", xmlLists) && writeSeeds("plist_binary", binaryLists)
                     && writeSeeds("keyed_archive", archives) && writeSeeds("gzip", compressed)
                     && writeSeeds("json", json) && writeSeeds("cookies", cookies)
-                    && writeSeeds("http_headers", heads);
+                    && writeSeeds("http_headers", heads) && writeApplicationSeeds(g_root, answers);
     if (!ok) {
         std::fprintf(stderr, "cannot write the seeds below %s\n", argv[1]);
         return 1;
