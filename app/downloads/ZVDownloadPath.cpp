@@ -13,7 +13,9 @@ QString ZVDownloadPath::cleanComponent(const QString &text)
             continue;
         clean += c;
     }
-    if (!clean.isEmpty() && clean.count(QLatin1Char('.')) == clean.size())
+    // Only dots, apart from white space at the ends that a caller may trim away later.
+    const QString core = clean.trimmed();
+    if (!core.isEmpty() && core.count(QLatin1Char('.')) == core.size())
         return QStringLiteral("_");
     return clean;
 }

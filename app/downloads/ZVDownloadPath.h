@@ -17,7 +17,8 @@ public:
     static constexpr int kReservedNameBytes = 4 + 10 + 5;
 
     // One folder or file name component: NUL and control characters go, a component of
-    // dots only becomes "_"; the result may be empty (then the component is dropped).
+    // dots only (white space around them aside) becomes "_"; the result may be empty (then
+    // the component is dropped).
     static QString cleanComponent(const QString &text);
     // text cut to at most maxBytes of UTF-8, at a character boundary.
     static QString fitToBytes(const QString &text, int maxBytes);

@@ -1,3 +1,4 @@
+#include "ZVDownloadPath.h"
 #include "ZVDownloader.h"
 #include "ZVURLDownload.h"
 
@@ -460,6 +461,20 @@ TEST(DownloaderNamesTest, FolderLevelsAreMadeSafe)
         EXPECT_EQ(ZVDownloader::makeStringSafe(c.text), c.safe);
     EXPECT_EQ(ZVURLDownload::publicUrl(QUrl(QStringLiteral("http://u:p@h:8/a/b.mp3?token=x#f"))),
               QStringLiteral("http://h:8/a/b.mp3"));
+}
+
+// Dots with white space around them are no name either: trimmed, they would make "." or "..".
+TEST(DownloaderNamesTest, DotsWithBlanksAroundThemAreNoName)
+{
+    for (const char *text : {". ", " ..", "... ", "\t.\t"})
+        EXPECT_EQ(ZVDownloadPath::cleanComponent(QString::fromLatin1(text)), QStringLiteral("_"))
+            << text;
+    EXPECT_EQ(ZVDownloadPath::cleanComponent(QStringLiteral(". a")), QStringLiteral(". a"));
+    zv::HttpResponse head;
+    head.url = QUrl(QStringLiteral("http://store.example/download/. "));
+    EXPECT_TRUE(ZVDownloadPath::suggestedFileName(head).isEmpty());
+    head.headers.add("Content-Disposition", "attachment; filename=\" .. \"");
+    EXPECT_TRUE(ZVDownloadPath::suggestedFileName(head).isEmpty());
 }
 
 } // namespace
