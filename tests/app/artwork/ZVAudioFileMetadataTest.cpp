@@ -424,10 +424,14 @@ TEST(AudioFileMetadata, FailedSavesLeaveFilesAlone)
     const QString notes = scratch.filePath(QStringLiteral("notes.txt"));
     QFile::copy(fake, notes);
     const QString mp3 = copyOfFixture(QStringLiteral("v23.mp3"), scratch.path());
+    // An ID3v2 tag with no audio frame after it: no cover is claimed written into it.
+    const QString tagOnly = copyOfFixture(QStringLiteral("tagonly.mp3"), scratch.path());
     const QByteArray fakeBytes = fileBytes(fake);
     const QByteArray mp3Bytes = fileBytes(mp3);
+    const QByteArray tagOnlyBytes = fileBytes(tagOnly);
 
-    for (const QString &path : {fake, notes, scratch.filePath(QStringLiteral("gone.mp3"))}) {
+    for (const QString &path :
+         {fake, notes, tagOnly, scratch.filePath(QStringLiteral("gone.mp3"))}) {
         ZVAudioFileMetadata metadata(path);
         metadata.setAlbumArtwork(greenCover());
         zv::Error error;
@@ -436,6 +440,7 @@ TEST(AudioFileMetadata, FailedSavesLeaveFilesAlone)
         EXPECT_FALSE(error.localizedDescription().isEmpty());
     }
     EXPECT_EQ(fileBytes(fake), fakeBytes);
+    EXPECT_EQ(fileBytes(tagOnly), tagOnlyBytes);
 
     // No cover: nothing to write, nothing written.
     ZVAudioFileMetadata withoutCover(mp3);
@@ -452,7 +457,7 @@ TEST(AudioFileMetadata, FailedSavesLeaveFilesAlone)
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         EXPECT_EQ(fileBytes(mp3), mp3Bytes);
     }
-    EXPECT_EQ(scratch.entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+    EXPECT_EQ(scratch.entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
 }
 
 } // namespace

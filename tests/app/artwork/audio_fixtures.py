@@ -20,7 +20,7 @@ import struct
 import subprocess
 import sys
 
-from mutagen.id3 import ID3, APIC, TLEN, ID3NoHeaderError
+from mutagen.id3 import ID3, APIC, TIT2, TLEN, ID3NoHeaderError
 from mutagen.mp4 import MP4, MP4Cover
 
 FFMPEG = ["ffmpeg", "-nostdin", "-v", "error", "-y"]
@@ -80,6 +80,12 @@ def make(folder, jpeg, png):
 
     with open(p("fake.mp3"), "w") as f:
         f.write("This is a text file with an audio name.\n")
+
+    # An ID3v2 tag and no audio frame after it.
+    open(p("tagonly.mp3"), "wb").close()
+    tags = ID3()
+    tags.add(TIT2(encoding=3, text=["Tag Only"]))
+    tags.save(p("tagonly.mp3"), v2_version=4)
 
     # MP4: ffmpeg writes the texts, mutagen the covers and the items ffmpeg has no name for.
     m = MP4(p("covers.m4a"))
