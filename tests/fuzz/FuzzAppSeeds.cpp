@@ -24,15 +24,14 @@ const QString kWebRoot = QStringLiteral("http://www.last.fm.example");
 
 QList<QByteArray> lastFmAnswers()
 {
-    const QVariantMap artist{
-        {"name", "Kay Loren"},
-        {"mbid", "mbid-7"},
-        {"url", kWebRoot + "/music/Kay+Loren"},
-        {"bio",
-         QVariantMap{{"summary", "Kay Loren"},
-                     {"content", "Kay Loren makes dance music.\nThey play with <a href=\""
-                                     + kWebRoot + "/music/Ana+Vey\">Ana Vey</a>.\nOn <a href=\""
-                                     + kWebRoot + "/label/Harbour\">Harbour</a>."}}}};
+    const QString bio = QStringLiteral("Kay Loren makes dance music.\nThey play with <a href=\"%1"
+                                       "/music/Ana+Vey\">Ana Vey</a>.\nOn <a href=\"%1"
+                                       "/label/Harbour\">Harbour</a>.")
+                            .arg(kWebRoot);
+    const QVariantMap artist{{"name", "Kay Loren"},
+                             {"mbid", "mbid-7"},
+                             {"url", QString(kWebRoot + QStringLiteral("/music/Kay+Loren"))},
+                             {"bio", QVariantMap{{"summary", "Kay Loren"}, {"content", bio}}}};
     const QVariantMap size{{"#text", "http://m.example/artwork/covers/1_300x300.png"},
                            {"name", "large"},
                            {"width", "300"},
@@ -61,8 +60,7 @@ QList<QByteArray> lastFmAnswers()
     for (const QVariant &answer : answers)
         seeds += zv::writeJson(answer);
     // The biography rewriting's form: the web root, then the text.
-    seeds += kWebRoot.toUtf8() + "\n"
-             + artist.value("bio").toMap().value("content").toString().toUtf8();
+    seeds += kWebRoot.toUtf8() + "\n" + bio.toUtf8();
     return seeds;
 }
 

@@ -7,19 +7,32 @@
 #include "foundation/KeyedArchiver.h"
 #include "foundation/XmlDocument.h"
 
+#include <QSet>
+
 namespace {
 
+// Each object read, once: both readings of an element (first sight, then a refresh) give the
+// one cached object, and nested elements name the same objects again and again.
+struct ReadObjects
+{
+    QSet<const ZVCacheable *> seen;
+    QVariantList objects; // in reading order
+};
+
 template<class T>
-void readAll(const zv::XmlDocument &document, const char *name)
+void readAll(const zv::XmlDocument &document, const char *name, ReadObjects *read)
 {
     const QList<zv::XmlNode> elements
         = document.nodesForXPath(QStringLiteral("//%1").arg(QLatin1String(name)));
     for (const zv::XmlNode &element : elements) {
         for (const bool validate : {false, true}) {
-            const std::shared_ptr<T> object
-                = ZVCache::sharedInstance().objectForElement<T>(element, validate);
-            if (object)
-                (void)zv::KeyedArchiver::archivedDataWithRootObject(object);
+            if (const std::shared_ptr<T> object
+                = ZVCache::sharedInstance().objectForElement<T>(element, validate)) {
+                if (!read->seen.contains(object.get())) {
+                    read->seen.insert(object.get());
+                    read->objects.append(zv::archivableVariant(object));
+                }
+            }
         }
     }
 }
@@ -30,16 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     zv::fuzz::setUpOnce();
     const zv::XmlDocument document = zv::XmlDocument::fromData(zv::fuzz::bytes(data, size));
-    if (!document.isNull()) {
-        readAll<ZVTrack>(document, "track");
-        readAll<ZVRelease>(document, "release");
-        readAll<ZVChart>(document, "chart");
-        readAll<ZVLabel>(document, "label");
-        readAll<ZVPerformer>(document, "performer");
-        readAll<ZVGenre>(document, "genre");
-        readAll<ZVFeature>(document, "feature");
-        readAll<ZVOrder>(document, "order");
-        readAll<ZVDownload>(document, "download");
-    }
+    if (document.isNull())
+        return 0;
+    ReadObjects read;
+    readAll<ZVTrack>(document, "track", &read);
+    readAll<ZVRelease>(document, "release", &read);
+    readAll<ZVChart>(document, "chart", &read);
+    readAll<ZVLabel>(document, "label", &read);
+    readAll<ZVPerformer>(document, "performer", &read);
+    readAll<ZVGenre>(document, "genre", &read);
+    readAll<ZVFeature>(document, "feature", &read);
+    readAll<ZVOrder>(document, "order", &read);
+    readAll<ZVDownload>(document, "download", &read);
+    // Archived together, so that the graph of shared objects is written once: every object's
+    // coding runs, as when the crates and stored lists archive them one by one.
+    (void)zv::KeyedArchiver::archivedDataWithRootObject(read.objects);
     return 0;
 }
