@@ -13,7 +13,7 @@ class MailMessageParser
 {
 public:
     static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
-    static constexpr qint64 kMaxHeaderBytes = 256 * 1024;
+    static constexpr qint64 kMaxHeaderBytes = 64 * 1024;
     static constexpr int kMaxParts = 1000;
 
     struct Parsed

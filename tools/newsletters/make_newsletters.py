@@ -102,13 +102,13 @@ def big(store):
 
 
 def long_header(store):
-    # A header past the viewer's bound (256 KB): folded lines of one field.
+    # A header past the viewer's bound (64 KB): folded lines of one field.
     m = EmailMessage()
     m.set_content("<html><body>LONG-HEADER</body></html>", subtype="html")
     headers(m, "Long header")
     m["X-Padding"] = "x"
     text = bytes(m)
-    padding = b"\r\n ".join([b"y" * 70] * 4000)
+    padding = b"\r\n ".join([b"y" * 70] * 1200)
     return text.replace(b"X-Padding: x", b"X-Padding: " + padding, 1)
 
 
