@@ -207,7 +207,10 @@ ID3v2CoverWriter::Result ID3v2CoverWriter::write(QIODevice &source, QIODevice &d
             if (position + frameSize > tag.size())
                 return Result::Unsupported;
             const QByteArray frame = tag.mid(position, frameSize);
-            if (frame.startsWith("APIC")) {
+            if (size == 0) {
+                // A frame of no content is not a frame: readers stop at it (TagLib among them),
+                // so a picture written after it would never be read.
+            } else if (frame.startsWith("APIC")) {
                 if (pictureIndex < 0)
                     pictureIndex = int(frames.size());
             } else {

@@ -7,7 +7,8 @@
 class QIODevice;
 
 // Writes a copy of an MP3 file whose ID3v2 tag holds one given picture in place of its
-// attached-picture (APIC) frames. Every other frame is copied byte for byte, in its place;
+// attached-picture (APIC) frames. Every other frame is copied byte for byte, in its place,
+// except a frame of size zero, which holds nothing and ends the tag for readers that meet it;
 // the tag keeps its version, revision and flags; the audio and any ID3v1 or APE tag after
 // it are copied unchanged. A file without an ID3v2 tag at its start gets a new ID3v2.4 tag
 // holding just the picture. The picture frame is rendered by the tag library (TagFiles):

@@ -418,6 +418,26 @@ TEST(AudioFileMetadata, StaleTemporaryFilesOfAnInterruptedSaveAreRemoved)
     EXPECT_EQ(left, expected);
 }
 
+// A tag whose first frame has size zero: readers stop at it, so a cover written after it would
+// be saved and never read back. The empty frame goes; the album frame behind it stays and is
+// read now too.
+TEST(AudioFileMetadata, SaveLeavesOutAFrameOfSizeZero)
+{
+    const QDir scratch(zv::test::makeScratchFolder(QStringLiteral("zeroframe")));
+    const QString path = copyOfFixture(QStringLiteral("zeroframe.mp3"), scratch.path());
+    ZVAudioFileMetadata metadata(path);
+    metadata.setAlbumArtwork(greenCover());
+    ASSERT_TRUE(metadata.save());
+    const ZVAudioFileMetadataPtr reread = ZVAudioFileMetadata::metadataFromFile(path);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->albumArtwork(), greenCover());
+    EXPECT_EQ(reread->albumTitle(), QStringLiteral("Hidden Album"));
+    QStringList frames;
+    for (const QJsonValue &frame : inspect({path})[path][QStringLiteral("frames")].toArray())
+        frames.append(frame[QStringLiteral("id")].toString());
+    EXPECT_EQ(frames, (QStringList{QStringLiteral("TALB"), QStringLiteral("APIC")}));
+}
+
 TEST(AudioFileMetadata, FailedSavesLeaveFilesAlone)
 {
     const QDir scratch(zv::test::makeScratchFolder(QStringLiteral("failures")));

@@ -81,6 +81,16 @@ def make(folder, jpeg, png):
     with open(p("fake.mp3"), "w") as f:
         f.write("This is a text file with an audio name.\n")
 
+    # An ID3v2.3 tag whose first frame has size zero (readers stop there), then an album.
+    def frame23(name, text):
+        body = b"\x00" + text
+        return name + struct.pack(">I", len(body)) + b"\x00\x00" + body
+    frames = b"TIT2" + b"\x00" * 6 + frame23(b"TALB", b"Hidden Album")
+    frames += b"\x00" * 64
+    size = bytes((len(frames) >> s) & 0x7f for s in (21, 14, 7, 0))
+    with open(p("notags.mp3"), "rb") as audio, open(p("zeroframe.mp3"), "wb") as out:
+        out.write(b"ID3\x03\x00\x00" + size + frames + audio.read())
+
     # An ID3v2 tag and no audio frame after it.
     open(p("tagonly.mp3"), "wb").close()
     tags = ID3()
