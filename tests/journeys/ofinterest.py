@@ -80,6 +80,7 @@ class OfInterest(journey.JourneyCase):
                           timeout=60)
         self.assertGreater(int(charts.name.split()[0]), 0)
         self.screenshot("charts")
+
         app.quit()
         # What the user chose is kept, with the factory switches untouched.
         defaults = app.user_defaults()
