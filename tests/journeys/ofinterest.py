@@ -22,6 +22,8 @@ class OfInterest(journey.JourneyCase):
         url = f"{self.store.url}/catalog/releases/detail/id/{identifier}?format=xml"
         with urllib.request.urlopen(url) as answer:
             body = answer.read().decode()
+        self.first_release_name = re.search(r'<release id="\d+"[^>]*><name>([^<]*)</name>',
+                                            body).group(1)
         label = re.search(r'<label id="\d+"><name>([^<]*)</name>', body).group(1)
         artist = re.search(r'<performer id="\d+"[^>]*><name>([^<]*)</name>', body).group(1)
         return artist, label
@@ -84,15 +86,14 @@ class OfInterest(journey.JourneyCase):
         self.assertGreater(int(charts.name.split()[0]), 0)
         self.screenshot("charts")
 
-        # After a restart (the manager window gone), the last release of interest (not one the
-        # account has bought) into the default crate: its row, then Buy in its pane.
+        # After a restart (the manager window gone), a release of interest into the default
+        # crate: its row, then Buy in its pane. Not the first release: the account has bought
+        # its tracks, and Buy leaves out what is bought.
         app.restart()
         app.click(app.find(name="Releases", role="table cell"))
-        rows = app.wait_until(lambda: sorted(
-            app.find_all(role="table cell", where=lambda w: w.name and 240 < w.extents[0] < 460
-                         and w.extents[1] < 360), key=lambda w: w.extents[1]),
-            message="the release rows")
-        release = rows[-1]
+        release = app.find(role="table cell", where=lambda w: w.name
+                           and w.name != self.first_release_name
+                           and 240 < w.extents[0] < 460 and w.extents[1] < 360)
         name = release.name
         app.click(release)
         app.find(name=name, role="label", timeout=30)  # the pane's title
