@@ -1,9 +1,12 @@
 """Of-interest journey: the manager window adds an artist and a label found by typing part of
 their names into its search sheets; with the program's own factory switches the robot then
 fills the Releases and Charts lists of the OF INTEREST section from the store's new releases
-and charts, after the password is given in the log-in prompt."""
+and charts, after the password is given in the log-in prompt. A release of interest put into
+the default crate stays there when the purge removes the old releases of interest."""
 
+import os
 import re
+import sqlite3
 import urllib.request
 
 import journey
@@ -19,6 +22,8 @@ class OfInterest(journey.JourneyCase):
         url = f"{self.store.url}/catalog/releases/detail/id/{identifier}?format=xml"
         with urllib.request.urlopen(url) as answer:
             body = answer.read().decode()
+        self.first_release_name = re.search(r'<release id="\d+"[^>]*><name>([^<]*)</name>',
+                                            body).group(1)
         label = re.search(r'<label id="\d+"><name>([^<]*)</name>', body).group(1)
         artist = re.search(r'<performer id="\d+"[^>]*><name>([^<]*)</name>', body).group(1)
         return artist, label
@@ -81,12 +86,59 @@ class OfInterest(journey.JourneyCase):
         self.assertGreater(int(charts.name.split()[0]), 0)
         self.screenshot("charts")
 
+        # After a restart (the manager window gone), a release of interest into the default
+        # crate: its row, then Buy in its pane. Not the first release: the account has bought
+        # its tracks, and Buy leaves out what is bought.
+        app.restart()
+        app.click(app.find(name="Releases", role="table cell"))
+        release = app.find(role="table cell", where=lambda w: w.name
+                           and w.name != self.first_release_name
+                           and 240 < w.extents[0] < 460 and w.extents[1] < 360)
+        name = release.name
+        app.click(release)
+        app.find(name=name, role="label", timeout=30)  # the pane's title
+        # The Buy button draws itself and shows no node: it sits right of Listen, 17 pixels on
+        # and 38 wide.
+        x, y, width, height = app.find(name="Listen", role="push button").extents
+        app.click_at(x + width + 17 + 19, y + height // 2)
         app.quit()
+        self.assertEqual(len(self.crate_entries()), 1, "the release in the crate")
         # What the user chose is kept, with the factory switches untouched.
         defaults = app.user_defaults()
         self.assertTrue(defaults.get("hasSeenOfInterest"))
         for key in ("ofInterestMatchArtist", "ofInterestMatchLabel", "ofInterestSourceMyTrackmoor"):
             self.assertNotIn(key, defaults)
+
+        # Two days later: the purge at start removes the releases of interest added more than a
+        # day ago (the factory interval); the crate keeps its release.
+        with sqlite3.connect(self.store_file()) as db:
+            db.execute("UPDATE ReleaseOfInterest SET dateAdded = dateAdded - 2 * 86400")
+        kept = self.crate_entries()
+        app.start()
+        app.click(app.find(name="Releases", role="table cell"))
+        app.wait_gone(name=name, role="table cell")
+        if not app.exists(name="My Crate 1", role="table cell"):
+            x, y, _, height = app.find(name="CRATES", role="table cell").extents
+            app.click_at(x - 6, y + height // 2)
+        app.click(app.find(name="My Crate 1", role="table cell"))
+        # The Tracks | Releases | Charts control draws its segments itself: its middle third.
+        x, y, width, height = app.find(name="", role="filler", where=lambda w: (
+            68 <= w.extents[1] <= 80 and w.extents[3] <= 24 and 200 <= w.extents[2] <= 320)).extents
+        app.click_at(x + width // 2, y + height // 2)
+        app.find(name=name, role="table cell", timeout=30)
+        self.screenshot("crate-after-purge")
+        app.quit()
+        self.assertEqual(self.crate_entries(), kept)
+        with sqlite3.connect(self.store_file()) as db:
+            left = db.execute("SELECT COUNT(*) FROM ReleaseOfInterest").fetchone()[0]
+        self.assertEqual(left, 0, "the old releases of interest are purged")
+
+    def store_file(self):
+        return os.path.join(self.session.application_support, "Zarvel.zarveldoc")
+
+    def crate_entries(self):
+        with sqlite3.connect(self.store_file()) as db:
+            return [r[0] for r in db.execute("SELECT identifier FROM ReleaseInCrate")]
 
 
 if __name__ == "__main__":
