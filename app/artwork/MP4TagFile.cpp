@@ -30,11 +30,13 @@ struct AtomWalk
         return value;
     }
 
-    // Walks the atoms in [begin, end); descends into the containers on the way to the
-    // chunk-offset tables.
-    bool walk(quint64 begin, quint64 end, int depth)
+    // Walks the atoms in [begin, end) of a container of that type; descends into every
+    // container the tag library reads children of (it updates each chunk-offset table it
+    // finds below "moov" when a save moves the media data).
+    bool walk(quint64 begin, quint64 end, int depth, const QByteArray &parent = QByteArray())
     {
-        static const QByteArrayList containers = {"moov", "trak", "mdia", "minf", "stbl"};
+        static const QByteArrayList containers = {"moov", "udta", "mdia", "meta", "ilst", "stbl",
+                                                  "minf", "moof", "traf", "trak", "stsd"};
         quint64 at = begin;
         while (end - at >= 8) {
             if (++atoms > 100000) {
@@ -69,6 +71,12 @@ struct AtomWalk
                 return false;
             }
             if (type == "stco" || type == "co64") {
+                // A table belongs in a sample table. Elsewhere it may stand where a save
+                // inserts the new tags, and its entries would be read from those.
+                if (parent != "stbl") {
+                    problem = QStringLiteral("a chunk-offset table stands outside a sample table");
+                    return false;
+                }
                 const quint64 payload = size - headerSize;
                 if (!file.seek(qint64(at + headerSize))) {
                     problem = QStringLiteral("it cannot be read");
@@ -82,12 +90,32 @@ struct AtomWalk
                     return false;
                 }
             } else if (depth < 8 && containers.contains(type)) {
-                if (!walk(at + headerSize, at + size, depth + 1))
+                quint64 children = at + headerSize;
+                if (type == "stsd")
+                    children += 8; // version, flags and the entry count
+                else if (type == "meta" && !metaHoldsAtomsAt(children, at + size))
+                    children += 4; // a full atom: version and flags first
+                if (children > at + size) {
+                    problem = QStringLiteral("the atom \"%1\" has a wrong size")
+                                  .arg(QString::fromLatin1(type.toHex()));
+                    return false;
+                }
+                if (!walk(children, at + size, depth + 1, type))
                     return false;
             }
             at += size;
         }
         return true;
+    }
+
+    // Whether a "meta" atom's children begin at once (an atom of one of the names that stand
+    // there follows) rather than after a version and flags, as the tag library decides.
+    bool metaHoldsAtomsAt(quint64 at, quint64 end)
+    {
+        static const QByteArrayList names = {"hdlr", "ilst", "mhdr", "ctry", "lang"};
+        if (end - at < 8 || !file.seek(qint64(at)))
+            return false;
+        return names.contains(file.read(8).mid(4, 4));
     }
 };
 

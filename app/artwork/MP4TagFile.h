@@ -47,10 +47,12 @@ public:
     static bool replaceArtwork(const QString &path, const Artwork &artwork,
                                zv::Error *error = nullptr);
 
-    // Checks what saving walks before it is trusted with the file: the atom sizes along
-    // moov/trak/mdia/minf/stbl and the entry count of every chunk-offset table (stco,
-    // co64) against its atom's size. A count that claims more entries than the atom holds
-    // would have the save walk (and write) that many. False, with a clear error, when the
-    // file is damaged that way.
+    // Checks what saving walks before it is trusted with the file: the atom sizes of the
+    // containers the tag library reads below the top level, and every chunk-offset table
+    // (stco, co64) it would update: inside a sample table ("stbl"; one elsewhere may stand
+    // where the save inserts the tags and have its entries read from them), its entry count
+    // within its atom's size. A count that claims more entries than the atom holds would have
+    // the save walk (and write) that many. False, with a clear error, when the file is damaged
+    // that way.
     static bool checkStructure(const QString &path, zv::Error *error = nullptr);
 };

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -367,31 +368,51 @@ TEST(AudioFileMetadata, CoverWriterGivesTheSameBytesBetweenFilesAsBetweenBuffers
     }
 }
 
-TEST(AudioFileMetadata, AnMP4WithAnOverlongChunkOffsetTableIsRefusedBeforeAnythingIsWritten)
+// Chunk-offset tables a save through TagLib would walk wrongly, refused before anything is
+// written: one whose entry count (after the atom's type and its version and flags) claims a
+// billion entries, which the save would walk and write one by one; and one standing first in
+// "moov" (the fuzzer's case), where the save inserts the new tags when the file has none, so
+// that the table's count and entries would be read from the inserted tags.
+TEST(AudioFileMetadata, AnMP4WithABrokenChunkOffsetTableIsRefusedBeforeAnythingIsWritten)
 {
-    const QDir scratch(zv::test::makeScratchFolder(QStringLiteral("mp4-stco")));
-    const QString path = copyOfFixture(QStringLiteral("covers.m4a"), scratch.path());
-    QByteArray bytes = fileBytes(path);
-    // The table's entry count (after the atom's type and its version and flags) claims a
-    // billion entries; saving through TagLib would walk and write every one.
-    const qsizetype stco = bytes.indexOf("stco");
-    ASSERT_GT(stco, 0);
-    bytes.replace(stco + 8, 4, QByteArray("\x3f\xff\xff\xff", 4));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
+    const struct
+    {
+        const char *what;
+        std::function<void(QByteArray &)> damage;
+        QString problem;
+    } cases[] = {
+        {"a count past the table",
+         [](QByteArray &bytes) {
+             bytes.replace(bytes.indexOf("stco") + 8, 4, QByteArray("\x3f\xff\xff\xff", 4));
+         },
+         QStringLiteral("its chunk-offset table claims more entries than it holds")},
+        {"a table first in moov",
+         [](QByteArray &bytes) { bytes.replace(bytes.indexOf("mvhd"), 4, "stco"); },
+         QStringLiteral("a chunk-offset table stands outside a sample table")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDir scratch(zv::test::makeScratchFolder(QStringLiteral("mp4-stco")));
+        const QString path = copyOfFixture(QStringLiteral("covers.m4a"), scratch.path());
+        QByteArray bytes = fileBytes(path);
+        ASSERT_GT(bytes.indexOf("stco"), 0);
+        ASSERT_GT(bytes.indexOf("mvhd"), 0);
+        c.damage(bytes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
 
-    ZVAudioFileMetadata metadata(path);
-    metadata.setAlbumArtwork(greenCover());
-    zv::Error error;
-    EXPECT_FALSE(metadata.save(&error));
-    EXPECT_EQ(error.localizedDescription(),
-              QStringLiteral("The MP4 file is damaged: its chunk-offset table claims more entries "
-                             "than it holds"));
-    EXPECT_EQ(fileBytes(path), bytes);
-    EXPECT_EQ(scratch.entryList(QDir::Files | QDir::Hidden | QDir::System),
-              QStringList{QStringLiteral("covers.m4a")});
+        ZVAudioFileMetadata metadata(path);
+        metadata.setAlbumArtwork(greenCover());
+        zv::Error error;
+        EXPECT_FALSE(metadata.save(&error));
+        EXPECT_EQ(error.localizedDescription(),
+                  QStringLiteral("The MP4 file is damaged: ") + c.problem);
+        EXPECT_EQ(fileBytes(path), bytes);
+        EXPECT_EQ(scratch.entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("covers.m4a")});
+    }
 }
 
 TEST(AudioFileMetadata, StaleTemporaryFilesOfAnInterruptedSaveAreRemoved)
