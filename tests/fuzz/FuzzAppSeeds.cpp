@@ -183,6 +183,18 @@ QList<QByteArray> coverFiles()
     return seeds;
 }
 
+// Update feeds: the form the sample store writes, and an RSS 2.0 feed whose version stands in
+// the enclosure's attributes.
+QList<QByteArray> updateFeeds()
+{
+    return {
+        R"(<?xml version="1.0" encoding="utf-8"?>
+<rss version="2.0" xmlns:zv="https://www.quillfen.com/xmlns/zarvel-update"><channel><title>Zarvel</title><item><title>Zarvel 1.5.9</title><link>http://store.example/download/zarvel-1.5.9.html</link><zv:version>1.5.9</zv:version></item><item><title>Zarvel 1.7</title><link>https://store.example/download/zarvel-1.7.html</link><zv:version>1.7</zv:version></item></channel></rss>)",
+        R"(<?xml version="1.0" encoding="utf-8"?>
+<rss version="2.0"><channel><title>Zarvel</title><item><title>Version 1.7.1</title><link>https://store.example/zarvel/</link><pubDate>Tue, 17 Mar 2009 10:00:00 +0000</pubDate><enclosure url="https://store.example/zarvel-1.7.1.tar.gz" length="1234567" type="application/octet-stream" version="1.7.1" shortVersionString="1.7.1"/></item></channel></rss>)",
+    };
+}
+
 // The newsletters of the viewer's tests, small ones only.
 QList<QByteArray> newsletters()
 {
@@ -214,5 +226,6 @@ bool writeApplicationSeeds(const QString &root, const QList<QByteArray> &storeAn
            && writeSeeds(root, "cover_files", coverFiles())
            && writeSeeds(root, "store_links", storeLinks())
            && writeSeeds(root, "crate_files", crates) && writeSeeds(root, "naming", namingInputs())
-           && writeSeeds(root, "newsletter", newsletters());
+           && writeSeeds(root, "newsletter", newsletters())
+           && writeSeeds(root, "update_feed", updateFeeds());
 }
