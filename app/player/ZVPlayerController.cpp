@@ -39,9 +39,8 @@ constexpr int kButtonGap = 1;
 constexpr int kSliderGap = 8;
 constexpr int kSliderWidth = 80;
 constexpr int kIconSize = 16;
-// The back action returns to the start point once this much has played.
+// Back restarts a sample that has played longer than this since its start point.
 constexpr double kBackThreshold = 1.5;
-constexpr double kControllerStartTime = 1.0;
 
 const QString kPlayImage = QStringLiteral("PlayTemplate");
 const QString kPauseImage = QStringLiteral("PauseTemplate");
@@ -407,8 +406,11 @@ void ZVPlayerController::forwardClicked(QObject *)
 
 void ZVPlayerController::backwardsClicked(QObject *)
 {
-    if (_player.currentTime() > kBackThreshold)
-        _player.setTime(kControllerStartTime);
+    // Measured from where the sample started (1 s in), so that a press early in a sample
+    // still reaches the previous track.
+    const double start = _player.startTime();
+    if (_player.currentTime() - start > kBackThreshold)
+        _player.setTime(start);
     else
         _playlist->playPreviousTrack();
 }
