@@ -67,6 +67,13 @@ ZVTransportButton *makeTransportButton(const QString &image, const QString &name
     return button;
 }
 
+// What the play button does now, by the image it shows.
+QString playbackButtonName(const QString &image)
+{
+    return image == kPauseImage ? QCoreApplication::translate("ZVPlayerController", "Pause")
+                                : QCoreApplication::translate("ZVPlayerController", "Play");
+}
+
 } // namespace
 
 ZVPlayerController &ZVPlayerController::sharedInstance()
@@ -111,6 +118,10 @@ QWidget *ZVPlayerController::playerControlView()
         = makeTransportButton(_playbackImageName, QStringLiteral("playbackButton"), view);
     ZVTransportButton *forward = makeTransportButton(QStringLiteral("ForwardTemplate"),
                                                QStringLiteral("forwardButton"), view);
+    // The buttons show only images: their names are for screen readers.
+    backward->setAccessibleName(tr("Previous"));
+    forward->setAccessibleName(tr("Next"));
+    playback->setAccessibleName(playbackButtonName(_playbackImageName));
     connect(backward, &ZVTransportButton::clicked, this, [this] { backwardsClicked(this); });
     connect(playback, &ZVTransportButton::clicked, this, [this] { playbackClicked(this); });
     connect(forward, &ZVTransportButton::clicked, this, [this] { forwardClicked(this); });
@@ -480,8 +491,10 @@ void ZVPlayerController::showPlaying(bool playing)
 void ZVPlayerController::setPlaybackImage(const QString &name)
 {
     _playbackImageName = name;
-    if (_playbackButton)
+    if (_playbackButton) {
         _playbackButton->setIcon(iconNamed(name));
+        _playbackButton->setAccessibleName(playbackButtonName(name));
+    }
 }
 
 void ZVPlayerController::setApplicationIcon(const QString &name)
