@@ -99,6 +99,8 @@ void ZVItemDetailController::build(bool withArtistsLine)
     _listenButton->setIconSize(QSize(12, 12));
     _listenButton->setFixedSize(22, 22);
     _listenButton->setToolTip(tr("Listen"));
+    // Without a title of its own it goes by that name for assistive tools.
+    _listenButton->setAccessibleName(tr("Listen"));
     connect(_listenButton, &QPushButton::clicked, this, [this] { listen(); });
     row->addWidget(_listenButton, 0, Qt::AlignVCenter);
     _buyButton = new ZVBuyButton(header);

@@ -175,6 +175,7 @@ void ZVReleasesController::awakeFromNib()
     _mainSplitView->setStretchFactor(1, 0);
     setUsersBoughtViewState();
     _toggleButton->setToolTip(tr("Show or hide recommendations"));
+    _toggleButton->setAccessibleName(_toggleButton->toolTip());
     ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
     _releasesSplitView->setSizes({300, 300});
     _releasesSplitView->setStretchFactor(0, 1);

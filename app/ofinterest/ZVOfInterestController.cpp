@@ -1037,6 +1037,7 @@ void ZVOfInterestController::buildReleasesScreen()
     collapse->setFixedSize(28, 20);
     collapse->setControlSize(ZVControlSize::Small);
     collapse->setToolTip(tr("Show or hide the filter"));
+    collapse->setAccessibleName(collapse->toolTip());
     _collapseButton = collapse;
     connect(_collapseButton, &QAbstractButton::clicked, this,
             [this] { toggleCollapseReleaseOfInterestFilter(_collapseButton); });
