@@ -1,5 +1,7 @@
 #include "ZVReleasesController.h"
 
+#include "ZVItemMenuEntries.h"
+
 #include "ListResources.h"
 #include "ZVBrowserListServices.h"
 #include "ZVHyperlinkTextCell.h"
@@ -66,6 +68,7 @@ ZVReleasesController::ZVReleasesController(QObject *parent)
 
     auto *menu = new QMenu(_releasesTableView);
     _ofInterestContextMenu = menu->addMenu(tr("Of Interest"));
+    ZVItemMenuEntries::prepend(menu, _releasesTableView);
     _releasesTableView->setTableMenu(menu);
 
     // The bottom bar's image button that shows or hides the panel.
