@@ -17,6 +17,7 @@
 #include "SourceItem.h"
 #include "ZVLabel.h"
 #include "ZVSelectionBar.h"
+#include "ZVStandardTextCell.h"
 #include "ZVTableView.h"
 #include "ui/SegmentedControl.h"
 
@@ -149,6 +150,39 @@ TEST_F(CataloguePagesTest, AnAnswerOfADroppedRequestChangesNoList)
     const QList<ZVTrackPtr> tracks = page.currentTopDownloadsController()->tracks();
     ASSERT_EQ(tracks.size(), 2);
     EXPECT_EQ(tracks.first()->identifier() / 100, 9901);
+}
+
+TEST_F(CataloguePagesTest, ALaterPageOfTopDownloadsNumbersOnFromTheEarlierOnes)
+{
+    ZVTopDownloadsController page;
+    page.selectionBar()->selectSectionWithTag(ZVTopDownloadsController::kTopDownloadsSection);
+    ZVTracksController *list = page.currentTopDownloadsController();
+    // Every request on the path answers page 1, then page 2.
+    zv::test::SampleStoreSwitch first
+        = answer(kMostPopular, 250, 100, 1, trackElements(990001, 2), 0, false);
+    first.count = -1;
+    ASSERT_TRUE(store().addSwitch(first));
+    page.fetchTopDownloads();
+    ZV_WAIT_UNTIL(page.hasFetchContentFinished() && list->tracks().size() == 2);
+    ZVTableView *table = list->tracksTableView();
+    const int column = table->columnWithIdentifier(QStringLiteral("Track Number"));
+    ASSERT_GE(column, 0);
+    auto *cell = qobject_cast<ZVStandardTextCell *>(table->cellForColumn(column));
+    ASSERT_TRUE(cell);
+    auto number = [&](int row) { return cell->stringValue(table->model()->index(row, column)); };
+    EXPECT_EQ(number(0), QStringLiteral("1"));
+
+    // Page 2 of 100 a page: its first row is the 101st of the chart.
+    store().clearSwitches();
+    zv::test::SampleStoreSwitch second
+        = answer(kMostPopular, 250, 100, 2, trackElements(990201, 2), 0, false);
+    second.count = -1;
+    ASSERT_TRUE(store().addSwitch(second));
+    page.navigationForward(nullptr);
+    ZV_WAIT_UNTIL(!list->tracks().isEmpty() && list->tracks().first()->identifier() == 990201);
+    EXPECT_EQ(number(0), QStringLiteral("101"));
+    EXPECT_EQ(number(1), QStringLiteral("102"));
+    store().clearSwitches();
 }
 
 TEST_F(CataloguePagesTest, FeaturedStatusCountsTheSectionsList)
