@@ -263,19 +263,29 @@ TEST_F(CataloguePagesTest, DateRangesAreLocalMidnights)
     };
     const QDate sunday = kToday; // 15 March 2026
     const Case cases[] = {
-        {QDateTime(sunday, QTime(12, 0)), 1001, "en_US", "2026-03-14 00:00:00", "2026-03-15 00:00:00"},
+        {QDateTime(sunday, QTime(12, 0)), 1001, "en_US", "2026-03-14 00:00:00",
+         "2026-03-15 00:00:00"},
         // First day of the week (Sunday in the US): an empty range.
-        {QDateTime(sunday, QTime(12, 0)), 1002, "en_US", "2026-03-15 00:00:00", "2026-03-15 00:00:00"},
-        {QDateTime(sunday, QTime(12, 0)), 1002, "en_GB", "2026-03-09 00:00:00", "2026-03-15 00:00:00"},
-        {QDateTime(QDate(2026, 3, 16), QTime(9, 0)), 1002, "en_GB", "2026-03-16 00:00:00", "2026-03-16 00:00:00"},
-        {QDateTime(QDate(2026, 3, 1), QTime(9, 0)), 1003, "en_US", "2026-03-01 00:00:00", "2026-03-01 00:00:00"},
-        {QDateTime(sunday, QTime(12, 0)), 1003, "en_US", "2026-03-01 00:00:00", "2026-03-15 00:00:00"},
-        // The last day itself lies after the end moment.
-        {QDateTime(sunday, QTime(12, 0)), 1004, "en_US", "2026-02-01 00:00:00", "2026-02-28 00:00:00"},
-        {QDateTime(QDate(2024, 3, 15), QTime(12, 0)), 1004, "en_US", "2024-02-01 00:00:00", "2024-02-29 00:00:00"},
+        {QDateTime(sunday, QTime(12, 0)), 1002, "en_US", "2026-03-15 00:00:00",
+         "2026-03-15 00:00:00"},
+        {QDateTime(sunday, QTime(12, 0)), 1002, "en_GB", "2026-03-09 00:00:00",
+         "2026-03-15 00:00:00"},
+        {QDateTime(QDate(2026, 3, 16), QTime(9, 0)), 1002, "en_GB", "2026-03-16 00:00:00",
+         "2026-03-16 00:00:00"},
+        {QDateTime(QDate(2026, 3, 1), QTime(9, 0)), 1003, "en_US", "2026-03-01 00:00:00",
+         "2026-03-01 00:00:00"},
+        {QDateTime(sunday, QTime(12, 0)), 1003, "en_US", "2026-03-01 00:00:00",
+         "2026-03-15 00:00:00"},
+        // Through the last second of the month's last day.
+        {QDateTime(sunday, QTime(12, 0)), 1004, "en_US", "2026-02-01 00:00:00",
+         "2026-02-28 23:59:59"},
+        {QDateTime(QDate(2024, 3, 15), QTime(12, 0)), 1004, "en_US", "2024-02-01 00:00:00",
+         "2024-02-29 23:59:59"},
         // The clocks go from 00:00 to 01:00 on 8 March: that day starts at 01:00.
-        {QDateTime(QDate(2026, 3, 8), QTime(12, 0)), 1001, "en_US", "2026-03-07 00:00:00", "2026-03-08 01:00:00"},
-        {QDateTime(QDate(2026, 3, 9), QTime(12, 0)), 1001, "en_US", "2026-03-08 01:00:00", "2026-03-09 00:00:00"},
+        {QDateTime(QDate(2026, 3, 8), QTime(12, 0)), 1001, "en_US", "2026-03-07 00:00:00",
+         "2026-03-08 01:00:00"},
+        {QDateTime(QDate(2026, 3, 9), QTime(12, 0)), 1001, "en_US", "2026-03-08 01:00:00",
+         "2026-03-09 00:00:00"},
     };
     const QLocale saved;
     for (const Case &c : cases) {
