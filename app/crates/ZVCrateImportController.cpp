@@ -205,6 +205,7 @@ void ZVCrateImportController::beginImport(const CrateContents &contents, bool sh
         return;
     }
     _itemsToImport = items;
+    _hadItems = !_itemsToImport.isEmpty();
     if (!sheetShown)
         showSheet();
     setDeterminate(100.0 * double(_itemsToImport.size()));
@@ -290,21 +291,38 @@ bool ZVCrateImportController::createCrateWithName(const QString &name)
     return false;
 }
 
+void ZVCrateImportController::removeCrate()
+{
+    if (importHooks().crateRemover)
+        importHooks().crateRemover(_crate);
+    else
+        removeCrateFromContext(_crate);
+    _crate.reset();
+}
+
+void ZVCrateImportController::removeCrateIfNothingCameIn()
+{
+    if (!_hadItems || !_crate || _crate->isDeleted())
+        return;
+    for (const char *entries : {"tracks", "releases", "charts"}) {
+        if (_crate->countOfObjects(QString::fromLatin1(entries)) > 0)
+            return;
+    }
+    removeCrate();
+}
+
 void ZVCrateImportController::processItems()
 {
     while (true) {
         if (cancelled()) {
             closeSheet();
-            if (importHooks().crateRemover)
-                importHooks().crateRemover(_crate);
-            else
-                removeCrateFromContext(_crate);
-            _crate.reset();
+            removeCrate();
             end();
             return;
         }
         if (_itemsToImport.isEmpty()) {
             closeSheet();
+            removeCrateIfNothingCameIn();
             if (!_itemsNotImported.isEmpty())
                 showItemsNotImportedDialog();
             end();

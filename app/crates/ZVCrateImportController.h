@@ -100,6 +100,11 @@ private:
     // Makes the crate and checks the crate's distinct items, up to the limit.
     void beginImport(const CrateContents &contents, bool sheetShown);
     void showImportLimitAlert(const QString &name, qsizetype count);
+    void removeCrate();
+    // An import of items none of which came in (each lies in a crate already, is gone from
+    // the store or may not be bought) leaves no empty crate behind; the closing dialog says
+    // why. An import of no items keeps its empty crate.
+    void removeCrateIfNothingCameIn();
     void processSharedCrate(const QVariantMap &answer);
     void processItems();
     void answered();
@@ -115,4 +120,5 @@ private:
     std::shared_ptr<QFAccessor> _sharing;
     bool _running = false;
     bool _done = false;
+    bool _hadItems = false;
 };

@@ -20,6 +20,10 @@ public:
     // dots only (white space around them aside) becomes "_"; the result may be empty (then
     // the component is dropped).
     static QString cleanComponent(const QString &text);
+    // A file name's stem as it may stand in the download folder: control characters, blanks
+    // at either end and leading dots go, so that it is never hidden, "." or ".."; may be
+    // empty.
+    static QString fileStem(const QString &name);
     // text cut to at most maxBytes of UTF-8, at a character boundary.
     static QString fitToBytes(const QString &text, int maxBytes);
 
