@@ -58,5 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Archived together, so that the graph of shared objects is written once: every object's
     // coding runs, as when the crates and stored lists archive them one by one.
     (void)zv::KeyedArchiver::archivedDataWithRootObject(read.objects);
+    // Each input starts from an empty cache: a release kept from earlier inputs would merge in
+    // the performers of every later one naming its identifier, and its archive would grow
+    // without end (the runs slowed to a few dozen a second and grew by hundreds of MB).
+    ZVCache::sharedInstance().removeAllObjects();
     return 0;
 }

@@ -122,6 +122,15 @@ TEST_F(CacheTest, TablesArePerClassAndAddObjectKeepsTheHeldOne)
     // An object without an identifier is not registered.
     cache.addObject(std::make_shared<ZVLabel>());
     EXPECT_EQ(cache.countForClass<ZVLabel>(), 0);
+
+    // Emptied as a whole, every class starts afresh; a holder keeps its object.
+    cache.removeAllObjects();
+    EXPECT_EQ(cache.countForClass<ZVTrack>(), 0);
+    EXPECT_EQ(cache.countForClass<ZVRelease>(), 0);
+    EXPECT_EQ(cache.objectForIdentifier<ZVTrack>(7), nullptr);
+    EXPECT_EQ(held->name(), QString());
+    cache.addObject(other);
+    EXPECT_EQ(cache.objectForIdentifier<ZVTrack>(7), other);
 }
 
 TEST(CacheThreads, EightThreadsNamingTheSameIdentifiersShareOneObjectEach)

@@ -1,6 +1,7 @@
 #include "ZVCache.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 ZVCache &ZVCache::sharedInstance()
@@ -120,6 +121,17 @@ void ZVCache::purgeObjectsFromCache(Table &table)
                       });
     for (size_t i = 0; i < count; ++i)
         table.remove(candidates[i].key);
+}
+
+void ZVCache::removeAllObjects()
+{
+    std::vector<Table> dropped; // released after the lock
+    {
+        QMutexLocker locker(&_mutex);
+        dropped.reserve(_objectCache.size());
+        for (auto &entry : _objectCache)
+            dropped.push_back(std::exchange(entry.second, Table()));
+    }
 }
 
 qsizetype ZVCache::countForClass(std::type_index cls) const

@@ -28,7 +28,7 @@ public:
     static constexpr int kPurgeThreshold = 300;
     static constexpr int kPurgeCount = 50;
 
-    // The one cache of the process (never destroyed, never cleared as a whole).
+    // The one cache of the process (never destroyed; cleared as a whole only by fuzz targets).
     static ZVCache &sharedInstance();
 
     // A separate cache (tests).
@@ -79,6 +79,11 @@ public:
     // (then the held one stays, its access time renewed). Objects without an identifier are
     // not registered.
     void addObject(const ZVCacheablePtr &object);
+
+    // Drops every object (whoever holds one keeps it). For fuzz targets between inputs: an
+    // object kept from one input would gather the relations of every later input naming its
+    // identifier.
+    void removeAllObjects();
 
     // The number of objects a class holds, and a snapshot of them.
     qsizetype countForClass(std::type_index cls) const;
