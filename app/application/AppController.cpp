@@ -970,8 +970,7 @@ void AppController::notificationClicked(const QVariantMap &userInfo)
         showMainWindow();
     const QString type = userInfo.value(QStringLiteral("Type")).toString();
     if (type == QLatin1String("Currently playing track")) {
-        if (const ZVTrackPtr track = currentTrack(); track && track->releaseInfo())
-            ZVKitServices::showObject(track->releaseInfo(), true);
+        showPlayingTrackInBrowser();
     } else if (type == QLatin1String("Download finished"))
         ZVDownloadController::sharedInstance().showDownloadedItemWithIdentifier(
             userInfo.value(QStringLiteral("Identifier")).toLongLong());
@@ -1150,10 +1149,8 @@ bool AppController::performAction(const QString &action, QObject *sender)
 bool AppController::validateAction(const QString &action, QObject *item)
 {
     if (action == kPlayAction) {
-        // Six spaces and "space": the window's key, named in the title.
         if (auto *menuItem = qobject_cast<QAction *>(item))
-            menuItem->setText(playerIsPlaying() ? QStringLiteral("Stop      space")
-                                                : QStringLiteral("Play      space"));
+            menuItem->setText(playMenuTitle(playerIsPlaying()));
         return true;
     }
     if (action == kCloseTabAction) {
@@ -1231,9 +1228,15 @@ void AppController::showDetailsOfCurrentPlayingTrackAction()
 {
     if (!isApplicationActive())
         showMainWindow();
+    showPlayingTrackInBrowser();
+}
+
+void AppController::showPlayingTrackInBrowser()
+{
+    // The release's tab, with the track's row selected once the release is there.
     const ZVTrackPtr track = currentTrack();
     if (track && track->releaseInfo())
-        ZVKitServices::showObject(track->releaseInfo(), true);
+        ZVBrowserController::sharedInstance().showRelease(track->releaseInfo(), track, true);
 }
 
 void AppController::checkForUpdates(QObject *)
@@ -1256,6 +1259,12 @@ void AppController::saveAction()
     }
     if (!saved)
         presentError(error);
+}
+
+QString AppController::playMenuTitle(bool playing)
+{
+    // The text after the tab is drawn in the menu's shortcut column.
+    return (playing ? tr("Stop") : tr("Play")) + QStringLiteral("\t") + tr("Space");
 }
 
 // --- dock menu ------------------------------------------------------------------------------

@@ -183,13 +183,15 @@ public:
     // forwarded to another subsystem's controller.
     bool respondsToAction(const QString &action) const override;
     bool performAction(const QString &action, QObject *sender) override;
-    // The menu validation: "play:" is retitled "Play" or "Stop" (with "space"), "closeTab:"
+    // The menu validation: "play:" is retitled "Play" or "Stop" (with Space), "closeTab:"
     // is enabled while the browser is shown with a tab; everything else is enabled.
     bool validateAction(const QString &action, QObject *item) override;
     // The View menu enables its Columns item while the main window's focus is an item table;
     // the Columns menu is filled by that table.
     void menuNeedsUpdate(QMenu *menu);
     ZVMainMenu *mainMenu() const { return _mainMenu; }
+    // "Play" or "Stop", with Space, the main window's key for it, as its shortcut.
+    static QString playMenuTitle(bool playing);
 
     // The tray menu (the dock menu): with a current track its line, the performers, the
     // crate menu and Play or Stop; "Show Zarvel" and "Quit Zarvel" always. Items by tag:
@@ -260,6 +262,7 @@ private:
     void postConfigurationLoaded();
     void buildMenus();
     void updateDockMenu();
+    void showPlayingTrackInBrowser();
     void setTrackmoorStatusType(int type);
     ZVConfigurationAccessor &makeBootstrapAccessor();
 

@@ -54,8 +54,9 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     });
 
     QMenu *controls = addMenu(tr("Controls"));
-    // Space stays the window's key: the title only names it.
-    addItem(controls, QStringLiteral("Play      space"), "play:");
+    // Space stays the window's key (a text field takes its own): the menu shows it in the
+    // shortcut column without taking it.
+    addItem(controls, AppController::playMenuTitle(false), "play:");
     addItem(controls, tr("Next"), "next:", QKeySequence(tr("Ctrl+Right")));
     addItem(controls, tr("Previous"), "previous:", QKeySequence(tr("Ctrl+Left")));
     addItem(controls, tr("Play Previous Track"), "playPrevious:");

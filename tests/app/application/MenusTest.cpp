@@ -13,6 +13,7 @@
 #include "SourceListView.h"
 #include "ZVArtworkTaggerController.h"
 #include "ZVBrowserController.h"
+#include "ZVBrowserItem.h"
 #include "ZVCache.h"
 #include "ZVController.h"
 #include "ZVDownload.h"
@@ -20,6 +21,9 @@
 #include "ui/ArrayController.h"
 #include "ZVPlaceholderController.h"
 #include "ZVPreferencesController.h"
+#include "ZVReleaseDetailController.h"
+#include "ZVTableView.h"
+#include "ZVTracksController.h"
 #include "ZVSearchController.h"
 #include "ZVURLAdditions.h"
 #include "ZVView.h"
@@ -48,7 +52,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QJsonArray>
 #include <QTabWidget>
+#include <QTest>
 
 #include <xcb/xcb.h>
 
@@ -186,6 +192,22 @@ protected:
         return titles;
     }
 
+    // The identifier of the track selected in the release page shown, once there is one.
+    static qint64 selectedTrackOfVisibleRelease()
+    {
+        qint64 selected = 0;
+        zv::test::waitUntil([&selected] {
+            ZVBrowserItem *item = ZVBrowserController::sharedInstance().selectedItem();
+            auto *page = item ? qobject_cast<ZVReleaseDetailController *>(item->controller())
+                              : nullptr;
+            ZVTableView *table = page ? page->tracksController()->tracksTableView() : nullptr;
+            const QList<ZVObjectPtr> items = table ? table->selectedItems() : QList<ZVObjectPtr>();
+            selected = items.size() == 1 ? items.first()->identifierValue().value_or(0) : 0;
+            return selected != 0;
+        });
+        return selected;
+    }
+
     static void closeAllTabs()
     {
         while (ZVBrowserController::sharedInstance().canCloseTab())
@@ -275,12 +297,13 @@ TEST_F(MenusTest, MenuTitlesAndCloseTabFollowTheState)
     ASSERT_TRUE(play);
     QMenu *controls = menu->menuTitled(QStringLiteral("Controls"));
     ZVMainMenu::validate(controls);
-    EXPECT_EQ(play->text(), QStringLiteral("Play      space"));
+    // The key is drawn in the shortcut column, not written into the title.
+    EXPECT_EQ(play->text(), QStringLiteral("Play\tSpace"));
     EXPECT_TRUE(play->isEnabled());
     EXPECT_TRUE(play->shortcut().isEmpty()) << "space stays the window's key";
     app.playing = true;
     ZVMainMenu::validate(controls);
-    EXPECT_EQ(play->text(), QStringLiteral("Stop      space"));
+    EXPECT_EQ(play->text(), QStringLiteral("Stop\tSpace"));
 
     // Close Tab: off while another screen is shown, on with the browser and a tab.
     closeAllTabs();
@@ -456,6 +479,8 @@ TEST_F(MenusTest, NoticeClicksActByType)
     app.track = track;
     app.notificationClicked({{QStringLiteral("Type"), QStringLiteral("Currently playing track")}});
     EXPECT_TRUE(browserTabs().contains(QStringLiteral("The Release")));
+    // The playing track's row is selected once the release's tracks are there.
+    EXPECT_TRUE(selectedTrackOfVisibleRelease() == 1000001);
 
     // A download the Downloaded list no longer holds opens nothing; a listed one is shown.
     ZVDownloadController &downloads = ZVDownloadController::sharedInstance();
@@ -473,6 +498,34 @@ TEST_F(MenusTest, NoticeClicksActByType)
     const int tabs = browserTabs().size();
     app.notificationClicked({{QStringLiteral("Identifier"), 1}});
     EXPECT_EQ(browserTabs().size(), tabs);
+    app.track = nullptr;
+}
+
+TEST_F(MenusTest, ShowPlayingTrackClickedInTheMenuSelectsTheTrackInItsRelease)
+{
+    TestController &app = launch();
+    closeAllTabs();
+    const QJsonArray tracks = store().catalogue().value(QStringLiteral("releaseTracks")).toArray();
+    ASSERT_GE(tracks.size(), 2);
+    auto release = make<ZVRelease>(store().catalogue().value(QStringLiteral("firstRelease")).toInteger());
+    auto track = [&](int index) {
+        auto t = make<ZVTrack>(tracks.at(index).toInteger());
+        t->setReleaseInfo(release);
+        return t;
+    };
+    ZVMainMenu *menu = app.mainMenu();
+    QMenu *controls = menu->menuTitled(QStringLiteral("Controls"));
+    QAction *show = menu->itemForAction(QStringLiteral("showDetailsOfCurrentPlayingTrack:"));
+    ASSERT_TRUE(controls && show);
+    // Once with the release's tab new, once with it open on another track.
+    for (int index : {0, 1}) {
+        app.track = track(index);
+        controls->popup(app.mainWindow()->mapToGlobal(QPoint(100, 60)));
+        ASSERT_TRUE(zv::test::waitUntil([controls] { return controls->isVisible(); }));
+        QTest::mouseClick(controls, Qt::LeftButton, {}, controls->actionGeometry(show).center());
+        EXPECT_EQ(selectedTrackOfVisibleRelease(), tracks.at(index).toInteger()) << index;
+    }
+    EXPECT_EQ(browserTabs().size(), 1);
     app.track = nullptr;
 }
 
