@@ -588,7 +588,7 @@ void ZVArtworkTaggerController::artworkSearcherDidFinishWithResults(
     if (source >= 0 && source < _sources.size()) {
         // Said once, quietly, in the row: no error for a service nobody has set up.
         _sources.at(source)->setNote(_sourcesNotSetUp.remove(source)
-                                         ? tr("not set up: see Preferences, Tagging")
+                                         ? tr("no key set")
                                          : QString());
         _sources.at(source)->setResults(results);
         _sourcesModel->reload();
