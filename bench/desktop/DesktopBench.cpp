@@ -133,8 +133,28 @@ QProcessEnvironment environmentIn(const QTemporaryDir &home)
     return environment;
 }
 
+// Whether a running Zarvel owns the single-instance name on the desktop's bus.
+bool instanceOnBus()
+{
+    QProcess ask;
+    ask.setProcessEnvironment(gDesktop->environment());
+    ask.start(QStringLiteral("dbus-send"),
+              {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+               QStringLiteral("--dest=org.freedesktop.DBus"),
+               QStringLiteral("/org/freedesktop/DBus"),
+               QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+               QStringLiteral("string:com.quillfen.zarvel")});
+    ask.waitForFinished(10000);
+    return ask.readAllStandardOutput().contains("true");
+}
+
 std::unique_ptr<Running> launch(const QString &program, const QStringList &arguments)
 {
+    // A new Zarvel would hand over to one still ending and leave at once.
+    if (program == QStringLiteral(ZV_ZARVEL)) {
+        for (int wait = 0; wait < 100 && instanceOnBus(); ++wait)
+            QThread::msleep(100);
+    }
     auto running = std::make_unique<Running>();
     const QProcessEnvironment environment = environmentIn(running->home);
     if (program == QStringLiteral(ZV_ZARVEL)
@@ -283,6 +303,20 @@ bool typeIntoWindowOf(qint64 pid, const QStringList &keys)
     return focus.waitForFinished(30000) && focus.exitCode() == 0;
 }
 
+// With ZV_BENCH_SCREENSHOT=<prefix>, the screen is saved as <prefix>-<name>.png, to look at.
+void screenshot(const QString &name)
+{
+    const QString prefix = qEnvironmentVariable("ZV_BENCH_SCREENSHOT");
+    if (prefix.isEmpty())
+        return;
+    QProcess::execute(QStringLiteral("ffmpeg"),
+                      {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                       QStringLiteral("-f"), QStringLiteral("x11grab"),
+                       QStringLiteral("-video_size"), QStringLiteral("1600x1200"),
+                       QStringLiteral("-i"), gDesktop->display(), QStringLiteral("-frames:v"),
+                       QStringLiteral("1"), prefix + u'-' + name + QStringLiteral(".png")});
+}
+
 struct Memory
 {
     double minimal = 0, started = 0, pages = 0, closed = 0; // MB
@@ -310,6 +344,10 @@ void BM_MemoryOfPages(benchmark::State &state)
         auto program = launch(QStringLiteral(ZV_ZARVEL), {});
         if (!program || secondsToSettled(*program, true, kStartupQuiet) < 0) {
             state.SkipWithError("Zarvel did not start");
+            return;
+        }
+        if (program->process.state() != QProcess::Running) {
+            state.SkipWithError("Zarvel ended after its start");
             return;
         }
         const qint64 pid = program->process.processId();
@@ -340,6 +378,7 @@ void BM_MemoryOfPages(benchmark::State &state)
             return;
         }
         memory.pages = treePssKb(pid, &memory.pagesProcesses) / 1024.0;
+        screenshot(QStringLiteral("pages"));
         state.counters["lastfm_requests"] = double(asked("/lastfm"));
 
         if (!typeIntoWindowOf(pid, QStringList(10, QStringLiteral("ctrl+w")))) {
@@ -348,14 +387,7 @@ void BM_MemoryOfPages(benchmark::State &state)
         }
         gDesktop->waitForQuiet(Clock::now(), kPagesQuiet, std::chrono::seconds(30), &last);
         memory.closed = treePssKb(pid, &memory.closedProcesses) / 1024.0;
-        if (!qEnvironmentVariableIsEmpty("ZV_BENCH_SCREENSHOT"))
-            QProcess::execute(QStringLiteral("ffmpeg"),
-                              {QStringLiteral("-loglevel"), QStringLiteral("error"),
-                               QStringLiteral("-y"), QStringLiteral("-f"),
-                               QStringLiteral("x11grab"), QStringLiteral("-video_size"),
-                               QStringLiteral("1600x1200"), QStringLiteral("-i"),
-                               gDesktop->display(), QStringLiteral("-frames:v"),
-                               QStringLiteral("1"), qEnvironmentVariable("ZV_BENCH_SCREENSHOT")});
+        screenshot(QStringLiteral("closed"));
     }
     state.counters["minimal_MB"] = memory.minimal;
     state.counters["started_MB"] = memory.started;

@@ -80,7 +80,8 @@ zv::UserDefaults &defaults()
 class SetArtworkCommand : public QUndoCommand
 {
 public:
-    SetArtworkCommand(std::function<void(const QImage &)> apply, QImage before, QImage after,
+    // apply(cover, undoing)
+    SetArtworkCommand(std::function<void(const QImage &, bool)> apply, QImage before, QImage after,
                       QUndoCommand *parent = nullptr)
         : QUndoCommand(QCoreApplication::translate("ZVArtworkTaggerController", "Set Artwork"),
                        parent)
@@ -88,11 +89,11 @@ public:
         , _before(std::move(before))
         , _after(std::move(after))
     {}
-    void redo() override { _apply(_after); }
-    void undo() override { _apply(_before); }
+    void redo() override { _apply(_after, false); }
+    void undo() override { _apply(_before, true); }
 
 private:
-    std::function<void(const QImage &)> _apply;
+    std::function<void(const QImage &, bool)> _apply;
     QImage _before;
     QImage _after;
 };
@@ -921,9 +922,10 @@ void ZVArtworkTaggerController::saveImage(const QImage &image, const ZVAudioFile
     if (!record)
         return;
     const std::weak_ptr<ZVAudioFileMetadata> weak = record;
-    auto apply = [this, weak](const QImage &cover) {
+    auto tags = std::make_shared<TagHistory>();
+    auto apply = [this, weak, tags](const QImage &cover, bool undoing) {
         if (const ZVAudioFileMetadataPtr target = weak.lock())
-            applyImage(target, cover);
+            applyImage(target, cover, tags, undoing);
     };
     // push() runs the command's redo: the new cover is set and its write queued.
     _undoStack->push(new SetArtworkCommand(apply, record->albumArtwork(), image));
@@ -931,7 +933,8 @@ void ZVArtworkTaggerController::saveImage(const QImage &image, const ZVAudioFile
 }
 
 void ZVArtworkTaggerController::applyImage(const ZVAudioFileMetadataPtr &record,
-                                           const QImage &image)
+                                           const QImage &image,
+                                           const std::shared_ptr<TagHistory> &tags, bool undoing)
 {
     record->setAlbumArtwork(image);
     _fileList->recordDidChange(record.get());
@@ -941,9 +944,22 @@ void ZVArtworkTaggerController::applyImage(const ZVAudioFileMetadataPtr &record,
     const ZVAudioFileMetadata snapshot = *record;
     const std::weak_ptr<ZVAudioFileMetadata> weak = record;
     // One write at a time, in the order they were made: the writes of an album never overlap.
-    _savingQueue->addOperation([this, snapshot, weak] {
+    // The history is only touched by these operations, which run one after another.
+    _savingQueue->addOperation([this, snapshot, weak, tags, undoing] {
+        const QString &file = snapshot.filename();
         zv::Error error;
-        if (snapshot.save(&error, ZVAudioFileMetadata::MissingArtwork::RemoveCovers))
+        // Undone: an MP3 file whose tag is still the one this write left gets its tag of
+        // before back, so that it is as it was byte for byte. Otherwise the earlier cover is
+        // written like any other.
+        if (undoing && tags->before && tags->after
+            && ZVAudioFileMetadata::restoreMP3Tag(file, *tags->after, *tags->before))
+            return;
+        if (!undoing && !tags->before)
+            tags->before = ZVAudioFileMetadata::mp3TagSnapshot(file);
+        const bool saved = snapshot.save(&error, ZVAudioFileMetadata::MissingArtwork::RemoveCovers);
+        if (!undoing)
+            tags->after = saved ? ZVAudioFileMetadata::mp3TagSnapshot(file) : std::nullopt;
+        if (saved)
             return;
         // The record shows what the file holds again.
         const ZVAudioFileMetadataPtr inFile

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QItemSelectionModel;
 class QMenu;
@@ -186,8 +187,16 @@ private:
     void setImageForResult(const ZVArtworkSearchResultPtr &result, const QImage &image, bool loaded,
                            quint64 generation);
     void cancelImageLoads();
+    // A file's tag before the first write of one undo step and after its latest, for an MP3
+    // file, so that undoing the step gives the file back byte for byte.
+    struct TagHistory
+    {
+        std::optional<QByteArray> before;
+        std::optional<QByteArray> after;
+    };
     // Sets the record's cover, shows it and queues the write (undo and redo both come here).
-    void applyImage(const ZVAudioFileMetadataPtr &record, const QImage &image);
+    void applyImage(const ZVAudioFileMetadataPtr &record, const QImage &image,
+                    const std::shared_ptr<TagHistory> &tags, bool undoing);
     void writeDidFail(const ZVAudioFileMetadataPtr &record, const zv::Error &error,
                       const QImage &coverInFile);
     void cancelLoaders();

@@ -456,6 +456,34 @@ TEST(AudioFileMetadata, FailedSavesLeaveFilesAlone)
     EXPECT_EQ(scratch.entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
 }
 
+// A write undone byte for byte: the tag a write left is swapped for the one before; a tag
+// changed since (by another program) is not, and the file stays as it is.
+TEST(AudioFileMetadata, AWritesTagIsGivenBackOnlyWhileItIsTheOneTheWriteLeft)
+{
+    const QDir scratch(zv::test::makeScratchFolder(QStringLiteral("tag-restore")));
+    for (const char *name : {"v23.mp3", "v24.mp3", "notags.mp3"}) {
+        SCOPED_TRACE(name);
+        const QString path = copyOfFixture(QString::fromLatin1(name), scratch.path());
+        const QByteArray original = fileBytes(path);
+        const std::optional<QByteArray> before = ZVAudioFileMetadata::mp3TagSnapshot(path);
+        ASSERT_TRUE(before);
+        EXPECT_TRUE(original.startsWith(*before));
+        ZVAudioFileMetadata metadata(path);
+        metadata.setAlbumArtwork(greenCover());
+        ASSERT_TRUE(metadata.save());
+        const std::optional<QByteArray> after = ZVAudioFileMetadata::mp3TagSnapshot(path);
+        ASSERT_TRUE(after && !after->isEmpty());
+
+        EXPECT_FALSE(ZVAudioFileMetadata::restoreMP3Tag(path, *before, *before));
+        const QByteArray written = fileBytes(path);
+        EXPECT_TRUE(written.startsWith(*after)) << "a tag not expected is left alone";
+        EXPECT_TRUE(ZVAudioFileMetadata::restoreMP3Tag(path, *after, *before));
+        EXPECT_TRUE(fileBytes(path) == original);
+    }
+    EXPECT_FALSE(ZVAudioFileMetadata::mp3TagSnapshot(
+        copyOfFixture(QStringLiteral("covers.m4a"), scratch.path())));
+}
+
 // A file made read-only in a writable folder is not replaced by a rewritten copy, whoever
 // runs the save (the superuser too), nor is anything left beside it.
 TEST(AudioFileMetadata, AReadOnlyFileInAWritableFolderIsLeftUntouched)

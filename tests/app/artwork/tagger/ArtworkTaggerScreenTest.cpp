@@ -498,8 +498,13 @@ TEST_F(TaggerScreenTest, ChoosingWritesTheAlbumAndOneUndoRestoresEachFile)
     waitForLoads();
     ASSERT_EQ(tagger().albumRecords(QStringLiteral("Harbour Lights")).size(), 3);
     const QJsonObject before = inspect(paths);
-    for (const QString &path : paths)
+    QHash<QString, QByteArray> original;
+    for (const QString &path : paths) {
         EXPECT_EQ(pictureColour(before, path), QStringLiteral("2 red")) << qPrintable(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        original.insert(path, file.readAll());
+    }
 
     // Template 0: a small image is written as it stands; an unloaded candidate is refused.
     defaults().setInteger(0, ZVArtworkDefaults::kTemplate);
@@ -516,21 +521,24 @@ TEST_F(TaggerScreenTest, ChoosingWritesTheAlbumAndOneUndoRestoresEachFile)
     EXPECT_EQ(tagger().undoStack()->undoText(), QStringLiteral("Set Artwork"));
     EXPECT_TRUE(tagger().contentControls()->isSegmentEnabled(2));
 
-    // One undo: each file has its earlier cover again (written back as the only picture).
+    // One undo: each file is as it was, byte for byte (both of its pictures back).
     tagger().contentControlClicked(2);
     waitForWrites();
-    const QJsonObject undone = inspect(paths);
-    for (const QString &path : paths)
-        EXPECT_EQ(pictureColour(undone, path), QStringLiteral("1 red")) << qPrintable(path);
+    for (const QString &path : paths) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == original.value(path)) << qPrintable(path);
+    }
     EXPECT_FALSE(tagger().contentControls()->isSegmentEnabled(2));
 
-    // A file without album title is written alone; undo back to no cover removes it.
+    // A file without album title is written alone (the album keeps its own covers); undo
+    // back to no cover removes it.
     tagger().fileSelection()->setCurrentIndex(tagger().fileList()->index(3),
                                               QItemSelectionModel::ClearAndSelect);
     tagger().chooseResult(loadedCandidate(flatImage(300, 300, Qt::blue)));
     waitForWrites();
     EXPECT_EQ(pictureColour(inspect({alone}), alone), QStringLiteral("1 blue"));
-    EXPECT_EQ(pictureColour(inspect({paths.first()}), paths.first()), QStringLiteral("1 red"));
+    EXPECT_EQ(pictureColour(inspect({paths.first()}), paths.first()), QStringLiteral("2 red"));
     tagger().undoStack()->undo();
     waitForWrites();
     EXPECT_EQ(pictureColour(inspect({alone}), alone), QStringLiteral("none"));
