@@ -1,5 +1,7 @@
 #include "ZVChartsController.h"
 
+#include "ZVItemMenuEntries.h"
+
 #include "ListResources.h"
 #include "ZVBrowserListServices.h"
 #include "ZVChart.h"
@@ -27,6 +29,7 @@ ZVChartsController::ZVChartsController(QObject *parent)
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     _chartsSplitView = new ZVSplitView(Qt::Vertical, view);
+    _chartsSplitView->setDividerThickness(ZVSplitView::kThickDividerThickness);
     _chartsController = new zv::ArrayController(this);
     _chartsTableView = new ZVTableView(_chartsSplitView);
     _chartsTableView->setController(_chartsController);
@@ -38,6 +41,7 @@ ZVChartsController::ZVChartsController(QObject *parent)
     layout->addWidget(_chartsSplitView);
     auto *menu = new QMenu(_chartsTableView);
     _ofInterestContextMenu = menu->addMenu(tr("Of Interest"));
+    ZVItemMenuEntries::prepend(menu, _chartsTableView);
     _chartsTableView->setTableMenu(menu);
 
     ZVTableView *table = _chartsTableView;

@@ -10,14 +10,13 @@
 #include "ZVListSupport.h"
 #include "ZVPlayerContentProvider.h"
 #include "ZVReflectionTextField.h"
-#include "ZVStandardButton.h"
+#include "ZVRoundButton.h"
 #include "ZVTableView.h"
 #include "ZVTrackContainer.h"
 #include "ZVTracksController.h"
 #include "ZVView.h"
 #include "foundation/UserDefaults.h"
 
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -93,14 +92,19 @@ void ZVItemDetailController::build(bool withArtistsLine)
     texts->addWidget(_detailsReflectionLabel);
     texts->addStretch();
     row->addLayout(texts, 1);
-    _listenButton = new ZVStandardButton(header);
-    _listenButton->setText(tr("Listen"));
+    // The round play button beside the buy button.
+    _listenButton = new ZVRoundButton(header);
+    _listenButton->setIcon(QIcon(QPixmap::fromImage(zvImageNamed(QStringLiteral("listen_12")))));
+    _listenButton->setIconSize(QSize(12, 12));
+    _listenButton->setFixedSize(22, 22);
+    _listenButton->setToolTip(tr("Listen"));
+    // Without a title of its own it goes by that name for assistive tools.
+    _listenButton->setAccessibleName(tr("Listen"));
     connect(_listenButton, &QPushButton::clicked, this, [this] { listen(); });
     row->addWidget(_listenButton, 0, Qt::AlignVCenter);
     _buyButton = new ZVBuyButton(header);
     _buyButton->setSegmentCount(1);
     _buyButton->setLabel(tr("Buy"), 0);
-    _buyButton->installEventFilter(this);
     connect(_buyButton, &ZVBuyButton::triggered, this, [this] { buy(); });
     row->addWidget(_buyButton, 0, Qt::AlignVCenter);
     column->addWidget(header);
@@ -112,6 +116,7 @@ void ZVItemDetailController::build(bool withArtistsLine)
 
     _buyMenu = new QMenu(_buyButton);
     connect(_buyMenu, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(_buyMenu); });
+    _buyButton->setMenu(_buyMenu, 0);
 
     setView(view);
     awakeFromNib();
@@ -286,7 +291,7 @@ void ZVItemDetailController::buy(const QVariant &crate)
     if (crate.isValid())
         ZVBrowserListServices::addItemToCrate(crate, object);
     else
-        ZVBrowserListServices::addToDefaultCrate(object, false);
+        ZVBrowserListServices::addToDefaultCrate(object, true); // the notice names the crate
 }
 
 void ZVItemDetailController::listen()
@@ -308,17 +313,6 @@ void ZVItemDetailController::menuNeedsUpdate(QMenu *menu)
                  self->buy(crate);
          }))
         menu->addAction(item);
-}
-
-bool ZVItemDetailController::eventFilter(QObject *watched, QEvent *event)
-{
-    // The buy button's pull-down: a context click opens the crate menu.
-    if (watched == _buyButton && event->type() == QEvent::ContextMenu) {
-        if (_buyButton->isEnabled())
-            _buyMenu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
-        return true;
-    }
-    return ZVController::eventFilter(watched, event);
 }
 
 // --- crates

@@ -62,6 +62,7 @@ public:
     QLabel *detailsLabel() const { return _detailsLabel; }
     QLabel *detailsReflectionLabel() const { return _detailsReflectionLabel; }
     ZVBuyButton *buyButton() const { return _buyButton; }
+    QPushButton *listenButton() const { return _listenButton; }
     ZVImageView *coverView() const { return _coverView; }
     QMenu *buyMenu() const { return _buyMenu; }
     // The running requests, if any.
@@ -124,7 +125,6 @@ protected:
 private:
     void showComplete();
     void managedObjectContextDidChange(const zv::Notification &notification);
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QPointer<QWidget> _spacerView;
     QList<zv::ObserverToken> _observers;

@@ -4,15 +4,21 @@
 
 #include "ZVAccessor.h"
 
+#include "ZVLabeledPopupView.h"
+#include "ZVNoImagePopUpButton.h"
 #include "ZVSelectionBar.h"
+#include "ZVSelectionBarAccessoryView.h"
+#include "ZVTheme.h"
 #include "ZVView.h"
 
+#include "TrackmoorConstants.h"
+
+#include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "ui/SegmentedControl.h"
 
 #include <QComboBox>
-#include <QContextMenuEvent>
-#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -39,37 +45,6 @@ int menuItemTag(const QObject *item)
     const int tag = item ? item->property("tag").toInt(&ok) : -1;
     return ok ? tag : -1;
 }
-
-// Opens a segment's menu on a right click over that segment.
-class SegmentMenus : public QObject
-{
-public:
-    SegmentMenus(zv::SegmentedControl *control, QMenu *back, QMenu *forward)
-        : QObject(control)
-        , _control(control)
-        , _back(back)
-        , _forward(forward)
-    {
-        control->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != _control || event->type() != QEvent::ContextMenu)
-            return false;
-        auto *menuEvent = static_cast<QContextMenuEvent *>(event);
-        QMenu *menu = menuEvent->pos().x() < _control->width() / 2 ? _back : _forward;
-        if (menu)
-            menu->exec(menuEvent->globalPos());
-        return true;
-    }
-
-private:
-    zv::SegmentedControl *_control;
-    QPointer<QMenu> _back;
-    QPointer<QMenu> _forward;
-};
 
 } // namespace
 
@@ -109,17 +84,20 @@ void ZVSectionController::setUpSectionView(bool withItemsPerPage)
     content->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_contentView, 1);
 
-    auto *controls = new QWidget;
-    auto *row = new QHBoxLayout(controls);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    QList<QWidget *> controls;
     if (withItemsPerPage) {
-        _itemsPerPageControl = new QComboBox;
+        _itemsPerPageControl = new ZVNoImagePopUpButton;
         for (int count : {25, 50, 100, 150})
             _itemsPerPageControl->addItem(QString::number(count), count);
         connect(_itemsPerPageControl, &QComboBox::activated, this,
                 [this] { itemsPerPageChanged(_itemsPerPageControl); });
-        row->addWidget(_itemsPerPageControl);
+        ZVLabeledPopupView *perPage
+            = ZVLabeledPopupView::withLabel(tr("Per Page:"), _itemsPerPageControl);
+        // Light text on the dark bar.
+        QPalette palette = perPage->label()->palette();
+        palette.setColor(QPalette::WindowText, ZVTheme::theme().tablePrimaryTextColour());
+        perPage->label()->setPalette(palette);
+        controls.append(perPage);
     }
     _navigationControls = new zv::SegmentedControl;
     _navigationControls->setTrackingMode(zv::SegmentedControl::Momentary);
@@ -135,10 +113,11 @@ void ZVSectionController::setUpSectionView(bool withItemsPerPage)
         _navigationControls->setSelectedSegment(-1);
         navigationControlClicked(segment);
     });
-    row->addWidget(_navigationControls);
-    controls->adjustSize();
-    // The hook answers its view at its size.
-    QWidget *barControls = sectionBarControls(controls);
+    controls.append(_navigationControls);
+    // Pinned to the right of the bar: on a narrow window the controls give up width, the
+    // label beside the pop-up first, none of them more than its own width.
+    QWidget *barControls
+        = sectionBarControls(ZVSelectionBarAccessoryView::rowWithControls(controls));
     _selectionBar->setRightAccessoryView(barControls);
 
     _backNavigationMenu = new QMenu(view);
@@ -156,8 +135,19 @@ void ZVSectionController::awakeFromNib()
         _selectionBar->setSectionAction(kSectionSelected);
     }
     updateSections();
-    if (_navigationControls)
-        new SegmentMenus(_navigationControls, _backNavigationMenu, _forwardNavigationMenu);
+    if (_navigationControls) {
+        // Pull-down menus: a held press or a right click on an arrow lists its pages.
+        _navigationControls->setMenu(_backNavigationMenu, 0);
+        _navigationControls->setMenu(_forwardNavigationMenu, 1);
+        // Every answer of the selected section's request may bring its page count: the
+        // arrows follow it, whichever page made the request.
+        zv::NotificationCenter::defaultCenter().addObserver(
+            accessorDidFinishNotification, nullptr, this, [this](const zv::Notification &n) {
+                const std::shared_ptr<ZVAccessor> accessor = accessorForSelectedSection();
+                if (accessor && n.object == accessor.get())
+                    updateNavigationControlEnabledState();
+            });
+    }
     if (_itemsPerPageControl && _itemsPerPageControl->count() > 0) {
         const int stored = int(zv::UserDefaults::standard().integerForKey(kItemsPerPage));
         const int index = _itemsPerPageControl->findData(stored);
