@@ -1,9 +1,9 @@
 """Desktop journey: what a user meets of the desktop the program runs on.
 
-A crate edit undone and redone from the Edit menu (the store file read back each time), Find
-(Ctrl+F) opening the Downloaded list's filter bar, Hide without a tray leaving the window where
-the desktop can bring it back, and the of-interest check interval "Every hour" kept over a
-restart.
+A Last.fm key typed in the preferences bringing an artist page's information in, a crate edit
+undone and redone from the Edit menu (the store file read back each time), Find (Ctrl+F) opening
+the Downloaded list's filter bar, Hide without a tray leaving the window where the desktop can
+bring it back, and the of-interest check interval "Every hour" kept over a restart.
 """
 
 import os
@@ -39,6 +39,50 @@ def visible_main_windows(app):
 
 
 class Desktop(journey.JourneyCase):
+    def test_a_last_fm_key_typed_in_the_preferences_brings_the_artist_information(self):
+        app, store, session = self.app, self.store, self.session
+        # A user's first start: no Last.fm key. The artist page comes from a store link.
+        app.quit()
+        defaults = session.read_defaults()
+        del defaults["lastfmApiKey"]
+        session.write_defaults(defaults)
+        # The information section is a web page.
+        app.extra_environment.update(journey.WEB_PAGES_ENVIRONMENT)
+        performer = store.catalogue()["lastfm"]["withStorePicture"][0]
+        app.start([f"x-com-quillfen-zarvel://artist/{performer}"])
+        app.wait_until(lambda: store.requests(f"/en-US/xml/content/artist/detail/{performer}"),
+                       message="the artist page asking the store")
+
+        # The section bar draws its segments itself (a bare filler under the page's header):
+        # Info is the last segment.
+        def section_bar():
+            return app.find(name="", role="filler", where=lambda w: (
+                w.extents[0] > 200 and 16 <= w.extents[3] <= 26 and w.extents[2] >= 160))
+        note = "set a Last.fm API key in Preferences, General"
+        x, y, width, height = section_bar().extents
+        app.click_at(x + width - 12, y + height // 2)
+        app.find(name_contains=note, role="label")
+        self.assertFalse(app.exists(name_contains="Error", role="label"),
+                         "no error flash in the bottom bar")
+        self.assertFalse([r for r in store.requests("/lastfm/2.0")
+                          if "artist.getinfo" in str(r)], "nothing asked of Last.fm")
+
+        choose(app, "Zarvel", "Preferences...")
+        preferences = app.window("General")
+        app.focus_window("General")
+        key = app.find(name="API key:", role="text", within=preferences)
+        app.click(key)
+        app.type_text(store.catalogue()["lastfm"]["apiKey"])
+        app.key("Return")
+        self.screenshot("preferences-general-last-fm-key", key.parent)
+        app.wait_until(lambda: app.user_defaults().get("lastfmApiKey")
+                       == store.catalogue()["lastfm"]["apiKey"], message="the key stored")
+        app.wait_until(lambda: [r for r in store.requests("/lastfm/2.0")
+                                if "artist.getinfo" in str(r)], message="Last.fm asked")
+        app.wait_gone(name_contains=note, role="label")
+        self.screenshot("artist-information-after-the-key")
+        app.quit()
+
     def test_a_new_crate_undone_and_redone(self):
         app, session = self.app, self.session
         # The CRATES group opens with its arrow once the store is open.

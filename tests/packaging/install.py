@@ -30,15 +30,9 @@ def run(arguments, **kwargs):
 
 class Install(journey.JourneyCase):
     start_app = False
-    # The first run's welcome page: web pages the quit must let go of first. The web view
-    # composites through GLX (drawn in software), as on a desktop. As in the tests of web views,
-    # the engine's library frees objects through a base of another size (the sanitizer's size
-    # check is off) and it and the GL driver keep memory the leak check cannot attribute.
+    # The first run's welcome page: web pages the quit must let go of first.
     user_defaults = {"hasSeenWelcome": False}
-    environment = {"QT_XCB_GL_INTEGRATION": "xcb_glx", "QT_QUICK_BACKEND": "software",
-                   "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
-                   "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "")
-                   + ":strict_string_checks=0:detect_leaks=0:new_delete_type_mismatch=0"}
+    environment = journey.WEB_PAGES_ENVIRONMENT
 
     def setUp(self):
         super().setUp()
