@@ -113,7 +113,9 @@ class Install(journey.JourneyCase):
                 return db.execute("SELECT count(*) FROM VirtualCrate WHERE name = ?",
                                   ("Friday Set",)).fetchone()[0] == 1
         app.wait_until(imported, message="the crate imported into the running program's store")
-        self.assertTrue(store.requests("/catalog/tracks"))
+        # The crate is made first; its items are then asked for, one request each.
+        app.wait_until(lambda: store.requests("/catalog/tracks"),
+                       message="the import asking the store for the crate's track")
         # One program ran: the opener's launches handed over and ended.
         self.assertTrue(app.running)
 
