@@ -416,6 +416,17 @@ void ZVCrateController::managedObjectContextDidChange(const zv::Notification &no
         if (object && kEntries.contains(object->entityName()))
             refresh = true;
     }
+    for (const QVariant &value : notification.userInfo.value(zv::kDeletedObjectsKey).toList()) {
+        const zv::ManagedObjectPtr object = entryOf(value);
+        if (object && kEntries.contains(object->entityName()))
+            refresh = true;
+    }
+    // A crate that comes or goes by Edit > Undo or Redo (the commands place their rows
+    // themselves): the group reads its rows again.
+    zv::ManagedObjectContext *main = ZVCrateEnvironment::context();
+    if (zv::UndoManager *undo = main ? main->undoManager() : nullptr;
+        undo && (undo->isUndoing() || undo->isRedoing()))
+        refreshCrateRows(notification);
     if (validate)
         runValidatorRobot();
     if (!refresh)
@@ -423,6 +434,23 @@ void ZVCrateController::managedObjectContextDidChange(const zv::Notification &no
     if (view() && view()->parentWidget())
         updateCrateView();
     _editor->redisplaySourceList();
+}
+
+void ZVCrateController::refreshCrateRows(const zv::Notification &notification)
+{
+    bool crates = false;
+    for (const QString &key : {zv::kInsertedObjectsKey, zv::kDeletedObjectsKey}) {
+        for (const QVariant &value : notification.userInfo.value(key).toList()) {
+            const zv::ManagedObjectPtr object = entryOf(value);
+            crates = crates || (object && object->entityName() == QLatin1String("VirtualCrate"));
+        }
+    }
+    if (!crates || !_crateSourceGroupItem)
+        return;
+    _crateSourceGroupItem->refresh();
+    if (_currentCrate && !ZVCrateUtils::isAlive(_currentCrate))
+        for (const ZVCrateSection &section : std::as_const(_sections))
+            section.controller->setContent({});
 }
 
 void ZVCrateController::playerStateDidChange()

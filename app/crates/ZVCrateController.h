@@ -281,6 +281,8 @@ private:
     void awakeFromNib() override;
     void unlockCrates();
     void managedObjectContextDidChange(const zv::Notification &notification);
+    // Rebuilds the CRATES rows when crates were inserted or deleted by Undo or Redo.
+    void refreshCrateRows(const zv::Notification &notification);
     void playerStateDidChange();
     void ofInterestMatchCriteriaDidChange();
     void selectRow(const ZVCrateSection &section, qsizetype row, bool makeFirstResponder);

@@ -89,6 +89,7 @@ void ZVCrateEditor::redisplaySourceList()
 
 zv::ManagedObjectPtr ZVCrateEditor::addCrateWithName(const QString &name)
 {
+    zv::ManagedObjectContext::UndoableChanges undoable(ZVCrateEnvironment::context());
     const zv::ManagedObjectPtr crate = ZVCrateUtils::addCrate();
     if (!crate)
         return nullptr;
@@ -113,6 +114,7 @@ void ZVCrateEditor::setCrateAsDefault(QObject *sender)
     zv::ManagedObjectContext *main = ZVCrateEnvironment::context();
     if (!ZVCrateUtils::isAlive(crate) || !main)
         return;
+    zv::ManagedObjectContext::UndoableChanges undoable(main);
     if (const zv::ManagedObjectPtr previous
         = ZVExtensions::fetchFirstUsingTemplate(*main, QStringLiteral("defaultVirtualCrate")))
         previous->setValue(false, QStringLiteral("default"));
@@ -165,13 +167,16 @@ void ZVCrateEditor::deleteCrate(QObject *sender)
         if (alert.isSuppressionChecked())
             crateEditorDefaults().setBool(true, QStringLiteral("deleteCrateAlertSuppress"));
     }
+    zv::ManagedObjectContext::UndoableChanges undoable(ZVCrateEnvironment::context());
     deleteCrateAndRow(crate, QStringLiteral("deleteCrate"));
 }
 
 void ZVCrateEditor::deleteCurrentCrate()
 {
-    if (ZVCrateUtils::isAlive(_controller.crate()))
-        deleteCrateAndRow(_controller.crate(), QStringLiteral("deleteCurrentCrate"));
+    if (!ZVCrateUtils::isAlive(_controller.crate()))
+        return;
+    zv::ManagedObjectContext::UndoableChanges undoable(ZVCrateEnvironment::context());
+    deleteCrateAndRow(_controller.crate(), QStringLiteral("deleteCurrentCrate"));
 }
 
 void ZVCrateEditor::removeCrate(const zv::ManagedObjectPtr &crate)
@@ -228,6 +233,7 @@ void ZVCrateEditor::removeAllEntries(int tag)
 
 void ZVCrateEditor::removeAllItems()
 {
+    zv::ManagedObjectContext::UndoableChanges undoable(ZVCrateEnvironment::context());
     for (const ZVCrateSection &section : _controller.sections())
         removeAllEntries(section.tag);
     if (zv::ManagedObjectContext *main = ZVCrateEnvironment::context())
@@ -248,6 +254,7 @@ void ZVCrateEditor::removeSelectedEntries(int tag)
     }
     if (entries.isEmpty())
         return;
+    zv::ManagedObjectContext::UndoableChanges undoable(main);
     ZVExtensions::removeManagedObjects(*main, entries);
     saveUnderLock(QStringLiteral("removeSelectedItems"));
 }
@@ -278,6 +285,7 @@ void ZVCrateEditor::audioFormatChanged(int tag, int row, const QString &format)
     if (!ZVCrateUtils::isAlive(entry)
         || entry->valueForKey(QStringLiteral("audioFormat")).toString() == format)
         return;
+    zv::ManagedObjectContext::UndoableChanges undoable(ZVCrateEnvironment::context());
     entry->setValue(format, QStringLiteral("audioFormat"));
     saveUnderLock(QStringLiteral("audioFormat"));
 }
@@ -318,6 +326,7 @@ void ZVCrateEditor::moveItemsToCrate(QObject *sender)
         table = focusedTable();
     if (!table || !ZVCrateUtils::isAlive(target) || ZVCrateUtils::isLocked(target))
         return;
+    zv::ManagedObjectContext::UndoableChanges undoable(ZVCrateEnvironment::context());
     bool moved = false;
     for (const ZVObjectPtr &object : table->selectedItems()) {
         auto item = std::dynamic_pointer_cast<ZVItem>(object);
@@ -353,6 +362,8 @@ bool ZVCrateEditor::acceptDrop(QDropEvent *info, const QModelIndex &item)
     if (items->isEmpty())
         return true;
     const zv::ManagedObjectPtr target = row->object();
+    // One step of Edit > Undo, whatever the drop adds or moves.
+    zv::ManagedObjectContext::UndoableChanges undoable(ZVCrateEnvironment::context());
     // Only a drag out of one of our own crate lists moves entries; another process's drag
     // has no source here.
     if (dragsFromCrateList(*info)) {
