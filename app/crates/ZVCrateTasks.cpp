@@ -109,12 +109,18 @@ void ZVCrateTasks::importNextCrateFile()
         return;
     const QString path = _pendingCrateFiles.takeFirst();
     qCInfo(lcCrates).noquote() << QStringLiteral("Importing crate file %1").arg(path);
-    ZVCrateImportController *importer = replaceKeptImport();
+    QPointer<ZVCrateImportController> importer = replaceKeptImport();
     // The next file once this one is over, from the event loop: the import may end inside the
-    // call below, and its controller is deleted by the next start.
-    QObject::connect(importer, &ZVCrateImportController::done, &_controller, [this] {
+    // call below, and its controller is deleted by the next start. Only while it is still the
+    // kept import: an import started meanwhile has taken the files that were waiting.
+    QObject::connect(importer, &ZVCrateImportController::done, &_controller, [this, importer] {
         QMetaObject::invokeMethod(
-            &_controller, [this] { importNextCrateFile(); }, Qt::QueuedConnection);
+            &_controller,
+            [this, importer] {
+                if (importer && importer == _crateImportController)
+                    importNextCrateFile();
+            },
+            Qt::QueuedConnection);
     });
     importer->importCrateFromFile(path);
 }
