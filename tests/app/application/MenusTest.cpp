@@ -17,6 +17,7 @@
 #include "ZVController.h"
 #include "ZVDownload.h"
 #include "ZVDownloadController.h"
+#include "ZVDownloader.h"
 #include "ui/ArrayController.h"
 #include "ZVPlaceholderController.h"
 #include "ZVPreferencesController.h"
@@ -36,6 +37,7 @@
 #include "foundation/UserDefaults.h"
 #include "ui/Alert.h"
 
+#include "support/FakeNotificationService.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
 
@@ -476,6 +478,37 @@ TEST_F(MenusTest, NoticeClicksActByType)
     app.track = nullptr;
 }
 
+TEST_F(MenusTest, ClickingAFinishedDownloadsNoticeShowsItsDownloadedRow)
+{
+    // The desktop's notification service, on a connection of its own to the session bus.
+    using zv::test::FakeNotificationService;
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                        QStringLiteral("fake-notifications"));
+    FakeNotificationService service;
+    ASSERT_TRUE(service.registerOn(bus));
+    TestController &app = launch();
+    defaults().setBool(true, ZVDownloadController::kNotificationsKey);
+    ZVDownloadController &downloads = ZVDownloadController::sharedInstance();
+    SourceItem *before = app.selectedSourceListItem();
+    ASSERT_NE(before, downloads.downloadedItem().get());
+
+    // The engine reports a finished file; its notice goes up.
+    auto finished = make<ZVDownload>(800003);
+    finished->setTrack(make<ZVTrack>(1000003));
+    finished->setStatus(ZVDownloader::Done);
+    finished->setReceivedDate(QDateTime::currentDateTimeUtc());
+    downloads.downloaderDidEnd(downloads.availableDownloader(), finished);
+    ZV_WAIT_UNTIL(service.notices.size() == 1);
+    EXPECT_EQ(service.notices.first().summary, QStringLiteral("Download Complete"));
+    EXPECT_EQ(app.selectedSourceListItem(), before);
+
+    // The user clicks it: the Downloaded row is selected.
+    Q_EMIT service.ActionInvoked(FakeNotificationService::kFirstId, QStringLiteral("default"));
+    ZV_WAIT_UNTIL(app.selectedSourceListItem() == downloads.downloadedItem().get());
+    FakeNotificationService::unregisterFrom(bus);
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
+}
+
 TEST_F(MenusTest, PlaybackMovesTheSelectionOnlyWhileInTheBackground)
 {
     TestController &app = launch();
@@ -731,7 +764,26 @@ TEST_F(MenusTest, UpdateCheckAgainstTheSampleStoreFeeds)
     ASSERT_TRUE(store().addSwitch(fileLink));
     opened.clear();
     EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), true), ZVSoftwareUpdater::Failed)
-        << "neither item counts: a file: page, and a version outside our namespace";
+        << "neither item counts: a file: page, and a version in no namespace";
     EXPECT_TRUE(opened.isEmpty());
     store().clearSwitches();
+
+    // Standard update feeds: the versions in the enclosures' attributes, the short one
+    // compared (not the build number), the channel's page for an item without its own; the
+    // enclosure's file is never fetched.
+    store().reset();
+    ASSERT_FALSE(store()
+                     .controlRoute("POST", QStringLiteral("/updates"), {{"form", "enclosure"}})
+                     .isEmpty());
+    opened.clear();
+    EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), true), ZVSoftwareUpdater::UpToDate);
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("You're up to date!")});
+    EXPECT_EQ(check(QStringLiteral("/updates/appcast-beta.xml"), false),
+              ZVSoftwareUpdater::UpdateAvailable);
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("A new version of Zarvel is available!")});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().path(), QStringLiteral("/download/"));
+    for (const zv::test::RecordedRequest &request : store().requests())
+        EXPECT_FALSE(request.path.endsWith(QLatin1String(".tar.gz"))) << request.path.toStdString();
+    store().reset();
 }
