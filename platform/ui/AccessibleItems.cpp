@@ -90,8 +90,9 @@ public:
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
-                                                    : nullptr;
+        return type == QAccessible::ActionInterface
+                   ? static_cast<QAccessibleActionInterface *>(this)
+                   : nullptr;
     }
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString &action) override
@@ -196,10 +197,10 @@ QAccessibleInterface *ItemAccessible::parent() const
 
 QAccessibleInterface *itemsFactory(const QString &className, QObject *object)
 {
-    if (!object || !object->isWidgetType())
-        return nullptr;
+    // Asked about every object, some still being built or taken down: the object is not
+    // touched unless its class is one of ours (always a widget).
     for (const ItemsClass &kind : itemsClasses()) {
-        if (kind.className == className)
+        if (object && kind.className == className)
             return new ItemListAccessible(static_cast<QWidget *>(object), kind);
     }
     return nullptr;
@@ -241,7 +242,8 @@ void notifyAccessibleItemsRemoved(QWidget *widget)
 {
     if (!QAccessible::isActive())
         return;
-    if (auto *list = dynamic_cast<ItemListAccessible *>(QAccessible::queryAccessibleInterface(widget)))
+    if (auto *list
+        = dynamic_cast<ItemListAccessible *>(QAccessible::queryAccessibleInterface(widget)))
         list->forgetRemovedItems();
     notify(widget, QAccessible::ObjectReorder, -1);
 }
