@@ -853,7 +853,7 @@ void ZVCrateController::managedObjectContextDidChange(const zv::Notification &no
 void ZVCrateController::playerStateDidChange()
 {
     const Section *section = currentSection();
-    if (!section || !view() || !view()->parentWidget())
+    if (!section || !isViewOnScreen())
         return;
     ZVCrateTableView *table = section->table;
     const int column = table->columnWithIdentifier(kPlayedStatusColumn);

@@ -392,7 +392,7 @@ bool ZVOfInterestController::isChartsScreen() const
 
 bool ZVOfInterestController::onScreen() const
 {
-    return view() && view()->window() && view()->parentWidget();
+    return isViewOnScreen();
 }
 
 void ZVOfInterestController::viewDidMoveToSuperview(ZVView *view)
