@@ -1,6 +1,6 @@
 # The update robot's matching of 100,000 catalogue releases in pages of 100 against 1,000
-# watched artists, labels and genres on a real store file, against one INSERT ... SELECT in
-# SQLite over the same releases, performers and criteria.
+# watched artists, labels and genres on a real store file, against its floor: look-ups in hash
+# tables of the watched entries and one SQLite transaction inserting the matches.
 add_executable(bench_ofinterest ${CMAKE_CURRENT_LIST_DIR}/ofinterest/OfInterestBench.cpp)
 target_link_libraries(bench_ofinterest PRIVATE zvofinterest benchmark::benchmark)
 find_package(SQLite3 QUIET)

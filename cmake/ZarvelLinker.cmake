@@ -24,6 +24,14 @@ endforeach()
 if(ZV_FAST_LINKER)
     message(STATUS "Linking the Asan and Debug builds with ${ZV_FAST_LINKER}")
     add_link_options($<$<CONFIG:Asan,Debug>:-fuse-ld=${ZV_FAST_LINKER}>)
+    if(ZV_FAST_LINKER STREQUAL "mold")
+        # mold 1.10 can start the read-only-after-relocation range at an empty thread-local
+        # section that ends a page of its own, below the writable segment: the loader's
+        # mprotect of that range then fails ("cannot apply additional memory protection after
+        # relocation") and the binary does not start. These builds are for tests and
+        # debugging only; the release builds keep the protection.
+        add_link_options($<$<CONFIG:Asan,Debug>:-Wl,-z,norelro>)
+    endif()
 elseif(NOT ZV_LINKER STREQUAL "default" AND NOT ZV_LINKER STREQUAL "auto")
     message(FATAL_ERROR "The compiler cannot link with ${ZV_LINKER}")
 endif()

@@ -99,6 +99,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 const QString ZVConfigurationLoadedNotification
@@ -127,6 +128,9 @@ const QString kCloseTabAction = QStringLiteral("closeTab:");
 const QString kCheckForUpdatesAction = QStringLiteral("checkForUpdates:");
 const QString kFollowCurrentTrack = QStringLiteral("playerMakeSelectionFollowCurrentTrack");
 
+// How long quitting waits for the tagger's cover writes (a stuck file system must not keep
+// the application from ending).
+constexpr std::chrono::seconds kTaggerWritesLimit{60};
 constexpr int kAccessoryRightMargin = 23;
 constexpr int kSearchFieldWidth = 200;
 
@@ -845,6 +849,10 @@ AppController::TerminateReply AppController::applicationShouldTerminate()
             return TerminateCancel;
     }
 
+    // The covers the tagger already shows reach their files before the application ends.
+    if (ZVArtworkTaggerController *tagger = ZVArtworkTaggerController::existingInstance())
+        tagger->finishPendingWrites(_mainWindow, kTaggerWritesLimit);
+
     if (!_store->hasManagedObjectContext())
         return TerminateNow;
     zv::ManagedObjectContext *context = _store->managedObjectContext();
@@ -888,6 +896,10 @@ void AppController::applicationWillTerminate()
     ZVPlayerHistory::sharedInstance().save();
     ZVPlayerController::sharedInstance().playlist().save();
     ZVOfInterestController::sharedInstance().applicationWillTerminate();
+    // A quit that did not ask first (a signal, the session's end): the tagger's writes still
+    // end before the queues are cancelled.
+    if (ZVArtworkTaggerController *tagger = ZVArtworkTaggerController::existingInstance())
+        tagger->savingQueue().waitUntilAllOperationsAreFinished(kTaggerWritesLimit);
     // Settings are written in the background: on disk now, before the session's end can cut
     // the process short.
     defaults().synchronize();

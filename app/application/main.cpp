@@ -58,7 +58,8 @@ void installTerminationSignals(QObject *receiver, const std::function<void()> &o
 
 int main(int argc, char **argv)
 {
-    zv::prepareWebEngineBeforeApplication();
+    // The web views' shared context is made when the first one is (ZVWebViews), not at start.
+    zv::prepareWebEngineBeforeApplication(zv::WebEngineContext::OnFirstView);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarvel"));
     QApplication::setOrganizationName(QStringLiteral("Zarvel"));

@@ -2,7 +2,7 @@
 
 #include "SignedAwsSearchRequest.h"
 
-#include <QStringList>
+#include <QVariantList>
 
 QVariantMap ZVArtworkDefaults::factoryDefaults()
 {
@@ -13,7 +13,14 @@ QVariantMap ZVArtworkDefaults::factoryDefaults()
     defaults.insert(kArrangeBy, 0);
     defaults.insert(kTemplateLimit, 2);
     defaults.insert(kTagAlbums, true);
-    defaults.insert(kTemplateImages, QStringList{QStringLiteral("artwork_tagging_template_1"),
-                                                 QStringLiteral("artwork_tagging_template_2")});
+    // The templates the preferences offer: each with its title, its number and its image.
+    const auto templateImage = [](const QString &name, int tag) {
+        return QVariantMap{
+            {QStringLiteral("name"), name},
+            {QStringLiteral("tag"), tag},
+            {QStringLiteral("file"), QStringLiteral("artwork_tagging_template_%1").arg(tag)}};
+    };
+    defaults.insert(kTemplateImages, QVariantList{templateImage(QStringLiteral("Store Sleeve"), 1),
+                                                  templateImage(QStringLiteral("Vinyl"), 2)});
     return defaults;
 }

@@ -106,6 +106,24 @@ void removeStaleTemporaries(const QFileInfo &target)
     }
 }
 
+// Whether the file may be rewritten in place: it opens for writing, and its mode lets someone
+// write it. A rename over the file only needs the folder to be writable, so without this a
+// file the user made read-only (chmod a-w) would be replaced all the same; the mode is
+// checked too because opening succeeds for the superuser whatever the mode says.
+int writeAccessError(const QByteArray &path)
+{
+    struct stat status = {};
+    if (::stat(path.constData(), &status) != 0)
+        return errno;
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return EACCES;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
 } // namespace
 
 FileReplacement::FileReplacement(const QString &path)
@@ -136,6 +154,10 @@ bool FileReplacement::createTemporary(zv::Error *error)
     const QFileInfo target(_targetPath);
     if (!target.isFile()) {
         setError(error, fileError(ENOENT, _path, QStringLiteral("Cannot rewrite")));
+        return false;
+    }
+    if (const int code = writeAccessError(QFile::encodeName(_targetPath))) {
+        setError(error, fileError(code, _path, QStringLiteral("Cannot write")));
         return false;
     }
     removeStaleTemporaries(target);

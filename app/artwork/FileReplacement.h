@@ -16,7 +16,8 @@ class QTemporaryFile;
 // permissions and extended attributes (such as the download-origin attribute). A path that
 // is a symbolic link rewrites the file it points to. Temporary files of this naming that an
 // earlier, interrupted rewrite of the same file left behind are removed when the next one
-// starts.
+// starts. A file that cannot be opened for writing, or whose mode lets nobody write it, is
+// not rewritten: open() and openAsCopy() fail and leave it as it is.
 class FileReplacement
 {
 public:

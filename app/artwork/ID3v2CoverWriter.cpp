@@ -149,6 +149,43 @@ QByteArray ID3v2CoverWriter::pictureFrame(const QByteArray &pngData, int majorVe
     return tagFiles ? tagFiles->pictureFrame(pngData, majorVersion) : QByteArray();
 }
 
+std::optional<QByteArray> ID3v2CoverWriter::leadingTag(QIODevice &source)
+{
+    if (!source.seek(0))
+        return std::nullopt;
+    const QByteArray header = source.read(kHeaderSize);
+    if (header.size() < kHeaderSize || !header.startsWith("ID3"))
+        return QByteArray(); // no tag
+    if (!isSynchsafe(header.constData() + 6))
+        return std::nullopt;
+    const bool hasFooter = quint8(header[3]) == 4 && (header[5] & 0x10);
+    const qint64 size
+        = kHeaderSize + synchsafeValue(header.constData() + 6) + (hasFooter ? kHeaderSize : 0);
+    if (size > kHeaderSize * 2 + kMaxTagSize || !source.seek(0))
+        return std::nullopt;
+    QByteArray tag = source.read(size);
+    if (tag.size() != size)
+        return std::nullopt;
+    return tag;
+}
+
+ID3v2CoverWriter::Result ID3v2CoverWriter::restoreTag(QIODevice &source, QIODevice &destination,
+                                                      const QByteArray &expectedTag,
+                                                      const QByteArray &originalTag,
+                                                      zv::Error *error)
+{
+    const std::optional<QByteArray> current = leadingTag(source);
+    if (!current || *current != expectedTag)
+        return Result::Unsupported;
+    const bool ok = destination.seek(0) && destination.write(originalTag) == originalTag.size()
+                    && copyRest(source, destination, current->size());
+    if (!ok) {
+        setCoverWriterError(error, QStringLiteral("The file cannot be written"));
+        return Result::Failed;
+    }
+    return Result::Written;
+}
+
 ID3v2CoverWriter::Result ID3v2CoverWriter::write(QIODevice &source, QIODevice &destination,
                                                  const QByteArray &pngData, zv::Error *error)
 {

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 class QIODevice;
 
 // Writes a copy of an MP3 file whose ID3v2 tag holds one given picture in place of its
@@ -27,6 +29,15 @@ public:
     // pngData removes the pictures without putting one in their place.
     static Result write(QIODevice &source, QIODevice &destination, const QByteArray &pngData,
                         zv::Error *error = nullptr);
+
+    // The ID3v2 tag at the source's start as it stands: header, frames, padding and footer.
+    // Empty without a tag; none when the source cannot be read or the header is broken.
+    static std::optional<QByteArray> leadingTag(QIODevice &source);
+    // Writes the source with originalTag in place of its leading tag, which must be
+    // expectedTag (else Unsupported, nothing written): undoes a write byte for byte.
+    static Result restoreTag(QIODevice &source, QIODevice &destination,
+                             const QByteArray &expectedTag, const QByteArray &originalTag,
+                             zv::Error *error = nullptr);
 
     // The APIC frame for the picture as the given tag version (3 or 4) spells it:
     // MIME type "image/png", picture type "Other", no description. Empty without the tag

@@ -232,6 +232,41 @@ bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error, MissingArtwork missing
     return saved;
 }
 
+std::optional<QByteArray> ZVAudioFileMetadata::mp3TagSnapshot(const QString &path)
+{
+    constexpr qint64 kMaxSnapshot = 16 * 1024 * 1024;
+    if (!isMP3Type(zv::contentTypeForFile(path)))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<QByteArray> tag = ID3v2CoverWriter::leadingTag(file);
+    if (tag && tag->size() > kMaxSnapshot)
+        return std::nullopt;
+    return tag;
+}
+
+bool ZVAudioFileMetadata::restoreMP3Tag(const QString &path, const QByteArray &expected,
+                                        const QByteArray &original, zv::Error *error)
+{
+    zv::Error failure;
+    FileReplacement replacement(path);
+    QFile source(replacement.targetPath());
+    if (!source.open(QIODevice::ReadOnly) || !replacement.open(&failure)) {
+        if (error)
+            *error = failure;
+        return false;
+    }
+    const ID3v2CoverWriter::Result result
+        = ID3v2CoverWriter::restoreTag(source, *replacement.file(), expected, original, &failure);
+    source.close();
+    const bool restored
+        = result == ID3v2CoverWriter::Result::Written && replacement.commit(&failure);
+    if (!restored && error)
+        *error = failure;
+    return restored;
+}
+
 bool ZVAudioFileMetadata::saveToMP4File(zv::Error *error, MissingArtwork missing) const
 {
     if (_albumArtwork.isNull() && missing == MissingArtwork::Keep)

@@ -37,6 +37,15 @@ public:
     //
     // With RemoveCovers a record without albumArtwork takes every cover out of the file
     // instead (how the tagger undoes the first cover it wrote).
+    // An MP3 file's ID3v2 tag as it stands (empty without one), to give it back later; none
+    // for other files, a tag too large to keep, or a file that cannot be read.
+    static std::optional<QByteArray> mp3TagSnapshot(const QString &path);
+    // Puts the snapshot original back in place of the file's tag when that tag is still
+    // expected (the one a write left): the file is then as it was, byte for byte. False (the
+    // file untouched) otherwise.
+    static bool restoreMP3Tag(const QString &path, const QByteArray &expected,
+                              const QByteArray &original, zv::Error *error = nullptr);
+
     enum class MissingArtwork { Keep, RemoveCovers };
     bool save(zv::Error *error = nullptr, MissingArtwork missing = MissingArtwork::Keep) const;
     bool saveToMP3File(zv::Error *error = nullptr,

@@ -1,5 +1,6 @@
 #include "ZVWebViews.h"
 
+#include "desktop/WebEngineSetup.h"
 #include "foundation/ModuleEntry.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@ ZVWebViews::~ZVWebViews() = default;
 ZVWebViews *ZVWebViews::shared()
 {
     static ZVWebViews *const views = [] {
+        // The web engine finds the OpenGL context it shares with the widgets when it loads.
+        zv::prepareWebEngineForFirstView();
         QString error;
         ZVWebViews *loaded = load(modulePath(), &error);
         if (!loaded)

@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPolygonF>
 
 ZVOutlineView::ZVOutlineView(QWidget *parent)
     : QTreeView(parent)
@@ -116,6 +117,24 @@ void ZVOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &optio
     if (selectionModel() && selectionModel()->isSelected(index))
         painter->fillRect(row, selectionColour());
     QTreeView::drawRow(painter, option, index);
+}
+
+void ZVOutlineView::drawDisclosureTriangle(QPainter &painter, const QRectF &box, bool expanded)
+{
+    const QPointF centre = box.center();
+    QPolygonF triangle;
+    if (expanded)
+        triangle << QPointF(centre.x() - 4, centre.y() - 2)
+                 << QPointF(centre.x() + 4, centre.y() - 2) << QPointF(centre.x(), centre.y() + 3);
+    else
+        triangle << QPointF(centre.x() - 2, centre.y() - 4)
+                 << QPointF(centre.x() - 2, centre.y() + 4) << QPointF(centre.x() + 3, centre.y());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(170, 170, 170));
+    painter.drawPolygon(triangle);
+    painter.restore();
 }
 
 void ZVOutlineView::focusInEvent(QFocusEvent *event)

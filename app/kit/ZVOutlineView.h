@@ -34,6 +34,9 @@ public:
     QColor selectionColour() const;
 
     static QImage groupImage();
+    // The grey disclosure triangle of a row that opens and closes, centred in the box:
+    // pointing down when the row is open, right when it is closed.
+    static void drawDisclosureTriangle(QPainter &painter, const QRectF &box, bool expanded);
 
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option,

@@ -1015,6 +1015,8 @@ void ZVOfInterestController::buildReleasesScreen()
     _filterController = new ZVOfInterestFilterController(this);
     _filterController->setContentController(_releasesOfInterestController.get());
     _filterController->setFilterType(0);
+    connect(_filterController, &ZVOfInterestFilterController::filterDidChange, this,
+            [this] { releasesFilterDidChange(); });
     filterLayout->addWidget(_filterController->view());
     _filterSplitView->addWidget(_releasesSplitView);
     _filterSplitView->addWidget(_filterContainerView);
@@ -1130,6 +1132,22 @@ void ZVOfInterestController::releaseOfInterestSelectionChange()
         row->setValue(true, "viewed");
         updatePlayedColumn();
     }
+}
+
+void ZVOfInterestController::releasesFilterDidChange()
+{
+    if (!_selectedRelease)
+        return;
+    const quint64 shown = quint64(_selectedRelease->identifier());
+    for (const QVariant &value : _releasesOfInterestController->arrangedObjects()) {
+        const zv::ManagedObjectPtr row = ofInterestRowOf(value);
+        if (row && quint64(row->valueForKey("identifier").toLongLong()) == shown)
+            return;
+    }
+    // Hidden by the filter: the pane empties. It keeps the release, so that Reset selects its
+    // row again, which shows it anew.
+    _releaseDetailController->clear();
+    _selectedRelease.reset();
 }
 
 void ZVOfInterestController::chartOfInterestSelectionChange()

@@ -259,6 +259,8 @@ private:
     // The listed releases work out their relevance again (the criteria changed).
     void forgetListedRelevance();
     void releaseOfInterestSelectionChange();
+    // The pane shows no release that the filter hides.
+    void releasesFilterDidChange();
     void chartOfInterestSelectionChange();
     void markAll(ZVPlayerContentProvider *rows, ZVTableView *table, const char *key);
     void selectRow(ZVPlayerContentProvider *rows, ZVTableView *table, qsizetype index);

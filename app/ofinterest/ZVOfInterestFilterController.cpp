@@ -12,11 +12,16 @@
 #include "ZVChart.h"
 #include "ZVRolloverButton.h"
 
+#include "foundation/KeyedArchiver.h"
+#include "foundation/KeyedUnarchiver.h"
+#include "foundation/UserDefaults.h"
 #include "objectstore/ManagedObjectContext.h"
 #include "ui/ArrayController.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -58,6 +63,56 @@ const T *filterObjectOf(const QVariant &value)
     return dynamic_cast<const T *>(
         static_cast<const zv::ArchivablePtr *>(value.constData())->get());
 }
+
+// Where the open headings are kept: the keyed archive of each open heading's text.
+const QString kExpandedHeadingsKey = QStringLiteral("NSOutlineView Items OfInterestFilter");
+constexpr int kFilterIndentation = 14;
+
+// The filter's outline: a heading opens and closes with a click anywhere on it and shows a
+// disclosure triangle; entries are selected as in any outline.
+class OfInterestFilterOutline : public ZVOutlineView
+{
+public:
+    using ZVOutlineView::ZVOutlineView;
+
+protected:
+    void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override
+    {
+        if (!isHeading(index) || model()->rowCount(index) == 0)
+            return;
+        const QRectF box(rect.right() - kFilterIndentation + 1, rect.top(), kFilterIndentation,
+                         rect.height());
+        drawDisclosureTriangle(*painter, box, isExpanded(index));
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (!toggleHeadingAt(event))
+            ZVOutlineView::mousePressEvent(event);
+    }
+    // The second press of a double click has toggled the heading already.
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && isHeading(indexAt(event->position().toPoint())))
+            event->accept();
+        else
+            ZVOutlineView::mouseDoubleClickEvent(event);
+    }
+
+private:
+    static bool isHeading(const QModelIndex &index)
+    {
+        return index.isValid() && !index.parent().isValid();
+    }
+    bool toggleHeadingAt(QMouseEvent *event)
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (event->button() != Qt::LeftButton || !isHeading(index))
+            return false;
+        setExpanded(index, !isExpanded(index));
+        event->accept();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -138,10 +193,12 @@ ZVOfInterestFilterController::ZVOfInterestFilterController(QObject *parent)
     setViewTag(_resetButton, ZVOfInterestFilterBar::kResetButtonTag);
     layout->addWidget(_bar);
 
-    _outline = new ZVOutlineView(_view);
+    _outline = new OfInterestFilterOutline(_view);
     _outline->setHeaderHidden(true);
-    _outline->setRootIsDecorated(false);
-    _outline->setItemsExpandable(false);
+    _outline->setRootIsDecorated(true);
+    _outline->setItemsExpandable(true);
+    _outline->setExpandsOnDoubleClick(false);
+    _outline->setIndentation(kFilterIndentation);
     _outline->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _model = new QStandardItemModel(this);
     _outline->setModel(_model);
@@ -166,6 +223,8 @@ ZVOfInterestFilterController::ZVOfInterestFilterController(QObject *parent)
     connect(_resetButton, &QAbstractButton::clicked, this, [this] { resetFilters(_resetButton); });
     connect(_outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { outlineSelectionChanged(); });
+    connect(_outline, &QTreeView::expanded, this, [this] { saveExpandedHeadings(); });
+    connect(_outline, &QTreeView::collapsed, this, [this] { saveExpandedHeadings(); });
     reloadOutline();
 }
 
@@ -275,13 +334,49 @@ void ZVOfInterestFilterController::reloadOutline()
         }
         _model->appendRow(heading);
     }
-    _outline->expandAll();
+    restoreExpandedHeadings();
     _reloading = false;
     if (selected && selectEntry(selected))
         return;
     _outline->clearSelection();
     if (selected)
         applyFilter();
+}
+
+QString ZVOfInterestFilterController::expandedHeadingsDefaultsKey()
+{
+    return kExpandedHeadingsKey;
+}
+
+void ZVOfInterestFilterController::saveExpandedHeadings()
+{
+    if (_reloading)
+        return;
+    QVariantList open;
+    for (int h = 0; h < _model->rowCount(); ++h) {
+        const QModelIndex heading = _model->index(h, 0);
+        if (_outline->isExpanded(heading))
+            open.append(zv::KeyedArchiver::archivedDataWithRootObject(heading.data().toString()));
+    }
+    zv::UserDefaults::standard().setObject(open, kExpandedHeadingsKey);
+}
+
+void ZVOfInterestFilterController::restoreExpandedHeadings()
+{
+    // Every heading is open until the user has closed one.
+    const zv::UserDefaults &defaults = zv::UserDefaults::standard();
+    const bool saved = defaults.objectForKey(kExpandedHeadingsKey).isValid();
+    QStringList open;
+    for (const QVariant &archive : defaults.arrayForKey(kExpandedHeadingsKey)) {
+        const QVariant text = zv::KeyedUnarchiver::unarchiveObjectWithData(
+            archive.toByteArray(), nullptr, zv::KeyedUnarchiver::untrustedLimits());
+        if (text.typeId() == QMetaType::QString)
+            open.append(text.toString());
+    }
+    for (int h = 0; h < _model->rowCount(); ++h) {
+        const QModelIndex heading = _model->index(h, 0);
+        _outline->setExpanded(heading, !saved || open.contains(heading.data().toString()));
+    }
 }
 
 zv::ManagedObjectPtr ZVOfInterestFilterController::selectedEntry() const
@@ -308,7 +403,10 @@ bool ZVOfInterestFilterController::selectEntry(const zv::ManagedObjectPtr &entry
                 const QModelIndex index = heading->child(r)->index();
                 _outline->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect
                                                               | QItemSelectionModel::Rows);
-                _outline->setCurrentIndex(index);
+                // Made current (which scrolls to it, opening its heading) only when it shows:
+                // a closed heading stays closed.
+                if (_outline->isExpanded(heading->index()))
+                    _outline->setCurrentIndex(index);
                 return true;
             }
         }
@@ -351,12 +449,13 @@ void ZVOfInterestFilterController::applyFilter()
     const std::optional<ZVOfInterestFilterPredicate> predicate = currentPredicate();
     if (!predicate) {
         _contentController->setFilterPredicate(nullptr);
-        return;
+    } else {
+        _contentController->setFilterPredicate([p = *predicate](const QVariant &value) {
+            const zv::ManagedObject *row = rowOf(value);
+            return row && p.evaluate(*row);
+        });
     }
-    _contentController->setFilterPredicate([p = *predicate](const QVariant &value) {
-        const zv::ManagedObject *row = rowOf(value);
-        return row && p.evaluate(*row);
-    });
+    Q_EMIT filterDidChange();
 }
 
 void ZVOfInterestFilterController::doSearch(QObject *sender)

@@ -57,8 +57,8 @@ struct ZVOfInterestFilterPredicate
 
 // The filter side bar of the releases of interest: a bar with a search field and a reset
 // button above an outline of the artists, labels and genres of interest that have rows, each
-// with a count badge. An entry, a text or both narrow the content controller; Reset clears.
-// Main thread only.
+// with a count badge, under headings that a click opens and closes (kept in the defaults). An
+// entry, a text or both narrow the content controller; Reset clears. Main thread only.
 class ZVOfInterestFilterController : public QObject
 {
     Q_OBJECT
@@ -96,11 +96,20 @@ public:
     bool selectEntry(const zv::ManagedObjectPtr &entry);
     // The number of rows of the entry for the filter type.
     static int counterValue(const zv::ManagedObjectPtr &entry, int filterType);
+    // The user-defaults key of the open headings (each kept as the keyed archive of its text);
+    // without it every heading is open.
+    static QString expandedHeadingsDefaultsKey();
+
+Q_SIGNALS:
+    // The filter predicate of the content controller was set again from the entry and text.
+    void filterDidChange();
 
 private:
     void reloadOutline();
     void contextDidChange(const zv::Notification &notification);
     void outlineSelectionChanged();
+    void saveExpandedHeadings();
+    void restoreExpandedHeadings();
 
     // Held by the screen it is put into once it is there.
     QPointer<QWidget> _view;

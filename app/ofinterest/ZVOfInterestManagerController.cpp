@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -215,12 +216,20 @@ void ZVOfInterestManagerController::buildSheet(int section)
         sheet.progress->setFixedSize(16, 16);
         row->addWidget(sheet.progress);
         layout->addLayout(row);
-        connect(sheet.searchField, &QLineEdit::returnPressed, this,
-                [this, field = sheet.searchField] { search(field); });
-        connect(sheet.searchField, &QLineEdit::textChanged, this,
-                [this, field = sheet.searchField](const QString &text) {
+        // A search field: it searches as the user types, once the typing pauses; Return
+        // searches at once and leaves the sheet open; an emptied field clears at once.
+        sheet.searchDelay = new QTimer(sheet.dialog);
+        sheet.searchDelay->setSingleShot(true);
+        sheet.searchDelay->setInterval(kSearchDelay);
+        QLineEdit *field = sheet.searchField;
+        connect(sheet.searchDelay, &QTimer::timeout, this, [this, field] { search(field); });
+        connect(field, &QLineEdit::returnPressed, this, [this, field] { search(field); });
+        connect(field, &QLineEdit::textChanged, this,
+                [this, field, timer = sheet.searchDelay](const QString &text) {
                     if (text.isEmpty())
                         search(field);
+                    else
+                        timer->start();
                 });
     }
     sheet.results = new zv::ArrayController(this);
@@ -237,6 +246,13 @@ void ZVOfInterestManagerController::buildSheet(int section)
     auto *cancel = new QPushButton(tr("Cancel"), sheet.dialog);
     auto *addButton = new QPushButton(tr("Add"), sheet.dialog);
     addButton->setDefault(section == 2);
+    if (section < 2) {
+        // Return belongs to the search field: no button of the sheet takes it.
+        cancel->setAutoDefault(false);
+        addButton->setAutoDefault(false);
+        // Escape cancels like the Cancel button.
+        connect(sheet.dialog, &QDialog::rejected, this, [this] { cancelSearch(); });
+    }
     buttons->addWidget(cancel);
     buttons->addWidget(addButton);
     layout->addLayout(buttons);
@@ -424,6 +440,10 @@ void ZVOfInterestManagerController::search(QLineEdit *field)
 
 void ZVOfInterestManagerController::cancelSearch()
 {
+    // A search still waiting for the typing to pause is cancelled too.
+    for (const Sheet &sheet : _sheets)
+        if (sheet.searchDelay)
+            sheet.searchDelay->stop();
     if (!_searchAccessor)
         return;
     _searchAccessor->cancel();

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class QAbstractButton;
@@ -17,6 +18,7 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class QTimer;
 class ZVManagedObjectFeed;
 class ZVProgressIndicator;
 class ZVSearchAccessor;
@@ -37,6 +39,8 @@ class ZVOfInterestManagerController : public QObject, public ZVAccessorDelegate
 
 public:
     static constexpr int kSearchLimit = 50;
+    // The pause in typing after which a search field searches.
+    static constexpr std::chrono::milliseconds kSearchDelay{250};
 
     // The store the shared instance works on; set before its first use.
     static void setStoreStack(ZVStoreStack *store);
@@ -106,6 +110,7 @@ private:
         ZVTableView *table = nullptr;
         ZVProgressIndicator *progress = nullptr;
         QLabel *limitLabel = nullptr;
+        QTimer *searchDelay = nullptr;
     };
 
     void buildWindow();

@@ -6,6 +6,7 @@
 #include "SourceListModel.h"
 #include "ZVController.h"
 
+#include "ZVOutlineView.h"
 #include "ZVTheme.h"
 #include "foundation/UserDefaults.h"
 
@@ -218,20 +219,7 @@ void SourceListView::drawBranches(QPainter *painter, const QRect &rect,
     if (!isExpandableIndex(index) || _controller->rowCount(index) == 0)
         return;
     const QRectF box(rect.right() - kIndentation + 1, rect.top(), kIndentation, rect.height());
-    const QPointF centre = box.center();
-    QPolygonF triangle;
-    if (isExpanded(index))
-        triangle << QPointF(centre.x() - 4, centre.y() - 2)
-                 << QPointF(centre.x() + 4, centre.y() - 2) << QPointF(centre.x(), centre.y() + 3);
-    else
-        triangle << QPointF(centre.x() - 2, centre.y() - 4)
-                 << QPointF(centre.x() - 2, centre.y() + 4) << QPointF(centre.x() + 3, centre.y());
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(170, 170, 170));
-    painter->drawPolygon(triangle);
-    painter->restore();
+    ZVOutlineView::drawDisclosureTriangle(*painter, box, isExpanded(index));
 }
 
 QItemSelectionModel::SelectionFlags SourceListView::selectionCommand(const QModelIndex &index,

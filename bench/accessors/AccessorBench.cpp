@@ -12,11 +12,11 @@
 #include "ZVRequestBuilder.h"
 #include "ZVSearchAccessor.h"
 
-#include "foundation/HttpClient.h"
 #include "foundation/UserDefaults.h"
 
 #include "support/BenchSampleStore.h"
 #include "support/BenchSummary.h"
+#include "support/TransferFloor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +24,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <libxml/parser.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -134,26 +132,6 @@ QStringList searchOf1000Urls()
                                      "track&query=lumen")
                           .arg(page);
     return urls;
-}
-
-// Seconds of the floor: each page fetched by the HTTP client and parsed by libxml2 alone (with
-// the options of the accessors' own parse), page after page; negative when a fetch fails.
-double transferAndBareParseSeconds(const QStringList &urls)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (const QString &url : urls) {
-        const zv::HttpResponse response = zv::HttpClient::send(zv::HttpRequest(QUrl(url)));
-        if (response.isFailure() || response.statusCode != 200)
-            return -1;
-        xmlDocPtr doc = xmlReadMemory(response.body.constData(), int(response.body.size()),
-                                      nullptr, nullptr,
-                                      XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR
-                                          | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
-    return timer.nsecsElapsed() / 1e9;
 }
 
 // The search, curl and the floor take turns in every iteration, so that all three see the

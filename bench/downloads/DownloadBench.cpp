@@ -1,8 +1,10 @@
 // Twenty bought files of 10 MB each, fetched from the sample store by the download engine
-// with "maxConcurrentDownloads" at 4 (file URL request, transfer into the download folder,
-// rename, origin attribute), against the curl tool fetching the same file URLs into the same
-// file system with --parallel --parallel-max 4. Both are timed side by side in each
-// iteration; "throughput_ratio" is our bytes per second over curl's.
+// with "maxConcurrentDownloads" at 4 as a user starts them from the list (the release request
+// of each first download, the file URL request, transfer into the download folder, rename,
+// origin attribute), against the curl tool fetching the same file URLs into the same file
+// system with --parallel --parallel-max 4. Both are timed side by side in each iteration, and
+// every file either side wrote is checked byte for byte against the store's; "throughput_ratio"
+// is our bytes per second over curl's.
 
 #include "ZVDownloader.h"
 
@@ -122,13 +124,23 @@ public:
     int failed = 0;
 };
 
-// Whether folder holds kFiles files of kFileSize bytes (the run fetched everything).
-bool holdsEveryFile(const QString &folder)
+// The store's bytes of each download, in the order of the downloads (set by the first round).
+QList<QByteArray> gExpected;
+
+// Whether the folder holds exactly the given files, each with the store's bytes of its download.
+bool holdsEveryFile(const QString &folder, const QStringList &paths)
 {
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
-    return files.size() == kFiles
-           && std::all_of(files.cbegin(), files.cend(),
-                          [](const QFileInfo &file) { return file.size() == kFileSize; });
+    if (QDir(folder).entryList(QDir::Files).size() != kFiles || paths.size() != kFiles)
+        return false;
+    for (int i = 0; i < kFiles; ++i) {
+        QFile file(paths.at(i));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = file.readAll();
+        if (bytes.size() != kFileSize || (!gExpected.isEmpty() && bytes != gExpected.at(i)))
+            return false;
+    }
+    return true;
 }
 
 // Our engine fetches the downloads into a new folder; answers the time taken, or -1 when a
@@ -150,11 +162,15 @@ qint64 fetchWithEngine(const QList<ZVDownloadPtr> &downloads)
     while (delegate.ended + delegate.failed < kFiles)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 elapsed = timer.nsecsElapsed();
-    return delegate.failed || !holdsEveryFile(folder.path()) ? -1 : elapsed;
+    QStringList paths;
+    for (const ZVDownloadPtr &download : downloads)
+        paths.append(download->localFile());
+    return delegate.failed || !holdsEveryFile(folder.path(), paths) ? -1 : elapsed;
 }
 
-// The curl tool fetches the same file URLs, four at a time, into a new folder beside ours.
-qint64 fetchWithCurl(const QList<ZVDownloadPtr> &downloads)
+// The curl tool fetches the same file URLs, four at a time, into a new folder beside ours. With
+// expected, the files' bytes are kept there, in the order of the downloads.
+qint64 fetchWithCurl(const QList<ZVDownloadPtr> &downloads, QList<QByteArray> *expected = nullptr)
 {
     QTemporaryDir folder(QDir::currentPath() + QStringLiteral("/bench-curl-XXXXXX"));
     QStringList arguments{QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--parallel"),
@@ -169,9 +185,39 @@ qint64 fetchWithCurl(const QList<ZVDownloadPtr> &downloads)
     curl.start(QStringLiteral("curl"), arguments);
     curl.waitForFinished(600000);
     const qint64 elapsed = timer.nsecsElapsed();
+    QStringList paths;
+    for (int i = 0; i < kFiles; ++i)
+        paths.append(QDir(folder.path()).filePath(QString::number(i)));
+    if (expected) {
+        for (const QString &path : std::as_const(paths)) {
+            QFile file(path);
+            expected->append(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+    }
     const bool ok = curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0
-                    && holdsEveryFile(folder.path());
+                    && holdsEveryFile(folder.path(), paths);
     return ok ? elapsed : -1;
+}
+
+// Each download's release as the list of downloads gives it, before a first download asks for
+// its details.
+QList<ZVReleasePtr> listedReleases(const QList<ZVDownloadPtr> &downloads)
+{
+    QList<ZVReleasePtr> releases;
+    for (const ZVDownloadPtr &download : downloads) {
+        const ZVReleasePtr release = download->track() ? download->track()->releaseInfo() : nullptr;
+        releases.append(release ? std::static_pointer_cast<ZVRelease>(release->copy()) : nullptr);
+    }
+    return releases;
+}
+
+// Puts the downloads back as the list gives them: every release as listed, not yet asked for.
+void asListed(const QList<ZVDownloadPtr> &downloads, const QList<ZVReleasePtr> &releases)
+{
+    for (int i = 0; i < downloads.size(); ++i)
+        if (downloads.at(i)->track() && releases.at(i))
+            downloads.at(i)->track()->setReleaseInfo(
+                std::static_pointer_cast<ZVRelease>(releases.at(i)->copy()));
 }
 
 void BM_TwentyFilesFourAtATime(benchmark::State &state)
@@ -185,17 +231,28 @@ void BM_TwentyFilesFourAtATime(benchmark::State &state)
     defaults.setInteger(4, ZVDownloader::kMaxConcurrentDownloadsKey);
     defaults.setObject(QVariantList{}, ZVDownloader::kFolderStructureKey);
     defaults.setBool(false, ZVDownloader::kUseAdvancedNamingKey);
-    // The releases are known, as in the list after its first download: only the file URL is
-    // asked for.
-    for (const ZVDownloadPtr &download : downloads) {
-        auto release = std::make_shared<ZVRelease>();
-        release->setTracks({std::make_shared<ZVTrack>()});
-        download->track()->setReleaseInfo(release);
+    static const QList<ZVReleasePtr> releases = listedReleases(downloads);
+    const bool releasesListed
+        = std::all_of(releases.cbegin(), releases.cend(),
+                      [](const ZVReleasePtr &r) { return r && !r->isComplete(); });
+    if (!releasesListed) {
+        state.SkipWithError("the list gave a download without its release, or a complete one");
+        return;
     }
     // One untimed round of each first: the store's first answers (its threads, its caches)
-    // would otherwise weigh on whichever side runs first.
-    if (fetchWithEngine(downloads) < 0 || fetchWithCurl(downloads) < 0) {
+    // would otherwise weigh on whichever side runs first. Curl's files of that round are the
+    // bytes every later file is checked against, and ours of that round are checked too.
+    asListed(downloads, releases);
+    gExpected.clear();
+    QList<QByteArray> expected;
+    if (fetchWithEngine(downloads) < 0 || fetchWithCurl(downloads, &expected) < 0) {
         state.SkipWithError("the warm-up round failed");
+        return;
+    }
+    gExpected = expected;
+    asListed(downloads, releases);
+    if (fetchWithEngine(downloads) < 0) {
+        state.SkipWithError("our files differ from the store's");
         return;
     }
     qint64 oursNs = 0;
@@ -205,6 +262,7 @@ void BM_TwentyFilesFourAtATime(benchmark::State &state)
         // The order alternates, so neither side always meets the store just after the other.
         qint64 ours = 0;
         qint64 theirs = 0;
+        asListed(downloads, releases);
         if (curlFirst) {
             theirs = fetchWithCurl(downloads);
             ours = fetchWithEngine(downloads);

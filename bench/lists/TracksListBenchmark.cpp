@@ -1,7 +1,8 @@
-// The tracks list against its peer: 10,000 tracks read from the sample store are handed to the
-// list (setTracks) and its first page painted, all columns shown and every tint rule on; the
-// peer is a bare QTableView over a plain model of the same rows' texts. Each iteration does
-// both, timed apart; "ratio_to_qt" is the list's time over the peer's (below 1 is faster).
+// The tracks list against its peer: 1,000, 10,000 and 100,000 tracks read from the sample store
+// are handed to the list (setTracks) and its first page painted, all columns shown and every
+// tint rule on; the peer is a bare QTableView over a plain model of the same rows' texts. Each
+// iteration does both, timed apart; "ratio_to_qt" is the list's median time over the peer's
+// (below 1 is faster), one row of the run's table per size.
 #include "support/BenchSampleStore.h"
 #include "support/BenchSummary.h"
 
@@ -26,7 +27,9 @@
 #include <QObject>
 #include <QTableView>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -85,10 +88,21 @@ private:
     QList<QStringList> _rows;
 };
 
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 void BM_TracksListFill(benchmark::State &state)
 {
+    const QList<ZVTrackPtr> rows = tracks().mid(0, state.range(0));
+    if (rows.size() != state.range(0)) {
+        state.SkipWithError("the store gave fewer tracks");
+        return;
+    }
     QList<QStringList> texts;
-    for (const ZVTrackPtr &track : tracks()) {
+    for (const ZVTrackPtr &track : rows) {
         const ZVReleasePtr release = track->releaseInfo();
         const ZVLabelPtr label = track->label();
         texts.append({QString::number(track->trackNumber()), track->name(),
@@ -98,8 +112,7 @@ void BM_TracksListFill(benchmark::State &state)
                       QString::number(track->price().value_or(0)), QStringLiteral("Buy"),
                       QString()});
     }
-    double oursTotal = 0;
-    double peerTotal = 0;
+    std::vector<double> oursTimes, peerTimes;
     for (auto _ : state) {
         ZVTracksController list;
         for (int column = 0; column < list.tracksTableView()->columnCount(); ++column)
@@ -109,7 +122,7 @@ void BM_TracksListFill(benchmark::State &state)
         list.view()->show();
         QApplication::processEvents();
         auto start = Clock::now();
-        list.setTracks(tracks());
+        list.setTracks(rows);
         list.tracksTableView()->viewport()->repaint();
         const double ours = seconds(start);
 
@@ -126,14 +139,22 @@ void BM_TracksListFill(benchmark::State &state)
         const double theirs = seconds(start);
 
         state.SetIterationTime(ours);
-        oursTotal += ours;
-        peerTotal += theirs;
+        oursTimes.push_back(ours);
+        peerTimes.push_back(theirs);
     }
-    const double ratio = peerTotal > 0 ? oursTotal / peerTotal : 0;
+    const double ratio = medianOf(oursTimes) / medianOf(peerTimes);
     state.counters["ratio_to_qt"] = ratio;
-    recordBenchRatio("tracks list: 10,000 tracks to first paint", "bare QTableView", ratio, 3.0);
+    const QByteArray row
+        = QStringLiteral("tracks list: %L1 tracks to first paint").arg(rows.size()).toUtf8();
+    recordBenchRatio(row.constData(), "bare QTableView", ratio, 2.0);
 }
-BENCHMARK(BM_TracksListFill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TracksListFill)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(5);
 
 } // namespace
 
@@ -143,7 +164,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QProcess store;
     const QString base
-        = startBenchSampleStore(store, {QStringLiteral("--tracks"), QStringLiteral("10000")});
+        = startBenchSampleStore(store, {QStringLiteral("--tracks"), QStringLiteral("100000")});
     if (base.isEmpty())
         return 1;
     auto &defaults = zv::UserDefaults::standard();

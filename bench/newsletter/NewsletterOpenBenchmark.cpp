@@ -1,7 +1,7 @@
 // Opening the 3 MB saved newsletter (parsing the mail file and showing its HTML part until the
 // page has loaded) against a bare QWebEngineView loading the same HTML from a file. Both views
-// are shown in a window of the same size; each iteration makes a new view. The ratio of the
-// two mean times goes into the run's table.
+// are shown in windows of the same size; each iteration makes a new view of each, in turn. The
+// ratio of the two median times goes into the run's table.
 #include "ZVHTMLMailViewerController.h"
 
 #include "ZVView.h"
@@ -23,8 +23,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -50,52 +52,72 @@ void waitForLoad(QWebEnginePage *page)
     loop.exec();
 }
 
+// Seconds to open the newsletter in a new viewer placed in the layout; negative when it did not
+// load.
+double openNewsletter(QVBoxLayout *layout)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto viewer = std::make_unique<ZVHTMLMailViewerController>(mailPath());
+    QWebEnginePage *page = viewer->webView()->page();
+    QEventLoop loop;
+    QObject::connect(page, &QWebEnginePage::loadFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    layout->addWidget(viewer->view());
+    loop.exec();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const bool loaded = viewer->isWebViewLoaded();
+    layout->removeWidget(viewer->view());
+    return loaded ? seconds : -1;
+}
+
+// Seconds for a new bare web view in the layout to load the same HTML from a file.
+double loadBareView(QVBoxLayout *layout)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto view = std::make_unique<QWebEngineView>();
+    layout->addWidget(view.get());
+    view->load(QUrl::fromLocalFile(htmlPath()));
+    waitForLoad(view->page());
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    layout->removeWidget(view.get());
+    return seconds;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The viewer and the bare view take turns, each in a window of its own of the same size.
 void BM_NewsletterOpen(benchmark::State &state)
 {
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    window.resize(1000, 700);
-    window.show();
-    QElapsedTimer timer;
-    qint64 total = 0;
+    QWidget viewerWindow;
+    auto *viewerLayout = new QVBoxLayout(&viewerWindow);
+    viewerWindow.resize(1000, 700);
+    viewerWindow.show();
+    QWidget peerWindow;
+    auto *peerLayout = new QVBoxLayout(&peerWindow);
+    peerWindow.resize(1000, 700);
+    peerWindow.show();
+    std::vector<double> ours, peer;
     for (auto _ : state) {
-        timer.start();
-        auto viewer = std::make_unique<ZVHTMLMailViewerController>(mailPath());
-        QWebEnginePage *page = viewer->webView()->page();
-        QEventLoop loop;
-        QObject::connect(page, &QWebEnginePage::loadFinished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        layout->addWidget(viewer->view());
-        loop.exec();
-        total += timer.nsecsElapsed();
-        if (!viewer->isWebViewLoaded())
+        ours.push_back(openNewsletter(viewerLayout));
+        peer.push_back(loadBareView(peerLayout));
+        if (ours.back() < 0) {
             state.SkipWithError("the newsletter did not load");
-        layout->removeWidget(viewer->view());
+            return;
+        }
+        state.SetIterationTime(ours.back());
     }
-    g_viewerSeconds = double(total) / 1e9 / double(state.iterations());
+    g_viewerSeconds = medianOf(ours);
+    g_peerSeconds = medianOf(peer);
+    state.counters["bare_view_ms"] = g_peerSeconds * 1000;
+    state.counters["ratio_to_bare_view"] = g_viewerSeconds / g_peerSeconds;
 }
-BENCHMARK(BM_NewsletterOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_WebViewLoadFile(benchmark::State &state)
-{
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    window.resize(1000, 700);
-    window.show();
-    QElapsedTimer timer;
-    qint64 total = 0;
-    for (auto _ : state) {
-        timer.start();
-        auto view = std::make_unique<QWebEngineView>();
-        layout->addWidget(view.get());
-        view->load(QUrl::fromLocalFile(htmlPath()));
-        waitForLoad(view->page());
-        total += timer.nsecsElapsed();
-        layout->removeWidget(view.get());
-    }
-    g_peerSeconds = double(total) / 1e9 / double(state.iterations());
-}
-BENCHMARK(BM_WebViewLoadFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_NewsletterOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
 
@@ -124,7 +146,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_viewerSeconds > 0 && g_peerSeconds > 0)
-        recordBenchRatio("BM_NewsletterOpen", "QWebEngineView loading the HTML file",
-                         g_viewerSeconds / g_peerSeconds, 1.5);
+        recordBenchRatio("saved newsletter of 3 MB: open to loaded",
+                         "QWebEngineView loading the HTML file", g_viewerSeconds / g_peerSeconds,
+                         1.5);
     return 0;
 }

@@ -1,11 +1,13 @@
 // The update robot's matching at scale: 100,000 generated catalogue releases, in pages of 100,
 // against 1,000 watched artists, labels and genres, on a real store file, with the records, their
-// archived releases and their links written and saved page by page. The peer is SQLite alone on
-// the same data: the same releases and performers loaded as rows with their archives, then one
-// INSERT ... SELECT joining them with the criteria that writes the matching records. Ours saves
-// each page as the robot does, without waiting for the disk, and syncs them all at the end; the
-// peer's one commit is a synced one. Both run in the same process one after the other; the
-// ratio and our time split (lookups and inserts, archiving, saves) are reported.
+// archived releases and their links written and saved page by page. The floor is what any
+// program holding the same releases in memory must do: read the watched entries into hash
+// tables, look each release up in them, and insert the matching records and their performer
+// links with SQLite in one synced transaction. The floor's archives are made before it is
+// timed, so ours pays for its archiving and the floor does not. Ours saves each page as the robot
+// does, without waiting for the disk, and syncs them all at the end. The two take turns in the
+// same process; the ratios are of their medians, wall and CPU, and our time split (look-ups and
+// inserts, archiving, saves) is reported.
 #include "ZVOfInterestMatcher.h"
 
 #include "ZVGenre.h"
@@ -29,10 +31,15 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace zv;
 using Clock = std::chrono::steady_clock;
@@ -57,7 +64,7 @@ std::shared_ptr<T> object(qint64 identifier)
 struct Catalogue
 {
     QList<ZVReleasePtr> releases;
-    QList<QByteArray> archives; // each release's keyed archive, for the peer
+    QList<QByteArray> archives; // each release's keyed archive, for the floor
     // The watched entries: 800 performers, 198 labels and 2 genres.
     QList<qint64> performers, labels, genres;
 };
@@ -211,70 +218,160 @@ void exec(sqlite3 *db, const char *sql)
     }
 }
 
-// The peer: the same catalogue as rows, and one statement for the matches.
-struct PeerRun
+struct FloorRun
 {
     Timed time;
     int inserted = 0;
+    int links = 0;
 };
 
-PeerRun runPeer(const QString &path)
+sqlite3_stmt *prepare(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::abort();
+    }
+    return statement;
+}
+
+// The visible watched entries of one kind for the account: store identifier to row key.
+QHash<qint64, qint64> watchedRows(sqlite3 *db, const char *sql)
+{
+    QHash<qint64, qint64> rows;
+    sqlite3_stmt *select = prepare(db, sql);
+    while (sqlite3_step(select) == SQLITE_ROW)
+        rows.insert(sqlite3_column_int64(select, 0), sqlite3_column_int64(select, 1));
+    sqlite3_finalize(select);
+    return rows;
+}
+
+FloorRun runFloor(const QString &path)
 {
     freshStore(path).reset();
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
     exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    // The link table of the records' performers, named by the store after the side that sorts
+    // first; "src" is that side's row.
+    bool performerIsSource = false;
+    {
+        sqlite3_stmt *find = prepare(
+            db, "SELECT name FROM sqlite_master WHERE name IN ('_PerformerOfInterest_releases', "
+                "'_ReleaseOfInterest_performers')");
+        if (sqlite3_step(find) != SQLITE_ROW)
+            std::abort();
+        performerIsSource
+            = std::strcmp(reinterpret_cast<const char *>(sqlite3_column_text(find, 0)),
+                          "_PerformerOfInterest_releases")
+              == 0;
+        sqlite3_finalize(find);
+    }
+    const auto &c = catalogue();
+    const double dateAdded = double(QDateTime::currentDateTimeUtc().toMSecsSinceEpoch()) / 1000.0;
+    const QByteArray user = kUser.toUtf8();
+    FloorRun run;
     const auto start = Clock::now();
     const double cpuStart = threadCpuSeconds();
-    exec(db, "BEGIN IMMEDIATE;"
-             "CREATE TEMP TABLE release_row (id INTEGER PRIMARY KEY, label INTEGER, genre "
-             "INTEGER, archive BLOB);"
-             "CREATE TEMP TABLE performer_row (release INTEGER, performer INTEGER, role TEXT);");
-    sqlite3_stmt *release = nullptr, *performer = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO release_row VALUES (?, ?, ?, ?)", -1, &release, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO performer_row VALUES (?, ?, ?)", -1, &performer, nullptr);
-    const auto &c = catalogue();
+    const char *visible = " WHERE ignore = 0 AND (user = 'dj' OR user IS NULL)";
+    const QHash<qint64, qint64> performers = watchedRows(
+        db, (std::string("SELECT identifier, _pk FROM PerformerOfInterest") + visible).c_str());
+    const QHash<qint64, qint64> labels = watchedRows(
+        db, (std::string("SELECT identifier, _pk FROM LabelOfInterest") + visible).c_str());
+    const QHash<qint64, qint64> genres = watchedRows(
+        db, (std::string("SELECT identifier, _pk FROM GenreOfInterest") + visible).c_str());
+    exec(db, "BEGIN IMMEDIATE");
+    sqlite3_stmt *record = prepare(
+        db, "INSERT INTO ReleaseOfInterest (_opt, identifier, object, dateAdded, user, viewed, "
+            "played, label, genre) VALUES (1, ?, ?, ?, ?, 0, 0, ?, ?)");
+    sqlite3_stmt *link
+        = prepare(db, performerIsSource
+                          ? "INSERT INTO _PerformerOfInterest_releases (src, dst) VALUES (?, ?)"
+                          : "INSERT INTO _ReleaseOfInterest_performers (src, dst) VALUES (?, ?)");
+    std::vector<qint64> found;
     for (int i = 0; i < c.releases.size(); ++i) {
-        const auto &r = c.releases[i];
-        sqlite3_bind_int64(release, 1, r->identifier());
-        sqlite3_bind_int64(release, 2, r->label()->identifier());
-        sqlite3_bind_int64(release, 3, r->genre()->identifier());
-        sqlite3_bind_blob(release, 4, c.archives[i].constData(), int(c.archives[i].size()),
-                          SQLITE_STATIC);
-        sqlite3_step(release);
-        sqlite3_reset(release);
-        for (const auto &p : r->performers()) {
-            const QByteArray role = p->ref().toUtf8();
-            sqlite3_bind_int64(performer, 1, r->identifier());
-            sqlite3_bind_int64(performer, 2, p->identifier());
-            sqlite3_bind_text(performer, 3, role.constData(), int(role.size()), SQLITE_TRANSIENT);
-            sqlite3_step(performer);
-            sqlite3_reset(performer);
+        const ZVReleasePtr &release = c.releases[i];
+        const qint64 label = labels.value(release->label()->identifier(), 0);
+        const qint64 genre = genres.value(release->genre()->identifier(), 0);
+        bool wanted = label || genre;
+        found.clear();
+        for (const ZVPerformerPtr &performer : release->performers()) {
+            const qint64 row = performers.value(performer->identifier(), 0);
+            if (!row)
+                continue;
+            if (std::find(found.begin(), found.end(), row) == found.end())
+                found.push_back(row);
+            const QString role = performer->ref();
+            wanted = wanted || role == QLatin1String("Artist") || role == QLatin1String("Remixer");
         }
+        if (!wanted)
+            continue;
+        sqlite3_bind_int64(record, 1, release->identifier());
+        sqlite3_bind_blob(record, 2, c.archives[i].constData(), int(c.archives[i].size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_double(record, 3, dateAdded);
+        sqlite3_bind_text(record, 4, user.constData(), int(user.size()), SQLITE_STATIC);
+        if (label)
+            sqlite3_bind_int64(record, 5, label);
+        else
+            sqlite3_bind_null(record, 5);
+        if (genre)
+            sqlite3_bind_int64(record, 6, genre);
+        else
+            sqlite3_bind_null(record, 6);
+        if (sqlite3_step(record) != SQLITE_DONE)
+            std::abort();
+        sqlite3_reset(record);
+        const qint64 key = sqlite3_last_insert_rowid(db);
+        for (qint64 row : found) {
+            sqlite3_bind_int64(link, 1, performerIsSource ? row : key);
+            sqlite3_bind_int64(link, 2, performerIsSource ? key : row);
+            if (sqlite3_step(link) != SQLITE_DONE)
+                std::abort();
+            sqlite3_reset(link);
+            ++run.links;
+        }
+        ++run.inserted;
     }
-    sqlite3_finalize(release);
-    sqlite3_finalize(performer);
-    exec(db, "CREATE INDEX temp.performer_row_release ON performer_row (release);"
-             "INSERT INTO \"ReleaseOfInterest\" (\"_opt\", identifier, object, dateAdded, user, "
-             "viewed, played, label, genre) "
-             "SELECT 1, r.id, r.archive, julianday('now'), 'dj', 0, 0, l.\"_pk\", g.\"_pk\" "
-             "FROM release_row r "
-             "LEFT JOIN \"LabelOfInterest\" l ON l.identifier = r.label AND l.ignore = 0 "
-             "  AND (l.user = 'dj' OR l.user IS NULL) "
-             "LEFT JOIN \"GenreOfInterest\" g ON g.identifier = r.genre AND g.ignore = 0 "
-             "  AND (g.user = 'dj' OR g.user IS NULL) "
-             "WHERE (l.\"_pk\" IS NOT NULL OR g.\"_pk\" IS NOT NULL OR EXISTS (SELECT 1 FROM "
-             "  performer_row x JOIN \"PerformerOfInterest\" p ON p.identifier = x.performer "
-             "  AND p.ignore = 0 AND (p.user = 'dj' OR p.user IS NULL) "
-             "  WHERE x.release = r.id AND x.role IN ('Artist', 'Remixer'))) "
-             "AND NOT EXISTS (SELECT 1 FROM \"ReleaseOfInterest\" s WHERE s.identifier = r.id);"
-             "COMMIT;");
-    PeerRun run;
+    sqlite3_finalize(record);
+    sqlite3_finalize(link);
+    exec(db, "COMMIT");
     run.time.cpu = threadCpuSeconds() - cpuStart;
     run.time.wall = since(start);
-    run.inserted = sqlite3_changes(db);
     sqlite3_close(db);
     return run;
+}
+
+// The records and performer links in a store file, to check that both sides wrote the same.
+std::pair<int, int> countRecords(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    std::pair<int, int> counts{-1, -1};
+    sqlite3_stmt *records = prepare(db, "SELECT count(*) FROM ReleaseOfInterest");
+    if (sqlite3_step(records) == SQLITE_ROW)
+        counts.first = sqlite3_column_int(records, 0);
+    sqlite3_finalize(records);
+    sqlite3_stmt *links = prepare(db, "SELECT (SELECT count(*) FROM sqlite_master WHERE name = "
+                                      "'_PerformerOfInterest_releases')");
+    if (sqlite3_step(links) == SQLITE_ROW) {
+        const char *sql = sqlite3_column_int(links, 0)
+                              ? "SELECT count(*) FROM _PerformerOfInterest_releases"
+                              : "SELECT count(*) FROM _ReleaseOfInterest_performers";
+        sqlite3_stmt *count = prepare(db, sql);
+        if (sqlite3_step(count) == SQLITE_ROW)
+            counts.second = sqlite3_column_int(count, 0);
+        sqlite3_finalize(count);
+    }
+    sqlite3_finalize(links);
+    sqlite3_close(db);
+    return counts;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 double gRatio = 0;
@@ -284,33 +381,46 @@ void BM_MatchReleases(benchmark::State &state)
 {
     static QTemporaryDir dir;
     catalogue();
+    const QString oursPath = dir.filePath("ours.zarveldoc");
+    const QString floorPath = dir.filePath("floor.zarveldoc");
+    std::vector<double> oursWall, oursCpu, floorWall, floorCpu, lookups, archiving, saves;
     Split ours;
-    PeerRun peer;
+    FloorRun floor;
     for (auto _ : state) {
-        ours = runOurs(dir.filePath("ours.zarveldoc"));
-        peer = runPeer(dir.filePath("peer.zarveldoc"));
+        ours = runOurs(oursPath);
+        floor = runFloor(floorPath);
+        oursWall.push_back(ours.total());
+        oursCpu.push_back(ours.totalCpu());
+        floorWall.push_back(floor.time.wall);
+        floorCpu.push_back(floor.time.cpu);
+        lookups.push_back(ours.lookups.cpu);
+        archiving.push_back(ours.archiving.cpu);
+        saves.push_back(ours.saves.cpu);
+        state.SetIterationTime(ours.total());
     }
-    if (ours.inserted != peer.inserted) {
-        std::fprintf(stderr, "matches differ: ours %d, SQLite %d\n", ours.inserted, peer.inserted);
+    const auto oursCounts = countRecords(oursPath);
+    const auto floorCounts = countRecords(floorPath);
+    if (ours.inserted != floor.inserted || oursCounts != floorCounts
+        || floorCounts.second != floor.links) {
+        std::fprintf(stderr, "matches differ: ours %d records and %d links, the floor %d and %d\n",
+                     oursCounts.first, oursCounts.second, floorCounts.first, floorCounts.second);
         std::abort();
     }
-    gRatio = ours.total() / peer.time.wall;
-    gCpuRatio = ours.totalCpu() / peer.time.cpu;
+    gRatio = medianOf(oursWall) / medianOf(floorWall);
+    gCpuRatio = medianOf(oursCpu) / medianOf(floorCpu);
     state.counters["matches"] = ours.inserted;
-    state.counters["ours_s"] = ours.total();
-    state.counters["sqlite_s"] = peer.time.wall;
-    state.counters["ratio_to_sqlite"] = gRatio;
-    state.counters["ours_cpu_s"] = ours.totalCpu();
-    state.counters["sqlite_cpu_s"] = peer.time.cpu;
-    state.counters["cpu_ratio_to_sqlite"] = gCpuRatio;
-    state.counters["lookups_share"] = ours.lookups.wall / ours.total();
-    state.counters["archiving_share"] = ours.archiving.wall / ours.total();
-    state.counters["saves_share"] = ours.saves.wall / ours.total();
-    state.counters["lookups_cpu_s"] = ours.lookups.cpu;
-    state.counters["archiving_cpu_s"] = ours.archiving.cpu;
-    state.counters["saves_cpu_s"] = ours.saves.cpu;
+    state.counters["links"] = floor.links;
+    state.counters["ours_s"] = medianOf(oursWall);
+    state.counters["floor_s"] = medianOf(floorWall);
+    state.counters["ratio_to_floor"] = gRatio;
+    state.counters["ours_cpu_s"] = medianOf(oursCpu);
+    state.counters["floor_cpu_s"] = medianOf(floorCpu);
+    state.counters["cpu_ratio_to_floor"] = gCpuRatio;
+    state.counters["lookups_cpu_s"] = medianOf(lookups);
+    state.counters["archiving_cpu_s"] = medianOf(archiving);
+    state.counters["saves_cpu_s"] = medianOf(saves);
 }
-BENCHMARK(BM_MatchReleases)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_MatchReleases)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 
@@ -322,9 +432,9 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     if (gRatio > 0)
         recordBenchRatio("of-interest matching, 100,000 releases in pages of 100 (wall)",
-                         "one INSERT ... SELECT in SQLite", gRatio, 2.0);
+                         "look-ups in memory, one SQLite transaction", gRatio, 1.5);
     if (gCpuRatio > 0)
         recordBenchRatio("of-interest matching, 100,000 releases in pages of 100 (CPU)",
-                         "one INSERT ... SELECT in SQLite", gCpuRatio, 2.0);
+                         "look-ups in memory, one SQLite transaction", gCpuRatio, 1.5);
     return 0;
 }

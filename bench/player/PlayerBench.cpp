@@ -2,19 +2,36 @@
 // again), against gst-launch-1.0 playing the same preview through playbin into
 // "fakesink num-buffers=1" and ffmpeg decoding one audio frame from one second in. Every
 // side reads the same preview URL from the sample store; processes are timed start to exit.
+// The row of the run's table is the click: a double click on a track's row in a new process
+// (GStreamer not loaded yet) to the first audio buffer written by the sink, against
+// gst-launch-1.0 of the same URL from its start to its first buffer, both sinks writing into a
+// pipe the benchmark watches. The two take turns; the ratio is of their medians.
 #include "FirstBuffer.h"
 #include "support/BenchSampleStore.h"
+#include "support/BenchSummary.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 QString previewUrl;
+QString storeUrl;
+QString pipePath;
+double gClickRatio = 0;
 
 void runProcess(benchmark::State &state, const QString &program, const QStringList &arguments)
 {
@@ -69,6 +86,82 @@ void BM_FfmpegOneFrame(benchmark::State &state)
                 QStringLiteral("null"), QStringLiteral("-")});
 }
 
+// The sink of both sides of the click: raw audio written into the benchmark's pipe, on time.
+QString pipeSink()
+{
+    return QStringLiteral("filesink sync=true location=") + pipePath;
+}
+
+// Seconds from the click to the first buffer, as the probe prints them; negative on failure.
+double clickToFirstBuffer()
+{
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ZV_AUDIO_SINK"), pipeSink());
+    probe.setProcessEnvironment(environment);
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral(ZV_CLICK_PROBE), {previewUrl, pipePath, storeUrl});
+    probe.waitForFinished(60000);
+    bool ok = false;
+    const double seconds = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? seconds : -1;
+}
+
+// Seconds from starting gst-launch-1.0 to the first byte its sink writes into the pipe.
+double gstLaunchToFirstBuffer()
+{
+    const int pipe = ::open(QFile::encodeName(pipePath).constData(), O_RDONLY | O_NONBLOCK);
+    if (pipe < 0)
+        return -1;
+    QProcess gst;
+    gst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    gst.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    gst.start(QStringLiteral("gst-launch-1.0"),
+              {QStringLiteral("-q"), QStringLiteral("playbin"), QStringLiteral("uri=") + previewUrl,
+               QStringLiteral("audio-sink=") + pipeSink(), QStringLiteral("video-sink=fakesink")});
+    double seconds = -1;
+    char byte = 0;
+    while (timer.elapsed() < 20000) {
+        if (::read(pipe, &byte, 1) == 1) {
+            seconds = timer.nsecsElapsed() / 1e9;
+            break;
+        }
+        QThread::usleep(200);
+    }
+    gst.kill();
+    gst.waitForFinished(5000);
+    ::close(pipe);
+    return seconds;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_PreviewClickCold(benchmark::State &state)
+{
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        ours.push_back(clickToFirstBuffer());
+        theirs.push_back(gstLaunchToFirstBuffer());
+        if (ours.back() < 0 || theirs.back() < 0) {
+            state.SkipWithError(ours.back() < 0 ? "the click played nothing"
+                                                : "gst-launch-1.0 played nothing");
+            return;
+        }
+        state.SetIterationTime(ours.back());
+    }
+    gClickRatio = medianOf(ours) / medianOf(theirs);
+    state.counters["gst_launch_ms"] = medianOf(theirs) * 1000;
+    state.counters["ratio_to_gst_launch"] = gClickRatio;
+}
+
+BENCHMARK(BM_PreviewClickCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_ZarvelPlayTrackCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ZarvelPlayTrackWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_GstLaunchPlaybin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -90,6 +183,10 @@ int main(int argc, char **argv)
     if (base.isEmpty())
         return 1;
     previewUrl = base + QStringLiteral("/previews/1000001.mp3");
+    storeUrl = base;
+    pipePath = home.filePath(QStringLiteral("first-buffer.pipe"));
+    if (::mkfifo(QFile::encodeName(pipePath).constData(), 0600) != 0)
+        return 1;
     // The store makes the preview on its first request.
     QProcess::execute(QStringLiteral("ffmpeg"),
                       {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
@@ -99,5 +196,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     stopBenchSampleStore(store);
+    if (gClickRatio > 0)
+        recordBenchRatio("preview: click to the first audio buffer, cold",
+                         "gst-launch-1.0 of the same URL to its first buffer", gClickRatio, 1.2);
     return 0;
 }

@@ -1,11 +1,14 @@
 // The store search page collecting 200 results: a search of every kind for the text with
 // 1,000 results on a store of 100,000 tracks, from the search until the page's summary reads
 // "(Limit Reached)" (eight pages of 25 sent, read, listed, sorted and sectioned, the first
-// result's release shown beside the list), against the curl command-line tool fetching the
-// same eight URLs one after another, in the same run. The page sits in a window on screen
-// (offscreen platform). "ratio_to_curl" is the page's mean time over curl's median.
+// result's release shown beside the list), against its floor in the same process: the same
+// eight URLs fetched by the HTTP client and parsed by libxml2 alone, one after the other. The
+// two take turns in every iteration, so that both meet the store and the machine in the same
+// state. The page sits in a window on screen (offscreen platform). "ratio_to_floor" is the
+// page's median time over the floor's.
 #include "support/BenchSampleStore.h"
 #include "support/BenchSummary.h"
+#include "support/TransferFloor.h"
 
 #include "ZVKeyValue.h"
 #include "ZVRequestBuilder.h"
@@ -38,9 +41,9 @@ namespace {
 QString gBaseUrl;
 QString gQuery;
 double gRatio = 0;
-double gTransferRatio = 0;
 
-// The body curl fetches from the store's address plus path (empty when curl fails).
+// The body curl fetches from the store's address plus path (empty when curl fails): the
+// store's control routes, untimed.
 QByteArray curlGet(const QString &path, bool post = false)
 {
     QProcess curl;
@@ -50,40 +53,6 @@ QByteArray curlGet(const QString &path, bool post = false)
     curl.start(QStringLiteral("curl"), arguments << gBaseUrl + path);
     curl.waitForFinished(30000);
     return curl.exitCode() == 0 ? curl.readAllStandardOutput() : QByteArray();
-}
-
-struct CurlTimes
-{
-    double run = 0;       // the whole curl process, start-up included
-    double transfers = 0; // the eight transfers as curl times them (its "time_total" each)
-};
-
-// One curl fetching the URLs one after another: the medians of 15 runs.
-CurlTimes curlSeconds(const QStringList &urls)
-{
-    std::vector<double> runs;
-    std::vector<double> transfers;
-    for (int run = 0; run < 15; ++run) {
-        QStringList arguments{QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-w"),
-                              QStringLiteral("%{time_total}\\n")};
-        for (const QString &url : urls)
-            arguments << QStringLiteral("-o") << QStringLiteral("/dev/null") << url;
-        QElapsedTimer timer;
-        timer.start();
-        QProcess curl;
-        curl.start(QStringLiteral("curl"), arguments);
-        curl.waitForFinished(30000);
-        runs.push_back(double(timer.nsecsElapsed()) / 1e9);
-        if (curl.exitCode() != 0)
-            std::fprintf(stderr, "curl failed\n");
-        double sum = 0;
-        for (const QByteArray &line : curl.readAllStandardOutput().split('\n'))
-            sum += line.trimmed().isEmpty() ? 0.0 : line.trimmed().toDouble();
-        transfers.push_back(sum);
-    }
-    std::sort(runs.begin(), runs.end());
-    std::sort(transfers.begin(), transfers.end());
-    return {runs[runs.size() / 2], transfers[transfers.size() / 2]};
 }
 
 // Runs the page's search until its summary reads "(Limit Reached)" or the search ends
@@ -114,10 +83,11 @@ bool searchToTheLimit(ZVSearchController &page)
 QStringList recordedSearchUrls()
 {
     QStringList urls;
-    const QJsonArray requests = QJsonDocument::fromJson(curlGet(QStringLiteral("/__control/requests")))
-                                    .object()
-                                    .value(QStringLiteral("requests"))
-                                    .toArray();
+    const QJsonArray requests
+        = QJsonDocument::fromJson(curlGet(QStringLiteral("/__control/requests")))
+              .object()
+              .value(QStringLiteral("requests"))
+              .toArray();
     for (const QJsonValue &request : requests) {
         const QJsonObject entry = request.toObject();
         if (entry.value(QStringLiteral("path")).toString() != QStringLiteral("/catalog/search/"))
@@ -145,7 +115,7 @@ void BM_SearchPageTo200Results(benchmark::State &state)
     window.show();
     QApplication::processEvents();
 
-    // One search first, recorded by the store: curl fetches exactly the pages it asked for.
+    // One search first, recorded by the store: the floor fetches exactly the pages it asked for.
     curlGet(QStringLiteral("/__control/requests/clear"), true);
     if (!searchToTheLimit(page)) {
         state.SkipWithError("the search did not reach the limit");
@@ -156,37 +126,48 @@ void BM_SearchPageTo200Results(benchmark::State &state)
         state.SkipWithError("the search did not ask for eight pages");
         return;
     }
-    std::printf("curl fetches, one after another:\n");
+    std::printf("the floor fetches, one after another:\n");
     for (const QString &url : urls)
         std::printf("  %s\n", qPrintable(url));
-    const CurlTimes curl = curlSeconds(urls);
+    if (transferAndBareParseSeconds(urls) < 0) {
+        state.SkipWithError("the floor could not fetch the pages");
+        return;
+    }
 
+    std::vector<double> ours;
+    std::vector<double> floor;
     QElapsedTimer timer;
-    qint64 nanoseconds = 0;
     bool reached = true;
     for (auto _ : state) {
         timer.start();
         reached = searchToTheLimit(page) && reached;
-        nanoseconds += timer.nsecsElapsed();
-        state.PauseTiming();
+        ours.push_back(double(timer.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(ours.back());
+        floor.push_back(transferAndBareParseSeconds(urls));
         // The store's record would otherwise grow with every run.
         curlGet(QStringLiteral("/__control/requests/clear"), true);
-        state.ResumeTiming();
+        if (floor.back() < 0) {
+            state.SkipWithError("the floor could not fetch the pages");
+            return;
+        }
     }
     if (!reached || page.resultsArray().size() != ZVSearchController::kResultLimit) {
         state.SkipWithError("a search did not collect 200 results");
         return;
     }
-    const double ours = double(nanoseconds) / 1e9 / double(state.iterations());
-    gRatio = ours / curl.run;
-    gTransferRatio = ours / curl.transfers;
-    state.counters["ratio_to_curl"] = gRatio;
-    state.counters["ratio_to_curl_transfers"] = gTransferRatio;
-    state.counters["curl_ms"] = curl.run * 1000.0;
-    state.counters["curl_transfers_ms"] = curl.transfers * 1000.0;
+    std::sort(ours.begin(), ours.end());
+    std::sort(floor.begin(), floor.end());
+    const double oursMedian = ours[ours.size() / 2];
+    const double floorMedian = floor[floor.size() / 2];
+    gRatio = oursMedian / floorMedian;
+    state.counters["ratio_to_floor"] = gRatio;
+    state.counters["floor_ms"] = floorMedian * 1000.0;
     state.counters["results"] = double(page.resultsArray().size());
 }
-BENCHMARK(BM_SearchPageTo200Results)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_SearchPageTo200Results)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(31);
 
 } // namespace
 
@@ -227,9 +208,6 @@ int main(int argc, char **argv)
     stopBenchSampleStore(store);
     if (gRatio > 0)
         recordBenchRatio("search page: 200 results (8 pages of 25, 100,000 tracks)",
-                         "the curl tool, same 8 URLs", gRatio, 2.0);
-    if (gTransferRatio > 0)
-        recordBenchRatio("search page: 200 results (8 pages of 25, 100,000 tracks)",
-                         "curl's own times of the 8 transfers", gTransferRatio, 4.0);
+                         "its floor: the 8 transfers and bare libxml2 parses", gRatio, 1.5);
     return 0;
 }

@@ -1,4 +1,6 @@
-// Time from process start to the main window shown with the source list filled (the store's
+// Informative, beside the real program's start-up in bench_desktop: a probe of the application
+// code without the session bus. Time from process start to the main window shown with the
+// source list filled (the store's
 // configuration and genres from the sample store), against a minimal Qt Widgets program
 // showing an empty window. Both run as fresh processes on the offscreen platform, taking
 // turns; the counter "ratio_to_minimal" is Zarvel's median time divided by the minimal one's.
@@ -136,13 +138,15 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     stopBenchSampleStore(store);
     if (gRatio > 0)
-        recordBenchRatio("start-up to the window with its genres", "a minimal Qt Widgets window",
-                         gRatio, 2.5);
+        recordBenchRatio("start-up (informative): the offscreen probe without the bus, to the "
+                         "window with its genres",
+                         "a minimal Qt Widgets window", gRatio, 2.5);
     if (gFloorRatio > 0) {
         recordBenchRatio("start-up (informative): the floor, a window with text that loads "
                          "libcurl and fetches the configuration and genres",
                          "a minimal Qt Widgets window", gFloorRatio, 2.5);
-        recordBenchRatio("start-up (informative) to the window with its genres",
+        recordBenchRatio("start-up (informative): the offscreen probe to the window with its "
+                         "genres",
                          "the floor above", gOverFloorRatio, 2.5);
     }
     return 0;

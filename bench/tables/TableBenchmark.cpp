@@ -1,7 +1,9 @@
-// The item table over 100,000 tracks against its peer, a bare QTableView over a plain
-// QAbstractTableModel of the same texts sorted by a QSortFilterProxyModel. Each iteration
-// does the same work on both, timed apart; the time reported is the item table's, and the
-// "ratio_to_qt" counter is its time over the peer's (below 1 is faster).
+// The item table over 100,000 tracks against its peers: a bare QTableView over a plain
+// QAbstractTableModel of the same texts, and for the sort a bare std::stable_sort of the same
+// keys, read and case folded beforehand, with the same comparison. Each iteration does the same
+// work on both, timed apart; the time reported is the item table's, and the "ratio_to_qt"
+// counter is its median time over the peer's (below 1 is faster). The sort and the scroll go
+// into the run's table.
 #include "KitResources.h"
 #include "ZVArtistRemixerCell.h"
 #include "ZVKeyValue.h"
@@ -15,6 +17,8 @@
 #include "ZVTrack.h"
 
 #include "ui/ArrayController.h"
+
+#include "support/BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +36,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -115,7 +120,10 @@ public:
     {
         return parent.isValid() ? 0 : int(_texts.size());
     }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 3; }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 3;
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (role != Qt::DisplayRole)
@@ -144,8 +152,16 @@ struct Ours
     {
         table.resize(900, 700);
         table.verticalHeader()->setDefaultSectionSize(34);
-        table.addColumn({"Track", "Track", "self", {}, new ZVTrackNameCell, 300, 20, false,
-                         Qt::AlignLeft | Qt::AlignVCenter, "name"});
+        table.addColumn({"Track",
+                         "Track",
+                         "self",
+                         {},
+                         new ZVTrackNameCell,
+                         300,
+                         20,
+                         false,
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         "name"});
         table.addColumn({"Artists", "Artists", "self", {}, new ZVArtistRemixerCell, 300});
         table.addColumn({"Label", "Label", "self", {}, new ZVLabelGenreCell, 280});
         table.setController(&controller);
@@ -171,59 +187,101 @@ struct Peer
     }
 };
 
-void report(benchmark::State &state, double ours, double peer)
+double medianOf(std::vector<double> values)
 {
-    state.counters["ratio_to_qt"] = peer > 0 ? ours / peer : 0;
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The ratio of the medians of the two sides' times.
+double report(benchmark::State &state, const std::vector<double> &ours,
+              const std::vector<double> &peer)
+{
+    const double ratio = medianOf(peer) > 0 ? medianOf(ours) / medianOf(peer) : 0;
+    state.counters["ratio_to_qt"] = ratio;
+    return ratio;
 }
 
 void BM_Fill(benchmark::State &state)
 {
     const Data &rows = data();
-    double ours = 0, peer = 0;
+    std::vector<double> ours, peer;
     for (auto _ : state) {
         Ours a;
         Peer b;
         auto start = Clock::now();
         a.controller.setContent(rows.rows);
         QCoreApplication::processEvents();
-        const double mine = seconds(start);
+        ours.push_back(seconds(start));
         start = Clock::now();
         b.model.setTexts(rows.texts);
         QCoreApplication::processEvents();
-        peer += seconds(start);
-        ours += mine;
-        state.SetIterationTime(mine);
+        peer.push_back(seconds(start));
+        state.SetIterationTime(ours.back());
     }
     report(state, ours, peer);
 }
 BENCHMARK(BM_Fill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The peer of the sort: the rows' places sorted by std::stable_sort, ascending then descending,
+// each from the content's order as the table sorts, on the names read and case folded
+// beforehand and compared as the Track column compares them.
+void bareSortBothWays(const std::vector<QString> &keys, std::vector<qsizetype> &places)
+{
+    places.resize(keys.size());
+    std::iota(places.begin(), places.end(), qsizetype(0));
+    std::stable_sort(places.begin(), places.end(), [&](qsizetype a, qsizetype b) {
+        return QString::compare(keys[size_t(a)], keys[size_t(b)], Qt::CaseSensitive) < 0;
+    });
+    benchmark::DoNotOptimize(places.data());
+    std::iota(places.begin(), places.end(), qsizetype(0));
+    std::stable_sort(places.begin(), places.end(), [&](qsizetype a, qsizetype b) {
+        return QString::compare(keys[size_t(a)], keys[size_t(b)], Qt::CaseSensitive) > 0;
+    });
+    benchmark::DoNotOptimize(places.data());
+}
+
+double gSortRatio = 0;
+double gScrollRatio = 0;
+
 void BM_SortByNameBothWays(benchmark::State &state)
 {
     const Data &rows = data();
     Ours a;
-    Peer b;
     a.controller.setContent(rows.rows);
-    b.model.setTexts(rows.texts);
-    double ours = 0, peer = 0;
+    std::vector<QString> keys;
+    keys.reserve(size_t(rows.texts.size()));
+    for (const Texts &texts : rows.texts)
+        keys.push_back(texts.name.toCaseFolded());
+    std::vector<qsizetype> places;
+    std::vector<double> ours, peer;
     for (auto _ : state) {
         auto start = Clock::now();
         a.table.horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
         a.table.horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
-        const double mine = seconds(start);
+        ours.push_back(seconds(start));
         start = Clock::now();
-        b.proxy.sort(0, Qt::AscendingOrder);
-        b.proxy.sort(0, Qt::DescendingOrder);
-        peer += seconds(start);
-        ours += mine;
-        state.SetIterationTime(mine);
-        // Both start unsorted again.
+        bareSortBothWays(keys, places);
+        peer.push_back(seconds(start));
+        state.SetIterationTime(ours.back());
+        // The table starts unsorted again.
         a.controller.setSortDescriptors({});
-        b.proxy.sort(-1);
     }
-    report(state, ours, peer);
+    // Both put the rows in the same order (the names differ from row to row).
+    a.controller.setSortDescriptors(
+        {{QStringLiteral("name"), false, zv::SortComparison::CaseInsensitiveCompare}});
+    const QVariantList arranged = a.controller.arrangedObjects();
+    for (qsizetype i = 0; i < qsizetype(places.size()); i += 997) {
+        if (zvObjectFromVariant<ZVTrack>(arranged.at(i))->name()
+            != rows.texts.at(qsizetype(places[size_t(i)])).name) {
+            state.SkipWithError("the table and the bare sort ordered the rows differently");
+            return;
+        }
+    }
+    state.counters["ratio_to_bare_sort"] = medianOf(ours) / medianOf(peer);
+    gSortRatio = medianOf(ours) / medianOf(peer);
 }
-BENCHMARK(BM_SortByNameBothWays)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortByNameBothWays)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 template<class View>
 double scrollPages(View &view)
@@ -245,18 +303,17 @@ void BM_ScrollFiftyPages(benchmark::State &state)
     a.controller.setContent(rows.rows);
     b.model.setTexts(rows.texts);
     QCoreApplication::processEvents();
-    double ours = 0, peer = 0;
+    std::vector<double> ours, peer;
     for (auto _ : state) {
-        const double mine = scrollPages(a.table);
-        peer += scrollPages(b.table);
-        ours += mine;
-        state.SetIterationTime(mine);
+        ours.push_back(scrollPages(a.table));
+        peer.push_back(scrollPages(b.table));
+        state.SetIterationTime(ours.back());
         a.table.verticalScrollBar()->setValue(0);
         b.table.verticalScrollBar()->setValue(0);
     }
-    report(state, ours, peer);
+    gScrollRatio = report(state, ours, peer);
 }
-BENCHMARK(BM_ScrollFiftyPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScrollFiftyPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_SelectAllAndCopy(benchmark::State &state)
 {
@@ -265,12 +322,12 @@ void BM_SelectAllAndCopy(benchmark::State &state)
     Peer b;
     a.controller.setContent(rows.rows);
     b.model.setTexts(rows.texts);
-    double ours = 0, peer = 0;
+    std::vector<double> ours, peer;
     for (auto _ : state) {
         auto start = Clock::now();
         a.table.selectAll();
         a.table.copy(nullptr);
-        const double mine = seconds(start);
+        ours.push_back(seconds(start));
         start = Clock::now();
         b.table.selectAll();
         // The peer copies what its rows show, in row order.
@@ -285,9 +342,8 @@ void BM_SelectAllAndCopy(benchmark::State &state)
         auto *mime = new QMimeData;
         mime->setText(lines.join(QLatin1Char('\n')));
         QApplication::clipboard()->setMimeData(mime);
-        peer += seconds(start);
-        ours += mine;
-        state.SetIterationTime(mine);
+        peer.push_back(seconds(start));
+        state.SetIterationTime(ours.back());
         a.table.clearSelection();
         b.table.clearSelection();
     }
@@ -307,5 +363,11 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (gSortRatio > 0)
+        recordBenchRatio("item table, 100,000 rows: sort by name both ways",
+                         "bare std::stable_sort of the same keys", gSortRatio, 1.5);
+    if (gScrollRatio > 0)
+        recordBenchRatio("item table, 100,000 rows: scroll a screen (50 in turn)",
+                         "bare QTableView", gScrollRatio, 1.3);
     return 0;
 }

@@ -2,9 +2,23 @@
 
 namespace zv {
 
-// Prepares the process for hosted web views. Must run before the QApplication exists:
-// web views share OpenGL contexts with the widgets, and the renderer's sandbox cannot run
-// for the root user (containers, CI), so it is turned off then and only then.
-void prepareWebEngineBeforeApplication();
+// When the OpenGL context that web views share with the widgets is made.
+enum class WebEngineContext {
+    // Before the application object, by Qt itself (every view made at any time finds it).
+    AtStart,
+    // By prepareWebEngineForFirstView(), when the first view is about to be made: a program
+    // that may show no web view at all does not load a GL driver, its threads and its memory
+    // at start.
+    OnFirstView,
+};
+
+// Prepares the process for hosted web views. Must run before the QApplication exists. The
+// renderer's sandbox cannot run for the root user (containers, CI), so it is turned off then
+// and only then.
+void prepareWebEngineBeforeApplication(WebEngineContext context = WebEngineContext::AtStart);
+
+// Makes the shared OpenGL context, as the web engine itself would, unless one exists. Runs on
+// the GUI thread once the QApplication exists, before the web engine is loaded.
+void prepareWebEngineForFirstView();
 
 } // namespace zv

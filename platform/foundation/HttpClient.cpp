@@ -167,6 +167,9 @@ struct Hop
         return 0;
     }
 
+    // Times the transfer library was about to send this hop's request on a connection.
+    int sends = 0;
+
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastUp = 0;
     curl_off_t lastDown = 0;
@@ -273,6 +276,19 @@ int onProgress(void *user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
     return 0;
 }
 
+// Called before the request goes out on a connection. When a kept connection dies under a
+// request, the transfer library sends it again on a new one, though the server may have read
+// and acted on it: a second send is refused, and the hop fails as a lost connection.
+int onRequestReady(void *user, char *, char *, int, int)
+{
+    auto *hop = static_cast<Hop *>(user);
+    if (++hop->sends == 1)
+        return CURL_PREREQFUNC_OK;
+    hop->refuse(URLError::NetworkConnectionLost,
+                QStringLiteral("the connection closed after the request was sent"));
+    return CURL_PREREQFUNC_ABORT;
+}
+
 // Connections outlive the send that opened them: keep child processes from inheriting them.
 curl_socket_t openHttpClientSocket(void *, curlsocktype, curl_sockaddr *address)
 {
@@ -318,6 +334,10 @@ struct HttpClientHandles
 
 // Idle connections kept per set of handles (to as many hosts), and sets kept between sends.
 constexpr long kHttpClientConnectionsPerHandles = 4;
+// Seconds a kept connection may stay idle and still be used (the transfer library counts whole
+// seconds, so up to one more). Servers commonly close idle connections after 5 s; a request
+// that meets a connection as the server closes it fails, since it is never sent twice.
+constexpr long kHttpClientMaxIdleSeconds = 3;
 constexpr std::size_t kHttpClientIdleHandles = 4;
 
 // The sets of handles not in use, shared by every thread. A send takes the set used last, so
@@ -395,6 +415,7 @@ public:
         _curl.easySetopt(_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         _curl.easySetopt(_easy, CURLOPT_FOLLOWLOCATION, 0L);
         _curl.easySetopt(_easy, CURLOPT_NOSIGNAL, 1L);
+        _curl.easySetopt(_easy, CURLOPT_MAXAGE_CONN, kHttpClientMaxIdleSeconds);
         _curl.easySetopt(_easy, CURLOPT_OPENSOCKETFUNCTION, &openHttpClientSocket);
         _curl.easySetopt(_easy, CURLOPT_SSL_VERIFYPEER, 1L);
         _curl.easySetopt(_easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -451,6 +472,8 @@ public:
         _curl.easySetopt(_easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
         _curl.easySetopt(_easy, CURLOPT_XFERINFODATA, &hop);
         _curl.easySetopt(_easy, CURLOPT_NOPROGRESS, 0L);
+        _curl.easySetopt(_easy, CURLOPT_PREREQFUNCTION, &onRequestReady);
+        _curl.easySetopt(_easy, CURLOPT_PREREQDATA, &hop);
 
         _curl.multiAddHandle(_multi, _easy);
         hop.lastActivity = Clock::now();

@@ -168,7 +168,9 @@ struct HttpTransferOptions
 // fields or bytes than the bounds above, is refused (BadServerResponse). A 301 or
 // 302 after a POST, and any 303, go on as a GET without body; 307 and 308 keep both.
 // A connection the server keeps open serves later sends from any thread (a few are kept);
-// nothing of one request goes with the next.
+// nothing of one request goes with the next. A request goes out once: when the connection dies
+// under it (a kept one the server closes after reading it, say), the send fails with
+// NetworkConnectionLost whatever the method, and whether to ask again is the caller's choice.
 class HttpClient
 {
 public:

@@ -60,6 +60,32 @@ struct SortKey
     QVariant other;
 };
 
+// The text case folded as QString::toCaseFolded() folds it, quickly for ASCII text (most
+// names), where only the letters A to Z fold; text without them is shared, not copied.
+QString caseFoldedSortText(const QString &text)
+{
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    qsizetype firstUpper = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        if (unit >= 0x80)
+            return text.toCaseFolded();
+        if (firstUpper < 0 && unit >= u'A' && unit <= u'Z')
+            firstUpper = i;
+    }
+    if (firstUpper < 0)
+        return text;
+    QString folded(size, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(folded.data());
+    std::copy(units, units + firstUpper, out);
+    for (qsizetype i = firstUpper; i < size; ++i) {
+        const char16_t unit = units[i];
+        out[i] = unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
+    }
+    return folded;
+}
+
 SortKey makeSortKey(const QVariant &value, SortComparison comparison)
 {
     SortKey key;
@@ -93,7 +119,7 @@ SortKey makeSortKey(const QVariant &value, SortComparison comparison)
     case QMetaType::QString:
         key.kind = SortKey::Text;
         key.text = comparison == SortComparison::Compare ? value.toString()
-                                                         : value.toString().toCaseFolded();
+                                                         : caseFoldedSortText(value.toString());
         return key;
     default:
         key.kind = SortKey::Other;
@@ -106,8 +132,7 @@ SortKey makeSortKey(const QVariant &value, SortComparison comparison)
 
 ArrayController::ArrayController(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 ArrayController::~ArrayController() = default;
 
@@ -201,7 +226,8 @@ qsizetype ArrayController::indexOfContentObject(const QVariant &row) const
         _contentIndex.clear();
         _contentIndex.reserve(_content.size());
         for (qsizetype i = 0; i < _content.size(); ++i)
-            if (const void *held = rowIdentity(_content.at(i)); held && !_contentIndex.contains(held))
+            if (const void *held = rowIdentity(_content.at(i));
+                held && !_contentIndex.contains(held))
                 _contentIndex.insert(held, i);
         _contentIndexValid = true;
     }
@@ -254,8 +280,8 @@ void ArrayController::arrangeFilteredAndSorted()
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         collator.setNumericMode(false);
-        auto compareKeys = [&](const SortKey &a, const SortKey &b,
-                               SortComparison comparison) -> int {
+        auto compareKeys
+            = [&](const SortKey &a, const SortKey &b, SortComparison comparison) -> int {
             if (a.kind == SortKey::Null || b.kind == SortKey::Null)
                 return int(a.kind != SortKey::Null) - int(b.kind != SortKey::Null);
             if (a.kind == SortKey::Integer && b.kind == SortKey::Integer)
@@ -273,25 +299,45 @@ void ArrayController::arrangeFilteredAndSorted()
             }
             if (a.kind != b.kind)
                 return int(a.kind) - int(b.kind);
-            const QPartialOrdering ordering
-                = QVariant::compare(a.other, b.other);
+            const QPartialOrdering ordering = QVariant::compare(a.other, b.other);
             if (ordering == QPartialOrdering::Less)
                 return -1;
             if (ordering == QPartialOrdering::Greater)
                 return 1;
             return 0;
         };
-        std::stable_sort(places.begin(), places.end(), [&](qsizetype a, qsizetype b) {
-            for (qsizetype level = 0; level < levels; ++level) {
-                const SortDescriptor &descriptor = _sortDescriptors.at(level);
-                const int result = compareKeys(keys[size_t(a * levels + level)],
-                                               keys[size_t(b * levels + level)],
-                                               descriptor.comparison);
-                if (result != 0)
-                    return descriptor.ascending ? result < 0 : result > 0;
-            }
-            return false;
+        const bool allText = std::all_of(keys.cbegin(), keys.cend(), [](const SortKey &key) {
+            return key.kind == SortKey::Text;
         });
+        if (levels == 1 && allText) {
+            // One level of texts (a column's sort, the common case): the texts compared
+            // directly, in the same order as compareKeys gives them.
+            const SortDescriptor &descriptor = _sortDescriptors.first();
+            const bool ascending = descriptor.ascending;
+            if (descriptor.comparison == SortComparison::LocalizedCaseInsensitiveCompare)
+                std::stable_sort(places.begin(), places.end(), [&](qsizetype a, qsizetype b) {
+                    const int result = collator.compare(keys[size_t(a)].text, keys[size_t(b)].text);
+                    return ascending ? result < 0 : result > 0;
+                });
+            else
+                std::stable_sort(places.begin(), places.end(), [&](qsizetype a, qsizetype b) {
+                    const int result = QString::compare(keys[size_t(a)].text, keys[size_t(b)].text,
+                                                        Qt::CaseSensitive);
+                    return ascending ? result < 0 : result > 0;
+                });
+        } else {
+            std::stable_sort(places.begin(), places.end(), [&](qsizetype a, qsizetype b) {
+                for (qsizetype level = 0; level < levels; ++level) {
+                    const SortDescriptor &descriptor = _sortDescriptors.at(level);
+                    const int result
+                        = compareKeys(keys[size_t(a * levels + level)],
+                                      keys[size_t(b * levels + level)], descriptor.comparison);
+                    if (result != 0)
+                        return descriptor.ascending ? result < 0 : result > 0;
+                }
+                return false;
+            });
+        }
         for (qsizetype &place : places)
             place = order[size_t(place)];
         order.swap(places);
@@ -306,7 +352,6 @@ void ArrayController::arrangeFilteredAndSorted()
         _arranged.append(_content.at(i));
         _arrangedToContent.append(i);
     }
-
 }
 
 void ArrayController::arrange()
@@ -392,8 +437,10 @@ void ArrayController::selectAll()
 const void *ArrayController::rowIdentity(const QVariant &row)
 {
     const QMetaType type = row.metaType();
+    // The held pointer itself: a copy of it would touch its reference count, once per row of
+    // every list looked through.
     if (type == QMetaType::fromType<ArchivablePtr>())
-        return row.value<ArchivablePtr>().get();
+        return static_cast<const ArchivablePtr *>(row.constData())->get();
     if (type.flags().testFlag(QMetaType::PointerToQObject))
         return row.value<QObject *>();
     if (!type.isValid())

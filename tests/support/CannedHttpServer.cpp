@@ -86,7 +86,7 @@ bool CannedHttpServer::readRequest(int socket, QByteArray &pending)
 {
     // The head, then as much body as its Content-Length announces. A closing server answers
     // whatever came within a few seconds; a kept connection waits for the next request.
-    const bool keepOpen = _mode == Connections::KeepOpen;
+    const bool keepOpen = _mode != Connections::CloseAfterAnswer;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     qsizetype needed = -1;
     for (;;) {
@@ -129,8 +129,10 @@ bool CannedHttpServer::readRequest(int socket, QByteArray &pending)
 void CannedHttpServer::answer(int socket)
 {
     QByteArray pending;
-    do {
+    for (int served = 0;; ++served) {
         if (!readRequest(socket, pending))
+            return;
+        if (_mode == Connections::DropSecondRequest && served > 0)
             return;
         for (const Piece &piece : _answer) {
             qsizetype sent = 0;
@@ -144,7 +146,9 @@ void CannedHttpServer::answer(int socket)
             if (piece.pauseAfter.count() > 0 && !pause(piece.pauseAfter))
                 return;
         }
-    } while (_mode == Connections::KeepOpen);
+        if (_mode == Connections::CloseAfterAnswer)
+            return;
+    }
 }
 
 } // namespace zv::test

@@ -17,7 +17,9 @@ namespace zv::test {
 // same canned bytes, written piece by piece with a pause after each, whatever was asked, and
 // is then closed. It serves one connection at a time on a thread of its own until destroyed.
 // With KeepOpen a connection instead answers every request the client sends on it, until the
-// client closes it.
+// client closes it. With DropSecondRequest a connection answers its first request and stays
+// open, and is closed without an answer once it has read a second one: a kept connection that
+// dies after the server read the request.
 class CannedHttpServer
 {
 public:
@@ -27,7 +29,7 @@ public:
         std::chrono::milliseconds pauseAfter{0};
     };
 
-    enum class Connections { CloseAfterAnswer, KeepOpen };
+    enum class Connections { CloseAfterAnswer, KeepOpen, DropSecondRequest };
 
     explicit CannedHttpServer(std::vector<Piece> answer,
                               Connections connections = Connections::CloseAfterAnswer);

@@ -7,6 +7,7 @@
 #include "ZVErrors.h"
 #include "ZVRequestBuilder.h"
 
+#include "support/CannedHttpServer.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
 
@@ -451,6 +452,41 @@ TEST_F(AccessorTest, AConnectionFailureKeepsTheTransportError)
     ZV_WAIT_UNTIL(accessor->isFinished());
     ASSERT_EQ(delegate.failCount(), 1);
     EXPECT_EQ(delegate.events()[0].error.domain(), zv::kURLErrorDomain);
+}
+
+TEST_F(AccessorTest, AReadWhoseKeptConnectionIsCutFailsOnceWithTheTransportError)
+{
+    // The server answers the first read, keeps the connection, reads the second read and closes
+    // without an answer: the delegate hears one transport failure, not a page of a repeat.
+    const QByteArray body = "<?xml version=\"1.0\"?><document><msg type=\"success\"/>"
+                            "<result count=\"2\" perPage=\"25\" page=\"1\">"
+                            "<item id=\"1\" name=\"one\"/><item id=\"2\" name=\"two\"/>"
+                            "</result></document>";
+    zv::test::CannedHttpServer server(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body,
+        zv::test::CannedHttpServer::Connections::DropSecondRequest);
+    ASSERT_TRUE(server.isListening());
+    const QString url = server.url(kItemsPath).toString() + QStringLiteral("?page=1");
+
+    RecordingDelegate first;
+    auto answered = makeAccessor(&first);
+    answered->fetchItems(url);
+    ZV_WAIT_UNTIL(answered->isFinished());
+    ASSERT_EQ(first.pages(), (std::vector<std::vector<qint64>>{{1, 2}}));
+
+    RecordingDelegate second;
+    auto cut = makeAccessor(&second);
+    NotificationCounter notifications(cut.get());
+    cut->fetchItems(url);
+    ZV_WAIT_UNTIL(cut->isFinished());
+    EXPECT_EQ(second.finishCount(), 0);
+    ASSERT_EQ(second.failCount(), 1);
+    EXPECT_EQ(second.events()[0].error.domain(), zv::kURLErrorDomain);
+    EXPECT_EQ(second.events()[0].error.code(), zv::URLError::NetworkConnectionLost);
+    EXPECT_EQ(notifications.failed(), 1);
+    EXPECT_EQ(notifications.finished(), 0);
+    EXPECT_EQ(server.requests().size(), 2);
 }
 
 TEST_F(AccessorTest, AnUnknownHandlerFailsWithTheRequestsCode)

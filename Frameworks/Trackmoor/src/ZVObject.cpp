@@ -397,6 +397,12 @@ QVariant valueForPath(const QVariant &value, QStringView path)
 
 QVariant ZVObject::valueForKeyPath(const QString &keyPath) const
 {
+    // The name, the most common sort key, directly: no class answers "name" but this one.
+    if (keyPath == QLatin1String("name"))
+        return name();
+    // A single key, the most common path, is answered without copying it.
+    if (!keyPath.contains(QLatin1Char('.')))
+        return valueForKey(keyPath);
     return valueOfObject(*this, keyPath);
 }
 

@@ -1,5 +1,8 @@
 #include "PQCollectionView.h"
 
+#include <QPaintEvent>
+#include <QPainter>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -52,6 +55,22 @@ void PQCollectionView::press(QMouseEvent *event, bool doubleClick)
             delegate->itemWasClicked(index, this);
     }
     event->accept();
+}
+
+void PQCollectionView::setBackgroundBrush(const QBrush &brush)
+{
+    _background = brush;
+    viewport()->update();
+}
+
+void PQCollectionView::paintEvent(QPaintEvent *event)
+{
+    if (_background.style() != Qt::NoBrush) {
+        QPainter painter(viewport());
+        // The pattern stays put while the items scroll over it.
+        painter.fillRect(event->rect(), _background);
+    }
+    QListView::paintEvent(event);
 }
 
 void PQCollectionView::mousePressEvent(QMouseEvent *event)

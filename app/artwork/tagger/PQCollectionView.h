@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBrush>
 #include <QListView>
 #include <QPointer>
 
@@ -48,7 +49,12 @@ public:
     // Scrolls so that the item is shown.
     void scrollToShowItem(const QModelIndex &item);
 
+    // What the view paints behind its items. Painted by the view itself: a palette would
+    // give way to the style sheets of the window around it.
+    void setBackgroundBrush(const QBrush &brush);
+
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -62,4 +68,5 @@ private:
 
     QPointer<QObject> _delegate;
     HitFrame _hitFrame;
+    QBrush _background;
 };

@@ -31,6 +31,7 @@
 #include <QBuffer>
 #include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -42,16 +43,18 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeView>
 #include <QUndoStack>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <deque>
-#include <mutex>
+#include <atomic>
 
 namespace {
 
@@ -61,9 +64,6 @@ constexpr qint64 kMaxImageBytes = 16 * 1024 * 1024;
 constexpr int kMaxImageSide = 6000;
 constexpr qint64 kMaxImagePixels = 24 * 1000 * 1000;
 constexpr std::chrono::seconds kImageTimeout{30};
-// Cover writes of different files side by side: each is mostly copying and syncing, so a
-// few overlap well.
-constexpr int kTaggerSavingWidth = 4;
 
 std::function<void()> &settingsOpener()
 {
@@ -80,7 +80,8 @@ zv::UserDefaults &defaults()
 class SetArtworkCommand : public QUndoCommand
 {
 public:
-    SetArtworkCommand(std::function<void(const QImage &)> apply, QImage before, QImage after,
+    // apply(cover, undoing)
+    SetArtworkCommand(std::function<void(const QImage &, bool)> apply, QImage before, QImage after,
                       QUndoCommand *parent = nullptr)
         : QUndoCommand(QCoreApplication::translate("ZVArtworkTaggerController", "Set Artwork"),
                        parent)
@@ -88,11 +89,11 @@ public:
         , _before(std::move(before))
         , _after(std::move(after))
     {}
-    void redo() override { _apply(_after); }
-    void undo() override { _apply(_before); }
+    void redo() override { _apply(_after, false); }
+    void undo() override { _apply(_before, true); }
 
 private:
-    std::function<void(const QImage &)> _apply;
+    std::function<void(const QImage &, bool)> _apply;
     QImage _before;
     QImage _after;
 };
@@ -119,20 +120,51 @@ struct ZVArtworkTaggerController::AddBatch
     bool limitReached = false;
 };
 
-// The writes of one file not yet done; while running, one operation on the saving queue
-// works them off in order.
-struct ZVArtworkTaggerController::FileWrites
-{
-    std::mutex mutex;
-    std::deque<std::function<void()>> pending;
-    bool running = false;
-};
+namespace {
+ZVArtworkTaggerController *s_sharedTagger = nullptr;
+}
 
 ZVArtworkTaggerController &ZVArtworkTaggerController::sharedInstance()
 {
     // Lives for the rest of the process; its view is never destroyed after the application.
-    static ZVArtworkTaggerController *shared = new ZVArtworkTaggerController;
-    return *shared;
+    if (!s_sharedTagger)
+        s_sharedTagger = new ZVArtworkTaggerController;
+    return *s_sharedTagger;
+}
+
+ZVArtworkTaggerController *ZVArtworkTaggerController::existingInstance()
+{
+    return s_sharedTagger;
+}
+
+bool ZVArtworkTaggerController::finishPendingWrites(QWidget *window,
+                                                    std::chrono::milliseconds limit)
+{
+    if (_savingQueue->operationCount() == 0)
+        return true;
+    QEventLoop loop;
+    const QPointer<QEventLoop> waiting(&loop);
+    const auto done = std::make_shared<std::atomic<bool>>(false);
+    // The queue runs its operations one at a time in order: this one comes after every write
+    // queued so far.
+    _savingQueue->addOperation([waiting, done] {
+        done->store(true);
+        zv::runOnMainThread(
+            [waiting] {
+                if (waiting)
+                    waiting->quit();
+            },
+            false);
+    });
+    QProgressDialog progress(tr("Writing the new covers into the files\u2026"), QString(), 0, 0,
+                             window);
+    progress.setWindowTitle(tr("Artwork Tagging"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(400);
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    if (!done->load())
+        loop.exec();
+    return done->load();
 }
 
 void ZVArtworkTaggerController::setSettingsOpener(std::function<void()> opener)
@@ -142,8 +174,7 @@ void ZVArtworkTaggerController::setSettingsOpener(std::function<void()> opener)
 
 ZVArtworkTaggerController::ZVArtworkTaggerController()
     : _fileLoadingQueue(std::make_unique<zv::OperationQueue>(1, QStringLiteral("artwork-files")))
-    , _savingQueue(std::make_unique<zv::OperationQueue>(kTaggerSavingWidth,
-                                                        QStringLiteral("artwork-saving")))
+    , _savingQueue(std::make_unique<zv::OperationQueue>(1, QStringLiteral("artwork-saving")))
     , _imageLoadingQueue(std::make_unique<zv::OperationQueue>(2, QStringLiteral("artwork-images")))
     , _imageLoadsCancelled(std::make_shared<std::atomic<bool>>(false))
 {
@@ -287,14 +318,8 @@ void ZVArtworkTaggerController::awakeFromNib()
     _collectionView->setGridSize(ZVArtworkResultView::itemSize() + QSize(6, 6));
     QImage noise = zvImageNamed(QStringLiteral("noise_bg"));
     noise.setDevicePixelRatio(1.0);
-    const QBrush background = noise.isNull() ? QBrush(QColor(35, 35, 35)) : QBrush(noise);
-    for (QWidget *widget : {static_cast<QWidget *>(_collectionView), _collectionView->viewport()}) {
-        QPalette palette = widget->palette();
-        palette.setBrush(QPalette::Base, background);
-        palette.setBrush(QPalette::Window, background);
-        widget->setPalette(palette);
-        widget->setAutoFillBackground(true);
-    }
+    _collectionView->setBackgroundBrush(noise.isNull() ? QBrush(QColor(35, 35, 35))
+                                                       : QBrush(noise));
 
     _coverFlow->setModel(_fileList, _fileSelection);
     _coverFlow->setImageRole(Qt::DecorationRole);
@@ -518,11 +543,6 @@ void ZVArtworkTaggerController::clear()
         source->setIsWorking(false);
     }
     _albumIndex.clear();
-    // Files with writes still queued keep their entry, so that later writes stay behind them.
-    _fileWrites.removeIf([](const auto &entry) {
-        const std::lock_guard lock(entry.value()->mutex);
-        return !entry.value()->running;
-    });
     _sourcesModel->reload();
     _sourcesExpanded = false; // the reload closed them
     if (_detailsView)
@@ -891,9 +911,10 @@ void ZVArtworkTaggerController::saveImage(const QImage &image, const ZVAudioFile
     if (!record)
         return;
     const std::weak_ptr<ZVAudioFileMetadata> weak = record;
-    auto apply = [this, weak](const QImage &cover) {
+    auto tags = std::make_shared<TagHistory>();
+    auto apply = [this, weak, tags](const QImage &cover, bool undoing) {
         if (const ZVAudioFileMetadataPtr target = weak.lock())
-            applyImage(target, cover);
+            applyImage(target, cover, tags, undoing);
     };
     // push() runs the command's redo: the new cover is set and its write queued.
     _undoStack->push(new SetArtworkCommand(apply, record->albumArtwork(), image));
@@ -901,7 +922,8 @@ void ZVArtworkTaggerController::saveImage(const QImage &image, const ZVAudioFile
 }
 
 void ZVArtworkTaggerController::applyImage(const ZVAudioFileMetadataPtr &record,
-                                           const QImage &image)
+                                           const QImage &image,
+                                           const std::shared_ptr<TagHistory> &tags, bool undoing)
 {
     record->setAlbumArtwork(image);
     _fileList->recordDidChange(record.get());
@@ -910,9 +932,23 @@ void ZVArtworkTaggerController::applyImage(const ZVAudioFileMetadataPtr &record,
     // The write works on a copy, so that later changes of the record never race with it.
     const ZVAudioFileMetadata snapshot = *record;
     const std::weak_ptr<ZVAudioFileMetadata> weak = record;
-    queueFileWrite(snapshot.filename(), [this, snapshot, weak] {
+    // One write at a time, in the order they were made: the writes of an album never overlap.
+    // The history is only touched by these operations, which run one after another.
+    _savingQueue->addOperation([this, snapshot, weak, tags, undoing] {
+        const QString &file = snapshot.filename();
         zv::Error error;
-        if (snapshot.save(&error, ZVAudioFileMetadata::MissingArtwork::RemoveCovers))
+        // Undone: an MP3 file whose tag is still the one this write left gets its tag of
+        // before back, so that it is as it was byte for byte. Otherwise the earlier cover is
+        // written like any other.
+        if (undoing && tags->before && tags->after
+            && ZVAudioFileMetadata::restoreMP3Tag(file, *tags->after, *tags->before))
+            return;
+        if (!undoing && !tags->before)
+            tags->before = ZVAudioFileMetadata::mp3TagSnapshot(file);
+        const bool saved = snapshot.save(&error, ZVAudioFileMetadata::MissingArtwork::RemoveCovers);
+        if (!undoing)
+            tags->after = saved ? ZVAudioFileMetadata::mp3TagSnapshot(file) : std::nullopt;
+        if (saved)
             return;
         // The record shows what the file holds again.
         const ZVAudioFileMetadataPtr inFile
@@ -926,37 +962,6 @@ void ZVArtworkTaggerController::applyImage(const ZVAudioFileMetadataPtr &record,
             false);
     });
     updateContentControlEnabledState();
-}
-
-void ZVArtworkTaggerController::queueFileWrite(const QString &filename, std::function<void()> write)
-{
-    std::shared_ptr<FileWrites> &entry = _fileWrites[filename];
-    if (!entry)
-        entry = std::make_shared<FileWrites>();
-    bool start = false;
-    {
-        const std::lock_guard lock(entry->mutex);
-        entry->pending.push_back(std::move(write));
-        start = !entry->running;
-        entry->running = true;
-    }
-    if (!start)
-        return; // the running operation takes it in turn
-    _savingQueue->addOperation([writes = entry] {
-        for (;;) {
-            std::function<void()> next;
-            {
-                const std::lock_guard lock(writes->mutex);
-                if (writes->pending.empty()) {
-                    writes->running = false;
-                    return;
-                }
-                next = std::move(writes->pending.front());
-                writes->pending.pop_front();
-            }
-            next();
-        }
-    });
 }
 
 void ZVArtworkTaggerController::writeDidFail(const ZVAudioFileMetadataPtr &record,

@@ -17,8 +17,10 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QItemSelectionModel;
 class QMenu;
@@ -46,11 +48,11 @@ class SegmentedControl;
 // results grid; choosing a candidate whose image has loaded writes it (framed by a template
 // when it is small) into the file, or into every loaded file of its album, undoably.
 //
-// Loaders run one at a time on the file-loading queue, cover writes on the saving queue (a
-// few files side by side, the writes of one file one after another in the order they were
-// made), candidate images two at a time on the image-loading queue; every result comes back
-// to the main thread, where all of the controller's state lives. There is one
-// tagger per process (sharedInstance()); it makes its "Artwork Tagging" row and keeps it.
+// Loaders run one at a time on the file-loading queue, cover writes one at a time on the
+// saving queue in the order they were made, candidate images two at a time on the
+// image-loading queue; every result comes back to the main thread, where all of the
+// controller's state lives. There is one tagger per process (sharedInstance()); it makes
+// its "Artwork Tagging" row and keeps it.
 class ZVArtworkTaggerController : public ZVController,
                                   public SourceListContentProvider,
                                   public ZVAudioFileMetadataLoaderDelegate,
@@ -62,6 +64,13 @@ class ZVArtworkTaggerController : public ZVController,
 public:
     // Made on first use and never destroyed (its view must not outlive the application).
     static ZVArtworkTaggerController &sharedInstance();
+    // The tagger when it has been made, else null.
+    static ZVArtworkTaggerController *existingInstance();
+
+    // Before quitting: writes every cover already chosen (and shown) into its file. Waits
+    // for the writes queued so far with the interface drawn and a progress window over the
+    // given window when they take a while; true when they all ended within the limit.
+    bool finishPendingWrites(QWidget *window, std::chrono::milliseconds limit);
 
     // Opens the preferences at the tagging pane (set by the application; until then the
     // request is logged).
@@ -156,7 +165,6 @@ public:
 
 private:
     struct AddBatch;
-    struct FileWrites;
 
     ZVArtworkTaggerController();
     // Builds the screen once; answers this controller.
@@ -176,19 +184,24 @@ private:
     void setImageForResult(const ZVArtworkSearchResultPtr &result, const QImage &image, bool loaded,
                            quint64 generation);
     void cancelImageLoads();
+    // A file's tag before the first write of one undo step and after its latest, for an MP3
+    // file, so that undoing the step gives the file back byte for byte.
+    struct TagHistory
+    {
+        std::optional<QByteArray> before;
+        std::optional<QByteArray> after;
+    };
     // Sets the record's cover, shows it and queues the write (undo and redo both come here).
-    void applyImage(const ZVAudioFileMetadataPtr &record, const QImage &image);
+    void applyImage(const ZVAudioFileMetadataPtr &record, const QImage &image,
+                    const std::shared_ptr<TagHistory> &tags, bool undoing);
     void writeDidFail(const ZVAudioFileMetadataPtr &record, const zv::Error &error,
                       const QImage &coverInFile);
     void cancelLoaders();
-    // Queues a write of one file behind that file's earlier writes.
-    void queueFileWrite(const QString &filename, std::function<void()> write);
 
     static QStringList localFilesOfDrop(const QDropEvent *info);
 
     std::unique_ptr<zv::OperationQueue> _fileLoadingQueue;
     std::unique_ptr<zv::OperationQueue> _savingQueue;
-    QHash<QString, std::shared_ptr<FileWrites>> _fileWrites;
     std::unique_ptr<zv::OperationQueue> _imageLoadingQueue;
     ZVAudioFileMetadataPtr _currentFile;
     ZVArtworkFileListModel *_fileList = nullptr;

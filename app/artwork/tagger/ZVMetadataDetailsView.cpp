@@ -24,6 +24,16 @@ QString labelText(const QString &prefix, const QString &value)
         .arg(prefix.toHtmlEscaped(), value.trimmed().toHtmlEscaped());
 }
 
+// A tool tip that shows the value as typed. Qt takes a tool tip for markup only when it looks
+// like markup, so a plain value stays as it is (an escaped one would show "&amp;"), and one
+// that looks like markup is escaped inside a paragraph that keeps its spaces.
+QString plainToolTip(const QString &value)
+{
+    if (!Qt::mightBeRichText(value))
+        return value;
+    return QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(value.toHtmlEscaped());
+}
+
 } // namespace
 
 ZVMetadataDetailsView::ZVMetadataDetailsView(QWidget *parent)
@@ -51,7 +61,7 @@ void ZVMetadataDetailsView::setMetadata(const ZVAudioFileMetadataPtr &metadata)
         };
         for (const auto &[label, texts] : rows) {
             label->setText(labelText(texts.first, texts.second));
-            label->setToolTip(texts.second.toHtmlEscaped());
+            label->setToolTip(plainToolTip(texts.second));
         }
     }
     layoutLabels();

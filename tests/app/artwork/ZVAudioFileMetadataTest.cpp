@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -451,6 +452,70 @@ TEST(AudioFileMetadata, FailedSavesLeaveFilesAlone)
         QFile::setPermissions(scratch.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         EXPECT_EQ(fileBytes(mp3), mp3Bytes);
+    }
+    EXPECT_EQ(scratch.entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+}
+
+// A write undone byte for byte: the tag a write left is swapped for the one before; a tag
+// changed since (by another program) is not, and the file stays as it is.
+TEST(AudioFileMetadata, AWritesTagIsGivenBackOnlyWhileItIsTheOneTheWriteLeft)
+{
+    const QDir scratch(zv::test::makeScratchFolder(QStringLiteral("tag-restore")));
+    for (const char *name : {"v23.mp3", "v24.mp3", "notags.mp3"}) {
+        SCOPED_TRACE(name);
+        const QString path = copyOfFixture(QString::fromLatin1(name), scratch.path());
+        const QByteArray original = fileBytes(path);
+        const std::optional<QByteArray> before = ZVAudioFileMetadata::mp3TagSnapshot(path);
+        ASSERT_TRUE(before);
+        EXPECT_TRUE(original.startsWith(*before));
+        ZVAudioFileMetadata metadata(path);
+        metadata.setAlbumArtwork(greenCover());
+        ASSERT_TRUE(metadata.save());
+        const std::optional<QByteArray> after = ZVAudioFileMetadata::mp3TagSnapshot(path);
+        ASSERT_TRUE(after && !after->isEmpty());
+
+        EXPECT_FALSE(ZVAudioFileMetadata::restoreMP3Tag(path, *before, *before));
+        const QByteArray written = fileBytes(path);
+        EXPECT_TRUE(written.startsWith(*after)) << "a tag not expected is left alone";
+        EXPECT_TRUE(ZVAudioFileMetadata::restoreMP3Tag(path, *after, *before));
+        EXPECT_TRUE(fileBytes(path) == original);
+    }
+    EXPECT_FALSE(ZVAudioFileMetadata::mp3TagSnapshot(
+        copyOfFixture(QStringLiteral("covers.m4a"), scratch.path())));
+}
+
+// A file made read-only in a writable folder is not replaced by a rewritten copy, whoever
+// runs the save (the superuser too), nor is anything left beside it.
+TEST(AudioFileMetadata, AReadOnlyFileInAWritableFolderIsLeftUntouched)
+{
+    const QDir scratch(zv::test::makeScratchFolder(QStringLiteral("read-only")));
+    for (const char *name : {"v23.mp3", "v24.mp3", "covers.m4a"}) {
+        SCOPED_TRACE(name);
+        const QString path = copyOfFixture(QString::fromLatin1(name), scratch.path());
+        const QFileDevice::Permissions readOnly
+            = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+        const QByteArray before = fileBytes(path);
+        const QFileInfo info(path);
+        const QDateTime modified = info.lastModified();
+        const ino_t inode = [&] {
+            struct stat status = {};
+            ::stat(QFile::encodeName(path).constData(), &status);
+            return status.st_ino;
+        }();
+
+        ZVAudioFileMetadata metadata(path);
+        metadata.setAlbumArtwork(greenCover());
+        zv::Error error;
+        EXPECT_FALSE(metadata.save(&error));
+        EXPECT_FALSE(error.localizedDescription().isEmpty());
+
+        struct stat after = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, inode) << "the file was replaced";
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(QFileInfo(path).lastModified(), modified);
+        EXPECT_EQ(QFile::permissions(path) & 0x7077, readOnly); // owner, group and other
     }
     EXPECT_EQ(scratch.entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
 }

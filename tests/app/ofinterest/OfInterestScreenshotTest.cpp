@@ -191,10 +191,13 @@ TEST_F(OfInterestScreenshotTest, ManagerWindowWithTheAddArtistsSheet)
     manager.showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(manager.window()));
     manager.addItem();
-    manager.addArtistsSearchField()->setText(QStringLiteral("dj"));
-    manager.search(manager.addArtistsSearchField());
-    ZV_WAIT_UNTIL(!manager.isSearching(0));
-    EXPECT_GT(manager.addArtistsController()->arrangedCount(), 0);
+    // Typed, as the user does: the search starts once the typing pauses.
+    QTest::keyClicks(manager.addArtistsSearchField(), QStringLiteral("dj"));
+    ZV_WAIT_UNTIL(manager.addArtistsController()->arrangedCount() > 0 && !manager.isSearching(0));
+    ZVTableView *results = manager.addArtistsTableView();
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
+                      results->visualRect(results->model()->index(1, 0)).center());
+    EXPECT_EQ(manager.addArtistsController()->selectionIndexes(), QList<qsizetype>{1});
     zv::test::spinEventLoop(std::chrono::milliseconds(500));
     save(QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(
              manager.window()->frameGeometry().united(manager.artistSheet()->frameGeometry())),

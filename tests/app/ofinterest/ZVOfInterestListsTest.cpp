@@ -8,6 +8,7 @@
 #include "ZVPlayerContentProvider.h"
 #include "ZVPlayerNotifications.h"
 #include "ZVReleaseDetailController.h"
+#include "ZVRolloverButton.h"
 #include "ZVSplitView.h"
 #include "ZVTableView.h"
 
@@ -19,7 +20,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +248,12 @@ TEST_F(OfInterestListsTest, SavedSelectionsComeBackAndAPurgedOneLeavesTheListUns
 class OfInterestFilterTest : public OfInterestListsTest
 {
 protected:
+    // Every heading open, whatever an earlier test closed.
+    OfInterestFilterTest()
+    {
+        zv::UserDefaults::standard().removeObjectForKey(
+            ZVOfInterestFilterController::expandedHeadingsDefaultsKey());
+    }
     ZVOfInterestFilterController *filter() { return controller->releasesFilterController(); }
     // The artist 1 of interest, linked to the releases 11 and 12; release 13 not linked.
     ManagedObjectPtr linkArtist()
@@ -345,6 +354,112 @@ TEST_F(OfInterestFilterTest, TheCollapseButtonResetsTheFilterAndTheStateIsKept)
     EXPECT_FALSE(zv::UserDefaults::standard().boolForKey(ZVOfInterestController::kFilterHiddenKey));
     controller->filter(nullptr);
     EXPECT_FALSE(split->isCollapsibleSubviewCollapsed());
+}
+
+// Clicked as the user does on the side bar on screen: a heading closes and opens (taking no
+// selection and leaving the filter alone), an entry still filters, and the open headings
+// come back in the next side bar.
+TEST_F(OfInterestFilterTest, AClickOnAHeadingClosesAndOpensItAndTheNextSideBarKeepsThat)
+{
+    linkArtist();
+    store.addEntry("LabelOfInterest", 50)->addObject(addRelease(15, now), "releases");
+    commit();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(filter()->view());
+    window.resize(220, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ZVOutlineView *outline = filter()->categoryOutlineView();
+    const QModelIndex artists = outline->model()->index(0, 0);
+    const QModelIndex labels = outline->model()->index(1, 0);
+    ASSERT_TRUE(outline->isExpanded(artists));
+    ASSERT_TRUE(outline->isExpanded(labels));
+    const auto clickRow = [outline](const QModelIndex &index) {
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {},
+                          outline->visualRect(index).center());
+    };
+
+    clickRow(entryIndex(0, 0));
+    EXPECT_EQ(arranged(releases()), (QList<qint64>{11, 12}));
+    clickRow(labels);
+    EXPECT_FALSE(outline->isExpanded(labels));
+    EXPECT_FALSE(outline->visualRect(entryIndex(1, 0)).isValid()) << "its entries are hidden";
+    EXPECT_TRUE(outline->isExpanded(artists));
+    EXPECT_EQ(filter()->selectedEntry(), rowAt(filter()->performersController(), 0));
+    EXPECT_EQ(arranged(releases()), (QList<qint64>{11, 12}));
+    clickRow(artists);
+    EXPECT_FALSE(outline->isExpanded(artists));
+    clickRow(artists);
+    EXPECT_TRUE(outline->isExpanded(artists));
+    clickRow(artists);
+    ASSERT_FALSE(outline->isExpanded(artists));
+
+    // A robot's change reloads the outline: the closed headings stay closed.
+    store.addEntry("GenreOfInterest", 60)->addObject(addRelease(16, now), "releases");
+    commit();
+    EXPECT_FALSE(outline->isExpanded(outline->model()->index(0, 0)));
+    EXPECT_FALSE(outline->isExpanded(outline->model()->index(1, 0)));
+    EXPECT_TRUE(outline->isExpanded(outline->model()->index(2, 0)));
+
+    ZVOfInterestFilterController next;
+    next.setContext(&store.main());
+    next.reloadData();
+    ZVOutlineView *nextOutline = next.categoryOutlineView();
+    ASSERT_EQ(nextOutline->model()->rowCount(), 3);
+    EXPECT_FALSE(nextOutline->isExpanded(nextOutline->model()->index(0, 0)));
+    EXPECT_FALSE(nextOutline->isExpanded(nextOutline->model()->index(1, 0)));
+    EXPECT_TRUE(nextOutline->isExpanded(nextOutline->model()->index(2, 0)));
+    layout->removeWidget(filter()->view());
+    filter()->view()->setParent(nullptr);
+}
+
+// Clicked on screen: a release shown in the pane, then an artist whose releases leave it out.
+// The pane empties rather than go on showing a release the list hides; Reset selects its row
+// again and shows it.
+TEST_F(OfInterestFilterTest, AReleaseTheFilterHidesLeavesThePaneAndResetShowsItAgain)
+{
+    auto artist = store.addEntry("PerformerOfInterest", 1);
+    for (qint64 id : {11, 12, 13}) {
+        auto object = release(id, 0, 0, {storeObject<ZVPerformer>(71, QStringLiteral("Ada"))});
+        object->setName(QStringLiteral("Release %1").arg(id));
+        object->setTracks({storeObject<ZVTrack>(id * 10, QStringLiteral("Track %1").arg(id))});
+        auto row = addRelease(id, now.addSecs(-id), false, false, object);
+        if (id != 13)
+            artist->addObject(row, "releases");
+    }
+    commit();
+    showReleases();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(controller->releasesOfInterestView());
+    window.resize(1100, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ZVTableView *table = controller->releasesOfInterestTableView();
+    QWidget *pane = controller->releaseDetailController()->containerView();
+    const auto clickAt = [](QWidget *widget, const QPoint &point) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, point);
+    };
+
+    ASSERT_EQ(arranged(releases()), (QList<qint64>{11, 12, 13}));
+    clickAt(table->viewport(), table->visualRect(table->model()->index(2, 2)).center());
+    ASSERT_EQ(controller->releaseDetailController()->releaseInfo()->identifier(), 13);
+    ZV_WAIT_UNTIL(pane->isVisibleTo(&window));
+
+    ZVOutlineView *outline = filter()->categoryOutlineView();
+    clickAt(outline->viewport(), outline->visualRect(entryIndex(0, 0)).center());
+    EXPECT_EQ(arranged(releases()), (QList<qint64>{11, 12}));
+    EXPECT_FALSE(pane->isVisibleTo(&window)) << "no pane for a release the list hides";
+
+    clickAt(filter()->resetButton(), filter()->resetButton()->rect().center());
+    EXPECT_EQ(arranged(releases()), (QList<qint64>{11, 12, 13}));
+    ASSERT_EQ(releases()->selectionIndexes(), QList<qsizetype>{2});
+    EXPECT_EQ(controller->releaseDetailController()->releaseInfo()->identifier(), 13);
+    EXPECT_TRUE(pane->isVisibleTo(&window));
+    layout->removeWidget(controller->releasesOfInterestView());
+    controller->releasesOfInterestView()->setParent(nullptr);
 }
 
 TEST_F(OfInterestFilterTest, TheBadgeWritesThousandsTheLocaleWay)

@@ -12,9 +12,12 @@
 #include "support/TestSupport.h"
 #include "ui/ArrayController.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,20 @@ protected:
             if (const auto object = zvObjectFromVariant<ZVObject>(row))
                 list.append(object->name());
         return list;
+    }
+
+    // The push button of the widget with that title.
+    static QPushButton *button(QWidget *parent, const QString &title)
+    {
+        for (QPushButton *candidate : parent->findChildren<QPushButton *>())
+            if (candidate->text() == title && candidate->window() == parent->window())
+                return candidate;
+        return nullptr;
+    }
+    static void click(QWidget *widget)
+    {
+        ASSERT_TRUE(widget);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     }
 
     StoreFixture store;
@@ -128,6 +145,58 @@ TEST_F(OfInterestManagerTest, AVisibleArtistCannotBeChosenAndAHiddenOneIsUnhidde
     manager->removeItem();
     EXPECT_EQ(manager->artistsController()->arrangedCount(), 0);
     EXPECT_EQ(store.storedIdentifiers("PerformerOfInterest"), QSet<qint64>{second->identifier()});
+}
+
+// As the user does it: the section, "+", part of a name typed into the sheet's search field,
+// Return (which searches at once and keeps the sheet open), a click on a found row, Add.
+TEST_F(OfInterestManagerTest, TypingPartOfANameFindsArtistsAndLabelsThatClicksAdd)
+{
+    manager->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(manager->window()));
+    const struct
+    {
+        const char *section;
+        QString typed;
+        QDialog *sheet;
+        QLineEdit *field;
+        zv::ArrayController *results;
+        ZVTableView *table;
+        zv::ArrayController *list;
+    } cases[] = {
+        {"Artists", QStringLiteral("dj"), manager->artistSheet(), manager->addArtistsSearchField(),
+         manager->addArtistsController(), manager->addArtistsTableView(),
+         manager->artistsController()},
+        {"Labels", manyLabels, manager->labelSheet(), manager->addLabelsSearchField(),
+         manager->addLabelsController(), manager->addLabelsTableView(),
+         manager->labelsController()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.section);
+        click(button(manager->window(), QString::fromLatin1(c.section)));
+        click(button(manager->window(), QStringLiteral("+")));
+        ZV_WAIT_UNTIL(c.sheet->isVisible());
+        QTest::keyClicks(c.field, c.typed);
+        ZV_WAIT_UNTIL(c.results->arrangedCount() > 0 && !manager->isSearching(c.section[0] == 'L'));
+        for (const QString &name : names(c.results))
+            EXPECT_TRUE(name.contains(c.typed, Qt::CaseInsensitive)) << name.toStdString();
+
+        QTest::keyClick(c.field, Qt::Key_Return);
+        EXPECT_TRUE(c.sheet->isVisible()) << "Return searches; it does not close the sheet";
+        ZV_WAIT_UNTIL(c.results->arrangedCount() > 0 && !manager->isSearching(c.section[0] == 'L'));
+
+        const QString chosen = names(c.results).first();
+        const QModelIndex first = c.table->model()->index(0, 0);
+        QTest::mouseClick(c.table->viewport(), Qt::LeftButton, {},
+                          c.table->visualRect(first).center());
+        ASSERT_EQ(c.results->selectionIndexes(), QList<qsizetype>{0});
+        click(button(c.sheet, QStringLiteral("Add")));
+        EXPECT_FALSE(c.sheet->isVisible());
+        ASSERT_EQ(c.list->arrangedCount(), 1);
+        EXPECT_EQ(c.list->arrangedObjectAt(0).value<zv::ManagedObjectPtr>()->valueForKey("name"),
+                  chosen);
+    }
+    EXPECT_EQ(store.storedIdentifiers("PerformerOfInterest").size(), 1);
+    EXPECT_EQ(store.storedIdentifiers("LabelOfInterest").size(), 1);
 }
 
 TEST_F(OfInterestManagerTest, TheGenreSheetOffersStoreGenresNotYetOfInterest)

@@ -297,6 +297,24 @@ TEST_P(MatchTest, StoresWhatTheCriteriaAndSwitchesSelect)
 INSTANTIATE_TEST_SUITE_P(
     Cases, MatchTest,
     ::testing::Values(
+        MatchCase{
+            "factoryValuesFollowArtistsLabelsAndTheAccount",
+            [](RobotTest &t, StoreFixture &f) {
+                for (const char *key :
+                     {"ofInterestMatchArtist", "ofInterestMatchRemixer", "ofInterestMatchLabel",
+                      "ofInterestMatchGenre", "ofInterestSourceMyTrackmoor",
+                      "ofInterestSourceMyDownloads"})
+                    t.defaults.removeObjectForKey(QString::fromLatin1(key));
+                ASSERT_TRUE(t.defaults.registerDefaultsFromResource(
+                    zv::test::sourcePath("app/resources/Defaults.plist")));
+                f.addEntry("PerformerOfInterest", factsOfFirstRelease().artists[0]);
+            },
+            [](RobotTest &t, StoreFixture &) {
+                EXPECT_TRUE(t.releaseRecord(firstRelease()));
+                EXPECT_GT(t.requestsOn(QStringLiteral("/en-US/xml/user/subscriptions_new/detail")),
+                          0);
+                EXPECT_GT(t.requestsOn(QStringLiteral("/en-US/xml/user/downloads/available")), 0);
+            }},
         MatchCase{"labelSwitchOff",
                   [](RobotTest &t, StoreFixture &f) {
                       t.setSwitches(true, true, false, true);

@@ -5,6 +5,7 @@
 #include "foundation/HttpClient.h"
 
 #include "support/CannedHttpServer.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -167,6 +168,9 @@ TEST(HttpHostileAnswers, ADeadlineEndsAnAnswerThatDripsInsideTheIdleTimeOut)
     ASSERT_FALSE(whole.isFailure()) << whole.error.localizedDescription().toStdString();
     EXPECT_EQ(whole.body, QByteArray(12, 'd'));
     request.deadline = 500ms;
+    // The server closes each connection a while after its answer: the next send must not meet
+    // it closing (it would fail, never being sent again).
+    ASSERT_TRUE(waitUntil([&] { return server.connections() == 2; }));
     const QString file = QDir::temp().filePath(QStringLiteral("zv-drip-%1").arg(::getpid()));
     const HttpResponse downloaded = HttpClient::download(request, file);
     EXPECT_FALSE(downloaded.isFailure()) << downloaded.error.localizedDescription().toStdString();

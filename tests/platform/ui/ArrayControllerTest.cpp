@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,27 @@ TEST(ArrayController, SortsByKeyPathWithEachComparison)
         controller.setSortDescriptors(c.descriptors);
         EXPECT_EQ(names(controller), c.expected) << c.label;
     }
+}
+
+// The case-folded order is that of QString::toCaseFolded(), for plain ASCII names as for the
+// rest: the letters next to A-Z, digits, accents, a title-case digraph, the Kelvin sign.
+TEST(ArrayController, CaseFoldedSortFollowsUnicodeCaseFolding)
+{
+    const QStringList texts{"Zebra", "zebra", "@home", "[bracket]", "`tick", "{brace}", "Abc",
+                            "abc", "ABD", "9 lives", "Émile", "émile", "Eve", "\u01C5ungla",
+                            "\u01C6ungla", "\u212Aelvin", "kelvin", "ΣΑΣ", "σας", "", "a\u0301",
+                            "MIXED case", "mixed CASE"};
+    QVariantList rows;
+    for (const QString &text : texts)
+        rows.append(record(text));
+    QStringList expected = texts;
+    std::stable_sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a.toCaseFolded(), b.toCaseFolded(), Qt::CaseSensitive) < 0;
+    });
+    ArrayController controller;
+    controller.setContent(rows);
+    controller.setSortDescriptors({{"name", true, SortComparison::CaseInsensitiveCompare}});
+    EXPECT_EQ(names(controller), expected);
 }
 
 TEST(ArrayController, SortReadsEachRowsKeyOnce)

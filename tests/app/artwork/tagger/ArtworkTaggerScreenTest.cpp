@@ -36,9 +36,15 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QTimer>
 #include <QUndoStack>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace artworktest;
 
@@ -416,6 +422,28 @@ TEST(TaggerChoice, TemplateLimitsAndTheRing)
     }
 }
 
+// The tagger registers its factory values when it is made, over those of the application:
+// each must be the application's own, or the preferences would show another (the templates
+// by their numbers instead of their names).
+TEST(TaggerChoice, TheTaggersFactoryValuesAreTheApplications)
+{
+    zv::UserDefaults application(QString{});
+    ASSERT_TRUE(application.registerDefaultsFromResource(
+        zv::test::sourcePath(QStringLiteral("app/resources/Defaults.plist"))));
+    const QVariantMap plist = application.registeredDefaults();
+    zv::UserDefaults tagger(QString{});
+    tagger.registerDefaults(ZVArtworkDefaults::factoryDefaults());
+    const QVariantMap ours = tagger.registeredDefaults();
+    for (auto it = ours.cbegin(); it != ours.cend(); ++it) {
+        if (plist.contains(it.key()))
+            EXPECT_EQ(it.value(), plist.value(it.key())) << it.key().toStdString();
+    }
+    const QVariantList templates = ours.value(ZVArtworkDefaults::kTemplateImages).toList();
+    ASSERT_EQ(templates.size(), 2);
+    EXPECT_EQ(templates.at(0).toMap().value(QStringLiteral("name")),
+              QStringLiteral("Store Sleeve"));
+}
+
 TEST_F(TaggerScreenTest, ChoosingWritesTheAlbumAndOneUndoRestoresEachFile)
 {
     // Three files of one album, a fourth without album title.
@@ -427,8 +455,13 @@ TEST_F(TaggerScreenTest, ChoosingWritesTheAlbumAndOneUndoRestoresEachFile)
     waitForLoads();
     ASSERT_EQ(tagger().albumRecords(QStringLiteral("Harbour Lights")).size(), 3);
     const QJsonObject before = inspect(paths);
-    for (const QString &path : paths)
+    QHash<QString, QByteArray> original;
+    for (const QString &path : paths) {
         EXPECT_EQ(pictureColour(before, path), QStringLiteral("2 red")) << qPrintable(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        original.insert(path, file.readAll());
+    }
 
     // Template 0: a small image is written as it stands; an unloaded candidate is refused.
     defaults().setInteger(0, ZVArtworkDefaults::kTemplate);
@@ -445,21 +478,24 @@ TEST_F(TaggerScreenTest, ChoosingWritesTheAlbumAndOneUndoRestoresEachFile)
     EXPECT_EQ(tagger().undoStack()->undoText(), QStringLiteral("Set Artwork"));
     EXPECT_TRUE(tagger().contentControls()->isSegmentEnabled(2));
 
-    // One undo: each file has its earlier cover again (written back as the only picture).
+    // One undo: each file is as it was, byte for byte (both of its pictures back).
     tagger().contentControlClicked(2);
     waitForWrites();
-    const QJsonObject undone = inspect(paths);
-    for (const QString &path : paths)
-        EXPECT_EQ(pictureColour(undone, path), QStringLiteral("1 red")) << qPrintable(path);
+    for (const QString &path : paths) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == original.value(path)) << qPrintable(path);
+    }
     EXPECT_FALSE(tagger().contentControls()->isSegmentEnabled(2));
 
-    // A file without album title is written alone; undo back to no cover removes it.
+    // A file without album title is written alone (the album keeps its own covers); undo
+    // back to no cover removes it.
     tagger().fileSelection()->setCurrentIndex(tagger().fileList()->index(3),
                                               QItemSelectionModel::ClearAndSelect);
     tagger().chooseResult(loadedCandidate(flatImage(300, 300, Qt::blue)));
     waitForWrites();
     EXPECT_EQ(pictureColour(inspect({alone}), alone), QStringLiteral("1 blue"));
-    EXPECT_EQ(pictureColour(inspect({paths.first()}), paths.first()), QStringLiteral("1 red"));
+    EXPECT_EQ(pictureColour(inspect({paths.first()}), paths.first()), QStringLiteral("2 red"));
     tagger().undoStack()->undo();
     waitForWrites();
     EXPECT_EQ(pictureColour(inspect({alone}), alone), QStringLiteral("none"));
@@ -477,6 +513,40 @@ TEST_F(TaggerScreenTest, ChoosingWritesTheAlbumAndOneUndoRestoresEachFile)
     defaults().setInteger(9, ZVArtworkDefaults::kTemplate);
     tagger().chooseResult(loadedCandidate(flatImage(500, 100, Qt::blue)));
     EXPECT_EQ(record->albumArtwork().size(), QSize(500, 100));
+}
+
+// Quitting while an album's writes wait behind a busy saving queue: the wait keeps the event
+// loop turning (the timer that frees the queue fires inside it) and ends once every file has
+// the cover the cover flow already shows; a queue stuck past the limit ends the wait.
+TEST_F(TaggerScreenTest, QuittingFinishesTheWritesOfTheCoversAlreadyShown)
+{
+    const QStringList paths = fiveFiles();
+    tagger().addFilesFromArray(paths);
+    waitForLoads();
+    ASSERT_EQ(tagger().albumRecords(QStringLiteral("Harbour Lights")).size(), 5);
+    EXPECT_EQ(tagger().savingQueue().maxConcurrentOperationCount(), 1);
+    defaults().setInteger(0, ZVArtworkDefaults::kTemplate);
+
+    std::atomic<bool> open{false};
+    const auto hold = [&open] {
+        while (!open.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    tagger().savingQueue().addOperation(hold);
+    tagger().chooseResult(loadedCandidate(flatImage(300, 300, Qt::blue)));
+    QTimer::singleShot(100, [&open] { open = true; });
+    EXPECT_TRUE(tagger().finishPendingWrites(nullptr, std::chrono::seconds(60)));
+    EXPECT_TRUE(open.load());
+    const QJsonObject written = inspect(paths);
+    for (const QString &path : paths)
+        EXPECT_EQ(pictureColour(written, path), QStringLiteral("1 blue")) << qPrintable(path);
+
+    open = false;
+    tagger().savingQueue().addOperation(hold);
+    EXPECT_FALSE(tagger().finishPendingWrites(nullptr, std::chrono::milliseconds(100)));
+    open = true;
+    waitForWrites();
+    EXPECT_TRUE(tagger().finishPendingWrites(nullptr, std::chrono::milliseconds(100)));
 }
 
 TEST_F(TaggerScreenTest, AnAlbumGetsTheSameCoverBytesAndKeepsItsOtherFramesAndVersions)
@@ -559,6 +629,42 @@ TEST_F(TaggerScreenTest, AFileRemovedBeforeItsWriteIsReported)
     tagger().view()->setParent(nullptr);
 }
 
+// In a window whose parts carry style sheets, as the main window's do, the grid keeps its dark
+// background: the chosen candidate's white frame and its caption stand out on it.
+TEST_F(TaggerScreenTest, TheChosenCandidateStandsOutOnTheDarkGridOfAStyledWindow)
+{
+    const QStringList paths = fiveFiles();
+    tagger().addFilesFromArray(paths.mid(0, 1));
+    waitForLoads();
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("QSplitter::handle { background: black; }"));
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tagger().view());
+    window.resize(1000, 680);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ZV_WAIT_UNTIL(!tagger().source(0)->isWorking() && !tagger().source(1)->isWorking()
+                  && !tagger().source(2)->isWorking() && !tagger().source(3)->isWorking());
+    const auto candidate = loadedCandidate(flatImage(300, 300, Qt::red), 1);
+    tagger().artworkSearcherDidFinishWithResults(tagger().searcher(), {candidate}, 1);
+    PQCollectionView *grid = tagger().collectionView();
+    const QModelIndex item = tagger().results()->index(tagger().results()->rowCount() - 1, 0);
+    grid->selectionModel()->select(item, QItemSelectionModel::ClearAndSelect);
+    zv::test::spinEventLoop(std::chrono::milliseconds(50));
+
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRect itemRect = grid->visualRect(item);
+    const QRect frame = ZVArtworkResultView::rectForImageFrame(itemRect);
+    const QPoint empty(shot.width() - 5, shot.height() - 5);
+    ASSERT_TRUE(shot.rect().contains(empty));
+    EXPECT_LT(shot.pixelColor(empty).lightness(), 60) << "the grid is dark";
+    EXPECT_GT(shot.pixelColor(frame.left(), frame.center().y()).lightness(), 230)
+        << "the chosen frame is white";
+    layout->removeWidget(tagger().view());
+    tagger().view()->setParent(nullptr);
+}
+
 // --- views ----------------------------------------------------------------------------------
 
 TEST(TaggerViews, GridClicksKeysAndFrames)
@@ -638,6 +744,21 @@ TEST(TaggerViews, SizeStripDetailsLineAndSpinner)
     EXPECT_EQ(details.artistLabel()->text(), QStringLiteral("<b>Artist: </b>"));
     EXPECT_LE(details.trackLabel()->width(), (600 - 20) / 3);
     EXPECT_LT(details.trackLabel()->x(), details.albumLabel()->x());
+    // Each tool tip shows its value as typed: Qt renders a tip as markup only when it looks
+    // like markup.
+    const auto shownTip = [](const QLabel *label) {
+        const QString tip = label->toolTip();
+        return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+    };
+    for (const QString &value :
+         {QStringLiteral("Drum & Bass"), QStringLiteral("  Night <b>Drive</b> "),
+          QStringLiteral("A &amp; B"), QStringLiteral("Tom's \"Mix\"")}) {
+        record->setTrackTitle(value);
+        record->setAlbumTitle(value);
+        details.setMetadata(record);
+        EXPECT_EQ(shownTip(details.trackLabel()), value);
+        EXPECT_EQ(shownTip(details.albumLabel()), value);
+    }
     details.setMetadata(nullptr);
     EXPECT_TRUE(details.trackLabel()->text().isEmpty());
 

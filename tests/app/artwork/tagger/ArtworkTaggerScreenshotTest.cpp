@@ -69,7 +69,9 @@ TEST(ArtworkTaggerScreenshot, FilesRowsAndCandidates)
     // The retailer still searching, to show its spinner.
     tagger.source(3)->setIsWorking(true);
 
+    // Style sheets on the window's parts, as the main window has them.
     QWidget window;
+    window.setStyleSheet(QStringLiteral("QSplitter::handle { background: black; }"));
     window.setWindowTitle(QStringLiteral("Artwork Tagging"));
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,440 @@
+// The real program on a desktop of the benchmark's own (a virtual X server and a private
+// session bus), against a minimal Qt Widgets window on the same display and bus:
+// - start-up: from starting the process to its last paint, for Zarvel the window with the
+//   store's genres in its source list (the configuration and genre list from the sample store);
+//   the two take turns, and the ratio is of their medians;
+// - memory: the proportional set size (Pss, from /proc/<pid>/smaps_rollup) of each program's
+//   whole process tree, the web engine's processes included: the minimal window once painted,
+//   Zarvel after start-up, after ten store pages of which two are artist pages (handed over by
+//   a second launch, as a link from outside opens them), and after closing the ten tabs again
+//   (Ctrl+W, typed into the window).
+// Paints are seen through the X server's Damage extension, so neither program is changed or
+// asked anything. Zarvel finds its settings (the store's and Last.fm's addresses, the licence
+// agreed, the welcome seen) in its settings file, as at a user's every start after the first.
+#include "DesktopSession.h"
+
+#include "support/BenchSampleStore.h"
+#include "support/BenchSummary.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = DesktopSession::Clock;
+using std::chrono::milliseconds;
+
+QString gBaseUrl;
+DesktopSession *gDesktop = nullptr;
+QJsonObject gCatalogue;
+
+// How long nothing may be painted before a program counts as settled.
+constexpr milliseconds kStartupQuiet{800};
+constexpr milliseconds kPagesQuiet{2500};
+
+QByteArray storeControl(const QString &path, bool post = false)
+{
+    QProcess curl;
+    QStringList arguments{QStringLiteral("-s"), QStringLiteral("-f")};
+    if (post)
+        arguments << QStringLiteral("-X") << QStringLiteral("POST");
+    curl.start(QStringLiteral("curl"), arguments << gBaseUrl + QStringLiteral("/__control") + path);
+    curl.waitForFinished(30000);
+    return curl.exitCode() == 0 ? curl.readAllStandardOutput() : QByteArray();
+}
+
+// The paths the store was asked for since its record was last cleared.
+QStringList requestedPaths()
+{
+    QStringList paths;
+    const QJsonArray requests = QJsonDocument::fromJson(storeControl(QStringLiteral("/requests")))
+                                    .object()
+                                    .value(QStringLiteral("requests"))
+                                    .toArray();
+    for (const QJsonValue &request : requests)
+        paths.append(request.toObject().value(QStringLiteral("path")).toString());
+    return paths;
+}
+
+// Zarvel's settings file under configHome, as ./scripts/run writes it.
+bool writeSettings(const QString &configHome)
+{
+    const QString folder = configHome + QStringLiteral("/Zarvel");
+    if (!QDir().mkpath(folder))
+        return false;
+    QString entries;
+    const auto text = [&](const char *key, const QString &value) {
+        entries += QStringLiteral("\t<key>%1</key>\n\t<string>%2</string>\n")
+                       .arg(QString::fromLatin1(key), value.toHtmlEscaped());
+    };
+    text("defaultUrl", gBaseUrl);
+    text("apiUrl", gBaseUrl);
+    text("updateFeedURL", gBaseUrl + QStringLiteral("/updates/appcast.xml"));
+    text("betaUpdateFeedURL", gBaseUrl + QStringLiteral("/updates/appcast-beta.xml"));
+    text("lastfmApiRoot", gBaseUrl + QStringLiteral("/lastfm"));
+    text("lastfmWebRoot", gBaseUrl + QStringLiteral("/lastfm-web"));
+    text("lastfmApiKey", QStringLiteral("0123456789abcdef0123456789abcdef"));
+    const QString plist = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\""
+                                         " \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                                         "<plist version=\"1.0\">\n<dict>\n%1"
+                                         "\t<key>hasSeenWelcome</key>\n\t<true/>\n"
+                                         "\t<key>userHasAgreedLicense</key>\n\t<true/>\n"
+                                         "</dict>\n</plist>\n")
+                              .arg(entries);
+    QFile file(folder + QStringLiteral("/Zarvel.plist"));
+    return file.open(QIODevice::WriteOnly) && file.write(plist.toUtf8()) > 0;
+}
+
+// One program running on the desktop with folders of its own.
+struct Running
+{
+    QTemporaryDir home;
+    QProcess process;
+    Clock::time_point started;
+
+    ~Running()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        // Zarvel saves and quits on SIGTERM, as at the session's end.
+        process.terminate();
+        if (!process.waitForFinished(15000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+};
+
+QProcessEnvironment environmentIn(const QTemporaryDir &home)
+{
+    QProcessEnvironment environment = gDesktop->environment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.insert(QString::fromLatin1(name),
+                           home.filePath(QString::fromLatin1(name).toLower()));
+    environment.insert(QStringLiteral("ZARVEL_STORE_WEBSITE_URL"), gBaseUrl);
+    return environment;
+}
+
+// Whether a running Zarvel owns the single-instance name on the desktop's bus.
+bool instanceOnBus()
+{
+    QProcess ask;
+    ask.setProcessEnvironment(gDesktop->environment());
+    ask.start(QStringLiteral("dbus-send"),
+              {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+               QStringLiteral("--dest=org.freedesktop.DBus"),
+               QStringLiteral("/org/freedesktop/DBus"),
+               QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+               QStringLiteral("string:com.quillfen.zarvel")});
+    ask.waitForFinished(10000);
+    return ask.readAllStandardOutput().contains("true");
+}
+
+std::unique_ptr<Running> launch(const QString &program, const QStringList &arguments)
+{
+    // A new Zarvel would hand over to one still ending and leave at once.
+    if (program == QStringLiteral(ZV_ZARVEL)) {
+        for (int wait = 0; wait < 100 && instanceOnBus(); ++wait)
+            QThread::msleep(100);
+    }
+    auto running = std::make_unique<Running>();
+    const QProcessEnvironment environment = environmentIn(running->home);
+    if (program == QStringLiteral(ZV_ZARVEL)
+        && !writeSettings(environment.value(QStringLiteral("XDG_CONFIG_HOME"))))
+        return nullptr;
+    running->process.setProcessEnvironment(environment);
+    running->process.setStandardOutputFile(QProcess::nullDevice());
+    running->process.setStandardErrorFile(QProcess::nullDevice());
+    running->started = Clock::now();
+    running->process.start(program, arguments);
+    if (!running->process.waitForStarted(10000))
+        return nullptr;
+    return running;
+}
+
+// Seconds from the start to the last paint once settled; for Zarvel only once the genres were
+// asked for. Negative on failure.
+double secondsToSettled(Running &running, bool zarvel, milliseconds quiet)
+{
+    Clock::time_point last;
+    const Clock::time_point deadline = running.started + std::chrono::seconds(60);
+    Clock::time_point since = running.started;
+    while (Clock::now() < deadline) {
+        if (!gDesktop->waitForQuiet(
+                since, quiet, std::chrono::duration_cast<milliseconds>(deadline - Clock::now()),
+                &last))
+            return -1;
+        if (!zarvel || requestedPaths().contains(QStringLiteral("/catalog/genres")))
+            return std::chrono::duration<double>(last - running.started).count();
+        since = last;
+    }
+    return -1;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double gStartupRatio = 0;
+
+void BM_StartupToWindowWithGenres(benchmark::State &state)
+{
+    std::vector<double> minimal;
+    std::vector<double> zarvel;
+    for (auto _ : state) {
+        for (int run = 0; run < 11; ++run) {
+            {
+                gDesktop->clearPaints();
+                auto window = launch(QStringLiteral(ZV_MINIMAL), {});
+                minimal.push_back(window ? secondsToSettled(*window, false, kStartupQuiet) : -1);
+            }
+            {
+                storeControl(QStringLiteral("/requests/clear"), true);
+                gDesktop->clearPaints();
+                auto program = launch(QStringLiteral(ZV_ZARVEL), {});
+                zarvel.push_back(program ? secondsToSettled(*program, true, kStartupQuiet) : -1);
+            }
+            if (minimal.back() < 0 || zarvel.back() < 0) {
+                state.SkipWithError("a program did not settle with its window painted");
+                return;
+            }
+        }
+    }
+    state.counters["minimal_ms"] = median(minimal) * 1000;
+    state.counters["zarvel_ms"] = median(zarvel) * 1000;
+    gStartupRatio = median(zarvel) / median(minimal);
+    state.counters["ratio_to_minimal"] = gStartupRatio;
+}
+BENCHMARK(BM_StartupToWindowWithGenres)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The Pss of a process and all its descendants, in kB, and how many they are.
+qint64 treePssKb(qint64 root, int *processes)
+{
+    QHash<qint64, QList<qint64>> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children[fields.at(1).toLongLong()].append(pid);
+    }
+    qint64 total = 0;
+    *processes = 0;
+    QList<qint64> pending{root};
+    while (!pending.isEmpty()) {
+        const qint64 pid = pending.takeLast();
+        pending += children.value(pid);
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        ++*processes;
+        for (const QByteArray &line : rollup.readAll().split('\n'))
+            if (line.startsWith("Pss:"))
+                total += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    }
+    return total;
+}
+
+// The ten store pages: three releases, two charts, three labels and two artists.
+QStringList tenStorePages()
+{
+    const QString scheme = QStringLiteral("x-com-quillfen-zarvel://%1/%2");
+    QStringList urls;
+    const auto add = [&](const char *kind, const char *key, int count) {
+        const QJsonArray ids = gCatalogue.value(QLatin1String(key)).toArray();
+        for (int i = 0; i < count && i < ids.size(); ++i)
+            urls << scheme.arg(QLatin1String(kind)).arg(ids.at(i).toInteger());
+    };
+    add("release", "releases", 3);
+    add("chart", "charts", 2);
+    add("label", "labels", 3);
+    add("artist", "performers", 2);
+    return urls;
+}
+
+// Types keys into the window of the process with the X test extension, as a user would.
+bool typeIntoWindowOf(qint64 pid, const QStringList &keys)
+{
+    QProcess search;
+    search.setProcessEnvironment(gDesktop->environment());
+    search.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--pid"), QString::number(pid)});
+    search.waitForFinished(10000);
+    const QString window = QString::fromUtf8(search.readAllStandardOutput()).split(u'\n').value(0);
+    if (window.isEmpty())
+        return false;
+    QProcess focus;
+    focus.setProcessEnvironment(gDesktop->environment());
+    focus.setProcessChannelMode(QProcess::ForwardedChannels);
+    // No window manager: the window is given the keyboard focus directly.
+    QStringList arguments{
+        QStringLiteral("windowfocus"), QStringLiteral("--sync"),  window,
+        QStringLiteral("key"),         QStringLiteral("--delay"), QStringLiteral("150")};
+    focus.start(QStringLiteral("xdotool"), arguments + keys);
+    return focus.waitForFinished(30000) && focus.exitCode() == 0;
+}
+
+// With ZV_BENCH_SCREENSHOT=<prefix>, the screen is saved as <prefix>-<name>.png, to look at.
+void screenshot(const QString &name)
+{
+    const QString prefix = qEnvironmentVariable("ZV_BENCH_SCREENSHOT");
+    if (prefix.isEmpty())
+        return;
+    QProcess::execute(QStringLiteral("ffmpeg"),
+                      {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                       QStringLiteral("-f"), QStringLiteral("x11grab"),
+                       QStringLiteral("-video_size"), QStringLiteral("1600x1200"),
+                       QStringLiteral("-i"), gDesktop->display(), QStringLiteral("-frames:v"),
+                       QStringLiteral("1"), prefix + u'-' + name + QStringLiteral(".png")});
+}
+
+struct Memory
+{
+    double minimal = 0, started = 0, pages = 0, closed = 0; // MB
+    int startedProcesses = 0, pagesProcesses = 0, closedProcesses = 0;
+};
+
+Memory gMemory;
+
+void BM_MemoryOfPages(benchmark::State &state)
+{
+    Memory memory;
+    for (auto _ : state) {
+        int processes = 0;
+        {
+            gDesktop->clearPaints();
+            auto window = launch(QStringLiteral(ZV_MINIMAL), {QStringLiteral("--stay")});
+            if (!window || secondsToSettled(*window, false, kStartupQuiet) < 0) {
+                state.SkipWithError("the minimal window did not settle");
+                return;
+            }
+            memory.minimal = treePssKb(window->process.processId(), &processes) / 1024.0;
+        }
+        storeControl(QStringLiteral("/requests/clear"), true);
+        gDesktop->clearPaints();
+        auto program = launch(QStringLiteral(ZV_ZARVEL), {});
+        if (!program || secondsToSettled(*program, true, kStartupQuiet) < 0) {
+            state.SkipWithError("Zarvel did not start");
+            return;
+        }
+        if (program->process.state() != QProcess::Running) {
+            state.SkipWithError("Zarvel ended after its start");
+            return;
+        }
+        const qint64 pid = program->process.processId();
+        memory.started = treePssKb(pid, &memory.startedProcesses) / 1024.0;
+
+        // A second launch hands the pages over to the running one.
+        QProcess second;
+        second.setProcessEnvironment(environmentIn(program->home));
+        const Clock::time_point opened = Clock::now();
+        second.start(QStringLiteral(ZV_ZARVEL), tenStorePages());
+        if (!second.waitForFinished(30000) || second.exitCode() != 0) {
+            state.SkipWithError("the second launch did not hand the pages over");
+            return;
+        }
+        Clock::time_point last;
+        if (!gDesktop->waitForQuiet(opened, kPagesQuiet, std::chrono::seconds(90), &last)) {
+            state.SkipWithError("the pages did not settle");
+            return;
+        }
+        const QStringList paths = requestedPaths();
+        const auto asked = [&](const char *prefix) {
+            return std::count_if(paths.cbegin(), paths.cend(), [&](const QString &path) {
+                return path.startsWith(QLatin1String(prefix));
+            });
+        };
+        if (asked("/catalog/releases/detail/") < 3 || asked("/catalog/charts/detail/") < 2) {
+            state.SkipWithError("the store pages were not asked for");
+            return;
+        }
+        memory.pages = treePssKb(pid, &memory.pagesProcesses) / 1024.0;
+        screenshot(QStringLiteral("pages"));
+        state.counters["lastfm_requests"] = double(asked("/lastfm"));
+
+        if (!typeIntoWindowOf(pid, QStringList(10, QStringLiteral("ctrl+w")))) {
+            state.SkipWithError("the tabs could not be closed");
+            return;
+        }
+        gDesktop->waitForQuiet(Clock::now(), kPagesQuiet, std::chrono::seconds(30), &last);
+        memory.closed = treePssKb(pid, &memory.closedProcesses) / 1024.0;
+        screenshot(QStringLiteral("closed"));
+    }
+    state.counters["minimal_MB"] = memory.minimal;
+    state.counters["started_MB"] = memory.started;
+    state.counters["pages_MB"] = memory.pages;
+    state.counters["closed_MB"] = memory.closed;
+    state.counters["started_processes"] = memory.startedProcesses;
+    state.counters["pages_processes"] = memory.pagesProcesses;
+    state.counters["closed_processes"] = memory.closedProcesses;
+    gMemory = memory;
+}
+BENCHMARK(BM_MemoryOfPages)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    DesktopSession desktop;
+    if (!desktop.start())
+        return 1;
+    gDesktop = &desktop;
+    QProcess store;
+    gBaseUrl = startBenchSampleStore(store);
+    if (gBaseUrl.isEmpty())
+        return 1;
+    gCatalogue = QJsonDocument::fromJson(storeControl(QStringLiteral("/catalogue"))).object();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    stopBenchSampleStore(store);
+    if (gStartupRatio > 0)
+        recordBenchRatio("start-up of zarvel on X with a session bus, to the window with genres",
+                         "a minimal Qt Widgets window, same display and bus", gStartupRatio, 2.0);
+    if (gMemory.minimal > 0 && gMemory.started > 0) {
+        recordBenchRatio("memory: Pss of zarvel's process tree after start-up",
+                         "a minimal Qt Widgets window", gMemory.started / gMemory.minimal, 2.5);
+        if (gMemory.pages > 0)
+            recordBenchRatio("memory: Pss of the tree after 10 store pages (2 artist pages)",
+                             "a minimal Qt Widgets window", gMemory.pages / gMemory.minimal, 8.0);
+        if (gMemory.closed > 0)
+            recordBenchRatio("memory: Pss of the tree after closing the 10 pages",
+                             "the tree after start-up", gMemory.closed / gMemory.started, 1.15);
+    }
+    std::printf("memory (Pss, MB): minimal window %.1f; zarvel after start-up %.1f (%d processes), "
+                "after ten pages %.1f (%d), after closing them %.1f (%d)\n",
+                gMemory.minimal, gMemory.started, gMemory.startedProcesses, gMemory.pages,
+                gMemory.pagesProcesses, gMemory.closed, gMemory.closedProcesses);
+    return 0;
+}
