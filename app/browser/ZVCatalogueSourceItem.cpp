@@ -34,10 +34,6 @@ ZVCatalogueSourceItem::~ZVCatalogueSourceItem()
 {
     for (const zv::UserDefaults::ObserverToken token : _observerTokens)
         zv::UserDefaults::standard().removeObserver(token);
-    // Hiding a genre removes its row from inside the row's own menu entry: the menu (and
-    // the entry that is still sending) goes at the next turn of the event loop.
-    if (_menu)
-        _menu.release()->deleteLater();
 }
 
 ZVController *ZVCatalogueSourceItem::controller() const
@@ -112,10 +108,8 @@ QMenu *ZVCatalogueSourceItem::contextMenu()
 QMenu *ZVCatalogueSourceItem::menuWithAction(const QString &title, const QString &action,
                                              ZVController *target)
 {
-    if (!_menu)
-        _menu = std::make_unique<QMenu>();
-    _menu->clear();
-    QAction *entry = _menu->addAction(title);
+    QMenu *menu = newContextMenu();
+    QAction *entry = menu->addAction(title);
     entry->setData(QVariant::fromValue<SourceItem *>(this));
     entry->setObjectName(action);
     QPointer<ZVController> page = target;
@@ -123,7 +117,7 @@ QMenu *ZVCatalogueSourceItem::menuWithAction(const QString &title, const QString
         if (page)
             page->performAction(action, entry);
     });
-    return _menu.get();
+    return menu;
 }
 
 ZVGenrePtr ZVCatalogueSourceItem::pageGenre() const

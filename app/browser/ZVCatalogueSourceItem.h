@@ -71,6 +71,5 @@ private:
     // Made on demand by the const readers.
     mutable std::unique_ptr<ZVController> _page;
     mutable QList<std::shared_ptr<ZVCatalogueGenreSourceItem>> _genreItems;
-    std::unique_ptr<QMenu> _menu;
     std::vector<zv::UserDefaults::ObserverToken> _observerTokens;
 };

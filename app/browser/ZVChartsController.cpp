@@ -1,5 +1,7 @@
 #include "ZVChartsController.h"
 
+#include "ZVItemMenuEntries.h"
+
 #include "ListResources.h"
 #include "ZVBrowserListServices.h"
 #include "ZVChart.h"
@@ -38,6 +40,7 @@ ZVChartsController::ZVChartsController(QObject *parent)
     layout->addWidget(_chartsSplitView);
     auto *menu = new QMenu(_chartsTableView);
     _ofInterestContextMenu = menu->addMenu(tr("Of Interest"));
+    ZVItemMenuEntries::prepend(menu, _chartsTableView);
     _chartsTableView->setTableMenu(menu);
 
     ZVTableView *table = _chartsTableView;

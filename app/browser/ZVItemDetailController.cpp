@@ -17,7 +17,6 @@
 #include "ZVView.h"
 #include "foundation/UserDefaults.h"
 
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -100,7 +99,6 @@ void ZVItemDetailController::build(bool withArtistsLine)
     _buyButton = new ZVBuyButton(header);
     _buyButton->setSegmentCount(1);
     _buyButton->setLabel(tr("Buy"), 0);
-    _buyButton->installEventFilter(this);
     connect(_buyButton, &ZVBuyButton::triggered, this, [this] { buy(); });
     row->addWidget(_buyButton, 0, Qt::AlignVCenter);
     column->addWidget(header);
@@ -112,6 +110,7 @@ void ZVItemDetailController::build(bool withArtistsLine)
 
     _buyMenu = new QMenu(_buyButton);
     connect(_buyMenu, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(_buyMenu); });
+    _buyButton->setMenu(_buyMenu, 0);
 
     setView(view);
     awakeFromNib();
@@ -286,7 +285,7 @@ void ZVItemDetailController::buy(const QVariant &crate)
     if (crate.isValid())
         ZVBrowserListServices::addItemToCrate(crate, object);
     else
-        ZVBrowserListServices::addToDefaultCrate(object, false);
+        ZVBrowserListServices::addToDefaultCrate(object, true); // the notice names the crate
 }
 
 void ZVItemDetailController::listen()
@@ -308,17 +307,6 @@ void ZVItemDetailController::menuNeedsUpdate(QMenu *menu)
                  self->buy(crate);
          }))
         menu->addAction(item);
-}
-
-bool ZVItemDetailController::eventFilter(QObject *watched, QEvent *event)
-{
-    // The buy button's pull-down: a context click opens the crate menu.
-    if (watched == _buyButton && event->type() == QEvent::ContextMenu) {
-        if (_buyButton->isEnabled())
-            _buyMenu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
-        return true;
-    }
-    return ZVController::eventFilter(watched, event);
 }
 
 // --- crates

@@ -124,7 +124,6 @@ protected:
 private:
     void showComplete();
     void managedObjectContextDidChange(const zv::Notification &notification);
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QPointer<QWidget> _spacerView;
     QList<zv::ObserverToken> _observers;

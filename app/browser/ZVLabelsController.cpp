@@ -1,5 +1,7 @@
 #include "ZVLabelsController.h"
 
+#include "ZVItemMenuEntries.h"
+
 #include "ZVListSupport.h"
 
 #include "AppControllerInterface.h"
@@ -42,6 +44,10 @@ ZVLabelsController::ZVLabelsController(QObject *parent)
     layout->addWidget(_splitView);
     auto *menu = new QMenu(_labelsTableView);
     _ofInterestContextMenu = menu->addMenu(tr("Of Interest"));
+    // Labels are neither played nor put into crates.
+    ZVItemMenuEntries::prepend(menu, _labelsTableView,
+                               ZVItemMenuEntries::ShowInfo | ZVItemMenuEntries::Copy
+                                   | ZVItemMenuEntries::CopyLink);
     _labelsTableView->setTableMenu(menu);
     // The view's delegate is the list (for its moves); the base's wake-up is not run: no
     // spinner, no theme following, no observations.

@@ -1,5 +1,7 @@
 #include "ZVReleasesController.h"
 
+#include "ZVItemMenuEntries.h"
+
 #include "ListResources.h"
 #include "ZVBrowserListServices.h"
 #include "ZVHyperlinkTextCell.h"
@@ -65,6 +67,7 @@ ZVReleasesController::ZVReleasesController(QObject *parent)
 
     auto *menu = new QMenu(_releasesTableView);
     _ofInterestContextMenu = menu->addMenu(tr("Of Interest"));
+    ZVItemMenuEntries::prepend(menu, _releasesTableView);
     _releasesTableView->setTableMenu(menu);
 
     _toggleButton = new ZVStandardButton;

@@ -1,5 +1,7 @@
 #include "ZVSearchController.h"
 
+#include "ZVItemMenuEntries.h"
+
 #include "ZVArtistController.h"
 #include "ZVBrowserController.h"
 #include "ZVChartDetailController.h"
@@ -96,6 +98,7 @@ ZVSearchController::ZVSearchController(QObject *parent)
     _tableMenu = new QMenu(_resultsTableView);
     QAction *open = _tableMenu->addAction(tr("Open in Separate Tab"));
     connect(open, &QAction::triggered, this, [this, open] { openInSeperateTab(open); });
+    ZVItemMenuEntries::prepend(_tableMenu, _resultsTableView);
     _resultsTableView->setTableMenu(_tableMenu);
     setView(view);
     awakeFromNib();

@@ -7,11 +7,13 @@
 #include "ZVSelectionBar.h"
 #include "ZVView.h"
 
+#include "TrackmoorConstants.h"
+
+#include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "ui/SegmentedControl.h"
 
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -39,37 +41,6 @@ int menuItemTag(const QObject *item)
     const int tag = item ? item->property("tag").toInt(&ok) : -1;
     return ok ? tag : -1;
 }
-
-// Opens a segment's menu on a right click over that segment.
-class SegmentMenus : public QObject
-{
-public:
-    SegmentMenus(zv::SegmentedControl *control, QMenu *back, QMenu *forward)
-        : QObject(control)
-        , _control(control)
-        , _back(back)
-        , _forward(forward)
-    {
-        control->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != _control || event->type() != QEvent::ContextMenu)
-            return false;
-        auto *menuEvent = static_cast<QContextMenuEvent *>(event);
-        QMenu *menu = menuEvent->pos().x() < _control->width() / 2 ? _back : _forward;
-        if (menu)
-            menu->exec(menuEvent->globalPos());
-        return true;
-    }
-
-private:
-    zv::SegmentedControl *_control;
-    QPointer<QMenu> _back;
-    QPointer<QMenu> _forward;
-};
 
 } // namespace
 
@@ -156,8 +127,19 @@ void ZVSectionController::awakeFromNib()
         _selectionBar->setSectionAction(kSectionSelected);
     }
     updateSections();
-    if (_navigationControls)
-        new SegmentMenus(_navigationControls, _backNavigationMenu, _forwardNavigationMenu);
+    if (_navigationControls) {
+        // Pull-down menus: a held press or a right click on an arrow lists its pages.
+        _navigationControls->setMenu(_backNavigationMenu, 0);
+        _navigationControls->setMenu(_forwardNavigationMenu, 1);
+        // Every answer of the selected section's request may bring its page count: the
+        // arrows follow it, whichever page made the request.
+        zv::NotificationCenter::defaultCenter().addObserver(
+            accessorDidFinishNotification, nullptr, this, [this](const zv::Notification &n) {
+                const std::shared_ptr<ZVAccessor> accessor = accessorForSelectedSection();
+                if (accessor && n.object == accessor.get())
+                    updateNavigationControlEnabledState();
+            });
+    }
     if (_itemsPerPageControl && _itemsPerPageControl->count() > 0) {
         const int stored = int(zv::UserDefaults::standard().integerForKey(kItemsPerPage));
         const int index = _itemsPerPageControl->findData(stored);

@@ -12,6 +12,8 @@
 
 #include "foundation/UserDefaults.h"
 
+#include <algorithm>
+
 ZVTopDownloadsController::ZVTopDownloadsController(QObject *parent)
     : ZVCatalogueController(parent)
 {
@@ -162,10 +164,17 @@ void ZVTopDownloadsController::requestDidFinish(ZVAccessor *accessor, const QVar
                                                 const QString &)
 {
     const QList<ZVTrackPtr> tracks = objectsOf<ZVTrack>(result);
-    if (accessor == _currentAccessor.get() && _current)
-        _current->setTracks(tracks);
-    else if (accessor == _classicAccessor.get() && _classic)
-        _classic->setTracks(tracks);
+    ZVTracksController *list = nullptr;
+    if (accessor == _currentAccessor.get())
+        list = _current;
+    else if (accessor == _classicAccessor.get())
+        list = _classic;
+    if (list) {
+        // Positions in the chart go on across pages: page 2 of 25 starts at 26.
+        const int page = std::max(accessor->currentPage(), 1);
+        list->setFirstTrackNumber((page - 1) * accessor->resultsPerPage() + 1);
+        list->setTracks(tracks);
+    }
     // One page per request: later pages come through paging.
     accessor->cancel();
     if (hasFetchContentFinished())

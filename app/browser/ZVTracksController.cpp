@@ -1,5 +1,7 @@
 #include "ZVTracksController.h"
 
+#include "ZVItemMenuEntries.h"
+
 #include "ListResources.h"
 #include "ZVBrowserListServices.h"
 #include "ZVBuyButtonDelegate.h"
@@ -20,7 +22,6 @@
 #include "ui/ArrayController.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
@@ -49,6 +50,7 @@ ZVTracksController::ZVTracksController(QObject *parent)
     QAction *echofind = _tableMenu->addAction(tr("Echofind This Track"));
     connect(echofind, &QAction::triggered, this, [this] { echofindThisTrack(nullptr); });
     _ofInterestContextMenu = _tableMenu->addMenu(tr("Of Interest"));
+    ZVItemMenuEntries::prepend(_tableMenu, _tracksTableView);
     _tracksTableView->setTableMenu(_tableMenu);
 
     _buyMenu = new QMenu(_tracksTableView);
@@ -71,12 +73,9 @@ void ZVTracksController::addColumns()
     played.headerImageName = QStringLiteral("played_header_16");
     played.alignment = Qt::AlignCenter;
     table->addColumn(played);
-    table->addColumn({kTrackNumberColumn,
-                      tr("#"),
-                      QStringLiteral("self"),
-                      {},
-                      new ZVTrackNumberCell(_tracksController),
-                      28});
+    _trackNumberCell = new ZVTrackNumberCell(_tracksController);
+    table->addColumn(
+        {kTrackNumberColumn, tr("#"), QStringLiteral("self"), {}, _trackNumberCell, 28});
 
     auto *name = new ZVHyperlinkTextCell;
     name->setAction([this](ZVTableView *) { showRelease(_tracksTableView); });
@@ -160,6 +159,11 @@ void ZVTracksController::addColumns()
     auto *buy = new ZVBuyButtonDelegate;
     buy->setAction(
         [this](QAbstractItemView *, const QModelIndex &index) { buyTrack(index.row()); });
+    // Its pull-down: the crates, for the row's track.
+    buy->setMenu([this](const QModelIndex &index) -> QMenu * {
+        _buyMenu->setProperty("row", index.row());
+        return _buyMenu;
+    });
     table->addColumn({kBuyColumn, tr("Buy"), QStringLiteral("self"),
                       QStringLiteral("ZVPriceTransformer"), buy, 56, 40});
     table->addColumn({kAlbumArtworkColumn,
@@ -181,7 +185,6 @@ void ZVTracksController::awakeFromNib()
     table->setHighlightItemsInCrate(true);
     table->setHighlightItemsPurchased(true);
     table->setHighlightItemsRestricted(true);
-    table->viewport()->installEventFilter(this);
     ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
     connect(_buyMenu, &QMenu::aboutToShow, this,
             [this] { menuNeedsUpdate(_buyMenu, _buyMenu->property("row").toInt()); });
@@ -195,6 +198,14 @@ void ZVTracksController::awakeFromNib()
 }
 
 // --- rows
+
+void ZVTracksController::setFirstTrackNumber(int number)
+{
+    if (_trackNumberCell->firstNumber() == number)
+        return;
+    _trackNumberCell->setFirstNumber(number);
+    _tracksTableView->viewport()->update();
+}
 
 void ZVTracksController::setTracks(const QList<ZVTrackPtr> &tracks)
 {
@@ -316,7 +327,7 @@ void ZVTracksController::buyTrack(int row, const QVariant &crate)
     if (crate.isValid())
         ZVBrowserListServices::addItemToCrate(crate, track);
     else
-        ZVBrowserListServices::addToDefaultCrate(track, false);
+        ZVBrowserListServices::addToDefaultCrate(track, true); // the notice names the crate
 }
 
 void ZVTracksController::echofindThisTrack(QObject *)
@@ -340,24 +351,6 @@ void ZVTracksController::menuNeedsUpdate(QMenu *menu, int row)
           });
     for (QAction *item : items)
         menu->addAction(item);
-}
-
-bool ZVTracksController::eventFilter(QObject *watched, QEvent *event)
-{
-    // The buy button's pull-down: a context click on a row's buy cell opens its crate menu.
-    if (event->type() == QEvent::ContextMenu && _tracksTableView
-        && watched == _tracksTableView->viewport()) {
-        auto *context = static_cast<QContextMenuEvent *>(event);
-        const QModelIndex index = _tracksTableView->indexAt(context->pos());
-        if (index.isValid() && _tracksTableView->column(index.column()).identifier == kBuyColumn) {
-            if (tableCellIsEnabled(_tracksTableView, kBuyColumn, index.row())) {
-                _buyMenu->setProperty("row", index.row());
-                _buyMenu->popup(context->globalPos());
-            }
-            return true;
-        }
-    }
-    return ZVController::eventFilter(watched, event);
 }
 
 // --- table delegate

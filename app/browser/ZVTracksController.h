@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QPointer>
 
+class ZVTrackNumberCell;
+
 // The list of store tracks that the catalogue pages and the release and chart panes embed: an
 // item table over the tracks with links to their releases and labels, a buy button per row
 // (a click adds the track to the default crate, its menu to any crate), tooltips, and marks
@@ -43,6 +45,9 @@ public:
 
     // Replaces the rows (null entries are skipped) and shows the first row at the top.
     void setTracks(const QList<ZVTrackPtr> &tracks);
+    // The "Track Number" column's number for the first row (1 unless a page of a ranked
+    // list starts later).
+    void setFirstTrackNumber(int number);
     // The rows as shown (sorted by the user's column choice).
     QList<ZVTrackPtr> tracks() const;
     void clear() override;
@@ -87,9 +92,6 @@ public:
     bool respondsToAction(const QString &action) const override;
     bool performAction(const QString &action, QObject *sender) override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void awakeFromNib() override;
     void addColumns();
@@ -105,5 +107,6 @@ private:
     QPointer<QMenu> _tableMenu;
     QPointer<QMenu> _ofInterestContextMenu;
     QPointer<QMenu> _buyMenu;
+    ZVTrackNumberCell *_trackNumberCell = nullptr;
     QList<zv::ObserverToken> _observers;
 };

@@ -1,5 +1,7 @@
 #include "ZVCrateController.h"
 
+#include "ZVItemMenuEntries.h"
+
 #include "AppControllerInterface.h"
 #include "CratesLogging.h"
 #include "CratesResources.h"
@@ -327,6 +329,9 @@ void ZVCrateController::buildSection(Section &section)
                 fill(ofInterest);
         });
     }
+    // The entries of every item list; crates are the move menu's business here.
+    ZVItemMenuEntries::prepend(section.tableMenu, section.table,
+                               ZVItemMenuEntries::allBut(ZVItemMenuEntries::AddToCrate));
     section.table->setTableMenu(section.tableMenu);
     ZVCrateTableView *table = section.table;
     connect(table->horizontalHeader(), &QHeaderView::sectionClicked, this,

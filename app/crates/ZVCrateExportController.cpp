@@ -265,7 +265,7 @@ void ZVCrateExportController::finishExport()
     alert.setInformativeText(tr("The crate \"%1\" has been successfully exported to the file %2.")
                                  .arg(_crateName, QDir::toNativeSeparators(_file)));
     alert.addButton(tr("Do Nothing"));
-    alert.addButton(tr("Show in Finder..."));
+    alert.addButton(tr("Show in File Manager..."));
     alert.addButton(tr("Email Crate..."));
     alert.setShowsSuppressionButton(true);
     const int answer = alert.runModal(ZVCrateEnvironment::window());

@@ -205,6 +205,7 @@ void ZVCrateImportController::importCrateFromFile(const QString &path)
         end();
         return;
     }
+    _hadItems = !_itemsToImport.isEmpty();
     showSheet();
     setDeterminate(100.0 * double(_itemsToImport.size()));
     processItems();
@@ -279,6 +280,7 @@ void ZVCrateImportController::processSharedCrate(const QVariantMap &answer)
         line->setChart(ZVObject::fromDictionary<ZVChart>(d));
         return ZVOrderItemPtr(line);
     });
+    _hadItems = !_itemsToImport.isEmpty();
     setDeterminate(100.0 * double(_itemsToImport.size()));
     processItems();
 }
@@ -295,21 +297,38 @@ bool ZVCrateImportController::createCrateWithName(const QString &name)
     return false;
 }
 
+void ZVCrateImportController::removeCrate()
+{
+    if (importHooks().crateRemover)
+        importHooks().crateRemover(_crate);
+    else
+        removeCrateFromContext(_crate);
+    _crate.reset();
+}
+
+void ZVCrateImportController::removeCrateIfNothingCameIn()
+{
+    if (!_hadItems || !_crate || _crate->isDeleted())
+        return;
+    for (const char *entries : {"tracks", "releases", "charts"}) {
+        if (_crate->countOfObjects(QString::fromLatin1(entries)) > 0)
+            return;
+    }
+    removeCrate();
+}
+
 void ZVCrateImportController::processItems()
 {
     while (true) {
         if (cancelled()) {
             closeSheet();
-            if (importHooks().crateRemover)
-                importHooks().crateRemover(_crate);
-            else
-                removeCrateFromContext(_crate);
-            _crate.reset();
+            removeCrate();
             end();
             return;
         }
         if (_itemsToImport.isEmpty()) {
             closeSheet();
+            removeCrateIfNothingCameIn();
             if (!_itemsNotImported.isEmpty())
                 showItemsNotImportedDialog();
             end();

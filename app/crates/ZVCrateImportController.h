@@ -92,6 +92,11 @@ protected:
 
 private:
     bool createCrateWithName(const QString &name);
+    void removeCrate();
+    // An import of items none of which came in (each lies in a crate already, is gone from
+    // the store or may not be bought) leaves no empty crate behind; the closing dialog says
+    // why. An import of no items keeps its empty crate.
+    void removeCrateIfNothingCameIn();
     void processSharedCrate(const QVariantMap &answer);
     void processItems();
     void answered();
@@ -107,4 +112,5 @@ private:
     std::shared_ptr<QFAccessor> _sharing;
     bool _running = false;
     bool _done = false;
+    bool _hadItems = false;
 };

@@ -24,11 +24,6 @@ ZVCrateSourceItem::ZVCrateSourceItem(const zv::ManagedObjectPtr &crate,
     setController(controller);
 }
 
-ZVCrateSourceItem::~ZVCrateSourceItem()
-{
-    delete _menu;
-}
-
 ZVController *ZVCrateSourceItem::controller() const
 {
     return _crateController;
@@ -85,15 +80,14 @@ double ZVCrateSourceItem::statusValue() const
 
 QMenu *ZVCrateSourceItem::contextMenu()
 {
-    delete _menu;
-    _menu = new QMenu;
+    QMenu *menu = newContextMenu();
     ZVCrateController &controller = ZVCrateController::sharedInstance();
     const bool allowed = controller.actionsAllowed();
     const QVariant crate = QVariant::fromValue(_object);
     using Command = void (ZVCrateController::*)(QObject *);
-    auto add = [this, &controller](const QString &title, Command command, const QVariant &data,
+    auto add = [menu, &controller](const QString &title, Command command, const QVariant &data,
                                    bool enabled) {
-        QAction *action = _menu->addAction(title);
+        QAction *action = menu->addAction(title);
         action->setData(data);
         action->setEnabled(enabled);
         QObject::connect(action, &QAction::triggered, &controller,
@@ -103,15 +97,15 @@ QMenu *ZVCrateSourceItem::contextMenu()
         = !isCrateGone() && _object->valueForKey(QStringLiteral("default")).toBool();
     if (!isDefault) {
         add(tr("Set as Default Crate"), &ZVCrateController::setCrateAsDefault, crate, allowed);
-        _menu->addSeparator();
+        menu->addSeparator();
     }
     add(tr("Sync with Trackmoor"), &ZVCrateController::syncCrate, crate, allowed);
     add(tr("Export..."), &ZVCrateController::exportCrate, crate, allowed);
-    _menu->addSeparator();
+    menu->addSeparator();
     add(tr("Delete"), &ZVCrateController::deleteCrate, crate,
         allowed && ZVCrateUtils::countOfCrates() != 1);
-    _menu->addSeparator();
+    menu->addSeparator();
     add(tr("Sort by Date Added"), &ZVCrateController::changeCrateSortOrder, kSortByDate, true);
     add(tr("Sort by Name"), &ZVCrateController::changeCrateSortOrder, kSortByName, true);
-    return _menu;
+    return menu;
 }

@@ -4,8 +4,6 @@
 
 #include "objectstore/ManagedObject.h"
 
-#include <QPointer>
-
 class QMenu;
 class ZVCrateController;
 
@@ -19,7 +17,6 @@ class ZVCrateSourceItem : public SourceItem
 
 public:
     ZVCrateSourceItem(const zv::ManagedObjectPtr &crate, ZVCrateController *controller);
-    ~ZVCrateSourceItem() override;
 
     zv::ManagedObjectPtr object() const { return _object; }
     // Whether the crate has been deleted from its context.
@@ -34,8 +31,8 @@ public:
     QString tooltip() const override;
     // Entries of the crate; 0 while expanded or once the crate is gone.
     double statusValue() const override;
-    // Made anew on each request (the previous one is deleted); its commands go to the crate
-    // controller and carry the crate.
+    // Made anew on each request; its commands go to the crate controller and carry the
+    // crate.
     QMenu *contextMenu() override;
 
     ZVController *controller() const override;
@@ -47,5 +44,4 @@ public:
 private:
     zv::ManagedObjectPtr _object;
     ZVCrateController *_crateController;
-    QPointer<QMenu> _menu;
 };

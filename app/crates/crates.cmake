@@ -11,6 +11,7 @@ target_sources(zvcrates PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateSourceItem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateSyncController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVFailedItemsDialog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVItemMenuEntries.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateTableView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateUploader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateUtils.cpp

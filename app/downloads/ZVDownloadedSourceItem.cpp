@@ -4,15 +4,11 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 
 ZVDownloadedSourceItem::ZVDownloadedSourceItem()
     : ZVDownloadListSourceItem(QStringLiteral("Downloaded"), QStringLiteral("downloaded_16"))
 {}
-
-ZVDownloadedSourceItem::~ZVDownloadedSourceItem()
-{
-    delete _menu;
-}
 
 int ZVDownloadedSourceItem::listCount() const
 {
@@ -22,13 +18,12 @@ int ZVDownloadedSourceItem::listCount() const
 
 QMenu *ZVDownloadedSourceItem::contextMenu()
 {
-    delete _menu;
-    _menu = new QMenu;
-    QAction *reset = _menu->addAction(tr("Reset Last Check Time"));
+    QMenu *menu = newContextMenu();
+    QAction *reset = menu->addAction(tr("Reset Last Check Time"));
     QPointer<ZVDownloadController> controller = downloadController();
     connect(reset, &QAction::triggered, this, [controller] {
         if (controller)
             controller->resetLastCheckTime(nullptr);
     });
-    return _menu;
+    return menu;
 }

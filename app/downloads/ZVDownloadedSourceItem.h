@@ -2,8 +2,6 @@
 
 #include "ZVDownloadListSourceItem.h"
 
-#include <QPointer>
-
 class QMenu;
 
 // The Downloaded row of the DOWNLOADS group; its badge counts the controller's
@@ -14,14 +12,10 @@ class ZVDownloadedSourceItem : public ZVDownloadListSourceItem
 
 public:
     ZVDownloadedSourceItem();
-    ~ZVDownloadedSourceItem() override;
 
     // One entry, "Reset Last Check Time", which has the controller read the whole list again.
     QMenu *contextMenu() override;
 
 protected:
     int listCount() const override;
-
-private:
-    QPointer<QMenu> _menu;
 };

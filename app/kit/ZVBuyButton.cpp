@@ -3,11 +3,19 @@
 #include "KitFonts.h"
 
 #include "ui/Drawing.h"
+#include "ui/HeldMenu.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
+
+namespace {
+
+// Points a segment with a menu keeps free at its right for the arrow.
+constexpr qreal kMenuArrowSpace = 6.0;
+
+} // namespace
 
 ZVBuyButton::ZVBuyButton(QWidget *parent)
     : zv::SegmentedControl(parent)
@@ -62,9 +70,14 @@ void ZVBuyButton::paint(QPainter &painter, const QRectF &frame, const QList<Segm
     painter.save();
     painter.setFont(font);
     for (const Segment &segment : segments) {
-        const QRectF rect = labelRect(segment.frame, metrics.height(), look.inTable);
-        painter.setPen(segment.enabled && look.enabled ? QColor(Qt::white)
-                                                       : zvDisabledTextColour());
+        QRectF rect = labelRect(segment.frame, metrics.height(), look.inTable);
+        const QColor colour = segment.enabled && look.enabled ? QColor(Qt::white)
+                                                              : zvDisabledTextColour();
+        if (segment.hasMenu) {
+            rect.adjust(0, 0, -kMenuArrowSpace, 0);
+            zv::HeldMenu::drawIndicator(painter, drawingRectForBounds(segment.frame), colour);
+        }
+        painter.setPen(colour);
         painter.drawText(rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
                          metrics.elidedText(segment.label, Qt::ElideRight, rect.width()));
     }
@@ -81,7 +94,7 @@ void ZVBuyButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     QList<Segment> segments;
     for (int i = 0; i < segmentCount(); ++i)
-        segments.append({label(i), segmentRect(i), isSegmentEnabled(i)});
+        segments.append({label(i), segmentRect(i), isSegmentEnabled(i), menu(i) != nullptr});
     Look look;
     look.enabled = isEnabled();
     look.pressed = highlightedSegment() >= 0 && isPressedByMouse();

@@ -28,6 +28,8 @@ public:
         QString label;
         QRectF frame;
         bool enabled = true;
+        // Has a pull-down menu: its arrow is drawn at the right, the label kept clear of it.
+        bool hasMenu = false;
     };
     struct Look
     {

@@ -3,12 +3,17 @@
 #include "ZVBuyButton.h"
 #include "ZVTableView.h"
 
+#include "ui/HeldMenu.h"
+
 #include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
 ZVBuyButtonDelegate::ZVBuyButtonDelegate(QObject *parent)
     : ZVTableCell(parent)
+    , _heldMenu(new zv::HeldMenu(this))
 {}
 
 void ZVBuyButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -21,7 +26,12 @@ void ZVBuyButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     look.inTable = true;
     const QRectF button = ZVBuyButton::buttonFrame(option.rect, true);
     ZVBuyButton::paint(*painter, option.rect,
-                       {{index.data(Qt::DisplayRole).toString(), button, enabled}}, look);
+                       {{index.data(Qt::DisplayRole).toString(), button, enabled, bool(_menu)}},
+                       look);
+    // Right clicks reach the menu once the table has been drawn.
+    if (_menu)
+        const_cast<ZVBuyButtonDelegate *>(this)->watch(
+            qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(option.widget)));
 }
 
 QSize ZVBuyButtonDelegate::sizeHint(const QStyleOptionViewItem &option,
@@ -66,22 +76,54 @@ bool ZVBuyButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
         return false;
     if (!ZVBuyButton::buttonFrame(option.rect, true).contains(mouse->position()))
         return false;
-    if (_viewport != view->viewport()) {
-        if (_viewport)
-            _viewport->removeEventFilter(this);
-        _view = view;
-        _viewport = view->viewport();
-        _viewport->installEventFilter(this);
-    }
+    watch(view);
     _pressed = index;
     _inside = true;
+    if (_menu) {
+        const QPersistentModelIndex held = index;
+        _heldMenu->pressStarted(view, [this, held] {
+            endTracking();
+            showMenu(held);
+        });
+    }
     view->viewport()->update(view->visualRect(index));
     return true;
+}
+
+void ZVBuyButtonDelegate::watch(QAbstractItemView *view)
+{
+    if (!view || _viewport == view->viewport())
+        return;
+    if (_viewport)
+        _viewport->removeEventFilter(this);
+    _view = view;
+    _viewport = view->viewport();
+    _viewport->installEventFilter(this);
+}
+
+void ZVBuyButtonDelegate::showMenu(const QModelIndex &index)
+{
+    QAbstractItemView *table = view();
+    if (!table || !_menu || !index.isValid() || !isCellEnabled(index))
+        return;
+    if (QMenu *menu = _menu(index))
+        zv::HeldMenu::popUpBelow(menu, table->viewport(),
+                                 ZVBuyButton::buttonFrame(table->visualRect(index), true));
 }
 
 bool ZVBuyButtonDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     QAbstractItemView *table = view();
+    if (table && watched == _viewport && event->type() == QEvent::ContextMenu && _menu) {
+        // A right click on an enabled button opens its menu; elsewhere the table's own.
+        auto *context = static_cast<QContextMenuEvent *>(event);
+        const QModelIndex index = table->indexAt(context->pos());
+        if (index.isValid() && table->itemDelegateForColumn(index.column()) == this) {
+            if (hitsButton(index, context->pos()) && isCellEnabled(index))
+                showMenu(index);
+            return true;
+        }
+    }
     if (!table || watched != _viewport || !_pressed.isValid())
         return ZVTableCell::eventFilter(watched, event);
     switch (event->type()) {
@@ -112,6 +154,7 @@ bool ZVBuyButtonDelegate::eventFilter(QObject *watched, QEvent *event)
 
 void ZVBuyButtonDelegate::endTracking()
 {
+    _heldMenu->pressEnded();
     if (QAbstractItemView *table = view(); table && _viewport && _pressed.isValid())
         _viewport->update(table->visualRect(_pressed));
     _pressed = QPersistentModelIndex();

@@ -8,6 +8,11 @@
 #include <functional>
 
 class QAbstractItemView;
+class QMenu;
+
+namespace zv {
+class HeldMenu;
+}
 
 // The buy button as a table cell: the look of ZVBuyButton (5 points in from each side of the
 // cell, the label 1 point lower), with the cell's display text as its one label and the cell
@@ -15,6 +20,10 @@ class QAbstractItemView;
 // release: released over the same cell, the action is called with the table and the cell;
 // released elsewhere, nothing happens. The pressed look shows only while the pointer is over
 // the pressed cell.
+//
+// With a menu, the button is a pull-down as well (zv::HeldMenu): a press held on it or a
+// right click opens the menu for its row, under the button, instead of the action, and the
+// button draws the menu's arrow.
 class ZVBuyButtonDelegate : public ZVTableCell
 {
     Q_OBJECT
@@ -25,6 +34,9 @@ public:
     explicit ZVBuyButtonDelegate(QObject *parent = nullptr);
 
     void setAction(Action action) { _action = std::move(action); }
+    // The menu for a cell's row (made ready for that row before it opens), or none.
+    using MenuForIndex = std::function<QMenu *(const QModelIndex &index)>;
+    void setMenu(MenuForIndex menu) { _menu = std::move(menu); }
 
     // The cell being pressed right now (invalid when none), and whether the pointer is over
     // it.
@@ -48,8 +60,13 @@ private:
     QAbstractItemView *view() const;
     bool hitsButton(const QModelIndex &index, const QPoint &viewportPoint) const;
     void endTracking();
+    // Follows the table's viewport (for presses and right clicks).
+    void watch(QAbstractItemView *view);
+    void showMenu(const QModelIndex &index);
 
     Action _action;
+    MenuForIndex _menu;
+    zv::HeldMenu *_heldMenu = nullptr;
     QPointer<QObject> _view;
     QPointer<QWidget> _viewport;
     QPersistentModelIndex _pressed;

@@ -17,7 +17,7 @@ QString ZVTrackNumberCell::stringValue(const QModelIndex &index) const
     const QVariant row = index.data(ZVTableView::RowObjectRole);
     const qsizetype position = _controller ? _controller->indexOfContentObject(row) : -1;
     if (position >= 0)
-        return QString::number(position + 1);
+        return QString::number(position + _firstNumber);
     if (auto track = zv::archivableCast<ZVTrack>(index.data(ZVTableView::ItemRole)))
         return QString::number(track->trackNumber());
     return QString();

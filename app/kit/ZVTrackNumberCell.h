@@ -18,9 +18,15 @@ class ZVTrackNumberCell : public ZVStandardTextCell
 public:
     explicit ZVTrackNumberCell(zv::ArrayController *controller, QObject *parent = nullptr);
 
+    // The number of the content's first row (1 by default): a later page of a ranked list
+    // goes on counting from where the pages before it ended.
+    void setFirstNumber(int number) { _firstNumber = number; }
+    int firstNumber() const { return _firstNumber; }
+
     QString stringValue(const QModelIndex &index) const override;
     Qt::Alignment textAlignment(const QModelIndex &index) const override;
 
 private:
     QPointer<zv::ArrayController> _controller;
+    int _firstNumber = 1;
 };

@@ -17,11 +17,6 @@ OfInterestChartSourceItem::OfInterestChartSourceItem()
     setImage(zvImageNamed(QStringLiteral("charts_16")));
 }
 
-OfInterestChartSourceItem::~OfInterestChartSourceItem()
-{
-    delete _menu;
-}
-
 double OfInterestChartSourceItem::statusValue() const
 {
     if (statusType() != kStatusCount)
@@ -35,7 +30,7 @@ double OfInterestChartSourceItem::statusValue() const
 
 QMenu *OfInterestChartSourceItem::contextMenu()
 {
-    delete _menu;
-    _menu = OfInterestSourceMenu::make(qobject_cast<ZVOfInterestController *>(controller()), false);
-    return _menu;
+    QMenu *menu = newContextMenu();
+    OfInterestSourceMenu::fill(menu, qobject_cast<ZVOfInterestController *>(controller()), false);
+    return menu;
 }

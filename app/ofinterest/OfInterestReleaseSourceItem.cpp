@@ -17,11 +17,6 @@ OfInterestReleaseSourceItem::OfInterestReleaseSourceItem()
     setImage(zvImageNamed(QStringLiteral("releases_16")));
 }
 
-OfInterestReleaseSourceItem::~OfInterestReleaseSourceItem()
-{
-    delete _menu;
-}
-
 double OfInterestReleaseSourceItem::statusValue() const
 {
     if (statusType() != kStatusCount)
@@ -35,7 +30,7 @@ double OfInterestReleaseSourceItem::statusValue() const
 
 QMenu *OfInterestReleaseSourceItem::contextMenu()
 {
-    delete _menu;
-    _menu = OfInterestSourceMenu::make(qobject_cast<ZVOfInterestController *>(controller()), true);
-    return _menu;
+    QMenu *menu = newContextMenu();
+    OfInterestSourceMenu::fill(menu, qobject_cast<ZVOfInterestController *>(controller()), true);
+    return menu;
 }

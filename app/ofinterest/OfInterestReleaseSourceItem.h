@@ -2,8 +2,6 @@
 
 #include "SourceItem.h"
 
-#include <QPointer>
-
 class QMenu;
 
 // The Releases row of the OF INTEREST group: a badge of its unviewed or unplayed rows
@@ -15,7 +13,6 @@ class OfInterestReleaseSourceItem : public SourceItem
 
 public:
     OfInterestReleaseSourceItem();
-    ~OfInterestReleaseSourceItem() override;
 
     double statusValue() const override;
     // Made anew at each call; the item owns it until the next one.
@@ -23,5 +20,4 @@ public:
 
 private:
     mutable double _count = 0.0;
-    QPointer<QMenu> _menu;
 };

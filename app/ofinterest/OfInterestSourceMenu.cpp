@@ -20,11 +20,10 @@ QString tr(const char *text)
 
 } // namespace
 
-QMenu *make(ZVOfInterestController *controller, bool releases)
+void fill(QMenu *menu, ZVOfInterestController *controller, bool releases)
 {
-    auto *menu = new QMenu;
     if (!controller)
-        return menu;
+        return;
     QPointer<ZVOfInterestController> target(controller);
     auto add = [&](const QString &title, std::function<void(ZVOfInterestController &)> command,
                    bool enabled) {
@@ -61,7 +60,6 @@ QMenu *make(ZVOfInterestController *controller, bool releases)
     }
     menu->addSeparator();
     add(tr("Manage..."), [](ZVOfInterestController &c) { c.showManager(nullptr); }, true);
-    return menu;
 }
 
 } // namespace OfInterestSourceMenu

@@ -121,6 +121,14 @@ double ZVPlayer::currentTime() const
     return _movie ? _movie->currentTime() : 0.0;
 }
 
+double ZVPlayer::startTime() const
+{
+    if (!_movie)
+        return 0.0;
+    const double length = _movie->duration();
+    return length > 0 && length <= kStartTime ? 0.0 : kStartTime;
+}
+
 double ZVPlayer::duration() const
 {
     return _movie ? _movie->duration() : 0.0;

@@ -52,6 +52,9 @@ public:
 
     // Seconds; 0 while no sample is open.
     double currentTime() const;
+    // Where the open sample plays from: 1 s in, or its own start for a sample no longer than
+    // that; 0 while no sample is open.
+    double startTime() const;
     double duration() const;
     void setTime(double seconds);
     // Moves by that many seconds: never past 0.1 s before the end, never back before 1 s.

@@ -39,9 +39,8 @@ constexpr int kButtonGap = 1;
 constexpr int kSliderGap = 8;
 constexpr int kSliderWidth = 80;
 constexpr int kIconSize = 16;
-// The back action returns to the start point once this much has played.
+// Back restarts a sample that has played longer than this since its start point.
 constexpr double kBackThreshold = 1.5;
-constexpr double kControllerStartTime = 1.0;
 
 const QString kPlayImage = QStringLiteral("PlayTemplate");
 const QString kPauseImage = QStringLiteral("PauseTemplate");
@@ -66,6 +65,13 @@ ZVTransportButton *makeTransportButton(const QString &image, const QString &name
     button->setIconSize(QSize(kIconSize, kIconSize));
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+// What the play button does now, by the image it shows.
+QString playbackButtonName(const QString &image)
+{
+    return image == kPauseImage ? QCoreApplication::translate("ZVPlayerController", "Pause")
+                                : QCoreApplication::translate("ZVPlayerController", "Play");
 }
 
 } // namespace
@@ -112,6 +118,10 @@ QWidget *ZVPlayerController::playerControlView()
         = makeTransportButton(_playbackImageName, QStringLiteral("playbackButton"), view);
     ZVTransportButton *forward = makeTransportButton(QStringLiteral("ForwardTemplate"),
                                                QStringLiteral("forwardButton"), view);
+    // The buttons show only images: their names are for screen readers.
+    backward->setAccessibleName(tr("Previous"));
+    forward->setAccessibleName(tr("Next"));
+    playback->setAccessibleName(playbackButtonName(_playbackImageName));
     connect(backward, &ZVTransportButton::clicked, this, [this] { backwardsClicked(this); });
     connect(playback, &ZVTransportButton::clicked, this, [this] { playbackClicked(this); });
     connect(forward, &ZVTransportButton::clicked, this, [this] { forwardClicked(this); });
@@ -407,8 +417,11 @@ void ZVPlayerController::forwardClicked(QObject *)
 
 void ZVPlayerController::backwardsClicked(QObject *)
 {
-    if (_player.currentTime() > kBackThreshold)
-        _player.setTime(kControllerStartTime);
+    // Measured from where the sample started (1 s in), so that a press early in a sample
+    // still reaches the previous track.
+    const double start = _player.startTime();
+    if (_player.currentTime() - start > kBackThreshold)
+        _player.setTime(start);
     else
         _playlist->playPreviousTrack();
 }
@@ -478,8 +491,10 @@ void ZVPlayerController::showPlaying(bool playing)
 void ZVPlayerController::setPlaybackImage(const QString &name)
 {
     _playbackImageName = name;
-    if (_playbackButton)
+    if (_playbackButton) {
         _playbackButton->setIcon(iconNamed(name));
+        _playbackButton->setAccessibleName(playbackButtonName(name));
+    }
 }
 
 void ZVPlayerController::setApplicationIcon(const QString &name)

@@ -99,7 +99,8 @@ public:
     // table that has the focus in the active window.
     void playbackClicked(QObject *sender = nullptr) override;
     void forwardClicked(QObject *sender = nullptr);
-    // Back to 1 s when more than 1.5 s have played, else the previous playlist track.
+    // Back to the sample's start point (1 s in) when more than 1.5 s have played since it,
+    // else the previous playlist track.
     void backwardsClicked(QObject *sender = nullptr);
     // The playlist window, centred; next to the pointer (the display's playlist button).
     void showPlaylist(QObject *sender = nullptr);

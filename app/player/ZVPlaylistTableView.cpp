@@ -1,8 +1,10 @@
 #include "ZVPlaylistTableView.h"
 
+#include "ZVItemPasteboard.h"
 #include "ZVPasteboardTypes.h"
 #include "ZVPlaylist.h"
 #include "ZVPlaylistWindow.h"
+#include "ZVPlayerContentProvider.h"
 
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
@@ -75,7 +77,11 @@ QList<qsizetype> ZVPlaylistTableView::draggedIndexes(const QMimeData *data)
 int ZVPlaylistTableView::validateDrop(const QMimeData *data, const QObject *source,
                                       const QPoint &point) const
 {
-    if (source != this || !data || !data->hasFormat(ZVPlaylistPboardType))
+    if (!data)
+        return -1;
+    if (source != this)
+        return zvItemsFromMimeData(data).isEmpty() ? -1 : rowCount();
+    if (!data->hasFormat(ZVPlaylistPboardType))
         return -1;
     const int row = rowAt(point.y());
     if (row < 0)
@@ -86,8 +92,22 @@ int ZVPlaylistTableView::validateDrop(const QMimeData *data, const QObject *sour
 
 bool ZVPlaylistTableView::acceptDrop(const QMimeData *data, const QObject *source, int row)
 {
-    if (source != this || row < 0)
+    if (row < 0 || !data)
         return false;
+    if (source != this) {
+        QVariantList items;
+        for (const ZVItemPtr &item : zvItemsFromMimeData(data))
+            items.append(zvObjectVariant(item));
+        if (items.isEmpty())
+            return false;
+        auto provider = ZVPlayerContentProvider::withContent(items);
+        QList<qsizetype> all;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            all.append(i);
+        provider->setSelectionIndexes(all);
+        provider->addToPlaylist();
+        return true;
+    }
     const QList<qsizetype> indexes = draggedIndexes(data);
     return !indexes.isEmpty() && _window.playlist().moveItems(indexes, row);
 }
@@ -116,7 +136,8 @@ void ZVPlaylistTableView::dragMoveEvent(QDragMoveEvent *event)
         event->ignore();
         return;
     }
-    event->setDropAction(Qt::MoveAction);
+    // Own rows move; items from another list are copied into the queue.
+    event->setDropAction(event->source() == this ? Qt::MoveAction : Qt::CopyAction);
     event->accept();
 }
 
@@ -134,7 +155,7 @@ void ZVPlaylistTableView::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    event->setDropAction(Qt::MoveAction);
+    event->setDropAction(event->source() == this ? Qt::MoveAction : Qt::CopyAction);
     event->accept();
 }
 

@@ -27,12 +27,14 @@ public:
     // The indexes a drag carries; none when it carries no readable index archive.
     static QList<qsizetype> draggedIndexes(const QMimeData *data);
 
-    // Where a drop at that viewport point lands: above the row under the point's upper
-    // quarter, otherwise above the row after it; the row count below the last row. -1 when
-    // the drag is not one of this table's own rows (from source), so it is refused.
+    // Where a drop at that viewport point lands. The table's own rows (from source) land
+    // above the row under the point's upper quarter, otherwise above the row after it; the
+    // row count below the last row. Store items dragged in from elsewhere are queued, so they
+    // land after the last row. -1 for any other drag, which is refused.
     int validateDrop(const QMimeData *data, const QObject *source, const QPoint &point) const;
-    // Moves the dragged rows above `row`; false when the drag is refused or its indexes do
-    // not fit the playlist.
+    // Moves the table's own dragged rows above `row`, or queues the store items dragged in
+    // (tracks, and the tracks of releases and charts) through the player; false when the
+    // drag is refused or its indexes do not fit the playlist.
     bool acceptDrop(const QMimeData *data, const QObject *source, int row);
 
     // The row a drop would land above while a drag is over the table, or -1.

@@ -1,5 +1,7 @@
 #include "ZVPlaylistWindow.h"
 
+#include "ZVItemMenuEntries.h"
+
 #include "ZVArtistRemixerCell.h"
 #include "ZVBuyButtonDelegate.h"
 #include "ZVCrateUtils.h"
@@ -17,7 +19,6 @@
 #include "ui/ArrayController.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -68,7 +69,6 @@ ZVPlaylistWindow::ZVPlaylistWindow(ZVPlaylist &playlist, QWidget *parent)
     layout->addWidget(_tableView);
 
     _tableMenu = new QMenu(_tableView);
-    connect(_tableMenu->addAction(tr("Play")), &QAction::triggered, this, [this] { listen(); });
     connect(_tableMenu->addAction(tr("Show Release")), &QAction::triggered, this, [this] {
         // From the context menu the row is the selected one.
         if (const ZVTrackPtr track = firstSelectedTrack())
@@ -82,6 +82,9 @@ ZVPlaylistWindow::ZVPlaylistWindow(ZVPlaylist &playlist, QWidget *parent)
             [this] { _playlist.remove(this); });
     connect(_tableMenu->addAction(tr("Remove All")), &QAction::triggered, this,
             [this] { _playlist.removeAll(this); });
+    // Play is the playlist's own (the row plays in place); its rows are in the playlist already.
+    ZVItemMenuEntries::prepend(_tableMenu, _tableView,
+                               ZVItemMenuEntries::allBut(ZVItemMenuEntries::AddToPlaylist));
     _tableView->setTableMenu(_tableMenu);
 
     _buyMenu = new QMenu(_tableView);
@@ -123,7 +126,12 @@ void ZVPlaylistWindow::setupPlaylistTableView()
     auto *buy = new ZVBuyButtonDelegate;
     buy->setAction([this](QAbstractItemView *, const QModelIndex &index) {
         if (const ZVTrackPtr track = trackAtRow(index.row()))
-            ZVCrateUtils::addItemToDefaultCrate(track, false);
+            ZVCrateUtils::addItemToDefaultCrate(track, true); // the notice names the crate
+    });
+    // Its pull-down: the crates, for the row's track.
+    buy->setMenu([this](const QModelIndex &index) -> QMenu * {
+        _buyMenuRow = index.row();
+        return _buyMenu;
     });
     table->addColumn({kBuyColumn, tr("Buy"), QStringLiteral("track"),
                       QStringLiteral("ZVPriceTransformer"), buy, 56, 40});
@@ -136,7 +144,6 @@ void ZVPlaylistWindow::setupPlaylistTableView()
     table->setHighlightItemsInCrate(true);
     table->setHighlightItemsPurchased(true);
     table->setHighlightItemsRestricted(true);
-    table->viewport()->installEventFilter(this);
 
     // The of-interest controller fills its menu, for the selected rows' tracks, as it opens.
     connect(_ofInterestContextMenu, &QMenu::aboutToShow, this,
@@ -228,7 +235,7 @@ void ZVPlaylistWindow::buyTrack(QObject *sender)
         return;
     }
     if (const ZVTrackPtr track = trackAtRow(_tableView->clickedRow()))
-        ZVCrateUtils::addItemToDefaultCrate(track, false);
+        ZVCrateUtils::addItemToDefaultCrate(track, true);
 }
 
 void ZVPlaylistWindow::buyMenuNeedsUpdate()
@@ -243,22 +250,6 @@ void ZVPlaylistWindow::buyMenuNeedsUpdate()
         _buyMenu->addActions(*items);
 }
 
-bool ZVPlaylistWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    // The buy button's pull-down: a context click on a row's buy cell opens its crate menu.
-    if (event->type() == QEvent::ContextMenu && watched == _tableView->viewport()) {
-        auto *context = static_cast<QContextMenuEvent *>(event);
-        const QModelIndex index = _tableView->indexAt(context->pos());
-        if (index.isValid() && _tableView->column(index.column()).identifier == kBuyColumn) {
-            if (tableCellIsEnabled(_tableView, kBuyColumn, index.row())) {
-                _buyMenuRow = index.row();
-                _buyMenu->popup(context->globalPos());
-            }
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 // --- table delegate
 

@@ -69,9 +69,6 @@ public:
     // ZVImageLoaderDelegate
     void imageLoader(ZVImageLoader *loader, const QImage &image, const ZVObjectPtr &item) override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void setupPlaylistTableView();
     ZVTrackPtr trackAtRow(int row) const;

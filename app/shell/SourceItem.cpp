@@ -3,6 +3,7 @@
 #include "ZVController.h"
 #include "ZVProgressIndicator.h"
 
+#include <QMenu>
 #include <QTimer>
 
 SourceItem::SourceItem() = default;
@@ -11,6 +12,8 @@ SourceItem::~SourceItem()
 {
     // The spinner may sit in the source list; it goes with the item.
     delete _progressIndicator.data();
+    if (_contextMenu)
+        _contextMenu->deleteLater();
 }
 
 QString SourceItem::name() const
@@ -147,6 +150,16 @@ void SourceItem::setTextColour(const QColor &colour)
 QMenu *SourceItem::contextMenu()
 {
     return nullptr;
+}
+
+QMenu *SourceItem::newContextMenu()
+{
+    if (_contextMenu) {
+        _contextMenu->hide();
+        _contextMenu->deleteLater();
+    }
+    _contextMenu = new QMenu;
+    return _contextMenu;
 }
 
 void SourceItem::hide(QObject *) {}

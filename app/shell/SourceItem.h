@@ -90,7 +90,8 @@ public:
     QColor textColour() const { return _textColour; }
     void setTextColour(const QColor &colour);
 
-    // The row's context menu (owned by the item), or none.
+    // The row's context menu (owned by the item), or none. Subclasses build it on
+    // newContextMenu().
     virtual QMenu *contextMenu();
     // The "hide:" action; nothing by default.
     virtual void hide(QObject *sender);
@@ -104,6 +105,13 @@ public:
 Q_SIGNALS:
     void itemDidChange();
     void childrenDidChange();
+
+protected:
+    // An empty menu that the item keeps as its context menu, in place of the one made
+    // before. The item lets its menus go at the next turn of the event loop, never at once: a
+    // command of the menu may drop the row itself (deleting or sorting crates, hiding a
+    // genre), and the menu still sending that command must outlive the row.
+    QMenu *newContextMenu();
 
 private:
     QString _name;
@@ -120,4 +128,5 @@ private:
     QPointer<ZVController> _controller;
     QColor _textColour = Qt::black;
     QPointer<ZVProgressIndicator> _progressIndicator;
+    QPointer<QMenu> _contextMenu;
 };

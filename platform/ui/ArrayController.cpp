@@ -225,9 +225,10 @@ qsizetype ArrayController::indexOfContentObject(const QVariant &row) const
     if (!_contentIndexValid) {
         _contentIndex.clear();
         _contentIndex.reserve(_content.size());
-        for (qsizetype i = 0; i < _content.size(); ++i)
-            if (const void *held = rowIdentity(_content.at(i));
-                held && !_contentIndex.contains(held))
+        // From the last row to the first, so that a row held twice keeps its first position:
+        // one hash operation per row.
+        for (qsizetype i = _content.size() - 1; i >= 0; --i)
+            if (const void *held = rowIdentity(_content.at(i)))
                 _contentIndex.insert(held, i);
         _contentIndexValid = true;
     }

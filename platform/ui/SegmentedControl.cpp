@@ -1,9 +1,12 @@
 #include "SegmentedControl.h"
 
 #include "AccessibleItems.h"
+#include "HeldMenu.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -59,6 +62,7 @@ private:
 
 SegmentedControl::SegmentedControl(QWidget *parent)
     : QWidget(parent)
+    , _heldMenu(new HeldMenu(this))
 {
     registerAccessibleItems("zv::SegmentedControl", QAccessible::Grouping, QAccessible::Button,
                             &SegmentedControlItems::make);
@@ -136,6 +140,48 @@ void SegmentedControl::setSegmentEnabled(bool enabled, int segment)
 bool SegmentedControl::isSegmentEnabled(int segment) const
 {
     return isValid(segment) && _segments[segment].enabled;
+}
+
+void SegmentedControl::setMenu(QMenu *menu, int segment)
+{
+    if (!isValid(segment))
+        return;
+    _segments[segment].menu = menu;
+    update();
+}
+
+QMenu *SegmentedControl::menu(int segment) const
+{
+    return isValid(segment) ? _segments[segment].menu.data() : nullptr;
+}
+
+void SegmentedControl::showMenu(int segment)
+{
+    if (QMenu *pullDown = menu(segment); pullDown && isEnabled() && isSegmentEnabled(segment))
+        HeldMenu::popUpBelow(pullDown, this, segmentRect(segment));
+}
+
+void SegmentedControl::paintMenuIndicators(QPainter &painter, const QColor &colour)
+{
+    for (int i = 0; i < segmentCount(); ++i) {
+        if (!menu(i))
+            continue;
+        QColor shown = colour;
+        if (!isEnabled() || !isSegmentEnabled(i))
+            shown.setAlphaF(shown.alphaF() * 0.35);
+        HeldMenu::drawIndicator(painter, segmentRect(i), shown);
+    }
+}
+
+void SegmentedControl::contextMenuEvent(QContextMenuEvent *event)
+{
+    const int segment = segmentAt(event->pos());
+    if (!menu(segment)) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    showMenu(segment);
 }
 
 void SegmentedControl::setSelectedSegment(int segment)
@@ -233,6 +279,7 @@ void SegmentedControl::paintEvent(QPaintEvent *)
     paintBackground(painter, rect());
     for (int i = 0; i < segmentCount(); ++i)
         paintSegment(painter, i, segmentRect(i));
+    paintMenuIndicators(painter, palette().color(QPalette::ButtonText));
 }
 
 void SegmentedControl::paintBackground(QPainter &, const QRectF &) {}
@@ -243,8 +290,14 @@ void SegmentedControl::paintSegment(QPainter &painter, int segment, const QRectF
     option.initFrom(this);
     option.rect = frame.toAlignedRect();
     option.text = label(segment);
-    if (!isEnabled() || !isSegmentEnabled(segment))
+    if (!isEnabled() || !isSegmentEnabled(segment)) {
         option.state &= ~QStyle::State_Enabled;
+        // Dimmed whatever the palette's disabled colours are: a disabled arrow must not look
+        // like one that pages.
+        QColor dimmed = option.palette.color(QPalette::Active, QPalette::ButtonText);
+        dimmed.setAlphaF(0.35);
+        option.palette.setColor(QPalette::ButtonText, dimmed);
+    }
     if (_trackingMode == SelectOne && segment == _selected)
         option.state |= QStyle::State_On;
     if (segment == highlightedSegment())
@@ -268,6 +321,12 @@ void SegmentedControl::mousePressEvent(QMouseEvent *event)
     _tracked = segment;
     _highlighted = true;
     _pressedByMouse = true;
+    if (menu(segment)) {
+        _heldMenu->pressStarted(this, [this, segment] {
+            endTracking();
+            showMenu(segment);
+        });
+    }
     update();
 }
 
@@ -344,6 +403,7 @@ void SegmentedControl::click(int segment)
 
 void SegmentedControl::endTracking()
 {
+    _heldMenu->pressEnded();
     _tracked = -1;
     _highlighted = false;
     _pressedByMouse = false;

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+class QMenu;
+
 namespace zv {
+
+class HeldMenu;
 
 // A row of segments of which at most one is selected: each segment has a label, an integer
 // tag, a width (0: as wide as its label needs) and an enabled flag. The selected index may be
@@ -16,9 +21,13 @@ namespace zv {
 // selectSegmentWithTag) sends no action, so bindings can follow a stored value; every change
 // of the selection, by whatever route, emits selectedSegmentChanged().
 //
-// Subclasses draw their own look by overriding paintBackground() and paintSegment(); while
-// a segment is pressed, highlightedSegment() names it and isPressedByMouse() tells a mouse
-// press from a keyboard one.
+// A segment may carry a pull-down menu (HeldMenu): a press held on it opens the menu instead
+// of clicking, a right click opens it at once, and the segment draws the menu's arrow.
+//
+// Subclasses draw their own look by overriding paintBackground() and paintSegment() (and
+// draw the arrows with paintMenuIndicators()); while a segment is pressed,
+// highlightedSegment() names it and isPressedByMouse() tells a mouse press from a keyboard
+// one.
 class SegmentedControl : public QWidget
 {
     Q_OBJECT
@@ -45,6 +54,11 @@ public:
     qreal widthForSegment(int segment) const;
     void setSegmentEnabled(bool enabled, int segment);
     bool isSegmentEnabled(int segment) const;
+    // The segment's pull-down menu (not owned), or none.
+    void setMenu(QMenu *menu, int segment);
+    QMenu *menu(int segment) const;
+    // Opens the segment's menu under it (as a held press or a right click does).
+    void showMenu(int segment);
 
     void setTrackingMode(TrackingMode mode) { _trackingMode = mode; }
     TrackingMode trackingMode() const { return _trackingMode; }
@@ -90,7 +104,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     virtual void paintBackground(QPainter &painter, const QRectF &frame);
     virtual void paintSegment(QPainter &painter, int segment, const QRectF &frame);
+    // The arrow of every segment that has a menu, in that colour (dimmed when disabled).
+    void paintMenuIndicators(QPainter &painter, const QColor &colour);
 
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -107,6 +124,7 @@ private:
         int tag = 0;
         qreal width = 0.0;
         bool enabled = true;
+        QPointer<QMenu> menu;
     };
 
     bool isValid(int segment) const { return segment >= 0 && segment < segmentCount(); }
@@ -120,6 +138,7 @@ private:
     int _focused = 0;
     bool _highlighted = false;
     bool _pressedByMouse = false;
+    HeldMenu *_heldMenu = nullptr;
 };
 
 } // namespace zv

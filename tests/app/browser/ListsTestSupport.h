@@ -149,7 +149,7 @@ protected:
         ZVBrowserListServices::shared().addItemToDefaultCrate
             = [this](const ZVItemPtr &item, bool notify) {
                   defaultCrateItems.append(item);
-                  EXPECT_FALSE(notify);
+                  EXPECT_TRUE(notify) << "a plain buy click tells the user which crate took it";
               };
         fixtures = store().catalogue();
     }

@@ -10,15 +10,19 @@
 
 #include "SourceItem.h"
 #include "ZVSelectionBar.h"
+#include "ZVView.h"
 
 #include "foundation/UserDefaults.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
+#include "support/WidgetInput.h"
+#include "ui/HeldMenu.h"
 #include "ui/SegmentedControl.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -104,13 +108,16 @@ public:
             return;
         accessor->cancel();
         shownPages.append(accessor->currentPage());
-        updateNavigationControlEnabledState();
+        if (updatesArrows)
+            updateNavigationControlEnabledState();
     }
     void requestDidFail(ZVAccessor *, const zv::Error &, const QString &) override { ++failures; }
 
     int fetches = 0;
     int failures = 0;
     QList<int> shownPages;
+    // Whether the page itself updates the arrows after an answer (the catalogue pages do not).
+    bool updatesArrows = true;
 
 private:
     QHash<int, ZVController *> _lists;
@@ -276,4 +283,32 @@ TEST_F(SectionTest, StoresTheChosenPageSizeAndPreselectsItLater)
     zv::UserDefaults::standard().setInteger(37, QStringLiteral("itemsPerPage"));
     TestSectionPage odd;
     EXPECT_EQ(odd.itemsPerPage(), 25);
+}
+
+TEST_F(SectionTest, TheArrowsFollowEachAnswerAndAHeldArrowListsItsPages)
+{
+    TestSectionPage page;
+    page.updatesArrows = false;
+    ASSERT_TRUE(store().addSwitch(answer(250, 50, 1)));
+    load(page);
+    zv::SegmentedControl *arrows = page.navigationControls();
+    EXPECT_FALSE(arrows->isSegmentEnabled(0)) << "first page: nothing before it";
+    EXPECT_TRUE(arrows->isSegmentEnabled(1));
+    EXPECT_EQ(arrows->menu(0), page.backNavigationMenu());
+    EXPECT_EQ(arrows->menu(1), page.forwardNavigationMenu());
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(page.view());
+    window.resize(700, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint forward = arrows->segmentRect(1).center().toPoint();
+    zv::test::pressAndHold(arrows, forward,
+                           std::chrono::milliseconds(zv::HeldMenu::delay(arrows) + 300));
+    ZV_WAIT_UNTIL(zv::test::openMenu() == page.forwardNavigationMenu());
+    EXPECT_EQ(menuPages(page.forwardNavigationMenu()), (QList<int>{2, 3, 4, 5}));
+    EXPECT_EQ(page.shownPages, QList<int>{1}) << "held: no page turned";
+    page.forwardNavigationMenu()->hide();
+    page.view()->setParent(nullptr);
 }

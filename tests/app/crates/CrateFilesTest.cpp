@@ -241,11 +241,11 @@ TEST_F(CrateFilesTest, ExportAlertsSuppressionFailureAndCancel)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, QStringLiteral("Crate exported successfully"));
     EXPECT_EQ(alerts[0].buttons,
-              (QStringList{"Do Nothing", "Show in Finder...", "Email Crate..."}));
+              (QStringList{"Do Nothing", "Show in File Manager...", "Email Crate..."}));
     EXPECT_TRUE(alerts[0].suppressionShown);
     EXPECT_TRUE(alerts[0].informative.contains(QStringLiteral("\"Alerted\"")));
 
-    // Ticked and "Show in Finder...": the setting is stored and the file manager asked.
+    // Ticked and "Show in File Manager...": the setting is stored and the file manager asked.
     answers.push_back(AlertAnswer{1, true});
     const QString shown = folder + QStringLiteral("/shown.crate");
     exportTo(made, shown);
@@ -382,7 +382,9 @@ TEST_F(CrateFilesTest, ImportFromOurExportAndOfTracksInAnotherCrate)
     ASSERT_EQ(dialogs[0].size(), 1);
     EXPECT_TRUE(dialogs[0][0].endsWith(ZVItemState::kAlreadyInCrate))
         << dialogs[0][0].toStdString() << " / " << ZVItemState::kAlreadyInCrate.toStdString();
-    EXPECT_TRUE(entriesOf(crateNamed(QStringLiteral("Again"))).isEmpty());
+    // Nothing came in: no empty crate of that name is left behind, the other crate keeps it.
+    EXPECT_FALSE(crateNamed(QStringLiteral("Again")));
+    EXPECT_EQ(entriesOf(other), QStringList{QStringLiteral("%1 mp3").arg(trackIds[2])});
 }
 
 TEST_F(CrateFilesTest, ImportOfEmptyVersionedAndInvalidFiles)

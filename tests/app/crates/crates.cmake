@@ -19,7 +19,10 @@ zv_add_test(crates_checkout_test LABEL crates
     LIBS zvcrates zvshell)
 
 # The crate screen, its upload sheet and a crate row's menu drawn by a real X server, saved
-# under screenshots/; the playback repaint, which only a real window paints.
+# under screenshots/; the playback repaint, which only a real window paints; the crate rows'
+# menus used by real clicks.
 zv_add_xvfb_test(crates_screen_screenshot_test LABEL crates
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateScreenScreenshotTest.cpp
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/CrateScreenScreenshotTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CrateRowMenuInputTest.cpp
     LIBS zvcrates zvbrowser zvshell)

@@ -13,6 +13,8 @@ set_tests_properties(kit_tables_test PROPERTIES
 
 # The tables drawn by a real X server (Xvfb), saved under screenshots/.
 zv_add_xvfb_test(kit_tables_screenshot_test LABEL kit-tables
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/TableScreenshotTest.cpp
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/TableScreenshotTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/HeldMenuInputTest.cpp
     LIBS zvkit Qt6::Test)
 set_tests_properties(kit_tables_screenshot_test PROPERTIES LABELS "kit;kit-tables")

@@ -274,13 +274,14 @@ TEST_F(PlayerControllerStoreTest, TransportActionsFollowThePlayer)
     controller.forwardClicked();
     EXPECT_EQ(player.currentTrack(), second);
 
-    // Back: 1.4 s in goes to the previous track, 2 s in back to the start point.
+    // Back: 1.4 s after the start point goes to the previous track, 2 s after it back to the
+    // start point.
     player.stop();
-    player.setTime(1.4);
+    player.setTime(2.4);
     controller.backwardsClicked();
     EXPECT_EQ(player.currentTrack(), first);
     ZV_WAIT_UNTIL(player.isPlaying() && player.duration() > 0);
-    player.setTime(2.0);
+    player.setTime(3.0);
     controller.backwardsClicked();
     EXPECT_EQ(player.currentTrack(), first);
     EXPECT_DOUBLE_EQ(player.currentTime(), 1.0);

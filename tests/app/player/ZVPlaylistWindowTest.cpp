@@ -7,6 +7,8 @@
 #include "ZVItemState.h"
 #include "ZVKeyValue.h"
 #include "ZVPasteboardTypes.h"
+#include "ZVKitServices.h"
+#include "ZVPlayerContentProvider.h"
 #include "ZVPlaylist.h"
 #include "ZVPlaylistTableView.h"
 #include "ZVPlaylistWindow.h"
@@ -157,20 +159,44 @@ TEST_F(PlaylistWindowTest, DropsOfItsOwnRowsMoveThemWhereDropped)
     EXPECT_EQ(states(), (QList<int>{3, 3, 3, 3, 3, 3, 1}));
 }
 
-TEST_F(PlaylistWindowTest, ForeignDragsAndBadIndexesAreRefused)
+// What the playlist hands the player: the items of each provider queued.
+class QueueRecorder : public QObject, public ZVKitPlayerService
 {
+public:
+    void playbackClicked(QObject *) override {}
+    void play(const std::shared_ptr<ZVPlayerContentProvider> &) override {}
+    void addToPlaylist(const std::shared_ptr<ZVPlayerContentProvider> &provider) override
+    {
+        QList<qint64> ids;
+        for (const ZVItemPtr &item : provider->selectedItems())
+            ids.append(item->identifier());
+        queued.append(ids);
+    }
+    QList<QList<qint64>> queued;
+};
+
+TEST_F(PlaylistWindowTest, ItemsOfOtherListsAreQueuedAndBadIndexesRefused)
+{
+    QueueRecorder player;
+    ZVKitServices::setPlayer(&player);
     const QList<qint64> before = order();
-    std::unique_ptr<QMimeData> own(table->playlistMimeDataForRows({2}));
+    std::unique_ptr<QMimeData> own(table->playlistMimeDataForRows({2, 4}));
     ZVPlaylistTableView other(*window);
-    EXPECT_EQ(table->validateDrop(own.get(), &other, middleOf(1)), -1) << "another table";
-    EXPECT_FALSE(table->acceptDrop(own.get(), nullptr, 1)) << "from outside";
+    // Store items dragged in from another list land after the last row, queued through the
+    // player (which fetches the tracks of releases and charts); the rows stay as they are.
+    EXPECT_EQ(table->validateDrop(own.get(), &other, middleOf(1)), table->rowCount());
+    EXPECT_TRUE(table->acceptDrop(own.get(), &other, table->rowCount()));
+    const QList<qint64> dragged{before[2] + 1, before[4] + 1}; // order() counts from 0
+    EXPECT_EQ(player.queued, QList<QList<qint64>>{dragged});
+    EXPECT_EQ(order(), before);
 
-    // A real drop event from outside the application.
-    QDropEvent drop(middleOf(1), Qt::MoveAction, own.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(table->viewport(), &drop);
-    EXPECT_FALSE(drop.isAccepted());
+    // A drag without store items is refused.
+    QMimeData text;
+    text.setText(QStringLiteral("Night Drive"));
+    EXPECT_EQ(table->validateDrop(&text, &other, middleOf(1)), -1);
+    EXPECT_FALSE(table->acceptDrop(&text, nullptr, 1));
 
-    // Tracks without row indexes, and indexes that do not fit.
+    // The table's own tracks without row indexes, and indexes that do not fit.
     QMimeData tracksOnly;
     tracksOnly.setData(ZVItemPboardType, own->data(ZVItemPboardType));
     EXPECT_EQ(table->validateDrop(&tracksOnly, table, middleOf(1)), -1);
@@ -186,6 +212,8 @@ TEST_F(PlaylistWindowTest, ForeignDragsAndBadIndexesAreRefused)
     EXPECT_FALSE(table->acceptDrop(&garbage, table, 1));
     EXPECT_FALSE(table->acceptDrop(own.get(), table, 99)) << "a drop row past the end";
     EXPECT_EQ(order(), before);
+    EXPECT_EQ(player.queued.size(), 1);
+    ZVKitServices::setPlayer(nullptr);
 }
 
 TEST_F(PlaylistWindowTest, DeleteKeysRemoveAndReturnPlaysOnce)

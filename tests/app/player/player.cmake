@@ -25,10 +25,13 @@ zv_add_test(player_controller_test LABEL player
         ${CMAKE_CURRENT_LIST_DIR}/ZVPlaylistTest.cpp
     LIBS zvplayer zvgstmovie)
 
-# the transport controls drawn by a real X server (Xvfb), saved under screenshots/
+# the transport controls drawn by a real X server (Xvfb), saved under screenshots/, and used
+# by real clicks and keys
 zv_add_xvfb_test(player_screenshot_test LABEL player
     SCREEN 1024x768x24
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransportScreenshotTest.cpp
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/TransportScreenshotTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/TransportInputTest.cpp
     LIBS zvplayer zvgstmovie)
 
 # the title bar's player display and the playlist window drawn by a real X server, saved

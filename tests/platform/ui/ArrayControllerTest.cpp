@@ -185,6 +185,10 @@ TEST(ArrayController, RowsHeldByPointerAreFoundByIdentity)
     EXPECT_EQ(controller.indexOfContentObject(QVariant::fromValue(&second)), 1);
     QObject stranger;
     EXPECT_EQ(controller.indexOfContentObject(QVariant::fromValue(&stranger)), -1);
+    // A row held twice is found at its first position.
+    controller.setContent({QVariant::fromValue(&first), QVariant::fromValue(&second),
+                           QVariant::fromValue(&first)});
+    EXPECT_EQ(controller.indexOfContentObject(QVariant::fromValue(&first)), 0);
     EXPECT_EQ(controller.valueForKeyPath(QVariant::fromValue(&first), "name").toString(), "same");
 
     // Records by value; a nested path goes through maps.

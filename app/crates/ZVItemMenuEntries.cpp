@@ -1,0 +1,86 @@
+#include "ZVItemMenuEntries.h"
+
+#include "ZVCrateUtils.h"
+
+#include "ZVItem.h"
+#include "ZVTableView.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPointer>
+
+namespace ZVItemMenuEntries {
+
+namespace {
+
+QString entryTitle(const char *text)
+{
+    return QCoreApplication::translate("ZVItemMenuEntries", text);
+}
+
+// The store items of the table's selected rows that can go into a crate.
+QList<ZVItemPtr> selectedSellableItems(const ZVTableView &table)
+{
+    QList<ZVItemPtr> items;
+    for (const ZVObjectPtr &object : table.selectedItems()) {
+        if (auto item = std::dynamic_pointer_cast<ZVItem>(object))
+            items.append(item);
+    }
+    return items;
+}
+
+// Fills the "Add to Crate" menu for the selection as it opens.
+void fillCrateMenu(QMenu *crates, const QPointer<ZVTableView> &table)
+{
+    crates->clear();
+    const QList<ZVItemPtr> items = table ? selectedSellableItems(*table) : QList<ZVItemPtr>();
+    if (items.isEmpty())
+        return;
+    const auto entries
+        = ZVCrateUtils::menuItemsForItem(items.first(), crates, [table](QAction *chosen) {
+              const zv::ManagedObjectPtr crate = ZVCrateUtils::crateOfMenuItem(chosen);
+              if (!crate || !table)
+                  return;
+              for (const ZVItemPtr &item : selectedSellableItems(*table))
+                  ZVCrateUtils::addToCrate(crate, item);
+          });
+    if (entries)
+        crates->addActions(*entries);
+}
+
+} // namespace
+
+void prepend(QMenu *menu, ZVTableView *table, Entries entries)
+{
+    if (!menu || !table)
+        return;
+    QAction *before = menu->actions().value(0);
+    const QPointer<ZVTableView> target(table);
+    auto add = [&](Entry entry, const char *title, const char *action) {
+        if (!entries.testFlag(entry))
+            return;
+        auto *item = new QAction(entryTitle(title), menu);
+        const QString name = QString::fromLatin1(action);
+        QObject::connect(item, &QAction::triggered, menu, [target, name, item] {
+            if (target)
+                target->performAction(name, item);
+        });
+        menu->insertAction(before, item);
+    };
+    add(Play, "Play", "listen:");
+    add(AddToPlaylist, "Add to Playlist", "addToPlaylist:");
+    add(ShowInfo, "Show Info", "showInfo:");
+    add(Copy, "Copy", "copy:");
+    add(CopyLink, "Copy Link", "copyLink:");
+    if (entries.testFlag(AddToCrate)) {
+        auto *crates = new QMenu(entryTitle("Add to Crate"), menu);
+        QObject::connect(crates, &QMenu::aboutToShow, crates,
+                         [crates, target] { fillCrateMenu(crates, target); });
+        menu->insertMenu(before, crates);
+    }
+    if (before)
+        menu->insertSeparator(before);
+}
+
+} // namespace ZVItemMenuEntries
