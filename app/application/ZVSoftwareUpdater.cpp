@@ -33,6 +33,32 @@ bool isVersion(const QString &text)
     return pattern.match(text).hasMatch();
 }
 
+// The version an item of the feed names, in the forms update feeds use, first found first:
+// the element of our own namespace; an element "shortVersionString" or "version" in any
+// namespace; the attribute of that name on the item's enclosure. The short form is the one
+// shown to people, which the running version is compared with; "version" often counts builds.
+QString versionOfItem(const zv::XmlNode &item)
+{
+    const QString ours = QStringLiteral("*[local-name()='version' and namespace-uri()='%1']")
+                             .arg(ZVSoftwareUpdater::kFeedNamespace);
+    // Names without a namespace are RSS's own, which has no version.
+    const QString element = QStringLiteral("*[local-name()='%1' and namespace-uri()!='']");
+    const QString enclosure
+        = QStringLiteral("enclosure/@*[local-name()='%1' and namespace-uri()!='']");
+    const QStringList expressions{ours, element.arg(QLatin1String("shortVersionString")),
+                                  enclosure.arg(QLatin1String("shortVersionString")),
+                                  element.arg(QLatin1String("version")),
+                                  enclosure.arg(QLatin1String("version"))};
+    for (const QString &expression : expressions) {
+        for (const zv::XmlNode &node : item.nodesForXPath(expression)) {
+            const QString text = node.stringValue().trimmed();
+            if (isVersion(text))
+                return text;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 ZVSoftwareUpdater::ZVSoftwareUpdater(QObject *parent)
@@ -73,20 +99,18 @@ std::optional<ZVSoftwareUpdater::Release> ZVSoftwareUpdater::newestRelease(const
     }
     std::optional<Release> newest;
     const zv::XmlNode channel = root.firstChildElement(QStringLiteral("channel"));
+    // An item without a page of its own leads to the channel's, the product's site.
+    const QString channelLink
+        = channel.firstChildElement(QStringLiteral("link")).stringValue().trimmed();
     for (const zv::XmlNode &item : channel.childElements(QStringLiteral("item"))) {
         Release release;
         release.title = item.firstChildElement(QStringLiteral("title")).stringValue().trimmed();
+        const zv::XmlNode link = item.firstChildElement(QStringLiteral("link"));
         release.downloadPage
-            = QUrl(item.firstChildElement(QStringLiteral("link")).stringValue().trimmed(),
-                   QUrl::StrictMode);
-        // Only the version element of our own namespace counts.
-        const QList<zv::XmlNode> versions = item.nodesForXPath(
-            QStringLiteral("*[local-name()='version' and namespace-uri()='%1']")
-                .arg(kFeedNamespace));
-        if (!versions.isEmpty())
-            release.version = versions.first().stringValue().trimmed();
-        // Items without a version of ours or with a download page we would not open are
-        // left out.
+            = QUrl(link.isNull() ? channelLink : link.stringValue().trimmed(), QUrl::StrictMode);
+        release.version = versionOfItem(item);
+        // Items without a version or with a download page we would not open are left out;
+        // the enclosure's file is never fetched.
         if (!isVersion(release.version) || !isOpenableWebURL(release.downloadPage))
             continue;
         if (!newest || ZVMigration::compareVersions(release.version, newest->version) > 0)

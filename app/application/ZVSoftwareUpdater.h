@@ -17,10 +17,13 @@ class OperationQueue;
 // The software-update check. It sends one request, for the feed, reads it and tells the
 // user, with a link to the download page; it never downloads or runs anything.
 //
-// The feed is RSS 2.0: each <item> carries a <link> to its download page (http or https)
-// and its version in the element "version" of kFeedNamespace. The newest version is compared
-// component by component with the running one. Only a check the user asked for says "up to
-// date" or reports a failure; a check at launch stays silent then (one log line).
+// The feed is RSS 2.0: each <item> carries a <link> to its download page (http or https; the
+// channel's <link> when the item has none) and its version: the element "version" of
+// kFeedNamespace, or, as standard update feeds give it, an element or an attribute of the
+// item's <enclosure> named "shortVersionString" or "version" in the feed's own namespace. The
+// newest version is compared component by component with the running one. Only a check the user
+// asked for says "up to date" or reports a failure; a check at launch stays silent then (one log
+// line).
 class ZVSoftwareUpdater : public QObject
 {
     Q_OBJECT

@@ -68,10 +68,11 @@ QString firstText(const zv::XmlNode &context, const QString &xpath, zv::Error *e
     return nodes.isEmpty() ? QString(QLatin1String("")) : nodes.first().stringValue().trimmed();
 }
 
-// The image URL of a candidate: absolute http or https, else none.
+// The image URL of a candidate: absolute http or https, else none. Blanks and letters
+// outside ASCII, which services leave in their image paths, are percent-escaped.
 QUrl imageUrl(const QString &text)
 {
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QUrl url(text.trimmed(), QUrl::TolerantMode);
     return ZVArtworkSearcher::isFetchableUrl(url) ? url : QUrl();
 }
 
@@ -309,9 +310,10 @@ ZVArtworkSearcher::searchTrackmoor(const ZVArtworkSearchContext &context)
 // Discogs
 QString ZVArtworkSearcher::discogsReleaseIdentifier(const QString &uri)
 {
-    static const QRegularExpression digits(QStringLiteral("\\A[0-9]{1,18}\\z"));
+    // Dots alone would name another folder of the service once in the path.
+    static const QRegularExpression dots(QStringLiteral("\\A\\.+\\z"));
     const QString piece = uri.trimmed().section(QLatin1Char('/'), -1);
-    return digits.match(piece).hasMatch() ? piece : QString();
+    return dots.match(piece).hasMatch() ? QString() : piece;
 }
 
 ZVArtworkSearchResultPtr
@@ -390,7 +392,8 @@ ZVArtworkSearcher::searchDiscogs(const ZVArtworkSearchContext &context)
             continue;
         const QUrl releaseUrl
             = urlBelowRoot(context.discogsRoot,
-                           QStringLiteral("/release/%1?f=xml&api_key=%2").arg(identifier, key));
+                           QStringLiteral("/release/%1?f=xml&api_key=%2")
+                               .arg(SignedAwsSearchRequest::escapedArgument(identifier), key));
         const std::optional<QByteArray> release = sendRequest(releaseUrl, context);
         if (!release)
             continue;

@@ -121,8 +121,8 @@ public:
     // no primary one); null when there is none.
     static ZVArtworkSearchResultPtr
     searchResultFromDiscogsReleaseElement(const zv::XmlNode &release, const QString &albumTitle);
-    // The release identifier of a Discogs search hit's uri: its last "/" piece, digits only;
-    // null otherwise.
+    // The release identifier of a Discogs search hit's uri: its last "/" piece, whatever it
+    // holds (escaped when it goes into a URL); empty when there is none or it is only dots.
     static QString discogsReleaseIdentifier(const QString &uri);
     static QList<ZVArtworkSearchResultPtr>
     searchResultsFromLastFMDocument(const zv::XmlDocument &document, const QString &albumTitle);

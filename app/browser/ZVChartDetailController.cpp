@@ -49,7 +49,7 @@ void ZVChartDetailController::selectPendingTrack()
 
 QString ZVChartDetailController::detailsText(const ZVChart &chart)
 {
-    const QString price = zvPriceValue(chart.price().value_or(0));
+    const QString price = zvPriceValue(chart.price());
     const QString information = chart.information();
     if (information.isEmpty())
         return tr("Price: %1").arg(price);

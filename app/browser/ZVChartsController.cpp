@@ -29,6 +29,7 @@ ZVChartsController::ZVChartsController(QObject *parent)
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     _chartsSplitView = new ZVSplitView(Qt::Vertical, view);
+    _chartsSplitView->setDividerThickness(ZVSplitView::kThickDividerThickness);
     _chartsController = new zv::ArrayController(this);
     _chartsTableView = new ZVTableView(_chartsSplitView);
     _chartsTableView->setController(_chartsController);

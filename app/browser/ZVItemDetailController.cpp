@@ -10,7 +10,7 @@
 #include "ZVListSupport.h"
 #include "ZVPlayerContentProvider.h"
 #include "ZVReflectionTextField.h"
-#include "ZVStandardButton.h"
+#include "ZVRoundButton.h"
 #include "ZVTableView.h"
 #include "ZVTrackContainer.h"
 #include "ZVTracksController.h"
@@ -92,8 +92,14 @@ void ZVItemDetailController::build(bool withArtistsLine)
     texts->addWidget(_detailsReflectionLabel);
     texts->addStretch();
     row->addLayout(texts, 1);
-    _listenButton = new ZVStandardButton(header);
-    _listenButton->setText(tr("Listen"));
+    // The round play button beside the buy button.
+    _listenButton = new ZVRoundButton(header);
+    _listenButton->setIcon(QIcon(QPixmap::fromImage(zvImageNamed(QStringLiteral("listen_12")))));
+    _listenButton->setIconSize(QSize(12, 12));
+    _listenButton->setFixedSize(22, 22);
+    _listenButton->setToolTip(tr("Listen"));
+    // Without a title of its own it goes by that name for assistive tools.
+    _listenButton->setAccessibleName(tr("Listen"));
     connect(_listenButton, &QPushButton::clicked, this, [this] { listen(); });
     row->addWidget(_listenButton, 0, Qt::AlignVCenter);
     _buyButton = new ZVBuyButton(header);

@@ -62,6 +62,7 @@ public:
     QLabel *detailsLabel() const { return _detailsLabel; }
     QLabel *detailsReflectionLabel() const { return _detailsReflectionLabel; }
     ZVBuyButton *buyButton() const { return _buyButton; }
+    QPushButton *listenButton() const { return _listenButton; }
     ZVImageView *coverView() const { return _coverView; }
     QMenu *buyMenu() const { return _buyMenu; }
     // The running requests, if any.

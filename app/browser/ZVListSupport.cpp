@@ -4,8 +4,11 @@
 #include "ZVController.h"
 #include "ZVItem.h"
 #include "ZVItemState.h"
+#include "ZVLabelCell.h"
+#include "ZVPerformerCell.h"
 #include "ZVPlayerNotifications.h"
 #include "ZVTableView.h"
+#include "ZVTrackPriceReleasedCell.h"
 #include "ZVView.h"
 #include "objectstore/ManagedObject.h"
 #include "objectstore/ManagedObjectContext.h"
@@ -120,6 +123,51 @@ QString buyToolTip(const ZVItem &item)
     if (ZVItemState::canPurchase(item, &reason))
         return {};
     return reason.isNull() ? QString(QLatin1String("")) : reason;
+}
+
+ZVTableColumn artistRemixerColumn()
+{
+    return {QStringLiteral("Artist / Remixer"),
+            QCoreApplication::translate("ZVListSupport", "Artist / Remixer"),
+            QStringLiteral("self"),
+            {},
+            new ZVPerformerCell(QStringLiteral("All")),
+            160,
+            20,
+            false,
+            Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("sortablePerformersString")};
+}
+
+ZVTableColumn labelColumn(const std::function<void(ZVTableView *)> &action)
+{
+    auto *cell = new ZVLabelCell;
+    cell->setAction(action);
+    return {QStringLiteral("Label"),
+            QCoreApplication::translate("ZVListSupport", "Label"),
+            QStringLiteral("label"),
+            {},
+            cell,
+            120,
+            20,
+            false,
+            Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("label.name")};
+}
+
+ZVTableColumn releasedPriceColumn()
+{
+    return {QStringLiteral("Released / Price"),
+            QCoreApplication::translate("ZVListSupport", "Released / Price"),
+            QStringLiteral("self"),
+            {},
+            new ZVTrackPriceReleasedCell,
+            90,
+            20,
+            false,
+            Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("dateReleased"),
+            zv::SortComparison::Compare};
 }
 
 } // namespace ZVListSupport

@@ -2,8 +2,9 @@
 
 #include "ZVModelTypes.h"
 #include "ZVObject.h"
-#include "ui/ArrayController.h"
+#include "ZVTableColumn.h"
 #include "foundation/NotificationCenter.h"
+#include "ui/ArrayController.h"
 
 #include <QList>
 #include <QString>
@@ -53,6 +54,13 @@ void resetRelevance(const QVariantList &rows);
 QString playedStatusToolTip(const ZVItem &item);
 QString flagsToolTip(const ZVObject &object);
 QString buyToolTip(const ZVItem &item);
+
+// The columns the item lists share, each under its English name: "Artist / Remixer" (the
+// performers of every role, linked), "Label" (the item's label, a link whose click sends the
+// action with the table) and "Released / Price" (the release date over the price).
+ZVTableColumn artistRemixerColumn();
+ZVTableColumn labelColumn(const std::function<void(ZVTableView *)> &action);
+ZVTableColumn releasedPriceColumn();
 
 // The arranged rows of the controller that are store objects of the class T, in order.
 template<class T>

@@ -14,6 +14,8 @@
 #include "ZVTrack.h"
 #include "ZVTrackAccessor.h"
 
+#include "ZVNoImagePopUpButton.h"
+
 #include "foundation/UserDefaults.h"
 
 #include <QComboBox>
@@ -35,7 +37,7 @@ ZVNewReleasesController::~ZVNewReleasesController()
 
 QWidget *ZVNewReleasesController::sectionBarControls(QWidget *pageControls)
 {
-    _viewTypeControl = new QComboBox;
+    _viewTypeControl = new ZVNoImagePopUpButton;
     _viewTypeControl->addItem(tr("Releases"), kReleasesType);
     _viewTypeControl->addItem(tr("Tracks"), kTracksType);
     _viewTypeControl->adjustSize();

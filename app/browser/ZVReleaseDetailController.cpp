@@ -73,7 +73,7 @@ QString ZVReleaseDetailController::detailsText(const ZVRelease &release)
     const ZVLabelPtr label = release.label();
     return tr("Released: %1    Genre: %2    Label: %3    Price: %4")
         .arg(date, genre ? genre->name() : QString(), label ? label->name() : QString(),
-             zvPriceValue(release.price().value_or(0)));
+             zvPriceValue(release.price()));
 }
 
 void ZVReleaseDetailController::updateReleaseDetailView()

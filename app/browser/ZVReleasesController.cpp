@@ -7,23 +7,22 @@
 #include "ZVHyperlinkTextCell.h"
 #include "ZVItemState.h"
 #include "ZVLabel.h"
-#include "ZVLabelCell.h"
 #include "ZVListSupport.h"
 #include "ZVOfInterestFlagTransformer.h"
 #include "ZVPerformerCell.h"
 #include "ZVProgressIndicator.h"
 #include "ZVRelease.h"
 #include "ZVSplitView.h"
-#include "ZVStandardButton.h"
 #include "ZVStandardTextCell.h"
 #include "ZVTableView.h"
+#include "ZVTexturedButton.h"
 #include "ZVTrack.h"
-#include "ZVTrackPriceReleasedCell.h"
 #include "ZVUsersBoughtController.h"
 #include "ZVView.h"
 #include "foundation/UserDefaults.h"
 #include "ui/ArrayController.h"
 
+#include "ImageNamed.h"
 #include "ZVFeature.h"
 
 #include <QHeaderView>
@@ -52,6 +51,8 @@ ZVReleasesController::ZVReleasesController(QObject *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     _mainSplitView = new ZVSplitView(Qt::Horizontal, view);
     _releasesSplitView = new ZVSplitView(Qt::Vertical, _mainSplitView);
+    for (ZVSplitView *split : {_mainSplitView, _releasesSplitView})
+        split->setDividerThickness(ZVSplitView::kThickDividerThickness);
     _releasesController = new zv::ArrayController(this);
     _releasesTableView = new ZVTableView(_releasesSplitView);
     _releasesTableView->setController(_releasesController);
@@ -70,8 +71,14 @@ ZVReleasesController::ZVReleasesController(QObject *parent)
     ZVItemMenuEntries::prepend(menu, _releasesTableView);
     _releasesTableView->setTableMenu(menu);
 
-    _toggleButton = new ZVStandardButton;
-    _toggleButton->setText(tr("Also Bought"));
+    // The bottom bar's image button that shows or hides the panel.
+    auto *toggle = new ZVTexturedButton;
+    toggle->setIcon(
+        QIcon(QPixmap::fromImage(zvImageNamed(QStringLiteral("users_bought_toggle_16")))));
+    toggle->setIconSize(QSize(16, 16));
+    toggle->setFixedSize(28, 20);
+    toggle->setControlSize(ZVControlSize::Small);
+    _toggleButton = toggle;
     connect(_toggleButton, &QAbstractButton::clicked, this,
             [this] { _mainSplitView->toggleCollapse(); });
     setAccessoryView(_toggleButton);
@@ -108,16 +115,7 @@ void ZVReleasesController::addColumns()
                       false,
                       Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("name")});
-    table->addColumn({QStringLiteral("Artist / Remixer"),
-                      tr("Artist / Remixer"),
-                      QStringLiteral("self"),
-                      {},
-                      new ZVPerformerCell(QStringLiteral("All")),
-                      160,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("sortablePerformersString")});
+    table->addColumn(ZVListSupport::artistRemixerColumn());
     table->addColumn({QStringLiteral("Artist"),
                       tr("Artist"),
                       QStringLiteral("self"),
@@ -134,29 +132,9 @@ void ZVReleasesController::addColumns()
                       140,
                       20,
                       true});
-    auto *label = new ZVLabelCell;
-    label->setAction([this](ZVTableView *) { showLabel(_releasesTableView); });
-    table->addColumn({QStringLiteral("Label"),
-                      tr("Label"),
-                      QStringLiteral("label"),
-                      {},
-                      label,
-                      120,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("label.name")});
-    table->addColumn({QStringLiteral("Released / Price"),
-                      tr("Released / Price"),
-                      QStringLiteral("self"),
-                      {},
-                      new ZVTrackPriceReleasedCell,
-                      90,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("dateReleased"),
-                      zv::SortComparison::Compare});
+    table->addColumn(
+        ZVListSupport::labelColumn([this](ZVTableView *) { showLabel(_releasesTableView); }));
+    table->addColumn(ZVListSupport::releasedPriceColumn());
     ZVTableColumn flags(kFlagsColumn, {}, QStringLiteral("self"),
                         ZVOfInterestFlagTransformer::kName, new ZVStandardTextCell, 22, 22);
     flags.alignment = Qt::AlignCenter;
@@ -200,6 +178,7 @@ void ZVReleasesController::awakeFromNib()
     _mainSplitView->setStretchFactor(1, 0);
     setUsersBoughtViewState();
     _toggleButton->setToolTip(tr("Show or hide recommendations"));
+    _toggleButton->setAccessibleName(_toggleButton->toolTip());
     ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
     _releasesSplitView->setSizes({300, 300});
     _releasesSplitView->setStretchFactor(0, 1);

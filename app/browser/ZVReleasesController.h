@@ -57,6 +57,7 @@ public:
     ZVReleaseDetailController *releaseDetailController() const { return _releaseDetailController; }
     ZVUsersBoughtController *usersBoughtController() const { return _usersBoughtController; }
     ZVSplitView *mainSplitView() const { return _mainSplitView; }
+    ZVSplitView *releasesSplitView() const { return _releasesSplitView; }
     QMenu *ofInterestContextMenu() const { return _ofInterestContextMenu; }
 
     // Item-table delegate.

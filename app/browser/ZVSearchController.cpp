@@ -6,11 +6,13 @@
 #include "ZVBrowserController.h"
 #include "ZVChartDetailController.h"
 #include "ZVLabelPage.h"
+#include "ZVListSupport.h"
 #include "ZVReleaseDetailController.h"
 
 #include "AppControllerInterface.h"
 #include "ImageNamed.h"
 #include "ZVChart.h"
+#include "ZVHyperlinkTextCell.h"
 #include "ZVLabel.h"
 #include "ZVPerformer.h"
 #include "ZVRelease.h"
@@ -19,16 +21,22 @@
 #include "ZVSplitView.h"
 #include "ZVStandardTextCell.h"
 #include "ZVTableView.h"
+#include "ZVTheme.h"
 #include "ZVTrack.h"
+#include "ZVTrackNameCell.h"
 #include "ZVView.h"
 #include "ui/ArrayController.h"
 #include "ui/SegmentedControl.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -77,13 +85,17 @@ ZVSearchController::ZVSearchController(QObject *parent)
     _resultsController = new zv::ArrayController(this);
     _resultsTableView = new ZVTableView;
     _resultsTableView->setController(_resultsController);
-    _resultsTableView->addColumn({QStringLiteral("Type"), tr("Type"), QStringLiteral("type"), {},
-                                  new ZVStandardTextCell, 60});
-    _resultsTableView->addColumn({QStringLiteral("Name"), tr("Name"), QStringLiteral("name"), {},
-                                  new ZVStandardTextCell, 180});
+    addColumns();
     resultsColumn->addWidget(_resultsTableView, 1);
     _summaryLabel = new QLabel;
+    _summaryLabel->setTextFormat(Qt::PlainText);
     _summaryLabel->setContentsMargins(6, 3, 6, 3);
+    // As tall as its text needs, whatever height the pane has to share.
+    _summaryLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // Light text on the dark screen, as the lists draw theirs.
+    QPalette palette = _summaryLabel->palette();
+    palette.setColor(QPalette::WindowText, ZVTheme::theme().tablePrimaryTextColour());
+    _summaryLabel->setPalette(palette);
     connect(this, &ZVSearchController::searchSummaryChanged, _summaryLabel, &QLabel::setText);
     resultsColumn->addWidget(_summaryLabel);
     _splitView->addWidget(results);
@@ -102,6 +114,132 @@ ZVSearchController::ZVSearchController(QObject *parent)
     _resultsTableView->setTableMenu(_tableMenu);
     setView(view);
     awakeFromNib();
+}
+
+QStringList ZVSearchController::columnsForSection(int tag)
+{
+    switch (tag) {
+    case ArtistSection:
+    case LabelSection:
+        return {kNameColumn};
+    case ChartSection:
+        return {kNameColumn, kArtistRemixerColumn, kReleasedPriceColumn};
+    case ReleaseSection:
+        return {kNameColumn, kArtistRemixerColumn, kLabelColumn, kReleasedPriceColumn};
+    case TrackSection:
+        return {kTrackNameColumn, kArtistRemixerColumn, kReleaseNameColumn, kLabelColumn,
+                kReleasedPriceColumn};
+    default:
+        return {kTypeColumn, kNameColumn, kArtistRemixerColumn};
+    }
+}
+
+void ZVSearchController::addColumns()
+{
+    ZVTableView *table = _resultsTableView;
+    // Two lines of text in the track and performer cells.
+    table->verticalHeader()->setDefaultSectionSize(34);
+    const auto row = [this](ZVTableView *view) {
+        return _resultsController->arrangedObjectAt(view->clickedRow());
+    };
+    table->addColumn({kTypeColumn,
+                      tr("Type"),
+                      QStringLiteral("type"),
+                      {},
+                      new ZVStandardTextCell,
+                      56,
+                      20,
+                      false,
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("type")});
+    table->addColumn({kNameColumn,
+                      tr("Name"),
+                      QStringLiteral("name"),
+                      {},
+                      new ZVStandardTextCell,
+                      110,
+                      20,
+                      false,
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("name")});
+    // The section shows the columns of its kind (showColumnsForSection).
+    const auto openRelease = [row](ZVTableView *view) {
+        if (const auto track = zvObjectFromVariant<ZVTrack>(row(view)))
+            ZVBrowserController::sharedInstance().showRelease(track->releaseInfo(), true);
+    };
+    auto *trackName = new ZVTrackNameCell;
+    trackName->setAction(openRelease);
+    table->addColumn({kTrackNameColumn,
+                      tr("Track Name / Mix Name"),
+                      QStringLiteral("self"),
+                      {},
+                      trackName,
+                      150,
+                      20,
+                      true,
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("name")});
+    table->addColumn(ZVListSupport::artistRemixerColumn());
+    auto *release = new ZVHyperlinkTextCell;
+    release->setAction(openRelease);
+    table->addColumn({kReleaseNameColumn,
+                      tr("Release Name"),
+                      QStringLiteral("releaseInfo.name"),
+                      {},
+                      release,
+                      130,
+                      20,
+                      true,
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("releaseInfo.name")});
+    table->addColumn(ZVListSupport::labelColumn([row](ZVTableView *view) {
+        if (const auto item = zvObjectFromVariant<ZVItem>(row(view)))
+            ZVBrowserController::sharedInstance().showLabel(item->label(), true);
+    }));
+    table->addColumn(ZVListSupport::releasedPriceColumn());
+    // The last column shown takes what width is left whenever the list's width changes.
+    table->viewport()->installEventFilter(this);
+}
+
+bool ZVSearchController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The list's viewport; not while the list is being taken down (no longer a table then).
+    if (event->type() == QEvent::Resize && watched->parent() == _resultsTableView
+        && qobject_cast<ZVTableView *>(watched->parent()))
+        fitLastColumnToWidth();
+    return ZVController::eventFilter(watched, event);
+}
+
+void ZVSearchController::fitLastColumnToWidth()
+{
+    // The last column shown takes the width the others leave, so that columns that fit show
+    // no horizontal scroll bar (and never shrinks below its minimum, when they do not).
+    ZVTableView *table = _resultsTableView;
+    const QHeaderView *header = table->horizontalHeader();
+    int last = -1;
+    int used = 0;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        if (last >= 0)
+            used += table->columnWidth(last);
+        last = logical;
+    }
+    if (last < 0)
+        return;
+    const int minimum = std::max(table->column(last).minimumWidth, header->minimumSectionSize());
+    table->setColumnWidth(last, std::max(minimum, table->viewport()->width() - used));
+}
+
+void ZVSearchController::showColumnsForSection(int tag)
+{
+    const QStringList shown = columnsForSection(tag);
+    for (int column = 0; column < _resultsTableView->columnCount(); ++column) {
+        const QString identifier = _resultsTableView->column(column).identifier;
+        _resultsTableView->setColumnHiddenByIdentifier(identifier, !shown.contains(identifier));
+    }
+    fitLastColumnToWidth();
 }
 
 ZVSearchController::~ZVSearchController()
@@ -225,7 +363,39 @@ void ZVSearchController::clearResults()
     _resultsArray.clear();
     _resultsController->setContent(_resultsArray);
     updateSections();
+    _pageReceived = false;
     setSearchSummary(QString());
+}
+
+void ZVSearchController::updateSummary()
+{
+    // Nothing to tell before the first page.
+    if (!_pageReceived)
+        return;
+    const int count = int(_resultsArray.size());
+    const int shown = int(_resultsController->arrangedCount());
+    if (shown != count) {
+        // Narrowed by the section or the filter text: the rows shown among all received.
+        setSearchSummary(_searchLimitReached
+                             ? tr("%1 of %2 Results (Limit Reached)").arg(shown).arg(count)
+                             : tr("%1 of %2 Results").arg(shown).arg(count));
+    } else if (count == 1) {
+        setSearchSummary(QStringLiteral("1 Result"));
+    } else if (_searchLimitReached) {
+        setSearchSummary(tr("%1 Results (Limit Reached)").arg(count));
+    } else {
+        setSearchSummary(tr("%1 Results").arg(count));
+    }
+}
+
+void ZVSearchController::clearDetails()
+{
+    changeCurrentViewToView(nullptr);
+    _selectedObject.reset();
+    if (AppControllerInterface *app = AppControllerInterface::shared()) {
+        app->unbindSummaryLabel();
+        app->setBottomRightAccessoryView(nullptr);
+    }
 }
 
 int ZVSearchController::selectedSectionTag() const
@@ -253,13 +423,8 @@ void ZVSearchController::requestDidFinish(ZVAccessor *accessor, const QVariant &
         if (ZVControllerDelegate *target = delegate())
             target->controllerDidFinishTask(this);
     }
-    const int count = int(_resultsArray.size());
-    if (count == 1)
-        setSearchSummary(QStringLiteral("1 Result"));
-    else if (_searchLimitReached)
-        setSearchSummary(tr("%1 Results (Limit Reached)").arg(count));
-    else
-        setSearchSummary(tr("%1 Results").arg(count));
+    _pageReceived = true;
+    updateSummary();
 
     if (_resultsController->selectionIndexes().isEmpty()
         && _resultsController->arrangedCount() > 0) {
@@ -332,6 +497,7 @@ void ZVSearchController::doFilter(QObject *)
 
 void ZVSearchController::sectionSelected(QObject *)
 {
+    showColumnsForSection(selectedSectionTag());
     applyFilter();
 }
 
@@ -339,6 +505,17 @@ void ZVSearchController::applyFilter()
 {
     const int tag = selectedSectionTag();
     const QString text = _filterField->text();
+    // The details and the summary follow the rows shown: a selected row the filter hides
+    // gives way to the first row shown, or, with none shown, to an empty detail area.
+    const auto followRows = qScopeGuard([this] {
+        if (_resultsController->selectionIndexes().isEmpty()) {
+            if (_resultsController->arrangedCount() > 0)
+                _resultsController->setSelectionIndex(0);
+            else if (_selectedObject)
+                clearDetails();
+        }
+        updateSummary();
+    });
     if ((tag == AllSection || tag < 0) && text.isEmpty()) {
         _resultsController->setFilterPredicate(nullptr);
         return;

@@ -54,6 +54,17 @@ public:
         TrackSection = 1006
     };
 
+    // The results list's columns, found by identifier. Each kind section shows the columns
+    // its list shows elsewhere; "All" the type, the name and the artists.
+    static inline const QString kTypeColumn = QStringLiteral("Type");
+    static inline const QString kNameColumn = QStringLiteral("Name");
+    static inline const QString kTrackNameColumn = QStringLiteral("Track Name / Mix Name");
+    static inline const QString kArtistRemixerColumn = QStringLiteral("Artist / Remixer");
+    static inline const QString kReleaseNameColumn = QStringLiteral("Release Name");
+    static inline const QString kLabelColumn = QStringLiteral("Label");
+    static inline const QString kReleasedPriceColumn = QStringLiteral("Released / Price");
+    static QStringList columnsForSection(int tag);
+
     explicit ZVSearchController(QObject *parent = nullptr);
     ~ZVSearchController() override;
 
@@ -77,6 +88,8 @@ public:
     // controller's filter; none when neither narrows anything.
     void applyFilter();
     void updateSections();
+    // Shows the columns of the section and hides the others.
+    void showColumnsForSection(int tag);
     void tableViewSelectionDidChange();
     // Opens every selected result in a browser tab of its own.
     void openInSeperateTab(QObject *sender);
@@ -123,10 +136,17 @@ Q_SIGNALS:
 
 protected:
     void awakeFromNib() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void startSearch(int type, const QString &query);
+    void addColumns();
+    void fitLastColumnToWidth();
     void clearResults();
+    // The summary for the results received and, under a filter, the rows shown.
+    void updateSummary();
+    // Takes the details out of the detail area, as when nothing was ever selected.
+    void clearDetails();
     int selectedSectionTag() const;
 
     QWidget *_contentView = nullptr;
@@ -140,6 +160,8 @@ private:
     std::shared_ptr<ZVSearchAccessor> _searchAccessor;
     bool _searchFinished = true;
     bool _searchLimitReached = false;
+    // A page of the search has come (the summary speaks only then).
+    bool _pageReceived = false;
     QString _searchSummary;
     ZVReleaseDetailController *_releaseController = nullptr;
     ZVChartDetailController *_chartController = nullptr;

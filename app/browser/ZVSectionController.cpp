@@ -4,7 +4,11 @@
 
 #include "ZVAccessor.h"
 
+#include "ZVLabeledPopupView.h"
+#include "ZVNoImagePopUpButton.h"
 #include "ZVSelectionBar.h"
+#include "ZVSelectionBarAccessoryView.h"
+#include "ZVTheme.h"
 #include "ZVView.h"
 
 #include "TrackmoorConstants.h"
@@ -14,7 +18,7 @@
 #include "ui/SegmentedControl.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -80,17 +84,20 @@ void ZVSectionController::setUpSectionView(bool withItemsPerPage)
     content->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_contentView, 1);
 
-    auto *controls = new QWidget;
-    auto *row = new QHBoxLayout(controls);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    QList<QWidget *> controls;
     if (withItemsPerPage) {
-        _itemsPerPageControl = new QComboBox;
+        _itemsPerPageControl = new ZVNoImagePopUpButton;
         for (int count : {25, 50, 100, 150})
             _itemsPerPageControl->addItem(QString::number(count), count);
         connect(_itemsPerPageControl, &QComboBox::activated, this,
                 [this] { itemsPerPageChanged(_itemsPerPageControl); });
-        row->addWidget(_itemsPerPageControl);
+        ZVLabeledPopupView *perPage
+            = ZVLabeledPopupView::withLabel(tr("Per Page:"), _itemsPerPageControl);
+        // Light text on the dark bar.
+        QPalette palette = perPage->label()->palette();
+        palette.setColor(QPalette::WindowText, ZVTheme::theme().tablePrimaryTextColour());
+        perPage->label()->setPalette(palette);
+        controls.append(perPage);
     }
     _navigationControls = new zv::SegmentedControl;
     _navigationControls->setTrackingMode(zv::SegmentedControl::Momentary);
@@ -106,10 +113,11 @@ void ZVSectionController::setUpSectionView(bool withItemsPerPage)
         _navigationControls->setSelectedSegment(-1);
         navigationControlClicked(segment);
     });
-    row->addWidget(_navigationControls);
-    controls->adjustSize();
-    // The hook answers its view at its size.
-    QWidget *barControls = sectionBarControls(controls);
+    controls.append(_navigationControls);
+    // Pinned to the right of the bar: on a narrow window the controls give up width, the
+    // label beside the pop-up first, none of them more than its own width.
+    QWidget *barControls
+        = sectionBarControls(ZVSelectionBarAccessoryView::rowWithControls(controls));
     _selectionBar->setRightAccessoryView(barControls);
 
     _backNavigationMenu = new QMenu(view);

@@ -8,7 +8,6 @@
 #include "ZVHyperlinkTextCell.h"
 #include "ZVItemState.h"
 #include "ZVLabel.h"
-#include "ZVLabelCell.h"
 #include "ZVListSupport.h"
 #include "ZVOfInterestFlagTransformer.h"
 #include "ZVPerformerCell.h"
@@ -17,7 +16,6 @@
 #include "ZVTableView.h"
 #include "ZVTrack.h"
 #include "ZVTrackNumberCell.h"
-#include "ZVTrackPriceReleasedCell.h"
 #include "ZVView.h"
 #include "ui/ArrayController.h"
 
@@ -89,16 +87,7 @@ void ZVTracksController::addColumns()
                       false,
                       Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("name")});
-    table->addColumn({kArtistRemixerColumn,
-                      tr("Artist / Remixer"),
-                      QStringLiteral("self"),
-                      {},
-                      new ZVPerformerCell(QStringLiteral("All")),
-                      160,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("sortablePerformersString")});
+    table->addColumn(ZVListSupport::artistRemixerColumn());
     table->addColumn({kArtistColumn,
                       tr("Artist"),
                       QStringLiteral("self"),
@@ -127,30 +116,9 @@ void ZVTracksController::addColumns()
                       false,
                       Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("releaseInfo.name")});
-    auto *label = new ZVLabelCell;
-    label->setAction([this](ZVTableView *) { showLabel(_tracksTableView); });
-    table->addColumn({kLabelColumn,
-                      tr("Label"),
-                      QStringLiteral("label"),
-                      {},
-                      label,
-                      120,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("label.name")});
-    auto *released = new ZVTrackPriceReleasedCell;
-    table->addColumn({kReleasedPriceColumn,
-                      tr("Released / Price"),
-                      QStringLiteral("self"),
-                      {},
-                      released,
-                      90,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("dateReleased"),
-                      zv::SortComparison::Compare});
+    table->addColumn(
+        ZVListSupport::labelColumn([this](ZVTableView *) { showLabel(_tracksTableView); }));
+    table->addColumn(ZVListSupport::releasedPriceColumn());
     ZVTableColumn flags(kFlagsColumn, {}, QStringLiteral("self"),
                         ZVOfInterestFlagTransformer::kName, new ZVStandardTextCell, 22, 22);
     flags.headerImageName = QStringLiteral("flag_header_16");

@@ -10,9 +10,11 @@
 #include "ZVCrateEnvironment.h"
 #include "ZVCrateExportController.h"
 #include "ZVCrateFormatCell.h"
+#include "ZVCrateProgressView.h"
 #include "ZVCrateShareController.h"
 #include "ZVCrateSourceGroupItem.h"
 #include "ZVCrateSourceItem.h"
+#include "ZVCrateSummaryView.h"
 #include "ZVCrateSyncController.h"
 #include "ZVCrateTableView.h"
 #include "ZVCrateUtils.h"
@@ -31,6 +33,8 @@
 #include "ZVPlayerNotifications.h"
 #include "ZVRolloverButton.h"
 #include "ZVSelectionBar.h"
+#include "ZVSelectionBarAccessoryView.h"
+#include "ZVSplitView.h"
 #include "ZVStandardButton.h"
 #include "ZVStandardTextCell.h"
 #include "ZVTheme.h"
@@ -82,6 +86,9 @@ const QString kConfigurationLoadedNotification
     = QStringLiteral("ZVConfigurationLoadedNotification");
 const QString kCratesPane = QStringLiteral("Crates");
 constexpr int kSelectionBarHeight = 25;
+// The summary side panel's width at first, and the narrowest it may be.
+constexpr int kSummaryViewWidth = 170;
+constexpr int kSummaryViewMinimumWidth = 120;
 
 // Column identifiers (fixed; the headers are translated).
 const QString kTrackNameColumn = QStringLiteral("Track Name");
@@ -238,14 +245,9 @@ void ZVCrateController::buildView()
     const QImage barImage = ZVSelectionBar::backgroundImage();
     _selectionBar->setFixedHeight(
         barImage.isNull() ? kSelectionBarHeight : int(barImage.deviceIndependentSize().height()));
-    auto *buttons = new QWidget(_selectionBar);
-    auto *buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 6, 0);
-    buttonRow->setSpacing(6);
     auto makeButton = [&](const QString &title, const QString &name) {
-        auto *button = new ZVStandardButton(title, buttons);
+        auto *button = new ZVStandardButton(title);
         button->setObjectName(name);
-        buttonRow->addWidget(button);
         return button;
     };
     _settingsButton = makeButton(tr("Settings"), QStringLiteral("settingsButton"));
@@ -259,8 +261,9 @@ void ZVCrateController::buildView()
             [this] { showSettings(_settingsButton); });
     for (QPushButton *button : {_settingsButton, _clearButton, _shareButton, _uploadButton})
         button->setFixedHeight(19);
-    buttons->adjustSize();
-    _selectionBar->setRightAccessoryView(buttons);
+    // Pinned to the right: on a narrow window the buttons share what room is left.
+    _selectionBar->setRightAccessoryView(ZVSelectionBarAccessoryView::rowWithControls(
+        {_settingsButton, _clearButton, _shareButton, _uploadButton}));
     layout->addWidget(_selectionBar);
 
     // The summary bar of the crate's totals goes into this row, next to its label.
@@ -283,12 +286,22 @@ void ZVCrateController::buildView()
     _summaryBarLayout->addWidget(_summaryBar, 1);
     layout->addWidget(summary);
 
-    _contentView = new ZVView(view);
+    // The lists on the left, the crate's totals by kind in a side panel on the right.
+    _mainSplitView = new ZVSplitView(Qt::Horizontal, view);
+    _mainSplitView->setObjectName(QStringLiteral("crateMainSplitView"));
+    _contentView = new ZVView(_mainSplitView);
     _contentView->setObjectName(QStringLiteral("crateContentView"));
     _contentView->setDrawsBorder(false);
     auto *contentLayout = new QVBoxLayout(_contentView);
     contentLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_contentView, 1);
+    _summaryView = new ZVCrateSummaryView(_mainSplitView);
+    _summaryView->setMinimumWidth(kSummaryViewMinimumWidth);
+    _mainSplitView->addWidget(_contentView);
+    _mainSplitView->addWidget(_summaryView);
+    _mainSplitView->setStretchFactor(0, 1);
+    _mainSplitView->setStretchFactor(1, 0);
+    _mainSplitView->setSizes({700, kSummaryViewWidth});
+    layout->addWidget(_mainSplitView, 1);
 
     for (Section &section : _sections)
         buildSection(section);
@@ -451,24 +464,24 @@ void ZVCrateController::buildUploadSheet()
     sheet->setMinimumWidth(420);
     sheet->setStyleSheet(QStringLiteral("QDialog#uploadSheet { border: 1px solid palette(dark); "
                                         "border-top: none; }"));
-    _uploadProgressIndicator = new QProgressBar(sheet);
+    auto *panel = new ZVCrateProgressView(sheet);
+    panel->setObjectName(QStringLiteral("uploadProgressView"));
+    _uploadProgressIndicator = new QProgressBar(panel);
     _uploadProgressIndicator->setObjectName(QStringLiteral("uploadProgressIndicator"));
     _uploadProgressIndicator->setTextVisible(false);
-    _uploadProgressLabel = new QLabel(sheet);
+    _uploadProgressLabel = new QLabel(panel);
     _uploadProgressLabel->setObjectName(QStringLiteral("uploadProgressLabel"));
     _uploadProgressLabel->setTextFormat(Qt::PlainText);
     _uploadProgressLabel->setMinimumWidth(360);
-    _uploadCancelButton = new ZVRolloverButton(sheet);
+    _uploadCancelButton = new ZVRolloverButton(panel);
     _uploadCancelButton->setObjectName(QStringLiteral("uploadCancelButton"));
     connect(_uploadCancelButton, &QAbstractButton::clicked, this,
             [this] { cancelCheckOut(_uploadCancelButton); });
-    auto *row = new QHBoxLayout;
-    row->addWidget(_uploadProgressIndicator, 1);
-    row->addWidget(_uploadCancelButton);
+    ZVCrateProgressView::layOutPanel(panel, _uploadProgressIndicator, _uploadCancelButton,
+                                     _uploadProgressLabel);
     auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(20, 18, 20, 18);
-    layout->addLayout(row);
-    layout->addWidget(_uploadProgressLabel);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(panel);
     _uploadSheet = sheet;
 }
 
@@ -794,6 +807,9 @@ void ZVCrateController::updateCrateView()
     _crateSummaryLabel->setText(crate ? crate->valueForKey(QStringLiteral("name")).toString()
                                       : QString());
     _summaryBar->setCrate(crate);
+    // A new crate binds the view; the same crate with other entries refreshes its totals.
+    _summaryView->setCrate(crate);
+    _summaryView->updateBindings();
     for (const Section &section : std::as_const(_sections)) {
         QVariantList rows;
         if (crate) {

@@ -27,12 +27,14 @@ class QProgressBar;
 class QPushButton;
 class QUrl;
 class ZVCrateSourceGroupItem;
+class ZVCrateSummaryView;
 class ZVCrateSourceItem;
 class ZVCrateTableView;
 class ZVCrateValidatorRobot;
 class ZVPlayerContentProvider;
 class ZVRolloverButton;
 class ZVSelectionBar;
+class ZVSplitView;
 class ZVView;
 
 namespace zv {
@@ -208,6 +210,8 @@ public Q_SLOTS:
     void importSharedCrateWithIdentifier(const QString &identifier);
     ZVCrateImportController *crateImportController() const { return _crateImportController; }
     ZVCrateSummaryBar *summaryBar() const { return built()._summaryBar; }
+    ZVCrateSummaryView *summaryView() const { return built()._summaryView; }
+    ZVSplitView *mainSplitView() const { return built()._mainSplitView; }
     // Deletes the crate with its entries and its row (the current one or any other).
     void removeCrate(const zv::ManagedObjectPtr &crate);
     void showSettings(QObject *sender);
@@ -260,6 +264,8 @@ private:
     QBoxLayout *_summaryBarLayout = nullptr;
     QLabel *_crateSummaryLabel = nullptr;
     ZVCrateSummaryBar *_summaryBar = nullptr;
+    ZVCrateSummaryView *_summaryView = nullptr;
+    ZVSplitView *_mainSplitView = nullptr;
     QPointer<ZVCrateImportController> _crateImportController;
     QPushButton *_uploadButton = nullptr;
     QPushButton *_shareButton = nullptr;

@@ -1,6 +1,21 @@
 #include "ZVCrateProgressView.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
+
+void ZVCrateProgressView::layOutPanel(ZVCrateProgressView *panel, QWidget *indicator,
+                                      QWidget *cancel, QWidget *text)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(indicator, 1);
+    row->addWidget(cancel);
+    auto *layout = new QVBoxLayout(panel);
+    // Clear of the frame's stroke and its rounded corners.
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->addLayout(row);
+    layout->addWidget(text);
+}
 
 void ZVCrateProgressView::paintEvent(QPaintEvent *)
 {

@@ -11,6 +11,11 @@ class ZVCrateProgressView : public QWidget
 public:
     using QWidget::QWidget;
 
+    // Lays out a task's progress panel inside the frame: the indicator with the cancel button
+    // beside it, the step text below.
+    static void layOutPanel(ZVCrateProgressView *panel, QWidget *indicator, QWidget *cancel,
+                            QWidget *text);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 };

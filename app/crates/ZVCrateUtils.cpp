@@ -153,6 +153,7 @@ void tellReplacedTracks(const QStringList &lines)
     alert.setInformativeText(lines.join(QString()));
     alert.addButton(tr("OK"));
     alert.setShowsSuppressionButton(true);
+    alert.setSuppressionButtonTitle(tr("Do not inform me again"));
     alert.runModal(ZVCrateEnvironment::window());
     if (alert.isSuppressionChecked())
         defaults().setBool(true, kSupressCrateReplaceTracksInfo);

@@ -2,6 +2,7 @@
 
 #include "CratesResources.h"
 #include "ZVCrateEnvironment.h"
+#include "ZVCrateProgressView.h"
 
 #include "ImageNamed.h"
 #include "ZVRolloverButton.h"
@@ -33,24 +34,23 @@ void ZVModalTaskController::loadSheet(const QString &objectName)
     sheet->setStyleSheet(QStringLiteral("QDialog#%1 { border: 1px solid palette(dark); "
                                         "border-top: none; }")
                              .arg(objectName));
-    auto *progress = new QProgressBar(sheet);
+    // The progress panel: indicator, cancel button and step text in a rounded frame.
+    auto *panel = new ZVCrateProgressView(sheet);
+    panel->setObjectName(QStringLiteral("progressView"));
+    auto *progress = new QProgressBar(panel);
     progress->setObjectName(QStringLiteral("progressIndicator"));
     progress->setTextVisible(false);
-    auto *label = new QLabel(sheet);
+    auto *label = new QLabel(panel);
     label->setObjectName(QStringLiteral("progressLabel"));
     label->setTextFormat(Qt::PlainText);
     label->setMinimumWidth(360);
-    auto *cancel = new ZVRolloverButton(sheet);
+    auto *cancel = new ZVRolloverButton(panel);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { this->cancel(); });
-
-    auto *row = new QHBoxLayout;
-    row->addWidget(progress, 1);
-    row->addWidget(cancel);
+    ZVCrateProgressView::layOutPanel(panel, progress, cancel, label);
     auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(20, 18, 20, 18);
-    layout->addLayout(row);
-    layout->addWidget(label);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(panel);
 
     _sheet = sheet;
     _progressIndicator = progress;

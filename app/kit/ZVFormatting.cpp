@@ -32,6 +32,11 @@ QString zvPriceValue(double price)
     return locale.toCurrencyString(price, localSymbol, 2);
 }
 
+QString zvPriceValue(const std::optional<double> &price)
+{
+    return price ? zvPriceValue(*price) : QString();
+}
+
 namespace ZVDates {
 
 namespace {
@@ -39,7 +44,19 @@ namespace {
 QDateTime localMidnight(const QDate &date)
 {
     // A day whose midnight the clocks skip starts at the first moment that exists.
-    return date.startOfDay(Qt::LocalTime);
+    const QDateTime start = date.startOfDay(Qt::LocalTime);
+    // A day whose midnight happens twice (the clocks turned back from one o'clock to
+    // midnight) starts at the first: an hour earlier, when the offset just before the
+    // midnight found was that much larger and that moment read midnight as well.
+    const qint64 seconds = start.toSecsSinceEpoch();
+    const int before = QDateTime::fromSecsSinceEpoch(seconds - 1, Qt::LocalTime).offsetFromUtc();
+    const int shift = before - start.offsetFromUtc();
+    if (shift > 0) {
+        const QDateTime earlier = QDateTime::fromSecsSinceEpoch(seconds - shift, Qt::LocalTime);
+        if (earlier.date() == date && earlier.time() == QTime(0, 0))
+            return earlier;
+    }
+    return start;
 }
 
 QDate localDate(const QDateTime &now)
@@ -86,8 +103,9 @@ QDateTime startOfLastMonth(const QDateTime &now)
 
 QDateTime endOfLastMonth(const QDateTime &now)
 {
-    const QDate first = localDate(startOfLastMonth(now));
-    return localMidnight(first.addMonths(1).addDays(-1)).toUTC();
+    // The last second of the month's last day: the whole day belongs to the range, and the
+    // first moment of this month does not.
+    return startOfThisMonth(now).addSecs(-1);
 }
 
 QDateTime convertToTimeZone(const QDateTime &date, const QTimeZone &zone)

@@ -18,8 +18,15 @@ public:
 
     explicit ZVLabeledPopupView(QWidget *parent = nullptr);
 
+    // The label with the text beside the pop-up, laid out as an interface file would hold
+    // them (each at its size hint, 3 points apart, centred vertically) and woken.
+    static ZVLabeledPopupView *withLabel(const QString &text, QComboBox *popup,
+                                         QWidget *parent = nullptr);
+
     void awakeFromNib();
     void layoutSubviews();
+    // The label and the pop-up side by side at their own sizes.
+    QSize sizeHint() const override;
 
     QLabel *label() const;
     QComboBox *popup() const;

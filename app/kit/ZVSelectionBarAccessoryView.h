@@ -17,6 +17,13 @@ class ZVSelectionBarAccessoryView : public QWidget
 public:
     explicit ZVSelectionBarAccessoryView(QWidget *parent = nullptr);
 
+    // A row of the controls, laid out as an interface file would hold them: each at its size
+    // hint, left to right 5 points apart and centred vertically, tagged by its position
+    // (1, 2, ...) unless it has a tag. The row is wide enough for each to keep its width (its
+    // equal share is the widest control's width) and has woken.
+    static ZVSelectionBarAccessoryView *rowWithControls(const QList<QWidget *> &controls,
+                                                        QWidget *parent = nullptr);
+
     // Records the children's widths by tag (a later child with the same tag wins). Call once
     // the children are in place.
     void awakeFromNib();

@@ -21,6 +21,9 @@ public:
     explicit ZVSplitView(Qt::Orientation orientation, QWidget *parent = nullptr);
     explicit ZVSplitView(QWidget *parent = nullptr);
 
+    // The thickness of the thick dividers: the height of the divider image.
+    static constexpr qreal kThickDividerThickness = 10.0;
+
     // The divider's thickness in points; below 1.01 the thin divider is drawn.
     void setDividerThickness(qreal thickness);
     qreal dividerThickness() const { return _dividerThickness; }

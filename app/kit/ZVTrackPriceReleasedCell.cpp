@@ -28,7 +28,7 @@ QString ZVTrackPriceReleasedCell::secondaryText(const QModelIndex &index) const
     const auto item = itemOf(index);
     if (!item)
         return QString();
-    return zvPriceValue(item->price().value_or(0));
+    return zvPriceValue(item->price());
 }
 
 ZVStyledText ZVTrackPriceReleasedCell::attributedSecondaryText(const QModelIndex &index,

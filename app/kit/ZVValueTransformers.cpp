@@ -69,8 +69,7 @@ QVariant ZVPriceTransformer::transformedValue(const QVariant &value) const
     const ZVItemPtr item = zv::archivableCast<ZVItem>(value);
     if (!item)
         return QString();
-    const std::optional<double> price = item->price();
-    return zvPriceValue(price.value_or(0));
+    return zvPriceValue(item->price());
 }
 
 void zvRegisterKitValueTransformers()

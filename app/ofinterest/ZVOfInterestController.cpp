@@ -2,11 +2,11 @@
 
 #include "AppControllerInterface.h"
 #include "ImageNamed.h"
+#include "OfInterestChartSourceItem.h"
 #include "OfInterestLogging.h"
+#include "OfInterestReleaseSourceItem.h"
 #include "OfInterestResources.h"
 #include "OfInterestSourceGroupItem.h"
-#include "OfInterestChartSourceItem.h"
-#include "OfInterestReleaseSourceItem.h"
 #include "ZVChart.h"
 #include "ZVChartDetailController.h"
 #include "ZVErrors.h"
@@ -35,6 +35,7 @@
 #include "ZVStandardTextCell.h"
 #include "ZVStoreStack.h"
 #include "ZVTableView.h"
+#include "ZVTexturedButton.h"
 #include "ZVTrack.h"
 #include "ZVView.h"
 
@@ -975,6 +976,8 @@ void ZVOfInterestController::buildReleasesScreen()
 
     _filterSplitView = new ZVSplitView(Qt::Horizontal, _releasesOfInterestView);
     _releasesSplitView = new ZVSplitView(Qt::Vertical, _filterSplitView);
+    for (ZVSplitView *split : {_filterSplitView, _releasesSplitView})
+        split->setDividerThickness(ZVSplitView::kThickDividerThickness);
     _releasesOfInterestController = ZVPlayerContentProvider::withContent({});
     _releasesOfInterestController->setPrefix(QStringLiteral("object"));
     _releasesOfInterestController->setSortDescriptors(
@@ -1026,15 +1029,17 @@ void ZVOfInterestController::buildReleasesScreen()
     _filterSplitView->setSizes({600, 200});
     layout->addWidget(_filterSplitView);
 
-    _collapseButton = new QToolButton;
-    _collapseButton->setText(tr("Filter"));
-    _collapseButton->setIcon(
+    // The bottom bar's image button that shows or hides the filter.
+    auto *collapse = new ZVTexturedButton;
+    collapse->setIcon(
         QIcon(QPixmap::fromImage(zvImageNamed(QStringLiteral("ofinterest_filter_toggle_16")))));
-    _collapseButton->setIconSize(QSize(16, 16));
-    _collapseButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    _collapseButton->setToolTip(tr("Show or hide the filter"));
-    _collapseButton->setAutoRaise(true);
-    connect(_collapseButton, &QToolButton::clicked, this,
+    collapse->setIconSize(QSize(16, 16));
+    collapse->setFixedSize(28, 20);
+    collapse->setControlSize(ZVControlSize::Small);
+    collapse->setToolTip(tr("Show or hide the filter"));
+    collapse->setAccessibleName(collapse->toolTip());
+    _collapseButton = collapse;
+    connect(_collapseButton, &QAbstractButton::clicked, this,
             [this] { toggleCollapseReleaseOfInterestFilter(_collapseButton); });
     if (_filterSplitView->isCollapsibleSubviewCollapsed() != defaults().boolForKey(kFilterHiddenKey))
         _filterSplitView->toggleCollapse();
@@ -1062,6 +1067,7 @@ void ZVOfInterestController::buildChartsScreen()
     layout->addWidget(_searchBar->view());
 
     _chartsSplitView = new ZVSplitView(Qt::Vertical, _chartsOfInterestView);
+    _chartsSplitView->setDividerThickness(ZVSplitView::kThickDividerThickness);
     _chartsOfInterestTableView = makeTable(_chartsSplitView, _chartsOfInterestController.get());
     ZVTableView *table = _chartsOfInterestTableView;
     addStatusColumns(table);

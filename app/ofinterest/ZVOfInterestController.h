@@ -13,12 +13,12 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Operation.h"
 
+#include <QAbstractButton>
 #include <QDateTime>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -197,7 +197,7 @@ public:
     {
         return screens()._chartDetailController;
     }
-    QToolButton *releasesOfInterestFilterCollapseButton() const
+    QAbstractButton *releasesOfInterestFilterCollapseButton() const
     {
         return screens()._collapseButton;
     }
@@ -282,7 +282,7 @@ private:
     QWidget *_releaseDetailContentView = nullptr;
     ZVSplitView *_filterSplitView = nullptr;
     QWidget *_filterContainerView = nullptr;
-    QPointer<QToolButton> _collapseButton;
+    QPointer<QAbstractButton> _collapseButton;
     ZVReleaseDetailController *_releaseDetailController = nullptr;
 
     // Charts screen.

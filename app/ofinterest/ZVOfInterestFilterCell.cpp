@@ -38,6 +38,10 @@ QRectF ZVOfInterestFilterCell::counterRectForFrame(const QRectF &frame, const QS
 void ZVOfInterestFilterCell::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                    const QModelIndex &index) const
 {
+    if (_groupCell && ZVOutlineView::isGroupRow(index)) {
+        _groupCell->paint(painter, option, index);
+        return;
+    }
     const auto entry
         = index.data(ZVOutlineView::RepresentedObjectRole).value<zv::ManagedObjectPtr>();
     const int count = entry ? ZVOfInterestFilterController::counterValue(entry, _filterType) : 0;

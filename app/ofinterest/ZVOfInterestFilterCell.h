@@ -2,6 +2,7 @@
 
 #include "objectstore/ManagedObject.h"
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 // The entry rows of the filter outline: the name, with a pill badge at the right holding the
@@ -24,10 +25,16 @@ public:
     // 3 points inside the right edge, centred vertically.
     static QRectF counterRectForFrame(const QRectF &frame, const QSizeF &textSize);
 
+    // The cell that draws the heading rows (the outline's group rows); without one they are
+    // drawn as entries.
+    void setGroupCell(QStyledItemDelegate *cell) { _groupCell = cell; }
+    QStyledItemDelegate *groupCell() const { return _groupCell; }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
     int _filterType = 0;
+    QPointer<QStyledItemDelegate> _groupCell;
 };

@@ -2,14 +2,15 @@
 
 #include "ImageNamed.h"
 #include "ViewTag.h"
+#include "ZVChart.h"
 #include "ZVLabel.h"
 #include "ZVManagedObjectFeed.h"
 #include "ZVOfInterestFilterBar.h"
 #include "ZVOfInterestFilterCell.h"
 #include "ZVOutlineView.h"
+#include "ZVOutlineViewGroupCell.h"
 #include "ZVPerformer.h"
 #include "ZVRelease.h"
-#include "ZVChart.h"
 #include "ZVRolloverButton.h"
 
 #include "foundation/KeyedArchiver.h"
@@ -203,6 +204,8 @@ ZVOfInterestFilterController::ZVOfInterestFilterController(QObject *parent)
     _model = new QStandardItemModel(this);
     _outline->setModel(_model);
     _filterCell = new ZVOfInterestFilterCell(this);
+    _groupCell = new ZVOutlineViewGroupCell(this);
+    _filterCell->setGroupCell(_groupCell);
     _outline->setItemDelegate(_filterCell);
     layout->addWidget(_outline, 1);
 

@@ -19,6 +19,7 @@ class ZVManagedObjectFeed;
 class ZVOfInterestFilterBar;
 class ZVOfInterestFilterCell;
 class ZVOutlineView;
+class ZVOutlineViewGroupCell;
 class ZVRolloverButton;
 
 namespace zv {
@@ -69,6 +70,7 @@ public:
 
     QWidget *view() const { return _view; }
     ZVOutlineView *categoryOutlineView() const { return _outline; }
+    ZVOutlineViewGroupCell *groupCell() const { return _groupCell; }
     QLineEdit *searchField() const { return _searchField; }
     ZVRolloverButton *resetButton() const { return _resetButton; }
     zv::ArrayController *performersController() const { return _controllers[0]; }
@@ -119,6 +121,7 @@ private:
     ZVOutlineView *_outline = nullptr;
     QStandardItemModel *_model = nullptr;
     ZVOfInterestFilterCell *_filterCell = nullptr;
+    ZVOutlineViewGroupCell *_groupCell = nullptr;
     zv::ArrayController *_controllers[3] = {};
     ZVManagedObjectFeed *_feeds[3] = {};
     QPointer<zv::ArrayController> _contentController;

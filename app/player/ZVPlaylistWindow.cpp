@@ -74,6 +74,16 @@ ZVPlaylistWindow::ZVPlaylistWindow(ZVPlaylist &playlist, QWidget *parent)
         if (const ZVTrackPtr track = firstSelectedTrack())
             ZVPlayerServices::openRelease(track->releaseInfo(), nullptr, true);
     });
+    QAction *showLabel = _tableMenu->addAction(tr("Show Label"));
+    connect(showLabel, &QAction::triggered, this, [this] {
+        if (const ZVTrackPtr track = firstSelectedTrack())
+            ZVPlayerServices::openLabel(track->label(), true);
+    });
+    // A track without a label has none to show.
+    connect(_tableMenu, &QMenu::aboutToShow, showLabel, [this, showLabel] {
+        const ZVTrackPtr track = firstSelectedTrack();
+        showLabel->setEnabled(track && track->label());
+    });
     connect(_tableMenu->addAction(tr("Echofind This Track")), &QAction::triggered, this,
             [this] { echofindThisTrack(); });
     _ofInterestContextMenu = _tableMenu->addMenu(tr("Of Interest"));

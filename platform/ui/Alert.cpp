@@ -28,9 +28,10 @@ int Alert::addButton(const QString &title)
     return FirstButton + int(_buttons.size()) - 1;
 }
 
-QString Alert::suppressionButtonTitle()
+QString Alert::suppressionButtonTitle() const
 {
-    return QCoreApplication::translate("Alert", "Do not ask me again");
+    return _suppressionTitle.isEmpty() ? QCoreApplication::translate("Alert", "Do not ask me again")
+                                       : _suppressionTitle;
 }
 
 void Alert::setPresenter(Presenter newPresenter)

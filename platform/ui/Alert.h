@@ -10,7 +10,7 @@ class QWidget;
 namespace zv {
 
 // A modal alert: a message, an informative text, buttons in order (the first is the
-// default) and, optionally, a "Do not ask me again" box.
+// default) and, optionally, a suppression box ("Do not ask me again" unless titled otherwise).
 class Alert
 {
 public:
@@ -36,7 +36,9 @@ public:
 
     void setShowsSuppressionButton(bool shows) { _showsSuppression = shows; }
     bool showsSuppressionButton() const { return _showsSuppression; }
-    static QString suppressionButtonTitle();
+    // The box's title; an empty title gives "Do not ask me again".
+    void setSuppressionButtonTitle(const QString &title) { _suppressionTitle = title; }
+    QString suppressionButtonTitle() const;
     // Whether the box was ticked when the alert was answered.
     bool isSuppressionChecked() const { return _suppressionChecked; }
     void setSuppressionChecked(bool checked) { _suppressionChecked = checked; }
@@ -67,6 +69,7 @@ private:
     QStringList _buttons;
     QWidget *_accessoryView = nullptr;
     bool _showsSuppression = false;
+    QString _suppressionTitle;
     bool _suppressionChecked = false;
 };
 

@@ -15,7 +15,7 @@ import hmac
 import re
 import struct
 import zlib
-from urllib.parse import quote
+from urllib.parse import quote, unquote
 from xml.sax.saxutils import escape, quoteattr
 
 import lastfm_artists
@@ -37,10 +37,14 @@ FIXTURES = {
     "lastfmSmallMedium": "small medium",
     "lastfmSmallOnly": "small only",
     "lastfmEmptyExtralarge": "empty extralarge",
+    "lastfmBlankPath": "blank path",
     "retailerTwoSizes": "two sizes",
 }
 # Release identifiers of the canned Discogs documents.
 _SECONDARY_ONLY, _WITHOUT_WIDTH, _UNPARSABLE = 990001, 990002, 990003
+# Identifiers that are not numbers, as the release documents of "bad uri" carry them: one of
+# letters and digits, one with a blank and a letter outside ASCII (sent percent-escaped).
+_LETTERS_ID, _BLANKS_ID = "r12ab", "Kay Loren \u00d6"
 
 
 def fixtures(catalogue):
@@ -153,7 +157,7 @@ def discogs_search(request, state):
     elif fixture == "discogsImageWithoutWidth":
         uris = [base + str(_WITHOUT_WIDTH)]
     elif fixture == "discogsUriNotDigits":
-        uris = [base + "12ab", base + "release-name", base + str(releases[0].id)]
+        uris = [base + _LETTERS_ID, base + _BLANKS_ID, base + str(releases[0].id)]
     else:
         uris = [base + str(r.id) for r in _matching_releases(state, text, DISCOGS_SEARCH_LIMIT)]
     results = "".join(
@@ -175,8 +179,22 @@ def _discogs_image(kind, uri, width=None, height=None):
 
 
 def discogs_release(request, state):
-    """GET /discogs/release/ID?f=xml&api_key=KEY"""
-    ident = request.params[0]
+    """GET /discogs/release/ID?f=xml&api_key=KEY: ID a number, or one of the canned identifiers
+    that are not, percent-escaped (a blank or a letter outside ASCII sent as such is refused)."""
+    raw = request.path[len("/discogs/release/"):]
+    if not raw or "/" in raw or any(c.isspace() or ord(c) > 127 for c in raw):
+        return Answer(400, b"bad request", "text/plain")
+    ident = unquote(raw, errors="strict")
+    if ident.isdigit():
+        ident = int(ident)
+    elif ident in (_LETTERS_ID, _BLANKS_ID):
+        name, artists, number = "Canned " + ident, "Canned Artist", 990010 + len(ident)
+        pixels = 700 if ident == _LETTERS_ID else 640
+        images = [_discogs_image("primary", _cover_url(request, number, pixels, pixels), pixels,
+                                 pixels)]
+        return _discogs_release_document(0, images, artists, name)
+    else:
+        return Answer(404, b"not found", "text/plain")
     if ident == _UNPARSABLE:
         return Answer(200, b"release document unavailable", XML)
     if ident == _SECONDARY_ONLY:
@@ -194,6 +212,10 @@ def discogs_release(request, state):
         name, artists, number = release.name, _artists(release), release.id
         images = [_discogs_image("primary", _cover_url(request, number, 500, 500), 500, 500),
                   _discogs_image("secondary", _cover_url(request, number, 300, 300), 300, 300)]
+    return _discogs_release_document(ident, images, artists, name)
+
+
+def _discogs_release_document(ident, images, artists, name):
     body = ('<?xml version="1.0" encoding="UTF-8"?><resp stat="ok" version="1.0">'
             '<release id="%d" status="Accepted"><images>%s</images>'
             '<artists><artist><name>%s</name></artist></artists><title>%s</title>'
@@ -217,7 +239,11 @@ def lastfm(request, state):
     limit = max(1, min(50, int(request.param("limit", "30") or 30)))
     fixture = _fixture(text)
     albums = []
-    if fixture in ("lastfmSmallMedium", "lastfmSmallOnly", "lastfmEmptyExtralarge"):
+    if fixture == "lastfmBlankPath":
+        # Image paths with a blank and a letter outside ASCII, as the service leaves them.
+        url = "http://%s/artwork/covers/Kay Loren \u00c4/880001_300x300.png" % request.host
+        albums.append((text, "Canned Artist", [("extralarge", url)]))
+    elif fixture in ("lastfmSmallMedium", "lastfmSmallOnly", "lastfmEmptyExtralarge"):
         number = 880001
         sizes = {"lastfmSmallMedium": ["small", "medium"], "lastfmSmallOnly": ["small"],
                  "lastfmEmptyExtralarge": ["small", "medium", "large", "extralarge"]}[fixture]
@@ -305,7 +331,7 @@ def retailer(request, state):
 
 ROUTES = [
     ("GET", "/discogs/search", discogs_search),
-    ("GET", "/discogs/release/{id}", discogs_release),
+    ("GET", "/discogs/release/*", discogs_release),
     ("GET", "/lastfm/2.0/", lastfm),
     ("GET", "/lastfm/2.0", lastfm),
     ("GET", "/onca/xml", retailer),

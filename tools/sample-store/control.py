@@ -14,7 +14,8 @@ DEFAULT_USERNAME = "dj"
 DEFAULT_PASSWORD = "secret"
 # The newest versions the update feeds list; "link" replaces the newest item's download page
 # and "body" the whole feed.
-DEFAULT_UPDATES = {"version": "1.6.0", "betaVersion": "1.7.0", "link": None, "body": None}
+DEFAULT_UPDATES = {"version": "1.6.0", "betaVersion": "1.7.0", "link": None, "body": None,
+                   "form": "zarvel"}
 
 
 class Switch:
@@ -340,7 +341,9 @@ def handle(request, state):
         return 200, {"ok": True}
     if path == "/updates" and request.method == "POST":
         if not isinstance(body, dict) or not set(body) <= set(DEFAULT_UPDATES):
-            return 400, {"error": "updates take version, betaVersion, link and body"}
+            return 400, {"error": "updates take version, betaVersion, link, body and form"}
+        if body.get("form", "zarvel") not in ("zarvel", "enclosure"):
+            return 400, {"error": "form is zarvel or enclosure"}
         with state.lock:
             state.updates.update(body)
         return 200, {"ok": True}

@@ -457,6 +457,7 @@ void ZVArtworkTaggerController::showImportLimitReachedDialog()
     alert.addButton(tr("OK"));
     const int preferences = alert.addButton(tr("Preferences..."));
     alert.setShowsSuppressionButton(true);
+    alert.setSuppressionButtonTitle(tr("Do not warn me again"));
     const int answer = alert.runModal(view() ? view()->window() : nullptr);
     if (alert.isSuppressionChecked())
         defaults().setBool(true, ZVArtworkDefaults::kImportLimitAlertSuppress);

@@ -733,7 +733,26 @@ TEST_F(MenusTest, UpdateCheckAgainstTheSampleStoreFeeds)
     ASSERT_TRUE(store().addSwitch(fileLink));
     opened.clear();
     EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), true), ZVSoftwareUpdater::Failed)
-        << "neither item counts: a file: page, and a version outside our namespace";
+        << "neither item counts: a file: page, and a version in no namespace";
     EXPECT_TRUE(opened.isEmpty());
     store().clearSwitches();
+
+    // Standard update feeds: the versions in the enclosures' attributes, the short one
+    // compared (not the build number), the channel's page for an item without its own; the
+    // enclosure's file is never fetched.
+    store().reset();
+    ASSERT_FALSE(store()
+                     .controlRoute("POST", QStringLiteral("/updates"), {{"form", "enclosure"}})
+                     .isEmpty());
+    opened.clear();
+    EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), true), ZVSoftwareUpdater::UpToDate);
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("You're up to date!")});
+    EXPECT_EQ(check(QStringLiteral("/updates/appcast-beta.xml"), false),
+              ZVSoftwareUpdater::UpdateAvailable);
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("A new version of Zarvel is available!")});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().path(), QStringLiteral("/download/"));
+    for (const zv::test::RecordedRequest &request : store().requests())
+        EXPECT_FALSE(request.path.endsWith(QLatin1String(".tar.gz"))) << request.path.toStdString();
+    store().reset();
 }

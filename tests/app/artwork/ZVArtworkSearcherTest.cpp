@@ -147,15 +147,17 @@ TEST(ArtworkSearchParsing, DiscogsReleases)
 
     const std::pair<const char *, const char *> uris[] = {
         {"http://www.discogs.example/Kay-Loren-Harbour/release/123456", "123456"},
-        {"http://host/release/12ab", ""},
+        {"http://host/release/r12ab", "r12ab"},
+        {"http://host/Harbour Lights/release/Kay Loren Ö", "Kay Loren Ö"},
         {"http://host/release/", ""},
-        {"http://host/release/../../etc", ""},
-        {"http://host/release/1%2F2", ""},
+        {"http://host/release/..", ""},
+        {"http://host/release/../../etc", "etc"},
+        {"http://host/release/1%2F2", "1%2F2"},
         {"  http://host/release/77  ", "77"},
     };
     for (const auto &[uri, identifier] : uris)
-        EXPECT_EQ(ZVArtworkSearcher::discogsReleaseIdentifier(QLatin1String(uri)),
-                  QLatin1String(identifier))
+        EXPECT_EQ(ZVArtworkSearcher::discogsReleaseIdentifier(QString::fromUtf8(uri)),
+                  QString::fromUtf8(identifier))
             << uri;
 }
 
@@ -181,6 +183,9 @@ TEST(ArtworkSearchParsing, LastFmAlbums)
         {"a blank extralarge is no URL either",
          R"(<image size="extralarge">   </image><image size="medium">http://i/m</image>)",
          "http://i/m"},
+        {"blanks and letters outside ASCII are escaped",
+         "<image size=\"extralarge\">http://i/Kay Loren/H\u00e4fen 100%.jpg</image>",
+         "http://i/Kay%20Loren/H%C3%A4fen%20100%25.jpg"},
     };
     for (const Case &c : cases) {
         const QByteArray xml = QByteArray("<lfm status=\"ok\"><results><albummatches><album>"
@@ -191,7 +196,7 @@ TEST(ArtworkSearchParsing, LastFmAlbums)
                                                                  QStringLiteral("Harbour Lights"));
         ASSERT_LE(results.size(), 1) << c.name;
         EXPECT_EQ(results.isEmpty() ? QStringLiteral("none")
-                                    : results.first()->imageURL().toString(),
+                                    : QString::fromLatin1(results.first()->imageURL().toEncoded()),
                   QLatin1String(c.expected))
             << c.name;
         if (!results.isEmpty()) {
@@ -320,10 +325,11 @@ TEST_F(ArtworkSearcherTest, FixtureAnswersOfTheStandIns)
     const Case cases[] = {
         {"discogsSecondaryOnly", 1, "600x400", 1},
         {"discogsImageWithoutWidth", 1, "250x250", 1},
-        {"discogsUriNotDigits", 1, "500x500", 1},
+        {"discogsUriNotDigits", 1, "700x700", 3},
         {"lastfmSmallMedium", 2, "/artwork/covers/880001_64x64.png", 0},
         {"lastfmSmallOnly", 2, "none", 0},
         {"lastfmEmptyExtralarge", 2, "/artwork/covers/880001_174x174.png", 0},
+        {"lastfmBlankPath", 2, "/artwork/covers/Kay%20Loren%20%C3%84/880001_300x300.png", 0},
         {"retailerTwoSizes", 3, "500x500", 0},
     };
     for (const Case &c : cases) {
@@ -336,7 +342,7 @@ TEST_F(ArtworkSearcherTest, FixtureAnswersOfTheStandIns)
         if (!deliveries.first().results.isEmpty()) {
             const ZVArtworkSearchResultPtr r = deliveries.first().results.first();
             first = QLatin1String(c.expected).contains(QLatin1Char('/'))
-                        ? r->imageURL().toString().mid(base.size())
+                        ? QString::fromLatin1(r->imageURL().toEncoded()).mid(base.size())
                         : QStringLiteral("%1x%2")
                               .arg(r->imageSize().width())
                               .arg(r->imageSize().height());
@@ -345,6 +351,20 @@ TEST_F(ArtworkSearcherTest, FixtureAnswersOfTheStandIns)
         EXPECT_EQ(requestsBelow(QStringLiteral("/discogs/release/")).size(), c.releaseRequests)
             << c.query;
     }
+}
+
+TEST_F(ArtworkSearcherTest, DiscogsIdentifiersThatAreNoNumbersGoEscapedIntoThePath)
+{
+    SearchRecorder &recorder = search(record(query("discogsUriNotDigits")));
+    QStringList paths;
+    for (const zv::test::RecordedRequest &request : requestsBelow("/discogs/release/"))
+        paths.append(request.path.mid(int(qstrlen("/discogs/release/"))));
+    ASSERT_EQ(paths.size(), 3);
+    EXPECT_EQ(paths.mid(0, 2), QStringList({"r12ab", "Kay%20Loren%20%C3%96"}));
+    const auto results = recorder.of(ZVArtworkSourceDiscogs).first().results;
+    ASSERT_EQ(results.size(), 3) << "every release document gives its cover";
+    EXPECT_EQ(results.at(1)->name(), QString::fromUtf8("Canned Kay Loren \u00d6"));
+    EXPECT_EQ(results.at(1)->imageSize(), QSizeF(640, 640));
 }
 
 TEST_F(ArtworkSearcherTest, EachServiceDeliversOnceUnderEveryFailure)

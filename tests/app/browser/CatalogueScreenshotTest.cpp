@@ -4,21 +4,27 @@
 #include "support/Screenshots.h"
 
 #include "ZVArtistController.h"
+#include "ZVChartCatalogueController.h"
+#include "ZVLabeledPopupView.h"
 #include "ZVNewReleasesAccessoryView.h"
 #include "ZVNewReleasesController.h"
+#include "ZVNoImagePopUpButton.h"
 #include "ZVRelease.h"
-#include "ZVReleasesController.h"
 #include "ZVReleaseDetailController.h"
+#include "ZVReleasesController.h"
 #include "ZVSearchController.h"
+#include "ZVSelectionBar.h"
+#include "ZVSelectionBarAccessoryView.h"
+#include "ZVTopDownloadsController.h"
 #include "ZVUsersBoughtController.h"
 #include "ZVUsersBoughtReleaseView.h"
-#include "ZVTopDownloadsController.h"
 
 #include "ZVSearchAccessor.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -89,6 +95,61 @@ TEST_F(CatalogueScreenshotTest, NewReleases)
     EXPECT_GE(viewType->width(), viewType->sizeHint().width());
     EXPECT_LE(viewType->geometry().right(), page->accessoryContainer()->width()
                                                 - page->accessoryContainer()->rightView()->width());
+}
+
+TEST_F(CatalogueScreenshotTest, TheSectionBarsControlsGiveWayOnANarrowWindow)
+{
+    auto row = makeRow<ZVChartCatalogueController>();
+    auto *page = qobject_cast<ZVChartCatalogueController *>(row->controller());
+    QWidget window;
+    show(window, *page, {1100, 300});
+    page->makeActive();
+    ZV_WAIT_UNTIL(page->hasFetchContentFinished());
+    ZVSelectionBar *bar = page->selectionBar();
+    auto *controls = qobject_cast<ZVSelectionBarAccessoryView *>(bar->rightAccessoryView());
+    ASSERT_TRUE(controls) << "the bar's right-hand controls are an accessory row";
+    QComboBox *perPage = page->itemsPerPageControl();
+    ASSERT_TRUE(qobject_cast<ZVNoImagePopUpButton *>(perPage));
+    auto *labeled = qobject_cast<ZVLabeledPopupView *>(perPage->parentWidget());
+    ASSERT_TRUE(labeled) << "the items-per-page pop-up sits beside its label";
+    ASSERT_TRUE(labeled->label());
+    EXPECT_EQ(labeled->label()->text(), QStringLiteral("Per Page:"));
+    QWidget *navigation = page->navigationControls();
+    struct Widths
+    {
+        int row, label, popup, navigation;
+    };
+    const auto widths = [&] {
+        return Widths{controls->width(), labeled->label()->width(), perPage->width(),
+                      navigation->width()};
+    };
+    zv::test::spinEventLoop(std::chrono::milliseconds(100));
+    const Widths wide = widths();
+    EXPECT_GT(wide.label, 0);
+    shoot(window, QStringLiteral("section-bar-wide.png"));
+
+    // Narrow: the row shrinks into the room right of the sections, pinned to the right; the
+    // label gives up its width first, no control grows past its own width.
+    window.resize(520, 300);
+    zv::test::spinEventLoop(std::chrono::milliseconds(100));
+    const Widths narrow = widths();
+    EXPECT_LT(narrow.row, wide.row);
+    EXPECT_LT(narrow.label, wide.label);
+    EXPECT_LE(narrow.popup, wide.popup);
+    EXPECT_LE(narrow.navigation, wide.navigation);
+    EXPECT_EQ(navigation->geometry().right() + 1, controls->width()) << "pinned to the right";
+    EXPECT_LE(controls->geometry().right() + 1, bar->width() - 10);
+    EXPECT_GE(controls->x(), bar->sectionControl()->geometry().right());
+    shoot(window, QStringLiteral("section-bar-narrow.png"));
+
+    // Wide again: every control back at its own width, none wider.
+    window.resize(1100, 300);
+    zv::test::spinEventLoop(std::chrono::milliseconds(100));
+    const Widths again = widths();
+    EXPECT_EQ(again.row, wide.row);
+    EXPECT_EQ(again.label, wide.label);
+    EXPECT_EQ(again.popup, wide.popup);
+    EXPECT_EQ(again.navigation, wide.navigation);
 }
 
 TEST_F(CatalogueScreenshotTest, SearchKeepsTheFilterFieldsFocusWhilePagesArrive)

@@ -10,6 +10,7 @@
 #include "ZVLabelsController.h"
 #include "ZVReleaseDetailController.h"
 #include "ZVReleasesController.h"
+#include "ZVSplitView.h"
 #include "ZVTracksController.h"
 #include "ZVUsersBoughtController.h"
 #include "ZVUsersBoughtReleaseView.h"
@@ -87,6 +88,24 @@ TEST_F(ListsScreenshotTest, ReleasesList)
                               [](const ZVReleasePtr &r) { return !r->displayImage().isNull(); }));
     list.usersBoughtController()->tiles().value(1)->showPlayButton();
     shoot(window, QStringLiteral("releases-list.png"));
+
+    // Thick dividers drawn from the divider image, the stacked one between two black lines.
+    for (ZVSplitView *split : {list.mainSplitView(), list.releasesSplitView()}) {
+        const bool stacked = split->orientation() == Qt::Vertical;
+        EXPECT_EQ(split->dividerThickness(), ZVSplitView::kThickDividerThickness);
+        QSplitterHandle *handle = split->handle(1);
+        EXPECT_EQ(stacked ? handle->height() : handle->width(), 10) << stacked;
+        const QImage drawn = handle->grab().toImage();
+        const QPoint middle(drawn.width() / 2, drawn.height() / 2);
+        const QColor inside = drawn.pixelColor(middle);
+        EXPECT_NE(inside.rgb(), QColor(Qt::black).rgb()) << stacked;
+        EXPECT_LT(inside.value(), 100) << "a dark grey band, " << stacked;
+        if (stacked) {
+            EXPECT_EQ(drawn.pixelColor(middle.x(), 0).rgb(), QColor(Qt::black).rgb());
+            EXPECT_EQ(drawn.pixelColor(middle.x(), drawn.height() - 1).rgb(),
+                      QColor(Qt::black).rgb());
+        }
+    }
 }
 
 TEST_F(ListsScreenshotTest, LabelsList)

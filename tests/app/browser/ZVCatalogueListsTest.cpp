@@ -12,10 +12,12 @@
 #include "ZVReleaseDetailController.h"
 #include "ZVReleasesController.h"
 #include "ZVSplitView.h"
+#include "ZVTexturedButton.h"
 #include "ZVUsersBoughtController.h"
 #include "ZVView.h"
 #include "ui/ArrayController.h"
 
+#include <QTest>
 #include <QVBoxLayout>
 
 using namespace lists_test;
@@ -124,7 +126,13 @@ TEST_F(CatalogueListsTest, CollapsingThePanelInOneListCollapsesEveryOne)
         ZVSplitViewCollapsibleStateDidChangeNotification, second.mainSplitView(),
         [&posts](const zv::Notification &) { ++posts; });
 
-    first.mainSplitView()->toggleCollapse();
+    // The bottom bar's image button of the first list.
+    auto *toggle = qobject_cast<ZVTexturedButton *>(first.accessoryView());
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(toggle->icon().isNull());
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Show or hide recommendations"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(first.mainSplitView()->isCollapsibleSubviewCollapsed());
     EXPECT_TRUE(second.mainSplitView()->isCollapsibleSubviewCollapsed());
     EXPECT_EQ(posts, 1) << "the other list collapses once, no feedback loop";
     EXPECT_TRUE(

@@ -17,6 +17,7 @@
 #include "SourceItem.h"
 #include "ZVLabel.h"
 #include "ZVSelectionBar.h"
+#include "ZVStandardTextCell.h"
 #include "ZVTableView.h"
 #include "ui/SegmentedControl.h"
 
@@ -151,6 +152,39 @@ TEST_F(CataloguePagesTest, AnAnswerOfADroppedRequestChangesNoList)
     EXPECT_EQ(tracks.first()->identifier() / 100, 9901);
 }
 
+TEST_F(CataloguePagesTest, ALaterPageOfTopDownloadsNumbersOnFromTheEarlierOnes)
+{
+    ZVTopDownloadsController page;
+    page.selectionBar()->selectSectionWithTag(ZVTopDownloadsController::kTopDownloadsSection);
+    ZVTracksController *list = page.currentTopDownloadsController();
+    // Every request on the path answers page 1, then page 2.
+    zv::test::SampleStoreSwitch first
+        = answer(kMostPopular, 250, 100, 1, trackElements(990001, 2), 0, false);
+    first.count = -1;
+    ASSERT_TRUE(store().addSwitch(first));
+    page.fetchTopDownloads();
+    ZV_WAIT_UNTIL(page.hasFetchContentFinished() && list->tracks().size() == 2);
+    ZVTableView *table = list->tracksTableView();
+    const int column = table->columnWithIdentifier(QStringLiteral("Track Number"));
+    ASSERT_GE(column, 0);
+    auto *cell = qobject_cast<ZVStandardTextCell *>(table->cellForColumn(column));
+    ASSERT_TRUE(cell);
+    auto number = [&](int row) { return cell->stringValue(table->model()->index(row, column)); };
+    EXPECT_EQ(number(0), QStringLiteral("1"));
+
+    // Page 2 of 100 a page: its first row is the 101st of the chart.
+    store().clearSwitches();
+    zv::test::SampleStoreSwitch second
+        = answer(kMostPopular, 250, 100, 2, trackElements(990201, 2), 0, false);
+    second.count = -1;
+    ASSERT_TRUE(store().addSwitch(second));
+    page.navigationForward(nullptr);
+    ZV_WAIT_UNTIL(!list->tracks().isEmpty() && list->tracks().first()->identifier() == 990201);
+    EXPECT_EQ(number(0), QStringLiteral("101"));
+    EXPECT_EQ(number(1), QStringLiteral("102"));
+    store().clearSwitches();
+}
+
 TEST_F(CataloguePagesTest, FeaturedStatusCountsTheSectionsList)
 {
     auto row = makeRow<ZVFeaturedController>();
@@ -230,19 +264,29 @@ TEST_F(CataloguePagesTest, DateRangesAreLocalMidnights)
     };
     const QDate sunday = kToday; // 15 March 2026
     const Case cases[] = {
-        {QDateTime(sunday, QTime(12, 0)), 1001, "en_US", "2026-03-14 00:00:00", "2026-03-15 00:00:00"},
+        {QDateTime(sunday, QTime(12, 0)), 1001, "en_US", "2026-03-14 00:00:00",
+         "2026-03-15 00:00:00"},
         // First day of the week (Sunday in the US): an empty range.
-        {QDateTime(sunday, QTime(12, 0)), 1002, "en_US", "2026-03-15 00:00:00", "2026-03-15 00:00:00"},
-        {QDateTime(sunday, QTime(12, 0)), 1002, "en_GB", "2026-03-09 00:00:00", "2026-03-15 00:00:00"},
-        {QDateTime(QDate(2026, 3, 16), QTime(9, 0)), 1002, "en_GB", "2026-03-16 00:00:00", "2026-03-16 00:00:00"},
-        {QDateTime(QDate(2026, 3, 1), QTime(9, 0)), 1003, "en_US", "2026-03-01 00:00:00", "2026-03-01 00:00:00"},
-        {QDateTime(sunday, QTime(12, 0)), 1003, "en_US", "2026-03-01 00:00:00", "2026-03-15 00:00:00"},
-        // The last day itself lies after the end moment.
-        {QDateTime(sunday, QTime(12, 0)), 1004, "en_US", "2026-02-01 00:00:00", "2026-02-28 00:00:00"},
-        {QDateTime(QDate(2024, 3, 15), QTime(12, 0)), 1004, "en_US", "2024-02-01 00:00:00", "2024-02-29 00:00:00"},
+        {QDateTime(sunday, QTime(12, 0)), 1002, "en_US", "2026-03-15 00:00:00",
+         "2026-03-15 00:00:00"},
+        {QDateTime(sunday, QTime(12, 0)), 1002, "en_GB", "2026-03-09 00:00:00",
+         "2026-03-15 00:00:00"},
+        {QDateTime(QDate(2026, 3, 16), QTime(9, 0)), 1002, "en_GB", "2026-03-16 00:00:00",
+         "2026-03-16 00:00:00"},
+        {QDateTime(QDate(2026, 3, 1), QTime(9, 0)), 1003, "en_US", "2026-03-01 00:00:00",
+         "2026-03-01 00:00:00"},
+        {QDateTime(sunday, QTime(12, 0)), 1003, "en_US", "2026-03-01 00:00:00",
+         "2026-03-15 00:00:00"},
+        // Through the last second of the month's last day.
+        {QDateTime(sunday, QTime(12, 0)), 1004, "en_US", "2026-02-01 00:00:00",
+         "2026-02-28 23:59:59"},
+        {QDateTime(QDate(2024, 3, 15), QTime(12, 0)), 1004, "en_US", "2024-02-01 00:00:00",
+         "2024-02-29 23:59:59"},
         // The clocks go from 00:00 to 01:00 on 8 March: that day starts at 01:00.
-        {QDateTime(QDate(2026, 3, 8), QTime(12, 0)), 1001, "en_US", "2026-03-07 00:00:00", "2026-03-08 01:00:00"},
-        {QDateTime(QDate(2026, 3, 9), QTime(12, 0)), 1001, "en_US", "2026-03-08 01:00:00", "2026-03-09 00:00:00"},
+        {QDateTime(QDate(2026, 3, 8), QTime(12, 0)), 1001, "en_US", "2026-03-07 00:00:00",
+         "2026-03-08 01:00:00"},
+        {QDateTime(QDate(2026, 3, 9), QTime(12, 0)), 1001, "en_US", "2026-03-08 01:00:00",
+         "2026-03-09 00:00:00"},
     };
     const QLocale saved;
     for (const Case &c : cases) {

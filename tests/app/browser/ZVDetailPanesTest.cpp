@@ -10,14 +10,19 @@
 #include "ZVGenre.h"
 #include "ZVImageView.h"
 #include "ZVItemState.h"
+#include "ZVKitServices.h"
 #include "ZVLabel.h"
 #include "ZVPerformer.h"
+#include "ZVPlayerContentProvider.h"
 #include "ZVProgressIndicator.h"
 #include "ZVReleaseDetailController.h"
+#include "ZVRoundButton.h"
 #include "ZVTracksController.h"
 #include "ZVView.h"
 #include "ui/ArrayController.h"
 
+#include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 using namespace lists_test;
@@ -104,6 +109,35 @@ TEST_F(DetailPanesTest, ACompleteCachedReleaseShowsAtOnce)
     EXPECT_TRUE(detailRequests().isEmpty());
 }
 
+TEST_F(DetailPanesTest, TheRoundListenButtonPlaysTheShownRelease)
+{
+    class Player : public QObject, public ZVKitPlayerService
+    {
+    public:
+        void playbackClicked(QObject *) override {}
+        void play(const std::shared_ptr<ZVPlayerContentProvider> &provider) override
+        {
+            played.append(provider->arrangedObjects());
+        }
+        void addToPlaylist(const std::shared_ptr<ZVPlayerContentProvider> &) override {}
+        QList<QVariantList> played;
+    } player;
+    ZVKitPlayerService *previous = ZVKitServices::player();
+    ZVKitServices::setPlayer(&player);
+    const ZVReleasePtr complete = fetchRelease(fixture("firstRelease"));
+    ASSERT_TRUE(complete);
+    releasePane.setReleaseInfo(complete);
+    QPushButton *listen = releasePane.listenButton();
+    ASSERT_TRUE(qobject_cast<ZVRoundButton *>(listen));
+    EXPECT_EQ(listen->toolTip(), QStringLiteral("Listen"));
+    ZV_WAIT_UNTIL(listen->isVisible());
+    QTest::mouseClick(listen, Qt::LeftButton);
+    ZVKitServices::setPlayer(previous);
+    ASSERT_EQ(player.played.size(), 1);
+    ASSERT_EQ(player.played.first().size(), 1);
+    EXPECT_EQ(zvObjectFromVariant<ZVRelease>(player.played.first().first()), complete);
+}
+
 TEST_F(DetailPanesTest, HeaderTexts)
 {
     auto performer = [](const char *name, const char *ref) {
@@ -143,6 +177,10 @@ TEST_F(DetailPanesTest, HeaderTexts)
     EXPECT_FALSE(priceOnly.contains("Details"));
     chart.setInformation("Warm-up set");
     EXPECT_EQ(ZVChartDetailController::detailsText(chart), priceOnly + "    Details: Warm-up set");
+
+    // Without a price the price text is empty, not an amount of 0.
+    EXPECT_TRUE(ZVReleaseDetailController::detailsText(ZVRelease()).endsWith("Price: "));
+    EXPECT_EQ(ZVChartDetailController::detailsText(ZVChart()), "Price: ");
 }
 
 TEST_F(DetailPanesTest, ChartCoversAreShownAtSixtyPoints)

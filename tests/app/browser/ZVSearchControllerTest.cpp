@@ -16,8 +16,12 @@
 #include "ui/ArrayController.h"
 #include "ui/SegmentedControl.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <vector>
 
@@ -292,6 +296,92 @@ TEST_F(SearchTest, SelectionShowsTheDetailsOfItsKind)
     page.cancel();
     EXPECT_TRUE(page.resultsArray().isEmpty());
     EXPECT_EQ(page.currentView(), nullptr);
+}
+
+TEST_F(SearchTest, SectionsShowTheirKindsColumnsAndTheDetailsAndCountFollowTheFilter)
+{
+    // The window goes after the page, which takes its view out of it.
+    QWidget window;
+    ZVSearchController page;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page.view());
+    window.resize(1000, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QJsonObject allKinds
+        = catalogueFixtures.value(QStringLiteral("searchAllKinds")).toObject();
+    search(page, allKinds.value(QStringLiteral("query")).toString());
+    const int count = int(page.resultsArray().size());
+    ZVTableView *table = page.resultsTableView();
+    const auto shownColumns = [&] {
+        QStringList shown;
+        for (int column = 0; column < table->columnCount(); ++column)
+            if (!table->isColumnHidden(column))
+                shown.append(table->column(column).identifier);
+        return shown;
+    };
+    const auto clickSection = [&](int tag) {
+        zv::SegmentedControl *control = page.selectionBar()->sectionControl();
+        for (int i = 0; i < control->segmentCount(); ++i) {
+            if (control->tag(i) == tag)
+                QTest::mouseClick(control, Qt::LeftButton, {},
+                                  control->segmentRect(i).center().toPoint());
+        }
+        EXPECT_EQ(page.selectionBar()->selectedSectionTag(), tag);
+    };
+
+    // All: the type, the name and the artists fit the list's pane: no horizontal scroll bar,
+    // and the summary below the list is shown whole.
+    EXPECT_EQ(shownColumns(),
+              ZVSearchController::columnsForSection(ZVSearchController::AllSection));
+    zv::test::spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(table->horizontalHeader()->length(), table->viewport()->width());
+    EXPECT_GE(page.summaryLabel()->height(), page.summaryLabel()->sizeHint().height());
+    EXPECT_GE(page.summaryLabel()->width(), page.summaryLabel()->sizeHint().width());
+
+    struct Case
+    {
+        int tag;
+        QStringList columns;
+    };
+    const Case cases[] = {
+        {ZVSearchController::TrackSection,
+         {"Track Name / Mix Name", "Artist / Remixer", "Release Name", "Label",
+          "Released / Price"}},
+        {ZVSearchController::ReleaseSection,
+         {"Name", "Artist / Remixer", "Label", "Released / Price"}},
+        {ZVSearchController::ChartSection, {"Name", "Artist / Remixer", "Released / Price"}},
+        {ZVSearchController::ArtistSection, {"Name"}},
+        {ZVSearchController::LabelSection, {"Name"}},
+    };
+    for (const Case &c : cases) {
+        clickSection(c.tag);
+        EXPECT_EQ(shownColumns(), c.columns) << c.tag;
+        // The section narrows the list; the details and the count follow the rows shown.
+        const int shown = int(page.resultsController()->arrangedCount());
+        ASSERT_GT(shown, 0) << c.tag;
+        EXPECT_EQ(page.searchSummary(), QStringLiteral("%1 of %2 Results").arg(shown).arg(count))
+            << c.tag;
+        EXPECT_EQ(page.resultsController()->selectionIndex(), 0) << c.tag;
+        const ZVObjectPtr first
+            = zvObjectFromVariant<ZVObject>(page.resultsController()->arrangedObjectAt(0));
+        EXPECT_EQ(page.selectedObject(), first) << c.tag;
+    }
+
+    // A filter text that no row holds leaves the detail area empty and counts 0.
+    clickSection(ZVSearchController::AllSection);
+    EXPECT_EQ(page.searchSummary(), QStringLiteral("%1 Results").arg(count));
+    page.filterField()->setFocus();
+    QTest::keyClicks(page.filterField(), QStringLiteral("no such text"));
+    EXPECT_EQ(page.resultsController()->arrangedCount(), 0);
+    EXPECT_EQ(page.currentView(), nullptr);
+    EXPECT_EQ(page.selectedObject(), nullptr);
+    EXPECT_EQ(page.searchSummary(), QStringLiteral("0 of %1 Results").arg(count));
+    page.filterField()->clear();
+    EXPECT_EQ(page.searchSummary(), QStringLiteral("%1 Results").arg(count));
+    EXPECT_NE(page.currentView(), nullptr) << "the first row is shown again";
 }
 
 TEST_F(SearchTest, TypedSearchesOpenATabThatALaterSearchOfTheTextReuses)

@@ -5,10 +5,12 @@
 
 #include "ZVItemState.h"
 #include "ZVTableView.h"
+#include "ZVTrackPriceReleasedCell.h"
 #include "ZVTracksController.h"
 #include "ZVView.h"
 #include "ui/ArrayController.h"
 
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -163,6 +165,28 @@ TEST_F(TracksControllerTest, TheBuyCellFollowsThePurchaseRules)
     list.buyTrack(5);
     ASSERT_EQ(defaultCrateItems.size(), 1);
     EXPECT_EQ(defaultCrateItems.first(), release->tracks().first());
+}
+
+TEST_F(TracksControllerTest, ATrackWithoutAPriceShowsNoAmount)
+{
+    auto priceless = std::make_shared<ZVTrack>();
+    priceless->setIdentifier(9100001);
+    priceless->setName(QStringLiteral("Unpriced"));
+    priceless->setDateReleased(QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC));
+    list.setTracks({release->tracks().first(), priceless});
+    ZVTableView *table = list.tracksTableView();
+    const int buy = table->columnWithIdentifier(ZVTracksController::kBuyColumn);
+    const int released = table->columnWithIdentifier(ZVTracksController::kReleasedPriceColumn);
+    auto *cell = dynamic_cast<ZVTrackPriceReleasedCell *>(table->cellForColumn(released));
+    ASSERT_TRUE(cell);
+    const QString priced = table->model()->index(0, buy).data().toString();
+    EXPECT_TRUE(priced.contains(QRegularExpression(QStringLiteral("\\d\\.\\d\\d$"))))
+        << priced.toStdString();
+    EXPECT_EQ(cell->secondaryText(table->model()->index(0, released)), priced);
+    // Neither the Buy button nor the Released / Price cell makes up an amount.
+    EXPECT_EQ(table->model()->index(1, buy).data().toString(), QString());
+    EXPECT_EQ(cell->secondaryText(table->model()->index(1, released)), QString());
+    EXPECT_FALSE(cell->primaryText(table->model()->index(1, released)).isEmpty());
 }
 
 TEST_F(TracksControllerTest, CrateEntriesOfListedTracksRedrawTheTable)

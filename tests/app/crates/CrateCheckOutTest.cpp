@@ -165,6 +165,7 @@ TEST_F(CrateCheckOutTest, TheClosingDialogOpensOnlyTheStoresWebSite)
         if (c.asked) {
             EXPECT_EQ(alerts.front().message, kDone);
             EXPECT_EQ(alerts.front().buttons, QStringList({"Visit Trackmoor", "Not Now"}));
+            EXPECT_EQ(alerts.front().suppression, QStringLiteral("Do not ask me again"));
         }
         EXPECT_EQ(opened, c.opens ? QList<QUrl>{QUrl(c.url)} : QList<QUrl>{});
         EXPECT_EQ(defaults().boolForKey("checkoutCompleteAlertSuppress"), c.storesSuppression);

@@ -109,7 +109,7 @@ TEST_F(CrateEditingTest, DeletingAsksAsTheCrateAndTheBoxSay)
         EXPECT_EQ(alerts.front().message, question);
         EXPECT_EQ(alerts.front().informative, held == full ? unbought : QString());
         EXPECT_EQ(alerts.front().buttons, QStringList({"Yes", "No"}));
-        EXPECT_TRUE(alerts.front().suppressionShown);
+        EXPECT_EQ(alerts.front().suppression, "Do not ask me again");
         EXPECT_FALSE(held->isDeleted());
         EXPECT_FALSE(defaults().boolForKey("deleteCrateAlertSuppress"));
     }
@@ -197,6 +197,7 @@ TEST_F(CrateEditingTest, ClearingAsksUnlessSuppressedAndThenDoesWhatWasRemembere
         if (c.asked) {
             EXPECT_EQ(alerts.front().message, "Are you sure you want to clear this crate?");
             EXPECT_EQ(alerts.front().buttons, QStringList({"Clear", "Cancel"}));
+            EXPECT_EQ(alerts.front().suppression, QStringLiteral("Do not ask me again"));
         }
         const int left = held->countOfObjects("tracks") + held->countOfObjects("releases")
                          + held->countOfObjects("charts");

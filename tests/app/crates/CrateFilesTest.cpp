@@ -242,7 +242,7 @@ TEST_F(CrateFilesTest, ExportAlertsSuppressionFailureAndCancel)
     EXPECT_EQ(alerts[0].message, QStringLiteral("Crate exported successfully"));
     EXPECT_EQ(alerts[0].buttons,
               (QStringList{"Do Nothing", "Show in File Manager...", "Email Crate..."}));
-    EXPECT_TRUE(alerts[0].suppressionShown);
+    EXPECT_EQ(alerts[0].suppression, "Do not ask me again");
     EXPECT_TRUE(alerts[0].informative.contains(QStringLiteral("\"Alerted\"")));
 
     // Ticked and "Show in File Manager...": the setting is stored and the file manager asked.

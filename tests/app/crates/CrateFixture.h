@@ -52,7 +52,7 @@ struct ShownAlert
     QString message;
     QString informative;
     QStringList buttons;
-    bool suppressionShown = false;
+    QString suppression; // the box's title; empty without a box
 };
 
 // An answer to the next alert: the button (by position) and whether the box is ticked.
@@ -91,8 +91,9 @@ protected:
         defaults().setString(QStringLiteral("mp3"), QStringLiteral("defaultAudioFormat"));
         defaults().setString(QStringLiteral("1"), QStringLiteral("currencyId"));
         zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
-            alerts.push_back({alert.messageText(), alert.informativeText(), alert.buttonTitles(),
-                              alert.showsSuppressionButton()});
+            alerts.push_back(
+                {alert.messageText(), alert.informativeText(), alert.buttonTitles(),
+                 alert.showsSuppressionButton() ? alert.suppressionButtonTitle() : QString()});
             AlertAnswer answer;
             if (!answers.empty()) {
                 answer = answers.front();

@@ -13,6 +13,7 @@
 #include "ZVCrateSummaryBar.h"
 #include "ZVCrateSummaryView.h"
 #include "ZVCrateValueTransformer.h"
+#include "ZVSplitView.h"
 
 #include "ListResources.h"
 #include "ZVOfInterestFlagTransformer.h"
@@ -235,6 +236,9 @@ TEST_F(CrateSummaryTest, TaskSheetsAsTheyAppear)
     exporter.advanceProgress(100.0);
     ZV_WAIT_UNTIL(exporter.sheet()->isVisible());
     EXPECT_EQ(exporter.cancelButton()->toolTip(), QStringLiteral("Cancel crate export"));
+    // The progress panel stands in its rounded frame.
+    EXPECT_EQ(exporter.progressIndicator()->parentWidget(),
+              exporter.sheet()->findChild<ZVCrateProgressView *>());
     saveWindow("crate-export-sheet.png");
     exporter.closeSheet();
 
@@ -266,7 +270,7 @@ TEST_F(CrateSummaryTest, TaskSheetsAsTheyAppear)
     save(*dialog, "crate-import-not-imported.png");
 }
 
-TEST_F(CrateSummaryTest, TheCrateScreenShowsTheSummaryBar)
+TEST_F(CrateSummaryTest, TheCrateScreenShowsTheSummaryBarAndTheSummaryView)
 {
     ZVCrateController &controller = ZVCrateController::sharedInstance();
     const zv::ManagedObjectPtr made = pricedCrate();
@@ -280,7 +284,26 @@ TEST_F(CrateSummaryTest, TheCrateScreenShowsTheSummaryBar)
     EXPECT_TRUE(controller.summaryBar()->isVisible());
     EXPECT_TRUE(
         controller.summaryBar()->summaryLabel()->text().endsWith(QStringLiteral("Total: $23.48")));
+    // The totals by kind in the side panel beside the lists.
+    ZVCrateSummaryView *summary = controller.summaryView();
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->isVisible());
+    EXPECT_EQ(summary->parentWidget(), static_cast<QWidget *>(controller.mainSplitView()));
+    EXPECT_GE(summary->width(), 120);
+    EXPECT_TRUE(summary->tracksView()->isVisible());
+    EXPECT_EQ(summary->tracksView()->text(), QStringLiteral("Tracks: $1.49"));
+    EXPECT_EQ(summary->releasesView()->text(), QStringLiteral("Releases: $5.99"));
+    EXPECT_EQ(summary->chartsView()->text(), QStringLiteral("Charts: $12.00"));
     saveWindow("crate-screen-summary-bar.png");
+
+    // A track added to the crate shows in its totals once the screen has refreshed.
+    auto another = item<ZVTrack>(12, QStringLiteral("Low Tide"));
+    another->setPriceUSD(2.0);
+    another->setPrice(2.0);
+    ZVCrateUtils::addToCrate(made, another);
+    context->save();
+    ZV_WAIT_UNTIL(summary->tracksView()->text() == QStringLiteral("Tracks: $3.49"));
+    EXPECT_TRUE(summary->totalView()->text().endsWith(QStringLiteral("$25.48")));
     // The screen stays the controller's.
     window.takeCentralWidget();
     screen->setParent(nullptr);

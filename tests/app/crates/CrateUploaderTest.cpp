@@ -136,6 +136,7 @@ TEST_F(CrateUploaderTest, AFullCartIsClearedOrAppendedToAsTheUserSays)
                       QStringLiteral("There are already items in your Trackmoor crate. Do you "
                                      "wish to append too or clear your crate?"));
             EXPECT_EQ(alerts[0].buttons, QStringList({"Clear", "Append"}));
+            EXPECT_EQ(alerts[0].suppression, QStringLiteral("Do not ask me again"));
         }
         EXPECT_EQ(paths().contains(kClear), c.clear);
         EXPECT_EQ(kinds(), c.cart);

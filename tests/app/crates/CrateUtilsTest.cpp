@@ -194,7 +194,7 @@ TEST_F(CrateUtilsTest, AddToCrateFollowsTheRulesAndStoresTheAnswers)
                                                         "again?"));
             EXPECT_EQ(alerts[0].buttons,
                       QStringList({QStringLiteral("Buy"), QStringLiteral("Cancel")}));
-            EXPECT_TRUE(alerts[0].suppressionShown);
+            EXPECT_EQ(alerts[0].suppression, "Do not ask me again");
         }
         EXPECT_EQ(defaults().boolForKey(QStringLiteral("addAlreadyPurchasedItems")),
                   c.addAlreadyPurchasedAfter);
@@ -256,6 +256,7 @@ TEST_F(CrateUtilsTest, AReleaseReplacesItsTracksInEveryCrate)
                                                 "replaced by the item you just added."));
     EXPECT_EQ(alerts[0].informative,
               QStringLiteral("item 1000301 (First)\nitem 1000303 (<b>Second</b> & co)\n"));
+    EXPECT_EQ(alerts[0].suppression, QStringLiteral("Do not inform me again"));
     EXPECT_TRUE(defaults().boolForKey(QStringLiteral("supressCrateReplaceTracksInfo")));
 
     // No tracks to replace: no notice, even with the box left alone.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -79,6 +80,11 @@ TEST(KitFormatting, PricesUseTheStoresCurrency)
     EXPECT_EQ(transformer.transformedValue(zvObjectVariant(track)).toString(),
               QString::fromUtf8("£1.49"));
     EXPECT_EQ(transformer.transformedValue(zvObjectVariant(track->label())).toString(), "");
+    // An item without a price: the empty text, not an amount of 0.
+    EXPECT_EQ(transformer.transformedValue(zvObjectVariant(tabletest::track(2, "Bare"))).toString(),
+              "");
+    EXPECT_EQ(zvPriceValue(std::optional<double>()), "");
+    EXPECT_EQ(zvPriceValue(std::optional<double>(0.0)), QString::fromUtf8("£0.00"));
     EXPECT_EQ(transformer.transformedValue(3).toString(), "");
     defaults.removeObjectForKey("currencyId");
     defaults.removeObjectForKey("currencySymbol");
@@ -116,16 +122,16 @@ TEST(KitFormatting, CalendarDatesInTheLocalZone)
     };
     const std::vector<Case> cases{
         {berlin(2026, 3, 15), "2026-03-15 00:00", "2026-03-14 00:00", "2026-03-09 00:00",
-         "2026-03-01 00:00", "2026-02-01 00:00", "2026-02-28 00:00"},
+         "2026-03-01 00:00", "2026-02-01 00:00", "2026-02-28 23:59"},
         {berlin(2024, 3, 15), "2024-03-15 00:00", "2024-03-14 00:00", "2024-03-11 00:00",
-         "2024-03-01 00:00", "2024-02-01 00:00", "2024-02-29 00:00"},
+         "2024-03-01 00:00", "2024-02-01 00:00", "2024-02-29 23:59"},
         {berlin(2026, 3, 31), "2026-03-31 00:00", "2026-03-30 00:00", "2026-03-30 00:00",
-         "2026-03-01 00:00", "2026-02-01 00:00", "2026-02-28 00:00"},
+         "2026-03-01 00:00", "2026-02-01 00:00", "2026-02-28 23:59"},
         {berlin(2026, 1, 1), "2026-01-01 00:00", "2025-12-31 00:00", "2025-12-29 00:00",
-         "2026-01-01 00:00", "2025-12-01 00:00", "2025-12-31 00:00"},
+         "2026-01-01 00:00", "2025-12-01 00:00", "2025-12-31 23:59"},
         // The day after the change to summer time: yesterday was 23 hours long.
         {berlin(2026, 3, 30, 1), "2026-03-30 00:00", "2026-03-29 00:00", "2026-03-30 00:00",
-         "2026-03-01 00:00", "2026-02-01 00:00", "2026-02-28 00:00"},
+         "2026-03-01 00:00", "2026-02-01 00:00", "2026-02-28 23:59"},
     };
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); // weeks begin on Monday
     for (const Case &c : cases) {
@@ -136,11 +142,39 @@ TEST(KitFormatting, CalendarDatesInTheLocalZone)
         EXPECT_EQ(local(ZVDates::startOfThisMonth(c.now)), c.month) << label;
         EXPECT_EQ(local(ZVDates::startOfLastMonth(c.now)), c.lastMonth) << label;
         EXPECT_EQ(local(ZVDates::endOfLastMonth(c.now)), c.endOfLastMonth) << label;
+        // The last day of last month belongs to it whole.
+        EXPECT_EQ(ZVDates::endOfLastMonth(c.now).secsTo(ZVDates::startOfThisMonth(c.now)), 1)
+            << label;
     }
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(ZVDates::startOfYesterday(berlin(2026, 3, 30, 1)).secsTo(
                   ZVDates::startOfToday(berlin(2026, 3, 30, 1))),
               23 * 3600);
+}
+
+// In Havana the clocks go back from 01:00 to 00:00 on the first Sunday of November: that
+// day's first midnight starts it, and its day before is a whole 25 hours long.
+TEST(KitFormatting, ADayWhoseMidnightHappensTwiceStartsAtTheFirst)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "America/Havana");
+    tzset();
+    const QDateTime sunday(QDate(2026, 11, 1), QTime(12, 0), Qt::LocalTime);
+    const QDateTime monday(QDate(2026, 11, 2), QTime(12, 0), Qt::LocalTime);
+    // 00:00 in summer time, four hours behind UTC.
+    const QDateTime first(QDate(2026, 11, 1), QTime(4, 0), Qt::UTC);
+    EXPECT_EQ(ZVDates::startOfToday(sunday), first);
+    EXPECT_EQ(ZVDates::startOfYesterday(monday), first);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // weeks begin on Sunday
+    EXPECT_EQ(ZVDates::startOfThisWeek(monday), first);
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(ZVDates::startOfYesterday(monday).secsTo(ZVDates::startOfToday(monday)), 25 * 3600);
+    // The day the clocks skip midnight (8 March) still starts at its first moment, 01:00.
+    EXPECT_EQ(
+        local(ZVDates::startOfToday(QDateTime(QDate(2026, 3, 8), QTime(12, 0), Qt::LocalTime))),
+        "2026-03-08 01:00");
+    qputenv("TZ", zone);
+    tzset();
 }
 
 TEST(KitFormatting, TimestampsAndZones)

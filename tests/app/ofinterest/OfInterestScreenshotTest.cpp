@@ -10,9 +10,11 @@
 #include "ZVOfInterestFilterController.h"
 #include "ZVOfInterestManagerController.h"
 #include "ZVOutlineView.h"
+#include "ZVOutlineViewGroupCell.h"
 #include "ZVPlayerContentProvider.h"
 #include "ZVSearchBarController.h"
 #include "ZVTableView.h"
+#include "ZVTexturedButton.h"
 #include "ZVView.h"
 #include "ZVWindow.h"
 #include "ZVWindowBars.h"
@@ -26,10 +28,11 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTest>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -119,10 +122,10 @@ TEST_F(OfInterestScreenshotTest, ReleasesScreenWithTheFilterSideBarAndAPane)
     window.resize(1100, 760);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const auto *collapse = qobject_cast<QToolButton *>(accessory);
-    ASSERT_TRUE(collapse);
+    const auto *collapse = qobject_cast<ZVTexturedButton *>(accessory);
+    ASSERT_TRUE(collapse) << "the collapse button is the bottom bar's textured image button";
     EXPECT_FALSE(collapse->icon().isNull()) << "the collapse button shows its image";
-    EXPECT_EQ(collapse->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_TRUE(collapse->text().isEmpty());
     controller->releasesOfInterestController()->setSelectionIndex(0);
     auto *outline = controller->releasesFilterController()->categoryOutlineView();
     ASSERT_GT(outline->model()->rowCount(outline->model()->index(0, 0)), 0);
@@ -131,6 +134,23 @@ TEST_F(OfInterestScreenshotTest, ReleasesScreenWithTheFilterSideBarAndAPane)
     controller->releasesOfInterestController()->setSelectionIndex(0);
     zv::test::spinEventLoop(std::chrono::milliseconds(1500));
     shoot(window, QStringLiteral("ofinterest-releases.png"));
+
+    // The headings are drawn by the themed group cell, not as entries.
+    const QModelIndex heading = outline->model()->index(0, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(outline);
+    option.rect = QRect(0, 0, 200, 20);
+    const auto drawnBy = [&](const QAbstractItemDelegate *delegate) {
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        delegate->paint(&painter, option, heading);
+        return image;
+    };
+    const QStyledItemDelegate stock;
+    const QImage headingRow = drawnBy(outline->itemDelegate(heading));
+    EXPECT_EQ(headingRow, drawnBy(controller->releasesFilterController()->groupCell()));
+    EXPECT_NE(headingRow, drawnBy(&stock));
     content->layout()->removeWidget(view);
     view->setParent(nullptr);
     bottom->removeWidget(accessory);

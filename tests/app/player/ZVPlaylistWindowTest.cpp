@@ -6,9 +6,11 @@
 #include "ZVCrateUtils.h"
 #include "ZVItemState.h"
 #include "ZVKeyValue.h"
+#include "ZVLabel.h"
 #include "ZVPasteboardTypes.h"
 #include "ZVKitServices.h"
 #include "ZVPlayerContentProvider.h"
+#include "ZVPlayerServices.h"
 #include "ZVPlaylist.h"
 #include "ZVPlaylistTableView.h"
 #include "ZVPlaylistWindow.h"
@@ -280,6 +282,47 @@ TEST_F(PlaylistWindowTest, BuyCellsStateToolTipsAndTheBuyMenu)
     ASSERT_TRUE(window->buyMenu()->isVisible());
     EXPECT_EQ(window->buyMenu()->actions().size(), ZVCrateUtils::countOfCrates());
     window->buyMenu()->close();
+}
+
+TEST_F(PlaylistWindowTest, ARowsLabelOpensFromItsContextMenu)
+{
+    auto label = std::make_shared<ZVLabel>();
+    label->setIdentifier(4242);
+    label->setName(QStringLiteral("Harbour Records"));
+    playlist.items().at(4)->track()->setLabel(label);
+    QList<ZVLabelPtr> opened;
+    ZVPlayerServices::shared().showLabel = [&](const ZVLabelPtr &shown, bool makeActive) {
+        EXPECT_TRUE(makeActive);
+        opened.append(shown);
+    };
+    const int name = table->columnWithIdentifier(ZVPlaylistWindow::kArtistColumn);
+    auto rightClick = [&](int row) -> QAction * {
+        const QPoint cell = table->visualRect(table->model()->index(row, name)).center();
+        QContextMenuEvent context(QContextMenuEvent::Mouse, cell,
+                                  table->viewport()->mapToGlobal(cell));
+        QCoreApplication::sendEvent(table->viewport(), &context);
+        QMenu *menu = table->tableMenu();
+        EXPECT_TRUE(menu->isVisible());
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QStringLiteral("Show Label"))
+                return action;
+        }
+        return nullptr;
+    };
+    QAction *show = rightClick(4);
+    ASSERT_TRUE(show);
+    EXPECT_TRUE(show->isEnabled());
+    QTest::mouseClick(table->tableMenu(), Qt::LeftButton, {},
+                      table->tableMenu()->actionGeometry(show).center());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), label);
+
+    // A track without a label has nothing to open.
+    show = rightClick(2);
+    ASSERT_TRUE(show);
+    EXPECT_FALSE(show->isEnabled());
+    table->tableMenu()->close();
+    ZVPlayerServices::shared().showLabel = nullptr;
 }
 
 TEST_F(PlaylistWindowTest, CrateEntriesOfListedTracksAndNewRulesRedraw)

@@ -85,4 +85,19 @@ TEST(Alert, TheRealDialogShowsTheBoxAndAnswersByButton)
     EXPECT_EQ(Alert::runSuppressible(alert, "dialogSuppress"), Alert::SecondButton);
     EXPECT_EQ(boxTitle, "Do not ask me again");
     EXPECT_TRUE(UserDefaults::standard().boolForKey("dialogSuppress"));
+
+    // A notice titles its box in its own words.
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        boxTitle = box->checkBox() ? box->checkBox()->text() : QString();
+        box->buttons().first()->click();
+    });
+    Alert notice;
+    notice.setMessageText("The following items in your crates have been replaced.");
+    notice.setShowsSuppressionButton(true);
+    notice.setSuppressionButtonTitle("Do not inform me again");
+    EXPECT_EQ(notice.runModal(), Alert::FirstButton);
+    EXPECT_EQ(boxTitle, "Do not inform me again");
+    EXPECT_FALSE(notice.isSuppressionChecked());
 }

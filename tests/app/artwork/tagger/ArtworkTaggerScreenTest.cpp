@@ -126,7 +126,10 @@ protected:
               ZVArtworkDefaults::kTemplate, ZVArtworkDefaults::kTagAlbums})
             defaults().removeObjectForKey(key);
         zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
-            alerts.append(alert.messageText() + " | " + alert.informativeText());
+            alerts.append(alert.messageText() + " | " + alert.informativeText()
+                          + (alert.showsSuppressionButton()
+                                 ? " | [" + alert.suppressionButtonTitle() + "]"
+                                 : QString()));
             alert.setSuppressionChecked(tickSuppression);
             return answer;
         });
@@ -230,7 +233,7 @@ TEST_F(TaggerScreenTest, TheImportLimitStopsTheAddWithOneDialog)
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.first(), QStringLiteral("File import limit reached | Only 3 files can be "
                                              "tagged at once, this limit can be tweak via your "
-                                             "preferences."));
+                                             "preferences. | [Do not warn me again]"));
 
     // Another add shows it again and adds nothing; "Preferences..." opens the settings; a
     // ticked box silences later dialogs.
