@@ -520,6 +520,8 @@ void AppController::buildSourceList()
     installOfInterestServices();
     ZVOfInterestController::sharedInstance().addItems(_sourceListItems);
     ZVDownloadController::setStoreStack(_store.get());
+    // Its notices go through the application's notifier, whose clicks come back here.
+    ZVDownloadController::sharedInstance().setNotifier(_notifier);
     ZVDownloadController::sharedInstance().addItems(_sourceListItems);
     ZVCrateController::sharedInstance().addItems(_sourceListItems);
     _sourceListItems.append(std::make_shared<ZVUtilitiesSourceGroup>());

@@ -708,12 +708,15 @@ void ZVDownloadController::addDownloadToPlaylist(const ZVDownloadPtr &download)
     });
 }
 
+void ZVDownloadController::setNotifier(zv::DesktopNotifier *notifier)
+{
+    _notifier = notifier;
+}
+
 void ZVDownloadController::notifyUser(const ZVDownloadPtr &download)
 {
-    if (!_defaults.boolForKey(kNotificationsKey))
+    if (!_notifier || !_defaults.boolForKey(kNotificationsKey))
         return;
-    if (!_notifier)
-        _notifier = new zv::DesktopNotifier(this);
     const ZVTrackPtr track = download->track();
     QString description = track ? track->name() : QString();
     if (track && !track->mixName().isEmpty())

@@ -122,6 +122,9 @@ public:
     static QString playlistNameForDate(const QDate &date);
     // The prompt used for the password (the shared one by default; not owned).
     void setLoginController(ZVLoginDetailsController *controller);
+    // The application's notifier, which posts the finished-download notices and hears their
+    // clicks (not owned); without one no notice is posted.
+    void setNotifier(zv::DesktopNotifier *notifier);
 
     void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                           const QString &operation) override;

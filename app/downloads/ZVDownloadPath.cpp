@@ -4,7 +4,9 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-QString ZVDownloadPath::cleanComponent(const QString &text)
+namespace {
+
+QString withoutControlCharacters(const QString &text)
 {
     QString clean;
     clean.reserve(text.size());
@@ -13,9 +15,27 @@ QString ZVDownloadPath::cleanComponent(const QString &text)
             continue;
         clean += c;
     }
+    return clean;
+}
+
+} // namespace
+
+QString ZVDownloadPath::cleanComponent(const QString &text)
+{
+    const QString clean = withoutControlCharacters(text);
     if (!clean.isEmpty() && clean.count(QLatin1Char('.')) == clean.size())
         return QStringLiteral("_");
     return clean;
+}
+
+QString ZVDownloadPath::fileStem(const QString &name)
+{
+    const QString clean = withoutControlCharacters(name);
+    qsizetype start = 0;
+    while (start < clean.size()
+           && (clean.at(start) == QLatin1Char('.') || clean.at(start).isSpace()))
+        ++start;
+    return clean.mid(start).trimmed();
 }
 
 QString ZVDownloadPath::fitToBytes(const QString &text, int maxBytes)

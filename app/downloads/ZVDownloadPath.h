@@ -19,6 +19,10 @@ public:
     // One folder or file name component: NUL and control characters go, a component of
     // dots only becomes "_"; the result may be empty (then the component is dropped).
     static QString cleanComponent(const QString &text);
+    // A file name's stem as it may stand in the download folder: control characters, blanks
+    // at either end and leading dots go, so that it is never hidden, "." or ".."; may be
+    // empty.
+    static QString fileStem(const QString &name);
     // text cut to at most maxBytes of UTF-8, at a character boundary.
     static QString fitToBytes(const QString &text, int maxBytes);
 

@@ -2,6 +2,7 @@
 
 #include "DownloadsLogging.h"
 #include "ZVDownloadPath.h"
+#include "ZVPartialFiles.h"
 #include "ZVURLDownload.h"
 
 #include "ZVAccountAccessor.h"
@@ -18,9 +19,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <filesystem>
+#include <system_error>
 
 const QString ZVDownloader::kMaxConcurrentDownloadsKey = QStringLiteral("maxConcurrentDownloads");
 const QString ZVDownloader::kDownloadLocationKey = QStringLiteral("downloadLocation");
@@ -56,6 +61,15 @@ QString shortDate(const QDateTime &date)
     return QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat);
 }
 
+// Creates the folder with its missing parents; the system's reason when it cannot.
+QString makeDownloadFolder(const QString &path)
+{
+    std::error_code code;
+    std::filesystem::create_directories(
+        std::filesystem::path(QFile::encodeName(QDir::cleanPath(path)).toStdString()), code);
+    return code ? QString::fromLocal8Bit(code.message()) : QString();
+}
+
 } // namespace
 
 ZVDownloader::ZVDownloader(ZVDownloaderDelegate *delegate, zv::UserDefaults &defaults,
@@ -66,6 +80,13 @@ ZVDownloader::ZVDownloader(ZVDownloaderDelegate *delegate, zv::UserDefaults &def
     , _fileNamer(defaults)
 {
     setLoginController(&ZVLoginDetailsController::sharedInstance());
+    // The temporary files a killed or crashed run left behind go, off the main thread (the
+    // journal gives up its entries of earlier runs once, so a second engine finds none).
+    downloadsQueue().addOperation([] {
+        for (const QString &path : ZVPartialFiles::shared().removeLeftovers())
+            qCInfo(lcDownloads).noquote()
+                << QStringLiteral("Removed %1, left by an interrupted download").arg(path);
+    });
 }
 
 ZVDownloader::~ZVDownloader()
@@ -377,8 +398,8 @@ bool ZVDownloader::createDestinationFolderForDownload(const ZVDownloadPtr &downl
                                               : ZVDownloadPath::folderInside(base, relative);
     if (!folder)
         failure = tr("The download folder is not set, or the path leaves it");
-    else if (!QDir().mkpath(*folder))
-        failure = tr("The folder could not be created");
+    else
+        failure = makeDownloadFolder(*folder);
     if (!failure.isEmpty()) {
         download->setMessage(failure);
         download->setStatus(Failed);
@@ -432,6 +453,7 @@ void ZVDownloader::startDownload(const ZVDownloadPtr &download)
         downloadDidFail(raw, error, renameFailed);
     };
     transfer->setEvents(std::move(bound));
+    transfer->setDeadline(ZVURLDownload::deadlineFor(download->fileSize()));
     _runningDownloads.insert(raw, transfer);
     downloadsQueue().addOperation(transfer);
     processPending();

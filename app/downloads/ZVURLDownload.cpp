@@ -2,6 +2,7 @@
 
 #include "DownloadsLogging.h"
 #include "ZVDownloadPath.h"
+#include "ZVPartialFiles.h"
 
 #include "ZVCookieJar.h"
 #include "ZVDownload.h"
@@ -26,6 +27,22 @@ const QString ZVURLDownload::kOriginAttribute = QStringLiteral("user.xdg.origin.
 namespace {
 
 constexpr int kMaxNameAttempts = 100;
+// The slowest rate a file may arrive at, and the time allowed on top of it.
+constexpr qint64 kSlowestDownloadBytesPerSecond = 8 * 1024;
+constexpr std::chrono::milliseconds kDownloadDeadlineBase{60000};
+
+// A failure of the answer (not of the transfer or the disk), in the words given.
+zv::Error answerError(int code, const QString &description)
+{
+    return zv::Error::withDescription(zv::kURLErrorDomain, code, description);
+}
+
+// Media types of pages and messages, never of an audio file.
+bool isPageType(const QByteArray &mimeType)
+{
+    return mimeType.startsWith("text/") || mimeType == "application/xhtml+xml"
+           || mimeType == "application/xml" || mimeType == "application/json";
+}
 
 zv::Error posixError(int code, const QString &description)
 {
@@ -70,6 +87,14 @@ ZVURLDownload::ZVURLDownload(ZVDownloadPtr download, zv::HttpRequest request, QS
     , _events(std::move(events))
 {}
 
+std::chrono::milliseconds ZVURLDownload::deadlineFor(qint64 fileSize)
+{
+    if (fileSize <= 0)
+        return std::chrono::milliseconds(0);
+    return kDownloadDeadlineBase
+           + std::chrono::milliseconds(fileSize * 1000 / kSlowestDownloadBytesPerSecond);
+}
+
 QString ZVURLDownload::publicUrl(const QUrl &url)
 {
     return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
@@ -85,44 +110,54 @@ void ZVURLDownload::post(std::function<void()> call)
     QMetaObject::invokeMethod(receiver, std::move(call), Qt::QueuedConnection);
 }
 
+QString ZVURLDownload::refusalOf(const zv::HttpResponse &head) const
+{
+    const QByteArray type = head.mimeType();
+    if (isPageType(type))
+        return QStringLiteral("The server sent a page (%1) instead of the file")
+            .arg(QString::fromLatin1(type));
+    const qint64 announced = head.expectedContentLength();
+    if (_fileSize > 0 && announced >= 0 && announced != _fileSize)
+        return QStringLiteral("The server announced %1 bytes for a file of %2 bytes")
+            .arg(announced)
+            .arg(_fileSize);
+    return QString();
+}
+
 int ZVURLDownload::openDestination(const zv::HttpResponse &head, zv::Error *error)
 {
     const QString suggested = ZVDownloadPath::suggestedFileName(head);
     QString extension = ZVDownloadPath::extensionOf(suggested);
-    QString stem = _baseName ? *_baseName : ZVDownloadPath::stemOf(suggested);
-    stem = ZVDownloadPath::cleanComponent(stem).trimmed();
-    if (stem.startsWith(QLatin1Char('.')))
-        stem.remove(0, 1); // no hidden file
+    QString stem = ZVDownloadPath::fileStem(_baseName ? *_baseName
+                                                      : ZVDownloadPath::stemOf(suggested));
     const QString suffix = extension.isEmpty() ? QString() : QStringLiteral(".") + extension;
-    stem = ZVDownloadPath::fitToBytes(stem, 255 - ZVDownloadPath::kReservedNameBytes);
+    stem = ZVDownloadPath::fitToBytes(stem, 255 - ZVDownloadPath::kReservedNameBytes).trimmed();
     if (stem.isEmpty())
         stem = QStringLiteral("download-%1").arg(_download->identifier());
 
+    const QString name = stem + suffix;
+    const QString finalPath = _folder + name;
+    if (!ZVDownloadPath::isInside(finalPath, _folder)) {
+        *error = posixError(EACCES, QStringLiteral("The file name leaves the download folder"));
+        return -1;
+    }
+    if (exists(QFile::encodeName(finalPath))) {
+        *error = posixError(EEXIST, QStringLiteral("A file named \"%1\" already exists").arg(name));
+        return -1;
+    }
+    // Only the temporary name is made unique: another transfer's file, or one a killed run
+    // left, never changes the name the file gets.
     for (int n = 0; n < kMaxNameAttempts; ++n) {
-        const QString name
-            = n == 0 ? stem + suffix : QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(suffix);
-        const QString finalPath = _folder + name;
-        const QString partPath = finalPath + QStringLiteral(".part");
-        if (!ZVDownloadPath::isInside(finalPath, _folder)) {
-            *error = posixError(EACCES, QStringLiteral("The file name leaves the download folder"));
-            return -1;
-        }
-        const QByteArray finalName = QFile::encodeName(finalPath);
+        const QString partPath = n == 0 ? finalPath + QStringLiteral(".part")
+                                        : QStringLiteral("%1-%2.part").arg(finalPath).arg(n);
         const QByteArray partName = QFile::encodeName(partPath);
-        if (exists(finalName)) {
-            if (n == 0) {
-                *error = posixError(EEXIST,
-                                    QStringLiteral("A file named \"%1\" already exists").arg(name));
-                return -1;
-            }
-            continue;
-        }
         // This download's own leftover of an earlier attempt is taken over, so none pile up.
         if (partPath == _previousPart)
             ::unlink(partName.constData());
         const int fd = ::open(partName.constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {
+            ZVPartialFiles::shared().add(partPath, fd);
             _partPath = partPath;
             _finalPath = finalPath;
             return fd;
@@ -142,6 +177,9 @@ zv::Error ZVURLDownload::finish(QString *finalPath)
     const QByteArray from = QFile::encodeName(_partPath);
     const QByteArray to = QFile::encodeName(_finalPath);
     if (const int code = renameNoReplace(from, to)) {
+        // The whole file stays under its temporary name for the user: no leftover of a
+        // killed run, so the next start must not remove it.
+        ZVPartialFiles::shared().remove(_partPath);
         const zv::Error error = posixError(code, QString::fromLocal8Bit(std::strerror(code)));
         qCWarning(lcDownloads).noquote()
             << QStringLiteral(
@@ -152,6 +190,7 @@ zv::Error ZVURLDownload::finish(QString *finalPath)
                         error.localizedDescription());
         return error;
     }
+    ZVPartialFiles::shared().remove(_partPath);
     *finalPath = _finalPath;
     // Not every file system keeps user attributes; a refusal is ignored.
     const QByteArray origin = publicUrl(_request.url).toUtf8();
@@ -168,14 +207,19 @@ void ZVURLDownload::main()
     });
 
     zv::HttpDownloadTarget target;
+    // The store's size is the file's: nothing past it is written, whatever the answer says.
+    target.maxBytes = _fileSize > 0 ? _fileSize : -1;
+    target.deadline = _deadline;
     target.open = [this](const zv::HttpResponse &head, zv::Error *error) {
+        if (const QString refusal = refusalOf(head); !refusal.isEmpty()) {
+            *error = answerError(zv::URLError::BadServerResponse, refusal);
+            return -1;
+        }
         _fd = openDestination(head, error);
         if (_fd < 0)
             return -1;
-        _expected = head.expectedContentLength();
-        if (_expected < 0 && _fileSize > 0)
-            _expected = _fileSize;
-        post([events = _events, path = _partPath, expected = head.expectedContentLength()] {
+        _expected = _fileSize > 0 ? _fileSize : head.expectedContentLength();
+        post([events = _events, path = _partPath, expected = _expected] {
             if (events.didCreateDestination)
                 events.didCreateDestination(path, expected);
         });
@@ -218,16 +262,28 @@ void ZVURLDownload::main()
                                                .arg(QString::fromLatin1(response.statusText)));
     }
     const qint64 received = _received.load();
-    if (!error && _expected >= 0 && received != _expected) {
-        error = zv::Error::withDescription(
-            zv::kURLErrorDomain, zv::URLError::NetworkConnectionLost,
-            QStringLiteral("The file arrived incomplete (%1 of %2 bytes)")
-                .arg(received)
-                .arg(_expected));
+    if (error.domain() == zv::kURLErrorDomain
+        && error.code() == zv::URLError::DataLengthExceedsMaximum) {
+        const qint64 announced = response.expectedContentLength();
+        error = answerError(
+            error.code(),
+            announced > _fileSize
+                ? QStringLiteral("The server announced %1 bytes for a file of %2 bytes")
+                      .arg(announced)
+                      .arg(_fileSize)
+                : QStringLiteral("The server sent more than the %1 bytes of the file")
+                      .arg(_fileSize));
     }
+    if (!error && _expected >= 0 && received != _expected)
+        error = answerError(zv::URLError::NetworkConnectionLost,
+                            QStringLiteral("The file arrived incomplete (%1 of %2 bytes)")
+                                .arg(received)
+                                .arg(_expected));
     if (error) {
-        if (!_partPath.isEmpty())
+        if (!_partPath.isEmpty()) {
             ::unlink(QFile::encodeName(_partPath).constData());
+            ZVPartialFiles::shared().remove(_partPath);
+        }
         post([events = _events, error] {
             if (events.didFail)
                 events.didFail(error, false);

@@ -10,15 +10,19 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 
 // One file transfer, run as an operation on the downloads queue: it streams the answer's
-// body into a temporary file beside its final name ("name.mp3.part", created exclusively,
-// never through a link), checks that every announced byte arrived, gives the file its final
-// name without replacing anything there, and marks it with its origin. Its events reach the
-// receiver on the main thread as queued calls; progress is coalesced, so at most one update
-// per transfer waits in the event queue. A failed transfer leaves no file behind.
+// body into a temporary file beside its final name ("name.mp3.part", or "name.mp3-1.part"
+// when that is taken; created exclusively, never through a link, and recorded in the
+// engine's journal of temporary files while it exists), checks that the file is as long as
+// the store announced (an answer announcing another length, a body growing past it, and a
+// page instead of a file are refused at once), gives the file its final name without
+// replacing anything there, and marks it with its origin. Its events reach the receiver on
+// the main thread as queued calls; progress is coalesced, so at most one update per
+// transfer waits in the event queue. A failed transfer leaves no file behind.
 class ZVURLDownload : public zv::Operation
 {
 public:
@@ -41,7 +45,8 @@ public:
     // folder: the destination folder (ends with "/"); baseName: the file name without
     // extension to use (the server's suggestion when null); previousPart: this download's
     // temporary file of an earlier attempt, which may be reused; fileSize: the length the
-    // store announced, checked when the answer has no Content-Length (0: unknown).
+    // store announced, which the file must have whatever the answer says (0: unknown; the
+    // answer's Content-Length is then checked).
     ZVURLDownload(ZVDownloadPtr download, zv::HttpRequest request, QString folder,
                   std::optional<QString> baseName, QString previousPart, qint64 fileSize,
                   QObject *receiver, Events events);
@@ -49,6 +54,12 @@ public:
     ZVDownloadPtr download() const { return _download; }
     // Set before the operation is queued.
     void setEvents(Events events) { _events = std::move(events); }
+    // How long the whole transfer may take (zero: no limit). Set before it is queued.
+    void setDeadline(std::chrono::milliseconds deadline) { _deadline = deadline; }
+
+    // The time a file of that many bytes may take: a minute, and the file at 8 KiB a second
+    // (zero, no limit, for an unknown size), so that an answer dripping its bytes ends.
+    static std::chrono::milliseconds deadlineFor(qint64 fileSize);
 
     // The URL as the log lines and the origin attribute hold it: without user information
     // and query (a download token).
@@ -59,6 +70,8 @@ protected:
 
 private:
     int openDestination(const zv::HttpResponse &head, zv::Error *error);
+    // Why the answer cannot be the file (empty when it can).
+    QString refusalOf(const zv::HttpResponse &head) const;
     void post(std::function<void()> call);
     zv::Error finish(QString *finalPath);
 
@@ -68,6 +81,7 @@ private:
     std::optional<QString> _baseName;
     QString _previousPart;
     qint64 _fileSize;
+    std::chrono::milliseconds _deadline{0};
     QPointer<QObject> _receiver;
     Events _events;
 

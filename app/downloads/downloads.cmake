@@ -19,6 +19,7 @@ target_sources(zvdownloads PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVDownloadTemplateHighlighter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVDownloader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVItemDownloadValues.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVPartialFiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPathToIconTransformer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPathToPathTransformer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVLoginWaiter.cpp

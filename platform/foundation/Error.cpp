@@ -16,7 +16,7 @@ Error Error::withDescription(const QString &domain, qint64 code, const QString &
 QString Error::localizedDescription() const
 {
     const QString text = _userInfo.value(kLocalizedDescriptionKey).toString();
-    if (!text.isEmpty())
+    if (!text.isEmpty() || isNull())
         return text;
     return QStringLiteral("The operation couldn\u2019t be completed. (%1 error %2.)")
         .arg(_domain)

@@ -32,7 +32,7 @@ public:
     QVariant userInfoValue(const QString &key) const { return _userInfo.value(key); }
 
     // The description under kLocalizedDescriptionKey, or a generic text naming
-    // the domain and code.
+    // the domain and code; empty for no error.
     QString localizedDescription() const;
 
     bool operator==(const Error &other) const;

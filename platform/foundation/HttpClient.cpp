@@ -46,7 +46,7 @@ QString urlErrorText(int code)
     case URLError::HTTPTooManyRedirects:
         return QStringLiteral("too many HTTP redirects");
     case URLError::BadServerResponse:
-        return QStringLiteral("cannot parse response");
+        return QStringLiteral("The server sent an answer that could not be read.");
     case URLError::CannotDecodeContentData:
         return QStringLiteral("cannot decode raw data");
     case URLError::DataLengthExceedsMaximum:
@@ -65,10 +65,12 @@ QString urlErrorText(int code)
     }
 }
 
-Error urlError(int code, const QUrl &url, const QString &detail = {})
+// description: a text of its own in place of the code's.
+Error urlError(int code, const QUrl &url, const QString &detail = {},
+               const QString &description = {})
 {
     QVariantMap info;
-    info.insert(kLocalizedDescriptionKey, urlErrorText(code));
+    info.insert(kLocalizedDescriptionKey, description.isEmpty() ? urlErrorText(code) : description);
     info.insert(kURLErrorKey, url.toString(QUrl::FullyEncoded));
     if (!detail.isEmpty())
         info.insert(kTransportDetailKey, detail);
@@ -234,7 +236,8 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
         return length;
     }
     hop->expected = hop->head.contentLength();
-    if (hop->expected > hop->maxBodyBytes && !hop->writesToFile() && !hop->isRedirectToFollow())
+    const qint64 bound = hop->writesToFile() ? hop->target->maxBytes : hop->maxBodyBytes;
+    if (bound >= 0 && hop->expected > bound && !hop->isRedirectToFollow())
         return hop->refuse(URLError::DataLengthExceedsMaximum,
                            QStringLiteral("announced body of %1 bytes").arg(hop->expected));
     if (hop->writesToFile() && !hop->isRedirectToFollow() && !hop->opened
@@ -251,6 +254,10 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
     if (hop->isRedirectToFollow())
         return length; // the body of a redirect is not kept
     if (hop->writesToFile()) {
+        const qint64 bound = hop->target->maxBytes;
+        if (bound >= 0 && hop->received + qint64(length) > bound)
+            return hop->refuse(URLError::DataLengthExceedsMaximum,
+                               QStringLiteral("body over %1 bytes").arg(bound));
         if (hop->fd < 0 || !hop->writeAll(data, length, hop->url))
             return 0;
     } else {
@@ -526,7 +533,8 @@ public:
         case Stop::Idle:
             return urlError(URLError::TimedOut, url);
         case Stop::Deadline:
-            return urlError(URLError::TimedOut, url, QStringLiteral("deadline passed"));
+            return urlError(URLError::TimedOut, url, QStringLiteral("deadline passed"),
+                            QStringLiteral("The request did not finish in time."));
         case Stop::Failed:
             return urlError(URLError::Unknown, url, QStringLiteral("transfer could not run"));
         case Stop::Done:
@@ -538,9 +546,16 @@ public:
             return urlError(hop.refusedCode, url, hop.refusedDetail);
         if (result != CURLE_OK) {
             // Our callbacks accepted every byte, so a write error is the library's own
-            // decoder failing (gzip with trailing garbage, say).
-            const int code = result == CURLE_WRITE_ERROR ? URLError::CannotDecodeContentData
-                                                         : urlErrorCodeFor(result);
+            // decoder failing (gzip with trailing garbage, say). Only http and https reach the
+            // library: an unsupported protocol is an answer without a status line (taken for
+            // HTTP/0.9), and running out of memory after the status line is a header line
+            // longer than the library takes.
+            int code = urlErrorCodeFor(result);
+            if (result == CURLE_WRITE_ERROR)
+                code = URLError::CannotDecodeContentData;
+            else if (result == CURLE_UNSUPPORTED_PROTOCOL
+                     || (result == CURLE_OUT_OF_MEMORY && hop.status > 0))
+                code = URLError::BadServerResponse;
             return urlError(code, url, libraryDetail);
         }
         if (hop.status == 0)
@@ -600,9 +615,9 @@ HttpResponse perform(const HttpRequest &request, const HttpDownloadTarget *targe
     QByteArray body = request.body;
     HttpHeaders baseHeaders = request.headers;
     const bool ownCookies = baseHeaders.contains(QByteArrayLiteral("Cookie"));
-    const Clock::time_point deadline = !target && request.deadline.count() > 0
-                                           ? Clock::now() + request.deadline
-                                           : Clock::time_point::max();
+    const std::chrono::milliseconds limit = target ? target->deadline : request.deadline;
+    const Clock::time_point deadline
+        = limit.count() > 0 ? Clock::now() + limit : Clock::time_point::max();
 
     for (int redirects = 0;; ++redirects) {
         HttpHeaders headers = baseHeaders;

@@ -81,11 +81,11 @@ struct HttpRequest
     // connecting, sending or receiving); it is not a limit on the whole transfer.
     std::chrono::milliseconds idleTimeout = kHttpDefaultIdleTimeout;
     // The whole send (all hops) ends with URLError::TimedOut after this long, however
-    // steadily bytes arrive; zero for none. HttpClient::download does not apply it.
+    // steadily bytes arrive; zero for none. HttpClient::download takes the target's instead.
     std::chrono::milliseconds deadline = kHttpDefaultDeadline;
     // A body kept in memory that grows past this many bytes (after decoding) ends the
     // transfer with URLError::DataLengthExceedsMaximum. A body written to a file in download
-    // mode is not limited.
+    // mode has the target's bound instead.
     qint64 maxBodyBytes = kHttpDefaultMaxBodyBytes;
     // Redirects (301, 302, 303, 307, 308 with a Location) are followed hop by hop; with
     // false the redirect answer itself is returned.
@@ -142,6 +142,13 @@ struct HttpDownloadTarget
     // call it). Answers a file descriptor open for writing, which stays the caller's to close,
     // or -1 with *error set to refuse the answer: the transfer then ends with that error.
     std::function<int(const HttpResponse &head, Error *error)> open;
+    // The most bytes the file may take: an answer announcing more is refused at its header,
+    // and a body growing past it ends the transfer at once, the excess unwritten; both with
+    // DataLengthExceedsMaximum. -1 for no bound.
+    qint64 maxBytes = -1;
+    // The whole download (every hop) ends with TimedOut after this long, however steadily
+    // bytes arrive; zero for none. HttpRequest::deadline does not apply to downloads.
+    std::chrono::milliseconds deadline{0};
 };
 
 // How one transfer is run: cancellation, cookies per hop and progress.
@@ -164,8 +171,9 @@ struct HttpTransferOptions
 // header) gets the hook's cookieHeaderForUrl. "Authorization" is dropped on a hop to another
 // origin too. Line breaks and NULs inside header fields are dropped before sending, so no
 // value can start a header of its own. TLS peers are verified. Bodies in gzip or deflate
-// encoding are decoded. An answer with differing Content-Length fields, or with more header
-// fields or bytes than the bounds above, is refused (BadServerResponse). A 301 or
+// encoding are decoded. An answer with differing Content-Length fields, without a status
+// line, or with more header fields or bytes than the bounds above (or a header line longer
+// than the transfer library takes) is refused (BadServerResponse). A 301 or
 // 302 after a POST, and any 303, go on as a GET without body; 307 and 308 keep both.
 // A connection the server keeps open serves later sends from any thread (a few are kept);
 // nothing of one request goes with the next. A request goes out once: when the connection dies

@@ -17,6 +17,7 @@
 #include "ZVController.h"
 #include "ZVDownload.h"
 #include "ZVDownloadController.h"
+#include "ZVDownloader.h"
 #include "ui/ArrayController.h"
 #include "ZVPlaceholderController.h"
 #include "ZVPreferencesController.h"
@@ -36,6 +37,7 @@
 #include "foundation/UserDefaults.h"
 #include "ui/Alert.h"
 
+#include "support/FakeNotificationService.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
 
@@ -474,6 +476,37 @@ TEST_F(MenusTest, NoticeClicksActByType)
     app.notificationClicked({{QStringLiteral("Identifier"), 1}});
     EXPECT_EQ(browserTabs().size(), tabs);
     app.track = nullptr;
+}
+
+TEST_F(MenusTest, ClickingAFinishedDownloadsNoticeShowsItsDownloadedRow)
+{
+    // The desktop's notification service, on a connection of its own to the session bus.
+    using zv::test::FakeNotificationService;
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                        QStringLiteral("fake-notifications"));
+    FakeNotificationService service;
+    ASSERT_TRUE(service.registerOn(bus));
+    TestController &app = launch();
+    defaults().setBool(true, ZVDownloadController::kNotificationsKey);
+    ZVDownloadController &downloads = ZVDownloadController::sharedInstance();
+    SourceItem *before = app.selectedSourceListItem();
+    ASSERT_NE(before, downloads.downloadedItem().get());
+
+    // The engine reports a finished file; its notice goes up.
+    auto finished = make<ZVDownload>(800003);
+    finished->setTrack(make<ZVTrack>(1000003));
+    finished->setStatus(ZVDownloader::Done);
+    finished->setReceivedDate(QDateTime::currentDateTimeUtc());
+    downloads.downloaderDidEnd(downloads.availableDownloader(), finished);
+    ZV_WAIT_UNTIL(service.notices.size() == 1);
+    EXPECT_EQ(service.notices.first().summary, QStringLiteral("Download Complete"));
+    EXPECT_EQ(app.selectedSourceListItem(), before);
+
+    // The user clicks it: the Downloaded row is selected.
+    Q_EMIT service.ActionInvoked(FakeNotificationService::kFirstId, QStringLiteral("default"));
+    ZV_WAIT_UNTIL(app.selectedSourceListItem() == downloads.downloadedItem().get());
+    FakeNotificationService::unregisterFrom(bus);
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
 }
 
 TEST_F(MenusTest, PlaybackMovesTheSelectionOnlyWhileInTheBackground)

@@ -25,6 +25,7 @@ zv_add_xvfb_test(application_screenshot_test LABEL shell
 pkg_check_modules(XCB_TEST REQUIRED IMPORTED_TARGET xcb)
 zv_add_xvfb_test(application_menus_test LABEL shell-menus
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/MenusTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ItemTableFixture.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/FakeNotificationService.h
     LIBS zvapplication zvresources Qt6::DBus PkgConfig::XCB_TEST
     RESOURCE_LOCK session-bus)
 

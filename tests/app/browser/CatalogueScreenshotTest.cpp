@@ -186,4 +186,8 @@ TEST_F(CatalogueScreenshotTest, SearchKeepsTheFilterFieldsFocusWhilePagesArrive)
                   ? page.releaseController()->releaseInfo()->isComplete()
                   : true);
     shoot(window, QStringLiteral("search.png"));
+
+    // The Track section with the tracks list's columns.
+    ASSERT_TRUE(page.selectionBar()->selectSectionWithTag(ZVSearchController::TrackSection));
+    shoot(window, QStringLiteral("search-tracks.png"));
 }

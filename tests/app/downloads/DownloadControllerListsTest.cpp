@@ -186,6 +186,8 @@ TEST_F(DownloadControllerListsTest, FinishedFilesAreRecordedFiledAndAnnounced)
         bus.registerObject(zv::DesktopNotifier::kObjectPath, &service,
                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     ASSERT_TRUE(bus.registerService(zv::DesktopNotifier::kServiceName));
+    zv::DesktopNotifier notifier; // the application's
+    controller->setNotifier(&notifier);
     defaults().setBool(true, ZVDownloadController::kNotificationsKey);
     defaults().setBool(true, ZVDownloadController::kCreatePlaylistKey);
     QDir(zv::MusicLibraryPlaylists::playlistsFolder()).removeRecursively();

@@ -1,4 +1,6 @@
 #include "ZVDownloader.h"
+#include "ZVDownloadPath.h"
+#include "ZVPartialFiles.h"
 #include "ZVURLDownload.h"
 
 #include "../shell/LoginPromptDriver.h"
@@ -7,8 +9,13 @@
 #include "ZVLabel.h"
 #include "ZVRelease.h"
 #include "ZVTrack.h"
+#include "foundation/ErrorDomains.h"
+#include "foundation/OperationQueue.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,9 +33,11 @@ public:
     {
         ++started, check(d);
     }
-    void downloaderDidReceiveData(ZVDownloader *d, const ZVDownloadPtr &) override
+    void downloaderDidReceiveData(ZVDownloader *d, const ZVDownloadPtr &download) override
     {
         ++progress;
+        if (download->progress())
+            bars.append(*download->progress());
         check(d);
     }
     void downloaderDidEnd(ZVDownloader *d, const ZVDownloadPtr &download) override
@@ -50,6 +59,7 @@ public:
 
     int started = 0;
     int progress = 0;
+    QList<ZVDownload::Progress> bars; // as each progress step left them
     int mostBusy = 0;
     QList<ZVDownloadPtr> ended;
     QList<ZVDownloadPtr> failed;
@@ -117,11 +127,10 @@ TEST_F(DownloaderTest, FilesLandInsideTheFolderNamedByTheSettings)
         QString label;
         QString fileName; // the server's suggestion
         QString expected; // relative to the download folder; "#" stands for the identifier
+        const char *fileTemplate = "{track_id} {release_name}";
     };
     defaults().setString(QStringLiteral("{release_label}/{track_id}"),
                          ZVDownloadFileNamer::kFolderTemplateKey);
-    defaults().setString(QStringLiteral("{track_id} {release_name}"),
-                         ZVDownloadFileNamer::kFileNameTemplateKey);
     const Case cases[] = {
         {"simple levels in order, cleaned",
          {1, 0, 7},
@@ -172,6 +181,31 @@ TEST_F(DownloaderTest, FilesLandInsideTheFolderNamedByTheSettings)
          QStringLiteral("L"),
          QStringLiteral("x.mp3;rm -rf"),
          QStringLiteral("L/T/T R")},
+        // Names of dots and blanks make neither a hidden file nor "." or "..".
+        {"a name of two dots and a blank",
+         {},
+         true,
+         QStringLiteral(".. "),
+         QStringLiteral("L"),
+         QStringLiteral("x.mp3"),
+         QStringLiteral("L/T/download-#.mp3"),
+         "{release_name}"},
+        {"a name of three dots and a blank",
+         {},
+         true,
+         QStringLiteral("... "),
+         QStringLiteral("L"),
+         QStringLiteral("x.mp3"),
+         QStringLiteral("L/T/download-#.mp3"),
+         "{release_name}"},
+        {"a name of dots before a word",
+         {},
+         true,
+         QStringLiteral(". .Intro"),
+         QStringLiteral("L"),
+         QStringLiteral("x.mp3"),
+         QStringLiteral("L/T/Intro.mp3"),
+         "{release_name}"},
     };
     const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, int(std::size(cases))));
     ASSERT_EQ(downloads.size(), qsizetype(std::size(cases)));
@@ -186,6 +220,8 @@ TEST_F(DownloaderTest, FilesLandInsideTheFolderNamedByTheSettings)
         defaults().setString(base, ZVDownloader::kDownloadLocationKey);
         defaults().setObject(c.structure, ZVDownloader::kFolderStructureKey);
         defaults().setBool(c.advanced, ZVDownloader::kUseAdvancedNamingKey);
+        defaults().setString(QString::fromLatin1(c.fileTemplate),
+                             ZVDownloadFileNamer::kFileNameTemplateKey);
         name(download, c.release, c.label);
         switchFile(download, {{"fileName", c.fileName}});
 
@@ -219,16 +255,31 @@ TEST_F(DownloaderTest, BadTransfersEndInErrorAndLeaveNoFile)
         const char *what;
         QJsonObject fields;
         bool fullDisk;
+        const char *message = ""; // what the status says, in part
     };
+    const QString endless(3 * kSize, QLatin1Char('x'));
     const Case cases[] = {
         {"not found", {{"status", 404}}, false},
         {"server error", {{"status", 500}}, false},
         {"cut at 40 %", {{"cutAfter", kSize * 4 / 10}}, false},
         {"no length and cut: short of the store's file size",
          {{"noLength", true}, {"cutAfter", 1000}},
-         false},
-        {"a longer length announced than sent", {{"announceLength", kSize + 1000}}, false},
+         false,
+         "incomplete"},
+        {"a longer length announced than sent", {{"announceLength", kSize + 1000}}, false,
+         "announced"},
         {"a full disk", {}, true},
+        // Past the store's size, without a length or with one of its own: stopped at once.
+        {"a body past the store's size until the connection closes",
+         {{"noLength", true}, {"body", endless}},
+         false,
+         "more than the 200000 bytes"},
+        {"a body past the store's size with its own length", {{"body", endless}}, false,
+         "announced 600000 bytes"},
+        // An error page answered as the file, with a length of its own.
+        {"a page", {{"body", "<html>Please log in</html>"}, {"contentType", "text/html"}}, false,
+         "a page (text/html)"},
+        {"a short answer of the file's type", {{"body", "Please log in"}}, false, "announced 13"},
     };
     const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, int(std::size(cases))), kSize);
     ASSERT_EQ(downloads.size(), qsizetype(std::size(cases)));
@@ -257,6 +308,9 @@ TEST_F(DownloaderTest, BadTransfersEndInErrorAndLeaveNoFile)
         ASSERT_TRUE(over);
         EXPECT_EQ(download->status(), ZVDownloader::Failed);
         EXPECT_FALSE(download->message().isEmpty());
+        EXPECT_TRUE(download->message().contains(QLatin1String(c.message)))
+            << download->message().toStdString();
+        EXPECT_LE(download->bytesReceived(), quint64(kSize));
         EXPECT_EQ(filesBelow(base), QStringList());
         ASSERT_TRUE(delegate.failed.contains(download));
 
@@ -291,7 +345,8 @@ TEST_F(DownloaderTest, ExistingNamesAreNeverReplaced)
     EXPECT_EQ(downloads.at(0)->status(), ZVDownloader::Failed);
     EXPECT_EQ(filesBelow(folder), QStringList{QStringLiteral("taken.mp3")});
 
-    // Another transfer's temporary name is taken: the next free name is used.
+    // Another transfer's temporary name is taken: another temporary name is used, and the
+    // file still gets its own name.
     put(QStringLiteral("busy.mp3.part"), "theirs");
     switchFile(downloads.at(1), {{"fileName", "busy.mp3"}});
     downloader.download(downloads.at(1));
@@ -299,11 +354,149 @@ TEST_F(DownloaderTest, ExistingNamesAreNeverReplaced)
     EXPECT_EQ(downloads.at(1)->status(), ZVDownloader::Done)
         << downloads.at(1)->message().toStdString();
     EXPECT_EQ(filesBelow(folder),
-              (QStringList{QStringLiteral("busy-1.mp3"), QStringLiteral("busy.mp3.part"),
+              (QStringList{QStringLiteral("busy.mp3"), QStringLiteral("busy.mp3.part"),
                            QStringLiteral("taken.mp3")}));
     QFile mine(QDir(folder).filePath(QStringLiteral("taken.mp3")));
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
     EXPECT_EQ(mine.readAll(), QByteArray("mine"));
+}
+
+TEST_F(DownloaderTest, AnAnswerWithoutALengthShowsItsProgressAgainstTheStoresSize)
+{
+    constexpr qint64 kSize = 200000;
+    const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, 1), kSize);
+    ASSERT_EQ(downloads.size(), 1);
+    switchFile(downloads.first(), {{"noLength", true}, {"slowChunk", 20000}, {"slowPause", 0.01}});
+    ZVDownloader downloader(&delegate);
+    downloader.download(downloads.first());
+    ZV_WAIT_UNTIL(isOver(downloads.first()));
+    ASSERT_EQ(downloads.first()->status(), ZVDownloader::Done)
+        << downloads.first()->message().toStdString();
+    ASSERT_FALSE(delegate.bars.isEmpty());
+    for (const ZVDownload::Progress &bar : std::as_const(delegate.bars)) {
+        EXPECT_FALSE(bar.indeterminate);
+        EXPECT_EQ(bar.maximum, double(kSize));
+    }
+}
+
+TEST_F(DownloaderTest, AKilledTransfersFileGoesAtTheNextStartAndTheRetryKeepsItsName)
+{
+    constexpr qint64 kSize = 400000;
+    const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, 1), kSize);
+    ASSERT_EQ(downloads.size(), 1);
+    const ZVDownloadPtr download = downloads.first();
+    defaults().setObject(QVariantList{}, ZVDownloader::kFolderStructureKey);
+    switchFile(download,
+               {{"fileName", "Killed.mp3"}, {"slowChunk", 8192}, {"slowPause", 0.05}});
+    // A user's file named like ours, which nothing may remove.
+    QFile mine(QDir(folder).filePath(QStringLiteral("mine.mp3.part")));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+
+    // A child process transfers the file the engine's way and is killed in the middle. It
+    // keeps its journal in a data folder of its own, as another run would.
+    QTemporaryDir data;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/downloads_kill_probe"),
+                {downloadStore().url(QStringLiteral("/downloads/file/%1")
+                                         .arg(download->identifier()))
+                     .toString(),
+                 folder + QLatin1Char('/'), QString::number(kSize)});
+    ASSERT_TRUE(probe.waitForStarted());
+    QByteArray said;
+    ASSERT_TRUE(waitUntil([&] {
+        said += probe.readAllStandardOutput();
+        return said.contains('\n') || probe.state() == QProcess::NotRunning;
+    })) << probe.readAllStandardError().toStdString();
+    ASSERT_TRUE(said.startsWith("part=")) << said.toStdString();
+    probe.kill();
+    ASSERT_TRUE(probe.waitForFinished());
+    const QString part = QFile::decodeName(said.mid(5).trimmed());
+    EXPECT_EQ(part, QDir(folder).filePath(QStringLiteral("Killed.mp3.part")));
+    EXPECT_GT(QFileInfo(part).size(), 0);
+
+    // Downloaded again while the leftover is there: the file gets its own name.
+    downloadStore().clearSwitches();
+    switchFile(download, {{"fileName", "Killed.mp3"}});
+    ZVDownloader downloader(&delegate);
+    downloader.download(download);
+    ZV_WAIT_UNTIL(isOver(download));
+    ASSERT_EQ(download->status(), ZVDownloader::Done) << download->message().toStdString();
+    EXPECT_EQ(download->localFile(), QDir(folder).filePath(QStringLiteral("Killed.mp3")));
+    EXPECT_EQ(QFileInfo(download->localFile()).size(), kSize);
+
+    // The next start removes the killed run's file, and nothing else.
+    ZVPartialFiles nextStart(data.filePath(QStringLiteral("Zarvel/PartialDownloads.json")));
+    EXPECT_EQ(nextStart.removeLeftovers(), QStringList{part});
+    EXPECT_EQ(filesBelow(folder),
+              (QStringList{QStringLiteral("Killed.mp3"), QStringLiteral("mine.mp3.part")}));
+    EXPECT_EQ(ZVPartialFiles(nextStart.journalPath()).removeLeftovers(), QStringList());
+}
+
+TEST(PartialFilesTest, OnlyTheFilesRecordedAreRemovedWhereTheyAreStillThem)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath(QStringLiteral("journal.json"));
+    auto create = [&](const QString &name) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("bytes");
+        return path;
+    };
+    {
+        // A run records three files and dies without forgetting them.
+        ZVPartialFiles run(journal);
+        for (const char *name : {"a.mp3.part", "b.mp3.part", "c.mp3.part"}) {
+            QFile file(create(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            run.add(file.fileName(), file.handle());
+        }
+        run.remove(dir.filePath(QStringLiteral("c.mp3.part"))); // renamed, say
+    }
+    // Since then: b was moved away and another file put in its place.
+    ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("b.mp3.part")),
+                              dir.filePath(QStringLiteral("b-moved"))));
+    create(QStringLiteral("b.mp3.part"));
+
+    ZVPartialFiles next(journal);
+    EXPECT_EQ(next.removeLeftovers(), QStringList{dir.filePath(QStringLiteral("a.mp3.part"))});
+    for (const char *kept : {"b.mp3.part", "b-moved", "c.mp3.part"})
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromLatin1(kept)))) << kept;
+    EXPECT_EQ(ZVPartialFiles(journal).removeLeftovers(), QStringList());
+}
+
+TEST_F(DownloaderTest, ADripEndsAtTheTransfersDeadline)
+{
+    // One byte every two seconds keeps inside the idle time-out for ever.
+    const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, 1), 1000);
+    ASSERT_EQ(downloads.size(), 1);
+    switchFile(downloads.first(), {{"slowChunk", 1}, {"slowPause", 2}});
+    QObject receiver;
+    std::optional<zv::Error> failure;
+    ZVURLDownload::Events events;
+    events.didFail = [&](const zv::Error &error, bool) { failure = error; };
+    events.didFinish = [&](const QString &) { failure = zv::Error(); };
+    auto transfer = std::make_shared<ZVURLDownload>(
+        downloads.first(),
+        zv::HttpRequest(downloadStore().url(
+            QStringLiteral("/downloads/file/%1").arg(downloads.first()->identifier()))),
+        folder + QLatin1Char('/'), std::nullopt, QString(), 1000, &receiver, events);
+    transfer->setDeadline(std::chrono::milliseconds(300));
+    ZVDownloader::downloadsQueue().addOperation(transfer);
+    ZV_WAIT_UNTIL(failure.has_value());
+    EXPECT_EQ(failure->code(), zv::URLError::TimedOut);
+    EXPECT_EQ(filesBelow(folder), QStringList());
+
+    // The deadline a file's size gives: a minute and the file at 8 KiB a second.
+    using std::chrono::milliseconds;
+    EXPECT_EQ(ZVURLDownload::deadlineFor(0), milliseconds(0));
+    EXPECT_EQ(ZVURLDownload::deadlineFor(8192), milliseconds(61000));
+    EXPECT_EQ(ZVURLDownload::deadlineFor(8 * 1024 * 1024), milliseconds(60000 + 1024000));
 }
 
 TEST_F(DownloaderTest, SchedulingKeepsToTheLimit)
@@ -458,6 +651,16 @@ TEST(DownloaderNamesTest, FolderLevelsAreMadeSafe)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ZVDownloader::makeStringSafe(c.text), c.safe);
+    // A file's stem is never hidden, "." or "..".
+    const Case stems[] = {
+        {QStringLiteral(".. "), QString()},
+        {QStringLiteral("... "), QString()},
+        {QStringLiteral(". .Intro"), QStringLiteral("Intro")},
+        {QStringLiteral(" A.B. "), QStringLiteral("A.B.")},
+        {QStringLiteral("\u0001Name\u2028"), QStringLiteral("Name")},
+    };
+    for (const Case &c : stems)
+        EXPECT_EQ(ZVDownloadPath::fileStem(c.text), c.safe) << c.text.toStdString();
     EXPECT_EQ(ZVURLDownload::publicUrl(QUrl(QStringLiteral("http://u:p@h:8/a/b.mp3?token=x#f"))),
               QStringLiteral("http://h:8/a/b.mp3"));
 }

@@ -21,6 +21,10 @@ zv_add_bus_executable(downloads_engine_test
     LIBS zvdownloads Qt6::Test)
 zv_add_bus_test(downloads_engine_test TARGET downloads_engine_test LABEL downloads
     NO_SECRET_SERVICE)
+# transfers a file the engine's way until it is killed (run by downloads_engine_test)
+add_executable(downloads_kill_probe ${CMAKE_CURRENT_LIST_DIR}/DownloadKillProbe.cpp)
+target_link_libraries(downloads_kill_probe PRIVATE zvdownloads)
+add_dependencies(downloads_engine_test downloads_kill_probe)
 
 # The controller's lists and records against the sample store and a real store file; the
 # desktop notices go to the test's own notification service on its private bus.

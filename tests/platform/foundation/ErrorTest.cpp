@@ -10,6 +10,8 @@ TEST(Error, DefaultIsNoError)
     Error error;
     EXPECT_TRUE(error.isNull());
     EXPECT_FALSE(bool(error));
+    // No error has no words (not "( error 0.)").
+    EXPECT_EQ(error.localizedDescription(), QString());
 }
 
 TEST(Error, DescriptionComesFromUserInfoOrNamesDomainAndCode)

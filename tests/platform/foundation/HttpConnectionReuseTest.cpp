@@ -49,8 +49,9 @@ TEST(HttpConnectionReuse, RequestsOneAfterAnotherShareAKeptConnection)
         int sent = 0;
         for (const HttpRequest &request : {first, post, last}) {
             // A closing server has closed the last connection before the next send looks at it.
-            if (c.connections == CannedHttpServer::Connections::CloseAfterAnswer)
+            if (c.connections == CannedHttpServer::Connections::CloseAfterAnswer) {
                 ASSERT_TRUE(waitUntil([&] { return server.connections() == sent; }));
+            }
             ++sent;
             const HttpResponse response = HttpClient::send(request);
             ASSERT_FALSE(response.isFailure())

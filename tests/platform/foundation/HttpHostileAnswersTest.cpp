@@ -162,7 +162,8 @@ TEST(HttpHostileAnswers, ADeadlineEndsAnAnswerThatDripsInsideTheIdleTimeOut)
     EXPECT_EQ(late.error.code(), URLError::TimedOut);
     EXPECT_LT(timer.elapsed(), 1100);
 
-    // Without a deadline, and for a download to a file, the same answer arrives whole.
+    // Without a deadline, and for a download to a file (which takes its target's), the same
+    // answer arrives whole.
     request.deadline = 0ms;
     const HttpResponse whole = HttpClient::send(request);
     ASSERT_FALSE(whole.isFailure()) << whole.error.localizedDescription().toStdString();
@@ -176,6 +177,101 @@ TEST(HttpHostileAnswers, ADeadlineEndsAnAnswerThatDripsInsideTheIdleTimeOut)
     EXPECT_FALSE(downloaded.isFailure()) << downloaded.error.localizedDescription().toStdString();
     EXPECT_EQ(QFileInfo(file).size(), 12);
     QFile::remove(file);
+}
+
+TEST(HttpHostileAnswers, ADownloadEndsAtItsBoundAndItsDeadline)
+{
+    // 8 MB that never end on their own (close-delimited or chunked), for a file of at most
+    // 1,000 bytes: the transfer stops at the first bytes past it, before writing them.
+    const QByteArray block(64 * 1024, 'x');
+    std::vector<CannedHttpServer::Piece> endless{{head("Connection: close\r\n"), {}}};
+    std::vector<CannedHttpServer::Piece> chunked{{head("Transfer-Encoding: chunked\r\n"), {}}};
+    for (int i = 0; i < 128; ++i) {
+        endless.push_back({block, {}});
+        chunked.push_back({"10000\r\n" + block + "\r\n", {}});
+    }
+    std::vector<CannedHttpServer::Piece> drip{{head("Content-Length: 12\r\n"), 100ms}};
+    for (int i = 0; i < 12; ++i)
+        drip.push_back({QByteArray(1, 'd'), 100ms});
+
+    struct Case
+    {
+        const char *name;
+        std::vector<CannedHttpServer::Piece> answer;
+        std::chrono::milliseconds deadline;
+        int error; // 0: the whole file
+        qint64 size;
+    };
+    const Case cases[] = {
+        {"a body until the connection closes", endless, 0ms, URLError::DataLengthExceedsMaximum, 0},
+        {"a chunked body without end", chunked, 0ms, URLError::DataLengthExceedsMaximum, 0},
+        {"a length past the bound",
+         {{head("Content-Length: 5000\r\n") + QByteArray(5000, 'x'), {}}},
+         0ms,
+         URLError::DataLengthExceedsMaximum,
+         0},
+        {"a file within the bound",
+         {{head("Content-Length: 1000\r\n") + QByteArray(1000, 'x'), {}}},
+         0ms,
+         0,
+         1000},
+        // One byte every 100 ms never trips the 1 s idle time-out.
+        {"a drip past the deadline", drip, 300ms, URLError::TimedOut, -1},
+    };
+    const QString file = QDir::temp().filePath(QStringLiteral("zv-bound-%1").arg(::getpid()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CannedHttpServer server(c.answer);
+        ASSERT_TRUE(server.isListening());
+        HttpRequest request(server.url());
+        request.idleTimeout = 1s;
+        QFile target(file);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        HttpDownloadTarget bounded;
+        bounded.maxBytes = 1000;
+        bounded.deadline = c.deadline;
+        bounded.open = [&](const HttpResponse &, Error *) { return target.handle(); };
+        const HttpResponse response = HttpClient::download(request, bounded);
+        target.close();
+        if (c.error == 0) {
+            EXPECT_FALSE(response.isFailure())
+                << response.error.localizedDescription().toStdString();
+        } else {
+            EXPECT_EQ(response.error.domain(), kURLErrorDomain);
+            EXPECT_EQ(response.error.code(), c.error);
+        }
+        if (c.error == URLError::TimedOut) {
+            EXPECT_EQ(response.error.localizedDescription(),
+                      QStringLiteral("The request did not finish in time."));
+        }
+        if (c.size >= 0) {
+            EXPECT_EQ(QFileInfo(file).size(), c.size);
+        }
+    }
+    QFile::remove(file);
+}
+
+TEST(HttpHostileAnswers, AnswersThatCannotBeReadSaySo)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {"a garbage status line", "GARBAGE\r\nContent-Length: 2\r\n\r\nok"},
+        {"a header line of 200 KB",
+         head("X-Big: " + QByteArray(200 * 1024, 'h') + "\r\nContent-Length: 2\r\n") + "ok"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CannedHttpServer server(c.answer);
+        const HttpResponse response = get(server);
+        EXPECT_EQ(response.error.domain(), kURLErrorDomain);
+        EXPECT_EQ(response.error.code(), URLError::BadServerResponse);
+        EXPECT_EQ(response.error.localizedDescription(),
+                  QStringLiteral("The server sent an answer that could not be read."));
+    }
 }
 
 TEST(HttpHostileAnswers, GzipWithTrailingGarbageIsADecodingFailure)
