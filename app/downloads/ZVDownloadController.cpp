@@ -6,29 +6,33 @@
 #include "ImageNamed.h"
 #include "ZVAvailableDownloadsSourceItem.h"
 #include "ZVDownloadListScreen.h"
+#include "ZVDownloadListSourceItem.h"
 #include "ZVDownloadPath.h"
 #include "ZVDownloadSourceGroupItem.h"
 #include "ZVDownloadedSourceItem.h"
-#include "ZVRedownloadSourceItem.h"
 #include "ZVDownloader.h"
 #include "ZVKeyValue.h"
+#include "ZVRedownloadSourceItem.h"
 #include "ZVView.h"
 
 #include "ZVAccountAccessor.h"
 #include "ZVDataUtils.h"
 #include "ZVDownload.h"
 #include "ZVErrors.h"
+#include "ZVExtensions.h"
 #include "ZVLoginDetailsController.h"
 #include "ZVMessage.h"
 #include "ZVStoreStack.h"
 #include "ZVTrack.h"
 #include "desktop/DesktopNotifier.h"
 #include "desktop/MusicLibraryPlaylists.h"
+#include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
 #include "ui/ArrayController.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTimer>
 
@@ -166,6 +170,13 @@ ZVDownloadController::ZVDownloadController(ZVStoreStack *stack, zv::UserDefaults
     // The three screens are built when first shown or asked for; the lists are there from
     // the start.
 
+    // A list's change redraws its row's badge.
+    connect(this, &ZVDownloadController::listChanged, this,
+            [this](List list) { listItem(list)->countDidChange(); });
+    // Whatever the Downloaded list holds has its files looked at.
+    connect(_downloadedController, &zv::ArrayController::arrangedObjectsChanged, this,
+            [this] { scheduleFileCheck(); });
+
     _availableDownloader = std::make_unique<ZVDownloader>(this, _defaults);
     _redownloadDownloader = std::make_unique<ZVDownloader>(this, _defaults);
     setLoginController(&ZVLoginDetailsController::sharedInstance());
@@ -270,6 +281,15 @@ SourceItemPtr ZVDownloadController::downloadSourceGroupItem() const
 void ZVDownloadController::addItems(QList<SourceItemPtr> &items)
 {
     items.append(_downloadSourceGroupItem);
+    restoreDownloadedInBackground();
+}
+
+ZVDownloadListSourceItem *ZVDownloadController::listItem(List list) const
+{
+    const SourceItemPtr &item = list == List::Available    ? _availableItem
+                                : list == List::ReDownload ? _reDownloadItem
+                                                           : _downloadedItem;
+    return static_cast<ZVDownloadListSourceItem *>(item.get());
 }
 
 QWidget *ZVDownloadController::viewForItem(SourceItem *item)
@@ -440,6 +460,10 @@ bool ZVDownloadController::processDownloadedDownloads(const QList<ZVDownloadPtr>
                 const ZVDownloadPtr recorded
                     = downloadFromVariant(record->valueForKey(QStringLiteral("object")));
                 if (!recorded || recorded->receivedDate() <= download->receivedDate()) {
+                    // The store's record is the later one (a clock or a zone apart, say), but
+                    // only this computer knows where the file is.
+                    if (download->localFile().isEmpty() && recorded)
+                        download->setLocalFile(recorded->localFile());
                     for (const ZVDownloadPtr &entry : std::as_const(_downloadedDownloads)) {
                         if (entry->identifier() == download->identifier()) {
                             entry->setReceivedDate(download->receivedDate());
@@ -466,6 +490,7 @@ bool ZVDownloadController::processDownloadedDownloads(const QList<ZVDownloadPtr>
         utils->save();
     _downloadedController->rearrangeObjects();
     Q_EMIT listChanged(List::Downloaded);
+    scheduleFileCheck();
     return true;
 }
 
@@ -491,12 +516,124 @@ void ZVDownloadController::loadDownloadedDownloads()
     ZVDataUtils *utils = dataUtils();
     if (!utils)
         return;
-    _downloadedLoaded = true;
+    QList<ZVDownloadPtr> restored;
     for (const zv::ManagedObjectPtr &record : utils->fetchAllForEntity(kDownloadedEntity))
         if (const ZVDownloadPtr download
             = downloadFromVariant(record->valueForKey(QStringLiteral("object"))))
-            _downloadedDownloads.append(download);
+            restored.append(download);
+    takeRestoredDownloads(restored);
+}
+
+void ZVDownloadController::restoreDownloadedInBackground()
+{
+    ZVStoreStack *stack = _usesSharedStack ? sharedStack() : _stack;
+    if (!stack || _downloadedLoaded)
+        return;
+    QPointer<ZVDownloadController> self(this);
+    stack->whenOpen(this, [self, stack] {
+        const zv::PersistentStoreCoordinatorPtr coordinator = stack->persistentStoreCoordinator();
+        if (!self || self->_downloadedLoaded || !coordinator)
+            return;
+        // The records are read and unarchived in a context of the downloads queue's own.
+        ZVDownloader::downloadsQueue().addOperation([self, coordinator] {
+            coordinator->lock();
+            auto context = std::make_unique<zv::ManagedObjectContext>(coordinator);
+            coordinator->unlock();
+            QList<ZVDownloadPtr> restored;
+            for (const zv::ManagedObjectPtr &record :
+                 ZVExtensions::fetchAllForEntity(*context, kDownloadedEntity))
+                if (const ZVDownloadPtr download
+                    = downloadFromVariant(record->valueForKey(QStringLiteral("object"))))
+                    restored.append(download);
+            context.reset();
+            zv::runOnMainThread(
+                [self, restored] {
+                    if (self && !self->_downloadedLoaded)
+                        self->takeRestoredDownloads(restored);
+                },
+                false);
+        });
+    });
+}
+
+void ZVDownloadController::takeRestoredDownloads(const QList<ZVDownloadPtr> &restored)
+{
+    _downloadedLoaded = true;
+    // Rows added meanwhile (a file finished) stay, once.
+    QList<ZVDownloadPtr> rows = restored;
+    for (const ZVDownloadPtr &download : std::as_const(_downloadedDownloads))
+        if (!holds(rows, download))
+            rows.append(download);
+    _downloadedDownloads = rows;
     _downloadedController->setContent(variants(_downloadedDownloads));
+    Q_EMIT listChanged(List::Downloaded);
+    scheduleFileCheck();
+}
+
+ZVDownloadFileState ZVDownloadController::fileState(qint64 identifier) const
+{
+    return _fileStates.value(identifier, ZVDownloadFileState::Unknown);
+}
+
+void ZVDownloadController::scheduleFileCheck()
+{
+    if (_fileCheckScheduled)
+        return;
+    _fileCheckScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        _fileCheckScheduled = false;
+        checkDownloadedFiles();
+    });
+}
+
+void ZVDownloadController::checkDownloadedFiles()
+{
+    struct Row
+    {
+        qint64 identifier;
+        QString path;
+        qint64 size;
+    };
+    QList<Row> rows;
+    for (const ZVDownloadPtr &download : downloadsOf(_downloadedController->content()))
+        rows.append({download->identifier(), download->localFile(), download->fileSize()});
+    QPointer<ZVDownloadController> self(this);
+    // The files are looked at off the main thread.
+    ZVDownloader::downloadsQueue().addOperation([self, rows] {
+        QHash<qint64, ZVDownloadFileState> states;
+        for (const Row &row : rows) {
+            const QFileInfo file(row.path);
+            states.insert(row.identifier, row.path.isEmpty() ? ZVDownloadFileState::NotHere
+                                          : !file.isFile()   ? ZVDownloadFileState::Missing
+                                          : row.size > 0 && file.size() < row.size
+                                              ? ZVDownloadFileState::Incomplete
+                                              : ZVDownloadFileState::Whole);
+        }
+        zv::runOnMainThread(
+            [self, states] {
+                if (!self || self->_fileStates == states)
+                    return;
+                self->_fileStates = states;
+                Q_EMIT self->listChanged(List::Downloaded);
+            },
+            false);
+    });
+}
+
+bool ZVDownloadController::canDownloadAgain(const ZVDownloadPtr &download) const
+{
+    const ZVDownloadFileState state = fileState(download->identifier());
+    const int status = download->status();
+    return state != ZVDownloadFileState::Whole && state != ZVDownloadFileState::Unknown
+           && status != ZVDownloader::Pending && status != ZVDownloader::Downloading;
+}
+
+void ZVDownloadController::downloadAgain(const QList<ZVDownloadPtr> &downloads)
+{
+    for (const ZVDownloadPtr &download : downloads)
+        if (canDownloadAgain(download))
+            _redownloadDownloader->download(download);
+    Q_EMIT listChanged(List::Downloaded);
 }
 
 void ZVDownloadController::objectsDidChange(const QVariantMap &userInfo)
@@ -513,8 +650,10 @@ void ZVDownloadController::objectsDidChange(const QVariantMap &userInfo)
             added = true;
         }
     }
-    if (added)
+    if (added) {
         Q_EMIT listChanged(List::Downloaded);
+        scheduleFileCheck();
+    }
 }
 
 void ZVDownloadController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
@@ -641,9 +780,13 @@ ZVDownloadController::listOfDownloader(const ZVDownloader *downloader) const
     return downloader == _redownloadDownloader.get() ? List::ReDownload : List::Available;
 }
 
-void ZVDownloadController::downloaderDidStart(ZVDownloader *downloader, const ZVDownloadPtr &)
+void ZVDownloadController::downloaderDidStart(ZVDownloader *downloader,
+                                              const ZVDownloadPtr &download)
 {
     Q_EMIT listChanged(listOfDownloader(downloader));
+    // A Downloaded row downloaded again shows its transfer too.
+    if (_downloadedController->indexOfContentObject(zv::archivableVariant(download)) >= 0)
+        Q_EMIT listChanged(List::Downloaded);
 }
 
 void ZVDownloadController::downloaderDidReceiveData(ZVDownloader *, const ZVDownloadPtr &download)
@@ -651,10 +794,12 @@ void ZVDownloadController::downloaderDidReceiveData(ZVDownloader *, const ZVDown
     Q_EMIT progressChanged(download);
 }
 
-void ZVDownloadController::downloaderDidFail(ZVDownloader *downloader, const ZVDownloadPtr &,
-                                             const zv::Error &)
+void ZVDownloadController::downloaderDidFail(ZVDownloader *downloader,
+                                             const ZVDownloadPtr &download, const zv::Error &)
 {
     Q_EMIT listChanged(listOfDownloader(downloader));
+    if (_downloadedController->indexOfContentObject(zv::archivableVariant(download)) >= 0)
+        Q_EMIT listChanged(List::Downloaded);
 }
 
 void ZVDownloadController::downloaderDidEnd(ZVDownloader *downloader, const ZVDownloadPtr &download)

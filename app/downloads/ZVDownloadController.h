@@ -4,11 +4,13 @@
 #include "SourceListContentProvider.h"
 #include "ZVAccessorDelegate.h"
 #include "ZVController.h"
+#include "ZVDownloadFileState.h"
 #include "ZVDownloaderDelegate.h"
 #include "ZVModelTypes.h"
 #include "foundation/UserDefaults.h"
 #include "ui/ArrayController.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 
@@ -20,6 +22,7 @@ class ZVDataUtils;
 class ZVDownloader;
 class ZVLoginDetailsController;
 class ZVDownloadListScreen;
+class ZVDownloadListSourceItem;
 class ZVDownloadSourceGroupItem;
 class ZVStoreStack;
 
@@ -60,7 +63,8 @@ public:
                                   QObject *parent = nullptr);
     ~ZVDownloadController() override;
 
-    // Appends the "DOWNLOADS" group: Available, Re-Download, Downloaded.
+    // Appends the "DOWNLOADS" group: Available, Re-Download, Downloaded, and restores the
+    // Downloaded list from the local store once it is open (off the main thread).
     void addItems(QList<SourceItemPtr> &items) override;
     // Reads the row's list again and answers its screen.
     QWidget *viewForItem(SourceItem *item) override;
@@ -92,6 +96,14 @@ public:
     void downloadAll(QObject *sender = nullptr);
     void redownload(QObject *sender = nullptr);
     void redownloadAll(QObject *sender = nullptr);
+    // Queues the Downloaded rows whose file is not here whole (never downloaded on this
+    // computer, missing or incomplete) into the Re-Download engine.
+    void downloadAgain(const QList<ZVDownloadPtr> &downloads);
+    // Whether the row's file is known not to be here whole and no transfer of it is under way.
+    bool canDownloadAgain(const ZVDownloadPtr &download) const;
+    // What is known of a Downloaded row's file; checked off the main thread whenever the
+    // Downloaded list or one of its files changes.
+    ZVDownloadFileState fileState(qint64 identifier) const;
     // Reads the whole Downloaded list again, past the last check time.
     void resetLastCheckTime(QObject *sender = nullptr);
     // The settings buttons: the preferences at the downloads pane.
@@ -171,6 +183,12 @@ private:
     bool processDownloadedDownloads(const QList<ZVDownloadPtr> &downloads);
     void updatePurchased(const ZVTrackPtr &track);
     void loadDownloadedDownloads();
+    void restoreDownloadedInBackground();
+    void takeRestoredDownloads(const QList<ZVDownloadPtr> &restored);
+    // Checks the Downloaded rows' files at the next turn of the event loop.
+    void scheduleFileCheck();
+    void checkDownloadedFiles();
+    ZVDownloadListSourceItem *listItem(List list) const;
     void loginForList(ListState &state, const QString &message, const QString &info, bool failed);
     void promptForList(ListState &state);
     void loginUsingAccessor(ListState &state, const QString &password);
@@ -204,6 +222,8 @@ private:
     bool _usesSharedStack = false; // the store named by setStoreStack
     std::unique_ptr<ZVDataUtils> _dataUtils;
     bool _downloadedLoaded = false;
+    QHash<qint64, ZVDownloadFileState> _fileStates;
+    bool _fileCheckScheduled = false;
     zv::UserDefaults &_defaults;
     std::unique_ptr<ZVDownloader> _availableDownloader;
     std::unique_ptr<ZVDownloader> _redownloadDownloader;

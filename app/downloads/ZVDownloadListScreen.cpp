@@ -4,6 +4,7 @@
 #include "ZVArtistRemixerCell.h"
 #include "ZVBrowserListServices.h"
 #include "ZVDownloadStatusCell.h"
+#include "ZVDownloader.h"
 #include "ZVHyperlinkTextCell.h"
 #include "ZVLabelCell.h"
 #include "ZVLabelGenreCell.h"
@@ -244,6 +245,12 @@ void ZVDownloadListScreen::addColumns()
     table->addColumn({kLabelColumn, tr("Label"), QStringLiteral("track.label"), {}, label, 140,
                       20, false, Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("track.label.name")});
+    // Whether the file is here, and a transfer when it is downloaded again.
+    auto *status = new ZVDownloadStatusCell;
+    status->setFileStateFor([owner = _owner](const ZVDownload &download) {
+        return owner ? owner->fileState(download.identifier()) : ZVDownloadFileState::Unknown;
+    });
+    table->addColumn({kStatusColumn, tr("Status"), QStringLiteral("self"), {}, status, 170, 60});
 }
 
 void ZVDownloadListScreen::buildMenu()
@@ -268,6 +275,12 @@ void ZVDownloadListScreen::buildMenu()
     connect(_tableMenu->addAction(tr("Echofind This Track")), &QAction::triggered, this,
             [this] { echofindThisTrack(_tableView); });
     if (_list == List::Downloaded) {
+        QAction *again = _tableMenu->addAction(tr("Download Again"));
+        again->setData(kDownloadAgainTag);
+        connect(again, &QAction::triggered, this, [this] {
+            if (_owner)
+                _owner->downloadAgain(selectedDownloads());
+        });
         QAction *show = _tableMenu->addAction(tr("Show in File Manager"));
         show->setData(kShowInFileManagerTag);
         connect(show, &QAction::triggered, this, [this] { showInFinder(_tableView); });
@@ -368,7 +381,7 @@ void ZVDownloadListScreen::actionControlClicked()
 
 void ZVDownloadListScreen::redrawStatus(const ZVDownloadPtr &download)
 {
-    if (_list == List::Downloaded || !download)
+    if (!download)
         return;
     const int column = _tableView->columnWithIdentifier(kStatusColumn);
     zv::ArrayController *controller = arrayController();
@@ -525,19 +538,37 @@ bool ZVDownloadListScreen::writeRows(const QList<int> &rows, QMimeData *data) co
 void ZVDownloadListScreen::menuNeedsUpdate(QMenu *menu)
 {
     const QList<ZVDownloadPtr> selected = selectedDownloads();
-    const bool allOnDisk = !selected.isEmpty()
-                           && std::all_of(selected.cbegin(), selected.cend(),
-                                          [](const ZVDownloadPtr &download) {
-                                              return fileExists(download->localFile());
-                                          });
-    for (QAction *action : menu->actions())
+    const bool allOnDisk
+        = !selected.isEmpty()
+          && std::all_of(selected.cbegin(), selected.cend(), [](const ZVDownloadPtr &download) {
+                 return fileExists(download->localFile());
+             });
+    const bool anyToFetch
+        = _owner && std::any_of(selected.cbegin(), selected.cend(), [this](const ZVDownloadPtr &d) {
+              return _owner->canDownloadAgain(d);
+          });
+    for (QAction *action : menu->actions()) {
         if (action->data().toInt() == kShowInFileManagerTag)
             action->setEnabled(allOnDisk);
+        else if (action->data().toInt() == kDownloadAgainTag)
+            action->setEnabled(anyToFetch);
+    }
 }
 
 QString ZVDownloadListScreen::tableToolTip(ZVTableView *, const QString &columnIdentifier,
                                            int row)
 {
+    if (columnIdentifier == kStatusColumn) {
+        // The status column may cut an error short: its whole text.
+        const ZVDownloadPtr download = downloadAtRow(row);
+        if (!download)
+            return {};
+        std::optional<ZVDownloadFileState> file;
+        if (_list == List::Downloaded)
+            file = _owner ? _owner->fileState(download->identifier())
+                          : ZVDownloadFileState::Unknown;
+        return ZVDownloadStatusCell::toolTipFor(*download, file);
+    }
     if (columnIdentifier != kPlayedStatusColumn)
         return {};
     const ZVDownloadPtr download = downloadAtRow(row);

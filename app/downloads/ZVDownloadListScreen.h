@@ -48,6 +48,7 @@ public:
     static inline const QString kLabelColumn = QStringLiteral("Label");
     // The context-menu entry that shows the selected files.
     static constexpr int kShowInFileManagerTag = 1001;
+    static constexpr int kDownloadAgainTag = 1002;
 
     ZVDownloadListScreen(ZVDownloadController *owner, List list);
     ~ZVDownloadListScreen() override;

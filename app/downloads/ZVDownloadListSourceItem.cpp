@@ -19,6 +19,11 @@ ZVDownloadController *ZVDownloadListSourceItem::downloadController() const
     return qobject_cast<ZVDownloadController *>(controller());
 }
 
+void ZVDownloadListSourceItem::countDidChange()
+{
+    Q_EMIT itemDidChange();
+}
+
 double ZVDownloadListSourceItem::statusValue() const
 {
     if (statusType() == kStatusCount)

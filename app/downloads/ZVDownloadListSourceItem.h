@@ -15,6 +15,8 @@ class ZVDownloadListSourceItem : public SourceItem
 
 public:
     double statusValue() const override;
+    // The row's list changed: its badge is drawn again.
+    void countDidChange();
 
 protected:
     ZVDownloadListSourceItem(const QString &name, const QString &imageName);

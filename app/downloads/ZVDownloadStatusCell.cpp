@@ -42,10 +42,14 @@ QString ZVDownloadStatusCell::progressString(double value, double maximum)
         .arg(percent, 0, 'f', 0);
 }
 
-ZVDownloadStatusCell::Drawing ZVDownloadStatusCell::drawingFor(const ZVDownload &download)
+ZVDownloadStatusCell::Drawing
+ZVDownloadStatusCell::drawingFor(const ZVDownload &download,
+                                 std::optional<ZVDownloadFileState> file)
 {
     Drawing drawing;
-    switch (download.status()) {
+    const int status = download.status();
+    // A Downloaded row is "ready" only in that no transfer of it is under way.
+    switch (file && status == ZVDownloader::Ready ? ZVDownloader::Done : status) {
     case ZVDownloader::Ready:
         drawing.imageName = QStringLiteral("status_green");
         drawing.text = tr("Ready");
@@ -76,9 +80,32 @@ ZVDownloadStatusCell::Drawing ZVDownloadStatusCell::drawingFor(const ZVDownload 
         drawing.text = tr("Error: %1").arg(download.message());
         break;
     default:
-        break; // done, or restored from the local store: nothing
+        // Done, or restored from the local store: nothing, unless the file is not here whole.
+        switch (file.value_or(ZVDownloadFileState::Unknown)) {
+        case ZVDownloadFileState::NotHere:
+            drawing.text = tr("Not on this computer");
+            break;
+        case ZVDownloadFileState::Missing:
+            drawing.imageName = QStringLiteral("status_red");
+            drawing.text = tr("File missing");
+            break;
+        case ZVDownloadFileState::Incomplete:
+            drawing.imageName = QStringLiteral("status_red");
+            drawing.text = tr("File incomplete");
+            break;
+        case ZVDownloadFileState::Unknown:
+        case ZVDownloadFileState::Whole:
+            break;
+        }
+        break;
     }
     return drawing;
+}
+
+QString ZVDownloadStatusCell::toolTipFor(const ZVDownload &download,
+                                        std::optional<ZVDownloadFileState> file)
+{
+    return drawingFor(download, file).text;
 }
 
 void ZVDownloadStatusCell::drawImage(QPainter *painter, const QString &name, const QRectF &frame)
@@ -150,7 +177,8 @@ void ZVDownloadStatusCell::paint(QPainter *painter, const QStyleOptionViewItem &
         = zv::archivableCast<ZVDownload>(index.data(ZVTableView::RowObjectRole));
     if (!download)
         return;
-    const Drawing drawing = drawingFor(*download);
+    const Drawing drawing = drawingFor(
+        *download, _fileStateFor ? std::optional(_fileStateFor(*download)) : std::nullopt);
     const QRectF frame = option.rect;
     if (drawing.bar) {
         drawProgress(painter, drawing, frame, option);

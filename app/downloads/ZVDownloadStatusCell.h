@@ -2,9 +2,13 @@
 
 #include "ZVTableCell.h"
 
+#include "ZVDownloadFileState.h"
 #include "ZVModelTypes.h"
 
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 class ZVDownload;
 
@@ -12,7 +16,8 @@ class ZVDownload;
 // "Pending" or "Error: <message>", or while the file transfers a painted progress bar in the
 // upper half of the row with the amount below it. The cell keeps no download: it reads the
 // row's download from the model at each paint, so a download the list has dropped is never
-// drawn. No widget is placed in a row.
+// drawn. No widget is placed in a row. In the Downloaded table a row whose file is not here
+// whole says so.
 class ZVDownloadStatusCell : public ZVTableCell
 {
     Q_OBJECT
@@ -30,7 +35,18 @@ public:
         double fraction = 0.0; // of the bar, 0...1
         QString progressText;  // below the bar
     };
-    static Drawing drawingFor(const ZVDownload &download);
+    // file: what is known of a Downloaded row's file; none for the other lists' rows.
+    static Drawing drawingFor(const ZVDownload &download,
+                              std::optional<ZVDownloadFileState> file = std::nullopt);
+    // The whole text of the cell (what the column may cut short); empty when it has none.
+    static QString toolTipFor(const ZVDownload &download,
+                              std::optional<ZVDownloadFileState> file = std::nullopt);
+
+    // Where the cell learns what is known of a row's file (none: nothing).
+    void setFileStateFor(std::function<ZVDownloadFileState(const ZVDownload &)> fileStateFor)
+    {
+        _fileStateFor = std::move(fileStateFor);
+    }
 
     // "%.2f MB of %.2f MB - %.0f%% complete" in mebibytes.
     static QString progressString(double value, double maximum);
@@ -44,4 +60,7 @@ public:
                            const QFont &font, const QColor &colour);
     static void drawProgress(QPainter *painter, const Drawing &drawing, const QRectF &frame,
                              const QStyleOptionViewItem &option);
+
+private:
+    std::function<ZVDownloadFileState(const ZVDownload &)> _fileStateFor;
 };

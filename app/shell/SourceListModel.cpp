@@ -389,6 +389,12 @@ QVariant SourceListModel::data(const QModelIndex &index, int role) const
         const QImage image = item->image();
         return image.isNull() ? QVariant() : QVariant(image);
     }
+    case Qt::AccessibleDescriptionRole:
+        // The count its badge shows, for those who cannot see it.
+        if (item->showsStatus() && item->statusType() == SourceItem::kStatusCount
+            && item->statusValue() > 0)
+            return QString::number(qint64(item->statusValue()));
+        return {};
     case SourceItemRole:
         return QVariant::fromValue(static_cast<void *>(item));
     default:

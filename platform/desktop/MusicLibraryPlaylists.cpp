@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,28 +42,40 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+// Makes the folder with its parents; the system's reason when it cannot.
+bool makeFolder(const QString &folder, Error *error)
+{
+    std::error_code failure;
+    std::filesystem::create_directories(
+        std::filesystem::path(QFile::encodeName(folder).toStdString()), failure);
+    if (!failure && QFileInfo(folder).isDir())
+        return true;
+    if (error)
+        *error = posixError(failure ? failure.value() : ENOTDIR, folder);
+    return false;
+}
+
 } // namespace
+
+QString MusicLibraryPlaylists::musicFolder()
+{
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return music.isEmpty() ? QDir::home().filePath(QStringLiteral("Music")) : music;
+}
 
 QString MusicLibraryPlaylists::playlistsFolder()
 {
-    QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-    if (music.isEmpty())
-        music = QDir::home().filePath(QStringLiteral("Music"));
-    return QDir(music).filePath(QStringLiteral("Playlists"));
+    return QDir(musicFolder()).filePath(QStringLiteral("Playlists"));
 }
 
 bool MusicLibraryPlaylists::isRunning()
 {
-    return QFileInfo(playlistsFolder()).isDir();
+    return QFileInfo(musicFolder()).isDir();
 }
 
 bool MusicLibraryPlaylists::launch(Error *error)
 {
-    if (QDir().mkpath(playlistsFolder()))
-        return true;
-    if (error)
-        *error = posixError(EACCES, playlistsFolder());
-    return false;
+    return makeFolder(playlistsFolder(), error);
 }
 
 QString MusicLibraryPlaylists::playlistPath(const QString &name)
@@ -80,6 +93,8 @@ bool MusicLibraryPlaylists::addFileToPlaylist(const QString &filePath, const QSt
         return false;
     }
     const QString path = playlistPath(name);
+    if (!makeFolder(playlistsFolder(), error))
+        return false;
     const QByteArray encoded = QFile::encodeName(path);
     const int fd
         = ::open(encoded.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);

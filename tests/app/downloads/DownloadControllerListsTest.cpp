@@ -6,6 +6,7 @@
 #include "../shell/LoginPromptDriver.h"
 #include "DownloadTestSupport.h"
 
+#include "SourceListModel.h"
 #include "ZVDataUtils.h"
 #include "ZVStoreStack.h"
 #include "ZVTrack.h"
@@ -116,7 +117,9 @@ protected:
         return ZVDataUtils(*stack, defaults()).fetchAllForEntity(entity).size();
     }
 
-    void recordDownloaded(qint64 identifier)
+    // A record of the download as this computer keeps it, with its file's path and date.
+    void recordDownloaded(qint64 identifier, const QString &localFile = {},
+                          const QDateTime &received = {}, qint64 fileSize = 0)
     {
         ZVDataUtils utils(*stack, defaults());
         auto record = utils.managedObjectForEntity(QStringLiteral("Downloaded"));
@@ -124,8 +127,29 @@ protected:
         record->setValue(QStringLiteral("dj"), QStringLiteral("user"));
         auto download = std::make_shared<ZVDownload>();
         download->setIdentifier(identifier);
+        download->setLocalFile(localFile);
+        download->setReceivedDate(received);
+        download->setFileSize(fileSize);
         record->setValue(zv::archivableVariant(download), QStringLiteral("object"));
         ASSERT_TRUE(utils.save());
+    }
+
+    // A file of that many bytes in the download folder.
+    QString fileOf(const QString &name, qint64 size)
+    {
+        const QString path = QDir(folder).filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'a'));
+        return path;
+    }
+
+    ZVDownloadPtr downloadedEntry(qint64 identifier) const
+    {
+        for (const ZVDownloadPtr &entry : controller->downloadedDownloads())
+            if (entry->identifier() == identifier)
+                return entry;
+        return nullptr;
     }
 
     std::unique_ptr<ZVStoreStack> stack;
@@ -254,7 +278,8 @@ TEST_F(DownloadControllerListsTest, FinishedFilesAreRecordedFiledAndAnnounced)
 TEST_F(DownloadControllerListsTest, NoPlaylistIsMadeWhileTheLibraryIsMissingAndLaunchIsOff)
 {
     defaults().setBool(true, ZVDownloadController::kCreatePlaylistKey);
-    QDir(zv::MusicLibraryPlaylists::playlistsFolder()).removeRecursively();
+    // No music folder: no library to file into.
+    QDir(zv::MusicLibraryPlaylists::musicFolder()).removeRecursively();
     read(List::Available);
     const ZVDownloadPtr first = controller->availableDownloads().value(0);
     ASSERT_TRUE(first);
@@ -316,6 +341,100 @@ TEST_F(DownloadControllerListsTest, ACancelledPromptLeavesTheListWithItsBadge)
     for (const RecordedRequest &request : downloadStore().requests())
         reads += request.path == QLatin1String("/en-US/xml/user/downloads/available");
     EXPECT_EQ(reads, 2);
+}
+
+TEST_F(DownloadControllerListsTest, AFilesPathSurvivesALaterRecordOfTheStore)
+{
+    // Downloaded here long ago by this computer's clock; the store's record is later.
+    const QString path = fileOf(QStringLiteral("kept.mp3"), 10);
+    recordDownloaded(800006, path, QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
+    controller = std::make_unique<ZVDownloadController>(stack.get(), defaults());
+    controller->resetLastCheckTime();
+    EXPECT_TRUE(waitUntil([&] { return controller->downloadedItem()->statusType() == 1; }));
+    const ZVDownloadPtr entry = downloadedEntry(800006);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->localFile(), path);
+    EXPECT_GT(entry->receivedDate(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
+    // The record keeps it too, for the next start.
+    auto record = ZVDataUtils(*stack, defaults())
+                      .fetchFirstFor(800006, QStringLiteral("downloadForIdentifier"));
+    ASSERT_TRUE(record);
+    const auto kept = zv::archivableCast<ZVDownload>(record->valueForKey(QStringLiteral("object")));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->localFile(), path);
+}
+
+TEST_F(DownloadControllerListsTest, TheDownloadedListIsBackAtStartWithItsBadgeAndItsFiles)
+{
+    recordDownloaded(800006, fileOf(QStringLiteral("whole.mp3"), 100), {}, 100);
+    recordDownloaded(800007, fileOf(QStringLiteral("short.mp3"), 10), {}, 100);
+    recordDownloaded(800008, QDir(folder).filePath(QStringLiteral("gone.mp3")));
+    recordDownloaded(800009); // downloaded on another computer
+    downloadStore().clearRequests();
+
+    // The shell builds the source list; nothing is clicked.
+    controller = std::make_unique<ZVDownloadController>(stack.get(), defaults());
+    QList<SourceItemPtr> items;
+    controller->addItems(items);
+    SourceListModel model;
+    model.setContent(items);
+    const QModelIndex row = model.indexForItem(controller->downloadedItem().get());
+    ZV_WAIT_UNTIL(controller->downloadedDownloads().size() == 4);
+    EXPECT_EQ(controller->downloadedItem()->statusValue(), 4);
+    EXPECT_EQ(model.data(row, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("4"));
+    EXPECT_EQ(controller->downloadedController()->arrangedCount(), 4);
+    EXPECT_TRUE(downloadStore().requests().isEmpty()) << "restored, not read from the store";
+
+    using State = ZVDownloadFileState;
+    ZV_WAIT_UNTIL(controller->fileState(800009) != State::Unknown);
+    EXPECT_EQ(controller->fileState(800006), State::Whole);
+    EXPECT_EQ(controller->fileState(800007), State::Incomplete);
+    EXPECT_EQ(controller->fileState(800008), State::Missing);
+    EXPECT_EQ(controller->fileState(800009), State::NotHere);
+}
+
+TEST_F(DownloadControllerListsTest, TheBadgesAreDrawnAgainAsADownloadEnds)
+{
+    QList<SourceItemPtr> items;
+    controller->addItems(items);
+    SourceListModel model;
+    model.setContent(items);
+    read(List::Available);
+    ASSERT_EQ(controller->availableDownloads().size(), 5);
+    // What each row's badge says whenever the source list is told to draw it again.
+    QHash<SourceItem *, QList<double>> drawn;
+    QObject::connect(&model, &SourceListModel::dataChanged, [&](const QModelIndex &index) {
+        if (SourceItem *item = model.itemForIndex(index))
+            drawn[item].append(item->statusValue());
+    });
+    controller->availableDownloadsController()->setSelectionIndex(0);
+    controller->download();
+    ZV_WAIT_UNTIL(controller->availableDownloads().size() == 4
+                  && controller->downloadedDownloads().size() == 1);
+    ZV_WAIT_UNTIL(!controller->isDownloading());
+    spinEventLoop(std::chrono::milliseconds(50));
+    ASSERT_FALSE(drawn[controller->availableItem().get()].isEmpty());
+    EXPECT_EQ(drawn[controller->availableItem().get()].last(), 4);
+    ASSERT_FALSE(drawn[controller->downloadedItem().get()].isEmpty());
+    EXPECT_EQ(drawn[controller->downloadedItem().get()].last(), 1);
+}
+
+TEST_F(DownloadControllerListsTest, TheDaysPlaylistMakesItsFolderInTheMusicFolder)
+{
+    defaults().setBool(true, ZVDownloadController::kCreatePlaylistKey);
+    QDir(zv::MusicLibraryPlaylists::playlistsFolder()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(zv::MusicLibraryPlaylists::musicFolder()));
+    read(List::Available);
+    bool filed = false;
+    QObject::connect(controller.get(), &ZVDownloadController::playlistUpdated,
+                     [&](const ZVDownloadPtr &) { filed = true; });
+    controller->availableDownloadsController()->setSelectionIndex(0);
+    controller->download();
+    ZV_WAIT_UNTIL(filed);
+    QFile playlist(zv::MusicLibraryPlaylists::playlistPath(
+        ZVDownloadController::playlistNameForDate(QDate::currentDate())));
+    ASSERT_TRUE(playlist.open(QIODevice::ReadOnly)) << playlist.fileName().toStdString();
+    EXPECT_TRUE(playlist.readAll().startsWith("#EXTM3U\n"));
 }
 
 TEST(DownloadControllerNamesTest, ThePlaylistOfADayIsOneCleanName)

@@ -4,6 +4,7 @@
 // screenshots under screenshots/ for a person to look at.
 #include "DownloadTestSupport.h"
 #include "support/Screenshots.h"
+#include "support/WidgetInput.h"
 
 #include "ZVAvailableDownloadsSourceItem.h"
 #include "ZVDownloadController.h"
@@ -12,8 +13,8 @@
 #include "ZVDownloadedSourceItem.h"
 #include "ZVDownloader.h"
 #include "ZVKitServices.h"
-#include "ZVPlayerContentProvider.h"
 #include "ZVPlayedTransformer.h"
+#include "ZVPlayerContentProvider.h"
 #include "ZVSearchBarController.h"
 #include "ZVTableView.h"
 #include "ZVView.h"
@@ -35,6 +36,8 @@
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 
 using namespace zv::test;
@@ -421,6 +424,96 @@ TEST_F(DownloadScreensTest, DownloadedScreenFiltersSelectsDragsAndShowsFiles)
     EXPECT_GE(controller.downloadedController()->arrangedCount(), 1);
     controller.downloadedController()->clearSelection();
     shoot(window, QStringLiteral("downloads-downloaded.png"));
+}
+
+TEST_F(DownloadScreensTest, AStatusTheColumnCutsShortShowsWhollyInItsToolTip)
+{
+    QWidget window;
+    ZVDownloadController controller(nullptr);
+    ZVDownloadListScreen &screen = *controller.availableScreen();
+    const QString message = QStringLiteral("The server sent a page (text/html) instead of the "
+                                           "file, and says so at more length than the column");
+    downloads.at(0)->setStatus(ZVDownloader::Failed);
+    downloads.at(0)->setMessage(message);
+    controller.availableDownloadsController()->setContent({zv::archivableVariant(downloads.at(0))});
+    show(window, screen, {900, 200});
+    ZVTableView *table = screen.tableView();
+    const QRect cell = table->visualRect(
+        table->model()->index(0, table->columnWithIdentifier(ZVDownloadListScreen::kStatusColumn)));
+    // The pointer rests on the cell: the window system's hover asks the view for its tip.
+    QTest::mouseMove(table->viewport(), cell.center());
+    QHelpEvent rest(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(table->viewport(), &rest);
+    ZV_WAIT_UNTIL(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Error: ") + message);
+    QToolTip::hideText();
+}
+
+TEST_F(DownloadScreensTest, ADownloadedRowWithoutItsWholeFileSaysSoAndIsDownloadedAgain)
+{
+    QWidget window;
+    ZVDownloadController controller(nullptr);
+    ZVDownloadListScreen &screen = *controller.downloadedScreen();
+    zv::UserDefaults::standard().setInteger(2, ZVDownloader::kMaxConcurrentDownloadsKey);
+    // Whole, cut short, gone, and never downloaded on this computer.
+    const QString whole = folder.filePath(QStringLiteral("whole.mp3"));
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(downloads.at(0)->fileSize(), 'a'));
+    file.close();
+    downloads.at(0)->setLocalFile(whole);
+    finish(downloads.at(1));
+    downloads.at(2)->setLocalFile(folder.filePath(QStringLiteral("gone.mp3")));
+    QVariantList rows;
+    for (const ZVDownloadPtr &download : downloads) {
+        download->setReceivedDate(QDateTime::currentDateTimeUtc());
+        rows.append(zv::archivableVariant(download));
+    }
+    controller.downloadedController()->setContent(rows);
+    show(window, screen, {1200, 260});
+    ZV_WAIT_UNTIL(controller.fileState(downloads.at(3)->identifier())
+                  != ZVDownloadFileState::Unknown);
+    const QStringList said{QString(), QStringLiteral("File incomplete"),
+                           QStringLiteral("File missing"), QStringLiteral("Not on this computer")};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ZVDownloadStatusCell::drawingFor(
+                      *downloads.at(i), controller.fileState(downloads.at(i)->identifier()))
+                      .text,
+                  said.at(i))
+            << i;
+    shoot(window, QStringLiteral("downloads-downloaded-files.png"));
+
+    // The row's menu: offered for the gone file, not for the whole one.
+    ZVTableView *table = screen.tableView();
+    const int status = table->columnWithIdentifier(ZVDownloadListScreen::kStatusColumn);
+    auto rowOf = [&](const ZVDownloadPtr &download) {
+        const QVariantList arranged = controller.downloadedController()->arrangedObjects();
+        for (int row = 0; row < arranged.size(); ++row)
+            if (zv::archivableCast<ZVDownload>(arranged.at(row)) == download)
+                return table->visualRect(table->model()->index(row, status)).center();
+        return QPoint();
+    };
+    auto openMenuOn = [&](const ZVDownloadPtr &download) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowOf(download));
+        zv::test::rightClick(table->viewport(), rowOf(download));
+        return zv::test::waitUntil(
+            [] { return zv::test::openMenu() && zv::test::openMenu()->isVisible(); });
+    };
+    ASSERT_TRUE(openMenuOn(downloads.at(0)));
+    QAction *again = zv::test::menuEntry(zv::test::openMenu(), QStringLiteral("Download Again"));
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->isEnabled());
+    zv::test::openMenu()->close();
+    ASSERT_TRUE(openMenuOn(downloads.at(2)));
+    EXPECT_TRUE(again->isEnabled());
+    ASSERT_TRUE(zv::test::clickMenuEntry(zv::test::openMenu(), QStringLiteral("Download Again")));
+    ZV_WAIT_UNTIL(downloads.at(2)->status() == ZVDownloader::Done
+                  || downloads.at(2)->status() == ZVDownloader::Failed);
+    ASSERT_EQ(downloads.at(2)->status(), ZVDownloader::Done)
+        << downloads.at(2)->message().toStdString();
+    EXPECT_EQ(QFileInfo(downloads.at(2)->localFile()).size(), downloads.at(2)->fileSize());
+    ZV_WAIT_UNTIL(controller.fileState(downloads.at(2)->identifier())
+                  == ZVDownloadFileState::Whole);
 }
 
 TEST_F(DownloadScreensTest, DoubleClickInTheReDownloadTablePlaysItsOwnList)

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 using namespace zv::test;
@@ -497,6 +499,24 @@ TEST_F(DownloaderTest, ADripEndsAtTheTransfersDeadline)
     EXPECT_EQ(ZVURLDownload::deadlineFor(0), milliseconds(0));
     EXPECT_EQ(ZVURLDownload::deadlineFor(8192), milliseconds(61000));
     EXPECT_EQ(ZVURLDownload::deadlineFor(8 * 1024 * 1024), milliseconds(60000 + 1024000));
+}
+
+TEST_F(DownloaderTest, AFolderThatCannotBeMadeSaysWhy)
+{
+    const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, 1));
+    ASSERT_EQ(downloads.size(), 1);
+    // The download folder lies below a file.
+    QFile file(QDir(folder).filePath(QStringLiteral("a-file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    defaults().setString(QDir(folder).filePath(QStringLiteral("a-file/music")),
+                         ZVDownloader::kDownloadLocationKey);
+    ZVDownloader downloader(&delegate);
+    downloader.download(downloads.first());
+    ZV_WAIT_UNTIL(isOver(downloads.first()));
+    EXPECT_EQ(downloads.first()->status(), ZVDownloader::Failed);
+    EXPECT_EQ(downloads.first()->message(), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    EXPECT_EQ(delegate.failed, QList<ZVDownloadPtr>{downloads.first()});
 }
 
 TEST_F(DownloaderTest, SchedulingKeepsToTheLimit)
