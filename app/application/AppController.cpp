@@ -80,6 +80,7 @@
 #include "foundation/UserDefaults.h"
 #include "objectstore/ManagedObjectContext.h"
 #include "objectstore/PersistentStoreCoordinator.h"
+#include "objectstore/UndoManager.h"
 #include "ui/Alert.h"
 #include "ui/ValueTransformer.h"
 
@@ -95,6 +96,7 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QSystemTrayIcon>
+#include <QUndoStack>
 #include <QUrl>
 #include <QWindow>
 
@@ -230,6 +232,8 @@ const QHash<QString, ActionHandler> &actionTable()
                  [](AppController &c, QObject *) { c.checkForUpdates(); });
         t.insert(QStringLiteral("saveAction:"),
                  [](AppController &c, QObject *) { c.saveAction(); });
+        t.insert(QStringLiteral("undo:"), [](AppController &c, QObject *) { c.undoAction(true); });
+        t.insert(QStringLiteral("redo:"), [](AppController &c, QObject *) { c.undoAction(false); });
         t.insert(QStringLiteral("terminate:"),
                  [](AppController &c, QObject *sender) { c.terminate(sender); });
         return t;
@@ -997,8 +1001,7 @@ void AppController::notificationClicked(const QVariantMap &userInfo)
         showMainWindow();
     const QString type = userInfo.value(QStringLiteral("Type")).toString();
     if (type == QLatin1String("Currently playing track")) {
-        if (const ZVTrackPtr track = currentTrack(); track && track->releaseInfo())
-            ZVKitServices::showObject(track->releaseInfo(), true);
+        showPlayingTrackInBrowser();
     } else if (type == QLatin1String("Download finished"))
         ZVDownloadController::sharedInstance().showDownloadedItemWithIdentifier(
             userInfo.value(QStringLiteral("Identifier")).toLongLong());
@@ -1177,10 +1180,8 @@ bool AppController::performAction(const QString &action, QObject *sender)
 bool AppController::validateAction(const QString &action, QObject *item)
 {
     if (action == kPlayAction) {
-        // Six spaces and "space": the window's key, named in the title.
         if (auto *menuItem = qobject_cast<QAction *>(item))
-            menuItem->setText(playerIsPlaying() ? QStringLiteral("Stop      space")
-                                                : QStringLiteral("Play      space"));
+            menuItem->setText(playMenuTitle(playerIsPlaying()));
         return true;
     }
     if (action == kCloseTabAction) {
@@ -1188,6 +1189,13 @@ bool AppController::validateAction(const QString &action, QObject *item)
         // A browser never built is not on screen (and has no tabs).
         return _currentView && _currentView == static_cast<QWidget *>(browser.viewIfLoaded())
                && browser.canCloseTab();
+    }
+    if (action == QLatin1String("undo:") || action == QLatin1String("redo:")) {
+        const bool undo = action == QLatin1String("undo:");
+        if (QUndoStack *writes = taggerUndoStackOnScreen())
+            return undo ? writes->canUndo() : writes->canRedo();
+        zv::UndoManager *edits = undoManager();
+        return edits && (undo ? edits->canUndo() : edits->canRedo());
     }
     if (action == kCheckForUpdatesAction) {
         if (auto *menuItem = qobject_cast<QAction *>(item))
@@ -1230,10 +1238,19 @@ void AppController::searchAction(QObject *sender)
         ZVKitServices::searchForAllMatching(text);
 }
 
+bool AppController::hasTrayIcon() const
+{
+    return _trayIcon && _trayIcon->isVisible();
+}
+
 void AppController::closeWindowAction()
 {
     if (QWidget *window = QApplication::activeWindow()) {
-        if (window == _mainWindow)
+        // Without a tray icon a hidden main window could be reached by nothing: it goes to
+        // the desktop's task bar instead.
+        if (window == _mainWindow && !hasTrayIcon())
+            window->showMinimized();
+        else if (window == _mainWindow)
             window->hide();
         else
             window->close();
@@ -1248,9 +1265,16 @@ void AppController::toggleHideStateAction()
         showMainWindow();
         return;
     }
+    // Hidden windows come back through the tray icon; without one they are minimised, so
+    // that the desktop keeps them at hand.
+    const bool tray = hasTrayIcon();
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->isWindow())
+        if (!window->isVisible() || !window->isWindow())
+            continue;
+        if (tray)
             window->hide();
+        else if (window == _mainWindow || !window->isModal())
+            window->showMinimized();
     }
 }
 
@@ -1258,14 +1282,49 @@ void AppController::showDetailsOfCurrentPlayingTrackAction()
 {
     if (!isApplicationActive())
         showMainWindow();
+    showPlayingTrackInBrowser();
+}
+
+void AppController::showPlayingTrackInBrowser()
+{
+    // The release's tab, with the track's row selected once the release is there.
     const ZVTrackPtr track = currentTrack();
     if (track && track->releaseInfo())
-        ZVKitServices::showObject(track->releaseInfo(), true);
+        ZVBrowserController::sharedInstance().showRelease(track->releaseInfo(), track, true);
 }
 
 void AppController::checkForUpdates(QObject *)
 {
     _softwareUpdater->checkForUpdates(true);
+}
+
+zv::UndoManager *AppController::undoManager()
+{
+    // Only once the store is open: Undo never opens it, and never waits for it.
+    if (!_store->hasManagedObjectContext())
+        return nullptr;
+    zv::ManagedObjectContext *context = _store->managedObjectContext();
+    return context ? context->undoManager() : nullptr;
+}
+
+QUndoStack *AppController::taggerUndoStackOnScreen() const
+{
+    ZVArtworkTaggerController &tagger = ZVArtworkTaggerController::sharedInstance();
+    return _currentView && _currentView == tagger.viewIfLoaded() ? tagger.undoStack() : nullptr;
+}
+
+void AppController::undoAction(bool undo)
+{
+    if (QUndoStack *writes = taggerUndoStackOnScreen()) {
+        undo ? writes->undo() : writes->redo();
+        return;
+    }
+    zv::UndoManager *edits = undoManager();
+    if (!edits)
+        return;
+    undo ? edits->undo() : edits->redo();
+    // Kept at once, as the edit it reverses was.
+    saveAction();
 }
 
 void AppController::saveAction()
@@ -1283,6 +1342,12 @@ void AppController::saveAction()
     }
     if (!saved)
         presentError(error);
+}
+
+QString AppController::playMenuTitle(bool playing)
+{
+    // The text after the tab is drawn in the menu's shortcut column.
+    return (playing ? tr("Stop") : tr("Play")) + QStringLiteral("\t") + tr("Space");
 }
 
 // --- dock menu ------------------------------------------------------------------------------
@@ -1351,6 +1416,27 @@ void AppController::updateDockMenu()
             [this] { showMainWindow(); });
     connect(_dockMenu->addAction(tr("Quit Zarvel")), &QAction::triggered, this,
             [this] { terminate(this); });
+}
+
+void AppController::updateAddPlayingTrackToCrateMenu(QMenu *menu)
+{
+    if (!menu)
+        return;
+    menu->clear();
+    const ZVTrackPtr track = currentTrack();
+    QString reason;
+    const bool purchasable = track && ZVItemState::canPurchase(*track, &reason);
+    // addCurrentPlayingTrackToCrate: the chosen crate takes the track playing then.
+    const auto add = [this](QAction *item) {
+        if (const ZVTrackPtr playing = currentTrack())
+            ZVCrateUtils::addToCrate(ZVCrateUtils::crateOfMenuItem(item), playing);
+    };
+    const std::optional<QList<QAction *>> items
+        = purchasable ? ZVCrateUtils::menuItemsForItem(track, menu, add) : std::nullopt;
+    if (items)
+        menu->addActions(*items);
+    menu->menuAction()->setEnabled(items && !items->isEmpty());
+    menu->menuAction()->setToolTip(reason);
 }
 
 // --- hot keys -------------------------------------------------------------------------------

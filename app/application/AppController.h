@@ -29,6 +29,7 @@
 
 class QLabel;
 class QLineEdit;
+class QUndoStack;
 
 class QSystemTrayIcon;
 
@@ -46,6 +47,7 @@ class SingleInstance;
 class ManagedObjectContext;
 class OperationQueue;
 class PersistentStoreCoordinator;
+class UndoManager;
 } // namespace zv
 
 // Posted on the main thread, with the application controller as object, once the store's
@@ -190,13 +192,15 @@ public:
     // forwarded to another subsystem's controller.
     bool respondsToAction(const QString &action) const override;
     bool performAction(const QString &action, QObject *sender) override;
-    // The menu validation: "play:" is retitled "Play" or "Stop" (with "space"), "closeTab:"
+    // The menu validation: "play:" is retitled "Play" or "Stop" (with Space), "closeTab:"
     // is enabled while the browser is shown with a tab; everything else is enabled.
     bool validateAction(const QString &action, QObject *item) override;
     // The View menu enables its Columns item while the main window's focus is an item table;
     // the Columns menu is filled by that table.
     void menuNeedsUpdate(QMenu *menu);
     ZVMainMenu *mainMenu() const { return _mainMenu; }
+    // "Play" or "Stop", with Space, the main window's key for it, as its shortcut.
+    static QString playMenuTitle(bool playing);
 
     // The tray menu (the dock menu): with a current track its line, the performers, the
     // crate menu and Play or Stop; "Show Zarvel" and "Quit Zarvel" always. Items by tag:
@@ -207,6 +211,9 @@ public:
     static constexpr int kDockAddToCrateTag = 1003;
     static constexpr int kDockPlayTag = 1004;
     static QAction *dockItemWithTag(QMenu *menu, int tag);
+    // The main menu's copy of the dock menu's crate item: one item per crate that takes the
+    // playing track; disabled with nothing playing or a track that cannot be bought.
+    void updateAddPlayingTrackToCrateMenu(QMenu *menu);
 
     // The global hot keys, by their settings keys and the actions they send.
     struct HotKey
@@ -221,17 +228,25 @@ public:
     // Menu actions with more to them than a forward.
     // The search field's text (or the sender's text), trimmed, searches the whole store.
     void searchAction(QObject *sender);
-    // Hides the active window (the main one is only ordered out: the quit path stays its
-    // close button's).
+    // Hides the active window (the main one is only ordered out, or minimised when there is
+    // no tray icon to bring it back: the quit path stays its close button's).
     void closeWindowAction();
-    // Brings the application forward when it is hidden or in the background, else hides it.
+    // Brings the application forward when it is hidden or in the background, else hides it
+    // (minimises its windows when there is no tray icon to bring them back).
     void toggleHideStateAction();
+    // Whether the tray icon shows (the desktop has a tray): the windows can come back there.
+    bool hasTrayIcon() const;
     // The playing track's release in the browser, the application brought forward first.
     void showDetailsOfCurrentPlayingTrackAction();
     // Asks the updater to check now; the user is told in every case.
     void checkForUpdates(QObject *sender = nullptr);
     // Saves the main context's changes; a failure is shown.
     void saveAction();
+    // Edit > Undo (true) or Redo: the artwork tagger's writes while its screen is shown, else
+    // the local store's edits, saved at once.
+    void undoAction(bool undo);
+    // The main window's undo manager: the main context's (none before the store is open).
+    zv::UndoManager *undoManager();
     bool isApplicationActive() const;
 
     // The URL of a get-URL call, a Services call or the command line.
@@ -267,6 +282,9 @@ private:
     void postConfigurationLoaded();
     void buildMenus();
     void updateDockMenu();
+    void showPlayingTrackInBrowser();
+    // The tagger's undo stack while its screen is the one shown, else null.
+    QUndoStack *taggerUndoStackOnScreen() const;
     void setTrackmoorStatusType(int type);
     ZVConfigurationAccessor &makeBootstrapAccessor();
 

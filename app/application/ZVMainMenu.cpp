@@ -1,12 +1,14 @@
 #include "ZVMainMenu.h"
 
 #include "AppController.h"
+#include "ZVEditCommands.h"
 
 #include "ZVOfInterestController.h"
 
 #include "ui/Responder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -41,6 +43,20 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     file->addSeparator();
     addItem(file, tr("Save"), "saveAction:", QKeySequence::Save);
 
+    // Undo and Redo act on the focused text field, else on the screen shown (the artwork
+    // tagger's writes) or the local store's edits; Find opens the screen's filter bar.
+    QMenu *edit = addMenu(tr("Edit"));
+    addItem(edit, tr("Undo"), "undo:", QKeySequence::Undo);
+    addItem(edit, tr("Redo"), "redo:", QKeySequence(tr("Ctrl+Shift+Z")));
+    edit->addSeparator();
+    addItem(edit, tr("Cut"), "cut:", QKeySequence::Cut);
+    addItem(edit, tr("Copy"), "copy:", QKeySequence::Copy);
+    addItem(edit, tr("Copy Link"), "copyLink:", QKeySequence(tr("Ctrl+Shift+C")));
+    addItem(edit, tr("Paste"), "paste:", QKeySequence::Paste);
+    addItem(edit, tr("Select All"), "selectAll:", QKeySequence::SelectAll);
+    edit->addSeparator();
+    addItem(edit, tr("Find"), "filter:", QKeySequence::Find);
+
     _viewMenu = addMenu(tr("View"));
     _columnsMenu = _viewMenu->addMenu(tr("Columns"));
     _columnsMenu->setObjectName(QStringLiteral("columnsMenu"));
@@ -54,8 +70,9 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     });
 
     QMenu *controls = addMenu(tr("Controls"));
-    // Space stays the window's key: the title only names it.
-    addItem(controls, QStringLiteral("Play      space"), "play:");
+    // Space stays the window's key (a text field takes its own): the menu shows it in the
+    // shortcut column without taking it.
+    addItem(controls, AppController::playMenuTitle(false), "play:");
     addItem(controls, tr("Next"), "next:", QKeySequence(tr("Ctrl+Right")));
     addItem(controls, tr("Previous"), "previous:", QKeySequence(tr("Ctrl+Left")));
     addItem(controls, tr("Play Previous Track"), "playPrevious:");
@@ -71,6 +88,13 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     addItem(controls, tr("Show Playing Track"), "showDetailsOfCurrentPlayingTrack:");
     addItem(controls, tr("Add Playing Track to Default Crate"),
             "addCurrentPlayingTrackToDefaultCrate:", QKeySequence(tr("Ctrl+B")));
+    // The tray menu's crate choice, for desktops without a tray.
+    _addToCrateMenu = controls->addMenu(tr("Add Playing Track to Crate"));
+    _addToCrateMenu->setObjectName(QStringLiteral("addPlayingTrackToCrateMenu"));
+    connect(controls, &QMenu::aboutToShow, this, [this] {
+        if (_controller)
+            _controller->updateAddPlayingTrackToCrateMenu(_addToCrateMenu);
+    });
 
     _ofInterestMenu = addMenu(tr("Of Interest"));
     addItem(_ofInterestMenu, tr("Manage Artists, Labels and Genres..."), "showOfInterestManager:");
@@ -118,6 +142,9 @@ QAction *ZVMainMenu::addItem(QMenu *menu, const QString &title, const char *acti
     }
     connect(item, &QAction::triggered, item, [item] {
         const QString name = actionOf(item);
+        // The focused text field takes its own editing commands.
+        if (ZVEditCommands::perform(name, QApplication::focusWidget()))
+            return;
         if (zv::ResponderChain::validateAction(name, item))
             zv::ResponderChain::sendAction(name, item);
     });
@@ -151,7 +178,11 @@ void ZVMainMenu::validate(QMenu *menu)
 {
     for (QAction *item : menu->actions()) {
         const QString action = actionOf(item);
-        if (!action.isEmpty())
-            item->setEnabled(zv::ResponderChain::validateAction(action, item));
+        if (action.isEmpty())
+            continue;
+        bool enabled = false;
+        if (!ZVEditCommands::takes(action, QApplication::focusWidget(), &enabled))
+            enabled = zv::ResponderChain::validateAction(action, item);
+        item->setEnabled(enabled);
     }
 }

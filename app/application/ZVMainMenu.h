@@ -31,6 +31,7 @@ public:
     QMenu *viewMenu() const { return _viewMenu; }
     QMenu *columnsMenu() const { return _columnsMenu; }
     QMenu *ofInterestMenu() const { return _ofInterestMenu; }
+    QMenu *addPlayingTrackToCrateMenu() const { return _addToCrateMenu; }
 
     // Validates every item of the menu, as before it opens.
     static void validate(QMenu *menu);
@@ -45,4 +46,5 @@ private:
     QPointer<QMenu> _viewMenu;
     QPointer<QMenu> _columnsMenu;
     QPointer<QMenu> _ofInterestMenu;
+    QPointer<QMenu> _addToCrateMenu;
 };

@@ -2,6 +2,7 @@
 // hands its arguments to it and exits.
 #include "AppController.h"
 #include "ApplicationLogging.h"
+#include "ZVWebViews.h"
 
 #include "desktop/SingleInstance.h"
 #include "desktop/WebEngineSetup.h"
@@ -97,6 +98,8 @@ int main(int argc, char **argv)
             // The event loop ended without the quit path (the session ended): save anyway.
             controller.applicationWillTerminate();
         }
+        // The web pages go before the web engine lets its profiles go with the application.
+        ZVWebViews::releasePagesOfLoadedModule();
         // No request may outlive the objects it reports to, and no worker may stay blocked on
         // the main thread.
         const bool drained = zv::OperationQueue::cancelAndDrainAllQueues(kQuitDrainLimit);

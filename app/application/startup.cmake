@@ -3,6 +3,7 @@ target_sources(zvapplication PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/AppController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ApplicationLogging.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVColumnsMenu.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVEditCommands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVLicenseWindowController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVMailingListController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVMainMenu.cpp

@@ -1,5 +1,6 @@
 #include "SignedAwsSearchRequest.h"
 
+#include "foundation/BundleInfo.h"
 #include "foundation/Crypto.h"
 #include "foundation/Gzip.h"
 
@@ -107,4 +108,14 @@ QString SignedAwsSearchRequest::decodeKey(const QByteArray &bytes)
     if (inflated.isNull())
         return {};
     return QString::fromUtf8(inflated).remove(QLatin1Char('\n'));
+}
+
+QByteArray SignedAwsSearchRequest::encodeKey(const QString &key)
+{
+    return key.isEmpty() ? QByteArray() : zv::zlibData(key.toUtf8());
+}
+
+zv::KeychainSetting SignedAwsSearchRequest::secretKeySetting()
+{
+    return zv::KeychainSetting(zv::BundleInfo::bundleName(), kSecretKeyDefaultsKey);
 }

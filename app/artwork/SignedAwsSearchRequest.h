@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/KeychainSetting.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -77,6 +79,10 @@ public:
     // The secret key from its stored form: zlib-inflated, read as UTF-8, line feeds removed.
     // Null when the bytes do not inflate.
     static QString decodeKey(const QByteArray &bytes);
+    // The stored form of a secret key: its UTF-8 bytes zlib-compressed (empty for none).
+    static QByteArray encodeKey(const QString &key);
+    // Where the stored form lives: the keyring (a value in the settings file is read first).
+    static zv::KeychainSetting secretKeySetting();
 
 private:
     QString _accessKeyId;

@@ -129,9 +129,8 @@ ZVArtworkSearchContext ZVArtworkSearchContext::forMetadata(const ZVAudioFileMeta
     context.retailerEndpoint = defaults.stringForKey(SignedAwsSearchRequest::kEndpointDefaultsKey);
     context.retailerKeyId
         = defaults.stringForKey(SignedAwsSearchRequest::kAccessKeyIdDefaultsKey).trimmed();
-    const QByteArray storedKey = defaults.dataForKey(SignedAwsSearchRequest::kSecretKeyDefaultsKey);
-    if (!storedKey.isEmpty())
-        context.retailerSecret = SignedAwsSearchRequest::decodeKey(storedKey);
+    // The secret key is read on the retailer's search thread: it lives in the keyring, which
+    // may first ask the user to unlock it.
     context.associateTag = defaults.stringForKey(SignedAwsSearchRequest::kAssociateTagDefaultsKey);
     context.userAgent = QStringLiteral("Zarvel/%1").arg(zv::BundleInfo::shortVersionString());
     context.referer = kRefererHeader;
@@ -177,19 +176,40 @@ void ZVArtworkSearcher::start()
         {&ZVArtworkSearcher::searchLastFM, ZVArtworkSourceLastFm},
     };
     for (const auto &[search, source] : searches) {
-        searchQueue().addOperation([context, self, search = search, source = source] {
+        searchQueue().addOperation([shared = context, self, search = search, source = source] {
+            ZVArtworkSearchContext context = shared;
             QList<ZVArtworkSearchResultPtr> results;
-            if (!context.isCancelled())
+            if (source == ZVArtworkSourceRetailer && context.retailerSecret.isEmpty()
+                && !context.isCancelled())
+                context.retailerSecret = SignedAwsSearchRequest::decodeKey(
+                    SignedAwsSearchRequest::secretKeySetting().value());
+            const bool setUp = isSetUp(context, source);
+            if (setUp && !context.isCancelled())
                 results = search(context);
             // Exactly one delivery per service; dropped on the main thread when cancelled.
             zv::runOnMainThread(
-                [context, self, results, source] {
+                [context, self, results, source, setUp] {
                     if (!self || context.isCancelled())
                         return;
-                    self->deliver(results, source);
+                    self->deliver(results, source, setUp);
                 },
                 false);
         });
+    }
+}
+
+bool ZVArtworkSearcher::isSetUp(const ZVArtworkSearchContext &context, int source)
+{
+    switch (source) {
+    case ZVArtworkSourceDiscogs:
+        return !context.discogsKey.isEmpty() && !context.discogsRoot.trimmed().isEmpty();
+    case ZVArtworkSourceLastFm:
+        return !context.lastFmKey.isEmpty() && !context.lastFmRoot.trimmed().isEmpty();
+    case ZVArtworkSourceRetailer:
+        return !context.retailerKeyId.isEmpty() && !context.retailerSecret.isEmpty()
+               && !context.retailerEndpoint.trimmed().isEmpty();
+    default:
+        return true;
     }
 }
 
@@ -198,10 +218,15 @@ void ZVArtworkSearcher::cancel()
     _context.cancelled->store(true);
 }
 
-void ZVArtworkSearcher::deliver(const QList<ZVArtworkSearchResultPtr> &results, int source)
+void ZVArtworkSearcher::deliver(const QList<ZVArtworkSearchResultPtr> &results, int source,
+                                bool setUp)
 {
-    if (auto *delegate = dynamic_cast<ZVArtworkSearcherDelegate *>(_delegate.data()))
-        delegate->artworkSearcherDidFinishWithResults(this, results, source);
+    auto *delegate = dynamic_cast<ZVArtworkSearcherDelegate *>(_delegate.data());
+    if (!delegate)
+        return;
+    if (!setUp)
+        delegate->artworkSearcherSourceIsNotSetUp(this, source);
+    delegate->artworkSearcherDidFinishWithResults(this, results, source);
 }
 
 bool ZVArtworkSearcher::isFetchableUrl(const QUrl &url)

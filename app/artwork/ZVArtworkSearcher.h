@@ -37,6 +37,9 @@ public:
                                                      const QList<ZVArtworkSearchResultPtr> &results,
                                                      int source)
         = 0;
+    // Just before the (empty) results of a service that was not searched because a setting
+    // it needs is empty (its address, key or secret).
+    virtual void artworkSearcherSourceIsNotSetUp(ZVArtworkSearcher *, int) {}
 };
 
 // What one search needs, read from the user defaults on the main thread when it starts, so
@@ -56,7 +59,7 @@ struct ZVArtworkSearchContext
     QString lastFmKey;
     QString retailerEndpoint;
     QString retailerKeyId;
-    QString retailerSecret; // decoded; never logged
+    QString retailerSecret; // decoded, read on the retailer's search thread; never logged
     QString associateTag;
     QString userAgent;
     QString referer;
@@ -106,6 +109,9 @@ public:
     // The queue every searcher's operations run on (made on first use, never destroyed).
     static zv::OperationQueue &searchQueue();
 
+    // Whether the context holds what the service's search needs (the store needs nothing).
+    static bool isSetUp(const ZVArtworkSearchContext &context, int source);
+
     // The four service searches, each run on a search thread; they never fail: a failure is
     // logged and gives what was gathered (usually nothing).
     static QList<ZVArtworkSearchResultPtr> searchTrackmoor(const ZVArtworkSearchContext &context);
@@ -145,7 +151,7 @@ public:
                                                  bool withSearchHeaders = true);
 
 private:
-    void deliver(const QList<ZVArtworkSearchResultPtr> &results, int source);
+    void deliver(const QList<ZVArtworkSearchResultPtr> &results, int source, bool setUp);
 
     ZVAudioFileMetadataPtr _metadata;
     QPointer<QObject> _delegate;

@@ -19,6 +19,10 @@ public:
 
     QString name() const { return _name; }
     void setName(const QString &name) { _name = name; }
+    // What the row says beside the name, when the service could not be searched ("" for
+    // nothing).
+    QString note() const { return _note; }
+    void setNote(const QString &note) { _note = note; }
     QList<ZVArtworkSearchResultPtr> results() const { return _results; }
     void setResults(const QList<ZVArtworkSearchResultPtr> &results) { _results = results; }
     bool isWorking() const { return _isWorking; }
@@ -29,6 +33,7 @@ Q_SIGNALS:
 
 private:
     QString _name;
+    QString _note;
     QList<ZVArtworkSearchResultPtr> _results;
     bool _isWorking = false;
 };

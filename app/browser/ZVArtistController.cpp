@@ -4,6 +4,7 @@
 #include "WindowPlacement.h"
 #include "ZVArtistBioWindow.h"
 #include "ZVArtistInfoSection.h"
+#include "ZVPlaceholderController.h"
 #include "ZVWebViews.h"
 #include "ZVBrowserListServices.h"
 #include "ZVReleasesController.h"
@@ -34,6 +35,7 @@
 
 #include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/ErrorDomains.h"
 #include "foundation/UserDefaults.h"
 
 #include <QBoxLayout>
@@ -43,6 +45,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QWindow>
+
+#include <utility>
 
 using namespace ZVStorePageSupport;
 
@@ -154,6 +158,16 @@ void ZVArtistController::awakeFromNib()
     _topDownloadsController->tracksTableView()->setAutosaveName(QStringLiteral("Top Downloads"));
     if (_infoController)
         _infoController->setDelegate(this);
+    // A key set in the preferences while the page says it has none fetches the information.
+    zv::UserDefaults::standard().addObserver(
+        LFMAccessor::kApiKeyKey,
+        [self = QPointer<ZVArtistController>(this)](const QString &, const QVariant &) {
+            QMetaObject::invokeMethod(qApp, [self] {
+                if (self)
+                    self->lastFmApiKeyChanged();
+            });
+        },
+        this);
     _detailView->setDelegate(this);
     _detailView->setImage(zvArtistImage("image_place_holder_large"));
     _bioButton->setEnabled(false);
@@ -382,6 +396,7 @@ void ZVArtistController::clear()
     if (_infoController)
         _infoController->clear();
     _lfmArtist.reset();
+    _lastFmNotSetUp = false;
     _bioButton->setEnabled(false);
     _detailView->setName(QString());
     _detailView->setSimilarArtists({});
@@ -466,7 +481,7 @@ void ZVArtistController::updateSections()
     }
     titles << tr("Releases") << tr("Tracks");
     tags << kReleasesTag << kTracksTag;
-    if (_infoController && _infoController->artist()) {
+    if ((_infoController && _infoController->artist()) || _lastFmNotSetUp) {
         titles << tr("Info");
         tags << kInfoTag;
     }
@@ -518,6 +533,8 @@ ZVController *ZVArtistController::controllerForSelectedSection() const
     case kFeaturedTag:
         return _featuredReleasesController;
     case kInfoTag:
+        if (_lastFmNotSetUp)
+            return const_cast<ZVArtistController *>(this)->lastFmNotSetUpSection();
         return _infoController;
     default:
         return const_cast<ZVArtistController *>(this);
@@ -688,7 +705,10 @@ void ZVArtistController::lfmAccessorDidFinish(LFMAccessor *accessor, const QVari
         // The information section shows what Last.fm knows of the performer.
         if (_infoController)
             _infoController->setArtist(_lfmArtist);
+        const bool noteShown = std::exchange(_lastFmNotSetUp, false);
         updateSections();
+        if (noteShown && selectedTag() == kInfoTag)
+            changeViewForSelectedSection();
         if (_lfmArtist) {
             if (_trackmoorImageUnavailable)
                 fetchArtistImages();
@@ -717,8 +737,33 @@ void ZVArtistController::lfmAccessorDidFail(LFMAccessor *accessor, const zv::Err
 {
     if (!_lfmAccessors.contains(accessor))
         return;
-    presentError(error);
+    if (error.domain() == zv::kLFMErrorDomain && error.code() == LFMAccessor::kMissingApiKeyError) {
+        // Said once, quietly, in the Info section; the page asks again when a key is set.
+        _lastFmNotSetUp = true;
+        updateSections();
+    } else {
+        presentError(error);
+    }
     endLfmAccessor(accessor);
+}
+
+void ZVArtistController::lastFmApiKeyChanged()
+{
+    if (!_lastFmNotSetUp || !_performer
+        || zv::UserDefaults::standard().stringForKey(LFMAccessor::kApiKeyKey).trimmed().isEmpty())
+        return;
+    // The note stays until the information is there to take its place.
+    fetchArtistBio();
+}
+
+ZVController *ZVArtistController::lastFmNotSetUpSection()
+{
+    if (!_lastFmNotSetUpSection)
+        _lastFmNotSetUpSection = new ZVPlaceholderController(
+            tr("Artist information comes from Last.fm: set a Last.fm API key in "
+               "Preferences, General to see it here."),
+            this);
+    return _lastFmNotSetUpSection;
 }
 
 void ZVArtistController::imageLoader(ZVImageLoader *loader, const QImage &image,

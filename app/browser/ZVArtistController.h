@@ -123,6 +123,9 @@ public:
     ZVArtistInfoSection *infoController() const { return _infoController; }
     ZVArtistBioWindow *bioController() const;
     LFMArtistPtr lfmArtist() const { return _lfmArtist; }
+    // The Info section's content while no Last.fm key is set (made on first use).
+    ZVController *lastFmNotSetUpSection();
+    bool isLastFmNotSetUp() const { return _lastFmNotSetUp; }
     bool trackmoorImageUnavailable() const { return _trackmoorImageUnavailable; }
     std::shared_ptr<ZVReleaseAccessor> releaseAccessor() const { return _releaseAccessor; }
     std::shared_ptr<ZVTrackAccessor> trackAccessor() const { return _trackAccessor; }
@@ -138,6 +141,7 @@ private:
     void fetchReleases();
     void fetchArtistDetails();
     void fetchArtistBio();
+    void lastFmApiKeyChanged();
     void fetchSimilar();
     void fetchArtistImages();
     void loadImages();
@@ -166,6 +170,9 @@ private:
     std::shared_ptr<ZVImageLoader> _imageLoader;
     ZVPerformerPtr _performer;
     LFMArtistPtr _lfmArtist;
+    // No Last.fm key is set: the Info section says so instead of showing the information.
+    bool _lastFmNotSetUp = false;
+    ZVController *_lastFmNotSetUpSection = nullptr;
     bool _trackmoorImageUnavailable = false;
     QWidget *_spacerView = nullptr;
     QList<QPointer<LFMAccessor>> _lfmAccessors;

@@ -258,6 +258,10 @@ void ZVBrowserController::showStoreObject(Kind kind, const QVariant &object,
         }
     } else {
         item = tabViewItemForObject(object);
+        // An open release tab selects the track asked for, as a new one does.
+        if (item && track)
+            if (auto *page = qobject_cast<ZVReleaseDetailController *>(item->controller()))
+                page->selectTrack(track);
     }
 
     if (!item) {

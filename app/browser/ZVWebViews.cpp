@@ -8,6 +8,13 @@
 
 Q_LOGGING_CATEGORY(lcWebViews, "zarvel.web")
 
+namespace {
+
+// The module's views once shared() has loaded them (main thread).
+ZVWebViews *g_loadedWebViews = nullptr;
+
+} // namespace
+
 ZVWebViews::~ZVWebViews() = default;
 
 ZVWebViews *ZVWebViews::shared()
@@ -20,9 +27,16 @@ ZVWebViews *ZVWebViews::shared()
         if (!loaded)
             qCCritical(lcWebViews).noquote()
                 << QStringLiteral("The web views are unavailable: %1").arg(error);
+        g_loadedWebViews = loaded;
         return loaded;
     }();
     return views;
+}
+
+void ZVWebViews::releasePagesOfLoadedModule()
+{
+    if (g_loadedWebViews)
+        g_loadedWebViews->releasePages();
 }
 
 QString ZVWebViews::modulePath()

@@ -36,6 +36,12 @@ public:
     virtual ZVArtistInfoSection *createArtistInfoController(QObject *parent) = 0;
     // The biography window of the artist.
     virtual ZVArtistBioWindow *createArtistBioController(const LFMArtistPtr &artist) = 0;
+
+    // Deletes every web view and page that still exists. At quit, before the application
+    // object goes: the web engine lets its profiles go then, and warns of each page left.
+    virtual void releasePages() = 0;
+    // releasePages() of the module when it was loaded; nothing (and no load) otherwise.
+    static void releasePagesOfLoadedModule();
 };
 
 // The symbol the module exports: its views, which live as long as the process.

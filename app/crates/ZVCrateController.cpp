@@ -640,6 +640,8 @@ bool ZVCrateController::sourceListViewAcceptDrop(SourceListView *, QDropEvent *i
     if (items->isEmpty())
         return true;
     const zv::ManagedObjectPtr target = row->object();
+    // One step of Edit > Undo, whatever the drop adds or moves.
+    zv::ManagedObjectContext::UndoableChanges undoable(context());
     // Only a drag out of one of our own crate lists moves entries; another process's drag
     // has no source here.
     if (dragsFromCrateList(*info)) {
@@ -862,6 +864,16 @@ void ZVCrateController::managedObjectContextDidChange(const zv::Notification &no
         if (object && kEntries.contains(object->entityName()))
             refresh = true;
     }
+    for (const QVariant &value : notification.userInfo.value(zv::kDeletedObjectsKey).toList()) {
+        const zv::ManagedObjectPtr object = entryOf(value);
+        if (object && kEntries.contains(object->entityName()))
+            refresh = true;
+    }
+    // A crate that comes or goes by Edit > Undo or Redo (the commands place their rows
+    // themselves): the group reads its rows again.
+    if (zv::UndoManager *undo = context() ? context()->undoManager() : nullptr;
+        undo && (undo->isUndoing() || undo->isRedoing()))
+        refreshCrateRows(notification);
     if (validate)
         runValidatorRobot();
     if (!refresh)
@@ -869,6 +881,23 @@ void ZVCrateController::managedObjectContextDidChange(const zv::Notification &no
     if (view() && view()->parentWidget())
         updateCrateView();
     redisplaySourceList();
+}
+
+void ZVCrateController::refreshCrateRows(const zv::Notification &notification)
+{
+    bool crates = false;
+    for (const QString &key : {zv::kInsertedObjectsKey, zv::kDeletedObjectsKey}) {
+        for (const QVariant &value : notification.userInfo.value(key).toList()) {
+            const zv::ManagedObjectPtr object = entryOf(value);
+            crates = crates || (object && object->entityName() == QLatin1String("VirtualCrate"));
+        }
+    }
+    if (!crates || !_crateSourceGroupItem)
+        return;
+    _crateSourceGroupItem->refresh();
+    if (_currentCrate && !isAlive(_currentCrate))
+        for (const Section &section : std::as_const(_sections))
+            section.controller->setContent({});
 }
 
 void ZVCrateController::playerStateDidChange()
@@ -1063,6 +1092,7 @@ void ZVCrateController::addCrate(QObject *)
 
 zv::ManagedObjectPtr ZVCrateController::addCrateWithName(const QString &name)
 {
+    zv::ManagedObjectContext::UndoableChanges undoable(context());
     const zv::ManagedObjectPtr crate = ZVCrateUtils::addCrate();
     if (!crate)
         return nullptr;
@@ -1088,6 +1118,7 @@ void ZVCrateController::setCrateAsDefault(QObject *sender)
     zv::ManagedObjectContext *main = context();
     if (!isAlive(crate) || !main)
         return;
+    zv::ManagedObjectContext::UndoableChanges undoable(main);
     if (const zv::ManagedObjectPtr previous
         = ZVExtensions::fetchFirstUsingTemplate(*main, QStringLiteral("defaultVirtualCrate")))
         previous->setValue(false, QStringLiteral("default"));
@@ -1139,6 +1170,7 @@ void ZVCrateController::deleteCrate(QObject *sender)
             crateDefaults().setBool(true, QStringLiteral("deleteCrateAlertSuppress"));
     }
     const bool wasCurrent = crate == _currentCrate;
+    zv::ManagedObjectContext::UndoableChanges undoable(context());
     deleteCrateAndRow(crate, _crateSourceGroupItem);
     if (wasCurrent) {
         for (const Section &section : std::as_const(_sections))
@@ -1151,6 +1183,7 @@ void ZVCrateController::deleteCurrentCrate(QObject *)
 {
     if (!isAlive(_currentCrate))
         return;
+    zv::ManagedObjectContext::UndoableChanges undoable(context());
     deleteCrateAndRow(_currentCrate, _crateSourceGroupItem);
     for (const Section &section : std::as_const(_sections))
         section.controller->setContent({});
@@ -1190,6 +1223,7 @@ void ZVCrateController::removeAllEntries(int tag)
 
 void ZVCrateController::removeAllItems()
 {
+    zv::ManagedObjectContext::UndoableChanges undoable(context());
     removeAllTracks(this);
     removeAllReleases(this);
     removeAllCharts(this);
@@ -1226,6 +1260,7 @@ void ZVCrateController::removeSelectedEntries(int tag)
     }
     if (entries.isEmpty())
         return;
+    zv::ManagedObjectContext::UndoableChanges undoable(main);
     ZVExtensions::removeManagedObjects(*main, entries);
     saveUnderLock(QStringLiteral("removeSelectedItems"));
 }
@@ -1296,6 +1331,7 @@ void ZVCrateController::moveItemsToCrate(QObject *sender)
         table = focusedTable();
     if (!table || !isAlive(target) || crateIsLocked(target))
         return;
+    zv::ManagedObjectContext::UndoableChanges undoable(context());
     bool moved = false;
     for (const ZVObjectPtr &object : table->selectedItems()) {
         auto item = std::dynamic_pointer_cast<ZVItem>(object);
@@ -1330,6 +1366,7 @@ void ZVCrateController::audioFormatChanged(int tag, int row, const QString &form
     const zv::ManagedObjectPtr entry = entryOf(section->controller->arrangedObjectAt(row));
     if (!isAlive(entry) || entry->valueForKey(QStringLiteral("audioFormat")).toString() == format)
         return;
+    zv::ManagedObjectContext::UndoableChanges undoable(context());
     entry->setValue(format, QStringLiteral("audioFormat"));
     saveUnderLock(QStringLiteral("audioFormat"));
 }

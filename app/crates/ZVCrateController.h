@@ -246,6 +246,8 @@ private:
     const Section *currentSection() const;
     void unlockCrates();
     void managedObjectContextDidChange(const zv::Notification &notification);
+    // Rebuilds the CRATES rows when crates were inserted or deleted by Undo or Redo.
+    void refreshCrateRows(const zv::Notification &notification);
     void playerStateDidChange();
     void ofInterestMatchCriteriaDidChange();
     void removeSelectedEntries(int tag);

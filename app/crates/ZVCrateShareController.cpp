@@ -100,8 +100,42 @@ void ZVCrateShareController::buildSheet()
     linkLayout->addStretch(1);
     linkLayout->addLayout(buttons);
 
+    // What the sheet says while the sharing service is not set up.
+    auto *setUpView = new QWidget(sheet);
+    setUpView->setObjectName(QStringLiteral("setUpView"));
+    setUpView->setFixedSize(440, 120);
+    auto *setUpText = new QLabel(
+        tr("Crate sharing is not set up: enter the sharing service's address and signing key "
+           "in the Crates preferences."),
+        setUpView);
+    setUpText->setObjectName(QStringLiteral("setUpLabel"));
+    setUpText->setWordWrap(true);
+    auto *settings = new QPushButton(tr("Open Preferences"), setUpView);
+    settings->setObjectName(QStringLiteral("openPreferencesButton"));
+    settings->setAutoDefault(false);
+    connect(settings, &QPushButton::clicked, this, [this] {
+        end();
+        if (const auto &show = ZVCrateEnvironment::current().showPreferences)
+            show(QStringLiteral("Crates"));
+    });
+    auto *dismiss = new QPushButton(tr("Close"), setUpView);
+    dismiss->setObjectName(QStringLiteral("setUpCloseButton"));
+    dismiss->setDefault(true);
+    connect(dismiss, &QPushButton::clicked, this, [this] { this->cancel(); });
+    auto *setUpButtons = new QHBoxLayout;
+    setUpButtons->addStretch(1);
+    setUpButtons->addWidget(settings);
+    setUpButtons->addWidget(dismiss);
+    auto *setUpLayout = new QVBoxLayout(setUpView);
+    setUpLayout->setContentsMargins(20, 16, 20, 16);
+    setUpLayout->addWidget(setUpText);
+    setUpLayout->addStretch(1);
+    setUpLayout->addLayout(setUpButtons);
+
     progressView->hide();
     linkView->hide();
+    setUpView->hide();
+    _setUpView = setUpView;
     setSheet(sheet);
     setProgressIndicator(progress);
     setProgressLabel(label);
@@ -118,7 +152,7 @@ void ZVCrateShareController::buildSheet()
 void ZVCrateShareController::setCurrentView(QWidget *view)
 {
     // One content at a time; the sheet takes the view's size, its top left staying put.
-    for (QWidget *other : {_progressView.data(), _linkView.data()}) {
+    for (QWidget *other : {_progressView.data(), _linkView.data(), _setUpView.data()}) {
         if (other && other != view)
             other->hide();
     }
@@ -213,6 +247,11 @@ void ZVCrateShareController::qfAccessorDidFail(QFAccessor *, const zv::Error &er
 {
     if (cancelled())
         return;
+    if (error.domain() == QFErrorDomain && error.code() == QFNotConfiguredError) {
+        // Nothing was sent: the sheet says what is missing, with no error alert.
+        setCurrentView(_setUpView);
+        return;
+    }
     closeSheet();
     zv::Alert alert;
     alert.setMessageText(tr("Failed to share crate"));

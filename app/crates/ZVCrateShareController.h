@@ -44,6 +44,8 @@ public:
     zv::ManagedObjectPtr crate() const { return _crate; }
     QWidget *progressView() const { return _progressView; }
     QWidget *linkView() const { return _linkView; }
+    // Shown instead of an error while the sharing service's address or key is not set.
+    QWidget *setUpView() const { return _setUpView; }
     QWidget *currentView() const { return _currentView; }
     QLineEdit *linkField() const { return _linkField; }
     QLabel *validUntilLabel() const { return _validUntilLabel; }
@@ -66,6 +68,7 @@ private:
 
     QPointer<QWidget> _progressView;
     QPointer<QWidget> _linkView;
+    QPointer<QWidget> _setUpView;
     QPointer<QWidget> _currentView;
     QPointer<QLineEdit> _linkField;
     QPointer<QLabel> _validUntilLabel;

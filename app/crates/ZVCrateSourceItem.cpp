@@ -45,8 +45,11 @@ void ZVCrateSourceItem::setName(const QString &name)
 {
     if (isCrateGone())
         return;
-    _object->setValue(name, QStringLiteral("name"));
     zv::ManagedObjectContext *context = _object->managedObjectContext();
+    {
+        zv::ManagedObjectContext::UndoableChanges undoable(context);
+        _object->setValue(name, QStringLiteral("name"));
+    }
     const zv::PersistentStoreCoordinatorPtr coordinator = context->persistentStoreCoordinator();
     coordinator->lock();
     context->save(); // a failure keeps the name for the next save

@@ -268,6 +268,8 @@ zv::ManagedObjectPtr ZVCrateUtils::addToCrate(const zv::ManagedObjectPtr &crate,
         return nullptr;
     if (crateContainsItem(*item, *context) || isLocked(crate))
         return nullptr;
+    // One step of Edit > Undo: the entry, and the tracks a release replaces.
+    zv::ManagedObjectContext::UndoableChanges undoable(context);
     if (hasItemAlreadyBeenPurchased(*item, *context)) {
         if (!defaults().boolForKey(kAddAlreadyPurchasedItems) || !confirmAlreadyPurchased(*item))
             return nullptr;
@@ -401,6 +403,7 @@ zv::ManagedObjectPtr ZVCrateUtils::addCrate()
     zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
     if (name.isNull() || !context)
         return nullptr;
+    zv::ManagedObjectContext::UndoableChanges undoable(context);
     zv::ManagedObjectPtr crate = context->insertNewObjectForEntity(QStringLiteral("VirtualCrate"));
     crate->setValue(name, QStringLiteral("name"));
     crate->setValue(false, QStringLiteral("default"));

@@ -953,6 +953,13 @@ bool ZVTableView::performAction(const QString &action, QObject *sender)
     return true;
 }
 
+bool ZVTableView::validateAction(const QString &action, QObject *item)
+{
+    if (action == QLatin1String("copy:") || action == QLatin1String("copyLink:"))
+        return !selectedRows().isEmpty();
+    return zv::Responder::validateAction(action, item);
+}
+
 namespace {
 
 // The items of every arranged row through the prefix, for the player.

@@ -167,6 +167,8 @@ public:
     // Responder.
     bool respondsToAction(const QString &action) const override;
     bool performAction(const QString &action, QObject *sender) override;
+    // Copy and Copy Link want a selected row.
+    bool validateAction(const QString &action, QObject *item) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -6,6 +6,9 @@
 #include "ZVHotKeyRecorder.h"
 #include "ZVPreferenceBindings.h"
 
+#include "QFAccessor.h"
+#include "SignedAwsSearchRequest.h"
+
 #include "ImageNamed.h"
 #include "ZVAccountAccessor.h"
 #include "ZVKeychain.h"
@@ -136,6 +139,32 @@ QComboBox *tagPopup(const QList<QPair<QString, int>> &items, const QString &key,
         box->addItem(title, tag);
     ZVPreferenceBindings::bindComboBoxTag(box, key, defaults);
     return box;
+}
+
+// A text setting: the field shows it and stores what is typed when editing ends.
+QLineEdit *settingField(const QString &key, zv::UserDefaults &defaults,
+                        const QString &placeholder = {})
+{
+    auto *field = new QLineEdit;
+    field->setObjectName(key);
+    field->setPlaceholderText(placeholder);
+    ZVPreferenceBindings::bindLineEdit(field, key, defaults);
+    return field;
+}
+
+// A line of small text under a group's fields: how to get a key, or what went wrong.
+QLabel *hintLabel(const QString &text = {})
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setOpenExternalLinks(true);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.9);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    label->setPalette(palette);
+    return label;
 }
 
 QImage scaledToFit(const QImage &image, int side)
@@ -276,6 +305,8 @@ void ZVPreferencesController::setActiveViewWithIdentifier(const QString &identif
     if (QAction *item = toolbarItem(shown))
         item->setChecked(true);
     _activeIdentifier = shown;
+    if (shown == ZVHotKeysToolbarItemIdentifier)
+        updateHotKeysAvailability();
     setActiveView(_panes.value(shown), animate);
     _window->setWindowTitle(tr(qPrintable(shown)));
 }
@@ -336,24 +367,35 @@ QWidget *ZVPreferencesController::makeGeneralPane()
     ZVPreferenceBindings::bindLineEdit(_userNameField, kUsernameKey, _defaults);
     form->addRow(tr("User name:"), _userNameField);
 
-    // The password goes to the keyring only; the field masks it and offers no copy.
+    // The password goes to the keyring only; the field masks it and offers no copy. The
+    // keyring answers on its own thread (it may first ask the user to unlock it).
     _passwordField = new QLineEdit;
     _passwordField->setObjectName(QStringLiteral("passwordField"));
     _passwordField->setEchoMode(QLineEdit::Password);
     _passwordField->setContextMenuPolicy(Qt::NoContextMenu);
     ZVKeychain &keychain = ZVKeychain::sharedInstance();
-    _passwordField->setText(keychain.passwordOrEmpty());
     connect(_passwordField, &QLineEdit::editingFinished, this, [this] {
         if (!_passwordField->isModified())
             return;
         _passwordField->setModified(false);
-        ZVKeychain::sharedInstance().setPassword(_passwordField->text());
+        ++_passwordEdits;
+        ZVKeychain::sharedInstance().storePassword(
+            _passwordField->text(), _passwordField, [this](zv::Keychain::Status status) {
+                // The field shows what the keyring keeps.
+                if (status != zv::Keychain::Success)
+                    _passwordField->clear();
+                showKeychainStatus(status);
+            });
     });
-    connect(&keychain, &ZVKeychain::passwordChanged, _passwordField, [this] {
-        if (!_passwordField->isModified())
-            _passwordField->setText(ZVKeychain::sharedInstance().passwordOrEmpty());
-    });
+    connect(&keychain, &ZVKeychain::passwordChanged, _passwordField,
+            [this] { loadPasswordField(); });
     form->addRow(tr("Password:"), _passwordField);
+    _keychainNote = new QLabel;
+    _keychainNote->setObjectName(QStringLiteral("keychainNote"));
+    _keychainNote->setWordWrap(true);
+    _keychainNote->hide();
+    form->addRow(_keychainNote);
+    loadPasswordField();
 
     auto *remember = new QCheckBox(tr("Remember password"));
     remember->setObjectName(QStringLiteral("savePasswordSwitch"));
@@ -417,7 +459,100 @@ QWidget *ZVPreferencesController::makeGeneralPane()
     profile->setEnabled(false);
     updatesForm->addRow(profile);
 
-    return makePane({account, browser, player, updates});
+    return makePane({account, browser, makeLastFmGroup(tr("Artist Information (Last.fm)")), player,
+                     updates});
+}
+
+QGroupBox *ZVPreferencesController::makeLastFmGroup(const QString &title)
+{
+    // The artist pages and the artwork search share one key: both panes show it.
+    auto *group = new QGroupBox(title);
+    auto *form = new QFormLayout(group);
+    QLineEdit *key = settingField(QStringLiteral("lastfmApiKey"), _defaults,
+                                  tr("32 hexadecimal digits"));
+    form->addRow(tr("API key:"), key);
+    _lastFmKeyFields.append(key);
+    form->addRow(tr("API address:"), settingField(QStringLiteral("lastfmApiRoot"), _defaults));
+    form->addRow(tr("Web address:"), settingField(QStringLiteral("lastfmWebRoot"), _defaults));
+    form->addRow(hintLabel(tr("Last.fm gives API keys to its members: apply for one at "
+                              "<a href=\"https://www.last.fm/api/account/create\">"
+                              "last.fm/api/account/create</a>.")));
+    return group;
+}
+
+QLineEdit *ZVPreferencesController::secretField(const zv::KeychainSetting &setting,
+                                                const SecretForm &form, QLabel *note)
+{
+    // Masked as the password is, without copy; kept in the keyring, never in the settings.
+    auto *field = new QLineEdit;
+    field->setObjectName(setting.key());
+    field->setEchoMode(QLineEdit::Password);
+    field->setContextMenuPolicy(Qt::NoContextMenu);
+    auto show = [note](zv::Keychain::Status status) {
+        note->setText(status == zv::Keychain::NotAvailable
+                          ? tr("No keyring (Secret Service) runs on this desktop: the key is "
+                               "not kept.")
+                          : status == zv::Keychain::Success || status == zv::Keychain::ItemNotFound
+                                ? QString()
+                                : tr("The keyring did not keep the key."));
+        note->setVisible(!note->text().isEmpty());
+    };
+    note->hide();
+    // Edits so far: the value read from the keyring does not replace one typed since.
+    auto edits = std::make_shared<int>(0);
+    setting.fetch(field, [field, form, edits, before = *edits](const QByteArray &value,
+                                                               zv::Keychain::Status) {
+        if (!field->isModified() && *edits == before)
+            field->setText(form.decode(value));
+    });
+    connect(field, &QLineEdit::editingFinished, field, [field, setting, form, show, edits] {
+        if (!field->isModified())
+            return;
+        field->setModified(false);
+        ++*edits;
+        setting.store(form.encode(field->text().trimmed()), field,
+                      [field, show](zv::Keychain::Status status) {
+                          // The field shows what the keyring keeps.
+                          if (status != zv::Keychain::Success)
+                              field->clear();
+                          show(status);
+                      });
+    });
+    return field;
+}
+
+void ZVPreferencesController::loadPasswordField()
+{
+    ZVKeychain::sharedInstance().fetchPassword(
+        _passwordField, [this, edits = _passwordEdits](const std::optional<QString> &password,
+                                                      zv::Keychain::Status status) {
+            // What the user is typing, or typed since, stays.
+            if (_passwordField->isModified() || edits != _passwordEdits)
+                return;
+            _passwordField->setText(password.value_or(QString()));
+            showKeychainStatus(status);
+        });
+}
+
+void ZVPreferencesController::showKeychainStatus(zv::Keychain::Status status)
+{
+    switch (status) {
+    case zv::Keychain::NotAvailable:
+        _keychainNote->setText(tr("No keyring (Secret Service) runs on this desktop: the "
+                                  "password is not kept, and Zarvel asks for it when needed."));
+        break;
+    case zv::Keychain::Locked:
+        _keychainNote->setText(
+            tr("The keyring stayed locked: the password could not be read or kept."));
+        break;
+    case zv::Keychain::Failed:
+        _keychainNote->setText(tr("The keyring refused the password: it is not kept."));
+        break;
+    default:
+        _keychainNote->clear();
+        break;
+    }
+    _keychainNote->setVisible(!_keychainNote->text().isEmpty());
 }
 
 void ZVPreferencesController::clearPassword(bool switchIsOn)
@@ -426,19 +561,26 @@ void ZVPreferencesController::clearPassword(bool switchIsOn)
         return;
     _passwordField->clear();
     _passwordField->setModified(false);
-    ZVKeychain::sharedInstance().setPassword(QString());
+    ZVKeychain::sharedInstance().storePassword(
+        QString(), _passwordField, [this](zv::Keychain::Status status) { showKeychainStatus(status); });
 }
 
 void ZVPreferencesController::testLogin()
 {
-    if (_loginAccessor)
+    if (_loginAccessor || _loginStarting)
         return;
-    // Asynchronous, delivered on the main thread: the window stays live and the spinner turns.
-    _loginAccessor = std::make_shared<ZVAccountAccessor>(this, true, true);
     _testLoginButton->setEnabled(false);
     _testLoginIndicator->startAnimation();
-    _loginAccessor->loginWithUser(_defaults.stringForKey(kUsernameKey),
-                                  ZVKeychain::sharedInstance().passwordOrEmpty());
+    // The password comes from the keyring's thread, then the request runs on a worker,
+    // delivered on the main thread: the window stays live and the spinner turns.
+    _loginStarting = true;
+    ZVKeychain::sharedInstance().fetchPassword(
+        this, [this](const std::optional<QString> &password, zv::Keychain::Status) {
+            _loginStarting = false;
+            _loginAccessor = std::make_shared<ZVAccountAccessor>(this, true, true);
+            _loginAccessor->loginWithUser(_defaults.stringForKey(kUsernameKey),
+                                          password.value_or(QString()));
+        });
 }
 
 void ZVPreferencesController::endLoginTest()
@@ -741,7 +883,19 @@ QWidget *ZVPreferencesController::makeCratesPane()
                                QStringLiteral("supressCrateReplaceTracksInfo"), _defaults, true));
     layout->addWidget(checkBox(tr("Tell me when a crate has been exported"),
                                QStringLiteral("supressCrateExportedAlert"), _defaults, true));
-    return makePane({crates});
+
+    auto *sharing = new QGroupBox(tr("Crate Sharing"));
+    sharing->setObjectName(QStringLiteral("crateSharingGroup"));
+    auto *form = new QFormLayout(sharing);
+    form->addRow(tr("Service address:"),
+                 settingField(QStringLiteral("crateSharingUrl"), _defaults,
+                              QStringLiteral("https://")));
+    QLabel *keyNote = hintLabel();
+    form->addRow(tr("Signing key:"), secretField(QFAccessor::signingKeySetting(), {}, keyNote));
+    form->addRow(keyNote);
+    form->addRow(hintLabel(tr("Crates are shared through a sharing service: its address and "
+                              "signing key (40 hexadecimal digits) come from whoever runs it.")));
+    return makePane({crates, sharing});
 }
 
 // --- Hot Keys -------------------------------------------------------------------------------
@@ -762,11 +916,38 @@ QWidget *ZVPreferencesController::makeHotKeysPane()
         _recorders.insert(identifier, recorder);
         form->addRow(tr(row.title) + QLatin1Char(':'), recorder);
     }
-    auto *note = new QLabel(tr("Hot keys work in every application. Press Backspace in a field "
-                               "to clear it."));
-    note->setWordWrap(true);
-    form->addRow(note);
+    _hotKeysNote = new QLabel;
+    _hotKeysNote->setObjectName(QStringLiteral("hotKeysNote"));
+    _hotKeysNote->setWordWrap(true);
+    form->addRow(_hotKeysNote);
+    // Room for the longest of the notes, whichever this desktop gets.
+    _hotKeysNote->setMinimumHeight(3 * _hotKeysNote->fontMetrics().lineSpacing() + 4);
+    updateHotKeysAvailability();
     return makePane({group});
+}
+
+void ZVPreferencesController::updateHotKeysAvailability()
+{
+    const zv::GlobalHotKeys::Availability availability
+        = zv::GlobalHotKeys::shared().availability();
+    const bool available = availability == zv::GlobalHotKeys::Availability::Available;
+    for (ZVHotKeyRecorder *recorder : std::as_const(_recorders))
+        recorder->setEnabled(available);
+    switch (availability) {
+    case zv::GlobalHotKeys::Availability::Available:
+        _hotKeysNote->setText(tr("Hot keys work in every application. Press Backspace in a "
+                                 "field to clear it."));
+        break;
+    case zv::GlobalHotKeys::Availability::Wayland:
+        _hotKeysNote->setText(tr("Global hot keys work in an X11 session only: under Wayland "
+                                 "the desktop gives no application keys that work everywhere. "
+                                 "Use your desktop's keyboard settings instead."));
+        break;
+    case zv::GlobalHotKeys::Availability::NoX11Display:
+        _hotKeysNote->setText(
+            tr("Global hot keys work in an X11 session only: this desktop has no X11 display."));
+        break;
+    }
 }
 
 ZVHotKeyRecorder *ZVPreferencesController::hotKeyRecorder(const QString &identifier) const
@@ -785,17 +966,30 @@ void ZVPreferencesController::hotKeyRecorded(const QString &identifier,
     if (action.isEmpty())
         return;
     zv::GlobalHotKeys &service = zv::GlobalHotKeys::shared();
-    service.unregisterHotKey(identifier);
+    ZVHotKeyRecorder *recorder = _recorders.value(identifier);
+    const zv::KeyCombination previous = service.combination(identifier);
+    const auto send = [action] {
+        if (zv::Responder *target = zv::ResponderChain::applicationDelegate())
+            target->performAction(action, nullptr);
+    };
+    if (combination.isValid() && !service.registerHotKey(identifier, combination, send)) {
+        // Nothing is kept that does not work: the key held before stays.
+        if (previous.isValid())
+            service.registerHotKey(identifier, previous, send);
+        if (recorder)
+            recorder->setCombination(previous);
+        if (service.isAvailable())
+            _hotKeysNote->setText(tr("%1 is taken by another application: choose another key.")
+                                      .arg(ZVHotKeyRecorder::displayText(combination)));
+        return;
+    }
     if (combination.isValid()) {
-        service.registerHotKey(identifier, combination, [action] {
-            if (zv::Responder *target = zv::ResponderChain::applicationDelegate())
-                target->performAction(action, nullptr);
-        });
         _defaults.setObject(combination.toDictionary(), identifier);
     } else {
+        service.unregisterHotKey(identifier);
         _defaults.removeObjectForKey(identifier);
     }
-    if (ZVHotKeyRecorder *recorder = _recorders.value(identifier))
+    if (recorder)
         recorder->setCombination(combination);
 }
 
@@ -841,7 +1035,38 @@ QWidget *ZVPreferencesController::makeTaggingPane()
     form->addRow(checkBox(tr("Warn me when the limit is reached"),
                           QStringLiteral("artworkTaggingImportLimitAlertSuppress"), _defaults,
                           true));
-    return makePane({group});
+
+    auto *discogs = new QGroupBox(tr("Discogs"));
+    auto *discogsForm = new QFormLayout(discogs);
+    discogsForm->addRow(tr("API key:"),
+                        settingField(QStringLiteral("artworkDiscogsApiKey"), _defaults,
+                                     tr("10 hexadecimal digits")));
+    discogsForm->addRow(tr("Address:"), settingField(QStringLiteral("artworkDiscogsUrl"), _defaults));
+    discogsForm->addRow(hintLabel(tr("Discogs gives API keys to its members in their account's "
+                                     "developer settings.")));
+
+    auto *retailer = new QGroupBox(tr("Online Retailer"));
+    auto *retailerForm = new QFormLayout(retailer);
+    retailerForm->addRow(tr("Key identifier:"),
+                         settingField(QStringLiteral("productSearchAccessKeyId"), _defaults,
+                                      tr("20 letters and digits")));
+    QLabel *secretNote = hintLabel();
+    SecretForm compressed;
+    compressed.decode = [](const QByteArray &stored) {
+        return SignedAwsSearchRequest::decodeKey(stored);
+    };
+    compressed.encode = [](const QString &key) { return SignedAwsSearchRequest::encodeKey(key); };
+    retailerForm->addRow(tr("Secret key:"),
+                         secretField(SignedAwsSearchRequest::secretKeySetting(), compressed,
+                                     secretNote));
+    retailerForm->addRow(secretNote);
+    retailerForm->addRow(tr("Associate tag:"),
+                         settingField(QStringLiteral("productSearchAssociateTag"), _defaults));
+    retailerForm->addRow(tr("Address:"), settingField(QStringLiteral("productSearchUrl"), _defaults));
+    retailerForm->addRow(hintLabel(tr("The key identifier, secret key and associate tag come "
+                                      "with an account of the retailer's product search.")));
+
+    return makePane({group, discogs, makeLastFmGroup(tr("Last.fm")), retailer});
 }
 
 // --- Style ----------------------------------------------------------------------------------

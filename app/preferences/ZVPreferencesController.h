@@ -3,6 +3,8 @@
 #include "ZVAccessorDelegate.h"
 
 #include "desktop/GlobalHotKeys.h"
+#include "desktop/Keychain.h"
+#include "desktop/KeychainSetting.h"
 
 #include <QHash>
 #include <QList>
@@ -16,6 +18,8 @@
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QMainWindow;
 class QMenu;
@@ -94,12 +98,20 @@ public:
 
     // Takes a newly recorded combination of the hot key with this identifier: registers it
     // with the global hot-key service (sending the action to the application delegate) and
-    // stores it under the identifier.
+    // stores it under the identifier. A combination the service cannot register (taken by
+    // another program, or no hot keys on this desktop) is neither kept nor stored; the pane
+    // says why.
     void hotKeyRecorded(const QString &identifier, const zv::KeyCombination &combination);
+    // Enables the recorders and words the pane's note by whether this desktop takes global
+    // hot keys (an X11 session) or not (Wayland, no X11 display).
+    void updateHotKeysAvailability();
+    QLabel *hotKeysNote() const { return _hotKeysNote; }
 
     // Widgets for the tests and the screenshots.
     QLineEdit *userNameField() const { return _userNameField; }
     QLineEdit *passwordField() const { return _passwordField; }
+    // Under the password: why the keyring cannot keep it (hidden while it can).
+    QLabel *keychainNote() const { return _keychainNote; }
     QPushButton *testLoginButton() const { return _testLoginButton; }
     ZVProgressIndicator *testLoginProgressIndicator() const { return _testLoginIndicator; }
     QComboBox *downloadLocationButton() const { return _downloadLocationButton; }
@@ -114,6 +126,8 @@ public:
     }
     ZVHotKeyRecorder *hotKeyRecorder(const QString &identifier) const;
     QComboBox *taggingTemplateButton() const { return _taggingTemplateButton; }
+    // The Last.fm key's fields (General, then Tagging).
+    QList<QLineEdit *> lastFmKeyFields() const { return _lastFmKeyFields; }
 
     void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                           const QString &operation) override;
@@ -129,9 +143,27 @@ private:
 
     void awakeFromNib();
     void setActiveView(QWidget *view, bool animate);
+    // Fills the password field from the keyring (later: the keyring answers on its thread).
+    void loadPasswordField();
+    // Says under the password when the keyring cannot keep it.
+    void showKeychainStatus(zv::Keychain::Status status);
     void endLoginTest();
     void updateDownloadLocationButton();
 
+    // How a secret's stored form reads as the text of its field (as it stands by default).
+    struct SecretForm
+    {
+        std::function<QString(const QByteArray &)> decode
+            = [](const QByteArray &stored) { return QString::fromUtf8(stored); };
+        std::function<QByteArray(const QString &)> encode
+            = [](const QString &text) { return text.toUtf8(); };
+    };
+    // A masked field of a secret kept in the keyring (read and stored on the keychain
+    // thread); note says when the keyring cannot keep it.
+    QLineEdit *secretField(const zv::KeychainSetting &setting, const SecretForm &form,
+                           QLabel *note);
+    // The Last.fm key and addresses, which the General and Tagging panes both show.
+    QGroupBox *makeLastFmGroup(const QString &title);
     QWidget *makeGeneralPane();
     QWidget *makeOfInterestPane();
     QWidget *makeDownloadsPane();
@@ -151,6 +183,9 @@ private:
 
     QLineEdit *_userNameField = nullptr;
     QLineEdit *_passwordField = nullptr;
+    QLabel *_keychainNote = nullptr;
+    int _passwordEdits = 0; // passwords stored from the field so far
+    bool _loginStarting = false;
     QPushButton *_testLoginButton = nullptr;
     ZVProgressIndicator *_testLoginIndicator = nullptr;
     QComboBox *_downloadLocationButton = nullptr;
@@ -160,7 +195,9 @@ private:
     QPushButton *_advancedButton = nullptr;
     ZVAdvancedDownloadPreferencesController *_advancedNamingController = nullptr;
     QHash<QString, ZVHotKeyRecorder *> _recorders;
+    QLabel *_hotKeysNote = nullptr;
     QComboBox *_taggingTemplateButton = nullptr;
+    QList<QLineEdit *> _lastFmKeyFields;
 
     std::shared_ptr<ZVAccountAccessor> _loginAccessor;
 };

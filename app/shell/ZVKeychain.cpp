@@ -1,10 +1,15 @@
 #include "ZVKeychain.h"
 
-#include "desktop/Keychain.h"
 #include "foundation/Logging.h"
+#include "desktop/KeychainThread.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -12,6 +17,12 @@ Q_LOGGING_CATEGORY(lcCredentials, "zarvel.shell.credentials")
 
 QMutex g_sharedLock;
 ZVKeychain *g_shared = nullptr;
+
+// The keyring item's lock (reads and writes of every instance are serialised) and the outcome
+// of the last call that reached the keyring: the calls run on the keychain thread and touch
+// no instance.
+QMutex g_itemLock;
+std::atomic<int> g_lastStatus{zv::Keychain::Success};
 
 // Overwrites a copy of the password before its memory is given back.
 void wipe(QByteArray &bytes)
@@ -49,24 +60,24 @@ ZVKeychain &ZVKeychain::sharedInstance()
     return *new ZVKeychain;
 }
 
-std::optional<QString> ZVKeychain::password() const
+ZVKeychain::Lookup ZVKeychain::lookUp()
 {
-    QMutexLocker locker(&_lock);
+    QMutexLocker locker(&g_itemLock);
     QByteArray data;
-    const zv::Keychain::Status status
-        = zv::Keychain::findGenericPassword(kServiceName, kServiceName, &data);
-    if (status != zv::Keychain::Success)
-        return std::nullopt;
-    QString password = QString::fromUtf8(data);
+    Lookup lookup;
+    lookup.status = zv::Keychain::findGenericPassword(kServiceName, kServiceName, &data);
+    if (lookup.status == zv::Keychain::Success)
+        lookup.password = QString::fromUtf8(data);
     wipe(data);
-    return password;
+    noteStatus(lookup.status);
+    return lookup;
 }
 
-void ZVKeychain::setPassword(const QString &password)
+zv::Keychain::Status ZVKeychain::write(const QString &password)
 {
     zv::Keychain::Status status;
     {
-        QMutexLocker locker(&_lock);
+        QMutexLocker locker(&g_itemLock);
         QByteArray data = password.toUtf8();
         status = zv::Keychain::findGenericPassword(kServiceName, kServiceName, nullptr);
         if (status == zv::Keychain::Success)
@@ -74,11 +85,63 @@ void ZVKeychain::setPassword(const QString &password)
         else if (status == zv::Keychain::ItemNotFound)
             status = zv::Keychain::addGenericPassword(kServiceName, kServiceName, data);
         wipe(data);
+        noteStatus(status);
     }
-    if (status != zv::Keychain::Success) {
+    if (status != zv::Keychain::Success)
         ZV_LOG_CLASS(lcCredentials, QStringLiteral("ZVKeychain"), QStringLiteral("setPassword"),
                      QStringLiteral("Keychain error %1").arg(int(status)));
-        return;
-    }
-    Q_EMIT passwordChanged();
+    return status;
+}
+
+void ZVKeychain::noteStatus(zv::Keychain::Status status)
+{
+    // Not finding the item says nothing about the keyring itself.
+    if (status != zv::Keychain::ItemNotFound)
+        g_lastStatus = status;
+}
+
+zv::Keychain::Status ZVKeychain::lastStatus()
+{
+    return zv::Keychain::Status(g_lastStatus.load());
+}
+
+std::optional<QString> ZVKeychain::password() const
+{
+    Lookup lookup;
+    zv::KeychainThread::runAndWait([&lookup] { lookup = lookUp(); });
+    return lookup.password;
+}
+
+void ZVKeychain::setPassword(const QString &password)
+{
+    zv::Keychain::Status status = zv::Keychain::Failed;
+    zv::KeychainThread::runAndWait([&password, &status] { status = write(password); });
+    if (status == zv::Keychain::Success)
+        Q_EMIT passwordChanged();
+}
+
+void ZVKeychain::fetchPassword(QObject *receiver, PasswordHandler done) const
+{
+    zv::KeychainThread::runThen(receiver, [done = std::move(done)]() -> std::function<void()> {
+        Lookup lookup = lookUp();
+        return [done, lookup = std::move(lookup)] {
+            if (done)
+                done(lookup.password, lookup.status);
+        };
+    });
+}
+
+void ZVKeychain::storePassword(const QString &password, QObject *receiver, StatusHandler done)
+{
+    QPointer<ZVKeychain> self(this);
+    zv::KeychainThread::runThen(receiver, [self, password, done = std::move(done)]()
+                                              -> std::function<void()> {
+        const zv::Keychain::Status status = write(password);
+        return [self, status, done] {
+            if (self && status == zv::Keychain::Success)
+                Q_EMIT self->passwordChanged();
+            if (done)
+                done(status);
+        };
+    });
 }

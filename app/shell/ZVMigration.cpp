@@ -10,8 +10,9 @@ const QString kOfInterestCheckInterval = QStringLiteral("ofInterestCheckInterval
 const QString kArtworkTaggingTemplate = QStringLiteral("artworkTaggingTemplate");
 const QString kLastRunVersion = QStringLiteral("lastRunVersion");
 const QString kTableDefaultsPrefix = QStringLiteral("NSTableView");
-// Versions up to 1.5.9 saved table layouts that later versions cannot read. Old versions
-// stored their short version with the dots removed (1.5.9 as 159); we store the version text.
+// Versions up to 1.5.9 saved table layouts that later versions cannot read, and a check
+// interval of 0 that no longer means what it did. Old versions stored their short version
+// with the dots removed (1.5.9 as 159); we store the version text.
 constexpr qint64 kLastVersionWithOldTables = 159;
 const QString kLastVersionWithOldTablesText = QStringLiteral("1.5.9");
 
@@ -43,7 +44,7 @@ int ZVMigration::compareVersions(const QString &a, const QString &b)
     return 0;
 }
 
-bool ZVMigration::lastRunVersionHasOldTables() const
+bool ZVMigration::lastRunVersionIsOld() const
 {
     const QVariant stored = _defaults->objectForKey(kLastRunVersion);
     if (stored.typeId() == QMetaType::QString)
@@ -57,11 +58,13 @@ ZVMigration::ZVMigration(zv::UserDefaults *defaults)
 
 void ZVMigration::migrate()
 {
-    if (_defaults->integerForKey(kOfInterestCheckInterval) == 0)
+    const bool old = lastRunVersionIsOld();
+    // Only an old version's 0: this version's 0 is "Every hour", which the user chose.
+    if (old && _defaults->integerForKey(kOfInterestCheckInterval) == 0)
         _defaults->setInteger(1, kOfInterestCheckInterval);
     if (_defaults->integerForKey(kArtworkTaggingTemplate) > 2)
         _defaults->setInteger(1, kArtworkTaggingTemplate);
-    if (lastRunVersionHasOldTables())
+    if (old)
         clearTableDefaults();
 }
 

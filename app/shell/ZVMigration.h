@@ -6,8 +6,9 @@ namespace zv {
 class UserDefaults;
 }
 
-// Corrects defaults written by older versions; run once at start, after the factory
-// values are registered.
+// Corrects defaults written by older versions; run at every start, after the factory values
+// are registered. Corrections of an old version's values apply only while "lastRunVersion"
+// names that version, so each is made once: the end of the launch stores this version.
 class ZVMigration
 {
 public:
@@ -24,8 +25,9 @@ public:
 
 private:
     // Whether "lastRunVersion" (the version text, or an old version's dot-less number) names
-    // a version that saved the old table layouts; nothing stored counts as old.
-    bool lastRunVersionHasOldTables() const;
+    // 1.5.9 or older, whose table layouts and check interval are corrected; nothing stored
+    // counts as old.
+    bool lastRunVersionIsOld() const;
 
     zv::UserDefaults *_defaults;
 };

@@ -12,6 +12,7 @@ ZVPlaceholderController::ZVPlaceholderController(const QString &title, QObject *
     auto *layout = new QVBoxLayout(view);
     _titleLabel = new QLabel(title, view);
     _titleLabel->setAlignment(Qt::AlignCenter);
+    _titleLabel->setWordWrap(true);
     _titleLabel->setStyleSheet(QStringLiteral("color: rgb(150, 150, 150);"));
     QFont font = _titleLabel->font();
     font.setPixelSize(18);

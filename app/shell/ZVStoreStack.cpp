@@ -154,6 +154,8 @@ ManagedObjectContext *ZVStoreStack::managedObjectContext()
         return nullptr;
     _managedObjectContext = std::make_unique<ManagedObjectContext>(coordinator);
     _managedObjectContext->setMergePolicy(MergePolicy::StoreTrump);
+    // The main window's Undo and Redo act on the main context's user edits.
+    _managedObjectContext->setUndoManager(std::make_unique<UndoManager>());
     NotificationCenter::defaultCenter().addObserver(
         kManagedObjectContextObjectsDidChangeNotification, _managedObjectContext.get(), &_guard,
         [this](const Notification &) {

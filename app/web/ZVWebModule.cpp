@@ -6,6 +6,10 @@
 #include "ZVWebViews.h"
 #include "ZVWelcomeController.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QWebEngineView>
+
 namespace {
 
 class ZVWebModuleViews final : public ZVWebViews
@@ -33,6 +37,18 @@ public:
     ZVArtistBioWindow *createArtistBioController(const LFMArtistPtr &artist) override
     {
         return new ZVArtistBioController(artist);
+    }
+
+    void releasePages() override
+    {
+        // Every page of the module belongs to a view (or to a page of one): the views go,
+        // outermost first (a view inside another goes with it).
+        QList<QPointer<QWebEngineView>> views;
+        for (QWidget *widget : QApplication::allWidgets())
+            if (auto *view = qobject_cast<QWebEngineView *>(widget))
+                views.append(view);
+        for (const QPointer<QWebEngineView> &view : std::as_const(views))
+            delete view.data();
     }
 };
 

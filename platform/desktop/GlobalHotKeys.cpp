@@ -80,9 +80,26 @@ GlobalHotKeys::~GlobalHotKeys()
         xcb_key_symbols_free(static_cast<xcb_key_symbols_t *>(_keySymbols));
 }
 
+bool GlobalHotKeys::isWaylandSession()
+{
+    if (qGuiApp && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return true;
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+GlobalHotKeys::Availability GlobalHotKeys::availability() const
+{
+    // Under Wayland an X11 display is the compatibility server's: a grab there sees only the
+    // keys pressed while one of its own windows has the focus.
+    if (isWaylandSession())
+        return Availability::Wayland;
+    return connection() ? Availability::Available : Availability::NoX11Display;
+}
+
 bool GlobalHotKeys::isAvailable() const
 {
-    return connection() != nullptr;
+    return availability() == Availability::Available;
 }
 
 bool GlobalHotKeys::registerHotKey(const QString &identifier, const KeyCombination &combination,
@@ -91,16 +108,19 @@ bool GlobalHotKeys::registerHotKey(const QString &identifier, const KeyCombinati
     unregisterHotKey(identifier);
     if (!combination.isValid())
         return false;
-    xcb_connection_t *xcb = connection();
-    if (!xcb) {
+    const Availability available = availability();
+    if (available != Availability::Available) {
         static bool said = false;
         if (!said) {
             said = true;
             qCInfo(lcDesktop).noquote()
-                << QStringLiteral("No X11 display: global hot keys are not registered");
+                << (available == Availability::Wayland
+                        ? QStringLiteral("Wayland session: global hot keys are not registered")
+                        : QStringLiteral("No X11 display: global hot keys are not registered"));
         }
         return false;
     }
+    xcb_connection_t *xcb = connection();
     if (!_keySymbols)
         _keySymbols = xcb_key_symbols_alloc(xcb);
     if (!_filterInstalled) {

@@ -28,9 +28,10 @@ struct KeyCombination
 };
 
 // System-wide hot keys: key grabs on the X11 root window, one per identifier, for the
-// combination with and without NumLock and CapsLock. Without an X11 display nothing is
-// registered (one log line says so). Presses are reported to the root window even while
-// one of our own windows has the focus. Main thread only.
+// combination with and without NumLock and CapsLock. Without an X11 display, and in a Wayland
+// session (where X11 grabs see only the keys pressed in the compatibility server's own
+// windows), nothing is registered (one log line says so). Presses are reported to the root
+// window even while one of our own windows has the focus. Main thread only.
 class GlobalHotKeys : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -39,8 +40,14 @@ public:
     static GlobalHotKeys &shared();
     ~GlobalHotKeys() override;
 
-    // Whether hot keys can be registered here (an X11 display).
+    enum class Availability { Available, NoX11Display, Wayland };
+    // Whether hot keys can be registered here (an X11 display, outside a Wayland session),
+    // and why not.
+    Availability availability() const;
     bool isAvailable() const;
+    // Whether the session is a Wayland one: Qt's platform is Wayland, or the session says so
+    // (XDG_SESSION_TYPE, WAYLAND_DISPLAY) while Qt runs on the compatibility X server.
+    static bool isWaylandSession();
 
     // Registers the combination under the identifier, replacing what it held; the handler
     // runs on the main thread at each press. False (and nothing held) when the combination

@@ -5,6 +5,8 @@ pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 target_sources(zvdesktop PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Keychain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/KeychainSetting.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/KeychainThread.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SecretLibrary.cpp
 )
 target_include_directories(zvdesktop SYSTEM PRIVATE ${SECRET_INCLUDE_DIRS})

@@ -231,6 +231,9 @@ bool ManagedObject::setValue(const QVariant &value, const QString &key)
     }
     const AttributeDescription &attribute = _entity->attributes()[a];
     holdSnapshot();
+    // The value it replaces, for undo (copied only when the change is recorded).
+    const bool recorded = _context->recordsUndo();
+    const QVariant before = recorded ? _values[a] : QVariant();
     if (attribute.type == AttributeType::Transformable) {
         if (!value.isValid() || value.isNull())
             _values[a] = QVariant();
@@ -256,8 +259,24 @@ bool ManagedObject::setValue(const QVariant &value, const QString &key)
         _changed[a] = storedValueChanged(stored, _snapshot.at(a));
         _values[a] = std::move(stored);
     }
+    if (recorded
+        && (attribute.type == AttributeType::Transformable
+                ? !(before.isNull() && _values[a].isNull())
+                : storedValueChanged(_values[a], before)))
+        _context->registerUndo(
+            [context = _context, self = shared_from_this(), a, before] {
+                context->restoreStoredValue(self, a, before);
+            });
     _context->noteChange(*this);
     return true;
+}
+
+void ManagedObject::putStoredValue(int index, QVariant value)
+{
+    holdSnapshot();
+    _changed[index] = _entity->attributes()[index].type == AttributeType::Transformable
+                          || storedValueChanged(value, _snapshot.at(index));
+    _values[index] = std::move(value);
 }
 
 ManagedObjectPtr ManagedObject::objectForKey(const QString &key) const

@@ -133,6 +133,8 @@ private:
     void holdSnapshot();
     // The values stand as read or written again (after a read or a save).
     void dropSnapshot() { _snapshot = QVector<QVariant>(); }
+    // Sets the attribute at index to a value in stored form, changed against the snapshot.
+    void putStoredValue(int index, QVariant value);
 
     // The loaded members of a to-many (deleted ones included), or null (logged) for a key
     // that is not one.

@@ -118,6 +118,8 @@ ManagedObjectContext::ManagedObjectContext(PersistentStoreCoordinatorPtr coordin
 
 ManagedObjectContext::~ManagedObjectContext()
 {
+    // The recorded actions hold objects of this context.
+    _undoManager.reset();
     delete _notifier;
     auto release = [](const ManagedObjectPtr &object) {
         object->_context = nullptr;
@@ -161,6 +163,8 @@ ManagedObjectPtr ManagedObjectContext::insertNewObjectForEntity(const QString &e
     object->_inserted = true;
     _inserted.append(object);
     _pendingInserted.append(object);
+    if (recordsUndo())
+        registerUndo([this, object] { deleteObject(object); });
     scheduleNotice();
     return object;
 }
@@ -186,11 +190,8 @@ ManagedObjectPtr ManagedObjectContext::makeObject(const EntityDescription &entit
     return object;
 }
 
-void ManagedObjectContext::deleteObject(const ManagedObjectPtr &object)
+void ManagedObjectContext::setDeletedFlag(const ManagedObjectPtr &object)
 {
-    Q_ASSERT(QThread::currentThread() == _thread);
-    if (!object || object->_context != this || object->_deleted)
-        return;
     object->_deleted = true;
     if (object->_inserted) {
         removeOne(_inserted, object.get());
@@ -201,6 +202,20 @@ void ManagedObjectContext::deleteObject(const ManagedObjectPtr &object)
         removeOne(_pendingUpdated, object.get());
         _pendingDeleted.append(object);
     }
+}
+
+void ManagedObjectContext::deleteObject(const ManagedObjectPtr &object)
+{
+    Q_ASSERT(QThread::currentThread() == _thread);
+    if (!object || object->_context != this || object->_deleted)
+        return;
+    // What the object is linked to, for bringing it back; the changes the delete rules make
+    // to other objects below record themselves.
+    const bool record = recordsUndo();
+    QVector<RelationSnapshot> relations;
+    if (record)
+        relations = relationSnapshot(*object);
+    setDeletedFlag(object);
     const EntityDescription &entity = object->entity();
     for (int i = 0; i < entity.relationships().size(); ++i) {
         const RelationshipDescription &relationship = entity.relationships()[i];
@@ -229,7 +244,133 @@ void ManagedObjectContext::deleteObject(const ManagedObjectPtr &object)
             }
         }
     }
+    // Registered last, so undone first: the object is back before the others link to it.
+    if (record)
+        registerUndo([this, object, relations] { undeleteObject(object, relations); });
     scheduleNotice();
+}
+
+// Undo.
+
+void ManagedObjectContext::setUndoManager(std::unique_ptr<UndoManager> manager)
+{
+    _undoManager = std::move(manager);
+    if (_undoManager)
+        _undoManager->setActionsRanHandler([this] { processPendingChanges(); });
+}
+
+ManagedObjectContext::UndoableChanges::UndoableChanges(ManagedObjectContext *context)
+    : _context(context && context->_undoManager ? context : nullptr)
+{
+    if (!_context)
+        return;
+    ++_context->_undoableDepth;
+    _context->_undoManager->beginUndoGrouping();
+}
+
+ManagedObjectContext::UndoableChanges::~UndoableChanges()
+{
+    if (!_context || !_context->_undoManager)
+        return;
+    // Changes waiting for their notice belong to this group; they are posted first.
+    _context->processPendingChanges();
+    _context->_undoManager->endUndoGrouping();
+    --_context->_undoableDepth;
+}
+
+bool ManagedObjectContext::recordsUndo() const
+{
+    return _undoManager && _undoManager->isUndoRegistrationEnabled()
+           && (_undoableDepth > 0 || _undoManager->isUndoing() || _undoManager->isRedoing());
+}
+
+void ManagedObjectContext::registerUndo(std::function<void()> action)
+{
+    if (recordsUndo())
+        _undoManager->registerUndo(std::move(action));
+}
+
+QVector<ManagedObjectContext::RelationSnapshot>
+ManagedObjectContext::relationSnapshot(ManagedObject &object)
+{
+    QVector<RelationSnapshot> relations(object.entity().relationships().size());
+    for (int i = 0; i < relations.size(); ++i) {
+        loadRelation(object, i);
+        relations[i].target = object._relations[i].target;
+        relations[i].members = object._relations[i].members;
+    }
+    return relations;
+}
+
+void ManagedObjectContext::redeleteObject(const ManagedObjectPtr &object)
+{
+    // Redoes a delete whose delete rules' changes redo themselves: only the object goes.
+    if (!object || object->_context != this || object->_deleted)
+        return;
+    const QVector<RelationSnapshot> relations = relationSnapshot(*object);
+    setDeletedFlag(object);
+    registerUndo([this, object, relations] { undeleteObject(object, relations); });
+    scheduleNotice();
+}
+
+void ManagedObjectContext::undeleteObject(const ManagedObjectPtr &object,
+                                          const QVector<RelationSnapshot> &relations)
+{
+    if (!object || !object->_deleted)
+        return;
+    if (object->_context == this) {
+        // The delete is not saved: the object simply stays.
+        object->_deleted = false;
+        if (object->_inserted) {
+            _inserted.append(object);
+            if (!removeOne(_pendingDeleted, object.get()))
+                _pendingInserted.append(object);
+        } else {
+            removeOne(_deleted, object.get());
+            removeOne(_pendingDeleted, object.get());
+            if (!containsObject(_pendingUpdated, object.get()))
+                _pendingUpdated.append(object);
+        }
+    } else if (!object->_context && relations.size() == object->_relations.size()) {
+        // The delete was saved: the object comes back as a new one, with its values and the
+        // objects it was linked to.
+        object->_context = this;
+        object->_deleted = false;
+        object->_inserted = true;
+        object->_primaryKey = 0;
+        object->_version = 0;
+        object->_tracked = false;
+        object->holdSnapshot();
+        std::fill(object->_changed.begin(), object->_changed.end(), false);
+        for (int i = 0; i < relations.size(); ++i) {
+            auto &relation = object->_relations[i];
+            relation.loaded = true;
+            relation.key = 0;
+            relation.snapshotKey = 0;
+            relation.snapshotMembers.clear();
+            relation.changed = false;
+            relation.target = relations.at(i).target;
+            relation.members = relations.at(i).members;
+        }
+        _inserted.append(object);
+        _pendingInserted.append(object);
+    } else {
+        return;
+    }
+    registerUndo([this, object] { redeleteObject(object); });
+    scheduleNotice();
+}
+
+void ManagedObjectContext::restoreStoredValue(const ManagedObjectPtr &object, int index,
+                                              const QVariant &value)
+{
+    if (!object || object->_context != this || object->_deleted)
+        return;
+    registerUndo([this, object, index, now = object->_values[index]] {
+        restoreStoredValue(object, index, now);
+    });
+    object->putStoredValue(index, value);
+    noteChange(*object);
 }
 
 void ManagedObjectContext::track(ManagedObject &object)
@@ -613,6 +754,10 @@ void ManagedObjectContext::setToOne(ManagedObject &object, int index,
     const ManagedObjectPtr old = toOneTarget(object, index);
     if (old == target)
         return;
+    if (recordsUndo())
+        registerUndo([this, self = object.shared_from_this(), index, old] {
+            setToOne(*self, index, old, false);
+        });
     object._relations[index].target = target;
     object._relations[index].loaded = true;
     markRelationChanged(object, index);
@@ -659,8 +804,10 @@ void ManagedObjectContext::addToMany(ManagedObject &object, int index,
             setToOne(*member, inverse, object.shared_from_this(), true);
             return;
         }
-        if (relation.loaded && !containsObject(relation.members, member.get()))
+        if (relation.loaded && !containsObject(relation.members, member.get())) {
             relation.members.append(member);
+            recordListChange(object, index, member, true);
+        }
         markRelationChanged(object, index);
         return;
     }
@@ -668,9 +815,23 @@ void ManagedObjectContext::addToMany(ManagedObject &object, int index,
     if (containsObject(relation.members, member.get()))
         return;
     relation.members.append(member);
+    recordListChange(object, index, member, true);
     markRelationChanged(object, index);
     if (maintainInverse)
         addToMany(*member, inverse, object.shared_from_this(), false);
+}
+
+void ManagedObjectContext::recordListChange(ManagedObject &object, int index,
+                                            const ManagedObjectPtr &member, bool added)
+{
+    if (!recordsUndo())
+        return;
+    registerUndo([this, self = object.shared_from_this(), index, member, added] {
+        if (added)
+            removeFromToMany(*self, index, member, false);
+        else
+            addToMany(*self, index, member, false);
+    });
 }
 
 void ManagedObjectContext::removeFromToMany(ManagedObject &object, int index,
@@ -687,14 +848,15 @@ void ManagedObjectContext::removeFromToMany(ManagedObject &object, int index,
                 setToOne(*member, inverse, nullptr, true);
             return;
         }
-        if (relation.loaded)
-            removeOne(relation.members, member.get());
+        if (relation.loaded && removeOne(relation.members, member.get()))
+            recordListChange(object, index, member, false);
         markRelationChanged(object, index);
         return;
     }
     loadRelation(object, index);
     if (!removeOne(relation.members, member.get()))
         return;
+    recordListChange(object, index, member, false);
     markRelationChanged(object, index);
     if (maintainInverse && !member->_deleted)
         removeFromToMany(*member, inverse, object.shared_from_this(), false);

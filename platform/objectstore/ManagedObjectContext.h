@@ -4,6 +4,7 @@
 #include "IdentityMap.h"
 #include "ManagedObject.h"
 #include "PersistentStoreCoordinator.h"
+#include "UndoManager.h"
 #include "foundation/Error.h"
 #include "foundation/NotificationCenter.h"
 
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -102,6 +104,30 @@ public:
     // Posts the pending objects-did-change notice now.
     void processPendingChanges();
 
+    // Undo. With an undo manager, the changes made inside an UndoableChanges scope are
+    // recorded as one group that undo() reverses (attributes, relationships, inserts and
+    // deletes, with their inverses and delete rules); other changes are not recorded. A
+    // deletion undone after it was saved brings the object back as a new one, with its
+    // values and relationships. Undoing and redoing change the context (unsaved) and post
+    // objects-did-change before they end (observers can tell by the undo manager's
+    // isUndoing() and isRedoing()). Saves and merges record nothing.
+    UndoManager *undoManager() const { return _undoManager.get(); }
+    void setUndoManager(std::unique_ptr<UndoManager> manager);
+
+    // The changes made during its life are one undo group of the context (nothing when the
+    // context has no undo manager); nested scopes belong to the outermost.
+    class UndoableChanges
+    {
+    public:
+        explicit UndoableChanges(ManagedObjectContext *context);
+        ~UndoableChanges();
+        UndoableChanges(const UndoableChanges &) = delete;
+        UndoableChanges &operator=(const UndoableChanges &) = delete;
+
+    private:
+        ManagedObjectContext *_context;
+    };
+
     // Takes in what another context saved (a did-save notification), on this
     // context's thread: objects it deleted go away, objects it updated are refreshed
     // while this context's own unsaved edits are kept, objects it inserted are
@@ -146,8 +172,27 @@ private:
     void removeFromToMany(ManagedObject &object, int index, const ManagedObjectPtr &member,
                           bool maintainInverse);
     void markRelationChanged(ManagedObject &object, int index);
+    // Records the reverse of a member added to (or removed from) a to-many's loaded list.
+    void recordListChange(ManagedObject &object, int index, const ManagedObjectPtr &member,
+                          bool added);
     bool isManyToMany(const EntityDescription &entity, const RelationshipDescription &r) const;
     void forgetObject(ManagedObject &object);
+
+    // Undo: whether changes are recorded now, and recording one; the objects of an
+    // object's relationships (loaded first) and bringing back an object deleted with them.
+    bool recordsUndo() const;
+    void registerUndo(std::function<void()> action);
+    struct RelationSnapshot
+    {
+        ManagedObjectPtr target;
+        QList<ManagedObjectPtr> members;
+    };
+    QVector<RelationSnapshot> relationSnapshot(ManagedObject &object);
+    void setDeletedFlag(const ManagedObjectPtr &object);
+    void redeleteObject(const ManagedObjectPtr &object);
+    void undeleteObject(const ManagedObjectPtr &object, const QVector<RelationSnapshot> &relations);
+    // An attribute set back to a value it held (recording the one it has now).
+    void restoreStoredValue(const ManagedObjectPtr &object, int index, const QVariant &value);
 
     bool validateForSave(Error *error);
     bool writeChanges(SqliteConnection &db, const QList<ManagedObjectPtr> &updated,
@@ -178,6 +223,8 @@ private:
     bool _noticeScheduled = false;
     bool _deferSync = false; // the save running is one of saveDeferringSync()
     QObject *_notifier = nullptr;
+    std::unique_ptr<UndoManager> _undoManager;
+    int _undoableDepth = 0; // UndoableChanges scopes open now
 };
 
 using ManagedObjectContextPtr = std::shared_ptr<ManagedObjectContext>;

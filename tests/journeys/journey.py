@@ -40,6 +40,17 @@ POLL_INTERVAL = 0.05
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "SUMMARY: UndefinedBehaviorSanitizer", "WARNING: ThreadSanitizer")
 
+# The program's environment for a journey that shows web pages: they composite through GLX (drawn
+# in software), as on a desktop. As in the tests of web views, the engine's library frees objects
+# through a base of another size (the sanitizer's size check is off) and it and the GL driver keep
+# memory the leak check cannot attribute.
+WEB_PAGES_ENVIRONMENT = {
+    "QT_XCB_GL_INTEGRATION": "xcb_glx", "QT_QUICK_BACKEND": "software",
+    "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
+    "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "")
+    + ":strict_string_checks=0:detect_leaks=0:new_delete_type_mismatch=0",
+}
+
 # Lets the keyring be made and unlocked; a test value, not a secret.
 KEYRING_PASSWORD = b"zarvel-journey-keyring"
 

@@ -78,8 +78,28 @@ void ZVArtworkSourceCell::paint(QPainter &painter, const QRect &frame, ZVArtwork
     painter.save();
     painter.setFont(font);
     painter.setPen(Qt::white);
-    const QString text
-        = painter.fontMetrics().elidedText(source->name(), Qt::ElideRight, textArea.width());
-    painter.drawText(textArea.translated(0, -1), Qt::AlignCenter, text);
+    if (source->note().isEmpty()) {
+        const QString text
+            = painter.fontMetrics().elidedText(source->name(), Qt::ElideRight, textArea.width());
+        painter.drawText(textArea.translated(0, -1), Qt::AlignCenter, text);
+    } else {
+        // The name, and beside it in plain grey why the service was not searched.
+        QFont noteFont = font;
+        noteFont.setBold(false);
+        const QFontMetrics nameMetrics(font);
+        const QFontMetrics noteMetrics(noteFont);
+        const QString name = source->name() + QStringLiteral("  ");
+        const int nameWidth = nameMetrics.horizontalAdvance(name);
+        const QString note = noteMetrics.elidedText(source->note(), Qt::ElideRight,
+                                                    std::max(0, textArea.width() - nameWidth));
+        const int width = nameWidth + noteMetrics.horizontalAdvance(note);
+        QRect line = textArea.translated(0, -1);
+        line.setLeft(textArea.left() + std::max(0, (textArea.width() - width) / 2));
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, name);
+        line.setLeft(line.left() + nameWidth);
+        painter.setFont(noteFont);
+        painter.setPen(QColor(200, 200, 200));
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, note);
+    }
     painter.restore();
 }

@@ -607,6 +607,10 @@ void ZVArtworkTaggerController::artworkSearcherDidFinishWithResults(
     if (searcher != _searcher.get())
         return;
     if (source >= 0 && source < _sources.size()) {
+        // Said once, quietly, in the row: no error for a service nobody has set up.
+        _sources.at(source)->setNote(_sourcesNotSetUp.remove(source)
+                                         ? tr("no key set")
+                                         : QString());
         _sources.at(source)->setResults(results);
         _sourcesModel->reload();
         _sources.at(source)->setIsWorking(false);
@@ -622,6 +626,13 @@ void ZVArtworkTaggerController::artworkSearcherDidFinishWithResults(
     for (const ZVArtworkSearchResultPtr &result : results)
         loadImageForResult(result);
     updateStatus();
+}
+
+void ZVArtworkTaggerController::artworkSearcherSourceIsNotSetUp(ZVArtworkSearcher *searcher,
+                                                                int source)
+{
+    if (searcher == _searcher.get())
+        _sourcesNotSetUp.insert(source);
 }
 
 bool ZVArtworkTaggerController::arrangesBefore(qint64 arrangeBy, const ZVArtworkSearchResult &a,

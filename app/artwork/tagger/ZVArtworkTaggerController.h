@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -99,6 +100,8 @@ public:
     void artworkSearcherDidFinishWithResults(ZVArtworkSearcher *searcher,
                                              const QList<ZVArtworkSearchResultPtr> &results,
                                              int source) override;
+    // The source's row says so (the text stays until the service is searched again).
+    void artworkSearcherSourceIsNotSetUp(ZVArtworkSearcher *searcher, int source) override;
     void itemWasClicked(const QModelIndex &item, PQCollectionView *view) override;
 
     // Actions.
@@ -211,6 +214,8 @@ private:
     ZVArtworkSourcesModel *_sourcesModel = nullptr;
     ZVArtworkResultsModel *_results = nullptr;
     std::unique_ptr<ZVArtworkSearcher> _searcher;
+    // The sources of the current search that were not searched for want of a setting.
+    QSet<int> _sourcesNotSetUp;
     QHash<ZVAudioFileMetadataLoader *, std::shared_ptr<AddBatch>> _batches;
     QList<std::weak_ptr<ZVAudioFileMetadataLoader>> _loaders;
     std::shared_ptr<std::atomic<bool>> _imageLoadsCancelled;

@@ -74,29 +74,28 @@ QByteArray QFAccessor::escapedArgument(const QString &text)
     return QUrl::toPercentEncoding(text);
 }
 
-bool QFAccessor::checkSetUp(QString *base, QString *key)
+zv::KeychainSetting QFAccessor::signingKeySetting()
 {
-    zv::UserDefaults &defaults = zv::UserDefaults::standard();
-    QString url = defaults.stringForKey(QStringLiteral("crateSharingUrl"));
+    return zv::KeychainSetting(zv::BundleInfo::bundleName(), QStringLiteral("crateSharingKey"));
+}
+
+zv::Error QFAccessor::notSetUpError(const QString &what)
+{
+    return sharingError(QFNotConfiguredError,
+                        QObject::tr("Crate sharing is not set up: %1.").arg(what));
+}
+
+bool QFAccessor::checkSetUp(QString *base)
+{
+    QString url = zv::UserDefaults::standard().stringForKey(QStringLiteral("crateSharingUrl"));
     while (url.endsWith(QLatin1Char('/')))
         url.chop(1);
     const QUrl parsed(url);
     const bool urlOk
         = parsed.isValid() && !parsed.host().isEmpty() && zv::HttpClient::isSupportedUrl(parsed);
     if (!urlOk) {
-        dispatchError(sharingError(QFNotConfiguredError,
-                                   QObject::tr("Crate sharing is not set up: no service URL.")));
+        dispatchError(notSetUpError(QObject::tr("no service URL")));
         return false;
-    }
-    if (key) {
-        *key = defaults.stringForKey(QStringLiteral("crateSharingKey"));
-        if (!isValidKey(*key)) {
-            dispatchError(sharingError(
-                QFNotConfiguredError,
-                QObject::tr(
-                    "Crate sharing is not set up: the signing key is missing or invalid.")));
-            return false;
-        }
     }
     *base = url;
     return true;
@@ -141,8 +140,7 @@ void QFAccessor::updateCrate(const QVariantMap &document, const QString &identif
 void QFAccessor::post(const QVariantMap &document, const QString &identifier)
 {
     QString base;
-    QString key;
-    if (!checkSetUp(&base, &key))
+    if (!checkSetUp(&base))
         return;
     zv::Error error;
     const QByteArray json = zv::writeJson(document, zv::JsonFormat::Compact, &error);
@@ -155,8 +153,7 @@ void QFAccessor::post(const QVariantMap &document, const QString &identifier)
     request.url = base.toUtf8() + "/crates";
     if (!identifier.isNull())
         request.url += "/" + escapedArgument(identifier);
-    request.body = "crate=" + escapedArgument(QString::fromUtf8(json))
-                   + "&signature=" + escapedArgument(signatureForContent(json, key.toUtf8()));
+    request.json = json;
     if (!identifier.isNull())
         qCInfo(lcCrateSharing).noquote()
             << QStringLiteral("URL: %1").arg(QString::fromUtf8(request.url));
@@ -177,8 +174,16 @@ void QFAccessor::processRequest(const Request &request)
     http.headers.set("Accept", "application/json");
     http.headers.set("User-Agent", _userAgent.toUtf8());
     if (request.method == "POST") {
+        // The key is read here, off the main thread: it lives in the keyring, which may first
+        // ask the user to unlock it.
+        const QString key = QString::fromUtf8(signingKeySetting().value());
+        if (!isValidKey(key)) {
+            dispatchError(notSetUpError(QObject::tr("the signing key is missing or invalid")));
+            return;
+        }
         http.headers.set("Content-type", "application/x-www-form-urlencoded");
-        http.body = request.body;
+        http.body = "crate=" + escapedArgument(QString::fromUtf8(request.json)) + "&signature="
+                    + escapedArgument(signatureForContent(request.json, key.toUtf8()));
     }
     // A cancelled request still runs to its end (the service may act on it); only its answer
     // is dropped.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/KeychainSetting.h"
 #include "foundation/Error.h"
 
 #include <QByteArray>
@@ -29,10 +30,10 @@ public:
 };
 
 // One request to the crate-sharing service: fetch, share or update a crate document. The
-// request is built on the calling thread and sent on the client's queue; exactly one
-// delegate message follows on the main thread unless the client was cancelled first. The
+// request is built on the calling thread and signed and sent on the client's queue; exactly
+// one delegate message follows on the main thread unless the client was cancelled first. The
 // settings "crateSharingUrl" (base URL) and "crateSharingKey" (40 lower-case hexadecimal
-// characters, whose text bytes are the HMAC key) say where and how. Posts carry the JSON
+// characters, whose text bytes are the HMAC key; kept in the keyring) say where and how. Posts carry the JSON
 // document and its signature as form fields. Neither key, signature nor form body is ever
 // logged. The queued operation keeps the client alive until its answer is dispatched.
 class QFAccessor : public std::enable_shared_from_this<QFAccessor>
@@ -67,6 +68,8 @@ public:
     static bool isValidKey(const QString &key);
     // Percent-encoding of the text's UTF-8 bytes except letters, digits and "-._~".
     static QByteArray escapedArgument(const QString &text);
+    // Where the signing key lives: the keyring (a value in the settings file is read first).
+    static zv::KeychainSetting signingKeySetting();
 
 private:
     explicit QFAccessor(QFAccessorDelegate *delegate);
@@ -75,14 +78,15 @@ private:
     {
         QByteArray method;
         QByteArray url;
-        QByteArray body;
+        QByteArray json; // the document a post sends, signed on the queue
     };
     void post(const QVariantMap &document, const QString &path);
     void send(Request request);
     void processRequest(const Request &request);
     void dispatchError(const zv::Error &error);
     void dispatchResult(const QVariantMap &result);
-    bool checkSetUp(QString *base, QString *key = nullptr);
+    bool checkSetUp(QString *base);
+    static zv::Error notSetUpError(const QString &what);
     bool checkIdentifier(const QString &identifier);
 
     QFAccessorDelegate *_delegate = nullptr;

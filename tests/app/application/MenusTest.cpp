@@ -13,14 +13,23 @@
 #include "SourceListView.h"
 #include "ZVArtworkTaggerController.h"
 #include "ZVBrowserController.h"
+#include "ZVBrowserItem.h"
 #include "ZVCache.h"
 #include "ZVController.h"
 #include "ZVDownload.h"
+#include "ZVCrateEnvironment.h"
+#include "ZVCrateSourceItem.h"
+#include "ZVCrateUtils.h"
 #include "ZVDownloadController.h"
+#include "ZVDownloadListScreen.h"
 #include "ZVDownloader.h"
+#include "ZVSearchBarController.h"
 #include "ui/ArrayController.h"
 #include "ZVPlaceholderController.h"
 #include "ZVPreferencesController.h"
+#include "ZVReleaseDetailController.h"
+#include "ZVTableView.h"
+#include "ZVTracksController.h"
 #include "ZVSearchController.h"
 #include "ZVURLAdditions.h"
 #include "ZVView.h"
@@ -50,7 +59,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QJsonArray>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QUndoStack>
+#include <QTest>
 
 #include <xcb/xcb.h>
 
@@ -188,6 +202,52 @@ protected:
         return titles;
     }
 
+    // The identifier of the track selected in the release page shown, once there is one.
+    static qint64 selectedTrackOfVisibleRelease()
+    {
+        qint64 selected = 0;
+        zv::test::waitUntil([&selected] {
+            ZVBrowserItem *item = ZVBrowserController::sharedInstance().selectedItem();
+            auto *page = item ? qobject_cast<ZVReleaseDetailController *>(item->controller())
+                              : nullptr;
+            ZVTableView *table = page ? page->tracksController()->tracksTableView() : nullptr;
+            const QList<ZVObjectPtr> items = table ? table->selectedItems() : QList<ZVObjectPtr>();
+            selected = items.size() == 1 ? items.first()->identifierValue().value_or(0) : 0;
+            return selected != 0;
+        });
+        return selected;
+    }
+
+    // Opens the menu bar's menu by a click on its title, then clicks the item sending the action.
+    static void clickMenuItem(AppController &app, const QString &menuTitle, const QString &action)
+    {
+        QMenuBar *bar = app.mainWindow()->menuBar();
+        QMenu *menu = app.mainMenu()->menuTitled(menuTitle);
+        QAction *item = app.mainMenu()->itemForAction(action);
+        ASSERT_TRUE(bar && menu && item) << action.toStdString();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(zv::test::waitUntil([menu] { return menu->isVisible(); }));
+        ASSERT_TRUE(item->isEnabled()) << action.toStdString() << " is disabled";
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        ASSERT_TRUE(zv::test::waitUntil([menu] { return !menu->isVisible(); }));
+    }
+
+    // The crates' names as the store file holds them, read by Python's sqlite3.
+    static QStringList storedCrateNames(AppController &app)
+    {
+        QByteArray out;
+        zv::test::runProcess(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sqlite3, sys\n"
+                            "db = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True)\n"
+                            "for (name,) in db.execute('SELECT name FROM VirtualCrate ORDER BY name'):\n"
+                            "    print(name)\n"),
+             app.applicationSupportFolder() + QStringLiteral("/Zarvel.zarveldoc")},
+            &out);
+        return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
     static void closeAllTabs()
     {
         while (ZVBrowserController::sharedInstance().canCloseTab())
@@ -277,12 +337,13 @@ TEST_F(MenusTest, MenuTitlesAndCloseTabFollowTheState)
     ASSERT_TRUE(play);
     QMenu *controls = menu->menuTitled(QStringLiteral("Controls"));
     ZVMainMenu::validate(controls);
-    EXPECT_EQ(play->text(), QStringLiteral("Play      space"));
+    // The key is drawn in the shortcut column, not written into the title.
+    EXPECT_EQ(play->text(), QStringLiteral("Play\tSpace"));
     EXPECT_TRUE(play->isEnabled());
     EXPECT_TRUE(play->shortcut().isEmpty()) << "space stays the window's key";
     app.playing = true;
     ZVMainMenu::validate(controls);
-    EXPECT_EQ(play->text(), QStringLiteral("Stop      space"));
+    EXPECT_EQ(play->text(), QStringLiteral("Stop\tSpace"));
 
     // Close Tab: off while another screen is shown, on with the browser and a tab.
     closeAllTabs();
@@ -458,6 +519,8 @@ TEST_F(MenusTest, NoticeClicksActByType)
     app.track = track;
     app.notificationClicked({{QStringLiteral("Type"), QStringLiteral("Currently playing track")}});
     EXPECT_TRUE(browserTabs().contains(QStringLiteral("The Release")));
+    // The playing track's row is selected once the release's tracks are there.
+    EXPECT_TRUE(selectedTrackOfVisibleRelease() == 1000001);
 
     // A download the Downloaded list no longer holds opens nothing; a listed one is shown.
     ZVDownloadController &downloads = ZVDownloadController::sharedInstance();
@@ -475,6 +538,158 @@ TEST_F(MenusTest, NoticeClicksActByType)
     const int tabs = browserTabs().size();
     app.notificationClicked({{QStringLiteral("Identifier"), 1}});
     EXPECT_EQ(browserTabs().size(), tabs);
+    app.track = nullptr;
+}
+
+TEST_F(MenusTest, ShowPlayingTrackClickedInTheMenuSelectsTheTrackInItsRelease)
+{
+    TestController &app = launch();
+    closeAllTabs();
+    const QJsonArray tracks = store().catalogue().value(QStringLiteral("releaseTracks")).toArray();
+    ASSERT_GE(tracks.size(), 2);
+    auto release = make<ZVRelease>(store().catalogue().value(QStringLiteral("firstRelease")).toInteger());
+    auto track = [&](int index) {
+        auto t = make<ZVTrack>(tracks.at(index).toInteger());
+        t->setReleaseInfo(release);
+        return t;
+    };
+    ZVMainMenu *menu = app.mainMenu();
+    QMenu *controls = menu->menuTitled(QStringLiteral("Controls"));
+    QAction *show = menu->itemForAction(QStringLiteral("showDetailsOfCurrentPlayingTrack:"));
+    ASSERT_TRUE(controls && show);
+    // Once with the release's tab new, once with it open on another track.
+    for (int index : {0, 1}) {
+        app.track = track(index);
+        controls->popup(app.mainWindow()->mapToGlobal(QPoint(100, 60)));
+        ASSERT_TRUE(zv::test::waitUntil([controls] { return controls->isVisible(); }));
+        QTest::mouseClick(controls, Qt::LeftButton, {}, controls->actionGeometry(show).center());
+        EXPECT_EQ(selectedTrackOfVisibleRelease(), tracks.at(index).toInteger()) << index;
+    }
+    EXPECT_EQ(browserTabs().size(), 1);
+    app.track = nullptr;
+}
+
+TEST_F(MenusTest, EditMenuUndoesAndRedoesCrateEditsInTheStoreFile)
+{
+    TestController &app = launch();
+    ZV_WAIT_UNTIL(ZVCrateEnvironment::contextIsReady());
+    ZV_WAIT_UNTIL(!storedCrateNames(app).isEmpty());
+    const QStringList before = storedCrateNames(app);
+    // A rename, as the source list's in-place edit ends it, and a new crate from the menu.
+    ZVCrateSourceItem *row = nullptr;
+    for (const SourceItemPtr &item : app.allSourceListItems())
+        if (auto *crate = dynamic_cast<ZVCrateSourceItem *>(item.get()); crate && !row)
+            row = crate;
+    ASSERT_TRUE(row);
+    const QString renamed = QStringLiteral("Friday Set");
+    row->setName(renamed);
+    ZV_WAIT_UNTIL(storedCrateNames(app).contains(renamed));
+    clickMenuItem(app, QStringLiteral("File"), QStringLiteral("addCrate:"));
+    ZV_WAIT_UNTIL(storedCrateNames(app).size() == before.size() + 1);
+    const QStringList edited = storedCrateNames(app);
+
+    // Undo takes the new crate away (its row too), then the rename; Redo puts both back.
+    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("undo:"));
+    EXPECT_EQ(storedCrateNames(app).size(), before.size());
+    EXPECT_TRUE(app.sourceListController()->indexForItem(row).isValid());
+    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("undo:"));
+    EXPECT_EQ(storedCrateNames(app), before);
+    EXPECT_NE(row->name(), renamed);
+    ZVMainMenu::validate(app.mainMenu()->menuTitled(QStringLiteral("Edit")));
+    EXPECT_FALSE(app.mainMenu()->itemForAction(QStringLiteral("undo:"))->isEnabled());
+    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("redo:"));
+    EXPECT_EQ(row->name(), renamed);
+    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("redo:"));
+    EXPECT_EQ(storedCrateNames(app), edited);
+    int crateRows = 0;
+    for (const SourceItemPtr &item : app.allSourceListItems())
+        crateRows += dynamic_cast<ZVCrateSourceItem *>(item.get()) ? 1 : 0;
+    EXPECT_EQ(crateRows, edited.size());
+}
+
+TEST_F(MenusTest, UndoActsOnTheTaggersWritesWhileItsScreenIsShown)
+{
+    TestController &app = launch();
+    ZVArtworkTaggerController &tagger = ZVArtworkTaggerController::sharedInstance();
+    struct Write : QUndoCommand
+    {
+        explicit Write(int *undone) : undone(undone) {}
+        void undo() override { ++*undone; }
+        void redo() override {}
+        int *undone;
+    };
+    int undone = 0;
+    tagger.undoStack()->push(new Write(&undone));
+    app.selectSourceListItem(tagger.sourceItem().get());
+    ZV_WAIT_UNTIL(app.currentView() == tagger.viewIfLoaded());
+    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("undo:"));
+    EXPECT_EQ(undone, 1);
+    tagger.undoStack()->clear();
+}
+
+TEST_F(MenusTest, EditCommandsActOnTheFocusedTextField)
+{
+    TestController &app = launch();
+    auto *field = app.mainWindow()->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    ZV_WAIT_UNTIL(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("deep house"));
+    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("selectAll:"));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("deep house"));
+    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("cut:"));
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("deep house"));
+    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("paste:"));
+    EXPECT_EQ(field->text(), QStringLiteral("deep house"));
+    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("undo:"));
+    EXPECT_TRUE(field->text().isEmpty());
+    field->clear();
+}
+
+TEST_F(MenusTest, FindOpensTheDownloadedListsFilterFromTheKeyboard)
+{
+    TestController &app = launch();
+    ZVDownloadController &downloads = ZVDownloadController::sharedInstance();
+    app.selectSourceListItem(downloads.downloadedItem().get());
+    ZVDownloadListScreen *screen = downloads.downloadedScreen();
+    ZV_WAIT_UNTIL(screen && app.currentView() == screen->viewIfLoaded());
+    activate(app.mainWindow());
+    ASSERT_FALSE(screen->searchBarController()->isShown());
+    ASSERT_TRUE(pressKeys("ctrl+f"));
+    ZV_WAIT_UNTIL(screen->searchBarController()->isShown());
+    EXPECT_TRUE(screen->searchBarController()->searchField()->hasFocus());
+}
+
+TEST_F(MenusTest, WithoutATrayHideAndCloseWindowMinimiseAndTheTrayItemsAreInTheMenu)
+{
+    TestController &app = launch();
+    ASSERT_FALSE(app.hasTrayIcon()) << "the test's X server has no tray";
+    ZVMainWindow *window = app.mainWindow();
+    for (const char *keys : {"ctrl+h", "ctrl+shift+w"}) {
+        SCOPED_TRACE(keys);
+        activate(window);
+        ASSERT_TRUE(pressKeys(keys));
+        ZV_WAIT_UNTIL(window->isMinimized());
+        EXPECT_TRUE(window->isVisible()) << "still in the desktop's task bar";
+        app.toggleHideStateAction();
+        ZV_WAIT_UNTIL(!window->isMinimized() && window->isVisible());
+    }
+
+    // The tray menu's crate item: the Controls menu's "Add Playing Track to Crate".
+    ZV_WAIT_UNTIL(ZVCrateEnvironment::contextIsReady());
+    QMenu *crates = app.mainMenu()->addPlayingTrackToCrateMenu();
+    QMenu *controls = app.mainMenu()->menuTitled(QStringLiteral("Controls"));
+    ASSERT_TRUE(crates && controls);
+    Q_EMIT controls->aboutToShow();
+    EXPECT_FALSE(crates->menuAction()->isEnabled()) << "nothing plays";
+    auto track = make<ZVTrack>(1000001);
+    app.track = track;
+    Q_EMIT controls->aboutToShow();
+    EXPECT_TRUE(crates->menuAction()->isEnabled());
+    ASSERT_FALSE(crates->actions().isEmpty());
+    crates->actions().first()->trigger();
+    EXPECT_TRUE(ZVCrateUtils::crateContainsItem(*track));
     app.track = nullptr;
 }
 
@@ -555,10 +770,11 @@ TEST_F(MenusTest, StoredHotKeysReachTheirActions)
     EXPECT_FALSE(hotKeys.isRegistered(QStringLiteral("kZVGlobalHotKeyPlayNextRelease")));
     EXPECT_FALSE(hotKeys.isRegistered(QStringLiteral("kGlobalHotKeyPlayNextRelease")));
 
+    // The test's X server has no tray: hiding minimises.
     ASSERT_TRUE(pressKeys("ctrl+shift+F8"));
-    ZV_WAIT_UNTIL(!app.mainWindow()->isVisible());
+    ZV_WAIT_UNTIL(app.mainWindow()->isMinimized());
     ASSERT_TRUE(pressKeys("ctrl+shift+F8"));
-    ZV_WAIT_UNTIL(app.mainWindow()->isVisible());
+    ZV_WAIT_UNTIL(app.mainWindow()->isVisible() && !app.mainWindow()->isMinimized());
 
     // The prefixed identifier registers; a changed combination replaces the old one.
     defaults().setObject(zv::KeyCombination{0xffc6, controlShift}.toDictionary(),
@@ -571,9 +787,9 @@ TEST_F(MenusTest, StoredHotKeysReachTheirActions)
     activate(app.mainWindow());
     ASSERT_TRUE(pressKeys("ctrl+shift+F8"));
     zv::test::spinEventLoop(std::chrono::milliseconds(300));
-    EXPECT_TRUE(app.mainWindow()->isVisible());
+    EXPECT_FALSE(app.mainWindow()->isMinimized());
     ASSERT_TRUE(pressKeys("ctrl+shift+F10"));
-    ZV_WAIT_UNTIL(!app.mainWindow()->isVisible());
+    ZV_WAIT_UNTIL(app.mainWindow()->isMinimized());
 }
 
 TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)

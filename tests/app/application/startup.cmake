@@ -26,7 +26,7 @@ pkg_check_modules(XCB_TEST REQUIRED IMPORTED_TARGET xcb)
 zv_add_xvfb_test(application_menus_test LABEL shell-menus
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/MenusTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ItemTableFixture.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/FakeNotificationService.h
-    LIBS zvapplication zvresources Qt6::DBus PkgConfig::XCB_TEST
+    LIBS zvapplication zvresources Qt6::DBus Qt6::Test PkgConfig::XCB_TEST
     RESOURCE_LOCK session-bus)
 
 # the desktop entry of the packaging

@@ -386,10 +386,41 @@ TEST_F(ArtistPagesTest, ArtistPageSectionsAndStatus)
                          "<performer id=\"299999\" ref=\"Artist\"><name>Bare</name></performer>"
                          "</document></result></response>");
     ASSERT_TRUE(store().addSwitch(sw));
-    zv::UserDefaults::standard().setString(QString(), LFMAccessor::kApiKeyKey);
     page.setPerformer(stub<ZVPerformer>(299999, QStringLiteral("Bare")));
     ZV_WAIT_UNTIL(page.tasks().isEmpty() && page.hasFetchContentFinished());
     EXPECT_EQ(sectionTitles(page.selectionBar()), (QStringList{"Releases", "Tracks"}));
+}
+
+TEST_F(ArtistPagesTest, WithoutALastFmKeyTheInfoSectionSaysSoUntilAKeyIsSet)
+{
+    auto &defaults = zv::UserDefaults::standard();
+    const QString key = defaults.stringForKey(LFMAccessor::kApiKeyKey);
+    defaults.setString(QString(), LFMAccessor::kApiKeyKey);
+    QWidget window;
+    ZVArtistController page;
+    show(window, page, {900, 600});
+    page.setPerformer(performerFixture("withStorePicture"));
+    ZV_WAIT_UNTIL(page.tasks().isEmpty() && page.hasFetchContentFinished()
+                  && page.isLastFmNotSetUp());
+    // No error in the bottom bar: the Info section says it, in its place.
+    EXPECT_TRUE(app.errors.isEmpty());
+    EXPECT_TRUE(sectionTitles(page.selectionBar()).contains(QStringLiteral("Info")));
+    ASSERT_TRUE(page.selectionBar()->selectSectionWithTag(ZVArtistController::kInfoTag));
+    page.sectionSelected(page.selectionBar());
+    ZVController *note = page.lastFmNotSetUpSection();
+    ZV_WAIT_UNTIL(note->view()->isVisible());
+    EXPECT_TRUE(note->view()->findChild<QLabel *>()->text().contains(QStringLiteral("API key")));
+    shoot(window, QStringLiteral("artist-info-without-key.png"));
+    EXPECT_EQ(lastFmRequests("artist.getinfo"), 0);
+
+    // A key set meanwhile (in the preferences) brings the information in.
+    defaults.setString(key, LFMAccessor::kApiKeyKey);
+    waitForArtist(page);
+    EXPECT_FALSE(page.isLastFmNotSetUp());
+    ZV_WAIT_UNTIL(page.infoController()->view()->isVisible());
+    EXPECT_FALSE(note->view()->isVisible());
+    EXPECT_EQ(page.infoController()->artist(), page.lfmArtist());
+    EXPECT_TRUE(app.errors.isEmpty());
 }
 
 TEST_F(ArtistPagesTest, FollowingGoesThroughTheOfInterestStore)

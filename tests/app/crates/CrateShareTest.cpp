@@ -3,6 +3,7 @@
 // failures, and expiry dates read as UTC (also run with TZ=Asia/Tokyo).
 #include "CrateFixture.h"
 
+#include "ZVCrateEnvironment.h"
 #include "ZVCrateShareController.h"
 
 #include "ZVChart.h"
@@ -15,6 +16,8 @@
 #include "foundation/Json.h"
 
 #include <QClipboard>
+#include <QPushButton>
+#include <QTest>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QTimeZone>
@@ -180,6 +183,45 @@ TEST_F(CrateShareTest, CancelDropsALateAnswerAndAFailureKeepsTheShare)
     EXPECT_EQ(alerts[0].informative, QStringLiteral("Invalid signature"));
     EXPECT_EQ(attribute("shareID"), QStringLiteral("old"));
     EXPECT_EQ(attribute("shareURL"), QStringLiteral("http://old/link"));
+}
+
+TEST_F(CrateShareTest, WithoutAServiceTheSheetSaysWhereToSetItUp)
+{
+    QStringList shown;
+    ZVCrateEnvironment environment = ZVCrateEnvironment::current();
+    environment.showPreferences = [&shown](const QString &pane) { shown.append(pane); };
+    ZVCrateEnvironment::install(std::move(environment));
+    const struct
+    {
+        const char *what;
+        const char *url; // null: none set
+        const char *key;
+    } cases[] = {
+        {"no service address", nullptr, "0123456789abcdef0123456789abcdef01234567"},
+        {"no signing key", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        store().clearRequests();
+        if (c.url)
+            defaults().setString(store().baseUrl() + QStringLiteral("/crate-sharing"),
+                                 QStringLiteral("crateSharingUrl"));
+        else
+            defaults().removeObjectForKey(QStringLiteral("crateSharingUrl"));
+        defaults().setString(QString::fromLatin1(c.key), QStringLiteral("crateSharingKey"));
+        ZVCrateShareController controller;
+        controller.shareCrate(shared);
+        ZV_WAIT_UNTIL(controller.currentView() == controller.setUpView());
+        EXPECT_TRUE(alerts.empty()) << "no error alert for a service not set up";
+        EXPECT_FALSE(controller.isDone());
+        EXPECT_TRUE(store().requests().isEmpty());
+        auto *open = controller.setUpView()->findChild<QPushButton *>(
+            QStringLiteral("openPreferencesButton"));
+        ASSERT_TRUE(open);
+        QTest::mouseClick(open, Qt::LeftButton);
+        EXPECT_TRUE(controller.isDone());
+        EXPECT_EQ(shown.takeFirst(), QStringLiteral("Crates"));
+    }
 }
 
 } // namespace

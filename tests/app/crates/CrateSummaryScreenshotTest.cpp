@@ -10,6 +10,7 @@
 #include "ZVCrateImportController.h"
 #include "ZVCrateProgressView.h"
 #include "ZVCrateShareController.h"
+#include "foundation/UserDefaults.h"
 #include "ZVCrateSummaryBar.h"
 #include "ZVCrateSummaryView.h"
 #include "ZVCrateValueTransformer.h"
@@ -252,6 +253,15 @@ TEST_F(CrateSummaryTest, TaskSheetsAsTheyAppear)
     ZV_WAIT_UNTIL(sharing.sheet()->isVisible());
     saveWindow("crate-share-sheet.png");
     sharing.cancel();
+
+    // Without a sharing service the sheet says what to set, and where.
+    zv::UserDefaults::standard().removeObjectForKey(QStringLiteral("crateSharingUrl"));
+    made->setValue(QDateTime::currentDateTimeUtc().addDays(-1), QStringLiteral("shareValidUntil"));
+    ZVCrateShareController unset;
+    unset.shareCrate(made);
+    ZV_WAIT_UNTIL(unset.currentView() == unset.setUpView() && unset.sheet()->isVisible());
+    saveWindow("crate-share-sheet-not-set-up.png");
+    unset.cancel();
 
     ZVCrateImportController importer;
     importer.showSheet();

@@ -14,7 +14,7 @@ zv_add_bus_test(crates_files_test TARGET crates_files_test LABEL crates NO_SECRE
 # Sharing a crate through the stand-in, also with a local time zone east of UTC.
 zv_add_test(crates_share_test LABEL crates
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateShareTest.cpp
-    LIBS zvcrates zvshell)
+    LIBS zvcrates zvshell Qt6::Test)
 add_test(NAME crates_share_tokyo_test COMMAND crates_share_test)
 set_tests_properties(crates_share_tokyo_test PROPERTIES
     LABELS crates TIMEOUT 300 ENVIRONMENT "${ZV_TEST_ENVIRONMENT};TZ=Asia/Tokyo")

@@ -6,6 +6,8 @@
 #include "ZVPreferencesController.h"
 
 #include "ArtworkTaggerResources.h"
+#include "QFAccessor.h"
+#include "SignedAwsSearchRequest.h"
 #include "ZVKeychain.h"
 
 #include "desktop/GlobalHotKeys.h"
@@ -23,17 +25,26 @@
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QToolBar>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
 #include <QTreeView>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -345,6 +356,76 @@ TEST_F(Preferences, PasswordSwitchOffErasesTheKeychainPasswordAndOnRestoresNothi
     EXPECT_EQ(keychain.password(), QStringLiteral("typed"));
 }
 
+TEST_F(Preferences, ServiceKeysTypedInThePanesGoToTheirSettingsAndSecretsToTheKeyring)
+{
+    ZVPreferencesController &controller = preferences();
+    QMainWindow *window = controller.window();
+    auto type = [&](const QString &pane, const QString &key, const QString &text) -> QLineEdit * {
+        controller.showWindowWithItem(pane);
+        EXPECT_TRUE(zv::test::waitUntil([window] { return window->isVisible(); }));
+        auto *field = window->findChild<QLineEdit *>(key);
+        EXPECT_TRUE(field) << key.toStdString();
+        if (!field)
+            return nullptr;
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        return field;
+    };
+    // Plain settings, in the pane where their service is used.
+    const struct
+    {
+        QString pane;
+        const char *key;
+        const char *text;
+    } plain[] = {
+        {ZVGeneralToolbarItemIdentifier, "lastfmApiKey", "0123456789abcdef0123456789abcdef"},
+        {ZVTaggingToolbarItemIdentifier, "artworkDiscogsApiKey", "0123456789"},
+        {ZVTaggingToolbarItemIdentifier, "productSearchAccessKeyId", "ZVSAMPLEKEYID0000001"},
+        {ZVTaggingToolbarItemIdentifier, "productSearchAssociateTag", "dj-tag-21"},
+        {ZVCratesToolbarItemIdentifier, "crateSharingUrl", "https://share.example/api"},
+    };
+    for (const auto &c : plain) {
+        SCOPED_TRACE(c.key);
+        type(c.pane, QString::fromLatin1(c.key), QString::fromLatin1(c.text));
+        EXPECT_EQ(defaults().stringForKey(QString::fromLatin1(c.key)), QString::fromLatin1(c.text));
+    }
+    // The Last.fm key is one setting, shown in both panes.
+    ASSERT_EQ(controller.lastFmKeyFields().size(), 2);
+    ZV_WAIT_UNTIL(controller.lastFmKeyFields().last()->text()
+                  == QStringLiteral("0123456789abcdef0123456789abcdef"));
+
+    // The secrets: masked, kept in the keyring (the retailer's compressed), not in the settings.
+    const QString signing = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+    const QString secret = QStringLiteral("zvsample/secret/key/for/the/stand/in/0001");
+    QLineEdit *signingField = type(ZVCratesToolbarItemIdentifier, QStringLiteral("crateSharingKey"),
+                                   signing);
+    QLineEdit *secretField = type(ZVTaggingToolbarItemIdentifier,
+                                  QStringLiteral("productSearchSecretKey"), secret);
+    ASSERT_TRUE(signingField && secretField);
+    EXPECT_EQ(signingField->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(secretField->echoMode(), QLineEdit::Password);
+    const auto keyring = [](const char *account) {
+        QByteArray out;
+        const int code = zv::test::secretTool({QStringLiteral("lookup"), QStringLiteral("service"),
+                                               QStringLiteral("Zarvel"), QStringLiteral("account"),
+                                               QString::fromLatin1(account)},
+                                              &out);
+        return code == 0 ? out : QByteArray();
+    };
+    ZV_WAIT_UNTIL(!keyring("crateSharingKey").isEmpty());
+    EXPECT_EQ(keyring("crateSharingKey"), signing.toUtf8());
+    ZV_WAIT_UNTIL(SignedAwsSearchRequest::decodeKey(SignedAwsSearchRequest::secretKeySetting().value())
+                  == secret);
+    EXPECT_EQ(QFAccessor::signingKeySetting().value(), signing.toUtf8());
+    ASSERT_TRUE(defaults().synchronize());
+    for (const char *key : {"crateSharingKey", "productSearchSecretKey"})
+        EXPECT_FALSE(defaults().hasUserValueForKey(QString::fromLatin1(key))) << key;
+    EXPECT_EQ(zv::test::filesContaining(zv::test::temporaryHome(), signing.toUtf8()),
+              QStringList());
+}
+
 TEST_F(Preferences, LoginTestShowsTheStoresAnswer)
 {
     zv::test::SampleStore &store = zv::test::SampleStore::shared();
@@ -405,6 +486,71 @@ TEST_F(Preferences, LoginTestShowsTheStoresAnswer)
     EXPECT_EQ(defaults().stringForKey(QStringLiteral("trackmoorUsername")), QStringLiteral("dj"));
 }
 
+TEST_F(Preferences, ALockedKeyringsUnlockPromptLeavesTheWindowLive)
+{
+    zv::test::SampleStore &store = zv::test::SampleStore::shared();
+    ASSERT_TRUE(store.isRunning());
+    store.reset();
+    for (const char *key : {"apiUrl", "defaultUrl", "secureUrl", "dataUrl"})
+        defaults().setString(store.baseUrl(), QString::fromLatin1(key));
+    defaults().setString(QStringLiteral("dj"), QStringLiteral("trackmoorUsername"));
+    ZVKeychain::sharedInstance().setPassword(QStringLiteral("secret"));
+    ZVPreferencesController &controller = preferences();
+    controller.showWindowWithItem(ZVGeneralToolbarItemIdentifier);
+    ZV_WAIT_UNTIL(controller.window()->isVisible());
+    ASSERT_TRUE(zv::test::lockDefaultKeyring());
+
+    // Should the click wait for the keyring, someone answers the prompt after a while.
+    const auto promptShown = [] {
+        return zv::test::runProcess(QStringLiteral("xdotool"),
+                                    {QStringLiteral("search"), QStringLiteral("--name"),
+                                     QStringLiteral("Unlock")})
+               == 0;
+    };
+    const auto answerPrompt = [] {
+        zv::test::runProcess(QStringLiteral("xdotool"),
+                             {QStringLiteral("type"), QString::fromLatin1(zv::test::keyringPassword())});
+        zv::test::runProcess(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    };
+    std::atomic<bool> clicked{false};
+    std::thread rescue([&] {
+        for (int i = 0; i < 300 && !clicked; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!clicked)
+            answerPrompt();
+    });
+    bool finished = false;
+    const auto connection = QObject::connect(&controller, &ZVPreferencesController::loginTestFinished,
+                                             [&] { finished = true; });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(controller.testLoginButton(), Qt::LeftButton);
+    const qint64 clickTook = clock.elapsed();
+    clicked = true;
+    rescue.join();
+    EXPECT_LT(clickTook, 2000) << "the click waited for the keyring";
+
+    // The prompt is up, and the window goes on: its timers fire, the spinner turns.
+    EXPECT_TRUE(zv::test::waitUntil(promptShown, std::chrono::seconds(20)));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(20);
+    zv::test::spinEventLoop(std::chrono::milliseconds(300));
+    EXPECT_GE(ticks, 5);
+    EXPECT_FALSE(controller.testLoginButton()->isEnabled());
+    EXPECT_FALSE(finished);
+
+    answerPrompt();
+    ZV_WAIT_UNTIL(finished);
+    QObject::disconnect(connection);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().message, QStringLiteral("Login Success"));
+    EXPECT_EQ(store.lastRequest(QStringLiteral("/en-US/xml/account/authentication/login"))
+                  .formValue(QStringLiteral("password")),
+              QStringLiteral("secret"));
+}
+
 // --- hot keys -------------------------------------------------------------------------------
 
 TEST_F(Preferences, RecordingAHotKeyRegistersAndReplacesItUnderItsIdentifier)
@@ -450,4 +596,58 @@ TEST_F(Preferences, RecordingAHotKeyRegistersAndReplacesItUnderItsIdentifier)
     QApplication::sendEvent(recorder, &clear);
     EXPECT_FALSE(service.isRegistered(identifier));
     EXPECT_TRUE(defaults().objectForKey(identifier).isNull());
+}
+
+TEST_F(Preferences, HotKeysThisDesktopCannotRegisterAreNeitherKeptNorStored)
+{
+    zv::GlobalHotKeys &service = zv::GlobalHotKeys::shared();
+    ASSERT_TRUE(service.isAvailable());
+    const QString identifier = QStringLiteral("kZVGlobalHotKeyScanBackward");
+    service.unregisterHotKey(identifier);
+    defaults().removeObjectForKey(identifier);
+    ZVPreferencesController &controller = preferences();
+    ZVHotKeyRecorder *recorder = controller.hotKeyRecorder(identifier);
+    ASSERT_TRUE(recorder);
+
+    // Another program holds Ctrl+Alt+F10: the recorder keeps nothing for it.
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(other);
+    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, 0xffc7); // F10
+    ASSERT_TRUE(codes && *codes);
+    for (quint16 lock : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2),
+                         int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)})
+        xcb_grab_key(other, 0, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | lock, codes[0],
+                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    // A round trip: the grabs are in place before ours is tried.
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+
+    controller.showWindowWithItem(ZVHotKeysToolbarItemIdentifier);
+    recorder->setFocus();
+    QTest::keyClick(recorder, Qt::Key_F10, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(service.isRegistered(identifier));
+    EXPECT_FALSE(defaults().hasUserValueForKey(identifier));
+    EXPECT_TRUE(recorder->text().isEmpty());
+    EXPECT_TRUE(controller.hotKeysNote()->text().contains(QStringLiteral("taken")))
+        << controller.hotKeysNote()->text().toStdString();
+    xcb_disconnect(other);
+
+    // Under Wayland the pane says so and records nothing.
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    controller.showWindowWithItem(ZVHotKeysToolbarItemIdentifier);
+    zv::test::spinEventLoop(std::chrono::milliseconds(150));
+    saveScreenshot(controller.window(), QStringLiteral("preferences-hot-keys-wayland"));
+    EXPECT_TRUE(controller.hotKeysNote()->text().contains(QStringLiteral("Wayland")));
+    EXPECT_FALSE(controller.hotKeysNote()->text().contains(QStringLiteral("every application")));
+    EXPECT_FALSE(recorder->isEnabled());
+    QTest::keyClick(recorder, Qt::Key_F11, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(service.isRegistered(identifier));
+    EXPECT_FALSE(defaults().hasUserValueForKey(identifier));
+    qputenv("XDG_SESSION_TYPE", "x11");
+    controller.showWindowWithItem(ZVHotKeysToolbarItemIdentifier);
+    EXPECT_TRUE(recorder->isEnabled());
+    EXPECT_TRUE(controller.hotKeysNote()->text().contains(QStringLiteral("every application")));
 }

@@ -30,8 +30,14 @@ TEST(ZVMigration, CorrectsOldDefaults)
 {
     const QVariant gone;
     const Case cases[] = {
-        {"check interval 0 becomes 1", {{"ofInterestCheckInterval", 0}, {"lastRunVersion", 200}},
+        {"an old version's check interval 0 becomes 1",
+         {{"ofInterestCheckInterval", 0}, {"lastRunVersion", 159}},
          {{"ofInterestCheckInterval", 1}}},
+        {"check interval 0 without a version becomes 1", {{"ofInterestCheckInterval", 0}},
+         {{"ofInterestCheckInterval", 1}}},
+        {"check interval 0 chosen in this version stays",
+         {{"ofInterestCheckInterval", 0}, {"lastRunVersion", "1.6.0"}},
+         {{"ofInterestCheckInterval", 0}}},
         {"check interval 5 stays", {{"ofInterestCheckInterval", 5}, {"lastRunVersion", 200}},
          {{"ofInterestCheckInterval", 5}}},
         {"template 3 becomes 1", {{"artworkTaggingTemplate", 3}, {"lastRunVersion", 200}},

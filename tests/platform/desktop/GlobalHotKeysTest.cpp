@@ -120,3 +120,13 @@ TEST(GlobalHotKeysWithoutX11, RegistersNothingAndDoesNotFail)
     EXPECT_FALSE(hotKeys.isRegistered(QStringLiteral("play")));
     hotKeys.unregisterHotKey(QStringLiteral("play"));
 }
+
+TEST_F(GlobalHotKeysTest, AWaylandSessionRegistersNothingOnItsCompatibilityDisplay)
+{
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    EXPECT_EQ(hotKeys().availability(), zv::GlobalHotKeys::Availability::Wayland);
+    EXPECT_FALSE(hotKeys().registerHotKey(QStringLiteral("play"), {kF5, kControlShift}, [] {}));
+    EXPECT_FALSE(hotKeys().isRegistered(QStringLiteral("play")));
+    qputenv("XDG_SESSION_TYPE", "x11");
+    EXPECT_TRUE(hotKeys().registerHotKey(QStringLiteral("play"), {kF5, kControlShift}, [] {}));
+}

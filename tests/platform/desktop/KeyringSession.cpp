@@ -4,6 +4,10 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -56,6 +60,34 @@ bool defaultKeyringUnlocked(QString *why)
 }
 
 } // namespace
+
+QByteArray keyringPassword()
+{
+    return kKeyringPassword;
+}
+
+bool lockDefaultKeyring()
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")
+        && QProcess::execute(QStringLiteral("dbus-update-activation-environment"),
+                             {QStringLiteral("DISPLAY")})
+               != 0)
+        return false;
+    QDBusMessage lock = QDBusMessage::createMethodCall(
+        kSecretServiceName, QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+    const QString login = QStringLiteral("/org/freedesktop/secrets/collection/login");
+    lock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(login)});
+    if (QDBusConnection::sessionBus().call(lock).type() == QDBusMessage::ErrorMessage)
+        return false;
+    QDBusMessage locked = QDBusMessage::createMethodCall(
+        kSecretServiceName, login, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    locked << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(locked);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+           && reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
 
 bool onPrivateSessionBus()
 {

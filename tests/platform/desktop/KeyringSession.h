@@ -35,6 +35,13 @@ public:
     void TearDown() override;
 };
 
+// The password that unlocks the test keyring (a test value, not a secret).
+QByteArray keyringPassword();
+// Locks the default keyring of the test daemon, so that the next read asks for the password
+// at the desktop's unlock prompt. With a display, the prompt (activated by the bus) is shown
+// there: the bus is told the display first. Whether the keyring is locked now.
+bool lockDefaultKeyring();
+
 // For the binaries that must find no Secret Service: fails unless on a private bus
 // (or on none at all) where no Secret Service runs.
 class NoSecretServiceEnvironment : public testing::Environment

@@ -1,3 +1,4 @@
+#include "StoreFixture.h"
 #include "TestStoreModel.h"
 #include "support/TestSupport.h"
 
@@ -24,27 +25,9 @@ using Op = Predicate::Operator;
 
 namespace {
 
-class ObjectStoreTest : public ::testing::Test
+class ObjectStoreTest : public zv::test::StoreFixture
 {
 protected:
-    void SetUp() override
-    {
-        TestItem::registerClass();
-        path = zv::test::makeScratchFolder("store") + "/test.sqlite";
-        model = zv::test::makeTestModel();
-        coordinator = open();
-        context = std::make_unique<ManagedObjectContext>(coordinator);
-    }
-
-    PersistentStoreCoordinatorPtr open()
-    {
-        auto c = PersistentStoreCoordinator::create(model);
-        Error error;
-        EXPECT_TRUE(c->addPersistentStore(kSQLiteStoreType, path, &error))
-            << error.localizedDescription().toStdString();
-        return c;
-    }
-
     ManagedObjectPtr addEntry(ManagedObjectContext &ctx, qint64 identifier,
                               const QVariant &user = {}, bool seen = false)
     {
@@ -69,11 +52,6 @@ protected:
         variables.insert("IDENTIFIER", identifier);
         return *model->fetchRequestFromTemplate("entryForIdentifier", variables);
     }
-
-    QString path;
-    std::shared_ptr<ManagedObjectModel> model;
-    PersistentStoreCoordinatorPtr coordinator;
-    std::unique_ptr<ManagedObjectContext> context;
 };
 
 TEST_F(ObjectStoreTest, FetchAndCountSeeUnsavedInsertsEditsAndDeletes)

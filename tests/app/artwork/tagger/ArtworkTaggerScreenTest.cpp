@@ -14,6 +14,7 @@
 #include "ZVArtworkSourceOutlineView.h"
 #include "ZVArtworkSourcesModel.h"
 #include "ZVArtworkTaggerController.h"
+#include "SignedAwsSearchRequest.h"
 #include "ZVMetadataDetailsView.h"
 #include "app/shell/ShellTestSupport.h"
 
@@ -21,6 +22,7 @@
 #include "ZVProgressIndicator.h"
 #include "ZVView.h"
 #include "foundation/UserDefaults.h"
+#include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "ui/Alert.h"
 #include "ui/CoverFlowView.h"
@@ -301,6 +303,47 @@ TEST_F(TaggerScreenTest, SelectionSearchesAndStaleAnswersAreDropped)
     ASSERT_TRUE(row.isValid());
     EXPECT_TRUE(tagger().sourcesModel()->flags(row) & Qt::ItemIsSelectable);
     EXPECT_EQ(app.label.text(), QString());
+}
+
+TEST_F(TaggerScreenTest, ARowWhoseServiceIsNotSetUpSaysSoBesideItsName)
+{
+    // Discogs without a key, the retailer without its secret; Last.fm and the store set up.
+    defaults().setString(QString(), ZVArtworkDefaults::kDiscogsApiKey);
+    defaults().removeObjectForKey(SignedAwsSearchRequest::kSecretKeyDefaultsKey);
+    tagger().addFilesFromArray(fiveFiles().mid(0, 1));
+    waitForLoads();
+    ZV_WAIT_UNTIL(!tagger().source(0)->isWorking() && !tagger().source(1)->isWorking()
+                  && !tagger().source(2)->isWorking() && !tagger().source(3)->isWorking());
+    EXPECT_TRUE(tagger().source(0)->note().isEmpty());
+    EXPECT_TRUE(tagger().source(1)->note().contains(QStringLiteral("no key")));
+    EXPECT_TRUE(tagger().source(2)->note().isEmpty());
+    EXPECT_TRUE(tagger().source(3)->note().contains(QStringLiteral("no key")));
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(app.label.text(), QString()) << "no error in the bottom bar";
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tagger().view());
+    window.resize(1000, 680);
+    window.show();
+    ZV_WAIT_UNTIL(window.isVisible());
+    zv::test::spinEventLoop(std::chrono::milliseconds(200));
+    EXPECT_TRUE(tagger().outlineView()->grab().toImage().save(
+        zv::test::screenshotFolder() + QStringLiteral("/artwork-tagger-sources-not-set-up.png")));
+    layout->removeWidget(tagger().view());
+    tagger().view()->setParent(nullptr);
+
+    // Set up again, the next search clears the note.
+    pointSearchesAtSampleStore();
+    tagger().fileSelection()->clearSelection();
+    tagger().addFilesFromArray(fiveFiles().mid(1, 1));
+    waitForLoads();
+    tagger().fileSelection()->setCurrentIndex(tagger().fileList()->index(1),
+                                              QItemSelectionModel::ClearAndSelect);
+    ZV_WAIT_UNTIL(!tagger().source(1)->isWorking() && !tagger().source(3)->isWorking());
+    EXPECT_TRUE(tagger().source(1)->note().isEmpty());
+    EXPECT_TRUE(tagger().source(3)->note().isEmpty());
 }
 
 TEST_F(TaggerScreenTest, TheOutlineStatusAndNavigation)

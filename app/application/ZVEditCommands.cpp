@@ -1,0 +1,151 @@
+#include "ZVEditCommands.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+
+enum class Command { None, Undo, Redo, Cut, Copy, Paste, SelectAll };
+
+Command commandFor(const QString &action)
+{
+    static const QHash<QString, Command> commands{
+        {QStringLiteral("undo:"), Command::Undo},   {QStringLiteral("redo:"), Command::Redo},
+        {QStringLiteral("cut:"), Command::Cut},     {QStringLiteral("copy:"), Command::Copy},
+        {QStringLiteral("paste:"), Command::Paste}, {QStringLiteral("selectAll:"), Command::SelectAll},
+    };
+    return commands.value(action, Command::None);
+}
+
+bool clipboardHasText()
+{
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+// Line edits: whether the command can run now, and running it.
+bool lineEditCan(const QLineEdit &field, Command command)
+{
+    const bool hidden = field.echoMode() != QLineEdit::Normal;
+    switch (command) {
+    case Command::Undo:
+        return field.isUndoAvailable();
+    case Command::Redo:
+        return field.isRedoAvailable();
+    case Command::Cut:
+        return !hidden && !field.isReadOnly() && field.hasSelectedText();
+    case Command::Copy:
+        return !hidden && field.hasSelectedText();
+    case Command::Paste:
+        return !field.isReadOnly() && clipboardHasText();
+    case Command::SelectAll:
+        return !field.text().isEmpty();
+    case Command::None:
+        break;
+    }
+    return false;
+}
+
+void lineEditRun(QLineEdit &field, Command command)
+{
+    switch (command) {
+    case Command::Undo: field.undo(); break;
+    case Command::Redo: field.redo(); break;
+    case Command::Cut: field.cut(); break;
+    case Command::Copy: field.copy(); break;
+    case Command::Paste: field.paste(); break;
+    case Command::SelectAll: field.selectAll(); break;
+    case Command::None: break;
+    }
+}
+
+// Text edits of both kinds, which share these calls.
+template<class Edit>
+bool textEditCan(const Edit &edit, Command command)
+{
+    const bool selected = edit.textCursor().hasSelection();
+    switch (command) {
+    case Command::Undo:
+        return edit.document()->isUndoAvailable() && !edit.isReadOnly();
+    case Command::Redo:
+        return edit.document()->isRedoAvailable() && !edit.isReadOnly();
+    case Command::Cut:
+        return selected && !edit.isReadOnly();
+    case Command::Copy:
+        return selected;
+    case Command::Paste:
+        return !edit.isReadOnly() && clipboardHasText();
+    case Command::SelectAll:
+        return !edit.document()->isEmpty();
+    case Command::None:
+        break;
+    }
+    return false;
+}
+
+template<class Edit>
+void textEditRun(Edit &edit, Command command)
+{
+    switch (command) {
+    case Command::Undo: edit.undo(); break;
+    case Command::Redo: edit.redo(); break;
+    case Command::Cut: edit.cut(); break;
+    case Command::Copy: edit.copy(); break;
+    case Command::Paste: edit.paste(); break;
+    case Command::SelectAll: edit.selectAll(); break;
+    case Command::None: break;
+    }
+}
+
+} // namespace
+
+namespace ZVEditCommands {
+
+bool takes(const QString &action, QWidget *focus, bool *enabled)
+{
+    const Command command = commandFor(action);
+    if (command == Command::None || !focus)
+        return false;
+    bool can = false;
+    if (auto *field = qobject_cast<QLineEdit *>(focus))
+        can = lineEditCan(*field, command);
+    else if (auto *edit = qobject_cast<QTextEdit *>(focus))
+        can = textEditCan(*edit, command);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
+        can = textEditCan(*plain, command);
+    else if (auto *list = qobject_cast<QAbstractItemView *>(focus); list && command == Command::SelectAll)
+        can = list->model() && list->model()->rowCount(list->rootIndex()) > 0
+              && (list->selectionMode() == QAbstractItemView::ExtendedSelection
+                  || list->selectionMode() == QAbstractItemView::MultiSelection);
+    else
+        return false;
+    if (enabled)
+        *enabled = can;
+    return true;
+}
+
+bool perform(const QString &action, QWidget *focus)
+{
+    bool enabled = false;
+    if (!takes(action, focus, &enabled))
+        return false;
+    if (!enabled)
+        return true;
+    const Command command = commandFor(action);
+    if (auto *field = qobject_cast<QLineEdit *>(focus))
+        lineEditRun(*field, command);
+    else if (auto *edit = qobject_cast<QTextEdit *>(focus))
+        textEditRun(*edit, command);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
+        textEditRun(*plain, command);
+    else if (auto *list = qobject_cast<QAbstractItemView *>(focus))
+        list->selectAll();
+    return true;
+}
+
+} // namespace ZVEditCommands
