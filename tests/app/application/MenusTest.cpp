@@ -61,6 +61,7 @@
 #include <QProcess>
 #include <QJsonArray>
 #include <QClipboard>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QUndoStack>
@@ -659,6 +660,40 @@ TEST_F(MenusTest, FindOpensTheDownloadedListsFilterFromTheKeyboard)
     ASSERT_TRUE(pressKeys("ctrl+f"));
     ZV_WAIT_UNTIL(screen->searchBarController()->isShown());
     EXPECT_TRUE(screen->searchBarController()->searchField()->hasFocus());
+}
+
+TEST_F(MenusTest, CopyAndCopyLinkTakeTheClickedRowOfAList)
+{
+    TestController &app = launch();
+    ZVDownloadController &downloads = ZVDownloadController::sharedInstance();
+    app.selectSourceListItem(downloads.downloadedItem().get());
+    ZVDownloadListScreen *screen = downloads.downloadedScreen();
+    ZV_WAIT_UNTIL(screen && app.currentView() == screen->viewIfLoaded());
+    auto download = make<ZVDownload>(800001);
+    auto track = make<ZVTrack>(1000001);
+    track->setName(QStringLiteral("Glass Current"));
+    download->setTrack(track);
+    download->setStatus(ZVDownloader::Done);
+    downloads.downloadedController()->setContent({zv::archivableVariant(download)});
+    ZVTableView *table = screen->tableView();
+    ZV_WAIT_UNTIL(table->rowCount() == 1);
+    QGuiApplication::clipboard()->clear();
+    ZVMainMenu::validate(app.mainMenu()->menuTitled(QStringLiteral("Edit")));
+    EXPECT_FALSE(app.mainMenu()->itemForAction(QStringLiteral("copyLink:"))->isEnabled())
+        << "no row selected";
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(0, 0)).center());
+    ZV_WAIT_UNTIL(table->selectedItems().size() == 1);
+    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("copyLink:"));
+    const QList<QUrl> links = QGuiApplication::clipboard()->mimeData()->urls();
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_TRUE(links.first().isValid());
+    EXPECT_FALSE(links.first().isRelative());
+    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("copy:"));
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_FALSE(copied.isEmpty());
+    EXPECT_NE(copied, links.first().toString()) << "Copy gives the row's text, not its link";
 }
 
 TEST_F(MenusTest, WithoutATrayHideAndCloseWindowMinimiseAndTheTrayItemsAreInTheMenu)
