@@ -24,7 +24,9 @@
 #include "ZVDownloadListScreen.h"
 #include "ZVDownloader.h"
 #include "ZVSearchBarController.h"
+#include "ZVSplitView.h"
 #include "ui/ArrayController.h"
+#include "ZVOfInterestController.h"
 #include "ZVPlaceholderController.h"
 #include "ZVPreferencesController.h"
 #include "ZVReleaseDetailController.h"
@@ -66,6 +68,8 @@
 #include <QTabWidget>
 #include <QUndoStack>
 #include <QTest>
+
+#include <functional>
 
 #include <xcb/xcb.h>
 
@@ -648,18 +652,53 @@ TEST_F(MenusTest, EditCommandsActOnTheFocusedTextField)
     field->clear();
 }
 
-TEST_F(MenusTest, FindOpensTheDownloadedListsFilterFromTheKeyboard)
+TEST_F(MenusTest, FindOpensEveryFilterBarFromTheKeyboard)
 {
     TestController &app = launch();
     ZVDownloadController &downloads = ZVDownloadController::sharedInstance();
-    app.selectSourceListItem(downloads.downloadedItem().get());
-    ZVDownloadListScreen *screen = downloads.downloadedScreen();
-    ZV_WAIT_UNTIL(screen && app.currentView() == screen->viewIfLoaded());
-    activate(app.mainWindow());
-    ASSERT_FALSE(screen->searchBarController()->isShown());
-    ASSERT_TRUE(pressKeys("ctrl+f"));
-    ZV_WAIT_UNTIL(screen->searchBarController()->isShown());
-    EXPECT_TRUE(screen->searchBarController()->searchField()->hasFocus());
+    ZVOfInterestController &ofInterest = ZVOfInterestController::sharedInstance();
+    // Seen before, and checked by hand only: a first look, or a check due, would run the robot,
+    // which asks for the account's password.
+    defaults().setInteger(2, ZVOfInterestController::kCheckIntervalKey);
+    defaults().setBool(true, ZVOfInterestController::kHasSeenOfInterestKey);
+    struct Screen
+    {
+        const char *name;
+        std::function<SourceItem *()> row;
+        std::function<bool()> filterShown;
+        std::function<void()> hideFilter; // where the screen opens with it shown
+    };
+    const Screen screens[] = {
+        {"Downloaded", [&] { return downloads.downloadedItem().get(); },
+         [&] {
+             ZVSearchBarController *bar = downloads.downloadedScreen()->searchBarController();
+             return bar->isShown() && bar->searchField()->hasFocus();
+         }},
+        {"Releases of interest", [&] { return ofInterest.releaseSourceItem().get(); },
+         [&] {
+             return !ofInterest.releasesOfInterestFilterSplitView()
+                         ->isCollapsibleSubviewCollapsed();
+         },
+         [&] { ofInterest.releasesOfInterestFilterSplitView()->toggleCollapse(); }},
+        {"Charts of interest", [&] { return ofInterest.chartSourceItem().get(); },
+         [&] {
+             ZVSearchBarController *bar = ofInterest.chartsOfInterestSearchBarController();
+             return bar->isShown() && bar->searchField()->hasFocus();
+         },
+         [&] { ofInterest.chartsOfInterestSearchBarController()->hideSearchBar(); }},
+    };
+    for (const Screen &screen : screens) {
+        SCOPED_TRACE(screen.name);
+        app.selectSourceListItem(screen.row());
+        ZV_WAIT_UNTIL(app.selectedSourceListItem() == screen.row() && app.currentView()
+                      && app.currentView()->isVisible());
+        if (screen.hideFilter && screen.filterShown())
+            screen.hideFilter();
+        activate(app.mainWindow());
+        ASSERT_FALSE(screen.filterShown());
+        ASSERT_TRUE(pressKeys("ctrl+f"));
+        ZV_WAIT_UNTIL(screen.filterShown());
+    }
 }
 
 TEST_F(MenusTest, CopyAndCopyLinkTakeTheClickedRowOfAList)
