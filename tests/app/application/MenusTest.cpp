@@ -654,13 +654,13 @@ TEST_F(MenusTest, EditCommandsActOnTheFocusedTextField)
 
 TEST_F(MenusTest, FindOpensEveryFilterBarFromTheKeyboard)
 {
+    // Of Interest seen before and just checked: a first look, or a check due, would run the
+    // robot, which asks for the account's password.
+    defaults().setBool(true, ZVOfInterestController::kHasSeenOfInterestKey);
+    defaults().setObject(QDateTime::currentDateTimeUtc(), ZVOfInterestController::kLastCheckTimeKey);
     TestController &app = launch();
     ZVDownloadController &downloads = ZVDownloadController::sharedInstance();
     ZVOfInterestController &ofInterest = ZVOfInterestController::sharedInstance();
-    // Seen before, and checked by hand only: a first look, or a check due, would run the robot,
-    // which asks for the account's password.
-    defaults().setInteger(2, ZVOfInterestController::kCheckIntervalKey);
-    defaults().setBool(true, ZVOfInterestController::kHasSeenOfInterestKey);
     struct Screen
     {
         const char *name;
