@@ -382,6 +382,8 @@ AppController::~AppController()
     ZVArtistController::setStoreStack(nullptr);
     ZVArtworkTaggerController::setSettingsOpener({});
     ZVDownloadController::setShowSettingsHandler({});
+    // The downloads controller lives on; it stops reading this controller's store.
+    ZVDownloadController::setStoreStack(nullptr);
     ZVPlayerServices::shared() = {};
     zv::GlobalHotKeys::shared().unregisterAll();
     delete _trayIcon;

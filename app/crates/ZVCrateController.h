@@ -2,8 +2,13 @@
 
 #include "SourceListContentProvider.h"
 #include "ZVController.h"
+#include "ZVCrateCheckOut.h"
+#include "ZVCrateEditor.h"
 #include "ZVCrateImportController.h"
+#include "ZVCrateScreen.h"
+#include "ZVCrateSection.h"
 #include "ZVCrateSummaryBar.h"
+#include "ZVCrateTasks.h"
 #include "ZVCrateUploader.h"
 #include "ZVTableViewDelegate.h"
 
@@ -46,10 +51,12 @@ class UserDefaults;
 // list, shows the current crate (the crate of the selected crate row) in three lists of its
 // entries (tracks, releases, charts) under a section bar and a summary bar, follows the main
 // context, the player and the of-interest rules, starts the crate validator robot, and
-// carries every crate command: editing, moving and dropping entries, the check-out to the
-// store cart and the crate task sheets. Rows of the lists are the crate's stored entries
-// (TrackInCrate, ReleaseInCrate, ChartInCrate); the tables reach each entry's store item
-// through "object". Made on first use, lives for the process. Main thread only.
+// carries every crate command: editing, moving and dropping entries (ZVCrateEditor), the
+// check-out to the store cart (ZVCrateCheckOut) and the crate task sheets (ZVCrateTasks),
+// each a part the controller owns. The screen's widgets are ZVCrateScreen's. Rows of the
+// lists are the crate's stored entries (TrackInCrate, ReleaseInCrate, ChartInCrate); the
+// tables reach each entry's store item through "object". Made on first use, lives for the
+// process. Main thread only.
 class ZVCrateController : public ZVController,
                           public SourceListContentProvider,
                           public ZVTableViewDelegate,
@@ -77,13 +84,18 @@ public:
     // the view is in place. Answers the screen.
     QWidget *viewForItem(SourceItem *item) override;
     // Any drag over a crate row lands on that row; any other row refuses.
-    Qt::DropAction sourceListViewValidateDrop(SourceListView *sourceListView, QDropEvent *info,
-                                              const QModelIndex &proposedItem,
-                                              int proposedChildIndex) override;
+    Qt::DropAction sourceListViewValidateDrop(SourceListView *, QDropEvent *info,
+                                              const QModelIndex &proposedItem, int) override
+    {
+        return _editor->validateDrop(info, proposedItem);
+    }
     // Entries dragged out of a crate list move to the row's crate; other store items are
     // added to it when every one of them may be bought. Dragged data is outside input.
-    bool sourceListViewAcceptDrop(SourceListView *sourceListView, QDropEvent *info,
-                                  const QModelIndex &item, int childIndex) override;
+    bool sourceListViewAcceptDrop(SourceListView *, QDropEvent *info, const QModelIndex &item,
+                                  int) override
+    {
+        return _editor->acceptDrop(info, item);
+    }
 
     // --- screen
     void makeActive() override;
@@ -104,18 +116,25 @@ public:
 
     // The parts of the screen (owned by the view), which is built on first use: when first
     // shown, or when one of its parts is asked for.
-    ZVSelectionBar *selectionBar() const { return built()._selectionBar; }
+    ZVSelectionBar *selectionBar() const { return screen().selectionBar(); }
     // Where the summary bar of the crate's totals goes (between the section bar and the
     // lists), with the summary label.
-    QBoxLayout *summaryBarLayout() const { return built()._summaryBarLayout; }
-    QLabel *crateSummaryLabel() const { return built()._crateSummaryLabel; }
-    ZVView *contentView() const { return built()._contentView; }
-    ZVView *currentView() const { return built()._currentView; }
-    QPushButton *uploadButton() const { return built()._uploadButton; }
-    QPushButton *shareButton() const { return built()._shareButton; }
-    QPushButton *clearButton() const { return built()._clearButton; }
-    QPushButton *settingsButton() const { return built()._settingsButton; }
-    bool hasView() const { return _viewBuilt; }
+    QBoxLayout *summaryBarLayout() const { return screen().summaryBarLayout(); }
+    QLabel *crateSummaryLabel() const { return screen().crateSummaryLabel(); }
+    ZVView *contentView() const { return screen().contentView(); }
+    ZVView *currentView() const
+    {
+        screen();
+        return _currentView;
+    }
+    QPushButton *uploadButton() const { return screen().uploadButton(); }
+    QPushButton *shareButton() const { return screen().shareButton(); }
+    QPushButton *clearButton() const { return screen().clearButton(); }
+    QPushButton *settingsButton() const { return screen().settingsButton(); }
+    ZVCrateSummaryBar *summaryBar() const { return screen().summaryBar(); }
+    ZVCrateSummaryView *summaryView() const { return screen().summaryView(); }
+    ZVSplitView *mainSplitView() const { return screen().mainSplitView(); }
+    bool hasView() const { return _screen != nullptr; }
     ZVCrateTableView *tableForSection(int tag) const;
     ZVPlayerContentProvider *listControllerForSection(int tag) const;
     ZVView *viewForSection(int tag) const;
@@ -126,12 +145,25 @@ public:
     QMenu *ofInterestContextMenu(int tag) const;
     QMenu *moveToCrateMenu(int tag) const;
 
+    // The three sections in the order tracks, releases, charts; their widgets are there once
+    // the screen is built.
+    const QList<ZVCrateSection> &sections() const { return _sections; }
+    const ZVCrateSection *sectionForTag(int tag) const;
+    const ZVCrateSection *sectionForTable(const ZVTableView *table) const;
+    // The section whose view is on show in the content view.
+    const ZVCrateSection *currentSection() const;
+
+    // The parts that carry the crate commands.
+    ZVCrateEditor &editor() const { return *_editor; }
+    ZVCrateCheckOut &checkOutFlow() const { return *_checkOut; }
+    ZVCrateTasks &tasks() const { return *_tasks; }
+
     // The upload sheet and its parts.
-    QDialog *uploadSheet() const { return built()._uploadSheet; }
-    QProgressBar *uploadProgressIndicator() const { return built()._uploadProgressIndicator; }
-    QLabel *uploadProgressLabel() const { return built()._uploadProgressLabel; }
-    ZVRolloverButton *uploadCancelButton() const { return built()._uploadCancelButton; }
-    ZVCrateUploader *uploader() const { return _uploader; }
+    QDialog *uploadSheet() const { return _checkOut->uploadSheet(); }
+    QProgressBar *uploadProgressIndicator() const { return _checkOut->uploadProgressIndicator(); }
+    QLabel *uploadProgressLabel() const { return _checkOut->uploadProgressLabel(); }
+    ZVRolloverButton *uploadCancelButton() const { return _checkOut->uploadCancelButton(); }
+    ZVCrateUploader *uploader() const { return _checkOut->uploader(); }
     ZVCrateValidatorRobot *validatorRobot() const { return _validatorRobot.get(); }
 
     // The column identifiers (fixed, not translated; the headers are).
@@ -140,20 +172,36 @@ public:
 
     // Opens the URL ("defaultUrl" after a check-out). Replaceable for tests; the default is
     // the desktop's handler.
-    using UrlOpener = std::function<void(const QUrl &url)>;
-    static void setUrlOpener(UrlOpener opener);
+    using UrlOpener = ZVCrateCheckOut::UrlOpener;
+    static void setUrlOpener(UrlOpener opener) { ZVCrateCheckOut::setUrlOpener(std::move(opener)); }
 
     // ZVTableViewDelegate
-    bool tableKeyDown(QKeyEvent *event, ZVTableView *table) override;
-    bool tableRemoveSelectedItems(ZVTableView *table) override;
+    bool tableKeyDown(QKeyEvent *event, ZVTableView *table) override
+    {
+        return _editor->tableKeyDown(event, table);
+    }
+    bool tableRemoveSelectedItems(ZVTableView *table) override
+    {
+        return _editor->tableRemoveSelectedItems(table);
+    }
+    // The "Played Status" and "Flags" cells tell what their marks mean.
     QString tableToolTip(ZVTableView *table, const QString &columnIdentifier, int row) override;
 
     // ZVCrateUploaderDelegate
-    void uploadDidStart(ZVCrateUploader *uploader, const QString &task, int totalTasks,
-                        bool isIndeterminate) override;
-    void uploadDidFinish(ZVCrateUploader *uploader) override;
-    void uploadWasCancelled(ZVCrateUploader *uploader) override;
-    void uploadDidFail(ZVCrateUploader *uploader, const ZVItemPtr &item) override;
+    void uploadDidStart(ZVCrateUploader *, const QString &task, int totalTasks,
+                        bool isIndeterminate) override
+    {
+        _checkOut->uploadDidStart(task, totalTasks, isIndeterminate);
+    }
+    void uploadDidFinish(ZVCrateUploader *uploader) override
+    {
+        _checkOut->uploadDidFinish(uploader);
+    }
+    void uploadWasCancelled(ZVCrateUploader *) override { _checkOut->uploadWasCancelled(); }
+    void uploadDidFail(ZVCrateUploader *uploader, const ZVItemPtr &item) override
+    {
+        _checkOut->uploadDidFail(uploader, item);
+    }
 
     using ZVController::clear;
 
@@ -168,6 +216,8 @@ public Q_SLOTS:
     void runValidatorRobot();
     // Selects the item's row in the current crate (its section, the crate row, the row).
     void showItem(const ZVObjectPtr &item);
+    // The same in the given crate, which becomes current first.
+    void showItemInCrate(const ZVObjectPtr &item, const zv::ManagedObjectPtr &crate);
     // Link cells and the tracks list's menu (the sender is the table).
     void showRelease(QObject *sender);
     void showLabel(QObject *sender);
@@ -177,115 +227,78 @@ public Q_SLOTS:
     void tableDidClickColumn(ZVTableView *table, int column);
 
     // --- editing (a sender that is a QAction carries its crate or number as data)
-    void addCrate(QObject *sender);
-    zv::ManagedObjectPtr addCrateWithName(const QString &name);
-    void setCrateAsDefault(QObject *sender);
-    void deleteCrate(QObject *sender);
-    void deleteCurrentCrate(QObject *sender);
-    void clear(QObject *sender);
-    void removeAllItems();
-    void removeAllTracks(QObject *sender);
-    void removeAllReleases(QObject *sender);
-    void removeAllCharts(QObject *sender);
-    void removeTrack(QObject *sender);
-    void removeRelease(QObject *sender);
-    void removeChart(QObject *sender);
+    void addCrate(QObject *) { _editor->addCrateWithName({}); }
+    zv::ManagedObjectPtr addCrateWithName(const QString &name)
+    {
+        return _editor->addCrateWithName(name);
+    }
+    void setCrateAsDefault(QObject *sender) { _editor->setCrateAsDefault(sender); }
+    void deleteCrate(QObject *sender) { _editor->deleteCrate(sender); }
+    void deleteCurrentCrate(QObject *) { _editor->deleteCurrentCrate(); }
+    // Deletes the crate with its entries and its row (the current one or any other).
+    void removeCrate(const zv::ManagedObjectPtr &crate) { _editor->removeCrate(crate); }
+    void clear(QObject *) { _editor->clear(); }
+    void removeAllItems() { _editor->removeAllItems(); }
+    void removeAllTracks(QObject *) { _editor->removeAllEntries(kTracksSection); }
+    void removeAllReleases(QObject *) { _editor->removeAllEntries(kReleasesSection); }
+    void removeAllCharts(QObject *) { _editor->removeAllEntries(kChartsSection); }
+    void removeTrack(QObject *) { _editor->removeSelectedEntries(kTracksSection); }
+    void removeRelease(QObject *) { _editor->removeSelectedEntries(kReleasesSection); }
+    void removeChart(QObject *) { _editor->removeSelectedEntries(kChartsSection); }
     // Fills the move-to-crate menu for the focused table's selected items.
-    void menuNeedsUpdate(QMenu *menu);
-    void moveItemsToCrate(QObject *sender);
-    void changeCrateSortOrder(QObject *sender);
+    void menuNeedsUpdate(QMenu *menu) { _editor->menuNeedsUpdate(menu); }
+    void moveItemsToCrate(QObject *sender) { _editor->moveItemsToCrate(sender); }
+    void changeCrateSortOrder(QObject *sender) { _editor->changeCrateSortOrder(sender); }
 
     // --- check-out and crate tasks
-    void checkOut(QObject *sender);
-    void cancelCheckOut(QObject *sender);
-    void showCheckOutCompleteDialog(QObject *sender);
-    void syncCrate(QObject *sender);
+    void checkOut(QObject *) { _checkOut->checkOut(); }
+    void cancelCheckOut(QObject *) { _checkOut->cancelCheckOut(); }
+    void showCheckOutCompleteDialog(QObject *) { _checkOut->showCheckOutCompleteDialog(); }
+    void syncCrate(QObject *sender) { _tasks->syncCrate(sender); }
     // Export and share the current crate, each on a task sheet of its own.
-    void exportCrate(QObject *sender);
-    void shareCrate(QObject *sender);
+    void exportCrate(QObject *) { _tasks->exportCrate(); }
+    void shareCrate(QObject *) { _tasks->shareCrate(); }
     // Asks for a crate file and imports it; this import is not kept.
-    void importCrate(QObject *sender);
+    void importCrate(QObject *) { _tasks->importCrate(); }
     // Imports a crate file or a shared crate; ignored while the kept import still runs.
-    void importCrateFromFile(const QString &path);
-    void importSharedCrateWithIdentifier(const QString &identifier);
-    ZVCrateImportController *crateImportController() const { return _crateImportController; }
-    ZVCrateSummaryBar *summaryBar() const { return built()._summaryBar; }
-    ZVCrateSummaryView *summaryView() const { return built()._summaryView; }
-    ZVSplitView *mainSplitView() const { return built()._mainSplitView; }
-    // Deletes the crate with its entries and its row (the current one or any other).
-    void removeCrate(const zv::ManagedObjectPtr &crate);
-    void showSettings(QObject *sender);
+    void importCrateFromFile(const QString &path) { _tasks->importCrateFromFile(path); }
+    void importSharedCrateWithIdentifier(const QString &identifier)
+    {
+        _tasks->importSharedCrateWithIdentifier(identifier);
+    }
+    ZVCrateImportController *crateImportController() const
+    {
+        return _tasks->crateImportController();
+    }
+    void showSettings(QObject *) { _tasks->showSettings(); }
 
 private:
     ZVCrateController();
 
-    struct Section
-    {
-        int tag = 0;
-        QString relationship; // of the crate: "tracks", "releases", "charts"
-        QString title;        // "Tracks (%1)" and so on
-        QString plainTitle;
-        std::shared_ptr<ZVPlayerContentProvider> controller;
-        ZVView *view = nullptr;
-        ZVCrateTableView *table = nullptr;
-        QMenu *tableMenu = nullptr;
-        QMenu *ofInterestMenu = nullptr;
-        QMenu *moveMenu = nullptr;
-    };
-
-    // Builds the screen and the upload sheet once; answers this controller.
-    const ZVCrateController &built() const;
-    void buildView();
-    void buildSection(Section &section);
-    void addColumns(Section &section);
-    void buildUploadSheet();
-    void setUpView();
+    // Builds the screen once; answers it.
+    const ZVCrateScreen &screen() const;
+    void setUpScreen();
     void awakeFromNib() override;
-    const Section *sectionForTag(int tag) const;
-    const Section *sectionForTable(const ZVTableView *table) const;
-    const Section *currentSection() const;
     void unlockCrates();
     void managedObjectContextDidChange(const zv::Notification &notification);
     // Rebuilds the CRATES rows when crates were inserted or deleted by Undo or Redo.
     void refreshCrateRows(const zv::Notification &notification);
     void playerStateDidChange();
     void ofInterestMatchCriteriaDidChange();
-    void removeSelectedEntries(int tag);
-    void removeAllEntries(int tag);
-    void audioFormatChanged(int tag, int row, const QString &format);
-    zv::ManagedObjectContext *context() const;
-    void saveUnderLock(const QString &method);
-    void redisplaySourceList();
-    ZVTableView *focusedTable() const;
-    void closeUploadSheet();
-    void selectRow(const Section &section, qsizetype row, bool makeFirstResponder);
+    void selectRow(const ZVCrateSection &section, qsizetype row, bool makeFirstResponder);
 
     std::shared_ptr<ZVCrateSourceGroupItem> _crateSourceGroupItem;
-    ZVSelectionBar *_selectionBar = nullptr;
-    ZVView *_contentView = nullptr;
-    QBoxLayout *_summaryBarLayout = nullptr;
-    QLabel *_crateSummaryLabel = nullptr;
-    ZVCrateSummaryBar *_summaryBar = nullptr;
-    ZVCrateSummaryView *_summaryView = nullptr;
-    ZVSplitView *_mainSplitView = nullptr;
-    QPointer<ZVCrateImportController> _crateImportController;
-    QPushButton *_uploadButton = nullptr;
-    QPushButton *_shareButton = nullptr;
-    QPushButton *_clearButton = nullptr;
-    QPushButton *_settingsButton = nullptr;
-    QList<Section> _sections;
-    QPointer<QDialog> _uploadSheet;
-    QProgressBar *_uploadProgressIndicator = nullptr;
-    QLabel *_uploadProgressLabel = nullptr;
-    ZVRolloverButton *_uploadCancelButton = nullptr;
+    QList<ZVCrateSection> _sections;
+    std::unique_ptr<ZVCrateScreen> _screen;
+    std::unique_ptr<ZVCrateEditor> _editor;
+    std::unique_ptr<ZVCrateCheckOut> _checkOut;
+    std::unique_ptr<ZVCrateTasks> _tasks;
     zv::ManagedObjectPtr _currentCrate;
     QStringList _audioFormats;
     bool _actionsAllowed = true;
     bool _itemsInCrate = false;
-    QPointer<ZVCrateUploader> _uploader;
     std::shared_ptr<ZVCrateValidatorRobot> _validatorRobot;
     ZVView *_currentView = nullptr;
     QList<zv::ObserverToken> _observers;
     bool _updateScheduled = false;
-    bool _viewBuilt = false;
 };

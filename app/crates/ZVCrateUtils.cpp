@@ -96,18 +96,6 @@ bool trackPurchased(const ZVItem &track, zv::ManagedObjectContext &context)
            > 0;
 }
 
-// Saves the context while holding its coordinator's lock; a failure is logged for method.
-void saveUnderLock(zv::ManagedObjectContext &context, const QString &method)
-{
-    const zv::PersistentStoreCoordinatorPtr coordinator = context.persistentStoreCoordinator();
-    zv::Error error;
-    coordinator->lock();
-    const bool saved = context.save(&error);
-    coordinator->unlock();
-    if (!saved)
-        ZV_LOG_CLASS(lcCrates, kClassName, method, error.localizedDescription());
-}
-
 // Asks whether a bought item goes in once more; false when it does not. A ticked box
 // remembers the question as answered.
 bool confirmAlreadyPurchased(const ZVItem &item)
@@ -168,11 +156,6 @@ ZVItemPtr storedItem(const zv::ManagedObjectPtr &entry)
 QString crateName(const zv::ManagedObjectPtr &crate)
 {
     return crate ? crate->valueForKey(QStringLiteral("name")).toString() : QString();
-}
-
-bool isLocked(const zv::ManagedObjectPtr &crate)
-{
-    return crate && crate->valueForKey(QStringLiteral("locked")).toBool();
 }
 
 // Every crate by name, or none with the failure logged for method.
@@ -266,7 +249,7 @@ zv::ManagedObjectPtr ZVCrateUtils::addToCrate(const zv::ManagedObjectPtr &crate,
     zv::ManagedObjectContext *context = crate->managedObjectContext();
     if (!context)
         return nullptr;
-    if (crateContainsItem(*item, *context) || isLocked(crate))
+    if (crateContainsItem(*item, *context) || ZVCrateUtils::isLocked(crate))
         return nullptr;
     // One step of Edit > Undo: the entry, and the tracks a release replaces.
     zv::ManagedObjectContext::UndoableChanges undoable(context);
@@ -301,7 +284,7 @@ zv::ManagedObjectPtr ZVCrateUtils::addToCrate(const zv::ManagedObjectPtr &crate,
                     QStringLiteral("currencyId"));
     entry->setValue(defaults().stringForKey(QStringLiteral("trackmoorUsername")),
                     QStringLiteral("user"));
-    saveUnderLock(*context, QStringLiteral("addToCrate:item"));
+    saveContext(*context, kClassName, QStringLiteral("addToCrate:item"));
     return entry;
 }
 
@@ -408,7 +391,7 @@ zv::ManagedObjectPtr ZVCrateUtils::addCrate()
     crate->setValue(name, QStringLiteral("name"));
     crate->setValue(false, QStringLiteral("default"));
     crate->setValue(QDateTime::currentDateTimeUtc(), QStringLiteral("dateCreated"));
-    saveUnderLock(*context, QStringLiteral("addCrate"));
+    saveContext(*context, kClassName, QStringLiteral("addCrate"));
     return crate;
 }
 
@@ -425,7 +408,7 @@ ZVCrateUtils::menuItemsForItem(const ZVItemPtr &item, QObject *parent, const Men
     QList<QAction *> items;
     for (const zv::ManagedObjectPtr &crate : *crates) {
         QAction *menuItem = crateMenuItem(crate, tr("Add to crate \"%1\""), parent, action);
-        if (!purchasable || isLocked(crate)) {
+        if (!purchasable || ZVCrateUtils::isLocked(crate)) {
             menuItem->setEnabled(false);
             menuItem->setToolTip(purchasable ? QString() : reason);
         } else if (purchased) {
@@ -473,7 +456,7 @@ std::optional<QList<QAction *>> ZVCrateUtils::moveMenuItemsForItems(const QList<
     QList<QAction *> menuItems;
     for (const zv::ManagedObjectPtr &crate : *crates) {
         QAction *menuItem = crateMenuItem(crate, tr("Move to crate \"%1\""), parent, action);
-        menuItem->setEnabled(!holding.contains(crate) && !isLocked(crate));
+        menuItem->setEnabled(!holding.contains(crate) && !ZVCrateUtils::isLocked(crate));
         menuItems.append(menuItem);
     }
     return menuItems;
@@ -482,4 +465,31 @@ std::optional<QList<QAction *>> ZVCrateUtils::moveMenuItemsForItems(const QList<
 zv::ManagedObjectPtr ZVCrateUtils::crateOfMenuItem(const QAction *item)
 {
     return item ? item->data().value<zv::ManagedObjectPtr>() : nullptr;
+}
+
+bool ZVCrateUtils::isLocked(const zv::ManagedObjectPtr &crate)
+{
+    return crate && crate->valueForKey(QStringLiteral("locked")).toBool();
+}
+
+bool ZVCrateUtils::isAlive(const zv::ManagedObjectPtr &object)
+{
+    return object && !object->isDeleted() && object->managedObjectContext();
+}
+
+bool ZVCrateUtils::saveContext(zv::ManagedObjectContext &context, const QString &className,
+                               const QString &method)
+{
+    // The lock is held around the whole save, not only its write: the change notification
+    // the save posts first may start a robot, whose context reads the store once it has the
+    // lock, and so sees what this save writes.
+    zv::Error error;
+    const zv::PersistentStoreCoordinatorPtr coordinator = context.persistentStoreCoordinator();
+    coordinator->lock();
+    const bool saved = context.save(&error);
+    coordinator->unlock();
+    if (saved)
+        return true;
+    ZV_LOG_CLASS(lcCrates, className, method, error.localizedDescription());
+    return false;
 }

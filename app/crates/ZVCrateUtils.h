@@ -78,4 +78,13 @@ public:
 
     // The crate a menu item carries.
     static zv::ManagedObjectPtr crateOfMenuItem(const QAction *item);
+
+    // The crate is locked by a running upload and takes nothing.
+    static bool isLocked(const zv::ManagedObjectPtr &crate);
+    // The stored object (a crate or an entry) has not been deleted from its context.
+    static bool isAlive(const zv::ManagedObjectPtr &object);
+    // Saves the context under its coordinator's lock; a failure is logged for the class and
+    // method, and the changes stay for the next save.
+    static bool saveContext(zv::ManagedObjectContext &context, const QString &className,
+                            const QString &method);
 };

@@ -4,12 +4,16 @@
 target_sources(zvcrates PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CratesLogging.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CratesResources.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVCrateCheckOut.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVCrateEditor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateEnvironment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateExtensions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVCrateScreen.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateSourceGroupItem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateSourceItem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateSyncController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVCrateTasks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVFailedItemsDialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVItemMenuEntries.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateTableView.cpp

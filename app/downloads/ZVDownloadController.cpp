@@ -129,6 +129,16 @@ void ZVDownloadController::setStoreStack(ZVStoreStack *stack)
 
 void ZVDownloadController::forgetStore()
 {
+    // The lists' reads belong to the store that goes: their answers are not heard any more.
+    for (ListState *s : {&_available, &_redownload, &_downloaded}) {
+        if (!s->accessor)
+            continue;
+        s->accessor->cancel();
+        s->accessor.reset();
+        s->awaitingPrompt = false;
+        s->item->setStatusType(SourceItem::kStatusCount);
+    }
+    ++_storeGeneration;
     if (_contextObserver)
         zv::NotificationCenter::defaultCenter().removeObserver(_contextObserver);
     _contextObserver = 0;
@@ -530,12 +540,15 @@ void ZVDownloadController::restoreDownloadedInBackground()
     if (!stack || _downloadedLoaded)
         return;
     QPointer<ZVDownloadController> self(this);
-    stack->whenOpen(this, [self, stack] {
+    const int generation = _storeGeneration;
+    stack->whenOpen(this, [self, stack, generation] {
+        if (!self || self->_downloadedLoaded || self->_storeGeneration != generation)
+            return;
         const zv::PersistentStoreCoordinatorPtr coordinator = stack->persistentStoreCoordinator();
-        if (!self || self->_downloadedLoaded || !coordinator)
+        if (!coordinator)
             return;
         // The records are read and unarchived in a context of the downloads queue's own.
-        ZVDownloader::downloadsQueue().addOperation([self, coordinator] {
+        ZVDownloader::downloadsQueue().addOperation([self, coordinator, generation] {
             coordinator->lock();
             auto context = std::make_unique<zv::ManagedObjectContext>(coordinator);
             coordinator->unlock();
@@ -547,8 +560,8 @@ void ZVDownloadController::restoreDownloadedInBackground()
                     restored.append(download);
             context.reset();
             zv::runOnMainThread(
-                [self, restored] {
-                    if (self && !self->_downloadedLoaded)
+                [self, restored, generation] {
+                    if (self && !self->_downloadedLoaded && self->_storeGeneration == generation)
                         self->takeRestoredDownloads(restored);
                 },
                 false);

@@ -222,6 +222,7 @@ private:
     bool _usesSharedStack = false; // the store named by setStoreStack
     std::unique_ptr<ZVDataUtils> _dataUtils;
     bool _downloadedLoaded = false;
+    int _storeGeneration = 0; // counts the stores forgotten, so a late restore is dropped
     QHash<qint64, ZVDownloadFileState> _fileStates;
     bool _fileCheckScheduled = false;
     zv::UserDefaults &_defaults;

@@ -8,21 +8,26 @@
 
 #include <QMimeData>
 
-QList<ZVItemPtr> zvItemsFromMimeData(const QMimeData *data)
+std::optional<QList<ZVItemPtr>> zvReadItemsFromMimeData(const QMimeData *data)
 {
     if (!data || !data->hasFormat(ZVItemPboardType))
-        return {};
+        return std::nullopt;
     zv::Error error;
     const QVariant root = zv::KeyedUnarchiver::unarchiveObjectWithData(
         data->data(ZVItemPboardType), &error, zv::KeyedUnarchiver::untrustedLimits());
-    if (root.metaType() != QMetaType::fromType<QVariantList>())
-        return {};
+    if (error || root.metaType() != QMetaType::fromType<QVariantList>())
+        return std::nullopt;
     QList<ZVItemPtr> items;
     for (const QVariant &entry : root.toList()) {
         ZVItemPtr item = zv::archivableCast<ZVItem>(entry);
         if (!item)
-            return {};
+            return std::nullopt;
         items.append(item);
     }
     return items;
+}
+
+QList<ZVItemPtr> zvItemsFromMimeData(const QMimeData *data)
+{
+    return zvReadItemsFromMimeData(data).value_or(QList<ZVItemPtr>());
 }

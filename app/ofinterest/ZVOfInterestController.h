@@ -4,6 +4,8 @@
 #include "SourceListContentProvider.h"
 #include "ZVController.h"
 #include "ZVOfInterestIndexRobot.h"
+#include "ZVOfInterestMenus.h"
+#include "ZVOfInterestScreens.h"
 #include "ZVTableView.h"
 #include "ZVTableViewDelegate.h"
 #include "ZVView.h"
@@ -27,8 +29,8 @@
 class OfInterestSourceGroupItem;
 class QMenu;
 class ZVChartDetailController;
-class ZVManagedObjectFeed;
 class ZVOfInterestFilterController;
+class ZVOfInterestScheduler;
 class ZVPlayerContentProvider;
 class ZVReleaseDetailController;
 class ZVSearchBarController;
@@ -55,13 +57,15 @@ struct ZVOfInterestRobotRun
     std::function<zv::Error()> error;
 };
 
-// The one controller of the OF INTEREST section. It owns the two screens (the releases and
-// the charts of interest, each a list above a detail pane; the releases with a filter side
-// bar, the charts with a search bar; built when first needed, not at start-up), contributes the source-list group, fills the
-// of-interest menus, and decides when the robots run: the update robot on a check every
-// minute, on Update and on the first visit (after asking for the password), the index robot
-// whenever the watched artists, labels or genres change; an hourly purge drops old rows.
-// Main thread only.
+// The one controller of the OF INTEREST section. It contributes the source-list group with
+// its badges and the dock's count, works on the application's store (the lists follow its
+// main context, whose changes redraw the badges and start the index robot), and carries the
+// section's commands, each through a part it owns: the two screens (ZVOfInterestScreens: the
+// releases and the charts of interest, each a list above a detail pane, built when first
+// needed, not at start-up), the of-interest menus (ZVOfInterestMenus) and the robots' runs
+// (ZVOfInterestScheduler: the update robot on a check every minute, on Update and on the
+// first visit, after asking for the password; the index robot whenever the watched artists,
+// labels or genres change; an hourly purge drops old rows). Main thread only.
 class ZVOfInterestController : public ZVController,
                                public SourceListContentProvider,
                                public ZVOfInterestIndexRobotDelegate,
@@ -81,10 +85,8 @@ public:
                                              bool failed)>
             passwordPrompt;
         std::function<QDateTime()> clock;
-        std::function<ZVOfInterestRobotRun(const QString &user, const QString &password)>
-            makeRobot;
-        std::function<zv::OperationPtr(ZVOfInterestIndexRobotDelegate *delegate)>
-            makeIndexRobot;
+        std::function<ZVOfInterestRobotRun(const QString &user, const QString &password)> makeRobot;
+        std::function<zv::OperationPtr(ZVOfInterestIndexRobotDelegate *delegate)> makeIndexRobot;
         // The dock badge's count (null hides it).
         std::function<void(qint64 count)> setDockBadge;
     };
@@ -100,6 +102,9 @@ public:
     static inline const QString kSelectedChartKey = QStringLiteral("selectedChartOfInterest");
     static inline const QString kFilterHiddenKey
         = QStringLiteral("ofInterestReleasesFilterViewHidden");
+    // The entities of the listed rows.
+    static inline const QString kReleaseEntity = QStringLiteral("ReleaseOfInterest");
+    static inline const QString kChartEntity = QStringLiteral("ChartOfInterest");
     // Column identifiers.
     static inline const QString kViewedColumn = QStringLiteral("Viewed Status");
     static inline const QString kPlayedColumn = QStringLiteral("Played Status");
@@ -114,6 +119,18 @@ public:
 
     // The store the section works on from now on (null: none); the lists follow it.
     void setStoreStack(ZVStoreStack *store);
+    ZVStoreStack *store() const { return _services.store; }
+    const Services &services() const { return _services; }
+    // The main context once the store is open (binding the lists to it), else null.
+    zv::ManagedObjectContext *context() const;
+    // The same, opening the store first.
+    zv::ManagedObjectContext *openContext();
+    // Saves the main context (under the coordinator's lock, which the save takes); errors
+    // are not reported.
+    void saveMainContext();
+    // Runs fn once the store is not opening in the background any more.
+    void whenStoreOpen(std::function<void()> fn);
+    QDateTime now() const;
 
     // --- source list
     void addItems(QList<SourceItemPtr> &items) override;
@@ -148,8 +165,8 @@ public:
     void purgeItems();
     void scheduleOfInterestRobotTimer();
     void scheduleOfInterestPurgeTimer();
-    QTimer *ofInterestUpdateTimer() const { return _ofInterestUpdateTimer; }
-    QTimer *ofInterestPurgeTimer() const { return _ofInterestPurgeTimer; }
+    QTimer *ofInterestUpdateTimer() const;
+    QTimer *ofInterestPurgeTimer() const;
     // The configuration has loaded: the check, the purge, the saved selections.
     void configurationDidLoad();
     void applicationFinishedLaunching();
@@ -160,49 +177,46 @@ public:
     static constexpr const char *kTagProperty = "tag";
     // Appends the tagged entries of an of-interest menu: the add and remove submenus (tags
     // 0-5) and the add-all and remove-all entries (10, 11).
-    static void addTaggedEntries(QMenu *menu);
+    static void addTaggedEntries(QMenu *menu) { ZVOfInterestMenus::addTaggedEntries(menu); }
     // Called as an of-interest menu is about to open; a menu without tagged entries gets
     // them first.
-    void menuNeedsUpdate(QMenu *menu);
-    void updateMainMenu(QMenu *menu);
-    void addItemsOfInterest(QObject *sender);
-    void removeItemsOfInterest(QObject *sender);
+    void menuNeedsUpdate(QMenu *menu) { _menus->menuNeedsUpdate(menu); }
+    void updateMainMenu(QMenu *menu) { _menus->updateMainMenu(menu); }
+    void addItemsOfInterest(QObject *sender) { _menus->addItemsOfInterest(sender); }
+    void removeItemsOfInterest(QObject *sender) { _menus->removeItemsOfInterest(sender); }
     bool respondsToAction(const QString &action) const override;
     bool performAction(const QString &action, QObject *sender) override;
 
     // --- screens (built on first use: when first shown, or when one of their parts is asked for)
-    ZVView *releasesOfInterestView() const { return screens()._releasesOfInterestView; }
-    ZVView *chartsOfInterestView() const { return screens()._chartsOfInterestView; }
-    ZVPlayerContentProvider *releasesOfInterestController() const;
-    ZVPlayerContentProvider *chartsOfInterestController() const;
-    ZVTableView *releasesOfInterestTableView() const
-    {
-        return screens()._releasesOfInterestTableView;
-    }
-    ZVTableView *chartsOfInterestTableView() const { return screens()._chartsOfInterestTableView; }
+    ZVView *releasesOfInterestView() const { return screens().releasesView(); }
+    ZVView *chartsOfInterestView() const { return screens().chartsView(); }
+    ZVPlayerContentProvider *releasesOfInterestController() const { return screens().releases(); }
+    ZVPlayerContentProvider *chartsOfInterestController() const { return screens().charts(); }
+    ZVTableView *releasesOfInterestTableView() const { return screens().releasesTable(); }
+    ZVTableView *chartsOfInterestTableView() const { return screens().chartsTable(); }
     ZVOfInterestFilterController *releasesFilterController() const
     {
-        return screens()._filterController;
+        return screens().filterController();
     }
-    ZVSplitView *releasesOfInterestFilterSplitView() const { return screens()._filterSplitView; }
+    ZVSplitView *releasesOfInterestFilterSplitView() const { return screens().filterSplitView(); }
     ZVSearchBarController *chartsOfInterestSearchBarController() const
     {
-        return screens()._searchBar;
+        return screens().searchBar();
     }
     ZVReleaseDetailController *releaseDetailController() const
     {
-        return screens()._releaseDetailController;
+        return screens().releaseDetailController();
     }
     ZVChartDetailController *chartDetailController() const
     {
-        return screens()._chartDetailController;
+        return screens().chartDetailController();
     }
     QAbstractButton *releasesOfInterestFilterCollapseButton() const
     {
-        return screens()._collapseButton;
+        return screens().collapseButton();
     }
     // Whether the screens have been built yet.
-    bool hasScreens() const { return _screensBuilt; }
+    bool hasScreens() const { return _screens != nullptr; }
 
     void markAllReleasesOfInterestAsViewed();
     void markAllReleasesOfInterestAsPlayed();
@@ -228,85 +242,29 @@ public:
     // ZVOfInterestIndexRobotDelegate
     void ofInterestIndexRobotDidFinish(ZVOfInterestIndexRobot *robot) override;
 
-    zv::OperationPtr ofInterestRobot() const { return _ofInterestRobot.operation; }
-    zv::OperationPtr ofInterestIndexRobot() const { return _ofInterestIndexRobot; }
+    zv::OperationPtr ofInterestRobot() const;
+    zv::OperationPtr ofInterestIndexRobot() const;
 
 private:
-    ZVStoreStack *store() const { return _services.store; }
-    // The main context once the store is open (binding the lists to it), else null.
-    zv::ManagedObjectContext *context() const;
-    // The same, opening the store first.
-    zv::ManagedObjectContext *openContext();
     void bindContext(zv::ManagedObjectContext *main);
     zv::UserDefaults &defaults() const;
-    QDateTime now() const;
-    std::optional<QString> promptForPassword(const QString &message, const QString &information,
-                                             bool failed);
-    void saveMainContext();
-    // Runs fn once the store is not opening in the background any more.
-    void whenStoreOpen(std::function<void()> fn);
-
-    // Builds the two screens once; answers this controller.
-    const ZVOfInterestController &screens() const;
+    // Builds the two screens once; answers them.
+    const ZVOfInterestScreens &screens() const;
     void buildScreens();
-    void observeScreens();
-    void buildReleasesScreen();
-    void buildChartsScreen();
     void registerObservers();
-    void ofInterestRobotDidStart();
-    void ofInterestRobotDidFinish();
     void managedObjectContextDidChange(const zv::Notification &notification);
-    // The listed releases work out their relevance again (the criteria changed).
-    void forgetListedRelevance();
-    void releaseOfInterestSelectionChange();
-    // The pane shows no release that the filter hides.
-    void releasesFilterDidChange();
-    void chartOfInterestSelectionChange();
-    void markAll(ZVPlayerContentProvider *rows, ZVTableView *table, const char *key);
-    void selectRow(ZVPlayerContentProvider *rows, ZVTableView *table, qsizetype index);
-    void filterControllerDidResetFilters(bool releases);
     bool isReleasesScreen() const;
     bool isChartsScreen() const;
-    bool onScreen() const;
 
     Services _services;
     std::shared_ptr<OfInterestSourceGroupItem> _ofInterestSourceGroupItem;
-
-    // Releases screen.
-    QPointer<ZVView> _releasesOfInterestView;
-    std::shared_ptr<ZVPlayerContentProvider> _releasesOfInterestController;
-    ZVManagedObjectFeed *_releasesFeed = nullptr;
-    QPointer<ZVTableView> _releasesOfInterestTableView;
-    ZVOfInterestFilterController *_filterController = nullptr;
-    ZVSplitView *_releasesSplitView = nullptr;
-    QWidget *_releaseDetailContentView = nullptr;
-    ZVSplitView *_filterSplitView = nullptr;
-    QWidget *_filterContainerView = nullptr;
-    QPointer<QAbstractButton> _collapseButton;
-    ZVReleaseDetailController *_releaseDetailController = nullptr;
-
-    // Charts screen.
-    QPointer<ZVView> _chartsOfInterestView;
-    std::shared_ptr<ZVPlayerContentProvider> _chartsOfInterestController;
-    ZVManagedObjectFeed *_chartsFeed = nullptr;
-    QPointer<ZVTableView> _chartsOfInterestTableView;
-    ZVSearchBarController *_searchBar = nullptr;
-    ZVSplitView *_chartsSplitView = nullptr;
-    QWidget *_chartDetailContentView = nullptr;
-    ZVChartDetailController *_chartDetailController = nullptr;
-
-    ZVReleasePtr _selectedRelease;
-    ZVChartPtr _selectedChart;
-    ZVOfInterestRobotRun _ofInterestRobot;
-    zv::OperationPtr _ofInterestIndexRobot;
-    QPointer<QTimer> _ofInterestUpdateTimer;
-    QPointer<QTimer> _ofInterestPurgeTimer;
+    std::unique_ptr<ZVOfInterestScreens> _screens;
+    std::unique_ptr<ZVOfInterestMenus> _menus;
+    std::unique_ptr<ZVOfInterestScheduler> _scheduler;
     std::unique_ptr<zv::LauncherBadge> _launcherBadge;
-    bool _prompting = false;
     QList<zv::ObserverToken> _observers;
     zv::ObserverToken _contextObserver = 0;
     zv::ManagedObjectContext *_boundContext = nullptr;
-    bool _screensBuilt = false;
     // The configuration loaded before the screens were built: their saved selections are
     // restored once they are.
     bool _selectionPending = false;

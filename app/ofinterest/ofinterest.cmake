@@ -15,8 +15,11 @@ target_sources(zvofinterest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestIndexRobot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestManagerController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestMatcher.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestMenus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestPlayedTransformer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestRobot.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestScheduler.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestScreens.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestTransformer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestUtils.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ofinterest.qrc

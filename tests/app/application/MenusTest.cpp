@@ -798,6 +798,33 @@ TEST_F(MenusTest, ClickingAFinishedDownloadsNoticeShowsItsDownloadedRow)
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
 }
 
+TEST_F(MenusTest, ADownloadsAnswerArrivingAfterTheApplicationHasGoneIsNotHeard)
+{
+    // The Downloaded list is read when its row is shown; its answer is slow.
+    zv::test::SampleStoreSwitch slow;
+    slow.path = QStringLiteral("/en-US/xml/user/downloads/downloaded");
+    slow.count = 1;
+    slow.delay = 0.5;
+    ASSERT_TRUE(store().addSwitch(slow));
+    store().clearRequests();
+    TestController &app = launch();
+    ZVDownloadController &downloads = ZVDownloadController::sharedInstance();
+    app.selectSourceListItem(downloads.downloadedItem().get());
+    auto asked = [] {
+        for (const auto &request : store().requests())
+            if (request.path == QStringLiteral("/en-US/xml/user/downloads/downloaded"))
+                return true;
+        return false;
+    };
+    ZV_WAIT_UNTIL(asked());
+    // The application (and its store) goes while the answer is on its way; the downloads
+    // controller lives on and must not reach the store that is gone.
+    controller.reset();
+    EXPECT_NE(downloads.downloadedItem()->statusType(), SourceItem::kStatusBusy);
+    zv::test::spinEventLoop(std::chrono::milliseconds(900));
+    EXPECT_NE(downloads.downloadedItem()->statusType(), SourceItem::kStatusBusy);
+}
+
 TEST_F(MenusTest, PlaybackMovesTheSelectionOnlyWhileInTheBackground)
 {
     TestController &app = launch();

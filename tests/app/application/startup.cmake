@@ -4,6 +4,10 @@ zv_add_test(application_startup_test LABEL shell
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartupTest.cpp
     LIBS zvapplication zvresources zvweb
     RESOURCE_LOCK session-bus)
+# The test uses nothing of the web module itself, so the linker drops it as not needed and keeps
+# none of the application's symbols it takes; the module loaded at run time then finds them
+# missing. Export them as the program does.
+zv_export_for_module(application_startup_test zvweb)
 
 # a second launch of the program hands its arguments to the first, on a bus of its own
 include(${PROJECT_SOURCE_DIR}/tests/platform/desktop/keyring.cmake)

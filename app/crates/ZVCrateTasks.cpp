@@ -1,0 +1,112 @@
+#include "ZVCrateTasks.h"
+
+#include "CratesLogging.h"
+#include "ZVCrateController.h"
+#include "ZVCrateEnvironment.h"
+#include "ZVCrateExportController.h"
+#include "ZVCrateImportController.h"
+#include "ZVCrateShareController.h"
+#include "ZVCrateSyncController.h"
+#include "ZVCrateUtils.h"
+
+#include <QAction>
+
+namespace {
+
+const QString kCratesPane = QStringLiteral("Crates");
+
+// A task sheet of its own for the current crate, gone once it is done.
+template<typename Task>
+void startOnCurrentCrate(ZVCrateController &controller,
+                         void (Task::*start)(const zv::ManagedObjectPtr &crate))
+{
+    if (!ZVCrateUtils::isAlive(controller.crate()))
+        return;
+    auto *task = new Task(&controller);
+    QObject::connect(task, &Task::done, task, &QObject::deleteLater);
+    (task->*start)(controller.crate());
+}
+
+} // namespace
+
+ZVCrateTasks::ZVCrateTasks(ZVCrateController &controller)
+    : _controller(controller)
+{}
+
+void ZVCrateTasks::syncCrate(QObject *sender)
+{
+    auto *action = qobject_cast<QAction *>(sender);
+    zv::ManagedObjectPtr crate = action ? ZVCrateUtils::crateOfMenuItem(action) : nullptr;
+    if (!crate)
+        crate = _controller.crate();
+    if (!ZVCrateUtils::isAlive(crate))
+        return;
+    // Each sync lives as long as its run; finished ones go when the next starts.
+    for (ZVCrateSyncController *done : _controller.findChildren<ZVCrateSyncController *>()) {
+        if (done->isDone())
+            done->deleteLater();
+    }
+    auto *sync = new ZVCrateSyncController(&_controller);
+    sync->syncCrate(crate);
+}
+
+void ZVCrateTasks::exportCrate()
+{
+    startOnCurrentCrate(_controller, &ZVCrateExportController::exportCrate);
+}
+
+void ZVCrateTasks::shareCrate()
+{
+    startOnCurrentCrate(_controller, &ZVCrateShareController::shareCrate);
+}
+
+ZVCrateImportController *ZVCrateTasks::newImportController()
+{
+    ZVCrateController *owner = &_controller;
+    ZVCrateImportController::setCrateMaker(
+        [owner](const QString &name) { return owner->addCrateWithName(name); });
+    ZVCrateImportController::setCrateRemover(
+        [owner](const zv::ManagedObjectPtr &crate) { owner->removeCrate(crate); });
+    return new ZVCrateImportController(owner);
+}
+
+void ZVCrateTasks::importCrate()
+{
+    ZVCrateImportController *importer = newImportController();
+    QObject::connect(importer, &ZVCrateImportController::done, importer, &QObject::deleteLater);
+    importer->importCrate();
+}
+
+bool ZVCrateTasks::keptImportIsRunning() const
+{
+    return _crateImportController && _crateImportController->isRunning();
+}
+
+ZVCrateImportController *ZVCrateTasks::replaceKeptImport()
+{
+    delete _crateImportController.data();
+    _crateImportController = newImportController();
+    return _crateImportController;
+}
+
+void ZVCrateTasks::importCrateFromFile(const QString &path)
+{
+    if (keptImportIsRunning())
+        return;
+    qCInfo(lcCrates).noquote() << QStringLiteral("Importing crate file %1").arg(path);
+    replaceKeptImport()->importCrateFromFile(path);
+}
+
+void ZVCrateTasks::importSharedCrateWithIdentifier(const QString &identifier)
+{
+    if (keptImportIsRunning())
+        return;
+    qCInfo(lcCrates).noquote() << QStringLiteral("Importing shared crate %1").arg(identifier);
+    replaceKeptImport()->importSharedCrateWithIdentifier(identifier);
+}
+
+void ZVCrateTasks::showSettings()
+{
+    if (const auto &show = ZVCrateEnvironment::current().showPreferences)
+        show(kCratesPane);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+class QObject;
+class ZVCrateController;
+class ZVCrateImportController;
+
+// The crate screen's entry points to the crate task sheets: synchronisation from the store
+// cart, export, sharing, and the imports from a crate file or a share identifier (one kept at
+// a time: a file or share import asked for while the kept one runs is dropped), and the
+// preferences on the Crates pane. Each task lives as long as its work, a child of the crate
+// controller. Owned by the crate controller. Main thread only.
+class ZVCrateTasks
+{
+public:
+    explicit ZVCrateTasks(ZVCrateController &controller);
+
+    // The sender's crate (a menu item carrying it), else the current crate.
+    void syncCrate(QObject *sender);
+    // Export and share the current crate.
+    void exportCrate();
+    void shareCrate();
+    // Asks for a crate file and imports it; this import is not kept.
+    void importCrate();
+    void importCrateFromFile(const QString &path);
+    void importSharedCrateWithIdentifier(const QString &identifier);
+    ZVCrateImportController *crateImportController() const { return _crateImportController; }
+    void showSettings();
+
+private:
+    // An import makes its crate through the controller (a selected row) and, when cancelled,
+    // removes that crate, whichever crate is current by then.
+    ZVCrateImportController *newImportController();
+    bool keptImportIsRunning() const;
+    // A new kept import in place of the last one.
+    ZVCrateImportController *replaceKeptImport();
+
+    ZVCrateController &_controller;
+    QPointer<ZVCrateImportController> _crateImportController;
+};

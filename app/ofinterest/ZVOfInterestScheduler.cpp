@@ -1,0 +1,254 @@
+#include "ZVOfInterestScheduler.h"
+
+#include "OfInterestSourceGroupItem.h"
+#include "ZVErrors.h"
+#include "ZVExtensions.h"
+#include "ZVLoginDetailsController.h"
+#include "ZVMessage.h"
+#include "ZVOfInterestRobot.h"
+#include "ZVStoreStack.h"
+
+#include "foundation/UserDefaults.h"
+#include "objectstore/ManagedObjectContext.h"
+
+#include <utility>
+
+namespace {
+
+ZVOfInterestRobotRun makeUpdateRobot(ZVStoreStack *store, const QString &user,
+                                     const QString &password)
+{
+    if (!store)
+        return {};
+    std::shared_ptr<ZVOfInterestRobot> robot = ZVOfInterestRobot::create(user, password, *store);
+    return {robot, [robot] { return robot->hasEnded(); }, [robot] { return robot->error(); }};
+}
+
+zv::UserDefaults &robotDefaults()
+{
+    return zv::UserDefaults::standard();
+}
+
+} // namespace
+
+ZVOfInterestScheduler::ZVOfInterestScheduler(ZVOfInterestController &controller)
+    : _controller(controller)
+{}
+
+std::optional<QString> ZVOfInterestScheduler::promptForPassword(const QString &message,
+                                                                const QString &information,
+                                                                bool failed)
+{
+    if (_prompting)
+        return std::nullopt;
+    _prompting = true;
+    const auto &prompt = _controller.services().passwordPrompt;
+    std::optional<QString> password
+        = prompt ? prompt(message, information, failed)
+                 : ZVLoginDetailsController::sharedInstance().passwordByPromptingWithMessage(
+                     message, information, failed);
+    _prompting = false;
+    return password;
+}
+
+void ZVOfInterestScheduler::update()
+{
+    if (!robotDefaults().boolForKey(ZVOfInterestController::kHasSeenOfInterestKey)) {
+        robotDefaults().setBool(true, ZVOfInterestController::kHasSeenOfInterestKey);
+        scheduleOfInterestRobotTimer();
+    }
+    QTimer::singleShot(0, &_controller, [this] { runOfInterestRobot(); });
+}
+
+void ZVOfInterestScheduler::runOfInterestRobot()
+{
+    if (robotDefaults().boolForKey(ZVOfInterestController::kHasSeenOfInterestKey)) {
+        const std::optional<QString> password = promptForPassword(
+            tr("Trackmoor account details required"),
+            tr("The \"Of Interest\" feature requires you to enter your Trackmoor account details "
+               "so that it can access your previously purchased items."),
+            false);
+        if (password) {
+            runOfInterestRobotWithPassword(*password);
+            return;
+        }
+    }
+    // No run now: the periodic check waits one interval before asking again. The last run
+    // time stays, so the next run still starts where the last good one ended.
+    robotDefaults().setObject(_controller.now(), ZVOfInterestController::kLastCheckTimeKey);
+}
+
+void ZVOfInterestScheduler::runOfInterestRobotWithPassword(const QString &password)
+{
+    const ZVOfInterestController::Services &services = _controller.services();
+    if (ofInterestRobotIsRunning() || !services.enqueue)
+        return;
+    const QString user = robotDefaults().stringForKey(QStringLiteral("trackmoorUsername"));
+    ZVOfInterestRobotRun run = services.makeRobot
+                                   ? services.makeRobot(user, password)
+                                   : makeUpdateRobot(_controller.store(), user, password);
+    if (!run.operation)
+        return;
+    _ofInterestRobot = std::move(run);
+    services.enqueue(_ofInterestRobot.operation);
+}
+
+bool ZVOfInterestScheduler::ofInterestRobotIsRunning() const
+{
+    return _ofInterestRobot.operation && _ofInterestRobot.hasEnded && !_ofInterestRobot.hasEnded();
+}
+
+void ZVOfInterestScheduler::runIndexRobot()
+{
+    const ZVOfInterestController::Services &services = _controller.services();
+    if (ofInterestRobotIsRunning() || !services.enqueue)
+        return;
+    if (_ofInterestIndexRobot && _ofInterestIndexRobot->isExecuting())
+        _ofInterestIndexRobot->cancel();
+    zv::OperationPtr robot;
+    if (services.makeIndexRobot)
+        robot = services.makeIndexRobot(&_controller);
+    else if (ZVStoreStack *store = _controller.store())
+        robot = std::make_shared<ZVOfInterestIndexRobot>(&_controller, *store);
+    if (!robot)
+        return;
+    _ofInterestIndexRobot = robot;
+    services.enqueue(robot);
+}
+
+void ZVOfInterestScheduler::resetLastUpdateTime()
+{
+    robotDefaults().removeObjectForKey(ZVOfInterestController::kLastRunTimeKey);
+    robotDefaults().removeObjectForKey(ZVOfInterestController::kLastCheckTimeKey);
+}
+
+void ZVOfInterestScheduler::ofInterestRobotDidStart()
+{
+    _controller.ofInterestSourceGroupItem()->setStatusType(SourceItem::kStatusBusy);
+}
+
+void ZVOfInterestScheduler::ofInterestRobotDidFinish()
+{
+    _controller.ofInterestSourceGroupItem()->setStatusType(SourceItem::kStatusCount);
+    _controller.redrawSourceList();
+    const zv::Error error = _ofInterestRobot.error ? _ofInterestRobot.error() : zv::Error();
+    if (!error) {
+        runIndexRobot();
+        return;
+    }
+    const ZVMessage message = error.userInfoValue(ZVMessageErrorKey).value<ZVMessage>();
+    if (error.code() == ZVErrorCode::Login
+        && message.displayHeader() == QLatin1String("Invalid Login")) {
+        const std::optional<QString> password
+            = promptForPassword(tr("Failed to log in to Trackmoor"),
+                                tr("Check that your account details are correct."), true);
+        if (password)
+            runOfInterestRobotWithPassword(*password);
+        return;
+    }
+    _controller.presentError(error);
+}
+
+void ZVOfInterestScheduler::checkForUpdates()
+{
+    // A tick inside the modal prompt waits for the prompt's answer.
+    if (ofInterestRobotIsRunning() || _prompting
+        || ZVLoginDetailsController::sharedInstance().inProgress())
+        return;
+    const qint64 interval
+        = robotDefaults().integerForKey(ZVOfInterestController::kCheckIntervalKey);
+    if (interval != 0 && interval != 1)
+        return;
+    QDateTime last
+        = robotDefaults().objectForKey(ZVOfInterestController::kLastRunTimeKey).toDateTime();
+    const QDateTime checked
+        = robotDefaults().objectForKey(ZVOfInterestController::kLastCheckTimeKey).toDateTime();
+    if (checked.isValid() && (!last.isValid() || checked > last))
+        last = checked;
+    if (last.isValid()) {
+        const QDateTime due = interval == 0 ? last.addSecs(3600) : last.toLocalTime().addDays(1);
+        if (!(due < _controller.now()))
+            return;
+    }
+    runOfInterestRobot();
+}
+
+void ZVOfInterestScheduler::purgeItems()
+{
+    const qint64 interval
+        = robotDefaults().integerForKey(ZVOfInterestController::kRemoveIntervalKey);
+    const QDateTime local = _controller.now().toLocalTime();
+    QDateTime cutOff;
+    if (interval == 0)
+        cutOff = local.addDays(-1);
+    else if (interval == 1)
+        cutOff = local.addDays(-7);
+    else if (interval == 2)
+        cutOff = local.addMonths(-1);
+    else
+        return;
+    zv::ManagedObjectContext *main = _controller.openContext();
+    if (!main)
+        return;
+    const zv::Predicate old = zv::Predicate::compare(QStringLiteral("dateAdded"),
+                                                     zv::Predicate::Operator::Less, cutOff.toUTC());
+    bool deleted = false;
+    for (const QString &entity :
+         {ZVOfInterestController::kReleaseEntity, ZVOfInterestController::kChartEntity}) {
+        const QList<zv::ManagedObjectPtr> rows = ZVExtensions::fetchForEntity(*main, entity, old);
+        ZVExtensions::removeManagedObjects(*main, rows);
+        deleted = deleted || !rows.isEmpty();
+    }
+    if (!deleted)
+        return;
+    // Saved at once (under the coordinator's lock), so no later robot save collides with
+    // the deletions; the lists, badges and dock follow.
+    _controller.saveMainContext();
+    _controller.redrawSourceList();
+    _controller.updateDockTile();
+}
+
+void ZVOfInterestScheduler::scheduleOfInterestRobotTimer()
+{
+    const qint64 interval
+        = robotDefaults().integerForKey(ZVOfInterestController::kCheckIntervalKey);
+    if (interval == 0 || interval == 1) {
+        if (_ofInterestUpdateTimer)
+            return;
+        _ofInterestUpdateTimer = new QTimer(&_controller);
+        _ofInterestUpdateTimer->setInterval(60 * 1000);
+        QObject::connect(_ofInterestUpdateTimer, &QTimer::timeout, &_controller,
+                         [this] { checkForUpdates(); });
+        _ofInterestUpdateTimer->start();
+    } else if (interval == 2) {
+        delete _ofInterestUpdateTimer;
+    }
+}
+
+void ZVOfInterestScheduler::scheduleOfInterestPurgeTimer()
+{
+    const qint64 interval
+        = robotDefaults().integerForKey(ZVOfInterestController::kRemoveIntervalKey);
+    if (interval >= 0 && interval <= 2) {
+        if (_ofInterestPurgeTimer)
+            return;
+        _ofInterestPurgeTimer = new QTimer(&_controller);
+        _ofInterestPurgeTimer->setInterval(3600 * 1000);
+        QObject::connect(_ofInterestPurgeTimer, &QTimer::timeout, &_controller,
+                         [this] { purgeItems(); });
+        _ofInterestPurgeTimer->start();
+    } else if (interval == 3) {
+        delete _ofInterestPurgeTimer;
+    }
+}
+
+void ZVOfInterestScheduler::configurationDidLoad()
+{
+    if (robotDefaults().boolForKey(ZVOfInterestController::kHasSeenOfInterestKey)) {
+        QTimer::singleShot(0, &_controller, [this] { checkForUpdates(); });
+        scheduleOfInterestRobotTimer();
+    }
+    QTimer::singleShot(0, &_controller,
+                       [this] { _controller.whenStoreOpen([this] { purgeItems(); }); });
+    scheduleOfInterestPurgeTimer();
+}
