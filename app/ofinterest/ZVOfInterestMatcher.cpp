@@ -78,14 +78,14 @@ bool ZVOfInterestCriteriaIndex::rebuild(ManagedObjectContext &context, const QSt
         Error fetchError;
         if (!context.executeRepeatedFetchRequest(
                 FetchRequest::forEntity(zvOfInterestNames(ZVOfInterestKind(k)).entity, visible),
-                table.answer, table.versions, &fetchError)) {
+                table.answer, &fetchError)) {
             clear();
             if (error)
                 *error = fetchError;
             return false;
         }
         if (answerMatchesTable(table))
-            table.madeFromVersions = table.versions;
+            table.madeFromVersions = table.answer.versions;
         else
             makeTable(table);
     }
@@ -95,13 +95,13 @@ bool ZVOfInterestCriteriaIndex::rebuild(ManagedObjectContext &context, const QSt
 // The same objects in the same order, each with the identifier the table holds it under.
 bool ZVOfInterestCriteriaIndex::answerMatchesTable(const Table &table) const
 {
-    if (!table.current || size_t(table.answer.size()) != table.madeFrom.size())
+    if (!table.current || size_t(table.answer.objects.size()) != table.madeFrom.size())
         return false;
     for (size_t i = 0; i < table.madeFrom.size(); ++i) {
-        const ManagedObject *entry = table.answer.at(qsizetype(i)).get();
+        const ManagedObject *entry = table.answer.objects.at(qsizetype(i)).get();
         if (entry != table.madeFrom[i].get())
             return false;
-        const qint64 version = table.versions[i];
+        const qint64 version = table.answer.versions[i];
         if ((version < 0 || version != table.madeFromVersions[i])
             && matcherIdentifierOf(*entry) != table.identifiers[i])
             return false;
@@ -111,14 +111,14 @@ bool ZVOfInterestCriteriaIndex::answerMatchesTable(const Table &table) const
 
 void ZVOfInterestCriteriaIndex::makeTable(Table &table)
 {
-    const qsizetype count = table.answer.size();
+    const qsizetype count = table.answer.objects.size();
     table.entries.clear();
     table.entries.reserve(count);
-    table.madeFrom.assign(table.answer.cbegin(), table.answer.cend());
-    table.madeFromVersions = table.versions;
+    table.madeFrom.assign(table.answer.objects.cbegin(), table.answer.objects.cend());
+    table.madeFromVersions = table.answer.versions;
     table.identifiers.resize(size_t(count));
     for (qsizetype i = 0; i < count; ++i) {
-        const ManagedObjectPtr &entry = table.answer.at(i);
+        const ManagedObjectPtr &entry = table.answer.objects.at(i);
         const qint64 identifier = matcherIdentifierOf(*entry);
         table.identifiers[size_t(i)] = identifier;
         table.entries.insert(identifier, entry);
@@ -131,7 +131,6 @@ void ZVOfInterestCriteriaIndex::clear()
     for (Table &table : _tables) {
         table.entries.clear();
         table.answer.clear();
-        table.versions.clear();
         table.madeFrom.clear();
         table.madeFromVersions.clear();
         table.identifiers.clear();

@@ -47,9 +47,8 @@ private:
     struct Table
     {
         QHash<qint64, zv::ManagedObjectPtr> entries;
-        // The last fetch's answer (its storage reused from fetch to fetch).
-        QList<zv::ManagedObjectPtr> answer;
-        std::vector<qint64> versions;
+        // The last fetch's answer with the objects' versions (kept from fetch to fetch).
+        zv::RepeatedFetchAnswer answer;
         // What `entries` was made from: the objects in the answer's order, the versions seen
         // since and each object's identifier.
         std::vector<zv::ManagedObjectPtr> madeFrom;

@@ -10,6 +10,7 @@
 #include <QVariantHash>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -40,44 +41,68 @@ unsigned bytesFor(quint64 value)
     return 8;
 }
 
-void appendBE(QByteArray &out, quint64 value, unsigned width)
+// value as width bytes, most significant first, at out; answers the end.
+inline char *putBE(char *out, quint64 value, unsigned width)
 {
-    char bytes[8];
-    for (unsigned i = 0; i < width; ++i)
-        bytes[i] = char((value >> ((width - 1 - i) * 8)) & 0xff);
-    out.append(bytes, qsizetype(width));
+    switch (width) {
+    case 1:
+        out[0] = char(value);
+        return out + 1;
+    case 2:
+        out[0] = char(value >> 8);
+        out[1] = char(value);
+        return out + 2;
+    default:
+        for (unsigned i = 0; i < width; ++i)
+            out[i] = char((value >> ((width - 1 - i) * 8)) & 0xff);
+        return out + width;
+    }
 }
 
-void appendInteger(QByteArray &out, qint64 value)
+// The encoding of an integer object: at most 9 bytes.
+qsizetype encodeInteger(char *out, qint64 value)
 {
     // 1, 2 and 4 byte integers are unsigned; 8 byte ones signed.
     if (value < 0 || quint64(value) > 0xffffffffULL) {
-        out.append(char(0x13));
-        appendBE(out, quint64(value), 8);
-        return;
+        out[0] = char(0x13);
+        putBE(out + 1, quint64(value), 8);
+        return 9;
     }
     const unsigned width = bytesFor(quint64(value));
-    out.append(char(0x10 | (width == 1 ? 0 : width == 2 ? 1 : 2)));
-    appendBE(out, quint64(value), width);
+    out[0] = char(0x10 | (width == 1 ? 0 : width == 2 ? 1 : 2));
+    putBE(out + 1, quint64(value), width);
+    return 1 + qsizetype(width);
 }
 
-void appendMarker(QByteArray &out, quint8 marker, quint64 length)
+// A marker with its length: at most 10 bytes.
+qsizetype encodeMarker(char *out, quint8 marker, quint64 length)
 {
     if (length < 15) {
-        out.append(char(marker | length));
-        return;
+        out[0] = char(marker | length);
+        return 1;
     }
-    out.append(char(marker | 0x0f));
-    appendInteger(out, qint64(length));
+    out[0] = char(marker | 0x0f);
+    return 1 + encodeInteger(out + 1, qint64(length));
 }
 
-void appendDouble(QByteArray &out, quint8 marker, double value)
+// The hash of a scalar's bytes, seeded per process (only equal scalars are looked for by it).
+size_t scalarHash(const char *bytes, qsizetype size)
 {
-    quint64 bits = 0;
-    static_assert(sizeof(bits) == sizeof(value));
-    std::memcpy(&bits, &value, sizeof(bits));
-    out.append(char(marker));
-    appendBE(out, bits, 8);
+    static const quint64 seed = quint64(QHashSeed::globalSeed()) | 1;
+    quint64 h = seed ^ (quint64(size) * 0x9e3779b97f4a7c15ULL);
+    while (size >= 8) {
+        quint64 word;
+        std::memcpy(&word, bytes, 8);
+        h = (h ^ word) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 32;
+        bytes += 8;
+        size -= 8;
+    }
+    quint64 word = 0;
+    std::memcpy(&word, bytes, size_t(size));
+    h = (h ^ word) * 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 29;
+    return size_t(h);
 }
 
 const QString &keyOf(QVariantMap::const_iterator it)
@@ -102,12 +127,16 @@ const QVariant &valueOf(const QVariantHash::const_iterator *it)
 void BinaryPropertyListWriter::reset()
 {
     _objects.clear();
-    _scalarBytes.resize(0);
+    _scalarSize = 0;
     _refs.clear();
     if (_table.size() > kBinaryWriterKeptTableSize)
         std::vector<qint64>().swap(_table);
     else
         std::fill(_table.begin(), _table.end(), -1);
+    if (_uidObjects.size() > kBinaryWriterKeptTableSize)
+        std::vector<qint64>().swap(_uidObjects);
+    else
+        std::fill(_uidObjects.begin(), _uidObjects.end(), -1);
 }
 
 QByteArray BinaryPropertyListWriter::data() const
@@ -135,20 +164,14 @@ QByteArray BinaryPropertyListWriter::data() const
     const unsigned offsetSize = bytesFor(tableOffset);
     QByteArray out(qsizetype(tableOffset + count * offsetSize + 32), Qt::Uninitialized);
     char *at = out.data();
-    const auto put = [&at](quint64 value, unsigned width) {
-        for (unsigned i = 0; i < width; ++i)
-            *at++ = char((value >> ((width - 1 - i) * 8)) & 0xff);
-    };
+    const auto put = [&at](quint64 value, unsigned width) { at = putBE(at, value, width); };
     std::memcpy(at, "bplist00", 8);
     at += 8;
     char *offsets = out.data() + tableOffset;
     for (const Object &object : _objects) {
-        const quint64 offset = quint64(at - out.data());
-        for (unsigned i = 0; i < offsetSize; ++i)
-            offsets[i] = char((offset >> ((offsetSize - 1 - i) * 8)) & 0xff);
-        offsets += offsetSize;
+        offsets = putBE(offsets, quint64(at - out.data()), offsetSize);
         if (!object.container) {
-            std::memcpy(at, _scalarBytes.constData() + object.start, size_t(object.length));
+            std::memcpy(at, _scalarBytes.data() + object.start, size_t(object.length));
             at += object.length;
             continue;
         }
@@ -156,14 +179,20 @@ QByteArray BinaryPropertyListWriter::data() const
         if (entries < 15) {
             *at++ = char(object.marker | entries);
         } else {
-            // As appendMarker writes it: the marker, then the length as an integer object.
+            // As encodeMarker writes it: the marker, then the length as an integer object.
             *at++ = char(object.marker | 0x0f);
             const unsigned width = entries > 0xffffffffULL ? 8 : bytesFor(entries);
             *at++ = char(width == 8 ? 0x13 : 0x10 | (width == 1 ? 0 : width == 2 ? 1 : 2));
             put(entries, width);
         }
-        for (qsizetype i = 0; i < object.length; ++i)
-            put(_refs[size_t(object.start + i)], refSize);
+        const quint64 *refs = _refs.data() + object.start;
+        if (refSize == 1) {
+            for (qsizetype i = 0; i < object.length; ++i)
+                *at++ = char(refs[i]);
+        } else {
+            for (qsizetype i = 0; i < object.length; ++i)
+                put(refs[i], refSize);
+        }
     }
     Q_ASSERT(quint64(at - out.data()) == tableOffset);
     at = offsets;
@@ -178,35 +207,48 @@ QByteArray BinaryPropertyListWriter::data() const
     return out;
 }
 
+inline char *BinaryPropertyListWriter::extendScalars(qsizetype count)
+{
+    const size_t end = size_t(_scalarSize + count);
+    if (end > _scalarBytes.size())
+        _scalarBytes.resize(std::max(_scalarBytes.size() * 2, end + 256));
+    char *at = _scalarBytes.data() + _scalarSize;
+    _scalarSize = qsizetype(end);
+    return at;
+}
+
+inline qint64 BinaryPropertyListWriter::appendScalarObject(qsizetype start)
+{
+    const qint64 index = qint64(_objects.size());
+    _objects.push_back({false, 0, start, _scalarSize - start});
+    return index;
+}
+
 // The scalar just encoded at the end of _scalarBytes (from start): the index of an equal
 // one written before (and the new bytes dropped), or of a new object.
 qint64 BinaryPropertyListWriter::addScalar(qsizetype start)
 {
-    const QByteArrayView bytes(_scalarBytes.constData() + start, _scalarBytes.size() - start);
-    const size_t hash = qHash(bytes);
+    const char *bytes = _scalarBytes.data() + start;
+    const qsizetype size = _scalarSize - start;
     if (_table.size() < (_objects.size() + 1) * 2)
         growTable();
     const size_t mask = _table.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = scalarHash(bytes, size) & mask;; slot = (slot + 1) & mask) {
         const qint64 entry = _table[slot];
         if (entry < 0) {
-            const qint64 index = qint64(_objects.size());
-            _objects.push_back({false, 0, start, bytes.size()});
-            _table[slot] = index;
-            return index;
+            _table[slot] = qint64(_objects.size());
+            return appendScalarObject(start);
         }
         const Object &other = _objects[size_t(entry)];
-        if (!other.container && other.length == bytes.size()
-            && std::memcmp(_scalarBytes.constData() + other.start, bytes.data(),
-                           size_t(bytes.size()))
-                   == 0) {
-            _scalarBytes.truncate(start);
+        if (!other.container && other.length == size
+            && std::memcmp(_scalarBytes.data() + other.start, bytes, size_t(size)) == 0) {
+            _scalarSize = start;
             return entry;
         }
     }
 }
 
-// Doubles the open-addressing table of scalars (containers are not in it).
+// Doubles the open-addressing table of scalars (containers and small UIDs are not in it).
 void BinaryPropertyListWriter::growTable()
 {
     std::vector<qint64> table(std::max<size_t>(64, _table.size() * 2), -1);
@@ -215,8 +257,10 @@ void BinaryPropertyListWriter::growTable()
         const Object &object = _objects[i];
         if (object.container)
             continue;
-        size_t slot
-            = qHash(QByteArrayView(_scalarBytes.constData() + object.start, object.length)) & mask;
+        const char *bytes = _scalarBytes.data() + object.start;
+        if (quint8(bytes[0]) >> 4 == 0x8 && object.length <= 3)
+            continue; // a UID found by its value
+        size_t slot = scalarHash(bytes, object.length) & mask;
         while (table[slot] >= 0)
             slot = (slot + 1) & mask;
         table[slot] = qint64(i);
@@ -228,70 +272,106 @@ void BinaryPropertyListWriter::encodeString(const QString &string)
 {
     const QChar *chars = string.constData();
     const qsizetype size = string.size();
-    bool ascii = true;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (chars[i].unicode() >= 0x80) {
-            ascii = false;
+    // ASCII is written one byte a character, anything else as UTF-16 big-endian.
+    char *out = extendScalars(10 + size);
+    const qsizetype marker = encodeMarker(out, 0x50, quint64(size));
+    char *text = out + marker;
+    qsizetype i = 0;
+    // Four characters at a time while they are ASCII.
+    for (; i + 4 <= size; i += 4) {
+        const quint64 four = qFromLittleEndian<quint64>(chars + i);
+        if (four & 0xff80ff80ff80ff80ULL)
             break;
-        }
+        text[i] = char(four);
+        text[i + 1] = char(four >> 16);
+        text[i + 2] = char(four >> 32);
+        text[i + 3] = char(four >> 48);
     }
-    if (ascii) {
-        appendMarker(_scalarBytes, 0x50, quint64(size));
-        const qsizetype at = _scalarBytes.size();
-        _scalarBytes.resize(at + size);
-        char *out = _scalarBytes.data() + at;
-        for (qsizetype i = 0; i < size; ++i)
-            out[i] = char(chars[i].unicode());
-    } else {
-        appendMarker(_scalarBytes, 0x60, quint64(size));
-        for (qsizetype i = 0; i < size; ++i)
-            appendBE(_scalarBytes, chars[i].unicode(), 2);
+    for (; i < size && chars[i].unicode() < 0x80; ++i)
+        text[i] = char(chars[i].unicode());
+    if (i == size) {
+        _scalarSize -= 10 - marker;
+        return;
     }
+    _scalarSize -= 10 + size;
+    out = extendScalars(10 + 2 * size);
+    const qsizetype wide = encodeMarker(out, 0x60, quint64(size));
+    text = out + wide;
+    for (i = 0; i < size; ++i) {
+        text[2 * i] = char(chars[i].unicode() >> 8);
+        text[2 * i + 1] = char(chars[i].unicode());
+    }
+    _scalarSize -= 10 - wide;
 }
 
 qint64 BinaryPropertyListWriter::addString(const QString &string)
 {
-    const qsizetype start = _scalarBytes.size();
+    const qsizetype start = _scalarSize;
     encodeString(string);
     return addScalar(start);
 }
 
 qint64 BinaryPropertyListWriter::addInteger(qint64 value)
 {
-    const qsizetype start = _scalarBytes.size();
-    appendInteger(_scalarBytes, value);
+    const qsizetype start = _scalarSize;
+    char *out = extendScalars(9);
+    _scalarSize = start + encodeInteger(out, value);
     return addScalar(start);
 }
 
 qint64 BinaryPropertyListWriter::addBool(bool value)
 {
-    const qsizetype start = _scalarBytes.size();
-    _scalarBytes.append(char(value ? 0x09 : 0x08));
+    const qsizetype start = _scalarSize;
+    *extendScalars(1) = char(value ? 0x09 : 0x08);
     return addScalar(start);
 }
 
 qint64 BinaryPropertyListWriter::addReal(double value)
 {
-    const qsizetype start = _scalarBytes.size();
-    appendDouble(_scalarBytes, 0x23, value);
+    return addDouble(0x23, value);
+}
+
+qint64 BinaryPropertyListWriter::addDouble(quint8 marker, double value)
+{
+    quint64 bits = 0;
+    static_assert(sizeof(bits) == sizeof(value));
+    std::memcpy(&bits, &value, sizeof(bits));
+    const qsizetype start = _scalarSize;
+    char *out = extendScalars(9);
+    out[0] = char(marker);
+    putBE(out + 1, bits, 8);
     return addScalar(start);
 }
 
 qint64 BinaryPropertyListWriter::addData(const QByteArray &data)
 {
-    const qsizetype start = _scalarBytes.size();
-    appendMarker(_scalarBytes, 0x40, quint64(data.size()));
-    _scalarBytes.append(data);
+    const qsizetype start = _scalarSize;
+    char *out = extendScalars(10 + data.size());
+    const qsizetype marker = encodeMarker(out, 0x40, quint64(data.size()));
+    if (!data.isEmpty())
+        std::memcpy(out + marker, data.constData(), size_t(data.size()));
+    _scalarSize -= 10 - marker;
     return addScalar(start);
 }
 
 qint64 BinaryPropertyListWriter::addUID(quint64 uid)
 {
-    const qsizetype start = _scalarBytes.size();
+    // The UIDs of an archive are small numbers, most of them written many times: those are
+    // found by their value (no other scalar has a UID's bytes).
+    const bool small = uid <= 0xffff;
+    if (small && uid < _uidObjects.size() && _uidObjects[size_t(uid)] >= 0)
+        return _uidObjects[size_t(uid)];
+    const qsizetype start = _scalarSize;
     const unsigned width = bytesFor(uid);
-    _scalarBytes.append(char(0x80 | (width - 1)));
-    appendBE(_scalarBytes, uid, width);
-    return addScalar(start);
+    char *out = extendScalars(1 + width);
+    out[0] = char(0x80 | (width - 1));
+    putBE(out + 1, uid, width);
+    if (!small)
+        return addScalar(start);
+    if (uid >= _uidObjects.size())
+        _uidObjects.resize(std::max<size_t>(64, std::max(size_t(uid) + 1, _uidObjects.size() * 2)),
+                           -1);
+    return _uidObjects[size_t(uid)] = appendScalarObject(start);
 }
 
 qint64 BinaryPropertyListWriter::beginContainer()
@@ -388,9 +468,7 @@ qint64 BinaryPropertyListWriter::add(const QVariant &value, int depth)
         if (!date->isValid())
             return -1;
         const qint64 ms = date->toMSecsSinceEpoch() - kBinaryWriterReferenceDateMSecs;
-        const qsizetype start = _scalarBytes.size();
-        appendDouble(_scalarBytes, 0x33, double(ms) / 1000.0);
-        return addScalar(start);
+        return addDouble(0x33, double(ms) / 1000.0);
     }
     case QMetaType::QStringList:
         return addArray(*static_cast<const QStringList *>(value.constData()), depth);

@@ -14,7 +14,8 @@ namespace zv {
 // (beginContainer), its members are added next, and endArray / endDictionary give it their
 // references. The first object added is the root. Scalars are encoded one after the other
 // into one buffer and containers' references into one array, so a list costs a few
-// allocations in all; reset() keeps the buffers for the next property list.
+// allocations in all; reset() keeps the buffers for the next property list. Equal scalars are
+// found by a hash of their bytes, except UIDs, which are found by their value.
 //
 // Objects are numbered in the order they are first added, so writers that add the same
 // values in the same order write the same bytes.
@@ -61,14 +62,21 @@ private:
     template<class Iterator>
     qint64 addDictionary(Iterator begin, qsizetype size, int depth);
     qint64 addScalar(qsizetype start);
+    qint64 addDouble(quint8 marker, double value);
+    // A new scalar object of the bytes from start to the end of the buffer.
+    qint64 appendScalarObject(qsizetype start);
+    // Room for count more bytes at the end of the scalars' buffer; where they go.
+    char *extendScalars(qsizetype count);
     void growTable();
     void encodeString(const QString &string);
     void setContainer(qint64 index, quint8 marker, const quint64 *refs, qsizetype count);
 
     std::vector<Object> _objects;
-    QByteArray _scalarBytes;
+    std::vector<char> _scalarBytes; // the first _scalarSize bytes are in use
+    qsizetype _scalarSize = 0;
     std::vector<quint64> _refs;
-    std::vector<qint64> _table; // object indexes of the scalars by hash; -1 is free
+    std::vector<qint64> _table;      // object indexes of the scalars by hash; -1 is free
+    std::vector<qint64> _uidObjects; // object index of each small UID value; -1 when not added
 };
 
 } // namespace zv

@@ -9,6 +9,7 @@
 #include <QVariantHash>
 
 #include <algorithm>
+#include <bit>
 
 namespace zv {
 
@@ -30,22 +31,160 @@ Error archiveError(const QString &description)
     return Error::withDescription(kCocoaErrorDomain, CocoaError::FileWriteUnknown, description);
 }
 
+// The first four UTF-16 units of a key, most significant first: keys whose prefixes differ
+// sort as their prefixes do.
+quint64 archiverKeyPrefix(const QString &key)
+{
+    const QChar *chars = key.constData();
+    const qsizetype size = std::min<qsizetype>(key.size(), 4);
+    quint64 prefix = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        prefix = (prefix << 16) | (i < size ? chars[i].unicode() : 0u);
+    return prefix;
+}
+
 } // namespace
 
+// The archive's tables live in its buffers, so they are not file-local types.
+namespace archiving {
+
+inline bool sameArchiverKey(const void *a, const void *b)
+{
+    return a == b;
+}
+
+inline bool sameArchiverKey(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+// The UIDs of an archive's objects, strings or classes by key. An archive holds a few of
+// each: they are searched in a list, which empties at no cost; past a few dozen, a hash
+// takes over.
+template<class Key>
+class ArchiverUidTable
+{
+public:
+    const quint64 *find(const Key &key) const
+    {
+        if (!_hash.isEmpty()) {
+            const auto found = _hash.constFind(key);
+            return found != _hash.cend() ? &found.value() : nullptr;
+        }
+        for (const auto &entry : _list)
+            if (sameArchiverKey(entry.first, key))
+                return &entry.second;
+        return nullptr;
+    }
+    void insert(const Key &key, quint64 uid)
+    {
+        if (_hash.isEmpty() && _list.size() < kListed) {
+            _list.emplace_back(key, uid);
+            return;
+        }
+        if (_hash.isEmpty()) {
+            _hash.reserve(qsizetype(_list.size()) * 2);
+            for (const auto &entry : _list)
+                _hash.insert(entry.first, entry.second);
+            _list.clear();
+        }
+        _hash.insert(key, uid);
+    }
+    void clear()
+    {
+        _list.clear();
+        _hash.clear();
+    }
+
+private:
+    static constexpr size_t kListed = 24;
+    std::vector<std::pair<Key, quint64>> _list;
+    QHash<Key, quint64> _hash;
+};
+
+// The writer's string objects of the archive's keys and class texts by where their
+// characters lie: a text written into many records (the same QString, or the same literal) is
+// looked up once. The buffers hold these texts until the archive is written, so an address
+// and a size name one text.
+class ArchiverKeyRefs
+{
+public:
+    void clear()
+    {
+        for (size_t slot : _used)
+            _slots[slot] = {};
+        _used.clear();
+    }
+    // The slot of the key with these characters; its ref is -1 when new.
+    qint64 &refFor(const QString &key)
+    {
+        const auto address = reinterpret_cast<quintptr>(key.constData());
+        if (_used.size() * 2 >= _slots.size()) {
+            std::vector<Slot> old(std::max<size_t>(64, _slots.size() * 2));
+            old.swap(_slots);
+            std::vector<size_t> used;
+            used.swap(_used);
+            for (size_t slot : used) {
+                Slot &moved = findSlot(old[slot].address, old[slot].size);
+                moved = old[slot];
+            }
+        }
+        Slot &slot = findSlot(address, key.size());
+        if (slot.address == 0) {
+            slot.address = address;
+            slot.size = key.size();
+        }
+        return slot.ref;
+    }
+
+private:
+    struct Slot
+    {
+        quintptr address = 0;
+        qsizetype size = 0;
+        qint64 ref = -1;
+    };
+    Slot &findSlot(quintptr address, qsizetype size)
+    {
+        const size_t mask = _slots.size() - 1;
+        size_t at = size_t((address >> 3) * 0x9e3779b97f4a7c15ULL >> 20) & mask;
+        for (;; at = (at + 1) & mask) {
+            Slot &slot = _slots[at];
+            if (slot.address == 0) {
+                _used.push_back(at);
+                return slot;
+            }
+            if (slot.address == address && slot.size == size)
+                return slot;
+        }
+    }
+    std::vector<Slot> _slots;
+    std::vector<size_t> _used;
+};
+
+} // namespace archiving
+
 // One key of a record and its value: a reference, a scalar written inline, a string, or a
-// list of strings or references.
+// list of strings or references. Strings are kept in the archive's texts, references in its
+// UID lists.
 struct KeyedArchiver::Field
 {
     enum class Kind : quint8 { Uid, Bool, Integer, Real, String, StringList, UidList };
 
     QString key; // as written ("$" keys escaped)
-    Kind kind = Kind::Uid;
-    qint64 integer = 0; // Uid, Bool, Integer; UidList: where its references start
-    double real = 0;
-    qsizetype count = 0; // UidList: how many references
-    QString string;
-    QStringList strings;
+    // Uid, Bool, Integer: the value; Real: the double's bits; String: its place in the texts;
+    // StringList, UidList: where its entries start
+    qint64 integer = 0;
+    qsizetype count = 0; // StringList, UidList: how many entries
     qsizetype order = 0; // when it was written, so the last of equal keys wins
+    Kind kind = Kind::Uid;
+
+    double real() const { return std::bit_cast<double>(integer); }
+    void setReal(double value)
+    {
+        kind = Kind::Real;
+        integer = std::bit_cast<qint64>(value);
+    }
 };
 
 // The archive being written. An entry of "$objects" is a plain value or a record (a range
@@ -63,15 +202,17 @@ struct KeyedArchiver::Buffers
     std::vector<Entry> objects;
     std::vector<Field> fields;
     std::vector<quint64> uidLists;
+    std::vector<QString> texts;
     std::vector<Field> top;
     // The fields of the objects being encoded, innermost last (levels stay allocated).
     std::vector<std::vector<Field>> levels;
     size_t levelsInUse = 0;
     qsizetype order = 0;
-    QHash<const Archivable *, quint64> objectUids;
+    archiving::ArchiverUidTable<const void *> objectUids;
     std::vector<ArchivablePtr> retained; // keeps written objects' addresses unique
-    QHash<QString, quint64> stringUids;
-    QHash<QString, quint64> classUids;
+    archiving::ArchiverUidTable<QString> stringUids;
+    archiving::ArchiverUidTable<QString> classUids;
+    archiving::ArchiverKeyRefs keyRefs;
     BinaryPropertyListWriter writer;
 
     void clear()
@@ -80,27 +221,23 @@ struct KeyedArchiver::Buffers
         objects.clear();
         fields.clear();
         uidLists.clear();
+        texts.clear();
         top.clear();
         for (auto &level : levels)
             level.clear();
         levelsInUse = 0;
         order = 0;
-        // Small tables are emptied in place, keeping their storage for the next archive.
-        const auto empty = [](auto &table) {
-            if (table.size() > 256)
-                table.clear();
-            else
-                table.removeIf([](const auto &) { return true; });
-        };
-        empty(objectUids);
+        objectUids.clear();
         retained.clear();
-        empty(stringUids);
-        empty(classUids);
+        stringUids.clear();
+        classUids.clear();
+        keyRefs.clear();
         writer.reset();
         if (large) {
             std::vector<Entry>().swap(objects);
             std::vector<Field>().swap(fields);
             std::vector<quint64>().swap(uidLists);
+            std::vector<QString>().swap(texts);
             writer = BinaryPropertyListWriter();
         }
     }
@@ -158,7 +295,9 @@ std::vector<KeyedArchiver::Field> &KeyedArchiver::currentFields()
 
 KeyedArchiver::Field &KeyedArchiver::newField(const QString &key)
 {
-    return newRawField(key.startsWith(QLatin1Char('$')) ? QLatin1Char('$') + key : key);
+    if (!key.isEmpty() && key.front() == QLatin1Char('$'))
+        return newRawField(QLatin1Char('$') + key);
+    return newRawField(key);
 }
 
 KeyedArchiver::Field &KeyedArchiver::newRawField(const QString &key)
@@ -183,20 +322,28 @@ PropertyListUID KeyedArchiver::appendPlaceholder()
 
 qsizetype KeyedArchiver::appendSortedFields(std::vector<Field> &fields)
 {
-    QVarLengthArray<Field *, 64> sorted;
+    struct Sorted
+    {
+        quint64 prefix;
+        Field *field;
+    };
+    QVarLengthArray<Sorted, 64> sorted;
     sorted.reserve(qsizetype(fields.size()));
     for (Field &field : fields)
-        sorted.append(&field);
-    std::sort(sorted.begin(), sorted.end(), [](const Field *a, const Field *b) {
-        const int c = QString::compare(a->key, b->key);
-        return c != 0 ? c < 0 : a->order < b->order;
+        sorted.append({archiverKeyPrefix(field.key), &field});
+    std::sort(sorted.begin(), sorted.end(), [](const Sorted &a, const Sorted &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const int c = QString::compare(a.field->key, b.field->key);
+        return c != 0 ? c < 0 : a.field->order < b.field->order;
     });
     auto &all = _buffers->fields;
     const qsizetype start = qsizetype(all.size());
     for (qsizetype i = 0; i < sorted.size(); ++i) {
-        if (i + 1 < sorted.size() && sorted[i + 1]->key == sorted[i]->key)
+        if (i + 1 < sorted.size() && sorted[i + 1].prefix == sorted[i].prefix
+            && sorted[i + 1].field->key == sorted[i].field->key)
             continue; // written again later: the later value replaces it
-        all.push_back(std::move(*sorted[i]));
+        all.push_back(std::move(*sorted[i].field));
     }
     fields.clear();
     return start;
@@ -213,21 +360,24 @@ void KeyedArchiver::closeRecord(PropertyListUID uid, std::vector<Field> &fields)
 
 PropertyListUID KeyedArchiver::uidForClass(const QString &className, const QStringList &hierarchy)
 {
-    const auto found = _buffers->classUids.constFind(className);
-    if (found != _buffers->classUids.cend())
-        return PropertyListUID{found.value()};
+    if (const quint64 *found = _buffers->classUids.find(className))
+        return PropertyListUID{*found};
     QStringList classes = hierarchy;
     if (classes.isEmpty() || classes.first() != className)
         classes.prepend(className);
     const PropertyListUID uid = appendPlaceholder();
+    auto &texts = _buffers->texts;
     std::vector<Field> record(2);
     record[0].key = QStringLiteral("$classname");
     record[0].kind = Field::Kind::String;
-    record[0].string = className;
+    record[0].integer = qint64(texts.size());
+    texts.push_back(className);
     record[1].key = QStringLiteral("$classes");
     record[1].kind = Field::Kind::StringList;
-    record[1].strings = classes;
+    record[1].integer = qint64(texts.size());
+    record[1].count = classes.size();
     record[1].order = 1;
+    texts.insert(texts.end(), classes.cbegin(), classes.cend());
     closeRecord(uid, record);
     _buffers->classUids.insert(className, uid.value);
     return uid;
@@ -236,9 +386,8 @@ PropertyListUID KeyedArchiver::uidForClass(const QString &className, const QStri
 PropertyListUID KeyedArchiver::uidForClass(const QString &className,
                                            std::initializer_list<QLatin1StringView> hierarchy)
 {
-    const auto found = _buffers->classUids.constFind(className);
-    if (found != _buffers->classUids.cend())
-        return PropertyListUID{found.value()};
+    if (const quint64 *found = _buffers->classUids.find(className))
+        return PropertyListUID{*found};
     QStringList classes;
     for (const QLatin1StringView name : hierarchy)
         classes.append(name);
@@ -256,9 +405,8 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
         const ArchivablePtr object = value.value<ArchivablePtr>();
         if (!object)
             return PropertyListUID{0};
-        const auto found = _buffers->objectUids.constFind(object.get());
-        if (found != _buffers->objectUids.cend())
-            return PropertyListUID{found.value()};
+        if (const quint64 *found = _buffers->objectUids.find(object.get()))
+            return PropertyListUID{*found};
         if (_depth >= kMaxEncodeDepth) {
             failWithError(archiveError(QStringLiteral("The object graph is nested too deeply.")));
             return PropertyListUID{0};
@@ -276,11 +424,10 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
         // The class record is looked up by name first: its hierarchy is asked for (and
         // built) once per archive.
         const QString className = object->archiveClassName();
-        const auto known = _buffers->classUids.constFind(className);
+        const quint64 *known = _buffers->classUids.find(className);
         const PropertyListUID classUid
-            = known != _buffers->classUids.cend()
-                  ? PropertyListUID{known.value()}
-                  : uidForClass(className, object->archiveClassHierarchy());
+            = known ? PropertyListUID{*known}
+                    : uidForClass(className, object->archiveClassHierarchy());
         Field &classField = newRawField(QStringLiteral("$class"));
         classField.integer = qint64(classUid.value);
         std::vector<Field> &fields = _buffers->levels[_buffers->levelsInUse - 1];
@@ -292,14 +439,16 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
 
     if (id == QMetaType::QString) {
         const QString &string = *static_cast<const QString *>(value.constData());
-        const auto found = _buffers->stringUids.constFind(string);
-        if (found != _buffers->stringUids.cend())
-            return PropertyListUID{found.value()};
+        if (const quint64 *found = _buffers->stringUids.find(string))
+            return PropertyListUID{*found};
         const PropertyListUID uid = appendObject(string);
         _buffers->stringUids.insert(string, uid.value);
         return uid;
     }
 
+    // The number types archives mostly hold are kept as they are (what normalizing gives).
+    if (id == QMetaType::LongLong || id == QMetaType::Double)
+        return appendObject(value);
     if (isNumberMetaType(id)) {
         bool ok = true;
         const QVariant number = PropertyListSerialization::normalized(value, &ok);
@@ -323,8 +472,7 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
         const PropertyListUID uid = appendPlaceholder();
         std::vector<Field> record(2);
         record[0].key = QStringLiteral("NS.time");
-        record[0].kind = Field::Kind::Real;
-        record[0].real = double(date.toMSecsSinceEpoch() - kArchiverReferenceDateMSecs) / 1000.0;
+        record[0].setReal(double(date.toMSecsSinceEpoch() - kArchiverReferenceDateMSecs) / 1000.0);
         record[1].key = QStringLiteral("$class");
         record[1].integer = qint64(classUid.value);
         record[1].order = 1;
@@ -474,9 +622,7 @@ void KeyedArchiver::encodeInt64(qint64 value, const QString &key)
 
 void KeyedArchiver::encodeDouble(double value, const QString &key)
 {
-    Field &field = newField(key);
-    field.kind = Field::Kind::Real;
-    field.real = value;
+    newField(key).setReal(value);
 }
 
 void KeyedArchiver::failWithError(const Error &error)
@@ -493,12 +639,21 @@ void KeyedArchiver::writeBinary()
     BinaryPropertyListWriter &writer = _buffers->writer;
     writer.reset();
     QVarLengthArray<quint64, 64> refs;
+    // Keys and the texts of class records recur (within a record's keys and between records):
+    // each is looked up by where its characters lie, added to the writer once.
+    const auto addText = [&](const QString &text) {
+        qint64 &ref = _buffers->keyRefs.refFor(text);
+        if (ref < 0)
+            ref = writer.addString(text);
+        return ref;
+    };
     const auto addList = [&](const Field &field) {
         const qint64 index = writer.beginContainer();
         QVarLengthArray<quint64, 32> members;
         if (field.kind == Field::Kind::StringList) {
-            for (const QString &string : field.strings)
-                members.append(quint64(writer.addString(string)));
+            const QString *texts = _buffers->texts.data() + field.integer;
+            for (qsizetype i = 0; i < field.count; ++i)
+                members.append(quint64(addText(texts[i])));
         } else {
             const quint64 *uids = _buffers->uidLists.data() + field.integer;
             for (qsizetype i = 0; i < field.count; ++i)
@@ -516,9 +671,9 @@ void KeyedArchiver::writeBinary()
         case Field::Kind::Integer:
             return writer.addInteger(field.integer);
         case Field::Kind::Real:
-            return writer.addReal(field.real);
+            return writer.addReal(field.real());
         case Field::Kind::String:
-            return writer.addString(field.string);
+            return addText(_buffers->texts[size_t(field.integer)]);
         case Field::Kind::StringList:
         case Field::Kind::UidList:
             return addList(field);
@@ -530,7 +685,7 @@ void KeyedArchiver::writeBinary()
         QVarLengthArray<quint64, 64> record;
         record.resize(count * 2);
         for (qsizetype i = 0; i < count; ++i) {
-            record[i] = quint64(writer.addString(fields[i].key));
+            record[i] = quint64(addText(fields[i].key));
             record[count + i] = quint64(addValue(fields[i]));
         }
         writer.endDictionary(index, record.constData(), count);
@@ -580,11 +735,13 @@ QVariant KeyedArchiver::plistOfFieldValue(const Field &field) const
     case Field::Kind::Integer:
         return field.integer;
     case Field::Kind::Real:
-        return field.real;
+        return field.real();
     case Field::Kind::String:
-        return field.string;
-    case Field::Kind::StringList:
-        return field.strings;
+        return _buffers->texts[size_t(field.integer)];
+    case Field::Kind::StringList: {
+        const auto first = _buffers->texts.cbegin() + field.integer;
+        return QStringList(first, first + field.count);
+    }
     case Field::Kind::UidList: {
         QVariantList uids;
         uids.reserve(field.count);

@@ -1001,13 +1001,13 @@ QList<ManagedObjectPtr> ManagedObjectContext::executeFetchRequest(const FetchReq
 }
 
 bool ManagedObjectContext::executeRepeatedFetchRequest(const FetchRequest &request,
-                                                       QList<ManagedObjectPtr> &objects,
-                                                       std::vector<qint64> &versions, Error *error)
+                                                       RepeatedFetchAnswer &answer, Error *error)
 {
     Q_ASSERT(QThread::currentThread() == _thread);
+    QList<ManagedObjectPtr> &objects = answer.objects;
+    std::vector<qint64> &versions = answer.versions;
     const auto fail = [&] {
-        objects.clear();
-        versions.clear();
+        answer.clear();
         return false;
     };
     const EntityDescription *entity = nullptr;
@@ -1015,12 +1015,42 @@ bool ManagedObjectContext::executeRepeatedFetchRequest(const FetchRequest &reque
     QVariantList bindings;
     if (!validateFetch(request, &entity, &where, &bindings, error))
         return fail();
-    if (!hasLocalChangesFor(*entity)) {
-        QStringList order;
-        for (const FetchSortDescriptor &sort : request.sortDescriptors)
-            order.append(quoted(sort.key)
+    QStringList orderKeys;
+    for (const FetchSortDescriptor &sort : request.sortDescriptors)
+        orderKeys.append(quoted(sort.key)
                          + (sort.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
-        order.append(QStringLiteral("\"_pk\""));
+    orderKeys.append(QStringLiteral("\"_pk\""));
+    const QString order = orderKeys.join(QStringLiteral(", "));
+    const bool sameRequest = answer._readFromStore && answer._entity == entity
+                             && answer._limit == request.fetchLimit && answer._where == where
+                             && answer._order == order && answer._bindings == bindings;
+    answer._readFromStore = false;
+    if (!hasLocalChangesFor(*entity)) {
+        // Read first: a write after it shows as a newer write next time.
+        const quint64 lastWrite = _coordinator->lastWrite(*entity);
+        TableWrites &writes = _tableWrites[entity];
+        const auto answered = [&] {
+            if (writes.known != lastWrite) {
+                writes.known = lastWrite;
+                writes.onlyOwnVersionsSince = lastWrite;
+            }
+            answer._entity = entity;
+            answer._where = where;
+            answer._bindings = bindings;
+            answer._order = order;
+            answer._limit = request.fetchLimit;
+            answer._readAt = lastWrite;
+            answer._readFromStore = true;
+            return true;
+        };
+        if (sameRequest && writes.known == lastWrite
+            && answer._readAt >= writes.onlyOwnVersionsSince) {
+            // No row came or went and no column changed: the same objects, at the versions
+            // this context's saves gave them.
+            for (qsizetype i = 0; i < objects.size(); ++i)
+                versions[size_t(i)] = objects.at(i)->_version;
+            return answered();
+        }
         // Each row is matched first against the previous answer's object at its place (a
         // repeated fetch mostly answers the same objects), then against the identity map.
         // An object leaves the map only through forgetObject, which clears its context.
@@ -1028,7 +1058,7 @@ bool ManagedObjectContext::executeRepeatedFetchRequest(const FetchRequest &reque
         qsizetype count = 0;
         bool held = true;
         const bool read = _coordinator->fetchRowVersions(
-            *entity, where, bindings, order.join(QStringLiteral(", ")), request.fetchLimit,
+            *entity, where, bindings, order, request.fetchLimit,
             [&](qint64 primaryKey, qint64 version) {
                 const ManagedObject *hint = count < previous ? objects.at(count).get() : nullptr;
                 if (!(hint && hint->_context == this && hint->_entity == entity
@@ -1057,7 +1087,7 @@ bool ManagedObjectContext::executeRepeatedFetchRequest(const FetchRequest &reque
         if (held) {
             objects.resize(count);
             versions.resize(size_t(count));
-            return true;
+            return answered();
         }
     }
     // Rows read for the first time, saved elsewhere since, or unsaved changes: the full fetch.
@@ -1171,6 +1201,15 @@ bool ManagedObjectContext::validateForSave(Error *error)
         }
     }
     return true;
+}
+
+bool ManagedObjectContext::changesColumns(const ManagedObject &object)
+{
+    const auto &relationships = object.entity().relationships();
+    for (int i = 0; i < relationships.size(); ++i)
+        if (!relationships[i].toMany && object._relations[i].changed)
+            return true;
+    return std::find(object._changed.begin(), object._changed.end(), true) != object._changed.end();
 }
 
 bool ManagedObjectContext::writeChanges(SqliteConnection &db,
@@ -1374,14 +1413,6 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
     // Statements are looked up by their text each time: a prepare in between may have
     // emptied the connection's statement cache.
     QHash<const EntityDescription *, QString> versionBumps;
-    auto changesColumns = [](const ManagedObject &object) {
-        const auto &relationships = object.entity().relationships();
-        for (int i = 0; i < relationships.size(); ++i)
-            if (!relationships[i].toMany && object._relations[i].changed)
-                return true;
-        return std::find(object._changed.begin(), object._changed.end(), true)
-               != object._changed.end();
-    };
     for (const ManagedObjectPtr &object : std::as_const(written)) {
         const EntityDescription &entity = object->entity();
         if (object->_inserted && !pendingToOnes.contains(object.get()))
@@ -1500,6 +1531,37 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
     return true;
 }
 
+void ManagedObjectContext::noteCommittedSave(const QList<ManagedObjectPtr> &updated)
+{
+    // The tables written, each with whether rows came or went or columns changed.
+    QList<const EntityDescription *> entities;
+    QList<bool> rowsChanged;
+    const auto note = [&](const ManagedObject &object, bool changesRows) {
+        const EntityDescription *entity = &object.entity();
+        const qsizetype at = entities.indexOf(entity);
+        if (at < 0) {
+            entities.append(entity);
+            rowsChanged.append(changesRows);
+        } else if (changesRows) {
+            rowsChanged[at] = true;
+        }
+    };
+    for (const ManagedObjectPtr &object : std::as_const(_inserted))
+        note(*object, true);
+    for (const ManagedObjectPtr &object : std::as_const(_deleted))
+        note(*object, true);
+    for (const ManagedObjectPtr &object : updated)
+        note(*object, changesColumns(*object));
+    QList<quint64> before;
+    const quint64 commit = _coordinator->noteCommit(entities, before);
+    for (qsizetype i = 0; i < entities.size(); ++i) {
+        TableWrites &writes = _tableWrites[entities[i]];
+        if (rowsChanged[i] || writes.known != before[i])
+            writes.onlyOwnVersionsSince = commit;
+        writes.known = commit;
+    }
+}
+
 bool ManagedObjectContext::saveDeferringSync(Error *error)
 {
     _deferSync = true;
@@ -1537,8 +1599,10 @@ bool ManagedObjectContext::save(Error *error)
         const SqliteConnection::DeferredSync deferSync(db, _deferSync);
         if (db.exec(QStringLiteral("BEGIN IMMEDIATE"), &saveError)) {
             if (writeChanges(db, updated, assignedKeys, &saveError)
-                && db.exec(QStringLiteral("COMMIT"), &saveError))
+                && db.exec(QStringLiteral("COMMIT"), &saveError)) {
+                noteCommittedSave(updated);
                 return true;
+            }
             db.exec(QStringLiteral("ROLLBACK"), nullptr);
         }
         if (db.isDamaged())

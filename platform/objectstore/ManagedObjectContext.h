@@ -44,6 +44,30 @@ enum class MergePolicy {
     ObjectTrump, // this context's values overwrite the store's
 };
 
+// The answer of a fetch repeated many times (ManagedObjectContext::
+// executeRepeatedFetchRequest), kept by the caller from one fetch to the next.
+class RepeatedFetchAnswer
+{
+public:
+    QList<ManagedObjectPtr> objects;
+    // Each object's stored version; -1 for an inserted object or one with unsaved changes.
+    std::vector<qint64> versions;
+
+    void clear() { *this = RepeatedFetchAnswer(); }
+
+private:
+    friend class ManagedObjectContext;
+    // What was asked, and the last write to the entity's table the store had seen when it
+    // answered (readFromStore: answered by the store alone, no unsaved change mixed in).
+    const EntityDescription *_entity = nullptr;
+    QString _where;
+    QVariantList _bindings;
+    QString _order;
+    int _limit = 0;
+    quint64 _readAt = 0;
+    bool _readFromStore = false;
+};
+
 // A scratch pad of objects over a coordinator, used on the thread that created it.
 // Keeps one object per row, the inserted, updated and deleted objects, and writes
 // them in one SQLite transaction on save. Fetches and counts see the context's unsaved
@@ -75,13 +99,15 @@ public:
     // -1 and the error on failure.
     qint64 countForFetchRequest(const FetchRequest &request, Error *error = nullptr);
     // executeFetchRequest for a fetch repeated many times over rows that seldom change (an
-    // index rebuilt per batch): `objects` becomes the answer (its storage reused) and
-    // `versions` each object's stored version (-1 for an inserted object or one with unsaved
-    // changes), so the caller can tell which entries changed since its previous answer. When
-    // the context holds every selected row at its stored version, only the rows' keys and
-    // versions are read. False and the error on failure (both lists are then empty).
-    bool executeRepeatedFetchRequest(const FetchRequest &request, QList<ManagedObjectPtr> &objects,
-                                     std::vector<qint64> &versions, Error *error = nullptr);
+    // index rebuilt per batch): answer (what the same request answered last time, empty the
+    // first time) becomes the new answer, its storage reused, with each object's version so
+    // that the caller can tell which entries changed since. Nothing is read when nothing but
+    // this context's own saves that only raised versions (a to-many relationship stored
+    // elsewhere changed) wrote the entity's table since the last answer; when the context holds
+    // every selected row at its stored version, only the rows' keys and versions are read.
+    // False and the error on failure (the answer is then empty).
+    bool executeRepeatedFetchRequest(const FetchRequest &request, RepeatedFetchAnswer &answer,
+                                     Error *error = nullptr);
     // The registered object, or the stored row made into one; null when there is none.
     ManagedObjectPtr existingObjectWithID(const ManagedObjectID &objectID, Error *error = nullptr);
 
@@ -178,6 +204,10 @@ private:
     bool isManyToMany(const EntityDescription &entity, const RelationshipDescription &r) const;
     void forgetObject(ManagedObject &object);
 
+    // Whether saving the updated object writes columns of its row (attributes, to-one keys),
+    // not only a higher version.
+    static bool changesColumns(const ManagedObject &object);
+
     // Undo: whether changes are recorded now, and recording one; the objects of an
     // object's relationships (loaded first) and bringing back an object deleted with them.
     bool recordsUndo() const;
@@ -220,6 +250,17 @@ private:
     QList<ManagedObjectPtr> _pendingInserted;
     QList<ManagedObjectPtr> _pendingUpdated;
     QList<ManagedObjectPtr> _pendingDeleted;
+    // What this context knows of the writes to each entity's table: the last write it has
+    // accounted for, and the write since which every write was a save of its own that only
+    // raised versions (its objects hold those versions).
+    struct TableWrites
+    {
+        quint64 known = 0;
+        quint64 onlyOwnVersionsSince = 0;
+    };
+    QHash<const EntityDescription *, TableWrites> _tableWrites;
+    // Takes in what the context's save just committed (under the coordinator's lock).
+    void noteCommittedSave(const QList<ManagedObjectPtr> &updated);
     bool _noticeScheduled = false;
     bool _deferSync = false; // the save running is one of saveDeferringSync()
     QObject *_notifier = nullptr;

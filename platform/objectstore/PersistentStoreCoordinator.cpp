@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 namespace zv {
 
 namespace {
@@ -270,6 +272,7 @@ void PersistentStoreCoordinator::removePersistentStore()
     std::lock_guard guard(_dbMutex);
     _fetchPlans.clear();
     _db.close();
+    _dataVersion = -1;
 }
 
 bool PersistentStoreCoordinator::makeDurable(Error *error)
@@ -536,6 +539,46 @@ bool PersistentStoreCoordinator::fetchLinkedKeys(const EntityDescription &entity
             return true;
         },
         error);
+}
+
+void PersistentStoreCoordinator::noteOtherConnections()
+{
+    qint64 version = -1;
+    if (!_db.query(
+            QStringLiteral("PRAGMA data_version"), {},
+            [&version](const QVariantList &row) {
+                version = row.value(0).toLongLong();
+                return false;
+            },
+            nullptr))
+        version = -1; // not known: counted as a change
+    if (version >= 0 && version == _dataVersion)
+        return;
+    _dataVersion = version;
+    _lastOtherWrite = ++_commits;
+}
+
+quint64 PersistentStoreCoordinator::lastWrite(const EntityDescription &entity)
+{
+    std::lock_guard guard(_dbMutex);
+    noteOtherConnections();
+    return std::max(_lastWrites.value(&entity), _lastOtherWrite);
+}
+
+quint64 PersistentStoreCoordinator::noteCommit(const QList<const EntityDescription *> &entities,
+                                               QList<quint64> &before)
+{
+    std::lock_guard guard(_dbMutex);
+    noteOtherConnections();
+    const quint64 commit = ++_commits;
+    before.clear();
+    before.reserve(entities.size());
+    for (const EntityDescription *entity : entities) {
+        quint64 &last = _lastWrites[entity];
+        before.append(std::max(last, _lastOtherWrite));
+        last = commit;
+    }
+    return commit;
 }
 
 } // namespace zv

@@ -143,6 +143,16 @@ public:
                          const RelationshipDescription &relationship, qint64 primaryKey,
                          QList<qint64> &keys, Error *error);
 
+    // The commits that wrote each entity's table, for contexts that keep a fetch's answer from
+    // one fetch to the next. Every commit is numbered by a count that only grows; lastWrite()
+    // is the number of the last commit that wrote the entity's table, a commit through another
+    // connection to the file counting for every table (0: none since the store was added).
+    quint64 lastWrite(const EntityDescription &entity);
+    // Numbers the commit a save just made (under the internal mutex, after its COMMIT) and
+    // records the tables it wrote: answers its number; before[i] becomes entities[i]'s last
+    // write until then.
+    quint64 noteCommit(const QList<const EntityDescription *> &entities, QList<quint64> &before);
+
 private:
     bool createSchema(Error *error);
 
@@ -175,12 +185,20 @@ private:
     FetchPlan *fetchPlan(const FetchShape &shape, Error *error);
     void dropFetchPlans();
 
+    // Counts a commit through another connection (PRAGMA data_version moved) as a write to
+    // every table. Under _dbMutex.
+    void noteOtherConnections();
+
     ManagedObjectModelPtr _model;
     std::recursive_mutex _lock;
     std::recursive_mutex _dbMutex;
     SqliteConnection _db;
     QHash<FetchShape, FetchPlan> _fetchPlans;
     QString _path;
+    quint64 _commits = 0;
+    QHash<const EntityDescription *, quint64> _lastWrites;
+    quint64 _lastOtherWrite = 0;
+    qint64 _dataVersion = -1;
 };
 
 using PersistentStoreCoordinatorPtr = std::shared_ptr<PersistentStoreCoordinator>;

@@ -138,7 +138,8 @@ QString ZVCacheable::archiveClassName() const
 
 QStringList ZVCacheable::archiveClassHierarchy() const
 {
-    return {QStringLiteral("ZVCacheable"), QStringLiteral("NSObject")};
+    static const QStringList hierarchy{QStringLiteral("ZVCacheable"), QStringLiteral("NSObject")};
+    return hierarchy;
 }
 
 void ZVCacheable::encodeWithCoder(zv::KeyedArchiver &) const {}

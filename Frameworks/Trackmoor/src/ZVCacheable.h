@@ -105,6 +105,7 @@ public:
     static qint64 now();
 
     QString archiveClassName() const override;
+    // Each class's list is made once (archives ask for it once per class and archive).
     QStringList archiveClassHierarchy() const override;
     void encodeWithCoder(zv::KeyedArchiver &coder) const override;
 

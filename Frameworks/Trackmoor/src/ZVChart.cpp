@@ -98,7 +98,9 @@ QString ZVChart::archiveClassName() const
 
 QStringList ZVChart::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVChart")} + ZVTrackContainer::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVChart")} + ZVTrackContainer::archiveClassHierarchy();
+    return hierarchy;
 }
 
 void ZVChart::encodeWithCoder(zv::KeyedArchiver &coder) const

@@ -74,7 +74,9 @@ QString ZVChartOrderItem::archiveClassName() const
 
 QStringList ZVChartOrderItem::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVChartOrderItem")} + ZVOrderItem::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVChartOrderItem")} + ZVOrderItem::archiveClassHierarchy();
+    return hierarchy;
 }
 
 void ZVChartOrderItem::encodeWithCoder(zv::KeyedArchiver &coder) const

@@ -78,5 +78,7 @@ QString ZVContainer::archiveClassName() const
 
 QStringList ZVContainer::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVContainer")} + ZVObject::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVContainer")} + ZVObject::archiveClassHierarchy();
+    return hierarchy;
 }

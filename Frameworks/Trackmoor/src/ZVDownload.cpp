@@ -170,7 +170,9 @@ QString ZVDownload::archiveClassName() const
 
 QStringList ZVDownload::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVDownload")} + ZVObject::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVDownload")} + ZVObject::archiveClassHierarchy();
+    return hierarchy;
 }
 
 void ZVDownload::encodeWithCoder(zv::KeyedArchiver &coder) const

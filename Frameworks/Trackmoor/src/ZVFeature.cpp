@@ -102,5 +102,7 @@ QString ZVFeature::archiveClassName() const
 
 QStringList ZVFeature::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVFeature")} + ZVObject::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVFeature")} + ZVObject::archiveClassHierarchy();
+    return hierarchy;
 }

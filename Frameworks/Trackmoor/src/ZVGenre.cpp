@@ -73,7 +73,9 @@ QString ZVGenre::archiveClassName() const
 
 QStringList ZVGenre::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVGenre")} + ZVContainer::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVGenre")} + ZVContainer::archiveClassHierarchy();
+    return hierarchy;
 }
 
 void ZVGenre::encodeWithCoder(zv::KeyedArchiver &coder) const

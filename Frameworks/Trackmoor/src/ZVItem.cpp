@@ -736,7 +736,9 @@ QString ZVItem::archiveClassName() const
 
 QStringList ZVItem::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVItem")} + ZVContainer::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVItem")} + ZVContainer::archiveClassHierarchy();
+    return hierarchy;
 }
 
 void ZVItem::encodeWithCoder(zv::KeyedArchiver &coder) const

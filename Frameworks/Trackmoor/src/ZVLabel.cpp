@@ -186,5 +186,7 @@ QString ZVLabel::archiveClassName() const
 
 QStringList ZVLabel::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVLabel")} + ZVObject::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVLabel")} + ZVObject::archiveClassHierarchy();
+    return hierarchy;
 }

@@ -430,7 +430,9 @@ QString ZVObject::archiveClassName() const
 
 QStringList ZVObject::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVObject")} + ZVCacheable::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVObject")} + ZVCacheable::archiveClassHierarchy();
+    return hierarchy;
 }
 
 void ZVObject::encodeWithCoder(zv::KeyedArchiver &coder) const

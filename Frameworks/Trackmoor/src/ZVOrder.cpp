@@ -92,5 +92,7 @@ QString ZVOrder::archiveClassName() const
 
 QStringList ZVOrder::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVOrder")} + ZVObject::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVOrder")} + ZVObject::archiveClassHierarchy();
+    return hierarchy;
 }

@@ -87,7 +87,9 @@ QString ZVOrderItem::archiveClassName() const
 
 QStringList ZVOrderItem::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVOrderItem")} + ZVObject::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVOrderItem")} + ZVObject::archiveClassHierarchy();
+    return hierarchy;
 }
 
 void ZVOrderItem::encodeWithCoder(zv::KeyedArchiver &coder) const

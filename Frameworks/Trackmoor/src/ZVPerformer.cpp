@@ -212,7 +212,9 @@ QString ZVPerformer::archiveClassName() const
 
 QStringList ZVPerformer::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVPerformer")} + ZVObject::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVPerformer")} + ZVObject::archiveClassHierarchy();
+    return hierarchy;
 }
 
 void ZVPerformer::encodeWithCoder(zv::KeyedArchiver &coder) const

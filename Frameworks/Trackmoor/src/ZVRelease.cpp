@@ -150,7 +150,9 @@ QString ZVRelease::archiveClassName() const
 
 QStringList ZVRelease::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVRelease")} + ZVTrackContainer::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVRelease")} + ZVTrackContainer::archiveClassHierarchy();
+    return hierarchy;
 }
 
 void ZVRelease::encodeWithCoder(zv::KeyedArchiver &coder) const

@@ -74,7 +74,9 @@ QString ZVReleaseOrderItem::archiveClassName() const
 
 QStringList ZVReleaseOrderItem::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVReleaseOrderItem")} + ZVOrderItem::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVReleaseOrderItem")} + ZVOrderItem::archiveClassHierarchy();
+    return hierarchy;
 }
 
 void ZVReleaseOrderItem::encodeWithCoder(zv::KeyedArchiver &coder) const

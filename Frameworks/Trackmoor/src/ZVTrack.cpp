@@ -258,7 +258,9 @@ QString ZVTrack::archiveClassName() const
 
 QStringList ZVTrack::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVTrack")} + ZVItem::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVTrack")} + ZVItem::archiveClassHierarchy();
+    return hierarchy;
 }
 
 void ZVTrack::encodeWithCoder(zv::KeyedArchiver &coder) const

@@ -107,7 +107,9 @@ QString ZVTrackContainer::archiveClassName() const
 
 QStringList ZVTrackContainer::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVTrackContainer")} + ZVItem::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVTrackContainer")} + ZVItem::archiveClassHierarchy();
+    return hierarchy;
 }
 
 void ZVTrackContainer::encodeWithCoder(zv::KeyedArchiver &coder) const

@@ -74,7 +74,9 @@ QString ZVTrackOrderItem::archiveClassName() const
 
 QStringList ZVTrackOrderItem::archiveClassHierarchy() const
 {
-    return QStringList{QStringLiteral("ZVTrackOrderItem")} + ZVOrderItem::archiveClassHierarchy();
+    static const QStringList hierarchy
+        = QStringList{QStringLiteral("ZVTrackOrderItem")} + ZVOrderItem::archiveClassHierarchy();
+    return hierarchy;
 }
 
 void ZVTrackOrderItem::encodeWithCoder(zv::KeyedArchiver &coder) const

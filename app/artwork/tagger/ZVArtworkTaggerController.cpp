@@ -27,28 +27,17 @@
 #include "ui/CoverFlowView.h"
 #include "ui/SegmentedControl.h"
 
-#include <QAbstractItemView>
 #include <QBuffer>
-#include <QDialogButtonBox>
 #include <QDropEvent>
-#include <QEventLoop>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QItemSelectionModel>
-#include <QListView>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
-#include <QTreeView>
 #include <QUndoStack>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -76,28 +65,6 @@ zv::UserDefaults &defaults()
     return zv::UserDefaults::standard();
 }
 
-// One undoable cover change of one record.
-class SetArtworkCommand : public QUndoCommand
-{
-public:
-    // apply(cover, undoing)
-    SetArtworkCommand(std::function<void(const QImage &, bool)> apply, QImage before, QImage after,
-                      QUndoCommand *parent = nullptr)
-        : QUndoCommand(QCoreApplication::translate("ZVArtworkTaggerController", "Set Artwork"),
-                       parent)
-        , _apply(std::move(apply))
-        , _before(std::move(before))
-        , _after(std::move(after))
-    {}
-    void redo() override { _apply(_after, false); }
-    void undo() override { _apply(_before, true); }
-
-private:
-    std::function<void(const QImage &, bool)> _apply;
-    QImage _before;
-    QImage _after;
-};
-
 // Decodes image bytes within the limits; null for anything else.
 QImage decodeImage(const QByteArray &bytes)
 {
@@ -113,12 +80,6 @@ QImage decodeImage(const QByteArray &bytes)
 }
 
 } // namespace
-
-struct ZVArtworkTaggerController::AddBatch
-{
-    QList<std::weak_ptr<ZVAudioFileMetadataLoader>> loaders;
-    bool limitReached = false;
-};
 
 namespace {
 ZVArtworkTaggerController *s_sharedTagger = nullptr;
@@ -137,51 +98,20 @@ ZVArtworkTaggerController *ZVArtworkTaggerController::existingInstance()
     return s_sharedTagger;
 }
 
-bool ZVArtworkTaggerController::finishPendingWrites(QWidget *window,
-                                                    std::chrono::milliseconds limit)
-{
-    if (_savingQueue->operationCount() == 0)
-        return true;
-    QEventLoop loop;
-    const QPointer<QEventLoop> waiting(&loop);
-    const auto done = std::make_shared<std::atomic<bool>>(false);
-    // The queue runs its operations one at a time in order: this one comes after every write
-    // queued so far.
-    _savingQueue->addOperation([waiting, done] {
-        done->store(true);
-        zv::runOnMainThread(
-            [waiting] {
-                if (waiting)
-                    waiting->quit();
-            },
-            false);
-    });
-    QProgressDialog progress(tr("Writing the new covers into the files\u2026"), QString(), 0, 0,
-                             window);
-    progress.setWindowTitle(tr("Artwork Tagging"));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(400);
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    if (!done->load())
-        loop.exec();
-    return done->load();
-}
-
 void ZVArtworkTaggerController::setSettingsOpener(std::function<void()> opener)
 {
     settingsOpener() = std::move(opener);
 }
 
 ZVArtworkTaggerController::ZVArtworkTaggerController()
-    : _fileLoadingQueue(std::make_unique<zv::OperationQueue>(1, QStringLiteral("artwork-files")))
-    , _savingQueue(std::make_unique<zv::OperationQueue>(1, QStringLiteral("artwork-saving")))
+    : _adder(std::make_unique<ZVArtworkFileAdder>(*this))
+    , _writer(std::make_unique<ZVArtworkTaggerWriter>(*this))
     , _imageLoadingQueue(std::make_unique<zv::OperationQueue>(2, QStringLiteral("artwork-images")))
     , _imageLoadsCancelled(std::make_shared<std::atomic<bool>>(false))
 {
     zvInitArtworkTaggerResources();
     defaults().registerDefaults(ZVArtworkDefaults::factoryDefaults());
     _albumIndex.reserve(10);
-    _undoStack = new QUndoStack(this);
     // The files, candidates and sources exist from the start; the screen is built when first
     // shown or asked for, and takes them as they are then.
     setUpModels();
@@ -233,7 +163,7 @@ void ZVArtworkTaggerController::setUpModels()
     _sourcesModel = new ZVArtworkSourcesModel(this);
     _sourcesModel->setSources(_sources);
 
-    connect(_undoStack, &QUndoStack::canUndoChanged, this,
+    connect(undoStack(), &QUndoStack::canUndoChanged, this,
             [this] { updateContentControlEnabledState(); });
     updateStatus();
 }
@@ -376,20 +306,6 @@ void ZVArtworkTaggerController::addFileWithPath(const QString &path)
     addFilesFromArray({path});
 }
 
-void ZVArtworkTaggerController::addFilesFromArray(const QStringList &paths)
-{
-    auto batch = std::make_shared<AddBatch>();
-    for (const QString &path : paths) {
-        if (path.isEmpty())
-            continue;
-        auto loader = ZVAudioFileMetadataLoader::create(path, this);
-        batch->loaders.append(loader);
-        _batches.insert(loader.get(), batch);
-        _loaders.append(loader);
-        _fileLoadingQueue->addOperation(loader);
-    }
-}
-
 QStringList ZVArtworkTaggerController::files() const
 {
     QStringList paths;
@@ -401,27 +317,8 @@ QStringList ZVArtworkTaggerController::files() const
 void ZVArtworkTaggerController::metadataLoaderDidLoad(ZVAudioFileMetadataLoader *loader,
                                                       const ZVAudioFileMetadataPtr &metadata)
 {
-    if (!metadata)
+    if (!metadata || !_adder->admit(loader))
         return;
-    const qint64 limit = defaults().integerForKey(ZVArtworkDefaults::kImportLimit);
-    if (limit > 0 && _fileList->rowCount() >= limit) {
-        // Every loader of this add stops; the dialog comes once per add.
-        const std::shared_ptr<AddBatch> batch = _batches.value(loader);
-        bool first = true;
-        if (batch) {
-            first = !batch->limitReached;
-            batch->limitReached = true;
-            for (const auto &weak : batch->loaders) {
-                if (const auto other = weak.lock())
-                    other->cancel();
-            }
-        } else if (loader) {
-            loader->cancel();
-        }
-        if (first)
-            showImportLimitReachedDialog();
-        return;
-    }
     _fileList->append(metadata);
     addMetadataToAlbumIndex(metadata);
     // The first file loaded into an empty selection is selected (and searched for).
@@ -443,28 +340,6 @@ void ZVArtworkTaggerController::metadataLoaderDidFailWithError(ZVAudioFileMetada
     alert.runModal(view() ? view()->window() : nullptr);
 }
 
-void ZVArtworkTaggerController::showImportLimitReachedDialog()
-{
-    if (defaults().boolForKey(ZVArtworkDefaults::kImportLimitAlertSuppress))
-        return;
-    const qint64 limit = defaults().integerForKey(ZVArtworkDefaults::kImportLimit);
-    zv::Alert alert;
-    alert.setStyle(zv::Alert::Informational);
-    alert.setMessageText(tr("File import limit reached"));
-    alert.setInformativeText(tr("Only %1 files can be tagged at once, this limit can be tweak via "
-                                "your preferences.")
-                                 .arg(limit));
-    alert.addButton(tr("OK"));
-    const int preferences = alert.addButton(tr("Preferences..."));
-    alert.setShowsSuppressionButton(true);
-    alert.setSuppressionButtonTitle(tr("Do not warn me again"));
-    const int answer = alert.runModal(view() ? view()->window() : nullptr);
-    if (alert.isSuppressionChecked())
-        defaults().setBool(true, ZVArtworkDefaults::kImportLimitAlertSuppress);
-    if (answer == preferences)
-        showSettings();
-}
-
 void ZVArtworkTaggerController::addMetadataToAlbumIndex(const ZVAudioFileMetadataPtr &record)
 {
     if (record->albumTitle().isEmpty())
@@ -478,59 +353,9 @@ ZVArtworkTaggerController::albumRecords(const QString &albumTitle) const
     return _albumIndex.value(albumTitle);
 }
 
-void ZVArtworkTaggerController::addFiles()
-{
-    QWidget *parent = view() ? view()->window() : nullptr;
-    auto *dialog = new QFileDialog(parent, tr("Choose MP3 or MP4 files"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setLabelText(QFileDialog::LookIn, tr("Choose MP3 or MP4 files to tag"));
-    dialog->setNameFilter(tr("MP3 or MP4 files (*.mp3 *.MP3 *.mp4 *.MP4 *.m4a *.M4A)"));
-    dialog->setWindowModality(Qt::WindowModal);
-    // The dialog's own views select files only; these take folders as well.
-    for (QAbstractItemView *list : dialog->findChildren<QAbstractItemView *>()) {
-        if (qobject_cast<QListView *>(list) || qobject_cast<QTreeView *>(list))
-            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    }
-    auto chosenPaths = [dialog] {
-        QStringList paths;
-        auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
-        auto *model = dialog->findChild<QFileSystemModel *>();
-        if (tree && model && tree->selectionModel()) {
-            for (const QModelIndex &index : tree->selectionModel()->selectedRows())
-                paths.append(model->filePath(index));
-        }
-        return paths.isEmpty() ? dialog->selectedFiles() : paths;
-    };
-    if (auto *buttons = dialog->findChild<QDialogButtonBox *>()) {
-        if (QPushButton *open = buttons->button(QDialogButtonBox::Open)) {
-            open->disconnect();
-            connect(open, &QPushButton::clicked, dialog, [this, dialog, chosenPaths] {
-                const QStringList paths = chosenPaths();
-                dialog->close();
-                addFilesFromArray(paths);
-            });
-        }
-    }
-    connect(dialog, &QFileDialog::filesSelected, this,
-            [this](const QStringList &paths) { addFilesFromArray(paths); });
-    dialog->open();
-}
-
-void ZVArtworkTaggerController::cancelLoaders()
-{
-    for (const auto &weak : _loaders) {
-        if (const auto loader = weak.lock())
-            loader->cancel();
-    }
-    _loaders.clear();
-    _batches.clear();
-}
-
 void ZVArtworkTaggerController::clear()
 {
-    cancelLoaders();
+    _adder->cancelLoaders();
     if (_searcher)
         _searcher->cancel();
     _searcher.reset();
@@ -608,9 +433,8 @@ void ZVArtworkTaggerController::artworkSearcherDidFinishWithResults(
         return;
     if (source >= 0 && source < _sources.size()) {
         // Said once, quietly, in the row: no error for a service nobody has set up.
-        _sources.at(source)->setNote(_sourcesNotSetUp.remove(source)
-                                         ? tr("no key set")
-                                         : QString());
+        _sources.at(source)->setNote(_sourcesNotSetUp.remove(source) ? tr("no key set")
+                                                                     : QString());
         _sources.at(source)->setResults(results);
         _sourcesModel->reload();
         _sources.at(source)->setIsWorking(false);
@@ -735,7 +559,7 @@ void ZVArtworkTaggerController::updateContentControlEnabledState()
         return; // set when the screen is built
     _contentControls->setSegmentEnabled(true, 0);
     _contentControls->setSegmentEnabled(_fileList && _fileList->rowCount() > 0, 1);
-    _contentControls->setSegmentEnabled(_undoStack->canUndo(), 2);
+    _contentControls->setSegmentEnabled(undoStack()->canUndo(), 2);
 }
 
 void ZVArtworkTaggerController::updateNavigationControlEnabledState()
@@ -758,7 +582,7 @@ void ZVArtworkTaggerController::contentControlClicked(int segment)
         clear();
         break;
     case 2:
-        _undoStack->undo();
+        undoStack()->undo();
         updateContentControlEnabledState();
         break;
     default:
@@ -808,7 +632,7 @@ void ZVArtworkTaggerController::menuNeedsUpdate(QMenu *menu)
     }
 }
 
-// --- the choice, the template and the write -------------------------------------------------
+// --- the choice ----------------------------------------------------------------------------
 
 void ZVArtworkTaggerController::outlineViewSelectionDidChange()
 {
@@ -816,20 +640,6 @@ void ZVArtworkTaggerController::outlineViewSelectionDidChange()
     if (rows.isEmpty())
         return;
     chooseResult(_sourcesModel->resultForIndex(rows.first()));
-}
-
-int ZVArtworkTaggerController::templateLimitInPixels(qint64 setting)
-{
-    switch (setting) {
-    case 1:
-        return 80;
-    case 2:
-        return 120;
-    case 3:
-        return 180;
-    default:
-        return 0;
-    }
 }
 
 void ZVArtworkTaggerController::chooseResult(const ZVArtworkSearchResultPtr &result)
@@ -853,136 +663,12 @@ void ZVArtworkTaggerController::chooseResult(const ZVArtworkSearchResultPtr &res
     if (!selected)
         return;
 
-    const QSize size = result->image().size();
-    const int limit
-        = templateLimitInPixels(defaults().integerForKey(ZVArtworkDefaults::kTemplateLimit));
-    const bool small = limit > 0 && (size.width() <= limit || size.height() <= limit);
-    const QImage image = small ? drawTemplateUsingImage(result->image()) : result->image();
-
     QList<ZVAudioFileMetadataPtr> records{selected};
     if (!selected->albumTitle().isEmpty() && _albumIndex.contains(selected->albumTitle())
         && defaults().boolForKey(ZVArtworkDefaults::kTagAlbums))
         records = _albumIndex.value(selected->albumTitle());
-    if (records.size() > 1)
-        _undoStack->beginMacro(tr("Set Artwork"));
-    for (const ZVAudioFileMetadataPtr &record : records)
-        saveImage(image, record);
-    if (records.size() > 1)
-        _undoStack->endMacro();
+    _writer->saveImageToRecords(ZVArtworkTaggerWriter::imageToWrite(result->image()), records);
     updateContentControlEnabledState();
-}
-
-QImage ZVArtworkTaggerController::drawTemplateUsingImage(const QImage &image) const
-{
-    const qint64 number = defaults().integerForKey(ZVArtworkDefaults::kTemplate);
-    if (number == 0)
-        return image;
-    const QImage templateImage
-        = zvImageNamed(QStringLiteral("artwork_tagging_template_%1").arg(number));
-    if (templateImage.isNull())
-        return image;
-    return drawTemplate(templateImage, image);
-}
-
-QImage ZVArtworkTaggerController::drawTemplate(const QImage &templateImage, const QImage &cover)
-{
-    const qreal ratio = templateImage.devicePixelRatio();
-    QImage composed(templateImage.size(), QImage::Format_ARGB32_Premultiplied);
-    composed.setDevicePixelRatio(ratio);
-    composed.fill(Qt::transparent);
-    const QSizeF logical = templateImage.deviceIndependentSize();
-    const qreal w = logical.width();
-    const qreal h = logical.height();
-    QPainter painter(&composed);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(QRectF(0, 0, w, h), templateImage);
-
-    // The disc: a 138-point square whose lower-left corner lies at ((W - 138) / 2,
-    // (W - 138) / 2) counted from the bottom left, so from the top its top is at
-    // H - (W - 138) / 2 - 138; a 12-point hole in its middle.
-    const qreal side = 138.0;
-    const qreal offset = (w - side) / 2.0;
-    const QRectF outer(offset, h - offset - side, side, side);
-    const QRectF inner(outer.center().x() - 6.0, outer.center().y() - 6.0, 12.0, 12.0);
-    QPainterPath ring;
-    ring.setFillRule(Qt::OddEvenFill);
-    ring.addEllipse(outer);
-    ring.addEllipse(inner);
-    painter.save();
-    painter.setClipPath(ring);
-    painter.drawImage(outer, cover);
-    painter.restore();
-    painter.end();
-    return composed;
-}
-
-void ZVArtworkTaggerController::saveImage(const QImage &image, const ZVAudioFileMetadataPtr &record)
-{
-    if (!record)
-        return;
-    const std::weak_ptr<ZVAudioFileMetadata> weak = record;
-    auto tags = std::make_shared<TagHistory>();
-    auto apply = [this, weak, tags](const QImage &cover, bool undoing) {
-        if (const ZVAudioFileMetadataPtr target = weak.lock())
-            applyImage(target, cover, tags, undoing);
-    };
-    // push() runs the command's redo: the new cover is set and its write queued.
-    _undoStack->push(new SetArtworkCommand(apply, record->albumArtwork(), image));
-    updateContentControlEnabledState();
-}
-
-void ZVArtworkTaggerController::applyImage(const ZVAudioFileMetadataPtr &record,
-                                           const QImage &image,
-                                           const std::shared_ptr<TagHistory> &tags, bool undoing)
-{
-    record->setAlbumArtwork(image);
-    _fileList->recordDidChange(record.get());
-    if (record == selectedFile() && _coverFlow)
-        _coverFlow->update();
-    // The write works on a copy, so that later changes of the record never race with it.
-    const ZVAudioFileMetadata snapshot = *record;
-    const std::weak_ptr<ZVAudioFileMetadata> weak = record;
-    // One write at a time, in the order they were made: the writes of an album never overlap.
-    // The history is only touched by these operations, which run one after another.
-    _savingQueue->addOperation([this, snapshot, weak, tags, undoing] {
-        const QString &file = snapshot.filename();
-        zv::Error error;
-        // Undone: an MP3 file whose tag is still the one this write left gets its tag of
-        // before back, so that it is as it was byte for byte. Otherwise the earlier cover is
-        // written like any other.
-        if (undoing && tags->before && tags->after
-            && ZVAudioFileMetadata::restoreMP3Tag(file, *tags->after, *tags->before))
-            return;
-        if (!undoing && !tags->before)
-            tags->before = ZVAudioFileMetadata::mp3TagSnapshot(file);
-        const bool saved = snapshot.save(&error, ZVAudioFileMetadata::MissingArtwork::RemoveCovers);
-        if (!undoing)
-            tags->after = saved ? ZVAudioFileMetadata::mp3TagSnapshot(file) : std::nullopt;
-        if (saved)
-            return;
-        // The record shows what the file holds again.
-        const ZVAudioFileMetadataPtr inFile
-            = ZVAudioFileMetadata::metadataFromFile(snapshot.filename());
-        const QImage cover = inFile ? inFile->albumArtwork() : QImage();
-        zv::runOnMainThread(
-            [this, weak, error, cover] {
-                if (const ZVAudioFileMetadataPtr target = weak.lock())
-                    writeDidFail(target, error, cover);
-            },
-            false);
-    });
-    updateContentControlEnabledState();
-}
-
-void ZVArtworkTaggerController::writeDidFail(const ZVAudioFileMetadataPtr &record,
-                                             const zv::Error &error, const QImage &coverInFile)
-{
-    record->setAlbumArtwork(coverInFile);
-    _fileList->recordDidChange(record.get());
-    if (AppControllerInterface *app = AppControllerInterface::shared())
-        app->displayError(error);
 }
 
 // --- the source list ------------------------------------------------------------------------

@@ -2,8 +2,10 @@
 
 #include "PQCollectionView.h"
 #include "SourceListContentProvider.h"
+#include "ZVArtworkFileAdder.h"
 #include "ZVArtworkSearchResult.h"
 #include "ZVArtworkSearcher.h"
+#include "ZVArtworkTaggerWriter.h"
 #include "ZVAudioFileMetadata.h"
 #include "ZVAudioFileMetadataLoader.h"
 #include "ZVController.h"
@@ -49,8 +51,9 @@ class SegmentedControl;
 // results grid; choosing a candidate whose image has loaded writes it (framed by a template
 // when it is small) into the file, or into every loaded file of its album, undoably.
 //
-// Loaders run one at a time on the file-loading queue, cover writes one at a time on the
-// saving queue in the order they were made, candidate images two at a time on the
+// Loaders run one at a time on the file-loading queue (ZVArtworkFileAdder, the adding of
+// files), cover writes one at a time on the saving queue in the order they were made
+// (ZVArtworkTaggerWriter, the undoable writes), candidate images two at a time on the
 // image-loading queue; every result comes back to the main thread, where all of the
 // controller's state lives. There is one tagger per process (sharedInstance()); it makes
 // its "Artwork Tagging" row and keeps it.
@@ -71,7 +74,10 @@ public:
     // Before quitting: writes every cover already chosen (and shown) into its file. Waits
     // for the writes queued so far with the interface drawn and a progress window over the
     // given window when they take a while; true when they all ended within the limit.
-    bool finishPendingWrites(QWidget *window, std::chrono::milliseconds limit);
+    bool finishPendingWrites(QWidget *window, std::chrono::milliseconds limit)
+    {
+        return _writer->finishPendingWrites(window, limit);
+    }
 
     // Opens the preferences at the tagging pane (set by the application; until then the
     // request is logged).
@@ -80,7 +86,7 @@ public:
     // Adds a file or a folder (walked for MP3 and MP4 files) as one add.
     void addFileWithPath(const QString &path);
     // One loader per path, walked one after another; one add for the import limit.
-    void addFilesFromArray(const QStringList &paths);
+    void addFilesFromArray(const QStringList &paths) { _adder->addFilesFromArray(paths); }
     // The loaded files' paths, in load order.
     QStringList files() const;
 
@@ -109,7 +115,7 @@ public:
     void navigationControlClicked(int segment);
     void navigationMenuItemClicked(const ZVAudioFileMetadataPtr &record);
     // The open panel: files and folders, several at once.
-    void addFiles();
+    void addFiles() { _adder->addFiles(); }
     // Empties the files, candidates, rows and album index; cancels the loaders, the search
     // and the image loads. The undo history stays.
     void clear() override;
@@ -123,12 +129,24 @@ public:
     void chooseResult(const ZVArtworkSearchResultPtr &result);
     // The cover in the template "artwork_tagging_template_<n>" of "artworkTaggingTemplate",
     // or the image itself for n 0 or a missing template.
-    QImage drawTemplateUsingImage(const QImage &image) const;
-    static QImage drawTemplate(const QImage &templateImage, const QImage &cover);
+    QImage drawTemplateUsingImage(const QImage &image) const
+    {
+        return ZVArtworkTaggerWriter::drawTemplateUsingImage(image);
+    }
+    static QImage drawTemplate(const QImage &templateImage, const QImage &cover)
+    {
+        return ZVArtworkTaggerWriter::drawTemplate(templateImage, cover);
+    }
     // "artworkTaggingTemplateLimit" 1, 2, 3 give 80, 120, 180 pixels; 0 for no limit.
-    static int templateLimitInPixels(qint64 setting);
+    static int templateLimitInPixels(qint64 setting)
+    {
+        return ZVArtworkTaggerWriter::templateLimitInPixels(setting);
+    }
     // The undoable write of one file ("Set Artwork").
-    void saveImage(const QImage &image, const ZVAudioFileMetadataPtr &record);
+    void saveImage(const QImage &image, const ZVAudioFileMetadataPtr &record)
+    {
+        _writer->saveImage(image, record);
+    }
 
     // The ordering of "artworkArrangeBy": true when a comes before b (values outside 0 to 2
     // order as 0).
@@ -145,9 +163,9 @@ public:
     ZVAudioFileMetadataPtr selectedFile() const;
     ZVArtworkSearcher *searcher() const { return _searcher.get(); }
     QList<ZVAudioFileMetadataPtr> albumRecords(const QString &albumTitle) const;
-    QUndoStack *undoStack() const { return _undoStack; }
-    zv::OperationQueue &fileLoadingQueue() const { return *_fileLoadingQueue; }
-    zv::OperationQueue &savingQueue() const { return *_savingQueue; }
+    QUndoStack *undoStack() const { return _writer->undoStack(); }
+    zv::OperationQueue &fileLoadingQueue() const { return _adder->fileLoadingQueue(); }
+    zv::OperationQueue &savingQueue() const { return _writer->savingQueue(); }
     zv::OperationQueue &imageLoadingQueue() const { return *_imageLoadingQueue; }
     // The parts of the screen, which is built on first use: when first shown, or when one of
     // its parts is asked for.
@@ -167,8 +185,6 @@ public:
     void updateNavigationControlEnabledState();
 
 private:
-    struct AddBatch;
-
     ZVArtworkTaggerController();
     // Builds the screen once; answers this controller.
     const ZVArtworkTaggerController &built() const;
@@ -179,7 +195,6 @@ private:
     void expandSources();
 
     void addMetadataToAlbumIndex(const ZVAudioFileMetadataPtr &record);
-    void showImportLimitReachedDialog();
     void coverFlowSelectionDidChange();
     void outlineViewSelectionDidChange();
     void applyArrangement();
@@ -187,24 +202,11 @@ private:
     void setImageForResult(const ZVArtworkSearchResultPtr &result, const QImage &image, bool loaded,
                            quint64 generation);
     void cancelImageLoads();
-    // A file's tag before the first write of one undo step and after its latest, for an MP3
-    // file, so that undoing the step gives the file back byte for byte.
-    struct TagHistory
-    {
-        std::optional<QByteArray> before;
-        std::optional<QByteArray> after;
-    };
-    // Sets the record's cover, shows it and queues the write (undo and redo both come here).
-    void applyImage(const ZVAudioFileMetadataPtr &record, const QImage &image,
-                    const std::shared_ptr<TagHistory> &tags, bool undoing);
-    void writeDidFail(const ZVAudioFileMetadataPtr &record, const zv::Error &error,
-                      const QImage &coverInFile);
-    void cancelLoaders();
 
     static QStringList localFilesOfDrop(const QDropEvent *info);
 
-    std::unique_ptr<zv::OperationQueue> _fileLoadingQueue;
-    std::unique_ptr<zv::OperationQueue> _savingQueue;
+    std::unique_ptr<ZVArtworkFileAdder> _adder;
+    std::unique_ptr<ZVArtworkTaggerWriter> _writer;
     std::unique_ptr<zv::OperationQueue> _imageLoadingQueue;
     ZVAudioFileMetadataPtr _currentFile;
     ZVArtworkFileListModel *_fileList = nullptr;
@@ -216,11 +218,8 @@ private:
     std::unique_ptr<ZVArtworkSearcher> _searcher;
     // The sources of the current search that were not searched for want of a setting.
     QSet<int> _sourcesNotSetUp;
-    QHash<ZVAudioFileMetadataLoader *, std::shared_ptr<AddBatch>> _batches;
-    QList<std::weak_ptr<ZVAudioFileMetadataLoader>> _loaders;
     std::shared_ptr<std::atomic<bool>> _imageLoadsCancelled;
     quint64 _searchGeneration = 0;
-    QUndoStack *_undoStack = nullptr;
 
     std::shared_ptr<SourceItem> _taggerSourceItem;
     zv::CoverFlowView *_coverFlow = nullptr;

@@ -74,29 +74,59 @@ TEST(RepeatedFetchTest, AnswersAsTheFullFetchAndTellsWhichEntriesChanged)
         {"inserted here", [&] { add(context, 6); }, {6}},
         {"deleted here", [&] { context.deleteObject(entries[0]); }, {6}},
         {"all saved", [&] { ASSERT_TRUE(context.save()); }, {6}},
+        // A link stored in another table raises the entry's version only.
+        {"linked here",
+         [&] {
+             auto tag = context.insertNewObjectForEntity("Tag");
+             tag->setValue(QStringLiteral("house"), "name");
+             entries[4]->addObject(tag, "tags");
+             ASSERT_TRUE(context.save());
+         },
+         {5}},
+        {"nothing after the link", [] {}, {}},
+        {"saved through another connection",
+         [&] {
+             auto second = PersistentStoreCoordinator::create(test::makeTestModel());
+             ASSERT_TRUE(second->addPersistentStore(kSQLiteStoreType, path));
+             ManagedObjectContext outside(second);
+             const auto found = outside.executeFetchRequest(
+                 FetchRequest::forEntity("Entry", Predicate::compare("identifier", Op::Equal, 2)));
+             ASSERT_EQ(found.size(), 1);
+             found.first()->setValue(true, "seen");
+             ASSERT_TRUE(outside.save());
+         },
+         {}},
+        {"linked elsewhere",
+         [&] {
+             auto tag = other.insertNewObjectForEntity("Tag");
+             tag->setValue(QStringLiteral("techno"), "name");
+             elsewhere(6)->addObject(tag, "tags");
+             ASSERT_TRUE(other.save());
+         },
+         {6}},
     };
-    QList<ManagedObjectPtr> answers[2];
-    std::vector<qint64> versions[2];
+    RepeatedFetchAnswer answers[2];
     for (const auto &step : steps) {
         step.apply();
         for (int r = 0; r < 2; ++r) {
             std::map<const ManagedObject *, qint64> before;
-            for (qsizetype i = 0; i < answers[r].size(); ++i)
-                before[answers[r][i].get()] = versions[r][size_t(i)];
+            const QList<ManagedObjectPtr> &objects = answers[r].objects;
+            const std::vector<qint64> &versions = answers[r].versions;
+            for (qsizetype i = 0; i < objects.size(); ++i)
+                before[objects[i].get()] = versions[size_t(i)];
             Error error;
-            ASSERT_TRUE(
-                context.executeRepeatedFetchRequest(requests[r], answers[r], versions[r], &error))
+            ASSERT_TRUE(context.executeRepeatedFetchRequest(requests[r], answers[r], &error))
                 << step.change;
-            EXPECT_EQ(answers[r], context.executeFetchRequest(requests[r])) << step.change;
-            ASSERT_EQ(versions[r].size(), size_t(answers[r].size()));
+            EXPECT_EQ(objects, context.executeFetchRequest(requests[r])) << step.change;
+            ASSERT_EQ(versions.size(), size_t(objects.size()));
             if (r != 0)
                 continue;
             std::set<qint64> changed;
-            for (qsizetype i = 0; i < answers[r].size(); ++i) {
-                const auto found = before.find(answers[r][i].get());
-                if (versions[r][size_t(i)] < 0 || found == before.end()
-                    || found->second != versions[r][size_t(i)])
-                    changed.insert(answers[r][i]->valueForKey("identifier").toLongLong());
+            for (qsizetype i = 0; i < objects.size(); ++i) {
+                const auto found = before.find(objects[i].get());
+                if (versions[size_t(i)] < 0 || found == before.end()
+                    || found->second != versions[size_t(i)])
+                    changed.insert(objects[i]->valueForKey("identifier").toLongLong());
             }
             EXPECT_EQ(changed, step.changed) << step.change;
         }
