@@ -82,6 +82,27 @@ void addStatusColumns(ZVTableView *table)
     table->addColumn(played);
 }
 
+// A left-aligned column that sorts by the key path.
+ZVTableColumn sortedColumn(const QString &identifier, const QString &title, const QString &keyPath,
+                           ZVTableCell *cell, int width, const QString &sortKeyPath)
+{
+    return {
+        identifier, title, keyPath, {}, cell, width, 20, false, Qt::AlignLeft | Qt::AlignVCenter,
+        sortKeyPath};
+}
+
+ZVTableColumn artistColumn(const QString &title)
+{
+    return {QStringLiteral("Artist"), title, QStringLiteral("object"), {},
+            plainPerformerCell(),     170};
+}
+
+ZVTableColumn addedColumn(const QString &title)
+{
+    return sortedColumn(QStringLiteral("Added"), title, QStringLiteral("dateAdded"),
+                        new ZVStandardTextCell, 90, QStringLiteral("dateAdded"));
+}
+
 // The selected row when its release or chart is another than the one shown, which it
 // becomes; null otherwise.
 template<typename Item>
@@ -170,45 +191,17 @@ void ZVOfInterestScreens::buildReleasesScreen()
     _releasesTable = makeTable(_releasesSplitView, _releases.get());
     ZVTableView *table = _releasesTable;
     addStatusColumns(table);
-    table->addColumn({QStringLiteral("Release Name"),
-                      tr("Release Name"),
-                      QStringLiteral("object.name"),
-                      {},
-                      new ZVStandardTextCell,
-                      220,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("object.name")});
-    table->addColumn({QStringLiteral("Artist"),
-                      tr("Artist"),
-                      QStringLiteral("object"),
-                      {},
-                      plainPerformerCell(),
-                      170});
+    table->addColumn(sortedColumn(QStringLiteral("Release Name"), tr("Release Name"),
+                                  QStringLiteral("object.name"), new ZVStandardTextCell, 220,
+                                  QStringLiteral("object.name")));
+    table->addColumn(artistColumn(tr("Artist")));
     // Names as plain text: the rows lead to their panes, not to the browser.
     auto *label = new ZVLabelCell;
     label->setTrackText(false);
-    table->addColumn({QStringLiteral("Label"),
-                      tr("Label"),
-                      QStringLiteral("object.label"),
-                      {},
-                      label,
-                      140,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("object.label.name")});
-    table->addColumn({QStringLiteral("Added"),
-                      tr("Added"),
-                      QStringLiteral("dateAdded"),
-                      {},
-                      new ZVStandardTextCell,
-                      90,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("dateAdded")});
+    table->addColumn(sortedColumn(QStringLiteral("Label"), tr("Label"),
+                                  QStringLiteral("object.label"), label, 140,
+                                  QStringLiteral("object.label.name")));
+    table->addColumn(addedColumn(tr("Added")));
     _releaseDetailController = new ZVReleaseDetailController(&_controller);
     stackListAndPane(_releasesSplitView, table, _releaseDetailController->view());
 
@@ -271,32 +264,11 @@ void ZVOfInterestScreens::buildChartsScreen()
     _chartsTable = makeTable(_chartsSplitView, _charts.get());
     ZVTableView *table = _chartsTable;
     addStatusColumns(table);
-    table->addColumn({QStringLiteral("Chart Name"),
-                      tr("Chart Name"),
-                      QStringLiteral("object.name"),
-                      {},
-                      new ZVStandardTextCell,
-                      240,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("object.name")});
-    table->addColumn({QStringLiteral("Artist"),
-                      tr("Artist"),
-                      QStringLiteral("object"),
-                      {},
-                      plainPerformerCell(),
-                      170});
-    table->addColumn({QStringLiteral("Added"),
-                      tr("Added"),
-                      QStringLiteral("dateAdded"),
-                      {},
-                      new ZVStandardTextCell,
-                      90,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("dateAdded")});
+    table->addColumn(sortedColumn(QStringLiteral("Chart Name"), tr("Chart Name"),
+                                  QStringLiteral("object.name"), new ZVStandardTextCell, 240,
+                                  QStringLiteral("object.name")));
+    table->addColumn(artistColumn(tr("Artist")));
+    table->addColumn(addedColumn(tr("Added")));
     _searchBar->setRelativeView(table);
     _chartDetailController = new ZVChartDetailController(&_controller);
     stackListAndPane(_chartsSplitView, table, _chartDetailController->view());

@@ -24,7 +24,9 @@
 #include "ZVDownloadListScreen.h"
 #include "ZVDownloader.h"
 #include "ZVSearchBarController.h"
+#include "ZVSplitView.h"
 #include "ui/ArrayController.h"
+#include "ZVOfInterestController.h"
 #include "ZVPlaceholderController.h"
 #include "ZVPreferencesController.h"
 #include "ZVReleaseDetailController.h"
@@ -61,10 +63,13 @@
 #include <QProcess>
 #include <QJsonArray>
 #include <QClipboard>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QUndoStack>
 #include <QTest>
+
+#include <functional>
 
 #include <xcb/xcb.h>
 
@@ -647,18 +652,87 @@ TEST_F(MenusTest, EditCommandsActOnTheFocusedTextField)
     field->clear();
 }
 
-TEST_F(MenusTest, FindOpensTheDownloadedListsFilterFromTheKeyboard)
+TEST_F(MenusTest, FindOpensEveryFilterBarFromTheKeyboard)
+{
+    // Of Interest seen before and just checked: a first look, or a check due, would run the
+    // robot, which asks for the account's password.
+    defaults().setBool(true, ZVOfInterestController::kHasSeenOfInterestKey);
+    defaults().setObject(QDateTime::currentDateTimeUtc(), ZVOfInterestController::kLastCheckTimeKey);
+    TestController &app = launch();
+    ZVDownloadController &downloads = ZVDownloadController::sharedInstance();
+    ZVOfInterestController &ofInterest = ZVOfInterestController::sharedInstance();
+    struct Screen
+    {
+        const char *name;
+        std::function<SourceItem *()> row;
+        std::function<bool()> filterShown;
+        std::function<void()> hideFilter; // where the screen opens with it shown
+    };
+    const Screen screens[] = {
+        {"Downloaded", [&] { return downloads.downloadedItem().get(); },
+         [&] {
+             ZVSearchBarController *bar = downloads.downloadedScreen()->searchBarController();
+             return bar->isShown() && bar->searchField()->hasFocus();
+         }},
+        {"Releases of interest", [&] { return ofInterest.releaseSourceItem().get(); },
+         [&] {
+             return !ofInterest.releasesOfInterestFilterSplitView()
+                         ->isCollapsibleSubviewCollapsed();
+         },
+         [&] { ofInterest.releasesOfInterestFilterSplitView()->toggleCollapse(); }},
+        {"Charts of interest", [&] { return ofInterest.chartSourceItem().get(); },
+         [&] {
+             ZVSearchBarController *bar = ofInterest.chartsOfInterestSearchBarController();
+             return bar->isShown() && bar->searchField()->hasFocus();
+         },
+         [&] { ofInterest.chartsOfInterestSearchBarController()->hideSearchBar(); }},
+    };
+    for (const Screen &screen : screens) {
+        SCOPED_TRACE(screen.name);
+        app.selectSourceListItem(screen.row());
+        ZV_WAIT_UNTIL(app.selectedSourceListItem() == screen.row() && app.currentView()
+                      && app.currentView()->isVisible());
+        if (screen.hideFilter && screen.filterShown())
+            screen.hideFilter();
+        activate(app.mainWindow());
+        ASSERT_FALSE(screen.filterShown());
+        ASSERT_TRUE(pressKeys("ctrl+f"));
+        ZV_WAIT_UNTIL(screen.filterShown());
+    }
+}
+
+TEST_F(MenusTest, CopyAndCopyLinkTakeTheClickedRowOfAList)
 {
     TestController &app = launch();
     ZVDownloadController &downloads = ZVDownloadController::sharedInstance();
     app.selectSourceListItem(downloads.downloadedItem().get());
     ZVDownloadListScreen *screen = downloads.downloadedScreen();
     ZV_WAIT_UNTIL(screen && app.currentView() == screen->viewIfLoaded());
-    activate(app.mainWindow());
-    ASSERT_FALSE(screen->searchBarController()->isShown());
-    ASSERT_TRUE(pressKeys("ctrl+f"));
-    ZV_WAIT_UNTIL(screen->searchBarController()->isShown());
-    EXPECT_TRUE(screen->searchBarController()->searchField()->hasFocus());
+    auto download = make<ZVDownload>(800001);
+    auto track = make<ZVTrack>(1000001);
+    track->setName(QStringLiteral("Glass Current"));
+    download->setTrack(track);
+    download->setStatus(ZVDownloader::Done);
+    downloads.downloadedController()->setContent({zv::archivableVariant(download)});
+    ZVTableView *table = screen->tableView();
+    ZV_WAIT_UNTIL(table->rowCount() == 1);
+    QGuiApplication::clipboard()->clear();
+    ZVMainMenu::validate(app.mainMenu()->menuTitled(QStringLiteral("Edit")));
+    EXPECT_FALSE(app.mainMenu()->itemForAction(QStringLiteral("copyLink:"))->isEnabled())
+        << "no row selected";
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(0, 0)).center());
+    ZV_WAIT_UNTIL(table->selectedItems().size() == 1);
+    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("copyLink:"));
+    const QList<QUrl> links = QGuiApplication::clipboard()->mimeData()->urls();
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_TRUE(links.first().isValid());
+    EXPECT_FALSE(links.first().isRelative());
+    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("copy:"));
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_FALSE(copied.isEmpty());
+    EXPECT_NE(copied, links.first().toString()) << "Copy gives the row's text, not its link";
 }
 
 TEST_F(MenusTest, WithoutATrayHideAndCloseWindowMinimiseAndTheTrayItemsAreInTheMenu)
@@ -821,7 +895,9 @@ TEST_F(MenusTest, StoredHotKeysReachTheirActions)
 
 TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)
 {
-    launch();
+    TestController &app = launch();
+    // Links wait for the store's configuration; here it has come.
+    ASSERT_TRUE(zv::test::waitUntil([&app] { return app.isConfigurationLoaded(); }));
     closeAllTabs();
     const QString web = store().baseUrl();
     struct Case
