@@ -826,6 +826,19 @@ void AppController::postConfigurationLoaded()
         return;
     _configurationLoaded = true;
     zv::NotificationCenter::defaultCenter().post(ZVConfigurationLoadedNotification, this);
+    // After the browser has reopened the saved tabs: a held link comes forward last.
+    const QList<std::function<void()>> held = std::exchange(_workAfterConfiguration, {});
+    for (const std::function<void()> &work : held)
+        work();
+}
+
+void AppController::afterConfigurationLoaded(std::function<void()> work)
+{
+    AppController *controller = sharedInstance();
+    if (!controller || controller->_configurationLoaded)
+        work();
+    else
+        controller->_workAfterConfiguration.append(std::move(work));
 }
 
 // --- quitting -------------------------------------------------------------------------------

@@ -15,12 +15,14 @@
 #include "foundation/NotificationCenter.h"
 #include "ui/Responder.h"
 
+#include <QList>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -116,6 +118,11 @@ public:
     void handleGenreResponse(const QVariantList &genres);
     // Whether ZVConfigurationLoadedNotification has been posted in this run.
     bool isConfigurationLoaded() const { return _configurationLoaded; }
+    // Runs the work at once when the configuration and genres have loaded (or when there is
+    // no application controller), else keeps it, in order, until they have: a store link or
+    // search opened at the very first start waits, since the store's addresses come with the
+    // configuration.
+    static void afterConfigurationLoaded(std::function<void()> work);
 
     void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                           const QString &operation) override;
@@ -148,7 +155,7 @@ public:
     void openFiles(const QStringList &paths);
 
     // Main window and source list.
-    ZVMainWindow *mainWindow() const { return _mainWindow; }
+    ZVMainWindow *mainWindow() const override { return _mainWindow; }
     SourceListView *sourceListView() const { return _sourceListView; }
     SourceListModel *sourceListController() const { return _sourceListController; }
     QList<SourceItemPtr> sourceListItems() const { return _sourceListItems; }
@@ -313,6 +320,7 @@ private:
     QMetaObject::Connection _mainWindowKeyConnection;
     bool _awake = false;
     bool _configurationLoaded = false;
+    QList<std::function<void()>> _workAfterConfiguration;
     bool _ofInterestServicesInstalled = false;
     bool _terminating = false;
     bool _willTerminateDone = false;

@@ -42,11 +42,18 @@ QString ZVScriptCommands::run(const QString &name, const QStringList &arguments)
 void ZVScriptCommands::search(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    if (!trimmed.isEmpty())
-        ZVKitServices::searchForAllMatching(trimmed);
+    if (trimmed.isEmpty())
+        return;
+    AppController::afterConfigurationLoaded(
+        [trimmed] { ZVKitServices::searchForAllMatching(trimmed); });
 }
 
 void ZVScriptCommands::handleURL(const QString &text)
+{
+    AppController::afterConfigurationLoaded([text] { openURLNow(text); });
+}
+
+void ZVScriptCommands::openURLNow(const QString &text)
 {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     if (text.trimmed().isEmpty() || !url.isValid() || url.scheme().isEmpty())

@@ -17,9 +17,13 @@ public:
     // The get-URL command: a store object opens in the browser; else an application URL of
     // the host "crate" imports that shared crate and one of the host "search" runs a store
     // search; then the main window comes forward; a web link that names nothing of ours goes
-    // to the user's browser. A text that is no URL does nothing.
+    // to the user's browser. A text that is no URL does nothing. Both wait for the store's
+    // configuration when it has not loaded yet (AppController::afterConfigurationLoaded).
     static void handleURL(const QString &text);
 
     // The search command: a non-empty text, trimmed, searches the whole store.
     static void search(const QString &text);
+
+private:
+    static void openURLNow(const QString &text);
 };

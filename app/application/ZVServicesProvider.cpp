@@ -1,5 +1,6 @@
 #include "ZVServicesProvider.h"
 
+#include "AppController.h"
 #include "ZVScriptCommands.h"
 
 #include "ZVCrateController.h"
@@ -27,6 +28,11 @@ void ZVServicesProvider::search(const QString &text)
 }
 
 void ZVServicesProvider::openURL(const QString &text)
+{
+    AppController::afterConfigurationLoaded([text] { openURLNow(text); });
+}
+
+void ZVServicesProvider::openURLNow(const QString &text)
 {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())

@@ -14,6 +14,10 @@ public:
     static void search(const QString &text);
     // A store object opens in the browser and nothing more; an application crate link
     // imports the crate; any other web link goes to the user's browser. It knows no
-    // "search" host and does not bring the main window forward.
+    // "search" host and does not bring the main window forward. Waits for the store's
+    // configuration when it has not loaded yet.
     static void openURL(const QString &text);
+
+private:
+    static void openURLNow(const QString &text);
 };

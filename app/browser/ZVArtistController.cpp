@@ -1,6 +1,7 @@
 #include "ZVArtistController.h"
 
 #include "ArtistResources.h"
+#include "WindowPlacement.h"
 #include "ZVArtistBioWindow.h"
 #include "ZVArtistInfoSection.h"
 #include "ZVPlaceholderController.h"
@@ -590,8 +591,8 @@ void ZVArtistController::showBio(QObject *)
     connect(_bioController, &ZVArtistBioWindow::windowWillClose, this,
             &ZVArtistController::bioWindowWillClose);
     QWidget *window = _bioController->window();
-    // The top-left corner at the pointer (placement works on X11; Wayland places it itself).
-    window->move(QCursor::pos());
+    // The top-left corner at the pointer, kept on the screen.
+    zvMoveWindowNear(window, QCursor::pos());
     window->show();
     window->raise();
     window->activateWindow();
@@ -608,10 +609,11 @@ void ZVArtistController::bioWindowWillClose()
     _bioController = nullptr;
 }
 
-void ZVArtistController::viewDidMoveToSuperview(ZVView *movedView)
+void ZVArtistController::viewDidDisappear()
 {
-    ZVSectionController::viewDidMoveToSuperview(movedView);
-    if (movedView == view() && !movedView->parentWidget() && _bioController)
+    ZVSectionController::viewDidDisappear();
+    // The biography belongs to the page: it goes when the page leaves the screen.
+    if (_bioController)
         _bioController->close();
 }
 
@@ -642,6 +644,8 @@ void ZVArtistController::requestDidFinish(ZVAccessor *accessor, const QVariant &
     } else if (accessor == _artistAccessor.get()) {
         if (ZVPerformerPtr details = zvObjectFromVariant<ZVPerformer>(result)) {
             _performer = details;
+            // The tab, and the session saved at quit, are named after the details.
+            setRepresentedObject(zvObjectVariant(details));
             _topDownloadsController->setTracks(details->topDownloads());
             _featuredReleasesController->addReleases(details->featuredReleases());
         }

@@ -105,7 +105,7 @@ public:
                                                 const LFMArtistPtr &artist) override;
     void controllerDidStartTask(ZVController *controller) override;
     void controllerDidFinishTask(ZVController *controller) override;
-    void viewDidMoveToSuperview(ZVView *view) override;
+    void viewDidDisappear() override;
 
     bool respondsToAction(const QString &action) const override;
     bool performAction(const QString &action, QObject *sender) override;

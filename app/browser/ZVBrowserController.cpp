@@ -378,16 +378,10 @@ void ZVBrowserController::activateTab(ZVBrowserItem *item, bool makeActive)
     if (!item || !makeActive)
         return;
     AppControllerInterface *app = AppControllerInterface::shared();
-    if (!isOnScreen() || defaults().boolForKey(kSwitchToNewTabImmediately))
+    if (!isViewOnScreen() || defaults().boolForKey(kSwitchToNewTabImmediately))
         _tabControl->selectTab(indexOfItem(item));
     if (app)
         app->selectSourceListItem(_browserSourceItem.get());
-}
-
-bool ZVBrowserController::isOnScreen() const
-{
-    ZVView *shown = viewIfLoaded();
-    return shown && shown->parentWidget();
 }
 
 ZVBrowserItem *ZVBrowserController::tabViewItemForObject(const QVariant &object) const
@@ -500,13 +494,13 @@ void ZVBrowserController::tabClosedByBar(QObject *identifier, QWidget *page)
 void ZVBrowserController::tabSelected(int index)
 {
     ZVBrowserItem *item = itemAt(index);
-    if (!item || !isOnScreen())
+    if (!item || !isViewOnScreen())
         return;
     AppControllerInterface *app = AppControllerInterface::shared();
     ZVController *page = item->controller();
     if (!app || !page)
         return;
-    app->bindSummaryLabelToObject(page, QStringLiteral("status"));
+    page->showStatusInBottomBar();
     app->setBottomRightAccessoryView(page->accessoryView());
 }
 
@@ -665,19 +659,14 @@ void ZVBrowserController::showDetailsOfCurrentPlayingTrack(QObject *sender)
         ZVController::showDetailsOfCurrentPlayingTrack(sender);
 }
 
-void ZVBrowserController::viewDidMoveToSuperview(ZVView *view)
+void ZVBrowserController::showStatusInBottomBar()
 {
-    if (!view || !view->parentWidget())
-        return;
-    AppControllerInterface *app = AppControllerInterface::shared();
-    if (!app)
-        return;
     if (ZVController *page = selectedController()) {
-        app->bindSummaryLabelToObject(page, QStringLiteral("status"));
+        page->showStatusInBottomBar();
     } else {
         // The browser's own status is empty.
         setStatus(QString());
-        app->bindSummaryLabelToObject(this, QStringLiteral("status"));
+        ZVController::showStatusInBottomBar();
     }
 }
 
@@ -713,25 +702,20 @@ void ZVBrowserController::loadSession()
     const QByteArray data = defaults().dataForKey(kSavedBrowserSession);
     if (data.isEmpty())
         return;
+    // Each tab on its own: one that cannot be read (written by another version, say) is
+    // left out and logged, the others come back.
     zv::Error error;
-    const QVariant root = zv::KeyedUnarchiver::unarchiveObjectWithData(
-        data, &error, zv::KeyedUnarchiver::untrustedLimits());
-    if (error || root.metaType() != QMetaType::fromType<QVariantList>())
+    QList<zv::Error> unreadable;
+    const QVariantList objects = zv::KeyedUnarchiver::unarchiveArrayElementsWithData(
+        data, &error, &unreadable, zv::KeyedUnarchiver::untrustedLimits());
+    if (error) {
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Browser tabs not reopened: %1").arg(error.localizedDescription());
         return;
-    // Only store objects of the five tab kinds and search texts: anything else means the
-    // data is not ours, and nothing is reopened (the next quit replaces it).
-    const QVariantList objects = root.toList();
-    for (const QVariant &object : objects) {
-        if (object.typeId() == QMetaType::QString)
-            continue;
-        const auto stored = zvObjectFromVariant<ZVObject>(object);
-        const bool known = std::dynamic_pointer_cast<ZVRelease>(stored)
-                           || std::dynamic_pointer_cast<ZVChart>(stored)
-                           || std::dynamic_pointer_cast<ZVPerformer>(stored)
-                           || std::dynamic_pointer_cast<ZVLabel>(stored)
-                           || std::dynamic_pointer_cast<ZVTrack>(stored);
-        if (!known)
-            return;
+    }
+    for (const zv::Error &reason : std::as_const(unreadable)) {
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Browser tab not reopened: %1").arg(reason.localizedDescription());
     }
     for (const QVariant &object : objects) {
         const auto stored = zvObjectFromVariant<ZVObject>(object);

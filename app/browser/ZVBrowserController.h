@@ -119,7 +119,8 @@ public:
     // Reopens the remembered release, chart, artist, label and Echofind tabs in the background.
     void loadSession();
 
-    void viewDidMoveToSuperview(ZVView *view) override;
+    // The selected page's status, or the browser's own (empty) without a tab.
+    void showStatusInBottomBar() override;
 
     // TabBarDelegate
     QString toolTipForTab(zv::TabBar &bar, int index) override;
@@ -143,7 +144,6 @@ private:
     ZVBrowserItem *addTab(ZVController *page, ZVBrowserItem *item, const QString &label,
                           const QString &toolTip, const QImage &icon);
     void activateTab(ZVBrowserItem *item, bool makeActive);
-    bool isOnScreen() const;
     int indexOfItem(const ZVBrowserItem *item) const;
     ZVBrowserItem *itemAt(int index) const;
     // Cancels the page, takes the tab away and deletes page and item later.

@@ -115,7 +115,7 @@ void ZVChartsController::awakeFromNib()
     _chartsSplitView->setStretchFactor(1, 1);
 
     _observers += ZVListSupport::observePlayback(this, [this](const zv::Notification &) {
-        if (ZVListSupport::isInSuperview(*this))
+        if (isViewOnScreen())
             ZVListSupport::redrawColumn(_chartsTableView, kPlayedStatusColumn);
     });
     // Like the other lists, the charts forget their cached relevance when the rules change.

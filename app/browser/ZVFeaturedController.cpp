@@ -189,21 +189,21 @@ void ZVFeaturedController::fetchLabels()
 void ZVFeaturedController::sectionSelected(QObject *)
 {
     changeViewForSelectedSection();
-    viewDidMoveToSuperview(view());
+    // The labels section shows its label page's status, the others the page's.
+    if (isViewOnScreen() && !isViewInsideAnotherScreen())
+        showStatusInBottomBar();
     if (isFetchContentNeeded())
         fetchContent();
     if (ZVController *list = controllerForSelectedSection())
         list->makeActive();
 }
 
-void ZVFeaturedController::viewDidMoveToSuperview(ZVView *pageView)
+void ZVFeaturedController::showStatusInBottomBar()
 {
-    if (!pageView)
-        return;
-    if (pageView->parentWidget() && selectedTag() != kLabelsSection)
-        ZVCatalogueController::viewDidMoveToSuperview(pageView);
-    else if (_labels)
-        _labels->viewDidMoveToSuperview(pageView);
+    if (selectedTag() == kLabelsSection && _labels)
+        _labels->showStatusInBottomBar();
+    else
+        ZVCatalogueController::showStatusInBottomBar();
 }
 
 void ZVFeaturedController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,

@@ -34,7 +34,7 @@ public:
     ZVController *controllerForSelectedSection() const override;
     void fetchContent() override;
     void sectionSelected(QObject *sender) override;
-    void viewDidMoveToSuperview(ZVView *view) override;
+    void showStatusInBottomBar() override;
 
     void fetchReleases();
     void fetchCharts();

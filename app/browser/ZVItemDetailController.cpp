@@ -319,7 +319,9 @@ void ZVItemDetailController::menuNeedsUpdate(QMenu *menu)
 
 void ZVItemDetailController::managedObjectContextDidChange(const zv::Notification &notification)
 {
-    if (followsCratesOnlyOnScreen() && !ZVListSupport::isInSuperview(*this))
+    // The header is refilled while the pane is placed, on screen or not (a tab behind
+    // another still shows the right buy state when it comes forward).
+    if (followsCratesOnlyOnScreen() && !(view() && view()->parentWidget()))
         return;
     const ZVTrackContainerPtr object = shownObject();
     if (!object)

@@ -164,8 +164,7 @@ void ZVLabelController::setLabel(const ZVLabelPtr &label)
     _label = label;
     setRepresentedObject(label ? zvObjectVariant(label) : QVariant());
     const QString name = label ? label->name() : QString();
-    _labelLabel->setText(name.toUpper());
-    _labelReflectedLabel->setText(name.toUpper());
+    showNameInHeader(name);
     if (label)
         fetchContent();
     setStatus(name);
@@ -181,6 +180,17 @@ void ZVLabelController::hideLabelHeader()
     _labelHeaderView->setParent(nullptr);
     _labelHeaderView->deleteLater();
     _labelHeaderView = nullptr;
+    _labelImage = nullptr;
+    _labelLabel = nullptr;
+    _labelReflectedLabel = nullptr;
+}
+
+void ZVLabelController::showNameInHeader(const QString &name)
+{
+    for (QLabel *field : {_labelLabel.data(), _labelReflectedLabel.data()}) {
+        if (field)
+            field->setText(name.toUpper());
+    }
 }
 
 void ZVLabelController::fetchContent()
@@ -427,9 +437,9 @@ void ZVLabelController::requestDidFinish(ZVAccessor *accessor, const QVariant &r
     } else if (accessor == _labelAccessor.get()) {
         if (ZVLabelPtr details = zvObjectFromVariant<ZVLabel>(result)) {
             _label = details;
-            // A stub may have come without its name.
-            _labelLabel->setText(details->name().toUpper());
-            _labelReflectedLabel->setText(details->name().toUpper());
+            // A stub may have come without its name; the tab is named after the details.
+            showNameInHeader(details->name());
+            setRepresentedObject(zvObjectVariant(details));
             _topDownloadsController->setTracks(details->topDownloads());
             _popularController->setReleases(details->popularReleases());
             _featuredController->setReleases(details->featuredReleases());

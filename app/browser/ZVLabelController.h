@@ -4,6 +4,8 @@
 
 #include "ZVAccessorDelegate.h"
 
+#include <QPointer>
+
 #include <memory>
 
 class QLabel;
@@ -82,11 +84,15 @@ private:
     void fetchLabelDetails();
     void tellDelegateStarted();
     int selectedTag() const;
+    // Both header fields, in capitals, while the header is there.
+    void showNameInHeader(const QString &name);
 
-    QLabel *_labelImage = nullptr;
-    QLabel *_labelLabel = nullptr;
-    QLabel *_labelReflectedLabel = nullptr;
-    QWidget *_labelHeaderView = nullptr;
+    // The header and its fields, owned by the page's view; none once hideLabelHeader has
+    // taken the header away.
+    QPointer<QLabel> _labelImage;
+    QPointer<QLabel> _labelLabel;
+    QPointer<QLabel> _labelReflectedLabel;
+    QPointer<QWidget> _labelHeaderView;
     ZVTracksController *_topDownloadsController = nullptr;
     ZVReleasesController *_popularController = nullptr;
     ZVReleasesController *_featuredController = nullptr;

@@ -116,12 +116,10 @@ QWidget *ZVLabelsController::accessoryView() const
     return _labelController->accessoryView();
 }
 
-void ZVLabelsController::viewDidMoveToSuperview(ZVView *view)
+void ZVLabelsController::showStatusInBottomBar()
 {
-    if (!view->parentWidget())
-        return;
-    if (AppControllerInterface *application = AppControllerInterface::shared())
-        application->bindSummaryLabelToObject(_labelController, QStringLiteral("status"));
+    if (_labelController)
+        _labelController->showStatusInBottomBar();
 }
 
 void ZVLabelsController::selectionDidChange()

@@ -38,7 +38,8 @@ public:
     void showDetailsOfCurrentPlayingTrack(QObject *sender) override;
     QWidget *accessoryView() const override;
     // In a superview: the bottom bar shows the label page's status.
-    void viewDidMoveToSuperview(ZVView *view) override;
+    // The selected label's page status.
+    void showStatusInBottomBar() override;
 
     ZVTableView *labelsTableView() const { return _labelsTableView; }
     zv::ArrayController *labelsController() const { return _labelsController; }

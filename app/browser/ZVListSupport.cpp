@@ -23,11 +23,6 @@ ZVTrackPtr currentTrack()
     return sources ? sources->currentTrack() : nullptr;
 }
 
-bool isInSuperview(const ZVController &controller)
-{
-    return controller.view() && controller.view()->parentWidget();
-}
-
 void redrawColumn(ZVTableView *table, const QString &columnIdentifier)
 {
     if (!table)

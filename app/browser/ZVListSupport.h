@@ -25,8 +25,6 @@ namespace ZVListSupport {
 
 // The track last handed to the player, or null.
 ZVTrackPtr currentTrack();
-// Whether the controller's view is in a superview (on screen, or about to be).
-bool isInSuperview(const ZVController &controller);
 // Redraws one column of a table (nothing when the table has no such column).
 void redrawColumn(ZVTableView *table, const QString &columnIdentifier);
 

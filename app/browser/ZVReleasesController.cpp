@@ -185,7 +185,7 @@ void ZVReleasesController::awakeFromNib()
     _releasesSplitView->setStretchFactor(1, 1);
 
     _observers += ZVListSupport::observePlayback(this, [this](const zv::Notification &) {
-        if (ZVListSupport::isInSuperview(*this))
+        if (isViewOnScreen())
             ZVListSupport::redrawColumn(_releasesTableView, kPlayedStatusColumn);
     });
     _observers.append(ZVListSupport::observeOfInterestCriteria(this, [this] {

@@ -294,11 +294,7 @@ void ZVSectionController::changeViewForSelectedSection()
     }
     updateNavigationControlEnabledState();
     updateStatus();
-    if (view() && view()->parentWidget()) {
-        // The list's view, moved in, bound the bottom bar to the list: the page's status is
-        // the one to show.
-        if (list)
-            viewDidMoveToSuperview(view());
+    if (isViewOnScreen()) {
         if (AppControllerInterface *app = AppControllerInterface::shared())
             app->setBottomRightAccessoryView(list ? list->accessoryView() : nullptr);
     }

@@ -369,7 +369,7 @@ bool ZVTracksController::performAction(const QString &action, QObject *sender)
 
 void ZVTracksController::playerStateDidChange()
 {
-    if (ZVListSupport::isInSuperview(*this))
+    if (isViewOnScreen())
         ZVListSupport::redrawColumn(_tracksTableView, kPlayedStatusColumn);
 }
 

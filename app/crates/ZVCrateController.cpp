@@ -456,7 +456,7 @@ void ZVCrateController::refreshCrateRows(const zv::Notification &notification)
 void ZVCrateController::playerStateDidChange()
 {
     const ZVCrateSection *section = currentSection();
-    if (!section || !view() || !view()->parentWidget())
+    if (!section || !isViewOnScreen())
         return;
     ZVCrateTableView *table = section->table;
     const int column = table->columnWithIdentifier(kPlayedStatusColumn);

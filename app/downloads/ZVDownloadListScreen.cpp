@@ -154,7 +154,7 @@ ZVDownloadListScreen::ZVDownloadListScreen(ZVDownloadController *owner, List lis
     connect(owner, &ZVDownloadController::progressChanged, this,
             [this](const ZVDownloadPtr &download) { redrawStatus(download); });
     _observers += ZVListSupport::observePlayback(this, [this](const zv::Notification &) {
-        if (ZVListSupport::isInSuperview(*this))
+        if (isViewOnScreen())
             ZVListSupport::redrawColumn(_tableView, kPlayedStatusColumn);
     });
     // Built on first use: the list may already have rows and a selection.
@@ -490,7 +490,7 @@ void ZVDownloadListScreen::showInFinder(QObject *)
 
 void ZVDownloadListScreen::filter(QObject *sender)
 {
-    if (_searchBarController && ZVListSupport::isInSuperview(*this))
+    if (_searchBarController && isViewOnScreen())
         _searchBarController->showSearchBar(sender);
 }
 

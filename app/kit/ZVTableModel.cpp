@@ -36,16 +36,27 @@ QVariant ZVTableModel::data(const QModelIndex &index, int role) const
         zv::ArrayController *controller = _table->controller();
         if (!controller)
             return QVariant();
-        if (role == Qt::DisplayRole)
-            if (ZVTableViewDelegate *delegate = _table->tableDelegate())
+        const auto read = [&] {
+            QVariant value
+                = controller->valueForKeyPath(_table->rowObject(index.row()), column.keyPath);
+            if (!column.valueTransformerName.isEmpty())
+                if (auto transformer
+                    = zv::ValueTransformer::valueTransformerForName(column.valueTransformerName))
+                    value = transformer->transformedValue(value);
+            return value;
+        };
+        QVariant value = read();
+        bool isImage = value.metaType() == QMetaType::fromType<QImage>();
+        // A cell about to be drawn reads its value once: a text as DisplayRole, a picture as
+        // DecorationRole. The delegate hears of it then, and may put the value in place
+        // (artwork from a cache), so the value is read again after it.
+        if (role == (isImage ? Qt::DecorationRole : Qt::DisplayRole)) {
+            if (ZVTableViewDelegate *delegate = _table->tableDelegate()) {
                 delegate->tableWillDisplayCell(_table, column.identifier, index.row());
-        QVariant value
-            = controller->valueForKeyPath(_table->rowObject(index.row()), column.keyPath);
-        if (!column.valueTransformerName.isEmpty())
-            if (auto transformer
-                = zv::ValueTransformer::valueTransformerForName(column.valueTransformerName))
-                value = transformer->transformedValue(value);
-        const bool isImage = value.metaType() == QMetaType::fromType<QImage>();
+                value = read();
+                isImage = value.metaType() == QMetaType::fromType<QImage>();
+            }
+        }
         if (role == Qt::DecorationRole)
             return isImage ? value : QVariant();
         return isImage ? QVariant() : value;

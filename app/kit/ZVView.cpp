@@ -13,6 +13,8 @@ bool ZVViewDelegate::keyDown(QKeyEvent *, ZVView *)
 
 void ZVViewDelegate::viewDidMoveToSuperview(ZVView *) {}
 
+void ZVViewDelegate::viewDidChangeVisibility(ZVView *) {}
+
 namespace {
 
 constexpr int kNoiseTileSize = 128;
@@ -121,6 +123,10 @@ bool ZVView::event(QEvent *event)
             current->setNextResponder(treeNextResponder());
         if (ZVViewDelegate *target = delegate())
             target->viewDidMoveToSuperview(this);
+    } else if ((event->type() == QEvent::Show || event->type() == QEvent::Hide)
+               && !event->spontaneous()) {
+        if (ZVViewDelegate *target = delegate())
+            target->viewDidChangeVisibility(this);
     }
     return result;
 }

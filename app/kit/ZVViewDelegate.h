@@ -16,4 +16,7 @@ public:
     virtual bool keyDown(QKeyEvent *event, ZVView *sender);
     // Sent after the view was put into a superview or taken out of one.
     virtual void viewDidMoveToSuperview(ZVView *view);
+    // Sent after the view was shown or hidden: itself, with a widget around it or with its
+    // window (not when the window is only minimised or covered).
+    virtual void viewDidChangeVisibility(ZVView *view);
 };

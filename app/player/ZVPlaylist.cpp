@@ -2,6 +2,7 @@
 
 #include "ApplicationSupport.h"
 #include "PlayerLogging.h"
+#include "WindowPlacement.h"
 #include "ZVKeyValue.h"
 #include "ZVPerformer.h"
 #include "ZVPlayer.h"
@@ -358,9 +359,9 @@ void ZVPlaylist::showPlaylistNextToCursor()
 {
     ZVPlaylistWindow *playlistWindow = window();
     playlistWindow->scrollSelectionToVisible();
-    // X11 places the window where asked; on Wayland the compositor places it.
+    // At the pointer, kept on the screen.
     if (!playlistWindow->isVisible())
-        playlistWindow->move(QCursor::pos());
+        zvMoveWindowNear(playlistWindow, QCursor::pos());
     playlistWindow->show();
     playlistWindow->raise();
     playlistWindow->activateWindow();

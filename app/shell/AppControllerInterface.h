@@ -33,6 +33,8 @@ public:
     virtual void selectSourceListItem(SourceItem *item) = 0;
     // The item whose row is selected in the source list; none in the base.
     virtual SourceItem *selectedSourceListItem() const { return nullptr; }
+    // The main window, whose bottom bar this is; none in the base.
+    virtual QWidget *mainWindow() const { return nullptr; }
     // Puts the view (not owned; nullptr for none) into the right part of the bottom bar.
     virtual void setBottomRightAccessoryView(QWidget *view) = 0;
     // The bottom-bar summary follows nothing and shows nothing from now on.

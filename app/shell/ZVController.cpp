@@ -171,10 +171,66 @@ void ZVController::setAccessoryView(QWidget *view)
     _accessoryView = view;
 }
 
-void ZVController::viewDidMoveToSuperview(ZVView *view)
+bool ZVController::isViewOnScreen() const
 {
-    if (!view || !view->parentWidget())
+    if (!_view || _view->isWindow())
+        return false;
+    if (_view->isVisible())
+        return true;
+    // The main window before it first shows: the view is shown within it (no widget up to
+    // the window hidden), and the window has never been hidden on purpose.
+    const QWidget *window = _view->window();
+    AppControllerInterface *app = AppControllerInterface::shared();
+    if (!app || app->mainWindow() != window
+        || window->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return false;
+    return _view->isVisibleTo(window);
+}
+
+bool ZVController::isViewInsideAnotherScreen() const
+{
+    for (QWidget *around = _view ? _view->parentWidget() : nullptr; around;
+         around = around->parentWidget()) {
+        if (auto *view = qobject_cast<ZVView *>(around)) {
+            if (dynamic_cast<ZVController *>(view->controller()))
+                return true;
+        }
+    }
+    return false;
+}
+
+void ZVController::viewDidMoveToSuperview(ZVView *)
+{
+    updateOnScreen();
+}
+
+void ZVController::viewDidChangeVisibility(ZVView *)
+{
+    updateOnScreen();
+}
+
+void ZVController::updateOnScreen()
+{
+    const bool onScreen = isViewOnScreen();
+    if (onScreen == _onScreen)
         return;
+    _onScreen = onScreen;
+    if (onScreen)
+        viewDidAppear();
+    else
+        viewDidDisappear();
+}
+
+void ZVController::viewDidAppear()
+{
+    if (!isViewInsideAnotherScreen())
+        showStatusInBottomBar();
+}
+
+void ZVController::viewDidDisappear() {}
+
+void ZVController::showStatusInBottomBar()
+{
     if (AppControllerInterface *app = AppControllerInterface::shared())
         app->bindSummaryLabelToObject(this, QStringLiteral("status"));
 }
@@ -265,7 +321,7 @@ void ZVController::makeActive()
 
 bool ZVController::presentError(const zv::Error &error)
 {
-    if (_view && _view->parentWidget()) {
+    if (isViewOnScreen()) {
         if (AppControllerInterface *app = AppControllerInterface::shared())
             app->displayError(error);
     }

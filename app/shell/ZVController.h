@@ -68,9 +68,19 @@ public:
     virtual QWidget *accessoryView() const;
     void setAccessoryView(QWidget *view);
 
-    // Sent by the content view: a view that is now in a superview binds the bottom-bar
-    // summary to this controller's status.
+    // Whether the screen shows: its view is inside a window and visible there (the view,
+    // every widget around it and the window shown, or the window about to be). A page behind
+    // another tab, a screen taken out of the window or one not placed yet does not. The one
+    // test of every "while on screen" rule: the bottom bar, errors, redraws.
+    bool isViewOnScreen() const;
+    // Sent by the content view; both follow the view on and off screen (viewDidAppear,
+    // viewDidDisappear).
     void viewDidMoveToSuperview(ZVView *view) override;
+    void viewDidChangeVisibility(ZVView *view) override;
+    // Binds the bottom-bar summary to the status this screen shows: its own in the base.
+    // Sent when the screen comes on screen, unless it sits inside another controller's
+    // screen (a list in a page, a page in a tab): that one decides what the bar shows.
+    virtual void showStatusInBottomBar();
 
     // Selects the return source item, when there is one; otherwise passes the action on to
     // the next responder.
@@ -103,8 +113,8 @@ public:
     virtual void tableViewWillDisplayCell(ZVTableView *table, const QString &columnIdentifier,
                                           int row);
 
-    // Shows the error in the bottom bar while the screen is showing (its view has a
-    // superview); ignores it otherwise. Always true.
+    // Shows the error in the bottom bar while the screen is showing (isViewOnScreen);
+    // ignores it otherwise. Always true.
     bool presentError(const zv::Error &error);
 
     QVariant representedObject() const { return _representedObject; }
@@ -147,10 +157,20 @@ protected:
     // Called by view() while there is no content view: a controller that builds its screen
     // on first use builds it here (setView). Nothing in the base.
     virtual void loadView();
+    // The view came on screen: the base shows the status in the bottom bar, unless the view
+    // sits inside another controller's screen.
+    virtual void viewDidAppear();
+    // The view went off screen. Nothing in the base.
+    virtual void viewDidDisappear();
+    // Whether the view sits inside the view of another controller.
+    bool isViewInsideAnotherScreen() const;
 
 private:
+    void updateOnScreen();
+
     QPointer<ZVView> _view;
     bool _loadingView = false;
+    bool _onScreen = false;
     QPointer<ZVProgressIndicator> _progressIndicator;
     QPointer<QWidget> _accessoryView;
     QVariant _representedObject;

@@ -10,10 +10,15 @@
 #include "ZVProgressIndicator.h"
 #include "ZVSearchAccessor.h"
 
+#include "ZVWindow.h"
+#include "ZVWindowBars.h"
+#include "ZVWindowTitleBar.h"
+
 #include "ui/Alert.h"
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -43,15 +48,18 @@ ZVArtistBioController::ZVArtistBioController(const LFMArtistPtr &artist, QObject
     : ZVArtistBioWindow(parent)
     , _artist(artist)
 {
-    _window = new QWidget(nullptr, Qt::Window);
+    // A window of the application's own look, with its close button (the window manager's
+    // frame, if any, is off); Escape closes it too.
+    auto *window = new ZVWindow;
+    _window = window;
     _window->setAttribute(Qt::WA_DeleteOnClose, false);
-    _window->resize(460, 420);
+    _window->resize(460, 420 + ZVWindowTitleBar::kHeight + ZVWindowBottomBar::kHeight);
     _window->setWindowTitle(artist ? artist->name() : QString());
     _window->installEventFilter(this);
-    auto *layout = new QVBoxLayout(_window);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), _window);
+    connect(escape, &QShortcut::activated, _window, &QWidget::close);
     _containerView = new GrainedBox;
-    layout->addWidget(_containerView);
+    window->setContentView(_containerView);
     auto *inner = new QVBoxLayout(_containerView);
     inner->setContentsMargins(0, 0, 0, 0);
     _contentWebView = new QWebEngineView;

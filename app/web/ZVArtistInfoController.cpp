@@ -131,7 +131,7 @@ void ZVArtistInfoController::makeActive()
 
 void ZVArtistInfoController::loadImageRepresentationsInBackground()
 {
-    if (!view() || !view()->parentWidget() || _hasLoadedImageRepresentations)
+    if (!isViewOnScreen() || _hasLoadedImageRepresentations)
         return;
     _hasLoadedImageRepresentations = true;
     auto cancelled = std::make_shared<std::atomic<bool>>(false);

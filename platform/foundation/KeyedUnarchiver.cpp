@@ -1,6 +1,7 @@
 #include "KeyedUnarchiver.h"
 
 #include "ErrorDomains.h"
+#include "PropertyList.h"
 
 #include <QSet>
 
@@ -214,6 +215,68 @@ QVariant KeyedUnarchiver::unarchiveObjectWithData(const QByteArray &data, Error 
 {
     KeyedUnarchiver coder(data, limits);
     return unarchiveRoot(coder, error);
+}
+
+QVariantList KeyedUnarchiver::unarchiveArrayElementsWithData(const QByteArray &data, Error *error,
+                                                             QList<Error> *skipped,
+                                                             const Limits &limits)
+{
+    Error whole;
+    const QVariant root = unarchiveObjectWithData(data, &whole, limits);
+    if (!whole && root.metaType() == QMetaType::fromType<QVariantList>()) {
+        if (error)
+            *error = {};
+        return root.toList();
+    }
+    const auto fail = [error](const Error &reason) {
+        if (error)
+            *error = reason;
+        return QVariantList();
+    };
+    if (!whole)
+        return fail(corruptError(QStringLiteral("The archive's root object is no array.")));
+
+    // One archive per element: the same objects with the element as the root.
+    PropertyListLimits listLimits;
+    listLimits.maxBytes = limits.maxBytes;
+    PropertyListFormat format = PropertyListFormat::Binary;
+    QVariantMap archive
+        = PropertyListSerialization::propertyListFromData(data, nullptr, &format, listLimits)
+              .toMap();
+    const QVariantList objects = archive.value(QStringLiteral("$objects")).toList();
+    const QVariant top
+        = archive.value(QStringLiteral("$top")).toMap().value(QStringLiteral("root"));
+    if (top.metaType() != QMetaType::fromType<PropertyListUID>()
+        || top.value<PropertyListUID>().value >= quint64(objects.size()))
+        return fail(whole);
+    const QVariantMap array = objects.at(qsizetype(top.value<PropertyListUID>().value)).toMap();
+    const QVariant classUid = array.value(QStringLiteral("$class"));
+    const qsizetype classIndex = classUid.metaType() == QMetaType::fromType<PropertyListUID>()
+                                     ? qsizetype(classUid.value<PropertyListUID>().value)
+                                     : -1;
+    const QString arrayClass
+        = classIndex >= 0 && classIndex < objects.size()
+              ? objects.at(classIndex).toMap().value(QStringLiteral("$classname")).toString()
+              : QString();
+    if (arrayClass != QLatin1String("NSArray") && arrayClass != QLatin1String("NSMutableArray"))
+        return fail(whole);
+
+    QVariantList elements;
+    for (const QVariant &element : array.value(QStringLiteral("NS.objects")).toList()) {
+        archive.insert(QStringLiteral("$top"), QVariantMap{{QStringLiteral("root"), element}});
+        Error reason;
+        const QVariant value = unarchiveObjectWithData(
+            PropertyListSerialization::dataFromPropertyList(archive, format), &reason, limits);
+        if (reason) {
+            if (skipped)
+                skipped->append(reason);
+            continue;
+        }
+        elements.append(value);
+    }
+    if (error)
+        *error = {};
+    return elements;
 }
 
 QVariant detail::unarchiveThroughValueTree(const QByteArray &data, Error *error,

@@ -76,6 +76,13 @@ public:
     // gives a null QVariant without an error).
     static QVariant unarchiveObjectWithData(const QByteArray &data, Error *error = nullptr,
                                             const Limits &limits = {});
+    // The elements of an archive whose root object is an array, each read on its own: an
+    // element that cannot be read (of an unknown class, say) is left out and its error
+    // appended to skipped. An archive that cannot be read at all, or whose root is no array,
+    // gives an empty list and the error.
+    static QVariantList unarchiveArrayElementsWithData(const QByteArray &data, Error *error,
+                                                       QList<Error> *skipped,
+                                                       const Limits &limits = {});
     // The root object as T: null and an error when it is missing or of another class.
     template<class T>
         requires std::derived_from<T, Archivable>

@@ -1,5 +1,6 @@
 #include "SegmentedControl.h"
 
+#include "AccessibleItems.h"
 #include "HeldMenu.h"
 
 #include <QContextMenuEvent>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionButton>
 
 #include <algorithm>
@@ -15,10 +17,55 @@
 
 namespace zv {
 
+// The segments as assistive technology reads them: buttons named by their labels, checked
+// while selected, clicked by a press.
+class SegmentedControlItems : public AccessibleItemSource
+{
+public:
+    explicit SegmentedControlItems(SegmentedControl *control)
+        : _control(control)
+    {}
+
+    static std::unique_ptr<AccessibleItemSource> make(QWidget *widget)
+    {
+        return std::make_unique<SegmentedControlItems>(static_cast<SegmentedControl *>(widget));
+    }
+
+    int itemCount() const override { return _control ? _control->segmentCount() : 0; }
+    quintptr itemKey(int index) const override { return quintptr(index); }
+    int indexOfItemKey(quintptr key) const override
+    {
+        return int(key) < itemCount() ? int(key) : -1;
+    }
+    QString itemName(int index) const override { return _control->label(index); }
+    QRect itemRect(int index) const override
+    {
+        return _control->segmentRect(index).toAlignedRect();
+    }
+    QAccessible::State itemState(int index) const override
+    {
+        QAccessible::State state;
+        state.disabled = !_control->isEnabled() || !_control->isSegmentEnabled(index);
+        state.checkable = _control->trackingMode() == SegmentedControl::SelectOne;
+        state.checked = state.checkable && index == _control->selectedSegment();
+        return state;
+    }
+    void pressItem(int index) override
+    {
+        if (_control->isEnabled() && _control->isSegmentEnabled(index))
+            _control->click(index);
+    }
+
+private:
+    QPointer<SegmentedControl> _control;
+};
+
 SegmentedControl::SegmentedControl(QWidget *parent)
     : QWidget(parent)
     , _heldMenu(new HeldMenu(this))
 {
+    registerAccessibleItems("zv::SegmentedControl", QAccessible::Grouping, QAccessible::Button,
+                            &SegmentedControlItems::make);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -29,6 +76,7 @@ void SegmentedControl::setSegmentCount(int count)
     if (count == segmentCount())
         return;
     _segments.resize(count);
+    notifyAccessibleItemsRemoved(this);
     if (_tracked >= count)
         endTracking();
     _focused = std::clamp(_focused, 0, std::max(count - 1, 0));
@@ -45,6 +93,7 @@ void SegmentedControl::setLabel(const QString &label, int segment)
     if (!isValid(segment))
         return;
     _segments[segment].label = label;
+    notifyAccessibleItemRenamed(this, segment);
     updateGeometry();
     update();
 }
@@ -84,6 +133,7 @@ void SegmentedControl::setSegmentEnabled(bool enabled, int segment)
     if (!isValid(segment))
         return;
     _segments[segment].enabled = enabled;
+    notifyAccessibleItemsChanged(this);
     update();
 }
 
@@ -143,6 +193,7 @@ void SegmentedControl::setSelectedSegment(int segment)
     _selected = segment;
     if (segment >= 0)
         _focused = segment;
+    notifyAccessibleItemsChanged(this);
     update();
     Q_EMIT selectedSegmentChanged(segment);
 }

@@ -116,6 +116,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    friend class SegmentedControlItems;
+
     struct Segment
     {
         QString label;

@@ -1,5 +1,7 @@
 #include "TabBar.h"
 
+#include "AccessibleItems.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -89,6 +91,56 @@ void TabBarStyle::drawProgressIndicator(QPainter &painter, const QRectF &rect, i
     painter.restore();
 }
 
+namespace {
+
+// The tabs as assistive technology reads them: named by their titles, selected when in
+// front, selected by a press.
+class TabBarItems : public AccessibleItemSource
+{
+public:
+    explicit TabBarItems(TabBar *bar)
+        : _bar(bar)
+    {}
+
+    int itemCount() const override { return _bar ? _bar->count() : 0; }
+    quintptr itemKey(int index) const override
+    {
+        return quintptr(_bar->cell(index).identifier);
+    }
+    int indexOfItemKey(quintptr key) const override
+    {
+        return _bar ? _bar->indexOfIdentifier(reinterpret_cast<QObject *>(key)) : -1;
+    }
+    QString itemName(int index) const override { return _bar->cell(index).title; }
+    QString itemDescription(int index) const override
+    {
+        return _bar->delegate() ? _bar->delegate()->toolTipForTab(*_bar, index) : QString();
+    }
+    QRect itemRect(int index) const override
+    {
+        const TabBarCell &cell = _bar->cell(index);
+        return cell.isInOverflowMenu ? QRect() : cell.frame.toAlignedRect();
+    }
+    QAccessible::State itemState(int index) const override
+    {
+        QAccessible::State state;
+        state.selectable = true;
+        state.selected = index == _bar->selectedIndex();
+        return state;
+    }
+    void pressItem(int index) override { _bar->selectTab(index); }
+
+private:
+    QPointer<TabBar> _bar;
+};
+
+std::unique_ptr<AccessibleItemSource> makeTabBarItems(QWidget *widget)
+{
+    return std::make_unique<TabBarItems>(static_cast<TabBar *>(widget));
+}
+
+} // namespace
+
 QString TabBarDelegate::toolTipForTab(TabBar &, int)
 {
     return {};
@@ -102,6 +154,8 @@ QMenu *TabBarDelegate::menuForTab(TabBar &, int)
 TabBar::TabBar(QWidget *parent)
     : QWidget(parent)
 {
+    registerAccessibleItems("zv::TabBar", QAccessible::PageTabList, QAccessible::PageTab,
+                            &makeTabBarItems);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -165,6 +219,7 @@ int TabBar::addTab(QWidget *page, QObject *identifier, const QString &title)
     if (_tabView)
         _tabView->addWidget(page);
     updateStates();
+    notifyAccessibleItemAdded(this, count() - 1);
     Q_EMIT countChanged(count());
     return count() - 1;
 }
@@ -182,6 +237,7 @@ void TabBar::removeTab(int index)
     if (_tabView && cell->page)
         _tabView->removeWidget(cell->page);
     updateStates();
+    notifyAccessibleItemsRemoved(this);
     Q_EMIT countChanged(count());
 }
 
@@ -233,6 +289,7 @@ void TabBar::moveTab(int from, int to)
         return;
     _cells.move(from, to);
     updateStates();
+    notifyAccessibleItemsChanged(this);
     Q_EMIT tabMoved(from, to);
 }
 
@@ -241,6 +298,7 @@ void TabBar::setTitle(int index, const QString &title)
     if (index < 0 || index >= count() || _cells.at(index)->title == title)
         return;
     _cells.at(index)->title = title;
+    notifyAccessibleItemRenamed(this, index);
     update();
 }
 
@@ -331,6 +389,7 @@ void TabBar::stackCurrentChanged()
     const int selected = selectedIndex();
     if (selected != _lastSelected) {
         _lastSelected = selected;
+        notifyAccessibleItemsChanged(this);
         Q_EMIT currentChanged(selected);
     }
 }

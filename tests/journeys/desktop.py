@@ -53,14 +53,9 @@ class Desktop(journey.JourneyCase):
         app.wait_until(lambda: store.requests(f"/en-US/xml/content/artist/detail/{performer}"),
                        message="the artist page asking the store")
 
-        # The section bar draws its segments itself (a bare filler under the page's header):
-        # Info is the last segment.
-        def section_bar():
-            return app.find(name="", role="filler", where=lambda w: (
-                w.extents[0] > 200 and 16 <= w.extents[3] <= 26 and w.extents[2] >= 160))
+        # The section bar's segments are buttons to assistive technology: Info is the last.
         note = "set a Last.fm API key in Preferences, General"
-        x, y, width, height = section_bar().extents
-        app.click_at(x + width - 12, y + height // 2)
+        app.click(app.find(name="Info", role="push button"))
         app.find(name_contains=note, role="label")
         self.assertFalse(app.exists(name_contains="Error", role="label"),
                          "no error flash in the bottom bar")

@@ -349,7 +349,8 @@ class Session:
         journey's own values."""
         url = self.store.url
         values = {
-            "defaultUrl": url, "apiUrl": url, "secureUrl": url, "dataUrl": url, "mediaUrl": url,
+            # "secureUrl" and "dataUrl" come from the store's configuration, as at a real start.
+            "defaultUrl": url, "apiUrl": url, "mediaUrl": url,
             "updateFeedURL": url + "/updates/appcast.xml",
             "betaUpdateFeedURL": url + "/updates/appcast-beta.xml",
             "mailingListUrl": url + "/mailinglist?email=%@",
@@ -585,8 +586,10 @@ def _matches(widget, name, role, name_contains, states, where):
 class App:
     """The zarvel process of a session: start, quit and restart it, find its widgets, use them."""
 
-    def __init__(self, session, environment=None):
+    def __init__(self, session, environment=None, web_views=False, opengl=False):
         self.session = session
+        self.web_views = web_views
+        self.opengl = opengl
         self.process = None
         self.extra_environment = dict(environment or {})
         self.log_path = os.path.join(session.folder, "zarvel.log")
@@ -597,11 +600,22 @@ class App:
 
     def environment(self):
         env = self.session.environment()
-        asan = env.get("ASAN_OPTIONS", "")
         # The X11 keymap library hands strndup strings that are not NUL-terminated within the
         # copied length, which the sanitizer's strict string checks report (as under
         # tests/support/run-under-xvfb).
-        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "strict_string_checks=0"
+        asan = ["strict_string_checks=0"]
+        if self.web_views or self.opengl:
+            # The web engine's own library frees objects through a base of another size; it
+            # draws in software here (no GPU).
+            env.update({"QT_QUICK_BACKEND": "software",
+                        "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu"})
+            asan.append("new_delete_type_mismatch=0")
+        if self.opengl:
+            # Web views that must draw composite through GLX, whose software driver keeps
+            # allocations the leak check cannot attribute (as in the tests of web views in tabs).
+            env["QT_XCB_GL_INTEGRATION"] = "xcb_glx"
+            asan.append("detect_leaks=0")
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", "")] + asan))
         env.update({
             "QT_QPA_PLATFORM": "xcb",
             "QT_XCB_GL_INTEGRATION": env.get("QT_XCB_GL_INTEGRATION", "none"),
@@ -751,6 +765,20 @@ class App:
             top = within or self.root()
             raise JourneyError(f"{error}\nwidgets showing:\n{top.dump() if top else '(none)'}")
 
+    def column(self, table, header):
+        """The cells showing in the table's column (named by its header), top to bottom."""
+        x = self.find(name=header, role="table column header", within=table).extents[0]
+        cells = [c for c in self.find_all(role="table cell", within=table) if c.extents[0] == x]
+        return sorted(cells, key=lambda c: c.extents[1])
+
+    def point_in_row(self, row_cell, column, x_offset=12):
+        """A point in the column (named by its header) of the table row that holds row_cell,
+        x_offset pixels into the column: where the text of a cell without an accessible name
+        (a drawn link: label, artist) starts."""
+        table = row_cell.parent
+        header = self.find(name=column, role="table column header", within=table)
+        return header.extents[0] + x_offset, row_cell.center[1]
+
     def exists(self, **criteria):
         return bool(self.find_all(**criteria))
 
@@ -899,6 +927,10 @@ class JourneyCase(unittest.TestCase):
       user_defaults   values for the defaults file before the first start (None removes one)
       screen          the X screen, "WIDTHxHEIGHTxDEPTH"
       environment     extra environment of the program
+      web_views       True when the journey brings up the web engine (an artist page does):
+                      the engine's own sanitizer exception, software drawing
+      opengl          True when web views must draw on screen (artist information, biography):
+                      GLX as well, and no leak check (the GL driver's allocations)
       start_app       False to start the program in the test itself (self.app.start())
     """
 
@@ -906,6 +938,8 @@ class JourneyCase(unittest.TestCase):
     user_defaults = {}
     screen = "1400x900x24"
     environment = {}
+    web_views = False
+    opengl = False
     start_app = True
 
     def setUp(self):
@@ -919,13 +953,17 @@ class JourneyCase(unittest.TestCase):
         self.session.start()
         self.addCleanup(self.session.stop)
         self.store = self.session.store
-        self.app = App(self.session, self.environment)
+        self.app = App(self.session, self.environment, self.web_views, self.opengl)
         self.addCleanup(self._end_program)
         if self.start_app:
             self.app.start()
 
     def _several_tests(self):
-        return len([n for n in dir(type(self)) if n.startswith("test")]) > 1
+        """Whether the journey's file holds more than one test (each then gets a folder)."""
+        module = sys.modules[type(self).__module__]
+        cases = [c for c in vars(module).values()
+                 if isinstance(c, type) and issubclass(c, unittest.TestCase)]
+        return sum(len([n for n in dir(c) if n.startswith("test")]) for c in cases) > 1
 
     def _failed(self):
         outcome = getattr(self, "_outcome", None)

@@ -121,8 +121,8 @@ class OfInterest(journey.JourneyCase):
             x, y, _, height = app.find(name="CRATES", role="table cell").extents
             app.click_at(x - 6, y + height // 2)
         app.click(app.find(name="My Crate 1", role="table cell"))
-        # The Tracks | Releases | Charts control draws its segments itself: its middle third.
-        x, y, width, height = app.find(name="", role="filler", where=lambda w: (
+        # The Tracks | Releases | Charts control: its middle segment.
+        x, y, width, height = app.find(name="", role="panel", where=lambda w: (
             68 <= w.extents[1] <= 80 and w.extents[3] <= 24 and 200 <= w.extents[2] <= 320)).extents
         app.click_at(x + width // 2, y + height // 2)
         app.find(name=name, role="table cell", timeout=30)

@@ -92,8 +92,8 @@ class Tagger(journey.JourneyCase):
 
     def toolbar_control(self, min_width, max_width):
         """One of the two segmented controls in the tagger's bar (a row 20 pixels high under the
-        menu bar): they draw their segments themselves and show as bare fillers."""
-        return self.app.find(name="", role="filler", where=lambda w: (
+        menu bar): a panel whose segments are its buttons."""
+        return self.app.find(name="", role="panel", where=lambda w: (
             60 <= w.extents[1] <= 100 and w.extents[3] <= 24
             and min_width <= w.extents[2] <= max_width)).extents
 

@@ -944,7 +944,9 @@ TEST_F(MenusTest, StoredHotKeysReachTheirActions)
 
 TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)
 {
-    launch();
+    TestController &app = launch();
+    // Links wait for the store's configuration; here it has come.
+    ASSERT_TRUE(zv::test::waitUntil([&app] { return app.isConfigurationLoaded(); }));
     closeAllTabs();
     const QString web = store().baseUrl();
     struct Case

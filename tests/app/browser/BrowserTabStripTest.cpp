@@ -4,6 +4,7 @@
 #include "foundation/KeyedUnarchiver.h"
 #include "ui/TabBar.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -266,4 +267,39 @@ TEST_F(TabStripTest, TracksTheCloseButtonAndDragsTabs)
     send(bar, QEvent::MouseButtonRelease, bar.cell(1).frame.center(), Qt::NoButton);
     EXPECT_EQ(bar.cell(1).page, first);
     EXPECT_EQ(bar.selectedIndex(), 1);
+}
+
+TEST_F(TabStripTest, ShowsItsTabsToAssistiveTechnology)
+{
+    QObject first, second, third;
+    bar.addTab(new QWidget, &first, QStringLiteral("Release"));
+    bar.addTab(new QWidget, &second, QStringLiteral("..."));
+    bar.addTab(new QWidget, &third, QStringLiteral("Label"));
+    bar.selectTab(1);
+    QAccessibleInterface *strip = QAccessible::queryAccessibleInterface(&bar);
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->role(), QAccessible::PageTabList);
+    ASSERT_EQ(strip->childCount(), 3);
+
+    QAccessibleInterface *tab = strip->child(1);
+    EXPECT_EQ(tab->role(), QAccessible::PageTab);
+    EXPECT_EQ(tab->text(QAccessible::Name), QStringLiteral("..."));
+    EXPECT_TRUE(tab->state().selected);
+    EXPECT_FALSE(strip->child(0)->state().selected);
+    const QRect frame = bar.cell(1).frame.toAlignedRect();
+    EXPECT_EQ(tab->rect(), QRect(bar.mapToGlobal(frame.topLeft()), frame.size()));
+    EXPECT_EQ(strip->indexOfChild(tab), 1);
+
+    // The same tab, followed through a rename and the removal of the one before it.
+    bar.setTitle(1, QStringLiteral("Artist"));
+    bar.removeTab(0);
+    EXPECT_EQ(tab->text(QAccessible::Name), QStringLiteral("Artist"));
+    EXPECT_EQ(strip->child(0), tab);
+    EXPECT_EQ(strip->childCount(), 2);
+
+    // Pressing a tab brings it to the front.
+    QAccessibleInterface *last = strip->child(1);
+    last->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(bar.selectedIndex(), 1);
+    EXPECT_EQ(stack.currentWidget(), bar.cell(1).page);
 }

@@ -19,6 +19,7 @@
 #include "ZVView.h"
 
 #include "foundation/KeyedArchiver.h"
+#include "support/MessageCapture.h"
 #include "foundation/UserDefaults.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
@@ -84,10 +85,14 @@ protected:
     static ZVBrowserController &browser() { return ZVBrowserController::sharedInstance(); }
     static zv::TabBar &tabs() { return *browser().tabControl(); }
 
-    // The browser is on screen while its view has a superview.
+    // The browser is on screen while its view is shown in a window.
     void setOnScreen(bool on)
     {
         browser().view()->setParent(on ? &host : nullptr);
+        if (on) {
+            host.show();
+            browser().view()->show();
+        }
     }
 
     QStringList titles() const
@@ -327,23 +332,46 @@ TEST_F(BrowserTest, SavesTheTabsObjectsAndReopensThemInTheBackground)
     EXPECT_FALSE(defaults().hasUserValueForKey(key));
 }
 
-TEST_F(BrowserTest, ReopensNothingFromDataItCannotTrust)
+namespace {
+
+// An object of a class no version of the program knows (a newer version's tab, say).
+class Gizmo : public zv::Archivable
+{
+public:
+    QString archiveClassName() const override { return QStringLiteral("ZVGizmo"); }
+    void encodeWithCoder(zv::KeyedArchiver &coder) const override
+    {
+        coder.encodeInt64(7, QStringLiteral("identifier"));
+    }
+};
+
+} // namespace
+
+TEST_F(BrowserTest, ReopensTheTabsItCanReadAndLogsTheRest)
 {
     const QString key = QStringLiteral("savedBrowserSession");
-    const QVariantList foreign{zvObjectVariant(object<ZVRelease>(1, QStringLiteral("fine"))),
-                               zvObjectVariant(object<ZVGenre>(3, QStringLiteral("Techno")))};
-    const QByteArray cases[] = {
-        QByteArray("not an archive"),
-        zv::KeyedArchiver::archivedDataWithRootObject(QVariant(foreign)),
-        zv::KeyedArchiver::archivedDataWithRootObject(QVariant(QStringLiteral("a string"))),
-        zv::KeyedArchiver::archivedDataWithRootObject(zvObjectVariant(object<ZVRelease>(1, "x"))),
-    };
-    for (const QByteArray &data : cases) {
+    // Nothing from data that is no list of tabs.
+    for (const QByteArray &data :
+         {QByteArray("not an archive"),
+          zv::KeyedArchiver::archivedDataWithRootObject(QVariant(QStringLiteral("a string"))),
+          zv::KeyedArchiver::archivedDataWithRootObject(
+              zvObjectVariant(object<ZVRelease>(1, "x")))}) {
         ASSERT_FALSE(data.isEmpty());
         defaults().setObject(data, key);
         browser().loadSession();
         EXPECT_EQ(tabs().count(), 0);
     }
+
+    // A tab that cannot be read, or of a kind that has no tab, leaves the others.
+    const QVariantList saved{zvObjectVariant(object<ZVRelease>(1, QStringLiteral("First"))),
+                             zv::archivableVariant(std::make_shared<Gizmo>()),
+                             zvObjectVariant(object<ZVGenre>(3, QStringLiteral("Techno"))),
+                             zvObjectVariant(object<ZVRelease>(2, QStringLiteral("Second")))};
+    defaults().setObject(zv::KeyedArchiver::archivedDataWithRootObject(QVariant(saved)), key);
+    zv::test::MessageCapture log;
+    browser().loadSession();
+    EXPECT_EQ(titles(), (QStringList{"First", "Second"}));
+    EXPECT_TRUE(log.anyContains(QStringLiteral("ZVGizmo"))) << "the unread tab is not logged";
     defaults().removeObjectForKey(key);
 }
 

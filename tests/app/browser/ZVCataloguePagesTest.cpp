@@ -233,6 +233,7 @@ TEST_F(CataloguePagesTest, FeaturedFailureLeavesTheOtherListsAndLabelsShowTheLab
     QWidget window;
     auto *page = qobject_cast<ZVFeaturedController *>(row->controller());
     page->view()->setParent(&window);
+    window.show();
     page->makeActive();
     ZV_WAIT_UNTIL(page->hasFetchContentFinished() && row->statusType() == SourceItem::kStatusCount);
     EXPECT_TRUE(page->releasesController()->releases().isEmpty());

@@ -247,6 +247,7 @@ TEST_F(SearchTest, PagesAreAppendedAndAFailedPageKeepsTheFirst)
     ZVSearchController page;
     QWidget window;
     page.view()->setParent(&window);
+    window.show();
     search(page, QStringLiteral("sixty"));
     EXPECT_EQ(page.resultsArray().size(), 25);
     EXPECT_EQ(tasks.finished, 1);

@@ -213,3 +213,27 @@ TEST_F(TracksControllerTest, CrateEntriesOfListedTracksRedrawTheTable)
 }
 
 } // namespace
+
+TEST_F(TracksControllerTest, TheArtworkColumnShowsEachRowsCover)
+{
+    list.showReleaseImageColumn(true);
+    const QList<ZVTrackPtr> tracks = release->tracks().mid(0, 3);
+    for (const ZVTrackPtr &track : tracks)
+        track->setSmallDisplayImage({});
+    list.setTracks(tracks);
+
+    // Drawing the column loads the release's small cover, which the rows then show.
+    ASSERT_TRUE(zv::test::waitUntil([&] {
+        return std::all_of(tracks.cbegin(), tracks.cend(), [](const ZVTrackPtr &track) {
+            return track->smallDisplayImage().size() == QSize(32, 32);
+        });
+    })) << "no cover arrived";
+    zv::test::spinEventLoop(std::chrono::milliseconds(50));
+    ZVTableView *table = list.tracksTableView();
+    const int column = table->columnWithIdentifier(ZVTracksController::kAlbumArtworkColumn);
+    const QImage shown = table->grab().toImage();
+    const QRect cell = table->visualRect(table->model()->index(0, column));
+    const QPoint middle = table->viewport()->mapTo(table, cell.center());
+    EXPECT_NE(shown.pixelColor(middle), table->palette().color(QPalette::Base))
+        << "the cover is not drawn";
+}

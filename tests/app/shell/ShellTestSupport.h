@@ -41,6 +41,7 @@ public:
         ++accessoryViewChanges;
     }
     void unbindSummaryLabel() override { summary.unbindSummaryLabel(); }
+    QWidget *mainWindow() const override { return window; }
 
     bool respondsToAction(const QString &action) const override
     {
@@ -56,6 +57,7 @@ public:
     ZVBottomBarSummary summary;
     QList<SourceItem *> selected;
     // The row the source list has selected (the last one selected, or set by a test).
+    QWidget *window = nullptr;
     SourceItem *current = nullptr;
     QWidget *accessoryView = nullptr;
     int accessoryViewChanges = 0;

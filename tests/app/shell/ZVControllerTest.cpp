@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QStackedWidget>
 
 #include <gtest/gtest.h>
 
@@ -154,39 +155,67 @@ TEST(ZVControllerTest, ControllerIsTheViewsDelegateAndFollowsIt)
     EXPECT_TRUE(watched.isNull());
 }
 
-TEST(ZVControllerTest, ShowingTheViewBindsTheBottomBarToItsStatus)
+TEST(ZVControllerTest, TheBottomBarAndErrorsBelongToTheScreenOnShow)
 {
     TestAppController app;
+    QWidget window;
+    window.resize(400, 300);
+    auto *pages = new QStackedWidget(&window);
+    auto *front = new QWidget;
+    pages->addWidget(front);
     ZVController controller;
     controller.setStatus(QStringLiteral("12 Tracks"));
-    auto *view = new ZVView;
-    controller.setView(view);
-    EXPECT_EQ(app.summary.objectBoundToSummaryLabel(), nullptr);
+    controller.setView(new ZVView);
+    const auto error = [&] {
+        controller.presentError(errorWithDescription(QStringLiteral("the request timed out.")));
+        return app.label.text();
+    };
 
-    QWidget mainView;
-    view->setParent(&mainView);
+    // Placed in a window that never showed (not the main window), then behind another page.
+    controller.view()->setParent(&window);
+    EXPECT_FALSE(controller.isViewOnScreen());
+    pages->addWidget(controller.view());
+    window.show();
+    EXPECT_FALSE(controller.isViewOnScreen()) << "a page behind another";
+    EXPECT_EQ(app.summary.objectBoundToSummaryLabel(), nullptr);
+    EXPECT_EQ(error(), QString());
+
+    // Brought to the front: the bar shows its status, and its errors.
+    pages->setCurrentWidget(controller.view());
+    EXPECT_TRUE(controller.isViewOnScreen());
     EXPECT_EQ(app.summary.objectBoundToSummaryLabel(), &controller);
     EXPECT_EQ(app.label.text(), QStringLiteral("12 Tracks"));
     controller.setStatus(QStringLiteral("13 Tracks"));
     EXPECT_EQ(app.label.text(), QStringLiteral("13 Tracks"));
+    EXPECT_EQ(error(), QStringLiteral("Error: The Request Timed Out."));
+
+    // Taken out of the window as the main window hands a screen back.
+    controller.view()->hide();
+    controller.view()->setParent(nullptr);
+    EXPECT_FALSE(controller.isViewOnScreen());
 }
 
-TEST(ZVControllerTest, ErrorsAreShownOnlyWhileTheScreenIsShowing)
+TEST(ZVControllerTest, OnlyTheOutermostScreenTakesTheBottomBar)
 {
     TestAppController app;
-    ZVController controller;
-    auto *view = new ZVView;
-    controller.setView(view);
+    // The main window before it first shows: its screens count as on screen.
+    QWidget window;
+    app.window = &window;
+    ZVController page;
+    page.setStatus(QStringLiteral("Page"));
+    page.setView(new ZVView(&window));
+    ZVController list;
+    list.setStatus(QStringLiteral("List"));
+    list.setView(new ZVView(page.view()));
+    EXPECT_TRUE(page.isViewOnScreen());
+    EXPECT_TRUE(list.isViewOnScreen());
 
-    EXPECT_TRUE(controller.presentError(errorWithDescription(QStringLiteral("not shown"))));
-    EXPECT_FALSE(app.summary.isErrorResetPending());
-    EXPECT_EQ(app.label.text(), QString());
-
-    QWidget mainView;
-    view->setParent(&mainView);
-    EXPECT_TRUE(
-        controller.presentError(errorWithDescription(QStringLiteral("the request timed out."))));
-    EXPECT_EQ(app.label.text(), QStringLiteral("Error: The Request Timed Out."));
+    window.show();
+    EXPECT_EQ(app.summary.objectBoundToSummaryLabel(), &page)
+        << "a list inside a page leaves the bar to the page";
+    list.view()->hide();
+    list.view()->show();
+    EXPECT_EQ(app.summary.objectBoundToSummaryLabel(), &page);
 }
 
 TEST(ZVControllerTest, PreviousSourceItemIsSelectedOrTheActionPassedOn)

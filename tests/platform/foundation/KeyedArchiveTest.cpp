@@ -393,6 +393,58 @@ TEST_F(KeyedArchive, HostileArchivesGiveErrors)
     }
 }
 
+TEST_F(KeyedArchive, ArrayElementsAreReadEachOnItsOwn)
+{
+    // Elements 2 and 4 of the root array are of a class no one registered; 1 and 3 share a
+    // parent, which they still share when read.
+    const QByteArray data = zv::test::pythonBytes(QStringLiteral(
+        "objs = ['$null', {'$class': UID(2), 'NS.objects': [UID(3), UID(6), UID(8), UID(6)]},\n"
+        "  {'$classname': 'NSMutableArray', '$classes': ['NSMutableArray', 'NSArray', "
+        "'NSObject']},\n"
+        "  {'$class': UID(4), 'identifier': 1, 'parent': UID(5)},\n"
+        "  {'$classname': 'ZVTestItem', '$classes': ['ZVTestItem', 'NSObject']},\n"
+        "  {'$class': UID(4), 'identifier': 9},\n"
+        "  {'$class': UID(7)},\n"
+        "  {'$classname': 'ZVFutureItem', '$classes': ['ZVFutureItem', 'NSObject']},\n"
+        "  {'$class': UID(4), 'identifier': 3, 'parent': UID(5)}]\n"
+        "data = dumps({'$archiver': 'NSKeyedArchiver', '$version': 100000,\n"
+        "  '$top': {'root': UID(1)}, '$objects': objs}, fmt=plistlib.FMT_BINARY)"));
+    ASSERT_FALSE(data.isEmpty());
+    zv::Error error;
+    QList<zv::Error> skipped;
+    const QVariantList elements
+        = KeyedUnarchiver::unarchiveArrayElementsWithData(data, &error, &skipped);
+    EXPECT_FALSE(error);
+    ASSERT_EQ(elements.size(), 2);
+    const auto first = zv::archivableCast<TestItem>(elements.at(0));
+    const auto third = zv::archivableCast<TestItem>(elements.at(1));
+    ASSERT_TRUE(first && third);
+    EXPECT_EQ(first->identifier, 1);
+    EXPECT_EQ(third->identifier, 3);
+    ASSERT_TRUE(first->parent);
+    EXPECT_EQ(first->parent->identifier, 9);
+    ASSERT_EQ(skipped.size(), 2);
+    EXPECT_TRUE(skipped.first().localizedDescription().contains(QStringLiteral("ZVFutureItem")));
+
+    // A readable array comes whole; anything that is no array of elements fails whole.
+    const QVariantList list{zv::archivableVariant(item(5, QStringLiteral("A"))),
+                            QStringLiteral("text")};
+    EXPECT_EQ(KeyedUnarchiver::unarchiveArrayElementsWithData(
+                  KeyedArchiver::archivedDataWithRootObject(QVariant(list)), &error, &skipped)
+                  .size(),
+              2);
+    EXPECT_FALSE(error);
+    for (const QByteArray &bad :
+         {QByteArray("not an archive"), KeyedArchiver::archivedDataWithRootObject(
+                                            zv::archivableVariant(item(5, QStringLiteral("A"))))}) {
+        skipped.clear();
+        EXPECT_TRUE(
+            KeyedUnarchiver::unarchiveArrayElementsWithData(bad, &error, &skipped).isEmpty());
+        EXPECT_TRUE(error);
+        EXPECT_TRUE(skipped.isEmpty());
+    }
+}
+
 TEST_F(KeyedArchive, TruncatedAndOversizedArchivesGiveErrors)
 {
     auto release = item(1, QStringLiteral("Release"));

@@ -1,5 +1,6 @@
 #include "ui/SegmentedControl.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -138,4 +139,31 @@ TEST(SegmentedControl, FewerSegmentsDropTheSelectionThatWent)
     EXPECT_EQ(f.control.selectedSegment(), -1);
     EXPECT_EQ(f.control.sizeHint().width(), 0);
     EXPECT_EQ(f.actions.count(), 0);
+}
+
+TEST(SegmentedControl, ShowsItsSegmentsToAssistiveTechnologyAsButtons)
+{
+    Fixture f;
+    f.control.setSegmentEnabled(false, 2);
+    f.control.setSelectedSegment(1);
+    QAccessibleInterface *control = QAccessible::queryAccessibleInterface(&f.control);
+    ASSERT_TRUE(control);
+    ASSERT_EQ(control->childCount(), 3);
+    QAccessibleInterface *segment = control->child(1);
+    EXPECT_EQ(segment->role(), QAccessible::Button);
+    EXPECT_EQ(segment->text(QAccessible::Name), QStringLiteral("S1"));
+    EXPECT_EQ(segment->rect(), QRect(f.control.mapToGlobal(QPoint(40, 0)), QSize(40, 20)));
+    EXPECT_TRUE(segment->state().checked);
+    EXPECT_FALSE(control->child(0)->state().checked);
+    EXPECT_TRUE(control->child(2)->state().disabled);
+    EXPECT_EQ(control->childAt(f.control.mapToGlobal(f.centreOf(0)).x(),
+                               f.control.mapToGlobal(f.centreOf(0)).y()),
+              control->child(0));
+
+    // A press clicks the segment; a disabled one does nothing.
+    control->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(f.control.selectedSegment(), 0);
+    EXPECT_EQ(f.actions.count(), 1);
+    control->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(f.actions.count(), 1);
 }
