@@ -18,12 +18,92 @@
 #include "foundation/UserDefaults.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 const QString kDetailTracksAutosaveName = QStringLiteral("Detail Tracks");
 constexpr int kItemDetailSpacerHeight = 8;
+
+// Keeps the pane's shown track columns to the width of the list, so that a narrow pane (beside
+// a side bar) shows every column without scrolling sideways: the columns wider than their
+// minimum take the difference in proportion to that room, never going below their minimum;
+// columns at their minimum (the icons) keep their width. The fit starts from the widths the
+// saved layout and the user gave, so narrowing the pane and widening it again brings them back.
+class DetailColumnsFit : public QObject
+{
+public:
+    explicit DetailColumnsFit(ZVTableView *table)
+        : QObject(table)
+        , _table(table)
+    {
+        QHeaderView *header = table->horizontalHeader();
+        for (int logical = 0; logical < table->columnCount(); ++logical)
+            _widths.append(header->isSectionHidden(logical) ? table->column(logical).width
+                                                            : header->sectionSize(logical));
+        connect(header, &QHeaderView::sectionResized, this, [this](int logical, int from, int to) {
+            if (_fitting || logical >= _widths.size())
+                return;
+            if (from == 0 || to == 0) // shown or hidden: the others make room or take it
+                QMetaObject::invokeMethod(
+                    this, [this] { fit(); }, Qt::QueuedConnection);
+            else
+                _widths[logical] = to; // the user's width
+        });
+        table->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && watched == _table->viewport())
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        QHeaderView *header = _table->horizontalHeader();
+        const int available = _table->viewport()->width();
+        QList<int> shown;
+        int natural = 0;
+        int room = 0;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical) || logical >= _widths.size())
+                continue;
+            shown.append(logical);
+            natural += _widths.at(logical);
+            room += roomOf(logical);
+        }
+        if (available <= 0 || room == 0)
+            return;
+        const int change = std::max(available - natural, -room);
+        // Shares rounded on the running total, so that they add up to the change exactly.
+        int given = 0;
+        int roomSoFar = 0;
+        _fitting = true;
+        for (int logical : std::as_const(shown)) {
+            roomSoFar += roomOf(logical);
+            const int upTo = int(qint64(change) * roomSoFar / room);
+            header->resizeSection(logical, _widths.at(logical) + upTo - given);
+            given = upTo;
+        }
+        _fitting = false;
+    }
+
+    int roomOf(int logical) const
+    {
+        return std::max(0, _widths.at(logical) - _table->column(logical).minimumWidth);
+    }
+
+    ZVTableView *_table;
+    QList<int> _widths;
+    bool _fitting = false;
+};
 
 QLabel *headerLabel(QWidget *parent, int pixelSize, bool bold, const QColor &colour)
 {
@@ -131,6 +211,7 @@ void ZVItemDetailController::build(bool withArtistsLine)
     table->setAutosaveName(kDetailTracksAutosaveName);
     if (firstUse)
         _tracksController->showReleaseImageColumn(false);
+    new DetailColumnsFit(table);
     tracksLayout->addWidget(_tracksController->view());
     _containerView->hide();
 

@@ -6,6 +6,7 @@
 #include "ZVDownloadStatusCell.h"
 #include "ZVDownloader.h"
 #include "ZVHyperlinkTextCell.h"
+#include "ZVItemMenuEntries.h"
 #include "ZVLabelCell.h"
 #include "ZVLabelGenreCell.h"
 #include "ZVListSupport.h"
@@ -268,10 +269,6 @@ void ZVDownloadListScreen::buildMenu()
                 _owner->redownload(this);
         });
     }
-    connect(_tableMenu->addAction(tr("Play")), &QAction::triggered, this,
-            [this] { _tableView->listen(_tableView); });
-    connect(_tableMenu->addAction(tr("Add to Playlist")), &QAction::triggered, this,
-            [this] { _tableView->addToPlaylist(_tableView); });
     connect(_tableMenu->addAction(tr("Echofind This Track")), &QAction::triggered, this,
             [this] { echofindThisTrack(_tableView); });
     if (_list == List::Downloaded) {
@@ -286,6 +283,8 @@ void ZVDownloadListScreen::buildMenu()
         connect(show, &QAction::triggered, this, [this] { showInFinder(_tableView); });
         connect(_tableMenu, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(_tableMenu); });
     }
+    // The entries of every item list, for the rows' tracks.
+    ZVItemMenuEntries::prepend(_tableMenu, _tableView);
     _tableView->setTableMenu(_tableMenu);
 }
 

@@ -7,8 +7,8 @@ its file, also once the store's Downloaded list has been read again. A transfer 
 SIGKILL leaves no ".part" behind after the next start, and the track bought again is saved under
 its plain name.
 
-Popup menus are not in the accessibility tree: the table menu's first entry ("Download") is
-chosen with the arrow keys. The download tables' cells draw themselves and have no names: rows
+Popup menus are not in the accessibility tree: the table menu's "Download", after the six
+entries every item list's menu begins with, is chosen with the arrow keys. The download tables' cells draw themselves and have no names: rows
 are clicked by position, and which downloads were fetched is read from the store's record."""
 
 import os
@@ -134,7 +134,8 @@ class Downloads(journey.JourneyCase):
         # comes.
         x, y = self.table_row(last)
         app.right_click((x + 20, y))
-        app.key("Down", "Return")
+        # Download follows the six entries of every item list (Add to Crate a submenu).
+        app.key(*["Down"] * 7, "Return")
 
     def download_and_check(self, first, last, downloads, path_of):
         """Downloads those rows, waits for their files and checks the store's record, the

@@ -11,6 +11,7 @@
 #include "ZVReleaseDetailController.h"
 #include "ZVReleasesController.h"
 #include "ZVSplitView.h"
+#include "ZVTableView.h"
 #include "ZVTracksController.h"
 #include "ZVUsersBoughtController.h"
 #include "ZVUsersBoughtReleaseView.h"
@@ -18,6 +19,8 @@
 #include "ui/ArrayController.h"
 
 #include <QDir>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -69,6 +72,55 @@ TEST_F(ListsScreenshotTest, ReleaseTab)
                   || pane.imageLoader()->isFinished());
     pane.tracksController()->selectTrack(pane.releaseInfo()->tracks().value(1));
     shoot(window, QStringLiteral("release-tab.png"));
+}
+
+// A pane narrower than its columns (beside the of-interest filter's side bar) fits them: no
+// sideways scrolling, the price, flag and Buy columns in sight; wide again, the columns take
+// back the widths they started from.
+TEST_F(ListsScreenshotTest, ANarrowPaneFitsItsTrackColumnsToItsWidth)
+{
+    QWidget window;
+    ZVReleaseDetailController pane;
+    pane.setReleaseInfo(stub<ZVRelease>(fixture("alsoBoughtRelease")));
+    show(window, pane, {1400, 420});
+    ZV_WAIT_UNTIL(pane.releaseInfo()->isComplete() && !pane.containerView()->isHidden());
+    ZVTableView *table = pane.tracksController()->tracksTableView();
+    const QHeaderView *header = table->horizontalHeader();
+    const auto widths = [&] {
+        QList<int> shown;
+        for (int logical = 0; logical < table->columnCount(); ++logical)
+            if (!header->isSectionHidden(logical))
+                shown.append(header->sectionSize(logical));
+        return shown;
+    };
+    const auto total = [&] {
+        int sum = 0;
+        for (int width : widths())
+            sum += width;
+        return sum;
+    };
+    const QList<int> wide = widths();
+    EXPECT_EQ(total(), table->viewport()->width());
+
+    // As narrow as the pane's header lets it be (about 600 pixels).
+    window.resize(560, 420);
+    ZV_WAIT_UNTIL(table->viewport()->width() < 700);
+    zv::test::spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(total(), table->viewport()->width());
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    const int buy = table->columnWithIdentifier(QStringLiteral("Buy"));
+    ASSERT_GE(buy, 0);
+    EXPECT_LE(table->columnViewportPosition(buy) + table->columnWidth(buy),
+              table->viewport()->width());
+    for (int logical = 0; logical < table->columnCount(); ++logical)
+        if (!header->isSectionHidden(logical))
+            EXPECT_GE(header->sectionSize(logical), table->column(logical).minimumWidth);
+    shoot(window, QStringLiteral("release-pane-narrow.png"));
+
+    window.resize(1400, 420);
+    ZV_WAIT_UNTIL(table->viewport()->width() > 1000);
+    zv::test::spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(widths(), wide);
 }
 
 TEST_F(ListsScreenshotTest, ReleasesList)

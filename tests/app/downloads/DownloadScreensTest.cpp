@@ -36,6 +36,7 @@
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QClipboard>
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QVBoxLayout>
@@ -514,6 +515,38 @@ TEST_F(DownloadScreensTest, ADownloadedRowWithoutItsWholeFileSaysSoAndIsDownload
     EXPECT_EQ(QFileInfo(downloads.at(2)->localFile()).size(), downloads.at(2)->fileSize());
     ZV_WAIT_UNTIL(controller.fileState(downloads.at(2)->identifier())
                   == ZVDownloadFileState::Whole);
+}
+
+TEST_F(DownloadScreensTest, ARowsMenuBeginsWithTheEntriesOfEveryItemListForItsTrack)
+{
+    QWidget window;
+    ZVDownloadController controller(nullptr);
+    controller.availableDownloadsController()->setContent(
+        {zv::archivableVariant(downloads.at(0)), zv::archivableVariant(downloads.at(1))});
+    ZVDownloadListScreen &screen = *controller.availableScreen();
+    show(window, screen, {1100, 200});
+    ZVTableView *table = screen.tableView();
+    const QPoint second = table
+                              ->visualRect(table->model()->index(
+                                  1, table->columnWithIdentifier(
+                                         ZVDownloadListScreen::kStatusColumn)))
+                              .center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, second);
+    zv::test::rightClick(table->viewport(), second);
+    ASSERT_TRUE(zv::test::waitUntil(
+        [] { return zv::test::openMenu() && zv::test::openMenu()->isVisible(); }));
+    QStringList titles;
+    for (QAction *action : zv::test::openMenu()->actions())
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles.mid(0, 8),
+              (QStringList{"Play", "Add to Playlist", "Show Info", "Copy", "Copy Link",
+                           "Add to Crate", "-", "Download"}));
+    EXPECT_EQ(titles.count(QStringLiteral("Play")), 1);
+    // The link copied is the row's track's.
+    ASSERT_TRUE(zv::test::clickMenuEntry(zv::test::openMenu(), QStringLiteral("Copy Link")));
+    const QString link = downloads.at(1)->track()->linkURL().toString(QUrl::FullyEncoded);
+    ASSERT_FALSE(link.isEmpty());
+    ZV_WAIT_UNTIL(QApplication::clipboard()->text() == link);
 }
 
 TEST_F(DownloadScreensTest, DoubleClickInTheReDownloadTablePlaysItsOwnList)
