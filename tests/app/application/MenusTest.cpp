@@ -615,6 +615,55 @@ TEST_F(MenusTest, EditMenuUndoesAndRedoesCrateEditsInTheStoreFile)
     EXPECT_EQ(crateRows, edited.size());
 }
 
+TEST_F(MenusTest, ACrateDeletedFromItsRowMenuComesBackWithItsEntriesByUndo)
+{
+    TestController &app = launch();
+    ZV_WAIT_UNTIL(ZVCrateEnvironment::contextIsReady());
+    ZV_WAIT_UNTIL(!storedCrateNames(app).isEmpty());
+    defaults().setBool(true, QStringLiteral("deleteCrateAlertSuppress"));
+    // A new crate (the default one is kept), with a track in it.
+    const QStringList start = storedCrateNames(app);
+    clickMenuItem(app, QStringLiteral("File"), QStringLiteral("addCrate:"));
+    ZV_WAIT_UNTIL(storedCrateNames(app).size() == start.size() + 1);
+    const QStringList before = storedCrateNames(app);
+    auto rowOfCrate = [&app](const QString &name) -> ZVCrateSourceItem * {
+        for (const SourceItemPtr &item : app.allSourceListItems())
+            if (auto *crate = dynamic_cast<ZVCrateSourceItem *>(item.get());
+                crate && crate->name() == name)
+                return crate;
+        return nullptr;
+    };
+    QString name;
+    for (const QString &crate : before)
+        if (!start.contains(crate))
+            name = crate;
+    ZVCrateSourceItem *row = rowOfCrate(name);
+    ASSERT_TRUE(row);
+    auto track = make<ZVTrack>(1000002);
+    ASSERT_TRUE(ZVCrateUtils::addToCrate(row->object(), track));
+
+    // The row's menu, as a right click opens it: Delete.
+    QMenu *menu = row->contextMenu();
+    QAction *remove = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Delete"))
+            remove = action;
+    ASSERT_TRUE(remove);
+    menu->popup(app.mainWindow()->mapToGlobal(QPoint(60, 200)));
+    ASSERT_TRUE(zv::test::waitUntil([menu] { return menu->isVisible(); }));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+    ZV_WAIT_UNTIL(storedCrateNames(app).size() == before.size() - 1);
+    EXPECT_FALSE(ZVCrateUtils::crateContainsItem(*track));
+
+    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("undo:"));
+    EXPECT_EQ(storedCrateNames(app), before);
+    EXPECT_TRUE(ZVCrateUtils::crateContainsItem(*track)) << "its entry back with it";
+    EXPECT_TRUE(rowOfCrate(name)) << "its row back in the source list";
+    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("redo:"));
+    EXPECT_EQ(storedCrateNames(app).size(), before.size() - 1);
+    EXPECT_FALSE(rowOfCrate(name));
+}
+
 TEST_F(MenusTest, UndoActsOnTheTaggersWritesWhileItsScreenIsShown)
 {
     TestController &app = launch();
