@@ -201,8 +201,8 @@ QByteArray ZVTheme::dataForColour(const QColor &colour)
 
 QColor ZVTheme::colourFromData(const QByteArray &data)
 {
-    // Read by hand rather than through QDataStream, which would hand back whatever spec byte
-    // the data holds: only the form dataForColour writes is a colour (a spec of Rgb, then
+    // Read by hand rather than through QDataStream, which would hand back whatever colour model
+    // byte the data holds: only the form dataForColour writes is a colour (the model Rgb, then
     // alpha, red, green, blue and padding as big-endian 16-bit values). Another
     // installation's archived colour object, say, is refused.
     constexpr qsizetype kStoredColourSize = 11;

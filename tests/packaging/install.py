@@ -98,11 +98,11 @@ class Install(journey.JourneyCase):
                        message="the running program asking the store for the release")
 
         crate = os.path.join(self.session.folder, "Friday Set.crate")
-        spec = {"name": "Friday Set", "version": "1.0",
+        contents = {"name": "Friday Set", "version": "1.0",
                 "items": [{"kind": "track", "id": track, "name": "first track",
                            "format": "mp3"}]}
         subprocess.run(["/usr/bin/python3", CRATE_FILES, "write", crate],
-                       input=json.dumps(spec).encode(), check=True)
+                       input=json.dumps(contents).encode(), check=True)
         self.assertEqual(run(["xdg-mime", "query", "filetype", crate], env=opener).strip(),
                          "application/x-zarvel-crate")
         run(["xdg-open", crate], env=opener)

@@ -202,8 +202,8 @@ TEST(ZVThemeTest, ForeignHighlightColourDataIsRefused)
                                  67);
     const QByteArray ours = ZVTheme::dataForColour(QColor(10, 20, 30));
     ASSERT_EQ(ZVTheme::colourFromData(ours), QColor(10, 20, 30));
-    QByteArray otherSpec = ours;
-    otherSpec[0] = 'b';
+    QByteArray otherModel = ours;
+    otherModel[0] = 'b';
     struct Case
     {
         const char *what;
@@ -211,7 +211,7 @@ TEST(ZVThemeTest, ForeignHighlightColourDataIsRefused)
     };
     const Case cases[] = {
         {"keyed archive", keyedArchive}, {"typed stream", typedStream},
-        {"unknown spec", otherSpec},     {"short", ours.left(ours.size() - 1)},
+        {"another colour model", otherModel}, {"short", ours.left(ours.size() - 1)},
         {"long", ours + '\0'},
     };
     for (const Case &c : cases) {
