@@ -30,7 +30,7 @@
 #include "ImageNamed.h"
 #include "KitResources.h"
 #include "ZVKeyValue.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVSearchControlView.h"
 #include "ZVValueTransformers.h"
 #include "ZVView.h"
@@ -42,6 +42,7 @@
 #include "ZVCrateController.h"
 #include "ZVCrateEnvironment.h"
 #include "ZVCrateUtils.h"
+#include "ZVCrateUtilsService.h"
 #include "ZVDownloadController.h"
 #include "ZVBrowserListServices.h"
 #include "ZVOfInterestController.h"
@@ -160,7 +161,7 @@ const QHash<QString, ActionHandler> &actionTable()
     static const QHash<QString, ActionHandler> table = [] {
         QHash<QString, ActionHandler> t;
         t.insert(QStringLiteral("play:"),
-                 [](AppController &, QObject *sender) { ZVKitServices::playbackClicked(sender); });
+                 [](AppController &, QObject *sender) { ZVServices::playbackClicked(sender); });
         using PlayerAction = void (ZVPlayerController::*)(QObject *);
         const struct
         {
@@ -312,8 +313,10 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     AppControllerInterface::setShared(this);
     zv::ResponderChain::setApplicationDelegate(this);
     // The item tables reach the player and the browser through the kit's services.
-    ZVKitServices::setPlayer(&ZVPlayerController::sharedInstance());
-    ZVKitServices::setBrowser(&ZVBrowserController::sharedInstance());
+    ZVServices::setPlayer(&ZVPlayerController::sharedInstance());
+    ZVServices::setBrowser(&ZVBrowserController::sharedInstance());
+    // The lists and the player reach the crates the same way.
+    ZVServices::setCrates(new ZVCrateUtilsService(this));
 
     // The item rules ask the crates and the player through this controller.
     ZVItemState::install(this);
@@ -342,8 +345,6 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
         _store->whenOpen(receiver, std::move(fn));
     };
     ZVCrateEnvironment::install(std::move(crates));
-    // The artist page follows performers in this store.
-    ZVArtistController::setStoreStack(_store.get());
     // The tagger's "Show settings" opens the Tagging pane.
     ZVArtworkTaggerController::setSettingsOpener([] {
         ZVPreferencesController::sharedInstance().showWindowWithItem(ZVTaggingToolbarItemIdentifier);
@@ -379,7 +380,6 @@ AppController::~AppController()
     if (ZVItemState::sources() == this)
         ZVItemState::install(nullptr);
     ZVCrateEnvironment::install({});
-    ZVArtistController::setStoreStack(nullptr);
     ZVArtworkTaggerController::setSettingsOpener({});
     ZVDownloadController::setShowSettingsHandler({});
     // The downloads controller lives on; it stops reading this controller's store.
@@ -477,7 +477,7 @@ void AppController::buildMainWindow()
     _contentView = _mainWindow->bottomBar();
     _summary = new ZVBottomBarSummary(_mainWindow->summaryLabel(), this);
 
-    _mainWindow->setSpaceBarAction([](QObject *sender) { ZVKitServices::playbackClicked(sender); });
+    _mainWindow->setSpaceBarAction([](QObject *sender) { ZVServices::playbackClicked(sender); });
     ZVPlayerController &player = ZVPlayerController::sharedInstance();
     _searchControlView = new ZVSearchControlView;
     _searchControlView->resize(kSearchFieldWidth, ZVWindowTitleBar::kHeight);
@@ -511,10 +511,8 @@ void AppController::installOfInterestServices()
     ZVOfInterestController::sharedInstance().setStoreStack(_store.get());
     ZVOfInterestManagerController::setStoreStack(_store.get());
     _ofInterestServicesInstalled = true;
-    // The catalogue lists' of-interest menus are filled by the of-interest controller.
-    ZVBrowserListServices::shared().ofInterestMenuNeedsUpdate = [](QMenu *menu) {
-        ZVOfInterestController::sharedInstance().menuNeedsUpdate(menu);
-    };
+    // The lists' of-interest menus and the artist page's follow button reach the section.
+    ZVServices::setOfInterest(&ZVOfInterestController::sharedInstance());
 }
 
 void AppController::buildSourceList()
@@ -1242,7 +1240,7 @@ void AppController::searchAction(QObject *sender)
         text = sender->property("stringValue").toString();
     text = text.trimmed();
     if (!text.isEmpty())
-        ZVKitServices::searchForAllMatching(text);
+        ZVServices::searchForAllMatching(text);
 }
 
 bool AppController::hasTrayIcon() const

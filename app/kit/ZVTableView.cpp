@@ -1,6 +1,6 @@
 #include "ZVTableView.h"
 
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVPasteboardTypes.h"
 #include "ZVPlayerContentProvider.h"
 #include "ZVScroller.h"
@@ -617,12 +617,12 @@ void ZVTableView::paintRows(QPainter &painter, const QRect &clip)
     // The settings are read at every redraw, so a change shows at once.
     const std::array<TintRule, 4> rules{{
         {_highlightPurchased, defaults().integerForKey(QStringLiteral("tableHighlightItemsPurchased")),
-         [](const ZVItem &item) { return ZVKitServices::hasBeenPurchased(item); }},
+         [](const ZVItem &item) { return ZVServices::hasBeenPurchased(item); }},
         {_highlightRestricted,
          defaults().integerForKey(QStringLiteral("tableHighlightItemsRestrictions")),
-         [](const ZVItem &item) { return ZVKitServices::isPurchaseRestricted(item); }},
+         [](const ZVItem &item) { return ZVServices::isPurchaseRestricted(item); }},
         {_highlightInCrate, defaults().integerForKey(QStringLiteral("tableHighlightItemsInCrate")),
-         [](const ZVItem &item) { return ZVKitServices::isInCrate(item); }},
+         [](const ZVItem &item) { return ZVServices::isInCrate(item); }},
         {_highlightOfInterest,
          defaults().integerForKey(QStringLiteral("tableHighlightItemsOfInterest")), &isOfInterest},
     }};
@@ -679,7 +679,7 @@ void ZVTableView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (!text.isEmpty() && text.at(0) == QChar(32) && !(event->modifiers() & Qt::ControlModifier)) {
-        ZVKitServices::playbackClicked(this);
+        ZVServices::playbackClicked(this);
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
@@ -1019,7 +1019,7 @@ void ZVTableView::showInfo(QObject *sender)
         ZVTableViewDelegate *delegate = tableDelegate();
         if (delegate && delegate->tableShowInfo(sender))
             continue;
-        ZVKitServices::showObject(item, true);
+        ZVServices::showObject(item, true);
     }
 }
 
@@ -1027,7 +1027,7 @@ void ZVTableView::searchForSimilar(QObject *)
 {
     for (const ZVObjectPtr &object : selectedItems())
         if (!object->name().isEmpty())
-            ZVKitServices::searchForAllMatching(object->name());
+            ZVServices::searchForAllMatching(object->name());
 }
 
 void ZVTableView::copy(QObject *)
