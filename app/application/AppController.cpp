@@ -872,14 +872,7 @@ AppController::TerminateReply AppController::applicationShouldTerminate()
         focus->clearFocus();
 
     zv::Error error;
-    bool saved = true;
-    if (zv::PersistentStoreCoordinatorPtr coordinator = _store->persistentStoreCoordinator()) {
-        coordinator->lock();
-        if (context->hasChanges())
-            saved = context->save(&error);
-        coordinator->unlock();
-    }
-    if (saved)
+    if (_store->saveMainContext(&error))
         return TerminateNow;
 
     // The questions are asked with the coordinator unlocked, so that background savers are
@@ -1336,19 +1329,7 @@ void AppController::undoAction(bool undo)
 
 void AppController::saveAction()
 {
-    zv::ManagedObjectContext *context = managedObjectContext();
-    if (!context)
-        return;
-    zv::Error error;
-    bool saved = true;
-    if (zv::PersistentStoreCoordinatorPtr coordinator = _store->persistentStoreCoordinator()) {
-        coordinator->lock();
-        if (context->hasChanges())
-            saved = context->save(&error);
-        coordinator->unlock();
-    }
-    if (!saved)
-        presentError(error);
+    _store->saveAction();
 }
 
 QString AppController::playMenuTitle(bool playing)
