@@ -6,6 +6,7 @@
 #include "ImageNamed.h"
 #include "ZVAvailableDownloadsSourceItem.h"
 #include "ZVDownloadListScreen.h"
+#include "ZVDownloadFileNamer.h"
 #include "ZVDownloadListSourceItem.h"
 #include "ZVDownloadPath.h"
 #include "ZVDownloadSourceGroupItem.h"
@@ -839,7 +840,7 @@ void ZVDownloadController::downloaderDidEnd(ZVDownloader *downloader, const ZVDo
 QString ZVDownloadController::playlistNameForDate(const QDate &date)
 {
     const QString day
-        = ZVDownloader::makeStringSafe(QLocale().toString(date, QLocale::ShortFormat));
+        = ZVDownloadFileNamer::makeFileNameStringSafe(QLocale().toString(date, QLocale::ShortFormat));
     return ZVDownloadPath::fitToBytes(
         ZVDownloadPath::cleanComponent(QStringLiteral("Trackmoor Downloads - %1").arg(day)),
         255 - 6);
