@@ -3,6 +3,7 @@
 #include "PreferencesResources.h"
 #include "ZVAdvancedDownloadPreferencesController.h"
 #include "ZVDownloadFolderStructureModel.h"
+#include "ZVGlobalHotKeyTable.h"
 #include "ZVHotKeyRecorder.h"
 #include "ZVPreferenceBindings.h"
 
@@ -66,30 +67,6 @@ const QString kTemplateKey = QStringLiteral("artworkTaggingTemplate");
 const QString kHighlightColourKey = QStringLiteral("ofInterestHighlightColour");
 constexpr int kFailedLoginCode = 3001;
 constexpr int kPaneWidth = 560;
-
-struct HotKeyRow
-{
-    const char *identifier;
-    const char *action;
-    const char *title;
-};
-// The recorders, with the settings keys and the actions the hot keys send.
-constexpr HotKeyRow kHotKeys[] = {
-    {"kGlobalHotKeyPlay", "play:", QT_TRANSLATE_NOOP("ZVPreferencesController", "Play/Stop")},
-    {"kGlobalHotKeyPlayNext", "next:", QT_TRANSLATE_NOOP("ZVPreferencesController", "Next")},
-    {"kGlobalHotKeyPlayPrevious",
-     "playPrevious:", QT_TRANSLATE_NOOP("ZVPreferencesController", "Play Previous Track")},
-    {"kZVGlobalHotKeyPlayNextRelease",
-     "playNextRelease:", QT_TRANSLATE_NOOP("ZVPreferencesController", "Play Next Release")},
-    {"kZVGlobalHotKeyScanForward",
-     "scanForward:", QT_TRANSLATE_NOOP("ZVPreferencesController", "Scan Forward")},
-    {"kZVGlobalHotKeyScanBackward",
-     "scanBackward:", QT_TRANSLATE_NOOP("ZVPreferencesController", "Scan Backward")},
-    {"kGlobalHotKeyAddToDefaultCrate", "addCurrentPlayingTrackToDefaultCrate:",
-     QT_TRANSLATE_NOOP("ZVPreferencesController", "Add Playing Track to Default Crate")},
-    {"kZVGlobalHotKeyHideUnhide",
-     "toggleHideState:", QT_TRANSLATE_NOOP("ZVPreferencesController", "Hide/Show Zarvel")},
-};
 
 QIcon toolbarIcon(const QString &identifier)
 {
@@ -246,7 +223,7 @@ void ZVPreferencesController::awakeFromNib()
     setActiveViewWithIdentifier(ZVGeneralToolbarItemIdentifier, false);
 
     // The recorders show the hot keys registered now.
-    for (const HotKeyRow &row : kHotKeys) {
+    for (const ZVGlobalHotKey &row : kZVGlobalHotKeys) {
         const QString identifier = QString::fromLatin1(row.identifier);
         zv::GlobalHotKeys &service = zv::GlobalHotKeys::shared();
         zv::KeyCombination combination;
@@ -905,7 +882,7 @@ QWidget *ZVPreferencesController::makeHotKeysPane()
     auto *group = new QGroupBox(tr("Global Hot Keys"));
     auto *form = new QFormLayout(group);
     form->setLabelAlignment(Qt::AlignRight);
-    for (const HotKeyRow &row : kHotKeys) {
+    for (const ZVGlobalHotKey &row : kZVGlobalHotKeys) {
         const QString identifier = QString::fromLatin1(row.identifier);
         auto *recorder = new ZVHotKeyRecorder;
         recorder->setObjectName(identifier);
@@ -959,7 +936,7 @@ void ZVPreferencesController::hotKeyRecorded(const QString &identifier,
                                              const zv::KeyCombination &combination)
 {
     QString action;
-    for (const HotKeyRow &row : kHotKeys) {
+    for (const ZVGlobalHotKey &row : kZVGlobalHotKeys) {
         if (identifier == QLatin1String(row.identifier))
             action = QString::fromLatin1(row.action);
     }
