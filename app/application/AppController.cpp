@@ -7,6 +7,7 @@
 #include "ZVMailingListController.h"
 #include "ZVMainMenu.h"
 #include "ZVMainWindow.h"
+#include "ZVGlobalHotKeyTable.h"
 #include "ZVPreferencesController.h"
 #include "ZVScriptCommands.h"
 #include "ZVServicesProvider.h"
@@ -870,14 +871,7 @@ AppController::TerminateReply AppController::applicationShouldTerminate()
         focus->clearFocus();
 
     zv::Error error;
-    bool saved = true;
-    if (zv::PersistentStoreCoordinatorPtr coordinator = _store->persistentStoreCoordinator()) {
-        coordinator->lock();
-        if (context->hasChanges())
-            saved = context->save(&error);
-        coordinator->unlock();
-    }
-    if (saved)
+    if (_store->saveMainContext(&error))
         return TerminateNow;
 
     // The questions are asked with the coordinator unlocked, so that background savers are
@@ -1334,19 +1328,7 @@ void AppController::undoAction(bool undo)
 
 void AppController::saveAction()
 {
-    zv::ManagedObjectContext *context = managedObjectContext();
-    if (!context)
-        return;
-    zv::Error error;
-    bool saved = true;
-    if (zv::PersistentStoreCoordinatorPtr coordinator = _store->persistentStoreCoordinator()) {
-        coordinator->lock();
-        if (context->hasChanges())
-            saved = context->save(&error);
-        coordinator->unlock();
-    }
-    if (!saved)
-        presentError(error);
+    _store->saveAction();
 }
 
 QString AppController::playMenuTitle(bool playing)
@@ -1446,34 +1428,17 @@ void AppController::updateAddPlayingTrackToCrateMenu(QMenu *menu)
 
 // --- hot keys -------------------------------------------------------------------------------
 
-const QList<AppController::HotKey> &AppController::globalHotKeys()
-{
-    // Four identifiers carry the product prefix and four do not: settings are kept under
-    // exactly these keys.
-    static const QList<HotKey> table = {
-        {QStringLiteral("kGlobalHotKeyPlay"), QStringLiteral("play:")},
-        {QStringLiteral("kGlobalHotKeyPlayNext"), QStringLiteral("next:")},
-        {QStringLiteral("kGlobalHotKeyPlayPrevious"), QStringLiteral("playPrevious:")},
-        {QStringLiteral("kZVGlobalHotKeyPlayNextRelease"), QStringLiteral("playNextRelease:")},
-        {QStringLiteral("kZVGlobalHotKeyScanForward"), QStringLiteral("scanForward:")},
-        {QStringLiteral("kZVGlobalHotKeyScanBackward"), QStringLiteral("scanBackward:")},
-        {QStringLiteral("kGlobalHotKeyAddToDefaultCrate"),
-         QStringLiteral("addCurrentPlayingTrackToDefaultCrate:")},
-        {QStringLiteral("kZVGlobalHotKeyHideUnhide"), QStringLiteral("toggleHideState:")},
-    };
-    return table;
-}
-
 void AppController::loadGlobalHotKeys()
 {
-    for (const HotKey &hotKey : globalHotKeys()) {
-        const QVariant stored = defaults().objectForKey(hotKey.identifier);
+    for (const ZVGlobalHotKey &hotKey : kZVGlobalHotKeys) {
+        const QString identifier = QString::fromLatin1(hotKey.identifier);
+        const QVariant stored = defaults().objectForKey(identifier);
         if (stored.typeId() != QMetaType::QVariantMap)
             continue;
         const zv::KeyCombination combination = zv::KeyCombination::fromDictionary(stored.toMap());
-        const QString action = hotKey.action;
+        const QString action = QString::fromLatin1(hotKey.action);
         QPointer<AppController> self(this);
-        zv::GlobalHotKeys::shared().registerHotKey(hotKey.identifier, combination, [self, action] {
+        zv::GlobalHotKeys::shared().registerHotKey(identifier, combination, [self, action] {
             if (self)
                 self->performAction(action, nullptr);
         });
