@@ -142,19 +142,6 @@ AppController *s_sharedInstance = nullptr;
 
 zv::UserDefaults &defaults();
 
-// Sends one of the crate controller's actions, named as its method taking the sender.
-void sendToCrateController(const char *method, QObject *sender)
-{
-    QObject &crates = ZVCrateController::sharedInstance();
-    const QByteArray signature = QByteArray(method) + "(QObject*)";
-    if (crates.metaObject()->indexOfMethod(signature.constData()) < 0) {
-        ZV_LOG_CLASS(lcApplication, kClassName, QString::fromLatin1(method),
-                     QStringLiteral("the crates have no such action yet"));
-        return;
-    }
-    QMetaObject::invokeMethod(&crates, method, Qt::DirectConnection, Q_ARG(QObject *, sender));
-}
-
 using ActionHandler = std::function<void(AppController &, QObject *sender)>;
 
 const QHash<QString, ActionHandler> &actionTable()
@@ -189,7 +176,7 @@ const QHash<QString, ActionHandler> &actionTable()
             ZVCrateController::sharedInstance().addCrate(sender);
         });
         t.insert(QStringLiteral("importCrate:"), [](AppController &, QObject *sender) {
-            sendToCrateController("importCrate", sender);
+            ZVCrateController::sharedInstance().importCrate(sender);
         });
         t.insert(QStringLiteral("addCurrentPlayingTrackToDefaultCrate:"),
                  [](AppController &c, QObject *) {
@@ -1211,13 +1198,14 @@ void AppController::menuNeedsUpdate(QMenu *menu)
     // Item tables fill the Columns menu themselves.
     QWidget *focus = _mainWindow->focusWidget();
     const bool table = ZVColumnsMenu::isItemTable(focus);
-    if (menu->title() == tr("Columns")) {
+    // Menus are told apart by object name (ZVMainMenu), never by their translated titles.
+    if (menu->objectName() == QLatin1String("columnsMenu")) {
         ZVColumnsMenu::fill(focus, menu);
         return;
     }
-    if (menu->title() == tr("View")) {
+    if (menu->objectName() == QLatin1String("viewMenu")) {
         for (QAction *item : menu->actions()) {
-            if (item->text() == tr("Columns"))
+            if (item->menu() && item->menu()->objectName() == QLatin1String("columnsMenu"))
                 item->setEnabled(table && _mainWindow->isActiveWindow());
         }
     }
