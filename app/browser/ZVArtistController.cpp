@@ -8,6 +8,7 @@
 #include "ZVWebViews.h"
 #include "ZVBrowserListServices.h"
 #include "ZVReleasesController.h"
+#include "ZVStorePageLists.h"
 #include "ZVStorePageSupport.h"
 #include "ZVTracksController.h"
 #include "ZVUsersBoughtController.h"
@@ -42,8 +43,6 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QWindow>
 
 #include <utility>
@@ -79,25 +78,6 @@ zv::OperationQueue &queueForPictures()
     return own;
 }
 
-// The header strip: a dark gradient behind the picture, the name and the buttons.
-class ArtistHeaderView : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        QLinearGradient gradient(0, 0, 0, height());
-        gradient.setColorAt(0, QColor(70, 70, 70));
-        gradient.setColorAt(1, QColor(24, 24, 24));
-        painter.fillRect(rect(), gradient);
-        painter.setPen(Qt::black);
-        painter.drawLine(0, height() - 1, width(), height() - 1);
-    }
-};
-
 } // namespace
 
 ZVArtistController::ZVArtistController(QObject *parent)
@@ -107,7 +87,7 @@ ZVArtistController::ZVArtistController(QObject *parent)
     setUpSectionView(true);
     _containerView = view();
 
-    _artistHeaderView = new ArtistHeaderView;
+    _artistHeaderView = new ZVStorePageHeaderView;
     _artistHeaderView->setFixedHeight(kHeaderHeight);
     auto *row = new QHBoxLayout(_artistHeaderView);
     row->setContentsMargins(10, 6, 12, 6);
@@ -130,7 +110,37 @@ ZVArtistController::ZVArtistController(QObject *parent)
     _releasesController = new ZVReleasesController(this);
     if (ZVWebViews *web = ZVWebViews::shared())
         _infoController = web->createArtistInfoController(this);
+    _lists = std::make_unique<ZVStorePageLists>(this, this, _releasesController, _tracksController,
+                                                true);
+    _lists->setRequests(
+        [this](ZVReleaseAccessor &request) { request.releasesForPerformer(_performer); },
+        [this](ZVTrackAccessor &request) { request.tracksForPerformer(_performer); });
+    ZVStorePageLists::Section info{
+        kInfoTag, tr("Info"),
+        [this]() -> ZVController * {
+            return _lastFmNotSetUp ? lastFmNotSetUpSection() : _infoController;
+        },
+        [this] { return (_infoController && _infoController->artist()) || _lastFmNotSetUp; }};
+    _lists->setSections(
+        QList<ZVStorePageLists::Section>{
+            ZVStorePageLists::tracksSection(kTopDownloadsTag, tr("Top Downloads"),
+                                            _topDownloadsController),
+            ZVStorePageLists::releasesSection(kFeaturedTag, tr("Featured"),
+                                              _featuredReleasesController,
+                                              " - %1 Featured Release",
+                                              " - %1 Featured Releases")}
+        + _lists->pagedSections(tr("Releases"), tr("Tracks")) + QList{info});
     awakeFromNib();
+}
+
+std::shared_ptr<ZVReleaseAccessor> ZVArtistController::releaseAccessor() const
+{
+    return _lists->releaseAccessor();
+}
+
+std::shared_ptr<ZVTrackAccessor> ZVArtistController::trackAccessor() const
+{
+    return _lists->trackAccessor();
 }
 
 ZVArtistController::~ZVArtistController()
@@ -177,7 +187,7 @@ void ZVArtistController::awakeFromNib()
 
 int ZVArtistController::selectedTag() const
 {
-    return selectionBar()->selectedSectionTag();
+    return _lists->selectedTag();
 }
 
 void ZVArtistController::setPerformer(const ZVPerformerPtr &performer)
@@ -225,28 +235,12 @@ void ZVArtistController::tellDelegateStarted()
 
 void ZVArtistController::fetchTracks()
 {
-    if (_trackAccessor) {
-        _trackAccessor->cancel();
-        finishTask(taskFor(_trackAccessor.get()));
-    }
-    _tracksController->clear();
-    _trackAccessor = std::make_shared<ZVTrackAccessor>(this, true, true);
-    _trackAccessor->setResultsPerPage(itemsPerPage());
-    _trackAccessor->tracksForPerformer(_performer);
-    startTask(taskFor(_trackAccessor.get()));
+    _lists->fetchTracks();
 }
 
 void ZVArtistController::fetchReleases()
 {
-    if (_releaseAccessor) {
-        _releaseAccessor->cancel();
-        finishTask(taskFor(_releaseAccessor.get()));
-    }
-    _releasesController->clear();
-    _releaseAccessor = std::make_shared<ZVReleaseAccessor>(this, true, true);
-    _releaseAccessor->setResultsPerPage(itemsPerPage());
-    _releaseAccessor->releasesForPerformer(_performer);
-    startTask(taskFor(_releaseAccessor.get()));
+    _lists->fetchReleases();
 }
 
 void ZVArtistController::fetchArtistDetails()
@@ -360,9 +354,9 @@ void ZVArtistController::reload()
 
 void ZVArtistController::cancel()
 {
+    _lists->cancel();
     for (const std::shared_ptr<ZVAccessor> &accessor :
-         {std::shared_ptr<ZVAccessor>(_releaseAccessor), std::shared_ptr<ZVAccessor>(_trackAccessor),
-          std::shared_ptr<ZVAccessor>(_artistAccessor),
+         {std::shared_ptr<ZVAccessor>(_artistAccessor),
           std::shared_ptr<ZVAccessor>(_searchAccessor)}) {
         if (accessor)
             accessor->cancel();
@@ -389,9 +383,8 @@ void ZVArtistController::cancel()
 
 void ZVArtistController::clear()
 {
-    _tracksController->clear();
+    _lists->clear();
     _topDownloadsController->clear();
-    _releasesController->clear();
     _featuredReleasesController->clear();
     if (_infoController)
         _infoController->clear();
@@ -406,9 +399,7 @@ void ZVArtistController::clear()
 
 void ZVArtistController::makeActive()
 {
-    ZVController *list = controllerForSelectedSection();
-    if (list && list != this && list->view() && list->view()->parentWidget())
-        list->makeActive();
+    _lists->makeActive();
 }
 
 void ZVArtistController::showDetailsOfCurrentPlayingTrack(QObject *sender)
@@ -423,146 +414,56 @@ void ZVArtistController::showDetailsOfCurrentPlayingTrack(QObject *sender)
 
 bool ZVArtistController::hasFetchContentFinished() const
 {
-    return isDone(_trackAccessor) && isDone(_releaseAccessor) && isDone(_artistAccessor);
+    return _lists->isDone() && isDone(_artistAccessor);
 }
 
 void ZVArtistController::updateItemsPerPageControlState()
 {
-    if (QComboBox *popup = itemsPerPageControl()) {
-        const int tag = selectedTag();
-        popup->setEnabled(tag == kReleasesTag || tag == kTracksTag);
-    }
+    _lists->updateItemsPerPageControlState();
 }
 
 void ZVArtistController::pageDidChange()
 {
-    ZVController *list = controllerForSelectedSection();
-    if (auto *tracks = qobject_cast<ZVTracksController *>(list))
-        tracks->clear();
-    else if (auto *releases = qobject_cast<ZVReleasesController *>(list))
-        releases->clear();
-    if (ZVControllerDelegate *target = delegate())
-        target->controllerDidStartTask(this);
-    else if (list && list != this)
-        list->startProgress(this);
+    _lists->pageDidChange();
 }
 
 void ZVArtistController::updateStatus()
 {
-    QString text = _performer ? _performer->name() : QString();
-    switch (selectedTag()) {
-    case kReleasesTag:
-        text += pagedFragment(_releaseAccessor, " - %1 Release", " - %1 Releases");
-        break;
-    case kTracksTag:
-        text += pagedFragment(_trackAccessor, " - %1 Track", " - %1 Tracks");
-        break;
-    case kFeaturedTag:
-        text += countFragment(_featuredReleasesController->releases().size(),
-                              " - %1 Featured Release", " - %1 Featured Releases");
-        break;
-    default:
-        break;
-    }
-    setStatus(text);
+    setStatus((_performer ? _performer->name() : QString()) + _lists->statusFragment());
 }
 
 void ZVArtistController::updateSections()
 {
-    QStringList titles;
-    QList<int> tags;
-    if (!_topDownloadsController->tracks().isEmpty()) {
-        titles << tr("Top Downloads");
-        tags << kTopDownloadsTag;
-    }
-    if (!_featuredReleasesController->releases().isEmpty()) {
-        titles << tr("Featured");
-        tags << kFeaturedTag;
-    }
-    titles << tr("Releases") << tr("Tracks");
-    tags << kReleasesTag << kTracksTag;
-    if ((_infoController && _infoController->artist()) || _lastFmNotSetUp) {
-        titles << tr("Info");
-        tags << kInfoTag;
-    }
-    const int before = selectionBar()->selectedSectionTag();
-    selectionBar()->setSectionTitles(titles, tags);
-    if (selectionBar()->selectedSectionTag() != before)
-        changeViewForSelectedSection();
+    _lists->updateSections();
 }
 
 std::shared_ptr<ZVAccessor> ZVArtistController::accessorForSelectedSection() const
 {
-    switch (selectedTag()) {
-    case kReleasesTag:
-        return _releaseAccessor;
-    case kTracksTag:
-        return _trackAccessor;
-    default:
-        return nullptr;
-    }
+    return _lists->accessorForSelectedSection();
 }
 
 void ZVArtistController::setAccessorForSelectedSection(const std::shared_ptr<ZVAccessor> &accessor)
 {
-    switch (selectedTag()) {
-    case kReleasesTag:
-        _releaseAccessor = std::dynamic_pointer_cast<ZVReleaseAccessor>(accessor);
-        break;
-    case kTracksTag:
-        _trackAccessor = std::dynamic_pointer_cast<ZVTrackAccessor>(accessor);
-        break;
-    case kTopDownloadsTag:
-    case kFeaturedTag:
+    if (_lists->setAccessorForSelectedSection(accessor))
+        return;
+    const int tag = selectedTag();
+    if (tag == kTopDownloadsTag || tag == kFeaturedTag)
         _artistAccessor = std::dynamic_pointer_cast<ZVArtistAccessor>(accessor);
-        break;
-    default:
-        break;
-    }
 }
 
 ZVController *ZVArtistController::controllerForSelectedSection() const
 {
-    switch (selectedTag()) {
-    case kReleasesTag:
-        return _releasesController;
-    case kTracksTag:
-        return _tracksController;
-    case kTopDownloadsTag:
-        return _topDownloadsController;
-    case kFeaturedTag:
-        return _featuredReleasesController;
-    case kInfoTag:
-        if (_lastFmNotSetUp)
-            return const_cast<ZVArtistController *>(this)->lastFmNotSetUpSection();
-        return _infoController;
-    default:
-        return const_cast<ZVArtistController *>(this);
-    }
+    return _lists->controllerForSelectedSection();
 }
 
 void ZVArtistController::sectionSelected(QObject *)
 {
-    changeViewForSelectedSection();
-    if (ZVController *list = controllerForSelectedSection(); list && list != this)
-        list->makeActive();
-    updateItemsPerPageControlState();
+    _lists->sectionSelected();
 }
 
 void ZVArtistController::itemsPerPageChanged(QObject *)
 {
-    setStatus(QString());
-    zv::UserDefaults::standard().setInteger(itemsPerPage(), QStringLiteral("itemsPerPage"));
-    if (!_performer)
-        return;
-    fetchTracks();
-    fetchReleases();
-    if (ZVControllerDelegate *target = delegate()) {
-        target->controllerDidStartTask(this);
-    } else {
-        _tracksController->startProgress(this);
-        _releasesController->startProgress(this);
-    }
+    _lists->itemsPerPageChanged(bool(_performer));
 }
 
 // Buttons
@@ -635,12 +536,8 @@ void ZVArtistController::searchForArtistWithName(const QString &name)
 void ZVArtistController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                                           const QString &)
 {
-    if (accessor == _releaseAccessor.get()) {
-        _releasesController->stopProgress(this);
-        _releasesController->setReleases(objectsOf<ZVRelease>(result));
-    } else if (accessor == _trackAccessor.get()) {
-        _tracksController->stopProgress(this);
-        _tracksController->setTracks(objectsOf<ZVTrack>(result));
+    if (_lists->takeAnswer(accessor, result)) {
+        // A page of releases or tracks.
     } else if (accessor == _artistAccessor.get()) {
         if (ZVPerformerPtr details = zvObjectFromVariant<ZVPerformer>(result)) {
             _performer = details;
@@ -679,11 +576,8 @@ void ZVArtistController::requestDidFinish(ZVAccessor *accessor, const QVariant &
 void ZVArtistController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
                                         const QString &)
 {
-    if (accessor == _trackAccessor.get())
-        _tracksController->stopProgress(this);
-    else if (accessor == _releaseAccessor.get())
-        _releasesController->stopProgress(this);
-    else if (accessor != _artistAccessor.get() && accessor != _searchAccessor.get())
+    if (!_lists->takeFailure(accessor) && accessor != _artistAccessor.get()
+        && accessor != _searchAccessor.get())
         return;
     // A failed request is done.
     accessor->cancel();

@@ -8,6 +8,7 @@ target_sources(zvbrowser PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVArtistHtml.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVArtistInfoSection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVScopeBarController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVStorePageLists.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVStoreLinkSearches.cpp
     ${CMAKE_CURRENT_LIST_DIR}/artist.qrc
 )
