@@ -1,7 +1,11 @@
+// The artist page: its header with the follow and biography buttons, the store's lists of the
+// performer (through the shared store-page lists), its pictures and a search by name; the
+// Last.fm side (information, similar artists, pictures, biography window) is
+// ZVArtistControllerLastFm.cpp's.
+
 #include "ZVArtistController.h"
 
 #include "ArtistResources.h"
-#include "WindowPlacement.h"
 #include "ZVArtistBioWindow.h"
 #include "ZVArtistInfoSection.h"
 #include "ZVPlaceholderController.h"
@@ -36,12 +40,10 @@
 
 #include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
-#include "foundation/ErrorDomains.h"
 #include "foundation/UserDefaults.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -257,47 +259,6 @@ void ZVArtistController::fetchArtistDetails()
     startTask(taskFor(_artistAccessor.get()));
 }
 
-LFMAccessor *ZVArtistController::newLfmAccessor()
-{
-    auto *accessor = new LFMAccessor(this, this);
-    _lfmAccessors.append(accessor);
-    startTask(taskFor(accessor));
-    return accessor;
-}
-
-void ZVArtistController::endLfmAccessor(LFMAccessor *accessor)
-{
-    _lfmAccessors.removeAll(accessor);
-    finishTask(taskFor(accessor));
-    accessor->deleteLater();
-}
-
-QList<LFMAccessor *> ZVArtistController::lfmAccessors() const
-{
-    QList<LFMAccessor *> live;
-    for (const QPointer<LFMAccessor> &accessor : _lfmAccessors) {
-        if (accessor)
-            live.append(accessor);
-    }
-    return live;
-}
-
-void ZVArtistController::fetchArtistBio()
-{
-    if (_performer)
-        newLfmAccessor()->artistWithName(_performer->name());
-}
-
-void ZVArtistController::fetchSimilar()
-{
-    newLfmAccessor()->similarArtistsToArtist(_lfmArtist);
-}
-
-void ZVArtistController::fetchArtistImages()
-{
-    newLfmAccessor()->imagesForArtist(_lfmArtist);
-}
-
 void ZVArtistController::loadImages()
 {
     if (_imageLoader) {
@@ -481,35 +442,6 @@ void ZVArtistController::toggleFollow(QObject *sender)
     ZVItemState::setRelevance(*_performer, 0);
 }
 
-void ZVArtistController::showBio(QObject *)
-{
-    if (!_lfmArtist || _bioController)
-        return;
-    ZVWebViews *web = ZVWebViews::shared();
-    if (!web)
-        return;
-    _bioController = web->createArtistBioController(_lfmArtist);
-    connect(_bioController, &ZVArtistBioWindow::windowWillClose, this,
-            &ZVArtistController::bioWindowWillClose);
-    QWidget *window = _bioController->window();
-    // The top-left corner at the pointer, kept on the screen.
-    zvMoveWindowNear(window, QCursor::pos());
-    window->show();
-    window->raise();
-    window->activateWindow();
-    _bioButton->setEnabled(false);
-}
-
-void ZVArtistController::bioWindowWillClose()
-{
-    _bioButton->setEnabled(bool(_lfmArtist) && !_lfmArtist->bio().isEmpty());
-    if (_bioController) {
-        disconnect(_bioController, nullptr, this, nullptr);
-        _bioController->deleteLater();
-    }
-    _bioController = nullptr;
-}
-
 void ZVArtistController::viewDidDisappear()
 {
     ZVSectionController::viewDidDisappear();
@@ -587,91 +519,11 @@ void ZVArtistController::requestDidFail(ZVAccessor *accessor, const zv::Error &e
     finishTask(taskFor(accessor));
 }
 
-void ZVArtistController::lfmAccessorDidFinish(LFMAccessor *accessor, const QVariant &result)
-{
-    if (!_lfmAccessors.contains(accessor))
-        return;
-    const QString operation = accessor->operation();
-    if (operation == QLatin1String("artistWithName:")) {
-        _lfmArtist = result.value<LFMArtistPtr>();
-        if (_lfmArtist && !_lfmArtist->bio().isEmpty() && !_bioController)
-            _bioButton->setEnabled(true);
-        // The information section shows what Last.fm knows of the performer.
-        if (_infoController)
-            _infoController->setArtist(_lfmArtist);
-        const bool noteShown = std::exchange(_lastFmNotSetUp, false);
-        updateSections();
-        if (noteShown && selectedTag() == kInfoTag)
-            changeViewForSelectedSection();
-        if (_lfmArtist) {
-            if (_trackmoorImageUnavailable)
-                fetchArtistImages();
-            fetchSimilar();
-        }
-    } else if (operation == QLatin1String("similarArtistsToArtist:")) {
-        _detailView->setSimilarArtists(result.value<LFMArtistList>());
-    } else if (operation == QLatin1String("imagesForArtist:")) {
-        const LFMImageList images = result.value<LFMImageList>();
-        if (images.isEmpty()) {
-            _detailView->setImage(zvArtistImage("artist_default_image"));
-        } else {
-            for (const LFMImagePtr &image : images) {
-                const QUrl url = image ? image->imageURLForBestRepresentation() : QUrl();
-                if (!url.isEmpty()) {
-                    loadLastFmPicture(url);
-                    break;
-                }
-            }
-        }
-    }
-    endLfmAccessor(accessor);
-}
-
-void ZVArtistController::lfmAccessorDidFail(LFMAccessor *accessor, const zv::Error &error)
-{
-    if (!_lfmAccessors.contains(accessor))
-        return;
-    if (error.domain() == zv::kLFMErrorDomain && error.code() == LFMAccessor::kMissingApiKeyError) {
-        // Said once, quietly, in the Info section; the page asks again when a key is set.
-        _lastFmNotSetUp = true;
-        updateSections();
-    } else {
-        presentError(error);
-    }
-    endLfmAccessor(accessor);
-}
-
-void ZVArtistController::lastFmApiKeyChanged()
-{
-    if (!_lastFmNotSetUp || !_performer
-        || zv::UserDefaults::standard().stringForKey(LFMAccessor::kApiKeyKey).trimmed().isEmpty())
-        return;
-    // The note stays until the information is there to take its place.
-    fetchArtistBio();
-}
-
-ZVController *ZVArtistController::lastFmNotSetUpSection()
-{
-    if (!_lastFmNotSetUpSection)
-        _lastFmNotSetUpSection = new ZVPlaceholderController(
-            tr("Artist information comes from Last.fm: set a Last.fm API key in "
-               "Preferences, General to see it here."),
-            this);
-    return _lastFmNotSetUpSection;
-}
-
 void ZVArtistController::imageLoader(ZVImageLoader *loader, const QImage &image,
                                      const ZVObjectPtr &)
 {
     if (loader == _imageLoader.get())
         _detailView->setImage(image);
-}
-
-void ZVArtistController::artistDetailViewDidSelectSimilarArtist(ZVArtistDetailView *,
-                                                                 const LFMArtistPtr &artist)
-{
-    if (artist)
-        searchForArtistWithName(artist->name());
 }
 
 void ZVArtistController::controllerDidStartTask(ZVController *)
@@ -701,9 +553,4 @@ bool ZVArtistController::performAction(const QString &action, QObject *sender)
     else
         return ZVSectionController::performAction(action, sender);
     return true;
-}
-
-ZVArtistBioWindow *ZVArtistController::bioController() const
-{
-    return _bioController;
 }
