@@ -128,8 +128,7 @@ ZVArtistController::ZVArtistController(QObject *parent)
     _topDownloadsController = new ZVTracksController(this);
     _featuredReleasesController = new ZVReleasesController(this);
     _releasesController = new ZVReleasesController(this);
-    if (ZVWebViews *web = ZVWebViews::shared())
-        _infoController = web->createArtistInfoController(this);
+    _infoController = ZVArtistInfoSection::create(this);
     awakeFromNib();
 }
 
