@@ -97,8 +97,7 @@ ZVArtistController::ZVArtistController(QObject *parent)
     _topDownloadsController = new ZVTracksController(this);
     _featuredReleasesController = new ZVReleasesController(this);
     _releasesController = new ZVReleasesController(this);
-    if (ZVWebViews *web = ZVWebViews::shared())
-        _infoController = web->createArtistInfoController(this);
+    _infoController = ZVArtistInfoSection::create(this);
     _lists = std::make_unique<ZVStorePageLists>(this, this, _releasesController, _tracksController,
                                                 true);
     _lists->setRequests(
