@@ -1212,14 +1212,84 @@ bool ManagedObjectContext::changesColumns(const ManagedObject &object)
     return std::find(object._changed.begin(), object._changed.end(), true) != object._changed.end();
 }
 
+bool ManagedObjectContext::resolveConflict(ManagedObject &object, Error *error)
+{
+    const EntityDescription &entity = object.entity();
+    StoreRow row;
+    bool found = false;
+    if (!_coordinator->fetchRow(entity, object._primaryKey, &row, &found, error))
+        return false;
+    if (!found) {
+        if (error)
+            *error = contextError(ObjectStoreError::MergeConflict,
+                                  QStringLiteral("%1 was deleted from the store by another "
+                                                 "context.")
+                                      .arg(object.description()));
+        return false;
+    }
+    if (row.version == object._version)
+        return true;
+    switch (_mergePolicy) {
+    case MergePolicy::Error:
+        if (error)
+            *error = contextError(ObjectStoreError::MergeConflict,
+                                  QStringLiteral("%1 was changed in the store by another "
+                                                 "context.")
+                                      .arg(object.description()));
+        return false;
+    case MergePolicy::StoreTrump: {
+        int column = 0;
+        object.holdSnapshot();
+        for (int i = 0; i < entity.attributes().size(); ++i, ++column) {
+            const AttributeType type = entity.attributes()[i].type;
+            const QVariant stored = fromStoredColumn(type, row.values.value(column));
+            if (!sameStoredValue(type, stored, object._snapshot.at(i))) {
+                object._values[i] = stored;
+                object._changed[i] = false;
+            }
+            object._snapshot[i] = stored;
+        }
+        for (int i = 0; i < entity.relationships().size(); ++i) {
+            const RelationshipDescription &relationship = entity.relationships()[i];
+            auto &relation = object._relations[i];
+            if (!relationship.toMany) {
+                const qint64 key = row.values.value(column++).toLongLong();
+                if (key != relation.snapshotKey) {
+                    relation.key = key;
+                    relation.loaded = false;
+                    relation.target.reset();
+                    relation.changed = false;
+                }
+                relation.snapshotKey = key;
+            } else if (isManyToMany(entity, relationship) && relation.loaded) {
+                QList<qint64> keys;
+                if (!_coordinator->fetchLinkedKeys(entity, relationship, object._primaryKey,
+                                                   keys, error))
+                    return false;
+                relation.snapshotMembers = keys;
+            }
+        }
+        object._version = row.version;
+        return true;
+    }
+    case MergePolicy::ObjectTrump:
+        object._version = row.version;
+        return true;
+    }
+    return true;
+}
+
 bool ManagedObjectContext::writeChanges(SqliteConnection &db,
                                         const QList<ManagedObjectPtr> &updated,
                                         QList<ManagedObject *> &assignedKeys, Error *error)
 {
     // Conflicts: rows saved by someone else since this context read them. The version is
-    // read first (one cached statement per entity); the row only when it changed.
+    // read first (one cached statement per entity); the row only when it changed. A row whose
+    // only change is its version is checked as its version goes up, below.
     QHash<const EntityDescription *, QString> versionQueries;
     for (const ManagedObjectPtr &object : updated) {
+        if (!changesColumns(*object))
+            continue;
         const EntityDescription &entity = object->entity();
         QString &versionOf = versionQueries[&entity];
         if (versionOf.isEmpty())
@@ -1234,69 +1304,8 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
                 },
                 error))
             return false;
-        if (version == object->_version)
-            continue;
-        StoreRow row;
-        bool found = false;
-        if (!_coordinator->fetchRow(entity, object->_primaryKey, &row, &found, error))
+        if (version != object->_version && !resolveConflict(*object, error))
             return false;
-        if (!found) {
-            if (error)
-                *error = contextError(ObjectStoreError::MergeConflict,
-                                      QStringLiteral("%1 was deleted from the store by another "
-                                                     "context.")
-                                          .arg(object->description()));
-            return false;
-        }
-        if (row.version == object->_version)
-            continue;
-        switch (_mergePolicy) {
-        case MergePolicy::Error:
-            if (error)
-                *error = contextError(ObjectStoreError::MergeConflict,
-                                      QStringLiteral("%1 was changed in the store by another "
-                                                     "context.")
-                                          .arg(object->description()));
-            return false;
-        case MergePolicy::StoreTrump: {
-            int column = 0;
-            object->holdSnapshot();
-            for (int i = 0; i < entity.attributes().size(); ++i, ++column) {
-                const AttributeType type = entity.attributes()[i].type;
-                const QVariant stored = fromStoredColumn(type, row.values.value(column));
-                if (!sameStoredValue(type, stored, object->_snapshot.at(i))) {
-                    object->_values[i] = stored;
-                    object->_changed[i] = false;
-                }
-                object->_snapshot[i] = stored;
-            }
-            for (int i = 0; i < entity.relationships().size(); ++i) {
-                const RelationshipDescription &relationship = entity.relationships()[i];
-                auto &relation = object->_relations[i];
-                if (!relationship.toMany) {
-                    const qint64 key = row.values.value(column++).toLongLong();
-                    if (key != relation.snapshotKey) {
-                        relation.key = key;
-                        relation.loaded = false;
-                        relation.target.reset();
-                        relation.changed = false;
-                    }
-                    relation.snapshotKey = key;
-                } else if (isManyToMany(entity, relationship) && relation.loaded) {
-                    QList<qint64> keys;
-                    if (!_coordinator->fetchLinkedKeys(entity, relationship, object->_primaryKey,
-                                                       keys, error))
-                        return false;
-                    relation.snapshotMembers = keys;
-                }
-            }
-            object->_version = row.version;
-            break;
-        }
-        case MergePolicy::ObjectTrump:
-            object->_version = row.version;
-            break;
-        }
     }
 
     auto columnValue = [&](const ManagedObject &object, int attribute, Error *archiveError) {
@@ -1418,15 +1427,31 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
         if (object->_inserted && !pendingToOnes.contains(object.get()))
             continue;
         if (!object->_inserted && !changesColumns(*object)) {
-            // Only relationships stored elsewhere changed: the version goes up.
+            // Only relationships stored elsewhere changed: the version goes up, in one
+            // statement with the check that the row still has the version this context read.
+            // A row changed since is resolved as above, then raised from the version it has.
             QString &bump = versionBumps[&entity];
             if (bump.isEmpty())
-                bump = QStringLiteral("UPDATE %1 SET \"_opt\" = \"_opt\" + 1 WHERE \"_pk\" = ?")
+                bump = QStringLiteral("UPDATE %1 SET \"_opt\" = \"_opt\" + 1 WHERE \"_pk\" = ? "
+                                      "AND \"_opt\" = ?")
                            .arg(PersistentStoreCoordinator::tableName(entity));
-            const QVariant key(object->_primaryKey);
-            sqlite3_stmt *stmt = db.prepared(bump, error);
-            if (!stmt || !db.execute(stmt, &key, 1, error))
-                return false;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                const QVariant keyAndVersion[2] = {object->_primaryKey, object->_version};
+                sqlite3_stmt *stmt = db.prepared(bump, error);
+                if (!stmt || !db.execute(stmt, keyAndVersion, 2, error))
+                    return false;
+                if (db.changes() == 1)
+                    break;
+                if (attempt == 1) {
+                    if (error)
+                        *error = contextError(ObjectStoreError::MergeConflict,
+                                              QStringLiteral("%1 could not be saved.")
+                                                  .arg(object->description()));
+                    return false;
+                }
+                if (!resolveConflict(*object, error))
+                    return false;
+            }
             continue;
         }
         QStringList assignments;
