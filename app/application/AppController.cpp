@@ -7,6 +7,7 @@
 #include "ZVMailingListController.h"
 #include "ZVMainMenu.h"
 #include "ZVMainWindow.h"
+#include "ZVGlobalHotKeyTable.h"
 #include "ZVPreferencesController.h"
 #include "ZVScriptCommands.h"
 #include "ZVServicesProvider.h"
@@ -30,7 +31,7 @@
 #include "ImageNamed.h"
 #include "KitResources.h"
 #include "ZVKeyValue.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVSearchControlView.h"
 #include "ZVValueTransformers.h"
 #include "ZVView.h"
@@ -42,6 +43,7 @@
 #include "ZVCrateController.h"
 #include "ZVCrateEnvironment.h"
 #include "ZVCrateUtils.h"
+#include "ZVCrateUtilsService.h"
 #include "ZVDownloadController.h"
 #include "ZVBrowserListServices.h"
 #include "ZVOfInterestController.h"
@@ -161,7 +163,7 @@ const QHash<QString, ActionHandler> &actionTable()
     static const QHash<QString, ActionHandler> table = [] {
         QHash<QString, ActionHandler> t;
         t.insert(QStringLiteral("play:"),
-                 [](AppController &, QObject *sender) { ZVKitServices::playbackClicked(sender); });
+                 [](AppController &, QObject *sender) { ZVServices::playbackClicked(sender); });
         using PlayerAction = void (ZVPlayerController::*)(QObject *);
         const struct
         {
@@ -313,8 +315,10 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     AppControllerInterface::setShared(this);
     zv::ResponderChain::setApplicationDelegate(this);
     // The item tables reach the player and the browser through the kit's services.
-    ZVKitServices::setPlayer(&ZVPlayerController::sharedInstance());
-    ZVKitServices::setBrowser(&ZVBrowserController::sharedInstance());
+    ZVServices::setPlayer(&ZVPlayerController::sharedInstance());
+    ZVServices::setBrowser(&ZVBrowserController::sharedInstance());
+    // The lists and the player reach the crates the same way.
+    ZVServices::setCrates(new ZVCrateUtilsService(this));
 
     // The item rules ask the crates and the player through this controller.
     ZVItemState::install(this);
@@ -343,8 +347,6 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
         _store->whenOpen(receiver, std::move(fn));
     };
     ZVCrateEnvironment::install(std::move(crates));
-    // The artist page follows performers in this store.
-    ZVArtistController::setStoreStack(_store.get());
     // The tagger's "Show settings" opens the Tagging pane.
     ZVArtworkTaggerController::setSettingsOpener([] {
         ZVPreferencesController::sharedInstance().showWindowWithItem(ZVTaggingToolbarItemIdentifier);
@@ -380,7 +382,6 @@ AppController::~AppController()
     if (ZVItemState::sources() == this)
         ZVItemState::install(nullptr);
     ZVCrateEnvironment::install({});
-    ZVArtistController::setStoreStack(nullptr);
     ZVArtworkTaggerController::setSettingsOpener({});
     ZVDownloadController::setShowSettingsHandler({});
     // The downloads controller lives on; it stops reading this controller's store.
@@ -478,7 +479,7 @@ void AppController::buildMainWindow()
     _contentView = _mainWindow->bottomBar();
     _summary = new ZVBottomBarSummary(_mainWindow->summaryLabel(), this);
 
-    _mainWindow->setSpaceBarAction([](QObject *sender) { ZVKitServices::playbackClicked(sender); });
+    _mainWindow->setSpaceBarAction([](QObject *sender) { ZVServices::playbackClicked(sender); });
     ZVPlayerController &player = ZVPlayerController::sharedInstance();
     _searchControlView = new ZVSearchControlView;
     _searchControlView->resize(kSearchFieldWidth, ZVWindowTitleBar::kHeight);
@@ -512,10 +513,8 @@ void AppController::installOfInterestServices()
     ZVOfInterestController::sharedInstance().setStoreStack(_store.get());
     ZVOfInterestManagerController::setStoreStack(_store.get());
     _ofInterestServicesInstalled = true;
-    // The catalogue lists' of-interest menus are filled by the of-interest controller.
-    ZVBrowserListServices::shared().ofInterestMenuNeedsUpdate = [](QMenu *menu) {
-        ZVOfInterestController::sharedInstance().menuNeedsUpdate(menu);
-    };
+    // The lists' of-interest menus and the artist page's follow button reach the section.
+    ZVServices::setOfInterest(&ZVOfInterestController::sharedInstance());
 }
 
 void AppController::buildSourceList()
@@ -873,14 +872,7 @@ AppController::TerminateReply AppController::applicationShouldTerminate()
         focus->clearFocus();
 
     zv::Error error;
-    bool saved = true;
-    if (zv::PersistentStoreCoordinatorPtr coordinator = _store->persistentStoreCoordinator()) {
-        coordinator->lock();
-        if (context->hasChanges())
-            saved = context->save(&error);
-        coordinator->unlock();
-    }
-    if (saved)
+    if (_store->saveMainContext(&error))
         return TerminateNow;
 
     // The questions are asked with the coordinator unlocked, so that background savers are
@@ -1243,7 +1235,7 @@ void AppController::searchAction(QObject *sender)
         text = sender->property("stringValue").toString();
     text = text.trimmed();
     if (!text.isEmpty())
-        ZVKitServices::searchForAllMatching(text);
+        ZVServices::searchForAllMatching(text);
 }
 
 bool AppController::hasTrayIcon() const
@@ -1337,19 +1329,7 @@ void AppController::undoAction(bool undo)
 
 void AppController::saveAction()
 {
-    zv::ManagedObjectContext *context = managedObjectContext();
-    if (!context)
-        return;
-    zv::Error error;
-    bool saved = true;
-    if (zv::PersistentStoreCoordinatorPtr coordinator = _store->persistentStoreCoordinator()) {
-        coordinator->lock();
-        if (context->hasChanges())
-            saved = context->save(&error);
-        coordinator->unlock();
-    }
-    if (!saved)
-        presentError(error);
+    _store->saveAction();
 }
 
 QString AppController::playMenuTitle(bool playing)
@@ -1449,34 +1429,17 @@ void AppController::updateAddPlayingTrackToCrateMenu(QMenu *menu)
 
 // --- hot keys -------------------------------------------------------------------------------
 
-const QList<AppController::HotKey> &AppController::globalHotKeys()
-{
-    // Four identifiers carry the product prefix and four do not: settings are kept under
-    // exactly these keys.
-    static const QList<HotKey> table = {
-        {QStringLiteral("kGlobalHotKeyPlay"), QStringLiteral("play:")},
-        {QStringLiteral("kGlobalHotKeyPlayNext"), QStringLiteral("next:")},
-        {QStringLiteral("kGlobalHotKeyPlayPrevious"), QStringLiteral("playPrevious:")},
-        {QStringLiteral("kZVGlobalHotKeyPlayNextRelease"), QStringLiteral("playNextRelease:")},
-        {QStringLiteral("kZVGlobalHotKeyScanForward"), QStringLiteral("scanForward:")},
-        {QStringLiteral("kZVGlobalHotKeyScanBackward"), QStringLiteral("scanBackward:")},
-        {QStringLiteral("kGlobalHotKeyAddToDefaultCrate"),
-         QStringLiteral("addCurrentPlayingTrackToDefaultCrate:")},
-        {QStringLiteral("kZVGlobalHotKeyHideUnhide"), QStringLiteral("toggleHideState:")},
-    };
-    return table;
-}
-
 void AppController::loadGlobalHotKeys()
 {
-    for (const HotKey &hotKey : globalHotKeys()) {
-        const QVariant stored = defaults().objectForKey(hotKey.identifier);
+    for (const ZVGlobalHotKey &hotKey : kZVGlobalHotKeys) {
+        const QString identifier = QString::fromLatin1(hotKey.identifier);
+        const QVariant stored = defaults().objectForKey(identifier);
         if (stored.typeId() != QMetaType::QVariantMap)
             continue;
         const zv::KeyCombination combination = zv::KeyCombination::fromDictionary(stored.toMap());
-        const QString action = hotKey.action;
+        const QString action = QString::fromLatin1(hotKey.action);
         QPointer<AppController> self(this);
-        zv::GlobalHotKeys::shared().registerHotKey(hotKey.identifier, combination, [self, action] {
+        zv::GlobalHotKeys::shared().registerHotKey(identifier, combination, [self, action] {
             if (self)
                 self->performAction(action, nullptr);
         });

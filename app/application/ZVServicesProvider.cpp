@@ -4,7 +4,7 @@
 #include "ZVScriptCommands.h"
 
 #include "ZVCrateController.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVURLAdditions.h"
 #include "ZVWorkspace.h"
 
@@ -38,7 +38,7 @@ void ZVServicesProvider::openURLNow(const QString &text)
     if (!url.isValid() || url.scheme().isEmpty())
         return;
     if (const ZVObjectPtr item = representedItem(url)) {
-        ZVKitServices::showObject(item, true);
+        ZVServices::showObject(item, true);
         return;
     }
     const bool ours = url.scheme().compare(kZVZarvelURLScheme, Qt::CaseInsensitive) == 0;

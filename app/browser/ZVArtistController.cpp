@@ -12,10 +12,9 @@
 #include "ZVTracksController.h"
 #include "ZVUsersBoughtController.h"
 
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 #include "ZVItemState.h"
-#include "ZVKitServices.h"
-#include "ZVOfInterestUtils.h"
+#include "ZVServices.h"
 
 #include "LFMImage.h"
 #include "ZVArtistAccessor.h"
@@ -57,24 +56,12 @@ constexpr int kSpacerHeight = 8;
 const QString kToggleFollow = QStringLiteral("toggleFollow:");
 const QString kShowBio = QStringLiteral("showBio:");
 
-ZVStoreStack *&storeStack()
-{
-    static ZVStoreStack *store = nullptr;
-    return store;
-}
-
-zv::OperationQueue *&pictureQueue()
-{
-    static zv::OperationQueue *queue = nullptr;
-    return queue;
-}
-
+// The application's shared queue; without an application a queue of the pages' own.
 zv::OperationQueue &queueForPictures()
 {
-    if (pictureQueue())
-        return *pictureQueue();
-    if (zv::OperationQueue *shared = ZVCrateEnvironment::operationQueue())
-        return *shared;
+    if (AppControllerInterface *app = AppControllerInterface::shared())
+        if (zv::OperationQueue *shared = app->backgroundQueue())
+            return *shared;
     static zv::OperationQueue own(2, QStringLiteral("ZVArtistController pictures"));
     return own;
 }
@@ -138,16 +125,6 @@ ZVArtistController::~ZVArtistController()
     cancel();
     if (_bioController)
         _bioController->close();
-}
-
-void ZVArtistController::setStoreStack(ZVStoreStack *store)
-{
-    storeStack() = store;
-}
-
-void ZVArtistController::setPictureQueue(zv::OperationQueue *queue)
-{
-    pictureQueue() = queue;
 }
 
 void ZVArtistController::awakeFromNib()
@@ -570,12 +547,9 @@ void ZVArtistController::itemsPerPageChanged(QObject *)
 void ZVArtistController::toggleFollow(QObject *sender)
 {
     auto *button = qobject_cast<QAbstractButton *>(sender);
-    if (!button || !_performer || !storeStack())
+    if (!button || !_performer)
         return;
-    if (button->isChecked())
-        ZVOfInterestUtils::addPerformers({_performer}, true, *storeStack());
-    else
-        ZVOfInterestUtils::removePerformers({_performer}, true, *storeStack());
+    ZVServices::setPerformersOfInterest({_performer}, button->isChecked());
     // The relevance kept on the performer is counted again from the store.
     ZVItemState::setRelevance(*_performer, 0);
 }
@@ -661,7 +635,7 @@ void ZVArtistController::requestDidFinish(ZVAccessor *accessor, const QVariant &
                 tr("%1 not found in Trackmoor").arg(accessor->userInfo().toString())));
         } else {
             for (const QVariant &entry : found)
-                ZVKitServices::showObject(zvObjectFromVariant<ZVObject>(entry), true);
+                ZVServices::showObject(zvObjectFromVariant<ZVObject>(entry), true);
         }
         finishTask(taskFor(accessor));
         _searchAccessor.reset();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ZVController.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 
 #include "foundation/NotificationCenter.h"
 #include "ui/TabBar.h"
@@ -33,7 +33,7 @@ class ZVTabView;
 // It makes its "Browser" source row with itself as the row's controller, and is the kit's
 // browser service. Main thread only.
 class ZVBrowserController : public ZVController,
-                            public ZVKitBrowserService,
+                            public ZVBrowserService,
                             public zv::TabBarDelegate
 {
     Q_OBJECT

@@ -2,9 +2,9 @@
 
 #include "ZVBrowserController.h"
 #include "ZVBrowserSpacerView.h"
-#include "ZVCrateUtils.h"
 #include "ZVLabel.h"
 #include "ZVRelease.h"
+#include "ZVServices.h"
 
 #include "objectstore/ManagedObject.h"
 
@@ -40,21 +40,19 @@ ZVBrowserListServices ZVBrowserListServices::defaults()
         = [](QWidget *parent) -> QWidget * { return new ZVBrowserSpacerView(parent); };
     services.crateMenuItemsForItem
         = [](const ZVItemPtr &item, QObject *parent, std::function<void(const QVariant &)> choose) {
-              return ZVCrateUtils::menuItemsForItem(
-                         item, parent,
-                         [choose](QAction *chosen) {
-                             choose(QVariant::fromValue(ZVCrateUtils::crateOfMenuItem(chosen)));
-                         })
-                  .value_or(QList<QAction *>());
+              return ZVServices::crateMenuItems(
+                  item, parent, [choose](const zv::ManagedObjectPtr &crate) {
+                      choose(QVariant::fromValue(crate));
+                  });
           };
     services.addToCrate = [](const QVariant &crate, const ZVItemPtr &item) {
-        if (const auto stored = crate.value<zv::ManagedObjectPtr>())
-            ZVCrateUtils::addToCrate(stored, item);
+        ZVServices::addToCrate(crate.value<zv::ManagedObjectPtr>(), item);
     };
     services.addItemToDefaultCrate = [](const ZVItemPtr &item, bool notify) {
-        ZVCrateUtils::addItemToDefaultCrate(item, notify);
+        ZVServices::addItemToDefaultCrate(item, notify);
     };
-    services.ofInterestMenuNeedsUpdate = [](QMenu *) {};
+    services.ofInterestMenuNeedsUpdate
+        = [](QMenu *menu) { ZVServices::ofInterestMenuNeedsUpdate(menu); };
     return services;
 }
 

@@ -33,16 +33,16 @@ struct ZVBrowserListServices
 
     // One menu entry per crate, each sending the crate (its represented object) to
     // `choose`; disabled where the item cannot go into that crate. Default: the crate
-    // utilities' entries.
+    // service's entries.
     std::function<QList<QAction *>(const ZVItemPtr &item, QObject *parent,
                                    std::function<void(const QVariant &crate)> choose)>
         crateMenuItemsForItem;
-    // Adds the item to that crate. Default: the crate utilities.
+    // Adds the item to that crate. Default: the crate service.
     std::function<void(const QVariant &crate, const ZVItemPtr &item)> addToCrate;
-    // Adds the item to the default crate. Default: the crate utilities.
+    // Adds the item to the default crate. Default: the crate service.
     std::function<void(const ZVItemPtr &item, bool notify)> addItemToDefaultCrate;
 
-    // Fills an of-interest context menu before it opens. Default: leaves it as it is.
+    // Fills an of-interest context menu before it opens. Default: the of-interest service.
     std::function<void(QMenu *menu)> ofInterestMenuNeedsUpdate;
 
     // The services in use (the defaults until replaced).

@@ -8,9 +8,9 @@
 #include "ZVImageView.h"
 #include "ZVItemState.h"
 #include "ZVListSupport.h"
-#include "ZVPlayer.h"
 #include "ZVPlayerNotifications.h"
 #include "ZVRelease.h"
+#include "ZVServices.h"
 #include "ZVTheme.h"
 
 #include <QLabel>
@@ -263,10 +263,9 @@ void ZVUsersBoughtReleaseView::playbackDidStart()
     }
 }
 
-void ZVUsersBoughtReleaseView::playbackDidStop(const zv::Notification &notification)
+void ZVUsersBoughtReleaseView::playbackDidStop(const zv::Notification &)
 {
-    const auto *player = static_cast<const ZVPlayer *>(notification.object);
-    if (player && player->isPlaying())
+    if (ZVServices::isPlaying())
         return;
     if (_releaseInfo && ZVItemState::isPlaying(*_releaseInfo)) {
         if (_twinkle)

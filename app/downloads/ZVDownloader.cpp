@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <filesystem>
@@ -127,15 +126,6 @@ void ZVDownloader::setLoginController(ZVLoginDetailsController *controller)
             });
         });
     }
-}
-
-QString ZVDownloader::makeStringSafe(const QString &text)
-{
-    static const QRegularExpression unsafe(QStringLiteral("^\\.|:"));
-    QString safe = text;
-    safe.remove(unsafe);
-    safe.replace(QLatin1Char('/'), QLatin1Char('-'));
-    return ZVDownloadFileNamer::truncated(safe, 255);
 }
 
 QList<ZVDownloadPtr> ZVDownloader::runningDownloads() const
@@ -389,7 +379,7 @@ bool ZVDownloader::createDestinationFolderForDownload(const ZVDownloadPtr &downl
         const QVariantList levels = _defaults.arrayForKey(kFolderStructureKey);
         QStringList parts;
         for (const QVariant &level : levels)
-            parts.append(makeStringSafe(levelForValue(track, level.toLongLong())));
+            parts.append(ZVDownloadFileNamer::makeFileNameStringSafe(levelForValue(track, level.toLongLong())));
         relative = parts.join(QLatin1Char('/'));
     }
     QString failure;

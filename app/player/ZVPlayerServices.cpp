@@ -1,6 +1,6 @@
 #include "ZVPlayerServices.h"
 
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVLabel.h"
 #include "ZVRelease.h"
 
@@ -18,7 +18,7 @@ void ZVPlayerServices::openRelease(const ZVReleasePtr &release, const ZVTrackPtr
     if (shared().showRelease)
         shared().showRelease(release, track, makeActive);
     else
-        ZVKitServices::showObject(release, makeActive);
+        ZVServices::showObject(release, makeActive);
 }
 
 void ZVPlayerServices::openLabel(const ZVLabelPtr &label, bool makeActive)
@@ -28,7 +28,7 @@ void ZVPlayerServices::openLabel(const ZVLabelPtr &label, bool makeActive)
     if (shared().showLabel)
         shared().showLabel(label, makeActive);
     else
-        ZVKitServices::showObject(label, makeActive);
+        ZVServices::showObject(label, makeActive);
 }
 
 void ZVPlayerServices::openEchofind(const ZVTrackPtr &track, bool makeActive)

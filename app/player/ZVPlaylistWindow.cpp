@@ -4,13 +4,13 @@
 
 #include "ZVArtistRemixerCell.h"
 #include "ZVBuyButtonDelegate.h"
-#include "ZVCrateUtils.h"
 #include "ZVItemState.h"
 #include "ZVPlayerServices.h"
 #include "ZVPlaylist.h"
 #include "ZVPlaylistStateTransformer.h"
 #include "ZVPlaylistTableView.h"
 #include "ZVRelease.h"
+#include "ZVServices.h"
 #include "ZVStandardTextCell.h"
 #include "ZVTrack.h"
 #include "ZVTrackNameCell.h"
@@ -136,7 +136,7 @@ void ZVPlaylistWindow::setupPlaylistTableView()
     auto *buy = new ZVBuyButtonDelegate;
     buy->setAction([this](QAbstractItemView *, const QModelIndex &index) {
         if (const ZVTrackPtr track = trackAtRow(index.row()))
-            ZVCrateUtils::addItemToDefaultCrate(track, true); // the notice names the crate
+            ZVServices::addItemToDefaultCrate(track, true); // the notice names the crate
     });
     // Its pull-down: the crates, for the row's track.
     buy->setMenu([this](const QModelIndex &index) -> QMenu * {
@@ -238,14 +238,9 @@ void ZVPlaylistWindow::echofindThisTrack(QObject *)
 
 void ZVPlaylistWindow::buyTrack(QObject *sender)
 {
-    if (auto *item = qobject_cast<QAction *>(sender)) {
-        const ZVTrackPtr track = trackAtRow(_buyMenuRow);
-        if (const zv::ManagedObjectPtr crate = ZVCrateUtils::crateOfMenuItem(item); track && crate)
-            ZVCrateUtils::addToCrate(crate, track);
-        return;
-    }
+    Q_UNUSED(sender)
     if (const ZVTrackPtr track = trackAtRow(_tableView->clickedRow()))
-        ZVCrateUtils::addItemToDefaultCrate(track, true);
+        ZVServices::addItemToDefaultCrate(track, true);
 }
 
 void ZVPlaylistWindow::buyMenuNeedsUpdate()
@@ -254,10 +249,11 @@ void ZVPlaylistWindow::buyMenuNeedsUpdate()
     const ZVTrackPtr track = trackAtRow(_buyMenuRow);
     if (!track)
         return;
-    const auto items = ZVCrateUtils::menuItemsForItem(track, _buyMenu,
-                                                      [this](QAction *item) { buyTrack(item); });
-    if (items)
-        _buyMenu->addActions(*items);
+    _buyMenu->addActions(ZVServices::crateMenuItems(
+        track, _buyMenu, [this](const std::shared_ptr<zv::ManagedObject> &crate) {
+            if (const ZVTrackPtr chosen = trackAtRow(_buyMenuRow))
+                ZVServices::addToCrate(crate, chosen);
+        }));
 }
 
 

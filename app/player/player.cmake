@@ -15,6 +15,5 @@ target_sources(zvplayer PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlaylistWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerHistory.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerNotifications.cpp
     ${CMAKE_CURRENT_LIST_DIR}/player.qrc
 )

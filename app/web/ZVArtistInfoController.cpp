@@ -4,7 +4,7 @@
 #include "ZVArtistWebPage.h"
 
 #include "ZVErrors.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVObject.h"
 #include "ZVSearchAccessor.h"
 #include "ZVSplitView.h"
@@ -240,7 +240,7 @@ void ZVArtistInfoController::requestDidFinish(ZVAccessor *accessor, const QVaria
         return;
     }
     for (const QVariant &entry : found)
-        ZVKitServices::showObject(zvObjectFromVariant<ZVObject>(entry), true);
+        ZVServices::showObject(zvObjectFromVariant<ZVObject>(entry), true);
 }
 
 void ZVArtistInfoController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,

@@ -16,8 +16,9 @@
 #include "ZVArtistWebPage.h"
 #include "ZVHyperlinkButton.h"
 #include "ZVImageView.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVLabelController.h"
+#include "ZVOfInterestUtils.h"
 #include "ZVReleasesController.h"
 #include "ZVSplitView.h"
 #include "ZVTracksController.h"
@@ -64,13 +65,33 @@ public:
 };
 
 // The browser, as the pages and views open what they find.
-class BrowserRecorder : public QObject, public ZVKitBrowserService
+class BrowserRecorder : public QObject, public ZVBrowserService
 {
 public:
     void showObject(const ZVObjectPtr &object, bool) override { shown.append(object); }
     void showPerformer(const ZVPerformerPtr &performer, bool) override { shown.append(performer); }
     void searchForAllMatching(const QString &) override {}
     QList<ZVObjectPtr> shown;
+};
+
+// The of-interest section over the test's store, as the follow button reaches it.
+class OfInterestStore : public QObject, public ZVOfInterestService
+{
+public:
+    explicit OfInterestStore(ZVStoreStack &stack)
+        : _stack(stack)
+    {}
+    void menuNeedsUpdate(QMenu *) override {}
+    void setPerformersOfInterest(const QList<ZVPerformerPtr> &performers, bool ofInterest) override
+    {
+        if (ofInterest)
+            ZVOfInterestUtils::addPerformers(performers, true, _stack);
+        else
+            ZVOfInterestUtils::removePerformers(performers, true, _stack);
+    }
+
+private:
+    ZVStoreStack &_stack;
 };
 
 // A tab: counts the page's work reports.
@@ -96,8 +117,9 @@ protected:
         lastfm = fixtures.value(QStringLiteral("lastfm")).toObject();
         defaults.setString(lastfm.value(QStringLiteral("apiKey")).toString(),
                            LFMAccessor::kApiKeyKey);
-        ZVKitServices::setBrowser(&browser);
-        ZVArtistController::setStoreStack(stack.get());
+        ZVServices::setBrowser(&browser);
+        ofInterest = std::make_unique<OfInterestStore>(*stack);
+        ZVServices::setOfInterest(ofInterest.get());
         ZVWorkspace::setOpener([this](const QUrl &url) {
             opened.append(url);
             return true;
@@ -106,8 +128,9 @@ protected:
     void TearDown() override
     {
         ZVWorkspace::setOpener(nullptr);
-        ZVArtistController::setStoreStack(nullptr);
-        ZVKitServices::setBrowser(nullptr);
+        ZVServices::setOfInterest(nullptr);
+        ofInterest.reset();
+        ZVServices::setBrowser(nullptr);
         ListsTest::TearDown();
     }
 
@@ -184,6 +207,7 @@ protected:
 
     QJsonObject lastfm;
     BrowserRecorder browser;
+    std::unique_ptr<OfInterestStore> ofInterest;
     ErrorRecorder app;
     QList<QUrl> opened;
 };

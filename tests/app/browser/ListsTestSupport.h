@@ -2,11 +2,13 @@
 
 #include "ZVBrowserListServices.h"
 #include "ZVCrateUtils.h"
+#include "ZVCrateUtilsService.h"
 #include "ZVItemState.h"
 #include "ZVKeyValue.h"
 #include "ZVModelTypes.h"
 #include "ZVPlayedTransformer.h"
 #include "ZVPlayerNotifications.h"
+#include "ZVServices.h"
 #include "ZVStoreStack.h"
 #include "ZVValueTransformers.h"
 
@@ -141,6 +143,7 @@ protected:
         ASSERT_TRUE(context);
         sources = std::make_unique<Sources>(*context);
         ZVItemState::install(sources.get());
+        ZVServices::setCrates(&crates);
         ZVBrowserListServices::shared() = ZVBrowserListServices::defaults();
         ZVBrowserListServices::shared().showRelease
             = [this](const ZVReleasePtr &release, const ZVTrackPtr &, bool) {
@@ -159,6 +162,7 @@ protected:
         // about the store: let them end before the rules and the store go.
         ZVAccessor::defaultQueue().waitUntilAllOperationsAreFinished(std::chrono::seconds(10));
         ZVItemState::install(nullptr);
+        ZVServices::setCrates(nullptr);
         ZVBrowserListServices::shared() = ZVBrowserListServices::defaults();
         zv::ResponderChain::setApplicationDelegate(nullptr);
     }
@@ -213,6 +217,8 @@ protected:
     std::unique_ptr<ZVStoreStack> stack;
     zv::ManagedObjectContext *context = nullptr;
     std::unique_ptr<Sources> sources;
+    // The lists reach the real crates.
+    ZVCrateUtilsService crates;
     QJsonObject fixtures;
     QList<ZVReleasePtr> openedReleases;
     QList<ZVItemPtr> defaultCrateItems;

@@ -663,15 +663,34 @@ TEST(DownloaderNamesTest, FolderLevelsAreMadeSafe)
         QString text;
         QString safe;
     };
-    const Case cases[] = {
-        {QStringLiteral(".Hidden/Label"), QStringLiteral("Hidden-Label")},
-        {QStringLiteral("Deep: Vol. 1"), QStringLiteral("Deep Vol. 1")},
-        {QStringLiteral("14/12/26"), QStringLiteral("14-12-26")},
-        {QString(300, QLatin1Char('x')), QString(255, QLatin1Char('x'))},
-        {QString(255, QLatin1Char('x')), QString(255, QLatin1Char('x'))},
+    // A folder level: every ":" goes, then one leading "." (so a colon before the dot never
+    // leaves a hidden folder), every "/" becomes "-", at most 255 characters. A whole path
+    // keeps its "/".
+    struct Level
+    {
+        QString text;
+        QString level;
+        QString path;
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(ZVDownloader::makeStringSafe(c.text), c.safe);
+    const Level levels[] = {
+        {QStringLiteral(".Hidden/Label"), QStringLiteral("Hidden-Label"),
+         QStringLiteral("Hidden/Label")},
+        {QStringLiteral("Deep: Vol. 1"), QStringLiteral("Deep Vol. 1"), QStringLiteral("Deep Vol. 1")},
+        {QStringLiteral("14/12/26"), QStringLiteral("14-12-26"), QStringLiteral("14/12/26")},
+        {QStringLiteral(":.x"), QStringLiteral("x"), QStringLiteral("x")},
+        {QStringLiteral(".:x"), QStringLiteral("x"), QStringLiteral("x")},
+        {QStringLiteral("..x"), QStringLiteral(".x"), QStringLiteral(".x")},
+        {QStringLiteral("a/.b"), QStringLiteral("a-.b"), QStringLiteral("a/.b")},
+        {QString(300, QLatin1Char('x')), QString(255, QLatin1Char('x')),
+         QString(255, QLatin1Char('x'))},
+        {QString(255, QLatin1Char('x')), QString(255, QLatin1Char('x')),
+         QString(255, QLatin1Char('x'))},
+    };
+    for (const Level &c : levels) {
+        EXPECT_EQ(ZVDownloadFileNamer::makeFileNameStringSafe(c.text), c.level)
+            << c.text.toStdString();
+        EXPECT_EQ(ZVDownloadFileNamer::makeStringSafe(c.text), c.path) << c.text.toStdString();
+    }
     // A file's stem is never hidden, "." or "..".
     const Case stems[] = {
         {QStringLiteral(".. "), QString()},

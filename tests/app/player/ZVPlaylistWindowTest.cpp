@@ -4,11 +4,12 @@
 
 #include "ZVCrateEnvironment.h"
 #include "ZVCrateUtils.h"
+#include "ZVCrateUtilsService.h"
 #include "ZVItemState.h"
 #include "ZVKeyValue.h"
 #include "ZVLabel.h"
 #include "ZVPasteboardTypes.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVPlayerContentProvider.h"
 #include "ZVPlayerServices.h"
 #include "ZVPlaylist.h"
@@ -67,6 +68,7 @@ protected:
         ZVCrateEnvironment crates;
         crates.mainContext = [this] { return context; };
         ZVCrateEnvironment::install(std::move(crates));
+        ZVServices::setCrates(&crateService);
         refill();
         window = playlist.window();
         table = window->tableView();
@@ -78,6 +80,7 @@ protected:
     {
         ZVItemState::install(nullptr);
         ZVCrateEnvironment::install({});
+        ZVServices::setCrates(nullptr);
     }
 
     // Seven rows, the first playing.
@@ -116,6 +119,8 @@ protected:
     std::unique_ptr<ZVStoreStack> stack = std::make_unique<ZVStoreStack>();
     zv::ManagedObjectContext *context = stack->managedObjectContext();
     Sources sources{*context};
+    // The buy cells reach the real crates.
+    ZVCrateUtilsService crateService;
     FakePlayer fake;
     ZVPlaylist playlist{fake.player, QString()};
     ZVPlaylistWindow *window = nullptr;
@@ -162,7 +167,7 @@ TEST_F(PlaylistWindowTest, DropsOfItsOwnRowsMoveThemWhereDropped)
 }
 
 // What the playlist hands the player: the items of each provider queued.
-class QueueRecorder : public QObject, public ZVKitPlayerService
+class QueueRecorder : public QObject, public ZVPlayerService
 {
 public:
     void playbackClicked(QObject *) override {}
@@ -180,7 +185,7 @@ public:
 TEST_F(PlaylistWindowTest, ItemsOfOtherListsAreQueuedAndBadIndexesRefused)
 {
     QueueRecorder player;
-    ZVKitServices::setPlayer(&player);
+    ZVServices::setPlayer(&player);
     const QList<qint64> before = order();
     std::unique_ptr<QMimeData> own(table->playlistMimeDataForRows({2, 4}));
     ZVPlaylistTableView other(*window);
@@ -215,7 +220,7 @@ TEST_F(PlaylistWindowTest, ItemsOfOtherListsAreQueuedAndBadIndexesRefused)
     EXPECT_FALSE(table->acceptDrop(own.get(), table, 99)) << "a drop row past the end";
     EXPECT_EQ(order(), before);
     EXPECT_EQ(player.queued.size(), 1);
-    ZVKitServices::setPlayer(nullptr);
+    ZVServices::setPlayer(nullptr);
 }
 
 TEST_F(PlaylistWindowTest, DeleteKeysRemoveAndReturnPlaysOnce)
