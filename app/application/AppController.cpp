@@ -62,6 +62,7 @@
 #include "ZVPlaylist.h"
 #include "ZVTrackmoorSourceGroupItem.h"
 #include "ZVURLAdditions.h"
+#include "StartupDeferral.h"
 #include "ZVWorkspace.h"
 
 #include "ZVConfigurationAccessor.h"
@@ -474,7 +475,7 @@ void AppController::buildMainWindow()
     _searchField = new QLineEdit(_searchControlView);
     _searchField->setObjectName(QStringLiteral("searchField"));
     _searchField->setPlaceholderText(tr("Search Trackmoor"));
-    _searchField->setClearButtonEnabled(true);
+    zvEnableClearButtonOnFirstUse(_searchField);
     _searchField->setStyleSheet(QStringLiteral(
         "QLineEdit { background: #1c1c1c; color: #e0e0e0; border: 1px solid #0c0c0c;"
         " border-radius: 10px; padding: 2px 8px; selection-background-color: #4a6da8; }"));
