@@ -1,4 +1,5 @@
 #include "ZVArtistController.h"
+#include "ZVBrowserSpacerView.h"
 
 #include "ArtistResources.h"
 #include "WindowPlacement.h"
@@ -6,7 +7,6 @@
 #include "ZVArtistInfoSection.h"
 #include "ZVPlaceholderController.h"
 #include "ZVWebViews.h"
-#include "ZVBrowserListServices.h"
 #include "ZVReleasesController.h"
 #include "ZVStorePageSupport.h"
 #include "ZVTracksController.h"
@@ -176,7 +176,7 @@ void ZVArtistController::showBrowserSpacer()
 {
     if (_spacerView)
         return;
-    _spacerView = ZVBrowserListServices::newBrowserSpacerView(view());
+    _spacerView = new ZVBrowserSpacerView(view());
     _spacerView->setFixedHeight(kSpacerHeight);
     static_cast<QBoxLayout *>(view()->layout())->insertWidget(0, _spacerView);
 }
