@@ -45,7 +45,6 @@
 #include "ZVCrateUtils.h"
 #include "ZVCrateUtilsService.h"
 #include "ZVDownloadController.h"
-#include "ZVBrowserListServices.h"
 #include "ZVOfInterestController.h"
 #include "ZVOfInterestFlagTransformer.h"
 #include "ZVOfInterestManagerController.h"
@@ -58,7 +57,6 @@
 #include "ZVPlayerController.h"
 #include "ZVPlayerHistory.h"
 #include "ZVPlayerNotifications.h"
-#include "ZVPlayerServices.h"
 #include "ZVPlaylist.h"
 #include "ZVTrackmoorSourceGroupItem.h"
 #include "ZVURLAdditions.h"
@@ -345,23 +343,8 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
 
-    // The playlist announces its tracks here and opens the browser's pages.
+    // The playlist announces its tracks here.
     ZVPlayerController::sharedInstance().playlist().setNotifier(_notifier);
-    ZVPlayerServices &player = ZVPlayerServices::shared();
-    player.showRelease = [](const ZVReleasePtr &release, const ZVTrackPtr &track, bool active) {
-        if (track)
-            ZVBrowserController::sharedInstance().showRelease(release, track, active);
-        else
-            ZVBrowserController::sharedInstance().showRelease(release, active);
-    };
-    player.showLabel = [](const ZVLabelPtr &label, bool active) {
-        ZVBrowserController::sharedInstance().showLabel(label, active);
-    };
-    player.showEchofindForTrack = [](const ZVTrackPtr &track, bool active) {
-        ZVBrowserController::sharedInstance().showEchofindForTrack(track, active);
-    };
-    player.ofInterestMenuNeedsUpdate
-        = [](QMenu *menu) { ZVOfInterestController::sharedInstance().menuNeedsUpdate(menu); };
 }
 
 AppController::~AppController()
@@ -373,7 +356,6 @@ AppController::~AppController()
     ZVDownloadController::setShowSettingsHandler({});
     // The downloads controller lives on; it stops reading this controller's store.
     ZVDownloadController::setStoreStack(nullptr);
-    ZVPlayerServices::shared() = {};
     zv::GlobalHotKeys::shared().unregisterAll();
     delete _trayIcon;
     delete _dockMenu;

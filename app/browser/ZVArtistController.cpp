@@ -4,13 +4,13 @@
 // ZVArtistControllerLastFm.cpp's.
 
 #include "ZVArtistController.h"
+#include "ZVBrowserSpacerView.h"
 
 #include "ArtistResources.h"
 #include "ZVArtistBioWindow.h"
 #include "ZVArtistInfoSection.h"
 #include "ZVPlaceholderController.h"
 #include "ZVWebViews.h"
-#include "ZVBrowserListServices.h"
 #include "ZVReleasesController.h"
 #include "ZVStorePageLists.h"
 #include "ZVStorePageSupport.h"
@@ -187,7 +187,7 @@ void ZVArtistController::showBrowserSpacer()
 {
     if (_spacerView)
         return;
-    _spacerView = ZVBrowserListServices::newBrowserSpacerView(view());
+    _spacerView = new ZVBrowserSpacerView(view());
     _spacerView->setFixedHeight(kSpacerHeight);
     static_cast<QBoxLayout *>(view()->layout())->insertWidget(0, _spacerView);
 }

@@ -1,6 +1,6 @@
 #include "ZVListSupport.h"
 
-#include "ZVBrowserListServices.h"
+#include "ZVServices.h"
 #include "ZVController.h"
 #include "ZVItem.h"
 #include "ZVItemState.h"
