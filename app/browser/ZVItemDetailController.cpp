@@ -383,17 +383,8 @@ void ZVItemDetailController::listen()
 
 void ZVItemDetailController::menuNeedsUpdate(QMenu *menu)
 {
-    menu->clear();
-    const ZVTrackContainerPtr object = shownObject();
-    if (!object)
-        return;
-    QPointer<ZVItemDetailController> self(this);
-    for (QAction *item :
-         ZVBrowserListServices::crateMenuItems(object, menu, [self](const QVariant &crate) {
-             if (self)
-                 self->buy(crate);
-         }))
-        menu->addAction(item);
+    ZVListSupport::fillCrateMenu(menu, shownObject(), this,
+                                 [this](const QVariant &crate) { buy(crate); });
 }
 
 // --- crates

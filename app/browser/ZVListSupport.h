@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QMenu;
 class QObject;
 class ZVController;
 class ZVItem;
@@ -45,6 +46,10 @@ void removeObservers(QList<zv::ObserverToken> &tokens);
 QList<zv::ObserverToken> observePlayedAndRelevance(ZVController *controller, ZVTableView *table,
                                                    zv::ArrayController *rows,
                                                    const QString &playedColumn);
+// Empties the menu and fills it with the crate entries for the item (none without an item);
+// choosing one hands its crate to choose while context lives.
+void fillCrateMenu(QMenu *menu, const ZVItemPtr &item, QObject *context,
+                   std::function<void(const QVariant &crate)> choose);
 // Highlights the rows of items of interest, in a crate, bought, and not for sale to the user.
 void highlightItemStates(ZVTableView *table);
 

@@ -128,9 +128,8 @@ void ZVTracksController::addColumns()
     buy->setAction(
         [this](QAbstractItemView *, const QModelIndex &index) { buyTrack(index.row()); });
     // Its pull-down: the crates, for the row's track.
-    buy->setMenu([this](const QModelIndex &index) -> QMenu * {
-        _buyMenu->setProperty("row", index.row());
-        return _buyMenu;
+    buy->setMenu(_buyMenu, [this](QMenu *menu, const QModelIndex &index) {
+        menuNeedsUpdate(menu, index.row());
     });
     table->addColumn({kBuyColumn, tr("Buy"), QStringLiteral("self"),
                       QStringLiteral("ZVPriceTransformer"), buy, 56, 40});
@@ -151,15 +150,11 @@ void ZVTracksController::awakeFromNib()
     table->setTableDelegate(this);
     ZVListSupport::highlightItemStates(table);
     ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
-    connect(_buyMenu, &QMenu::aboutToShow, this,
-            [this] { menuNeedsUpdate(_buyMenu, _buyMenu->property("row").toInt()); });
 
-    _observers += ZVListSupport::observePlayback(
-        this, [this](const zv::Notification &) { playerStateDidChange(); });
+    _observers += ZVListSupport::observePlayedAndRelevance(this, _tracksTableView,
+                                                           _tracksController, kPlayedStatusColumn);
     _observers.append(ZVListSupport::observeMainContextChanges(
         this, [this](const zv::Notification &n) { managedObjectContextDidChange(n); }));
-    _observers.append(ZVListSupport::observeOfInterestCriteria(
-        this, [this] { ofInterestMatchCriteriaDidChange(); }));
 }
 
 // --- rows
@@ -304,18 +299,10 @@ void ZVTracksController::echofindThisTrack(QObject *)
 
 void ZVTracksController::menuNeedsUpdate(QMenu *menu, int row)
 {
-    menu->clear();
     const ZVTrackPtr track = trackAtRow(row);
-    if (!track)
-        return;
-    QPointer<ZVTracksController> self(this);
-    const QList<QAction *> items
-        = ZVBrowserListServices::crateMenuItems(track, menu, [self, track](const QVariant &crate) {
-              if (self)
-                  ZVBrowserListServices::addItemToCrate(crate, track);
-          });
-    for (QAction *item : items)
-        menu->addAction(item);
+    ZVListSupport::fillCrateMenu(menu, track, this, [track](const QVariant &crate) {
+        ZVBrowserListServices::addItemToCrate(crate, track);
+    });
 }
 
 // --- table delegate
@@ -364,12 +351,6 @@ bool ZVTracksController::performAction(const QString &action, QObject *sender)
 
 // --- marks
 
-void ZVTracksController::playerStateDidChange()
-{
-    if (isViewOnScreen())
-        ZVListSupport::redrawColumn(_tracksTableView, kPlayedStatusColumn);
-}
-
 void ZVTracksController::managedObjectContextDidChange(const zv::Notification &notification)
 {
     const QVariantList &rows = _tracksController->arrangedObjects();
@@ -384,10 +365,4 @@ void ZVTracksController::managedObjectContextDidChange(const zv::Notification &n
         });
     if (concernsRow)
         _tracksTableView->viewport()->update();
-}
-
-void ZVTracksController::ofInterestMatchCriteriaDidChange()
-{
-    ZVListSupport::resetRelevance(_tracksController->arrangedObjects());
-    _tracksTableView->viewport()->update();
 }
