@@ -14,6 +14,8 @@
 #include "objectstore/ManagedObjectContext.h"
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QPointer>
 
 namespace ZVListSupport {
 
@@ -86,6 +88,20 @@ void selectAndShowRow(zv::ArrayController &controller, ZVTableView *table, int r
 {
     controller.setSelectionIndex(row);
     table->scrollTo(table->model()->index(row, 0));
+}
+
+void fillCrateMenu(QMenu *menu, const ZVItemPtr &item, QObject *context,
+                   std::function<void(const std::shared_ptr<zv::ManagedObject> &crate)> choose)
+{
+    menu->clear();
+    if (!item)
+        return;
+    QPointer<QObject> alive(context);
+    menu->addActions(ZVServices::crateMenuItems(
+        item, menu, [alive, choose = std::move(choose)](const zv::ManagedObjectPtr &crate) {
+            if (alive)
+                choose(crate);
+        }));
 }
 
 void highlightItemStates(ZVTableView *table)

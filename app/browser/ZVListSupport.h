@@ -12,7 +12,13 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
+namespace zv {
+class ManagedObject;
+}
+
+class QMenu;
 class QObject;
 class ZVController;
 class ZVItem;
@@ -45,6 +51,10 @@ void removeObservers(QList<zv::ObserverToken> &tokens);
 QList<zv::ObserverToken> observePlayedAndRelevance(ZVController *controller, ZVTableView *table,
                                                    zv::ArrayController *rows,
                                                    const QString &playedColumn);
+// Empties the menu and fills it with the crate entries for the item (none without an item);
+// choosing one hands its crate to choose while context lives.
+void fillCrateMenu(QMenu *menu, const ZVItemPtr &item, QObject *context,
+                   std::function<void(const std::shared_ptr<zv::ManagedObject> &crate)> choose);
 // Highlights the rows of items of interest, in a crate, bought, and not for sale to the user.
 void highlightItemStates(ZVTableView *table);
 
