@@ -229,8 +229,10 @@ void BM_StartupToWindowWithGenres(benchmark::State &state)
 }
 BENCHMARK(BM_StartupToWindowWithGenres)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The Pss of a process and all its descendants, in kB, and how many they are.
-qint64 treePssKb(qint64 root, int *processes)
+// The Pss of a process and all its descendants, in kB, and how many they are; with
+// privateKb, also the memory only they use (Private_Clean and Private_Dirty), which unlike the
+// Pss of shared libraries does not move with what else runs on the machine.
+qint64 treePssKb(qint64 root, int *processes, qint64 *privateKb = nullptr)
 {
     QHash<qint64, QList<qint64>> children;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -257,9 +259,14 @@ qint64 treePssKb(qint64 root, int *processes)
         if (!rollup.open(QIODevice::ReadOnly))
             continue;
         ++*processes;
-        for (const QByteArray &line : rollup.readAll().split('\n'))
+        for (const QByteArray &line : rollup.readAll().split('\n')) {
+            const qint64 kb
+                = line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
             if (line.startsWith("Pss:"))
-                total += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+                total += kb;
+            else if (privateKb && line.startsWith("Private_"))
+                *privateKb += kb;
+        }
     }
     return total;
 }
@@ -377,6 +384,7 @@ void screenshot(const QString &name)
 struct Memory
 {
     double minimal = 0, started = 0, pages = 0, closed = 0; // MB
+    qint64 minimalPrivate = 0, startedPrivate = 0, pagesPrivate = 0, closedPrivate = 0; // kB
     int startedProcesses = 0, pagesProcesses = 0, closedProcesses = 0;
 };
 
@@ -394,7 +402,9 @@ void BM_MemoryOfPages(benchmark::State &state)
                 state.SkipWithError("the minimal window did not settle");
                 return;
             }
-            memory.minimal = treePssKb(window->process.processId(), &processes) / 1024.0;
+            memory.minimal = treePssKb(window->process.processId(), &processes,
+                                       &memory.minimalPrivate)
+                             / 1024.0;
             printMemoryProfile(window->process.processId(), "of the minimal window");
         }
         storeControl(QStringLiteral("/requests/clear"), true);
@@ -409,7 +419,7 @@ void BM_MemoryOfPages(benchmark::State &state)
             return;
         }
         const qint64 pid = program->process.processId();
-        memory.started = treePssKb(pid, &memory.startedProcesses) / 1024.0;
+        memory.started = treePssKb(pid, &memory.startedProcesses, &memory.startedPrivate) / 1024.0;
         printMemoryProfile(pid, "after start-up");
 
         // With ZV_BENCH_HEAPTRACK=<file>, a heap profile of what the pages leave behind: the
@@ -449,7 +459,7 @@ void BM_MemoryOfPages(benchmark::State &state)
             state.SkipWithError("the store pages were not asked for");
             return;
         }
-        memory.pages = treePssKb(pid, &memory.pagesProcesses) / 1024.0;
+        memory.pages = treePssKb(pid, &memory.pagesProcesses, &memory.pagesPrivate) / 1024.0;
         printMemoryProfile(pid, "after ten pages");
         screenshot(QStringLiteral("pages"));
         state.counters["lastfm_requests"] = double(asked("/lastfm"));
@@ -459,7 +469,7 @@ void BM_MemoryOfPages(benchmark::State &state)
             return;
         }
         gDesktop->waitForQuiet(Clock::now(), kPagesQuiet, std::chrono::seconds(30), &last);
-        memory.closed = treePssKb(pid, &memory.closedProcesses) / 1024.0;
+        memory.closed = treePssKb(pid, &memory.closedProcesses, &memory.closedPrivate) / 1024.0;
         printMemoryProfile(pid, "after closing them");
         if (heaptrack.state() != QProcess::NotRunning) {
             program->process.kill();
@@ -471,6 +481,10 @@ void BM_MemoryOfPages(benchmark::State &state)
     state.counters["started_MB"] = memory.started;
     state.counters["pages_MB"] = memory.pages;
     state.counters["closed_MB"] = memory.closed;
+    state.counters["minimal_private_MB"] = memory.minimalPrivate / 1024.0;
+    state.counters["started_private_MB"] = memory.startedPrivate / 1024.0;
+    state.counters["pages_private_MB"] = memory.pagesPrivate / 1024.0;
+    state.counters["closed_private_MB"] = memory.closedPrivate / 1024.0;
     state.counters["started_processes"] = memory.startedProcesses;
     state.counters["pages_processes"] = memory.pagesProcesses;
     state.counters["closed_processes"] = memory.closedProcesses;
@@ -514,5 +528,9 @@ int main(int argc, char **argv)
                 "after ten pages %.1f (%d), after closing them %.1f (%d)\n",
                 gMemory.minimal, gMemory.started, gMemory.startedProcesses, gMemory.pages,
                 gMemory.pagesProcesses, gMemory.closed, gMemory.closedProcesses);
+    std::printf("memory only the programs use (private, MB): minimal window %.1f; zarvel after "
+                "start-up %.1f, after ten pages %.1f, after closing them %.1f\n",
+                gMemory.minimalPrivate / 1024.0, gMemory.startedPrivate / 1024.0,
+                gMemory.pagesPrivate / 1024.0, gMemory.closedPrivate / 1024.0);
     return 0;
 }
