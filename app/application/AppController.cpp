@@ -62,6 +62,7 @@
 #include "ZVPlaylist.h"
 #include "ZVTrackmoorSourceGroupItem.h"
 #include "ZVURLAdditions.h"
+#include "StartupDeferral.h"
 #include "ZVWorkspace.h"
 
 #include "ZVConfigurationAccessor.h"
@@ -142,19 +143,6 @@ AppController *s_sharedInstance = nullptr;
 
 zv::UserDefaults &defaults();
 
-// Sends one of the crate controller's actions, named as its method taking the sender.
-void sendToCrateController(const char *method, QObject *sender)
-{
-    QObject &crates = ZVCrateController::sharedInstance();
-    const QByteArray signature = QByteArray(method) + "(QObject*)";
-    if (crates.metaObject()->indexOfMethod(signature.constData()) < 0) {
-        ZV_LOG_CLASS(lcApplication, kClassName, QString::fromLatin1(method),
-                     QStringLiteral("the crates have no such action yet"));
-        return;
-    }
-    QMetaObject::invokeMethod(&crates, method, Qt::DirectConnection, Q_ARG(QObject *, sender));
-}
-
 using ActionHandler = std::function<void(AppController &, QObject *sender)>;
 
 const QHash<QString, ActionHandler> &actionTable()
@@ -189,7 +177,7 @@ const QHash<QString, ActionHandler> &actionTable()
             ZVCrateController::sharedInstance().addCrate(sender);
         });
         t.insert(QStringLiteral("importCrate:"), [](AppController &, QObject *sender) {
-            sendToCrateController("importCrate", sender);
+            ZVCrateController::sharedInstance().importCrate(sender);
         });
         t.insert(QStringLiteral("addCurrentPlayingTrackToDefaultCrate:"),
                  [](AppController &c, QObject *) {
@@ -487,7 +475,7 @@ void AppController::buildMainWindow()
     _searchField = new QLineEdit(_searchControlView);
     _searchField->setObjectName(QStringLiteral("searchField"));
     _searchField->setPlaceholderText(tr("Search Trackmoor"));
-    _searchField->setClearButtonEnabled(true);
+    zvEnableClearButtonOnFirstUse(_searchField);
     _searchField->setStyleSheet(QStringLiteral(
         "QLineEdit { background: #1c1c1c; color: #e0e0e0; border: 1px solid #0c0c0c;"
         " border-radius: 10px; padding: 2px 8px; selection-background-color: #4a6da8; }"));
@@ -1211,13 +1199,14 @@ void AppController::menuNeedsUpdate(QMenu *menu)
     // Item tables fill the Columns menu themselves.
     QWidget *focus = _mainWindow->focusWidget();
     const bool table = ZVColumnsMenu::isItemTable(focus);
-    if (menu->title() == tr("Columns")) {
+    // Menus are told apart by object name (ZVMainMenu), never by their translated titles.
+    if (menu->objectName() == QLatin1String("columnsMenu")) {
         ZVColumnsMenu::fill(focus, menu);
         return;
     }
-    if (menu->title() == tr("View")) {
+    if (menu->objectName() == QLatin1String("viewMenu")) {
         for (QAction *item : menu->actions()) {
-            if (item->text() == tr("Columns"))
+            if (item->menu() && item->menu()->objectName() == QLatin1String("columnsMenu"))
                 item->setEnabled(table && _mainWindow->isActiveWindow());
         }
     }

@@ -149,10 +149,7 @@ void ZVTracksController::awakeFromNib()
     ZVTableView *table = _tracksTableView;
     table->setEventDelegate(this);
     table->setTableDelegate(this);
-    table->setHighlightItemsOfInterest(true);
-    table->setHighlightItemsInCrate(true);
-    table->setHighlightItemsPurchased(true);
-    table->setHighlightItemsRestricted(true);
+    ZVListSupport::highlightItemStates(table);
     ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
     connect(_buyMenu, &QMenu::aboutToShow, this,
             [this] { menuNeedsUpdate(_buyMenu, _buyMenu->property("row").toInt()); });
