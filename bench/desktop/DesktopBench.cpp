@@ -229,8 +229,11 @@ void BM_StartupToWindowWithGenres(benchmark::State &state)
 }
 BENCHMARK(BM_StartupToWindowWithGenres)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The Pss of a process and all its descendants, in kB, and how many they are.
-qint64 treePssKb(qint64 root, int *processes)
+// The Pss of a process and all its descendants, in kB, and how many they are; with
+// anonymousKb, also their anonymous memory (the heaps, thread stacks and other allocations),
+// which unlike the Pss (and the private part) of the libraries they map does not move with the
+// other programs running on the machine.
+qint64 treePssKb(qint64 root, int *processes, qint64 *anonymousKb = nullptr)
 {
     QHash<qint64, QList<qint64>> children;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -257,9 +260,14 @@ qint64 treePssKb(qint64 root, int *processes)
         if (!rollup.open(QIODevice::ReadOnly))
             continue;
         ++*processes;
-        for (const QByteArray &line : rollup.readAll().split('\n'))
+        for (const QByteArray &line : rollup.readAll().split('\n')) {
+            const qint64 kb
+                = line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
             if (line.startsWith("Pss:"))
-                total += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+                total += kb;
+            else if (anonymousKb && line.startsWith("Anonymous:"))
+                *anonymousKb += kb;
+        }
     }
     return total;
 }
@@ -307,7 +315,14 @@ void printMemoryProfile(qint64 root, const char *stage)
             byMapping[mapping.mid(mapping.lastIndexOf('/') + 1)] += kb;
             total += kb;
         }
-        std::printf("  %6lld kB  pid %lld  %s\n", total, pid, name.constData());
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        QByteArray threads = "?";
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("Threads:"))
+                    threads = line.mid(8).trimmed();
+        std::printf("  %6lld kB  pid %lld, %s threads  %s\n", total, pid, threads.constData(),
+                    name.constData());
         QList<std::pair<qint64, QByteArray>> largest;
         for (auto it = byMapping.cbegin(); it != byMapping.cend(); ++it)
             largest.append({it.value(), it.key()});
@@ -377,6 +392,8 @@ void screenshot(const QString &name)
 struct Memory
 {
     double minimal = 0, started = 0, pages = 0, closed = 0; // MB
+    qint64 minimalAnonymous = 0, startedAnonymous = 0, pagesAnonymous = 0,
+           closedAnonymous = 0; // kB
     int startedProcesses = 0, pagesProcesses = 0, closedProcesses = 0;
 };
 
@@ -394,7 +411,9 @@ void BM_MemoryOfPages(benchmark::State &state)
                 state.SkipWithError("the minimal window did not settle");
                 return;
             }
-            memory.minimal = treePssKb(window->process.processId(), &processes) / 1024.0;
+            memory.minimal
+                = treePssKb(window->process.processId(), &processes, &memory.minimalAnonymous)
+                  / 1024.0;
             printMemoryProfile(window->process.processId(), "of the minimal window");
         }
         storeControl(QStringLiteral("/requests/clear"), true);
@@ -409,7 +428,8 @@ void BM_MemoryOfPages(benchmark::State &state)
             return;
         }
         const qint64 pid = program->process.processId();
-        memory.started = treePssKb(pid, &memory.startedProcesses) / 1024.0;
+        memory.started
+            = treePssKb(pid, &memory.startedProcesses, &memory.startedAnonymous) / 1024.0;
         printMemoryProfile(pid, "after start-up");
 
         // With ZV_BENCH_HEAPTRACK=<file>, a heap profile of what the pages leave behind: the
@@ -449,7 +469,7 @@ void BM_MemoryOfPages(benchmark::State &state)
             state.SkipWithError("the store pages were not asked for");
             return;
         }
-        memory.pages = treePssKb(pid, &memory.pagesProcesses) / 1024.0;
+        memory.pages = treePssKb(pid, &memory.pagesProcesses, &memory.pagesAnonymous) / 1024.0;
         printMemoryProfile(pid, "after ten pages");
         screenshot(QStringLiteral("pages"));
         state.counters["lastfm_requests"] = double(asked("/lastfm"));
@@ -459,7 +479,7 @@ void BM_MemoryOfPages(benchmark::State &state)
             return;
         }
         gDesktop->waitForQuiet(Clock::now(), kPagesQuiet, std::chrono::seconds(30), &last);
-        memory.closed = treePssKb(pid, &memory.closedProcesses) / 1024.0;
+        memory.closed = treePssKb(pid, &memory.closedProcesses, &memory.closedAnonymous) / 1024.0;
         printMemoryProfile(pid, "after closing them");
         if (heaptrack.state() != QProcess::NotRunning) {
             program->process.kill();
@@ -471,6 +491,10 @@ void BM_MemoryOfPages(benchmark::State &state)
     state.counters["started_MB"] = memory.started;
     state.counters["pages_MB"] = memory.pages;
     state.counters["closed_MB"] = memory.closed;
+    state.counters["minimal_anonymous_MB"] = memory.minimalAnonymous / 1024.0;
+    state.counters["started_anonymous_MB"] = memory.startedAnonymous / 1024.0;
+    state.counters["pages_anonymous_MB"] = memory.pagesAnonymous / 1024.0;
+    state.counters["closed_anonymous_MB"] = memory.closedAnonymous / 1024.0;
     state.counters["started_processes"] = memory.startedProcesses;
     state.counters["pages_processes"] = memory.pagesProcesses;
     state.counters["closed_processes"] = memory.closedProcesses;
@@ -514,5 +538,9 @@ int main(int argc, char **argv)
                 "after ten pages %.1f (%d), after closing them %.1f (%d)\n",
                 gMemory.minimal, gMemory.started, gMemory.startedProcesses, gMemory.pages,
                 gMemory.pagesProcesses, gMemory.closed, gMemory.closedProcesses);
+    std::printf("anonymous memory (MB): minimal window %.1f; zarvel after "
+                "start-up %.1f, after ten pages %.1f, after closing them %.1f\n",
+                gMemory.minimalAnonymous / 1024.0, gMemory.startedAnonymous / 1024.0,
+                gMemory.pagesAnonymous / 1024.0, gMemory.closedAnonymous / 1024.0);
     return 0;
 }
