@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -119,9 +120,9 @@ ZVSearchController::ZVSearchController(QObject *parent)
     connect(open, &QAction::triggered, this, [this, open] { openInSeperateTab(open); });
     ZVItemMenuEntries::prepend(_tableMenu, _resultsTableView);
     _resultsTableView->setTableMenu(_tableMenu);
-    _repaintTimer = new QTimer(this);
-    _repaintTimer->setSingleShot(true);
-    connect(_repaintTimer, &QTimer::timeout, this, [this] { releaseRepaints(); });
+    _listingTimer = new QTimer(this);
+    _listingTimer->setSingleShot(true);
+    connect(_listingTimer, &QTimer::timeout, this, [this] { listHeldPages(); });
     setView(view);
     awakeFromNib();
 }
@@ -377,9 +378,11 @@ void ZVSearchController::cancel()
     if (_searchAccessor)
         _searchAccessor->cancel();
     _searchFinished = true;
-    releaseRepaints();
-    // The next search's first page is drawn as soon as it comes.
-    _lastPageDrawn.invalidate();
+    // What was held goes with the rest.
+    _resultsPending = false;
+    listHeldPages();
+    // The next search's first page is listed as soon as it comes.
+    _lastPageListed.invalidate();
     changeCurrentViewToView(nullptr);
     _selectedObject.reset();
     clearResults();
@@ -440,8 +443,7 @@ void ZVSearchController::requestDidFinish(ZVAccessor *accessor, const QVariant &
     // Only the current search is heard; a cancelled one delivers nothing anyway.
     if (!_searchAccessor || accessor != _searchAccessor.get())
         return;
-    paceRepaints(!accessor->moreResults() || accessor->resultLimitReached());
-    const bool hadRows = _resultsController->arrangedCount() > 0;
+    const bool held = holdPage(!accessor->moreResults() || accessor->resultLimitReached());
     if (!accessor->moreResults())
         _searchFinished = true;
     _resultsArray.append(result.toList());
@@ -449,12 +451,28 @@ void ZVSearchController::requestDidFinish(ZVAccessor *accessor, const QVariant &
         _searchFinished = true;
         _searchLimitReached = true;
     }
+    if (held) {
+        // Listed with the page that ends the frame.
+        _resultsPending = true;
+        return;
+    }
+    showReceivedResults([this] {
+        if (_searchFinished) {
+            if (ZVControllerDelegate *target = delegate())
+                target->controllerDidFinishTask(this);
+        }
+    });
+    listHeldPages();
+}
+
+void ZVSearchController::showReceivedResults(const std::function<void()> &beforeSummary)
+{
+    _resultsPending = false;
+    const bool hadRows = _resultsController->arrangedCount() > 0;
     _resultsController->setContent(_resultsArray);
     updateSections();
-    if (_searchFinished) {
-        if (ZVControllerDelegate *target = delegate())
-            target->controllerDidFinishTask(this);
-    }
+    if (beforeSummary)
+        beforeSummary();
     _pageReceived = true;
     updateSummary();
 
@@ -467,35 +485,33 @@ void ZVSearchController::requestDidFinish(ZVAccessor *accessor, const QVariant &
     }
 }
 
-void ZVSearchController::paceRepaints(bool lastPage)
+bool ZVSearchController::holdPage(bool lastPage)
 {
-    if (lastPage) {
-        releaseRepaints();
-        return;
-    }
-    if (_repaintsHeld)
-        return;
+    if (lastPage)
+        return false;
+    if (_pagesHeld)
+        return true;
     const qint64 since
-        = _lastPageDrawn.isValid() ? _lastPageDrawn.elapsed() : kFrameMilliseconds;
+        = _lastPageListed.isValid() ? _lastPageListed.elapsed() : kFrameMilliseconds;
     if (since >= kFrameMilliseconds) {
-        _lastPageDrawn.start();
-        return;
+        _lastPageListed.start();
+        return false;
     }
-    // Held before the page changes anything, so that none of its changes is drawn alone.
-    _repaintsHeld = true;
-    view()->setUpdatesEnabled(false);
-    _repaintTimer->start(int(kFrameMilliseconds - since));
+    // A held page changes nothing on screen: it is only added to the results received.
+    _pagesHeld = true;
+    _listingTimer->start(int(kFrameMilliseconds - since));
+    return true;
 }
 
-void ZVSearchController::releaseRepaints()
+void ZVSearchController::listHeldPages()
 {
-    _repaintTimer->stop();
-    if (!_repaintsHeld)
+    _listingTimer->stop();
+    if (_resultsPending)
+        showReceivedResults();
+    if (!_pagesHeld)
         return;
-    _repaintsHeld = false;
-    _lastPageDrawn.start();
-    // Draws the whole page once, with every change made meanwhile.
-    view()->setUpdatesEnabled(true);
+    _pagesHeld = false;
+    _lastPageListed.start();
 }
 
 void ZVSearchController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
@@ -503,7 +519,7 @@ void ZVSearchController::requestDidFail(ZVAccessor *accessor, const zv::Error &e
 {
     if (accessor == _searchAccessor.get()) {
         _searchFinished = true;
-        releaseRepaints();
+        listHeldPages();
     }
     presentError(error);
     if (_searchFinished) {

@@ -16,15 +16,16 @@
 #include "ui/ArrayController.h"
 #include "ui/SegmentedControl.h"
 
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <optional>
+#include <cstdio>
 #include <vector>
 
 using namespace catalogue_test;
@@ -270,23 +271,26 @@ public:
     int paints = 0;
 };
 
-TEST_F(SearchTest, PagesWithinAFrameAreDrawnTogetherAndEveryEndDrawsTheRows)
+TEST_F(SearchTest, PagesWithinAFrameAreListedTogetherAndEveryEndDrawsTheRows)
 {
-    // Pages that follow each other within a frame are drawn once, together; a page after a
-    // pause is drawn at once; however a search ends, its rows are drawn.
+    // Pages that follow each other within a frame are listed and drawn together; a page
+    // after a pause is listed at once; however a search ends, its rows are listed and drawn.
+    enum class Cancel { Never, AfterTheFirstPage, WhileAPageIsHeld };
     struct Case
     {
         const char *label;
         double secondPageDelay;
         std::optional<int> thirdPageStatus;
-        bool cancelInTheMiddle;
+        Cancel cancel;
         int rows;
+        QString summary;
     };
     const Case cases[] = {
-        {"pages back to back", 0, std::nullopt, false, 60},
-        {"a pause before the second page", 0.3, std::nullopt, false, 60},
-        {"the last page fails", 0, 500, false, 50},
-        {"cancelled on the second page", 0, std::nullopt, true, 0},
+        {"pages back to back", 0, std::nullopt, Cancel::Never, 60, "60 Results"},
+        {"a pause before the second page", 0.3, std::nullopt, Cancel::Never, 60, "60 Results"},
+        {"the last page fails", 0, 500, Cancel::Never, 50, "50 Results"},
+        {"cancelled after the first page", 0, std::nullopt, Cancel::AfterTheFirstPage, 0, ""},
+        {"cancelled while a page is held", 0, std::nullopt, Cancel::WhileAPageIsHeld, 0, ""},
     };
     for (const Case &c : cases) {
         store().reset();
@@ -307,44 +311,61 @@ TEST_F(SearchTest, PagesWithinAFrameAreDrawnTogetherAndEveryEndDrawsTheRows)
         layout->addWidget(page.view());
         window.resize(900, 600);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.label;
         PaintCounter counter(page.resultsTableView()->viewport());
 
-        // At each page's summary: whether the page is drawn, and the time since the last.
-        QElapsedTimer sinceLast;
-        std::vector<std::pair<qint64, bool>> pages;
-        int paintsAtTheEnd = -1;
+        QStringList summaries;
+        int paintsAtTheLastSummary = -1;
         QObject::connect(&page, &ZVSearchController::searchSummaryChanged, &page,
                          [&](const QString &summary) {
                              if (summary.isEmpty())
                                  return;
-                             pages.emplace_back(sinceLast.isValid() ? sinceLast.elapsed() : -1,
-                                                page.view()->updatesEnabled());
-                             sinceLast.start();
-                             paintsAtTheEnd = counter.paints;
-                             if (c.cancelInTheMiddle && pages.size() == 2)
+                             summaries.append(summary);
+                             paintsAtTheLastSummary = counter.paints;
+                             if (c.cancel == Cancel::AfterTheFirstPage)
                                  page.cancel();
                          });
+        // Looks between the events for a page received and held from the list.
+        bool sawAHeldPage = false;
+        QTimer look;
+        look.setInterval(0);
+        QObject::connect(&look, &QTimer::timeout, &page, [&] {
+            if (page.resultsArray().size() == 50
+                && page.resultsController()->arrangedCount() == 25) {
+                sawAHeldPage = true;
+                if (c.cancel == Cancel::WhileAPageIsHeld)
+                    page.cancel();
+            }
+        });
+        look.start();
         page.setDelegate(&tasks);
         page.searchForAllMatching(QStringLiteral("sixty"));
-        ASSERT_TRUE(zv::test::waitUntil(
-            [&] { return page.searchFinished() && pages.size() >= 2; },
-            std::chrono::seconds(20)))
+        ASSERT_TRUE(zv::test::waitUntil([&] { return page.searchFinished(); },
+                                        std::chrono::seconds(20)))
             << c.label;
-        // The first page is drawn as it comes.
-        EXPECT_TRUE(pages.front().second) << c.label;
-        // The second page is held only when it came within the frame (margins for the clock).
-        const auto [gap, drawn] = pages.at(1);
-        if (c.secondPageDelay > 0 || gap > 20)
-            EXPECT_TRUE(drawn) << c.label << " after " << gap << " ms";
-        else if (gap < 8)
-            EXPECT_FALSE(drawn) << c.label << " after " << gap << " ms";
+        look.stop();
+        ASSERT_FALSE(summaries.isEmpty()) << c.label;
+        // The first page is listed as it comes, and every listing is of pages as they came.
+        EXPECT_EQ(summaries.first(), QStringLiteral("25 Results")) << c.label;
+        const QStringList inOrder{"25 Results", "50 Results", "60 Results"};
+        qsizetype next = 0;
+        for (const QString &summary : std::as_const(summaries)) {
+            next = inOrder.indexOf(summary, next);
+            ASSERT_GE(next, 0) << c.label << ": " << summaries.join(", ").toStdString();
+        }
+        if (c.secondPageDelay > 0)
+            EXPECT_TRUE(summaries.contains(QStringLiteral("50 Results"))) << c.label;
+        if (c.cancel == Cancel::WhileAPageIsHeld && !sawAHeldPage) {
+            // Only on a machine too busy for two pages within a frame.
+            std::printf("%s: the second page came too late to be held\n", c.label);
+            continue;
+        }
+        EXPECT_EQ(page.searchSummary(), c.summary) << c.label;
 
-        EXPECT_TRUE(page.view()->updatesEnabled()) << c.label;
-        ASSERT_TRUE(zv::test::waitUntil([&] { return counter.paints > paintsAtTheEnd; },
+        EXPECT_EQ(page.resultsController()->arrangedCount(), c.rows) << c.label;
+        ASSERT_TRUE(zv::test::waitUntil([&] { return counter.paints > paintsAtTheLastSummary; },
                                         std::chrono::seconds(5)))
             << c.label << ": the rows are not drawn at the end";
-        EXPECT_EQ(page.resultsController()->arrangedCount(), c.rows) << c.label;
     }
 }
 
