@@ -217,15 +217,24 @@ void ZVCache::purgeObjectsFromCache(Table &table, std::vector<ZVCacheablePtr> *d
     }
 }
 
-void ZVCache::releaseDropped(std::vector<ZVCacheablePtr> dropped)
+void ZVCache::releaseDropped(std::vector<ZVCacheablePtr> dropped, bool lookAtAll)
 {
     QMutexLocker locker(&_releaseMutex);
-    for (const std::weak_ptr<ZVCacheable> &earlier : _stillHeld)
-        if (ZVCacheablePtr object = earlier.lock())
-            dropped.push_back(std::move(object));
-    _stillHeld.clear();
-    std::vector<ZVCacheablePtr> stillHeld = releaseUnreachable(std::move(dropped));
-    _stillHeld.assign(stillHeld.begin(), stillHeld.end());
+    _droppedSinceLook += dropped.size();
+    // Those dropped earlier are looked at again once as many have been dropped since: a list
+    // that holds thousands of dropped objects does not make every drop walk them all.
+    const bool lookAtEarlier = lookAtAll || _droppedSinceLook >= _heldAtLastLook;
+    if (lookAtEarlier) {
+        for (const std::weak_ptr<ZVCacheable> &earlier : _stillHeld)
+            if (ZVCacheablePtr object = earlier.lock())
+                dropped.push_back(std::move(object));
+        _stillHeld.clear();
+        _droppedSinceLook = 0;
+    }
+    const std::vector<ZVCacheablePtr> stillHeld = releaseUnreachable(std::move(dropped));
+    _stillHeld.insert(_stillHeld.end(), stillHeld.begin(), stillHeld.end());
+    if (lookAtEarlier)
+        _heldAtLastLook = _stillHeld.size();
     // The unreachable objects are freed here, with their references already let go.
 }
 
@@ -242,7 +251,7 @@ void ZVCache::removeAllObjects()
             entry.second = Table();
         }
     }
-    releaseDropped(std::move(dropped));
+    releaseDropped(std::move(dropped), true);
 }
 
 qsizetype ZVCache::countForClass(std::type_index cls) const
