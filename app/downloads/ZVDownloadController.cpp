@@ -67,12 +67,6 @@ ZVStoreStack *&sharedStack()
     return stack;
 }
 
-std::function<void(const QString &)> &showSettingsHandler()
-{
-    static std::function<void(const QString &)> handler;
-    return handler;
-}
-
 QVariantList variants(const QList<ZVDownloadPtr> &downloads)
 {
     QVariantList list;
@@ -144,11 +138,6 @@ void ZVDownloadController::forgetStore()
     _contextObserver = 0;
     _dataUtils.reset();
     _downloadedLoaded = false;
-}
-
-void ZVDownloadController::setShowSettingsHandler(std::function<void(const QString &)> handler)
-{
-    showSettingsHandler() = std::move(handler);
 }
 
 ZVDownloadController::ZVDownloadController(ZVStoreStack *stack, zv::UserDefaults &defaults,
@@ -776,8 +765,7 @@ void ZVDownloadController::resetLastCheckTime(QObject *)
 
 void ZVDownloadController::showSettings(QObject *)
 {
-    if (showSettingsHandler())
-        showSettingsHandler()(QStringLiteral("Downloads"));
+    ZVApplication::showPreferences(QStringLiteral("Downloads"));
 }
 
 bool ZVDownloadController::isActionValidForDownloads(const QList<ZVDownloadPtr> &downloads)

@@ -17,7 +17,7 @@
 #include "ZVCache.h"
 #include "ZVController.h"
 #include "ZVDownload.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 #include "ZVCrateSourceItem.h"
 #include "ZVCrateUtils.h"
 #include "ZVDownloadController.h"
@@ -580,7 +580,7 @@ TEST_F(MenusTest, ShowPlayingTrackClickedInTheMenuSelectsTheTrackInItsRelease)
 TEST_F(MenusTest, EditMenuUndoesAndRedoesCrateEditsInTheStoreFile)
 {
     TestController &app = launch();
-    ZV_WAIT_UNTIL(ZVCrateEnvironment::contextIsReady());
+    ZV_WAIT_UNTIL(ZVApplication::contextIsReady());
     ZV_WAIT_UNTIL(!storedCrateNames(app).isEmpty());
     const QStringList before = storedCrateNames(app);
     // A rename, as the source list's in-place edit ends it, and a new crate from the menu.
@@ -618,7 +618,7 @@ TEST_F(MenusTest, EditMenuUndoesAndRedoesCrateEditsInTheStoreFile)
 TEST_F(MenusTest, ACrateDeletedFromItsRowMenuComesBackWithItsEntriesByUndo)
 {
     TestController &app = launch();
-    ZV_WAIT_UNTIL(ZVCrateEnvironment::contextIsReady());
+    ZV_WAIT_UNTIL(ZVApplication::contextIsReady());
     ZV_WAIT_UNTIL(!storedCrateNames(app).isEmpty());
     defaults().setBool(true, QStringLiteral("deleteCrateAlertSuppress"));
     // A new crate (the default one is kept), with a track in it.
@@ -803,7 +803,7 @@ TEST_F(MenusTest, WithoutATrayHideAndCloseWindowMinimiseAndTheTrayItemsAreInTheM
     }
 
     // The tray menu's crate item: the Controls menu's "Add Playing Track to Crate".
-    ZV_WAIT_UNTIL(ZVCrateEnvironment::contextIsReady());
+    ZV_WAIT_UNTIL(ZVApplication::contextIsReady());
     QMenu *crates = app.mainMenu()->addPlayingTrackToCrateMenu();
     QMenu *controls = app.mainMenu()->menuTitled(QStringLiteral("Controls"));
     ASSERT_TRUE(crates && controls);
