@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -119,14 +120,14 @@ public:
     ZVArtistController *artistController() const { return _artistController; }
     ZVLabelPage *labelController() const { return _labelController; }
 
-    // The searches started in this run, latest last (for the tests and the log).
+    // The last search this page started (its type and text), and how many it started.
     struct Search
     {
         int type;
         QString query;
     };
-    static QList<Search> recentSearches();
-    static void clearRecentSearches();
+    std::optional<Search> lastSearch() const { return _lastSearch; }
+    int searchesStarted() const { return _searchesStarted; }
 
     bool respondsToAction(const QString &action) const override;
     bool performAction(const QString &action, QObject *sender) override;
@@ -170,4 +171,6 @@ private:
     ZVObjectPtr _selectedObject;
     QPointer<QWidget> _currentView;
     QMenu *_tableMenu = nullptr;
+    std::optional<Search> _lastSearch;
+    int _searchesStarted = 0;
 };

@@ -168,7 +168,6 @@ protected:
             opened.append(url);
             return true;
         });
-        ZVSearchController::clearRecentSearches();
         capturedLog().clear();
     }
 
@@ -197,6 +196,17 @@ protected:
     }
 
     static zv::test::SampleStore &store() { return zv::test::SampleStore::shared(); }
+
+    // The search the browser's search tab started, as "type:text"; none without one.
+    static QString searchStarted()
+    {
+        for (const auto &item : ZVBrowserController::sharedInstance().items()) {
+            const auto *page = qobject_cast<ZVSearchController *>(item->controller());
+            if (const auto search = page ? page->lastSearch() : std::nullopt)
+                return QStringLiteral("%1:%2").arg(search->type).arg(search->query);
+        }
+        return {};
+    }
 
     static QStringList browserTabs()
     {
@@ -993,7 +1003,6 @@ TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)
         SCOPED_TRACE(c.url.toStdString());
         closeAllTabs();
         capturedLog().clear();
-        ZVSearchController::clearRecentSearches();
         opened.clear();
         ZVScriptCommands::handleURL(c.url);
         EXPECT_EQ(browserTabs().value(0), c.tab);
@@ -1001,12 +1010,7 @@ TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)
         if (!c.crate.isEmpty()) {
             EXPECT_TRUE(logged(QStringLiteral("shared crate ") + c.crate));
         }
-        const QList<ZVSearchController::Search> searches = ZVSearchController::recentSearches();
-        EXPECT_EQ(
-            searches.isEmpty()
-                ? QString()
-                : QStringLiteral("%1:%2").arg(searches.first().type).arg(searches.first().query),
-            c.search);
+        EXPECT_EQ(searchStarted(), c.search);
         EXPECT_EQ(!opened.isEmpty(), c.handedOn);
     }
     // The placeholder of release 123 is kept in the cache and found again.
