@@ -7,6 +7,7 @@
 #include "ZVMailingListController.h"
 #include "ZVMainMenu.h"
 #include "ZVMainWindow.h"
+#include "ZVGlobalHotKeyTable.h"
 #include "ZVPreferencesController.h"
 #include "ZVScriptCommands.h"
 #include "ZVServicesProvider.h"
@@ -58,6 +59,7 @@
 #include "ZVPlaylist.h"
 #include "ZVTrackmoorSourceGroupItem.h"
 #include "ZVURLAdditions.h"
+#include "StartupDeferral.h"
 #include "ZVWorkspace.h"
 
 #include "ZVConfigurationAccessor.h"
@@ -423,7 +425,7 @@ void AppController::buildMainWindow()
     _searchField = new QLineEdit(_searchControlView);
     _searchField->setObjectName(QStringLiteral("searchField"));
     _searchField->setPlaceholderText(tr("Search Trackmoor"));
-    _searchField->setClearButtonEnabled(true);
+    zvEnableClearButtonOnFirstUse(_searchField);
     _searchField->setStyleSheet(QStringLiteral(
         "QLineEdit { background: #1c1c1c; color: #e0e0e0; border: 1px solid #0c0c0c;"
         " border-radius: 10px; padding: 2px 8px; selection-background-color: #4a6da8; }"));
@@ -807,14 +809,7 @@ AppController::TerminateReply AppController::applicationShouldTerminate()
         focus->clearFocus();
 
     zv::Error error;
-    bool saved = true;
-    if (zv::PersistentStoreCoordinatorPtr coordinator = _store->persistentStoreCoordinator()) {
-        coordinator->lock();
-        if (context->hasChanges())
-            saved = context->save(&error);
-        coordinator->unlock();
-    }
-    if (saved)
+    if (_store->saveMainContext(&error))
         return TerminateNow;
 
     // The questions are asked with the coordinator unlocked, so that background savers are
@@ -1295,19 +1290,7 @@ void AppController::undoAction(bool undo)
 
 void AppController::saveAction()
 {
-    zv::ManagedObjectContext *context = managedObjectContext();
-    if (!context)
-        return;
-    zv::Error error;
-    bool saved = true;
-    if (zv::PersistentStoreCoordinatorPtr coordinator = _store->persistentStoreCoordinator()) {
-        coordinator->lock();
-        if (context->hasChanges())
-            saved = context->save(&error);
-        coordinator->unlock();
-    }
-    if (!saved)
-        presentError(error);
+    _store->saveAction();
 }
 
 QString AppController::playMenuTitle(bool playing)
@@ -1407,34 +1390,17 @@ void AppController::updateAddPlayingTrackToCrateMenu(QMenu *menu)
 
 // --- hot keys -------------------------------------------------------------------------------
 
-const QList<AppController::HotKey> &AppController::globalHotKeys()
-{
-    // Four identifiers carry the product prefix and four do not: settings are kept under
-    // exactly these keys.
-    static const QList<HotKey> table = {
-        {QStringLiteral("kGlobalHotKeyPlay"), QStringLiteral("play:")},
-        {QStringLiteral("kGlobalHotKeyPlayNext"), QStringLiteral("next:")},
-        {QStringLiteral("kGlobalHotKeyPlayPrevious"), QStringLiteral("playPrevious:")},
-        {QStringLiteral("kZVGlobalHotKeyPlayNextRelease"), QStringLiteral("playNextRelease:")},
-        {QStringLiteral("kZVGlobalHotKeyScanForward"), QStringLiteral("scanForward:")},
-        {QStringLiteral("kZVGlobalHotKeyScanBackward"), QStringLiteral("scanBackward:")},
-        {QStringLiteral("kGlobalHotKeyAddToDefaultCrate"),
-         QStringLiteral("addCurrentPlayingTrackToDefaultCrate:")},
-        {QStringLiteral("kZVGlobalHotKeyHideUnhide"), QStringLiteral("toggleHideState:")},
-    };
-    return table;
-}
-
 void AppController::loadGlobalHotKeys()
 {
-    for (const HotKey &hotKey : globalHotKeys()) {
-        const QVariant stored = defaults().objectForKey(hotKey.identifier);
+    for (const ZVGlobalHotKey &hotKey : kZVGlobalHotKeys) {
+        const QString identifier = QString::fromLatin1(hotKey.identifier);
+        const QVariant stored = defaults().objectForKey(identifier);
         if (stored.typeId() != QMetaType::QVariantMap)
             continue;
         const zv::KeyCombination combination = zv::KeyCombination::fromDictionary(stored.toMap());
-        const QString action = hotKey.action;
+        const QString action = QString::fromLatin1(hotKey.action);
         QPointer<AppController> self(this);
-        zv::GlobalHotKeys::shared().registerHotKey(hotKey.identifier, combination, [self, action] {
+        zv::GlobalHotKeys::shared().registerHotKey(identifier, combination, [self, action] {
             if (self)
                 self->performAction(action, nullptr);
         });

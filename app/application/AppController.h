@@ -222,13 +222,6 @@ public:
     // playing track; disabled with nothing playing or a track that cannot be bought.
     void updateAddPlayingTrackToCrateMenu(QMenu *menu);
 
-    // The global hot keys, by their settings keys and the actions they send.
-    struct HotKey
-    {
-        QString identifier;
-        QString action;
-    };
-    static const QList<HotKey> &globalHotKeys();
     // Registers each hot key whose settings hold a key combination.
     void loadGlobalHotKeys();
 

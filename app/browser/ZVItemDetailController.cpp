@@ -385,17 +385,10 @@ void ZVItemDetailController::listen()
 
 void ZVItemDetailController::menuNeedsUpdate(QMenu *menu)
 {
-    menu->clear();
-    const ZVTrackContainerPtr object = shownObject();
-    if (!object)
-        return;
-    QPointer<ZVItemDetailController> self(this);
-    for (QAction *item :
-         ZVServices::crateMenuItems(object, menu, [self](const zv::ManagedObjectPtr &crate) {
-             if (self)
-                 self->buy(QVariant::fromValue(crate));
-         }))
-        menu->addAction(item);
+    ZVListSupport::fillCrateMenu(menu, shownObject(), this,
+                                 [this](const zv::ManagedObjectPtr &crate) {
+                                     buy(QVariant::fromValue(crate));
+                                 });
 }
 
 // --- crates

@@ -129,9 +129,8 @@ void ZVTracksController::addColumns()
     buy->setAction(
         [this](QAbstractItemView *, const QModelIndex &index) { buyTrack(index.row()); });
     // Its pull-down: the crates, for the row's track.
-    buy->setMenu([this](const QModelIndex &index) -> QMenu * {
-        _buyMenu->setProperty("row", index.row());
-        return _buyMenu;
+    buy->setMenu(_buyMenu, [this](QMenu *menu, const QModelIndex &index) {
+        menuNeedsUpdate(menu, index.row());
     });
     table->addColumn({kBuyColumn, tr("Buy"), QStringLiteral("self"),
                       QStringLiteral("ZVPriceTransformer"), buy, 56, 40});
@@ -150,20 +149,13 @@ void ZVTracksController::awakeFromNib()
     ZVTableView *table = _tracksTableView;
     table->setEventDelegate(this);
     table->setTableDelegate(this);
-    table->setHighlightItemsOfInterest(true);
-    table->setHighlightItemsInCrate(true);
-    table->setHighlightItemsPurchased(true);
-    table->setHighlightItemsRestricted(true);
+    ZVListSupport::highlightItemStates(table);
     ZVServices::attachOfInterestMenu(_ofInterestContextMenu);
-    connect(_buyMenu, &QMenu::aboutToShow, this,
-            [this] { menuNeedsUpdate(_buyMenu, _buyMenu->property("row").toInt()); });
 
-    _observers += ZVListSupport::observePlayback(
-        this, [this](const zv::Notification &) { playerStateDidChange(); });
+    _observers += ZVListSupport::observePlayedAndRelevance(this, _tracksTableView,
+                                                           _tracksController, kPlayedStatusColumn);
     _observers.append(ZVListSupport::observeMainContextChanges(
         this, [this](const zv::Notification &n) { managedObjectContextDidChange(n); }));
-    _observers.append(ZVListSupport::observeOfInterestCriteria(
-        this, [this] { ofInterestMatchCriteriaDidChange(); }));
 }
 
 // --- rows
@@ -308,18 +300,10 @@ void ZVTracksController::echofindThisTrack(QObject *)
 
 void ZVTracksController::menuNeedsUpdate(QMenu *menu, int row)
 {
-    menu->clear();
     const ZVTrackPtr track = trackAtRow(row);
-    if (!track)
-        return;
-    QPointer<ZVTracksController> self(this);
-    const QList<QAction *> items = ZVServices::crateMenuItems(
-        track, menu, [self, track](const zv::ManagedObjectPtr &crate) {
-            if (self)
-                ZVServices::addToCrate(crate, track);
-        });
-    for (QAction *item : items)
-        menu->addAction(item);
+    ZVListSupport::fillCrateMenu(menu, track, this, [track](const zv::ManagedObjectPtr &crate) {
+        ZVServices::addToCrate(crate, track);
+    });
 }
 
 // --- table delegate
@@ -368,12 +352,6 @@ bool ZVTracksController::performAction(const QString &action, QObject *sender)
 
 // --- marks
 
-void ZVTracksController::playerStateDidChange()
-{
-    if (isViewOnScreen())
-        ZVListSupport::redrawColumn(_tracksTableView, kPlayedStatusColumn);
-}
-
 void ZVTracksController::managedObjectContextDidChange(const zv::Notification &notification)
 {
     const QVariantList &rows = _tracksController->arrangedObjects();
@@ -388,10 +366,4 @@ void ZVTracksController::managedObjectContextDidChange(const zv::Notification &n
         });
     if (concernsRow)
         _tracksTableView->viewport()->update();
-}
-
-void ZVTracksController::ofInterestMatchCriteriaDidChange()
-{
-    ZVListSupport::resetRelevance(_tracksController->arrangedObjects());
-    _tracksTableView->viewport()->update();
 }

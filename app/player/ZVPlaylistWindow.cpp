@@ -138,9 +138,9 @@ void ZVPlaylistWindow::setupPlaylistTableView()
             ZVServices::addItemToDefaultCrate(track, true); // the notice names the crate
     });
     // Its pull-down: the crates, for the row's track.
-    buy->setMenu([this](const QModelIndex &index) -> QMenu * {
+    buy->setMenu(_buyMenu, [this](QMenu *, const QModelIndex &index) {
         _buyMenuRow = index.row();
-        return _buyMenu;
+        buyMenuNeedsUpdate();
     });
     table->addColumn({kBuyColumn, tr("Buy"), QStringLiteral("track"),
                       QStringLiteral("ZVPriceTransformer"), buy, 56, 40});
@@ -157,7 +157,6 @@ void ZVPlaylistWindow::setupPlaylistTableView()
     // The of-interest controller fills its menu, for the selected rows' tracks, as it opens.
     connect(_ofInterestContextMenu, &QMenu::aboutToShow, this,
             [this] { ZVServices::ofInterestMenuNeedsUpdate(_ofInterestContextMenu); });
-    connect(_buyMenu, &QMenu::aboutToShow, this, [this] { buyMenuNeedsUpdate(); });
 
     auto &center = zv::NotificationCenter::defaultCenter();
     _observers.append(center.addObserver(
@@ -244,7 +243,6 @@ void ZVPlaylistWindow::buyTrack(QObject *sender)
 
 void ZVPlaylistWindow::buyMenuNeedsUpdate()
 {
-    _buyMenu->clear();
     const ZVTrackPtr track = trackAtRow(_buyMenuRow);
     if (!track)
         return;
