@@ -41,7 +41,6 @@
 #include "ZVBrowserController.h"
 #include "ZVCatalogueSourceItem.h"
 #include "ZVCrateController.h"
-#include "ZVCrateEnvironment.h"
 #include "ZVCrateUtils.h"
 #include "ZVCrateUtilsService.h"
 #include "ZVDownloadController.h"
@@ -309,37 +308,9 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     ZVItemState::install(this);
 
     _notifier = new zv::DesktopNotifier(this);
-    // The crates work on the main context and post their notices and alerts here.
-    ZVCrateEnvironment crates;
-    crates.mainContext = [this] { return managedObjectContext(); };
-    crates.sharedOperationQueue = [this] { return &sharedOperationQueue(); };
-    crates.mainWindow = [this]() -> QWidget * { return mainWindow(); };
-    crates.notifier = [this] { return _notifier.data(); };
-    crates.sourceListModel = [this]() -> SourceListModel * { return sourceListController(); };
-    crates.sourceListView = [this]() -> SourceListView * { return sourceListView(); };
-    crates.ofInterestMenuNeedsUpdate = [](QMenu *menu) {
-        ZVOfInterestController::sharedInstance().menuNeedsUpdate(menu);
-    };
-    crates.showEchofindForTrack = [](const ZVTrackPtr &track) {
-        ZVBrowserController::sharedInstance().showEchofindForTrack(track, true);
-    };
-    crates.showPreferences = [](const QString &pane) {
-        ZVPreferencesController::sharedInstance().showWindowWithItem(pane);
-    };
-    // The store opens off the main thread; the crates take their context once it is open.
+    // The store opens off the main thread; the subsystems take the main context once it is
+    // open (contextIsReady, whenContextReady).
     _store->openInBackground();
-    crates.whenContextReady = [this](QObject *receiver, std::function<void()> fn) {
-        _store->whenOpen(receiver, std::move(fn));
-    };
-    ZVCrateEnvironment::install(std::move(crates));
-    // The tagger's "Show settings" opens the Tagging pane.
-    ZVArtworkTaggerController::setSettingsOpener([] {
-        ZVPreferencesController::sharedInstance().showWindowWithItem(ZVTaggingToolbarItemIdentifier);
-    });
-    // The downloads' settings action opens the pane it names.
-    ZVDownloadController::setShowSettingsHandler([](const QString &pane) {
-        ZVPreferencesController::sharedInstance().showWindowWithItem(pane);
-    });
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
 
@@ -351,9 +322,6 @@ AppController::~AppController()
 {
     if (ZVItemState::sources() == this)
         ZVItemState::install(nullptr);
-    ZVCrateEnvironment::install({});
-    ZVArtworkTaggerController::setSettingsOpener({});
-    ZVDownloadController::setShowSettingsHandler({});
     // The downloads controller lives on; it stops reading this controller's store.
     ZVDownloadController::setStoreStack(nullptr);
     zv::GlobalHotKeys::shared().unregisterAll();
@@ -598,9 +566,9 @@ void AppController::loadSourceListSelection()
     const QModelIndex index = _sourceListController->indexForIndexPath(path);
     if (index.isValid())
         _sourceListView->setCurrentIndex(index);
-    else if (!ZVCrateEnvironment::contextIsReady())
+    else if (!contextIsReady())
         // A crate's row comes once the store is open; unless another row is chosen first.
-        ZVCrateEnvironment::whenReady(this, [this] {
+        whenContextReady(this, [this] {
             if (!selectedSourceListItem())
                 loadSourceListSelection();
         });
@@ -1128,6 +1096,29 @@ zv::OperationQueue &AppController::sharedOperationQueue()
     if (!_sharedOperationQueue)
         _sharedOperationQueue = std::make_unique<zv::OperationQueue>();
     return *_sharedOperationQueue;
+}
+
+zv::DesktopNotifier *AppController::notifier()
+{
+    return _notifier;
+}
+
+bool AppController::contextIsReady() const
+{
+    return !_store->isOpeningInBackground();
+}
+
+void AppController::whenContextReady(QObject *receiver, std::function<void()> fn)
+{
+    if (contextIsReady())
+        fn();
+    else
+        _store->whenOpen(receiver, std::move(fn));
+}
+
+void AppController::showPreferences(const QString &pane)
+{
+    ZVPreferencesController::sharedInstance().showWindowWithItem(pane);
 }
 
 // --- responder ------------------------------------------------------------------------------

@@ -71,12 +71,6 @@ ZVDownloadController *&sharedController()
     return controller;
 }
 
-std::function<void(const QString &)> &showSettingsHandler()
-{
-    static std::function<void(const QString &)> handler;
-    return handler;
-}
-
 } // namespace
 
 ZVDownloadController &ZVDownloadController::sharedInstance()
@@ -117,11 +111,6 @@ void ZVDownloadController::forgetStore()
     _contextObserver = 0;
     _dataUtils.reset();
     _downloadedLoaded = false;
-}
-
-void ZVDownloadController::setShowSettingsHandler(std::function<void(const QString &)> handler)
-{
-    showSettingsHandler() = std::move(handler);
 }
 
 ZVDownloadController::ZVDownloadController(ZVStoreStack *stack, zv::UserDefaults &defaults,
@@ -365,8 +354,7 @@ void ZVDownloadController::resetLastCheckTime(QObject *)
 
 void ZVDownloadController::showSettings(QObject *)
 {
-    if (showSettingsHandler())
-        showSettingsHandler()(QStringLiteral("Downloads"));
+    ZVApplication::showPreferences(QStringLiteral("Downloads"));
 }
 
 bool ZVDownloadController::isActionValidForDownloads(const QList<ZVDownloadPtr> &downloads)
