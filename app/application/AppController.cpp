@@ -31,7 +31,7 @@
 #include "ImageNamed.h"
 #include "KitResources.h"
 #include "ZVKeyValue.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVSearchControlView.h"
 #include "ZVValueTransformers.h"
 #include "ZVView.h"
@@ -43,8 +43,8 @@
 #include "ZVCrateController.h"
 #include "ZVCrateEnvironment.h"
 #include "ZVCrateUtils.h"
+#include "ZVCrateUtilsService.h"
 #include "ZVDownloadController.h"
-#include "ZVBrowserListServices.h"
 #include "ZVOfInterestController.h"
 #include "ZVOfInterestFlagTransformer.h"
 #include "ZVOfInterestManagerController.h"
@@ -57,10 +57,10 @@
 #include "ZVPlayerController.h"
 #include "ZVPlayerHistory.h"
 #include "ZVPlayerNotifications.h"
-#include "ZVPlayerServices.h"
 #include "ZVPlaylist.h"
 #include "ZVTrackmoorSourceGroupItem.h"
 #include "ZVURLAdditions.h"
+#include "StartupDeferral.h"
 #include "ZVWorkspace.h"
 
 #include "ZVConfigurationAccessor.h"
@@ -141,19 +141,6 @@ AppController *s_sharedInstance = nullptr;
 
 zv::UserDefaults &defaults();
 
-// Sends one of the crate controller's actions, named as its method taking the sender.
-void sendToCrateController(const char *method, QObject *sender)
-{
-    QObject &crates = ZVCrateController::sharedInstance();
-    const QByteArray signature = QByteArray(method) + "(QObject*)";
-    if (crates.metaObject()->indexOfMethod(signature.constData()) < 0) {
-        ZV_LOG_CLASS(lcApplication, kClassName, QString::fromLatin1(method),
-                     QStringLiteral("the crates have no such action yet"));
-        return;
-    }
-    QMetaObject::invokeMethod(&crates, method, Qt::DirectConnection, Q_ARG(QObject *, sender));
-}
-
 using ActionHandler = std::function<void(AppController &, QObject *sender)>;
 
 const QHash<QString, ActionHandler> &actionTable()
@@ -161,7 +148,7 @@ const QHash<QString, ActionHandler> &actionTable()
     static const QHash<QString, ActionHandler> table = [] {
         QHash<QString, ActionHandler> t;
         t.insert(QStringLiteral("play:"),
-                 [](AppController &, QObject *sender) { ZVKitServices::playbackClicked(sender); });
+                 [](AppController &, QObject *sender) { ZVServices::playbackClicked(sender); });
         using PlayerAction = void (ZVPlayerController::*)(QObject *);
         const struct
         {
@@ -188,7 +175,7 @@ const QHash<QString, ActionHandler> &actionTable()
             ZVCrateController::sharedInstance().addCrate(sender);
         });
         t.insert(QStringLiteral("importCrate:"), [](AppController &, QObject *sender) {
-            sendToCrateController("importCrate", sender);
+            ZVCrateController::sharedInstance().importCrate(sender);
         });
         t.insert(QStringLiteral("addCurrentPlayingTrackToDefaultCrate:"),
                  [](AppController &c, QObject *) {
@@ -313,8 +300,10 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     AppControllerInterface::setShared(this);
     zv::ResponderChain::setApplicationDelegate(this);
     // The item tables reach the player and the browser through the kit's services.
-    ZVKitServices::setPlayer(&ZVPlayerController::sharedInstance());
-    ZVKitServices::setBrowser(&ZVBrowserController::sharedInstance());
+    ZVServices::setPlayer(&ZVPlayerController::sharedInstance());
+    ZVServices::setBrowser(&ZVBrowserController::sharedInstance());
+    // The lists and the player reach the crates the same way.
+    ZVServices::setCrates(new ZVCrateUtilsService(this));
 
     // The item rules ask the crates and the player through this controller.
     ZVItemState::install(this);
@@ -343,8 +332,6 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
         _store->whenOpen(receiver, std::move(fn));
     };
     ZVCrateEnvironment::install(std::move(crates));
-    // The artist page follows performers in this store.
-    ZVArtistController::setStoreStack(_store.get());
     // The tagger's "Show settings" opens the Tagging pane.
     ZVArtworkTaggerController::setSettingsOpener([] {
         ZVPreferencesController::sharedInstance().showWindowWithItem(ZVTaggingToolbarItemIdentifier);
@@ -356,23 +343,8 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
 
-    // The playlist announces its tracks here and opens the browser's pages.
+    // The playlist announces its tracks here.
     ZVPlayerController::sharedInstance().playlist().setNotifier(_notifier);
-    ZVPlayerServices &player = ZVPlayerServices::shared();
-    player.showRelease = [](const ZVReleasePtr &release, const ZVTrackPtr &track, bool active) {
-        if (track)
-            ZVBrowserController::sharedInstance().showRelease(release, track, active);
-        else
-            ZVBrowserController::sharedInstance().showRelease(release, active);
-    };
-    player.showLabel = [](const ZVLabelPtr &label, bool active) {
-        ZVBrowserController::sharedInstance().showLabel(label, active);
-    };
-    player.showEchofindForTrack = [](const ZVTrackPtr &track, bool active) {
-        ZVBrowserController::sharedInstance().showEchofindForTrack(track, active);
-    };
-    player.ofInterestMenuNeedsUpdate
-        = [](QMenu *menu) { ZVOfInterestController::sharedInstance().menuNeedsUpdate(menu); };
 }
 
 AppController::~AppController()
@@ -380,12 +352,10 @@ AppController::~AppController()
     if (ZVItemState::sources() == this)
         ZVItemState::install(nullptr);
     ZVCrateEnvironment::install({});
-    ZVArtistController::setStoreStack(nullptr);
     ZVArtworkTaggerController::setSettingsOpener({});
     ZVDownloadController::setShowSettingsHandler({});
     // The downloads controller lives on; it stops reading this controller's store.
     ZVDownloadController::setStoreStack(nullptr);
-    ZVPlayerServices::shared() = {};
     zv::GlobalHotKeys::shared().unregisterAll();
     delete _trayIcon;
     delete _dockMenu;
@@ -478,7 +448,7 @@ void AppController::buildMainWindow()
     _contentView = _mainWindow->bottomBar();
     _summary = new ZVBottomBarSummary(_mainWindow->summaryLabel(), this);
 
-    _mainWindow->setSpaceBarAction([](QObject *sender) { ZVKitServices::playbackClicked(sender); });
+    _mainWindow->setSpaceBarAction([](QObject *sender) { ZVServices::playbackClicked(sender); });
     ZVPlayerController &player = ZVPlayerController::sharedInstance();
     _searchControlView = new ZVSearchControlView;
     _searchControlView->resize(kSearchFieldWidth, ZVWindowTitleBar::kHeight);
@@ -487,7 +457,7 @@ void AppController::buildMainWindow()
     _searchField = new QLineEdit(_searchControlView);
     _searchField->setObjectName(QStringLiteral("searchField"));
     _searchField->setPlaceholderText(tr("Search Trackmoor"));
-    _searchField->setClearButtonEnabled(true);
+    zvEnableClearButtonOnFirstUse(_searchField);
     _searchField->setStyleSheet(QStringLiteral(
         "QLineEdit { background: #1c1c1c; color: #e0e0e0; border: 1px solid #0c0c0c;"
         " border-radius: 10px; padding: 2px 8px; selection-background-color: #4a6da8; }"));
@@ -512,10 +482,8 @@ void AppController::installOfInterestServices()
     ZVOfInterestController::sharedInstance().setStoreStack(_store.get());
     ZVOfInterestManagerController::setStoreStack(_store.get());
     _ofInterestServicesInstalled = true;
-    // The catalogue lists' of-interest menus are filled by the of-interest controller.
-    ZVBrowserListServices::shared().ofInterestMenuNeedsUpdate = [](QMenu *menu) {
-        ZVOfInterestController::sharedInstance().menuNeedsUpdate(menu);
-    };
+    // The lists' of-interest menus and the artist page's follow button reach the section.
+    ZVServices::setOfInterest(&ZVOfInterestController::sharedInstance());
 }
 
 void AppController::buildSourceList()
@@ -1213,13 +1181,14 @@ void AppController::menuNeedsUpdate(QMenu *menu)
     // Item tables fill the Columns menu themselves.
     QWidget *focus = _mainWindow->focusWidget();
     const bool table = ZVColumnsMenu::isItemTable(focus);
-    if (menu->title() == tr("Columns")) {
+    // Menus are told apart by object name (ZVMainMenu), never by their translated titles.
+    if (menu->objectName() == QLatin1String("columnsMenu")) {
         ZVColumnsMenu::fill(focus, menu);
         return;
     }
-    if (menu->title() == tr("View")) {
+    if (menu->objectName() == QLatin1String("viewMenu")) {
         for (QAction *item : menu->actions()) {
-            if (item->text() == tr("Columns"))
+            if (item->menu() && item->menu()->objectName() == QLatin1String("columnsMenu"))
                 item->setEnabled(table && _mainWindow->isActiveWindow());
         }
     }
@@ -1236,7 +1205,7 @@ void AppController::searchAction(QObject *sender)
         text = sender->property("stringValue").toString();
     text = text.trimmed();
     if (!text.isEmpty())
-        ZVKitServices::searchForAllMatching(text);
+        ZVServices::searchForAllMatching(text);
 }
 
 bool AppController::hasTrayIcon() const

@@ -185,6 +185,7 @@ public:
     QString applicationSupportFolder();
     // The queue for other subsystems' background work, made on first use.
     zv::OperationQueue &sharedOperationQueue();
+    zv::OperationQueue *backgroundQueue() override { return &sharedOperationQueue(); }
 
     ZVSoftwareUpdater *softwareUpdater() const { return _softwareUpdater.get(); }
 

@@ -3,7 +3,7 @@
 #include "AppController.h"
 
 #include "ZVCrateController.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVSearchController.h"
 #include "ZVURLAdditions.h"
 #include "ZVWorkspace.h"
@@ -45,7 +45,7 @@ void ZVScriptCommands::search(const QString &text)
     if (trimmed.isEmpty())
         return;
     AppController::afterConfigurationLoaded(
-        [trimmed] { ZVKitServices::searchForAllMatching(trimmed); });
+        [trimmed] { ZVServices::searchForAllMatching(trimmed); });
 }
 
 void ZVScriptCommands::handleURL(const QString &text)
@@ -64,7 +64,7 @@ void ZVScriptCommands::openURLNow(const QString &text, bool service)
     if (text.trimmed().isEmpty() || !url.isValid() || url.scheme().isEmpty())
         return;
     if (const ZVObjectPtr item = representedItem(url)) {
-        ZVKitServices::showObject(item, true);
+        ZVServices::showObject(item, true);
         return;
     }
     const bool ours = url.scheme().compare(kZVZarvelURLScheme, Qt::CaseInsensitive) == 0;

@@ -4,23 +4,22 @@
 // ZVArtistControllerLastFm.cpp's.
 
 #include "ZVArtistController.h"
+#include "ZVBrowserSpacerView.h"
 
 #include "ArtistResources.h"
 #include "ZVArtistBioWindow.h"
 #include "ZVArtistInfoSection.h"
 #include "ZVPlaceholderController.h"
 #include "ZVWebViews.h"
-#include "ZVBrowserListServices.h"
 #include "ZVReleasesController.h"
 #include "ZVStorePageLists.h"
 #include "ZVStorePageSupport.h"
 #include "ZVTracksController.h"
 #include "ZVUsersBoughtController.h"
 
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 #include "ZVItemState.h"
-#include "ZVKitServices.h"
-#include "ZVOfInterestUtils.h"
+#include "ZVServices.h"
 
 #include "LFMImage.h"
 #include "ZVArtistAccessor.h"
@@ -58,24 +57,12 @@ constexpr int kSpacerHeight = 8;
 const QString kToggleFollow = QStringLiteral("toggleFollow:");
 const QString kShowBio = QStringLiteral("showBio:");
 
-ZVStoreStack *&storeStack()
-{
-    static ZVStoreStack *store = nullptr;
-    return store;
-}
-
-zv::OperationQueue *&pictureQueue()
-{
-    static zv::OperationQueue *queue = nullptr;
-    return queue;
-}
-
+// The application's shared queue; without an application a queue of the pages' own.
 zv::OperationQueue &queueForPictures()
 {
-    if (pictureQueue())
-        return *pictureQueue();
-    if (zv::OperationQueue *shared = ZVCrateEnvironment::operationQueue())
-        return *shared;
+    if (AppControllerInterface *app = AppControllerInterface::shared())
+        if (zv::OperationQueue *shared = app->backgroundQueue())
+            return *shared;
     static zv::OperationQueue own(2, QStringLiteral("ZVArtistController pictures"));
     return own;
 }
@@ -110,8 +97,7 @@ ZVArtistController::ZVArtistController(QObject *parent)
     _topDownloadsController = new ZVTracksController(this);
     _featuredReleasesController = new ZVReleasesController(this);
     _releasesController = new ZVReleasesController(this);
-    if (ZVWebViews *web = ZVWebViews::shared())
-        _infoController = web->createArtistInfoController(this);
+    _infoController = ZVArtistInfoSection::create(this);
     _lists = std::make_unique<ZVStorePageLists>(this, this, _releasesController, _tracksController,
                                                 true);
     _lists->setRequests(
@@ -150,16 +136,6 @@ ZVArtistController::~ZVArtistController()
     cancel();
     if (_bioController)
         _bioController->close();
-}
-
-void ZVArtistController::setStoreStack(ZVStoreStack *store)
-{
-    storeStack() = store;
-}
-
-void ZVArtistController::setPictureQueue(zv::OperationQueue *queue)
-{
-    pictureQueue() = queue;
 }
 
 void ZVArtistController::awakeFromNib()
@@ -211,7 +187,7 @@ void ZVArtistController::showBrowserSpacer()
 {
     if (_spacerView)
         return;
-    _spacerView = ZVBrowserListServices::newBrowserSpacerView(view());
+    _spacerView = new ZVBrowserSpacerView(view());
     _spacerView->setFixedHeight(kSpacerHeight);
     static_cast<QBoxLayout *>(view()->layout())->insertWidget(0, _spacerView);
 }
@@ -432,12 +408,9 @@ void ZVArtistController::itemsPerPageChanged(QObject *)
 void ZVArtistController::toggleFollow(QObject *sender)
 {
     auto *button = qobject_cast<QAbstractButton *>(sender);
-    if (!button || !_performer || !storeStack())
+    if (!button || !_performer)
         return;
-    if (button->isChecked())
-        ZVOfInterestUtils::addPerformers({_performer}, true, *storeStack());
-    else
-        ZVOfInterestUtils::removePerformers({_performer}, true, *storeStack());
+    ZVServices::setPerformersOfInterest({_performer}, button->isChecked());
     // The relevance kept on the performer is counted again from the store.
     ZVItemState::setRelevance(*_performer, 0);
 }
@@ -490,7 +463,7 @@ void ZVArtistController::requestDidFinish(ZVAccessor *accessor, const QVariant &
                 tr("%1 not found in Trackmoor").arg(accessor->userInfo().toString())));
         } else {
             for (const QVariant &entry : found)
-                ZVKitServices::showObject(zvObjectFromVariant<ZVObject>(entry), true);
+                ZVServices::showObject(zvObjectFromVariant<ZVObject>(entry), true);
         }
         finishTask(taskFor(accessor));
         _searchAccessor.reset();

@@ -20,14 +20,9 @@ class ZVArtistInfoSection;
 class ZVReleaseAccessor;
 class ZVReleasesController;
 class ZVSearchAccessor;
-class ZVStoreStack;
 class ZVStorePageLists;
 class ZVTrackAccessor;
 class ZVTracksController;
-
-namespace zv {
-class OperationQueue;
-}
 
 // The artist page: a header with the performer's picture, name and similar artists beside a
 // biography button and a follow button, over a section bar of the performer's top downloads
@@ -59,11 +54,6 @@ public:
 
     explicit ZVArtistController(QObject *parent = nullptr);
     ~ZVArtistController() override;
-
-    // Where following stores the performer, and the queue the Last.fm picture is read on
-    // (the application's; without one a queue of the pages' own).
-    static void setStoreStack(ZVStoreStack *store);
-    static void setPictureQueue(zv::OperationQueue *queue);
 
     void setPerformer(const ZVPerformerPtr &performer);
     ZVPerformerPtr performer() const { return _performer; }

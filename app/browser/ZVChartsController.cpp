@@ -1,9 +1,9 @@
 #include "ZVChartsController.h"
+#include "ZVServices.h"
 
 #include "ZVItemMenuEntries.h"
 
 #include "ListResources.h"
-#include "ZVBrowserListServices.h"
 #include "ZVChart.h"
 #include "ZVChartDetailController.h"
 #include "ZVListSupport.h"
@@ -106,7 +106,7 @@ void ZVChartsController::awakeFromNib()
             [this] { selectionDidChange(); });
     _chartDetailController = new ZVChartDetailController(this);
     _chartDetailContentView->layout()->addWidget(_chartDetailController->view());
-    ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
+    ZVServices::attachOfInterestMenu(_ofInterestContextMenu);
     _chartsSplitView->setSizes({300, 300});
     _chartsSplitView->setStretchFactor(0, 1);
     _chartsSplitView->setStretchFactor(1, 1);

@@ -1,6 +1,6 @@
 #include "ZVListSupport.h"
 
-#include "ZVBrowserListServices.h"
+#include "ZVServices.h"
 #include "ZVController.h"
 #include "ZVItem.h"
 #include "ZVItemState.h"
@@ -91,14 +91,14 @@ void selectAndShowRow(zv::ArrayController &controller, ZVTableView *table, int r
 }
 
 void fillCrateMenu(QMenu *menu, const ZVItemPtr &item, QObject *context,
-                   std::function<void(const QVariant &crate)> choose)
+                   std::function<void(const std::shared_ptr<zv::ManagedObject> &crate)> choose)
 {
     menu->clear();
     if (!item)
         return;
     QPointer<QObject> alive(context);
-    menu->addActions(ZVBrowserListServices::crateMenuItems(
-        item, menu, [alive, choose = std::move(choose)](const QVariant &crate) {
+    menu->addActions(ZVServices::crateMenuItems(
+        item, menu, [alive, choose = std::move(choose)](const zv::ManagedObjectPtr &crate) {
             if (alive)
                 choose(crate);
         }));

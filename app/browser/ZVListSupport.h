@@ -12,6 +12,11 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
+
+namespace zv {
+class ManagedObject;
+}
 
 class QMenu;
 class QObject;
@@ -49,7 +54,7 @@ QList<zv::ObserverToken> observePlayedAndRelevance(ZVController *controller, ZVT
 // Empties the menu and fills it with the crate entries for the item (none without an item);
 // choosing one hands its crate to choose while context lives.
 void fillCrateMenu(QMenu *menu, const ZVItemPtr &item, QObject *context,
-                   std::function<void(const QVariant &crate)> choose);
+                   std::function<void(const std::shared_ptr<zv::ManagedObject> &crate)> choose);
 // Highlights the rows of items of interest, in a crate, bought, and not for sale to the user.
 void highlightItemStates(ZVTableView *table);
 

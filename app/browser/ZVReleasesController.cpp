@@ -1,9 +1,9 @@
 #include "ZVReleasesController.h"
+#include "ZVServices.h"
 
 #include "ZVItemMenuEntries.h"
 
 #include "ListResources.h"
-#include "ZVBrowserListServices.h"
 #include "ZVHyperlinkTextCell.h"
 #include "ZVItemState.h"
 #include "ZVLabel.h"
@@ -176,7 +176,7 @@ void ZVReleasesController::awakeFromNib()
     setUsersBoughtViewState();
     _toggleButton->setToolTip(tr("Show or hide recommendations"));
     _toggleButton->setAccessibleName(_toggleButton->toolTip());
-    ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
+    ZVServices::attachOfInterestMenu(_ofInterestContextMenu);
     _releasesSplitView->setSizes({300, 300});
     _releasesSplitView->setStretchFactor(0, 1);
     _releasesSplitView->setStretchFactor(1, 1);
@@ -265,7 +265,7 @@ void ZVReleasesController::showDetailsOfCurrentPlayingTrack(QObject *sender)
 void ZVReleasesController::showLabel(QObject *)
 {
     if (const ZVReleasePtr release = releaseAtRow(_releasesTableView->clickedRow()))
-        ZVBrowserListServices::openLabel(release->label(), true);
+        ZVServices::showLabel(release->label(), true);
 }
 
 void ZVReleasesController::selectionDidChange()

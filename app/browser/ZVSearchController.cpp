@@ -28,15 +28,19 @@
 #include "ui/ArrayController.h"
 #include "ui/SegmentedControl.h"
 
+#include "foundation/OperationQueue.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -48,6 +52,10 @@ QList<ZVSearchController::Search> &searches()
 
 const QString kOpenInSeperateTab = QStringLiteral("openInSeperateTab:");
 const QString kSearchSectionSelected = QStringLiteral("sectionSelected:");
+
+// The time one frame stays on a screen refreshed 60 times a second: pages that come faster
+// than that could never be seen one by one.
+constexpr qint64 kFrameMilliseconds = 16;
 
 // Whether the text is in the value (case folded); a missing value matches nothing.
 bool containsText(const QVariant &value, const QString &text)
@@ -112,6 +120,9 @@ ZVSearchController::ZVSearchController(QObject *parent)
     connect(open, &QAction::triggered, this, [this, open] { openInSeperateTab(open); });
     ZVItemMenuEntries::prepend(_tableMenu, _resultsTableView);
     _resultsTableView->setTableMenu(_tableMenu);
+    _listingTimer = new QTimer(this);
+    _listingTimer->setSingleShot(true);
+    connect(_listingTimer, &QTimer::timeout, this, [this] { listHeldPages(); });
     setView(view);
     awakeFromNib();
 }
@@ -286,25 +297,43 @@ void ZVSearchController::setSearchSummary(const QString &summary)
 void ZVSearchController::searchForAllMatching(const QString &query)
 {
     // The previous search's results and accessor are let go only once the new search is
-    // sent, so that freeing them overlaps the store's answer instead of delaying the request.
-    const QVariantList previousResults = _resultsArray;
-    const std::shared_ptr<ZVSearchAccessor> previousAccessor = _searchAccessor;
+    // sent, and on a worker, so that freeing them delays neither the request nor its answer.
+    QVariantList previousResults = _resultsArray;
+    std::shared_ptr<ZVSearchAccessor> previousAccessor = _searchAccessor;
     cancel();
     startSearch(0, query);
     setRepresentedObject(query);
+    releaseInBackground(std::move(previousResults), std::move(previousAccessor));
 }
 
 void ZVSearchController::searchType(int type, const QString &query)
 {
-    // As in searchForAllMatching(): the old results go after the request.
-    const QVariantList previousResults = _resultsArray;
-    const std::shared_ptr<ZVSearchAccessor> previousAccessor = _searchAccessor;
+    // As in searchForAllMatching(): the old results go after the request, on a worker.
+    QVariantList previousResults = _resultsArray;
+    std::shared_ptr<ZVSearchAccessor> previousAccessor = _searchAccessor;
     cancel();
     setRepresentedObject(query);
     ZVBrowserController::sharedInstance().showViewFromController(
         this, QStringLiteral("%1").arg(query), zvImageNamed(QStringLiteral("browser_search")),
         true);
     startSearch(type, query);
+    releaseInBackground(std::move(previousResults), std::move(previousAccessor));
+}
+
+void ZVSearchController::releaseInBackground(QVariantList results,
+                                             std::shared_ptr<ZVSearchAccessor> accessor)
+{
+    if (results.isEmpty() && !accessor)
+        return;
+    // The results are plain model objects, freed by whichever thread lets go of them last;
+    // an accessor already may be by its worker.
+    static zv::OperationQueue *queue = new zv::OperationQueue(1, QStringLiteral("SearchResults"));
+    auto held = std::make_shared<std::pair<QVariantList, std::shared_ptr<ZVSearchAccessor>>>(
+        std::move(results), std::move(accessor));
+    queue->addOperation([held] {
+        held->first.clear();
+        held->second.reset();
+    });
 }
 
 void ZVSearchController::startSearch(int type, const QString &query)
@@ -349,6 +378,11 @@ void ZVSearchController::cancel()
     if (_searchAccessor)
         _searchAccessor->cancel();
     _searchFinished = true;
+    // What was held goes with the rest.
+    _resultsPending = false;
+    listHeldPages();
+    // The next search's first page is listed as soon as it comes.
+    _lastPageListed.invalidate();
     changeCurrentViewToView(nullptr);
     _selectedObject.reset();
     clearResults();
@@ -409,7 +443,7 @@ void ZVSearchController::requestDidFinish(ZVAccessor *accessor, const QVariant &
     // Only the current search is heard; a cancelled one delivers nothing anyway.
     if (!_searchAccessor || accessor != _searchAccessor.get())
         return;
-    const bool hadRows = _resultsController->arrangedCount() > 0;
+    const bool held = holdPage(!accessor->moreResults() || accessor->resultLimitReached());
     if (!accessor->moreResults())
         _searchFinished = true;
     _resultsArray.append(result.toList());
@@ -417,12 +451,28 @@ void ZVSearchController::requestDidFinish(ZVAccessor *accessor, const QVariant &
         _searchFinished = true;
         _searchLimitReached = true;
     }
+    if (held) {
+        // Listed with the page that ends the frame.
+        _resultsPending = true;
+        return;
+    }
+    showReceivedResults([this] {
+        if (_searchFinished) {
+            if (ZVControllerDelegate *target = delegate())
+                target->controllerDidFinishTask(this);
+        }
+    });
+    listHeldPages();
+}
+
+void ZVSearchController::showReceivedResults(const std::function<void()> &beforeSummary)
+{
+    _resultsPending = false;
+    const bool hadRows = _resultsController->arrangedCount() > 0;
     _resultsController->setContent(_resultsArray);
     updateSections();
-    if (_searchFinished) {
-        if (ZVControllerDelegate *target = delegate())
-            target->controllerDidFinishTask(this);
-    }
+    if (beforeSummary)
+        beforeSummary();
     _pageReceived = true;
     updateSummary();
 
@@ -435,11 +485,42 @@ void ZVSearchController::requestDidFinish(ZVAccessor *accessor, const QVariant &
     }
 }
 
+bool ZVSearchController::holdPage(bool lastPage)
+{
+    if (lastPage)
+        return false;
+    if (_pagesHeld)
+        return true;
+    const qint64 since
+        = _lastPageListed.isValid() ? _lastPageListed.elapsed() : kFrameMilliseconds;
+    if (since >= kFrameMilliseconds) {
+        _lastPageListed.start();
+        return false;
+    }
+    // A held page changes nothing on screen: it is only added to the results received.
+    _pagesHeld = true;
+    _listingTimer->start(int(kFrameMilliseconds - since));
+    return true;
+}
+
+void ZVSearchController::listHeldPages()
+{
+    _listingTimer->stop();
+    if (_resultsPending)
+        showReceivedResults();
+    if (!_pagesHeld)
+        return;
+    _pagesHeld = false;
+    _lastPageListed.start();
+}
+
 void ZVSearchController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
                                         const QString &)
 {
-    if (accessor == _searchAccessor.get())
+    if (accessor == _searchAccessor.get()) {
         _searchFinished = true;
+        listHeldPages();
+    }
     presentError(error);
     if (_searchFinished) {
         if (ZVControllerDelegate *target = delegate())

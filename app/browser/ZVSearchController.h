@@ -5,16 +5,19 @@
 #include "ZVAccessorDelegate.h"
 #include "ZVModelTypes.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QTimer;
 class ZVArtistController;
 class ZVChartDetailController;
 #include "ZVLabelPage.h"
@@ -148,6 +151,20 @@ private:
     // Takes the details out of the detail area, as when nothing was ever selected.
     void clearDetails();
     int selectedSectionTag() const;
+    // Pages that come within a frame of the last one listed are listed together: the list,
+    // its sections and the summary take them when the frame is over or the search ends, and
+    // are drawn once. Listing and drawing each of them would only hold up the next.
+    // lastPage: the search ends with this page (never held). Whether the page is held.
+    bool holdPage(bool lastPage);
+    // Lists the pages held.
+    void listHeldPages();
+    // Lists every result received, then tells the summary (after beforeSummary) and selects
+    // the first row when none is.
+    void showReceivedResults(const std::function<void()> &beforeSummary = {});
+    // Lets go of the previous search's results on a worker: freeing a few hundred objects
+    // would otherwise hold up the new search's first page.
+    static void releaseInBackground(QVariantList results,
+                                    std::shared_ptr<ZVSearchAccessor> accessor);
 
     QWidget *_contentView = nullptr;
     ZVTableView *_resultsTableView = nullptr;
@@ -170,4 +187,9 @@ private:
     ZVObjectPtr _selectedObject;
     QPointer<QWidget> _currentView;
     QMenu *_tableMenu = nullptr;
+    QTimer *_listingTimer = nullptr;
+    QElapsedTimer _lastPageListed;
+    bool _pagesHeld = false;
+    // Results received and not yet listed.
+    bool _resultsPending = false;
 };

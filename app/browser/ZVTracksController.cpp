@@ -1,9 +1,10 @@
 #include "ZVTracksController.h"
+#include "objectstore/ManagedObject.h"
+#include "ZVServices.h"
 
 #include "ZVItemMenuEntries.h"
 
 #include "ListResources.h"
-#include "ZVBrowserListServices.h"
 #include "ZVBuyButtonDelegate.h"
 #include "ZVHyperlinkTextCell.h"
 #include "ZVItemState.h"
@@ -149,7 +150,7 @@ void ZVTracksController::awakeFromNib()
     table->setEventDelegate(this);
     table->setTableDelegate(this);
     ZVListSupport::highlightItemStates(table);
-    ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
+    ZVServices::attachOfInterestMenu(_ofInterestContextMenu);
 
     _observers += ZVListSupport::observePlayedAndRelevance(this, _tracksTableView,
                                                            _tracksController, kPlayedStatusColumn);
@@ -270,13 +271,13 @@ void ZVTracksController::showDetailsOfCurrentPlayingTrack(QObject *sender)
 void ZVTracksController::showRelease(QObject *)
 {
     if (const ZVTrackPtr track = trackAtRow(_tracksTableView->clickedRow()))
-        ZVBrowserListServices::openRelease(track->releaseInfo(), nullptr, true);
+        ZVServices::showRelease(track->releaseInfo(), nullptr, true);
 }
 
 void ZVTracksController::showLabel(QObject *)
 {
     if (const ZVTrackPtr track = trackAtRow(_tracksTableView->clickedRow()))
-        ZVBrowserListServices::openLabel(track->label(), true);
+        ZVServices::showLabel(track->label(), true);
 }
 
 void ZVTracksController::buyTrack(int row, const QVariant &crate)
@@ -285,23 +286,23 @@ void ZVTracksController::buyTrack(int row, const QVariant &crate)
     if (!track)
         return;
     if (crate.isValid())
-        ZVBrowserListServices::addItemToCrate(crate, track);
+        ZVServices::addToCrate(crate.value<zv::ManagedObjectPtr>(), track);
     else
-        ZVBrowserListServices::addToDefaultCrate(track, true); // the notice names the crate
+        ZVServices::addItemToDefaultCrate(track, true); // the notice names the crate
 }
 
 void ZVTracksController::echofindThisTrack(QObject *)
 {
     for (const ZVObjectPtr &item : _tracksTableView->selectedItems())
         if (const auto track = std::dynamic_pointer_cast<ZVTrack>(item))
-            ZVBrowserListServices::openEchofind(track, true);
+            ZVServices::showEchofindForTrack(track, true);
 }
 
 void ZVTracksController::menuNeedsUpdate(QMenu *menu, int row)
 {
     const ZVTrackPtr track = trackAtRow(row);
-    ZVListSupport::fillCrateMenu(menu, track, this, [track](const QVariant &crate) {
-        ZVBrowserListServices::addItemToCrate(crate, track);
+    ZVListSupport::fillCrateMenu(menu, track, this, [track](const zv::ManagedObjectPtr &crate) {
+        ZVServices::addToCrate(crate, track);
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QTableView>
 #include <QVariant>
 
@@ -221,6 +222,9 @@ private:
     void saveLayout();
     void restoreLayout();
     QModelIndex modelIndex(int row, int column) const;
+    // The tables that exist, so that a notification's object is only taken for a table when
+    // it is one.
+    static QSet<const ZVTableView *> &liveTables();
 
     QPointer<zv::ArrayController> _controller;
     ZVTableModel *_model = nullptr;

@@ -7,7 +7,7 @@ target_sources(zvkit PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVHyperlinkTextCell.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVItemPasteboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVKeyValue.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVKitServices.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVLabelCell.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVLabelGenreCell.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVModelTexts.cpp
@@ -18,9 +18,13 @@ target_sources(zvkit PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVTableCell.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVTableModel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVTableView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVTableViewActions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVTableViewClipboard.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVTableViewColumnLayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVTableViewCornerView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVTableViewHeaderCell.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVTableViewHeaderView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVTableViewHover.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVTextCell.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVTrackNameCell.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVTrackNumberCell.cpp

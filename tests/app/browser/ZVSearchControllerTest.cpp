@@ -21,8 +21,11 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <cstdio>
 #include <vector>
 
 using namespace catalogue_test;
@@ -252,6 +255,118 @@ TEST_F(SearchTest, PagesAreAppendedAndAFailedPageKeepsTheFirst)
     EXPECT_EQ(page.resultsArray().size(), 25);
     EXPECT_EQ(tasks.finished, 1);
     EXPECT_TRUE(app.label.text().startsWith(QStringLiteral("Error"))) << app.label.text().toStdString();
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST_F(SearchTest, PagesWithinAFrameAreListedTogetherAndEveryEndDrawsTheRows)
+{
+    // Pages that follow each other within a frame are listed and drawn together; a page
+    // after a pause is listed at once; however a search ends, its rows are listed and drawn.
+    enum class Cancel { Never, AfterTheFirstPage, WhileAPageIsHeld };
+    struct Case
+    {
+        const char *label;
+        double secondPageDelay;
+        std::optional<int> thirdPageStatus;
+        Cancel cancel;
+        int rows;
+        QString summary;
+    };
+    const Case cases[] = {
+        {"pages back to back", 0, std::nullopt, Cancel::Never, 60, "60 Results"},
+        {"a pause before the second page", 0.3, std::nullopt, Cancel::Never, 60, "60 Results"},
+        {"the last page fails", 0, 500, Cancel::Never, 50, "50 Results"},
+        {"cancelled after the first page", 0, std::nullopt, Cancel::AfterTheFirstPage, 0, ""},
+        {"cancelled while a page is held", 0, std::nullopt, Cancel::WhileAPageIsHeld, 0, ""},
+    };
+    for (const Case &c : cases) {
+        store().reset();
+        for (int number = 1; number <= 3; ++number) {
+            auto page = answer(kSearch, 60, 25, number,
+                               trackElements(400000 + number * 100, number < 3 ? 25 : 10));
+            if (number == 2)
+                page.delay = c.secondPageDelay;
+            if (number == 3 && c.thirdPageStatus) {
+                page.status = *c.thirdPageStatus;
+                page.body = QByteArray();
+            }
+            ASSERT_TRUE(store().addSwitch(page)) << c.label;
+        }
+        ZVSearchController page;
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(page.view());
+        window.resize(900, 600);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.label;
+        PaintCounter counter(page.resultsTableView()->viewport());
+
+        QStringList summaries;
+        int paintsAtTheLastSummary = -1;
+        QObject::connect(&page, &ZVSearchController::searchSummaryChanged, &page,
+                         [&](const QString &summary) {
+                             if (summary.isEmpty())
+                                 return;
+                             summaries.append(summary);
+                             paintsAtTheLastSummary = counter.paints;
+                             if (c.cancel == Cancel::AfterTheFirstPage)
+                                 page.cancel();
+                         });
+        // Looks between the events for a page received and held from the list.
+        bool sawAHeldPage = false;
+        QTimer look;
+        look.setInterval(0);
+        QObject::connect(&look, &QTimer::timeout, &page, [&] {
+            if (page.resultsArray().size() == 50
+                && page.resultsController()->arrangedCount() == 25) {
+                sawAHeldPage = true;
+                if (c.cancel == Cancel::WhileAPageIsHeld)
+                    page.cancel();
+            }
+        });
+        look.start();
+        page.setDelegate(&tasks);
+        page.searchForAllMatching(QStringLiteral("sixty"));
+        ASSERT_TRUE(zv::test::waitUntil([&] { return page.searchFinished(); },
+                                        std::chrono::seconds(20)))
+            << c.label;
+        look.stop();
+        ASSERT_FALSE(summaries.isEmpty()) << c.label;
+        // The first page is listed as it comes, and every listing is of pages as they came.
+        EXPECT_EQ(summaries.first(), QStringLiteral("25 Results")) << c.label;
+        const QStringList inOrder{"25 Results", "50 Results", "60 Results"};
+        qsizetype next = 0;
+        for (const QString &summary : std::as_const(summaries)) {
+            next = inOrder.indexOf(summary, next);
+            ASSERT_GE(next, 0) << c.label << ": " << summaries.join(", ").toStdString();
+        }
+        if (c.secondPageDelay > 0)
+            EXPECT_TRUE(summaries.contains(QStringLiteral("50 Results"))) << c.label;
+        if (c.cancel == Cancel::WhileAPageIsHeld && !sawAHeldPage) {
+            // Only on a machine too busy for two pages within a frame.
+            std::printf("%s: the second page came too late to be held\n", c.label);
+            continue;
+        }
+        EXPECT_EQ(page.searchSummary(), c.summary) << c.label;
+
+        EXPECT_EQ(page.resultsController()->arrangedCount(), c.rows) << c.label;
+        ASSERT_TRUE(zv::test::waitUntil([&] { return counter.paints > paintsAtTheLastSummary; },
+                                        std::chrono::seconds(5)))
+            << c.label << ": the rows are not drawn at the end";
+    }
 }
 
 TEST_F(SearchTest, SelectionShowsTheDetailsOfItsKind)
