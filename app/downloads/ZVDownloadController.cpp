@@ -176,22 +176,9 @@ ZVDownloadController::~ZVDownloadController()
 
 void ZVDownloadController::setLoginController(ZVLoginDetailsController *controller)
 {
-    if (_loginController)
-        disconnect(_loginController, nullptr, this, nullptr);
     _loginController = controller;
     _availableDownloader->setLoginController(controller);
     _redownloadDownloader->setLoginController(controller);
-    if (!controller)
-        return;
-    connect(controller, &ZVLoginDetailsController::promptFinished, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            for (ListState *s : {&_available, &_redownload, &_downloaded}) {
-                if (!s->awaitingPrompt || !_loginController || _loginController->inProgress())
-                    continue;
-                promptForList(*s);
-            }
-        });
-    });
 }
 
 ZVDataUtils *ZVDownloadController::dataUtils()

@@ -14,6 +14,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 using namespace downloadcontroller;
 
 namespace {
@@ -158,10 +160,23 @@ void ZVDownloadController::loginForList(ListState &s, const QString &message, co
     s.pendingPromptMessage = message;
     s.pendingPromptInfo = info;
     s.pendingPromptFailed = failed;
-    s.awaitingPrompt = true;
-    // A prompt is open (Qt delivers this failure inside its event loop): wait for it.
-    if (_loginController && _loginController->inProgress())
+    const bool waiting = std::exchange(s.awaitingPrompt, true);
+    // A prompt is pending (Qt delivers this failure inside its event loop): the list is read
+    // again once its log-in has brought a session, and stays as it was without one.
+    if (_loginController && _loginController->isPromptPending()) {
+        if (waiting)
+            return;
+        ListState *state = &s;
+        _loginController->whenPromptEnds(this, [this, state](bool loggedIn) {
+            if (!std::exchange(state->awaitingPrompt, false))
+                return;
+            if (loggedIn)
+                fetch(*state);
+            else
+                state->item->setStatusType(1);
+        });
         return;
+    }
     promptForList(s);
 }
 
