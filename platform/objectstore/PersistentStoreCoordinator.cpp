@@ -286,7 +286,13 @@ bool PersistentStoreCoordinator::makeDurable(Error *error)
                                          QStringLiteral("The coordinator has no store."));
         return false;
     }
-    return _db.syncToDisk(error);
+    if (!_db.syncToDisk(error))
+        return false;
+    // The job's deferred commits ran no automatic checkpoint: their pages are copied into the
+    // file once, now, and the log emptied. Everything is durable already; a checkpoint that
+    // cannot finish leaves the commits in the log for the next one.
+    _db.checkpoint();
+    return true;
 }
 
 const QStringList &PersistentStoreCoordinator::sideFileSuffixes()

@@ -69,8 +69,9 @@ public:
     void removePersistentStore();
     // Syncs every commit made so far to the disk, those of ManagedObjectContext::
     // saveDeferringSync() too (SqliteConnection::syncToDisk()), under the lock: the last step
-    // of a job whose intermediate saves deferred their syncs. False and the error when a sync
-    // fails or there is no store.
+    // of a job whose intermediate saves deferred their syncs. The write-ahead log is then
+    // checkpointed into the file and emptied (those saves ran no automatic checkpoint). False
+    // and the error when a sync fails or there is no store.
     bool makeDurable(Error *error = nullptr);
 
     // The side files SQLite may keep beside a store file, as suffixes of its path: the

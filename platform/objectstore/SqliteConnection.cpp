@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace zv {
@@ -58,9 +59,38 @@ bool SqliteConnection::open(const QString &path, bool create, Error *error)
     }
     sqlite3_busy_timeout(_db, 10000);
     sqlite3_extended_result_codes(_db, 1);
+    // In place of SQLite's own automatic checkpoint, which it replaces.
+    sqlite3_wal_hook(_db, &SqliteConnection::onLogCommit, this);
     // Full syncs: a commit is on disk when it returns, in either journal mode. A file in
     // write-ahead-log mode left with a log by a crash is recovered by the first read.
-    return exec(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;"), error);
+    if (!exec(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;"), error))
+        return false;
+    query(
+        QStringLiteral("PRAGMA page_size"), {},
+        [&](const QVariantList &row) {
+            _pageSize = std::max(512, int(row.value(0).toLongLong()));
+            return false;
+        },
+        nullptr);
+    return true;
+}
+
+int SqliteConnection::onLogCommit(void *connection, sqlite3 *db, const char *schema, int frames)
+{
+    // SQLite's default: a passive checkpoint once the log holds this many pages.
+    constexpr int kAutomaticCheckpointFrames = 1000;
+    // Each page in the log is preceded by a frame header of this size.
+    constexpr qint64 kFrameHeader = 24;
+    const auto *self = static_cast<const SqliteConnection *>(connection);
+    const bool due = self->_checkpointsDeferred
+                         ? frames * (self->_pageSize + kFrameHeader)
+                               >= self->_deferredCheckpointBound
+                         : frames >= kAutomaticCheckpointFrames;
+    // A passive checkpoint copies what no reader still needs and never waits; the log starts
+    // again from its beginning with the next commit once all of it has been copied.
+    if (due)
+        sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
 }
 
 bool SqliteConnection::useWriteAheadLog(Error *error)
@@ -415,10 +445,13 @@ SqliteConnection::DeferredSync::DeferredSync(SqliteConnection &db, bool defer)
         nullptr);
     _deferred = mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
                 && db.exec(QStringLiteral("PRAGMA synchronous=NORMAL"), nullptr);
+    db._checkpointsDeferred = _deferred;
 }
 
 SqliteConnection::DeferredSync::~DeferredSync()
 {
+    if (_deferred)
+        _connection._checkpointsDeferred = false;
     // Setting the level does no I/O; it fails only inside an open transaction.
     if (_deferred && !_connection.exec(QStringLiteral("PRAGMA synchronous=FULL"), nullptr))
         qCWarning(lcObjectStore) << "Full syncs could not be put back:"
@@ -451,6 +484,24 @@ bool SqliteConnection::syncToDisk(Error *error)
                      {QStringLiteral("SQLiteErrorCode"), rc}});
             return false;
         }
+    }
+    return true;
+}
+
+bool SqliteConnection::checkpoint()
+{
+    if (!_db)
+        return false;
+    int logFrames = 0;
+    int copiedFrames = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
+                                             &copiedFrames);
+    if (rc != SQLITE_OK) {
+        noteFailure();
+        qCWarning(lcObjectStore) << "The write-ahead log could not be checkpointed:"
+                                 << sqlite3_errmsg(_db) << copiedFrames << "of" << logFrames
+                                 << "pages copied";
+        return false;
     }
     return true;
 }

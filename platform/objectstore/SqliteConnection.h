@@ -112,6 +112,9 @@ public:
     // for the disk (synchronous=NORMAL: a power loss may drop them, never damage the file);
     // FULL is put back when it goes. A file in rollback-journal mode keeps FULL, which NORMAL
     // could leave damaged. Its owner serialises every commit of the connection meanwhile.
+    // Its commits run no automatic checkpoint either, unless the log has grown past
+    // deferredCheckpointBound(): a job of many such commits copies its pages into the file
+    // once, at its end (checkpoint()), instead of every thousand pages.
     class DeferredSync
     {
     public:
@@ -129,6 +132,18 @@ public:
     // then durable, the unsynced ones of a DeferredSync too. False (and the error) when a
     // sync fails.
     bool syncToDisk(Error *error);
+    // Copies every commit in the write-ahead log into the database file and empties the log,
+    // waiting (up to the busy timeout) for readers of other connections; false when one still
+    // reads an older snapshot or the copy fails (the log then keeps the commits, and the next
+    // checkpoint copies them). A no-op for a file in rollback-journal mode.
+    bool checkpoint();
+
+    // The write-ahead log's size, in bytes, past which a commit of a DeferredSync checkpoints
+    // after all, so that the log stays bounded during a long job. Other commits checkpoint
+    // once the log holds a thousand pages, as SQLite does by default.
+    static constexpr qint64 kDefaultDeferredCheckpointBound = 64 * 1024 * 1024;
+    qint64 deferredCheckpointBound() const { return _deferredCheckpointBound; }
+    void setDeferredCheckpointBound(qint64 bytes) { _deferredCheckpointBound = bytes; }
 
     // Whether SQLite has reported the file damaged (SQLITE_CORRUPT, SQLITE_NOTADB) since it
     // was opened, or quickCheck() found damage.
@@ -148,6 +163,9 @@ private:
     Error lastError(const QString &context) const;
     // Notes a damaged file from the last failure's code.
     void noteFailure();
+    // SQLite's hook after each commit into the write-ahead log, which then holds frames
+    // pages: runs the automatic checkpoint when it is due.
+    static int onLogCommit(void *connection, sqlite3 *db, const char *schema, int frames);
 
     sqlite3 *_db = nullptr;
     QHash<QString, sqlite3_stmt *> _statements;
@@ -158,6 +176,9 @@ private:
     QList<QByteArray> _textBuffers;
     int _bindingDepth = 0;
     bool _damaged = false;
+    int _pageSize = 4096;
+    bool _checkpointsDeferred = false; // a DeferredSync lives
+    qint64 _deferredCheckpointBound = kDefaultDeferredCheckpointBound;
 };
 
 } // namespace zv

@@ -7,10 +7,13 @@
 #include "objectstore/ManagedObjectContext.h"
 #include "objectstore/PersistentStoreCoordinator.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace zv;
@@ -110,7 +113,8 @@ TEST(DeferredSyncTest, OnlyDeferredSavesLeaveWritesUnsyncedAndMakeDurableSyncsTh
              return synced;
          },
          false, Same, 0, Same},
-        {"making durable", [&] { return coordinator->makeDurable(&error); }, true, None, 1, None},
+        // Synced, then checkpointed: the checkpoint syncs the log again before copying it.
+        {"making durable", [&] { return coordinator->makeDurable(&error); }, true, None, 2, None},
         {"making durable with nothing new", [&] { return coordinator->makeDurable(&error); }, true,
          None, 1, None},
         {"leaving the write-ahead log",
@@ -148,6 +152,76 @@ TEST(DeferredSyncTest, OnlyDeferredSavesLeaveWritesUnsyncedAndMakeDurableSyncsTh
         log = logNow;
         store = storeNow;
     }
+    coordinator->removePersistentStore();
+}
+
+// SQLite's automatic checkpoint runs once the log holds a thousand pages (of 4 KB and a
+// header each): a log bigger than that after a save has not been checkpointed since.
+constexpr qint64 kAutomaticCheckpointLog = 1000 * (4096 + 24);
+
+TEST(DeferredSyncTest, DeferredSavesCheckpointOnlyPastTheBoundAndMakeDurableEmptiesTheLog)
+{
+    const QString path = test::makeScratchFolder("deferred-checkpoint") + "/test.sqlite";
+    auto coordinator = PersistentStoreCoordinator::create(test::makeTestModel());
+    ASSERT_TRUE(coordinator->addPersistentStore(kSQLiteStoreType, path));
+    constexpr qint64 kBound = 8 * 1024 * 1024;
+    coordinator->withConnection([&](SqliteConnection &db) {
+        EXPECT_EQ(db.deferredCheckpointBound(), SqliteConnection::kDefaultDeferredCheckpointBound);
+        db.setDeferredCheckpointBound(kBound);
+        return true;
+    });
+    ManagedObjectContext robot(coordinator);
+    ManagedObjectContext other(coordinator);
+    const auto logSize = [&] { return QFileInfo(path + "-wal").size(); };
+    qint64 next = 1;
+    // About 200 KB a save.
+    constexpr qint64 kSaveSize = 4 * 50 * 1024;
+    const auto save = [&](ManagedObjectContext &context, bool deferring) {
+        for (int i = 0; i < 4; ++i) {
+            auto entry = context.insertNewObjectForEntity("Entry");
+            entry->setValue(next, "identifier");
+            entry->setValue(QString(50 * 1024, QLatin1Char('a' + next % 26)), "user");
+            ++next;
+        }
+        return deferring ? context.saveDeferringSync() : context.save();
+    };
+    const struct
+    {
+        const char *name;
+        ManagedObjectContext &context;
+        bool deferring;
+        int saves;
+        qint64 largestLogAtMost; // the log's size after any of the saves
+        qint64 finalLogAtLeast;
+    } jobs[] = {
+        {"deferred saves below the bound run no checkpoint", robot, true, 30, kBound,
+         30 * kSaveSize},
+        {"deferred saves past the bound checkpoint during the job", robot, true, 80,
+         kBound + 2 * kSaveSize, 0},
+        {"other saves checkpoint as usual", other, false, 30,
+         kAutomaticCheckpointLog + 2 * kSaveSize, 0},
+    };
+    for (const auto &job : jobs) {
+        SCOPED_TRACE(job.name);
+        qint64 largest = 0;
+        for (int i = 0; i < job.saves; ++i) {
+            ASSERT_TRUE(save(job.context, job.deferring));
+            largest = std::max(largest, logSize());
+        }
+        EXPECT_LE(largest, job.largestLogAtMost);
+        EXPECT_GE(logSize(), job.finalLogAtLeast);
+        if (job.deferring) {
+            // Written past the bound, the log was restarted after a checkpoint.
+            if (job.saves * kSaveSize > kBound) {
+                EXPECT_GT(largest, kBound - 2 * kSaveSize);
+            }
+            // The job's end copies everything into the file and empties the log.
+            ASSERT_TRUE(coordinator->makeDurable());
+            EXPECT_EQ(logSize(), 0);
+        }
+    }
+    FetchRequest all = FetchRequest::forEntity("Entry");
+    EXPECT_EQ(ManagedObjectContext(coordinator).countForFetchRequest(all), next - 1);
     coordinator->removePersistentStore();
 }
 

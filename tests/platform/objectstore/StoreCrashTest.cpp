@@ -24,6 +24,7 @@ using namespace zv;
 namespace {
 
 const char *kChildStoreVariable = "ZV_CRASH_CHILD_STORE";
+const char *kChildDeferringVariable = "ZV_CRASH_CHILD_DEFERRING";
 const char *kChildMigrationVariable = "ZV_CRASH_CHILD_MIGRATION";
 constexpr int kFixtureEntries = 50;
 
@@ -58,16 +59,25 @@ TEST(StoreCrashChild, MigratesInALoop)
 }
 
 // Run as a child of KilledSaverLosesNothingItReportedCommitted: saves in a loop and
-// reports each committed save on stdout until it is killed.
+// reports each committed save on stdout until it is killed. Asked to defer, it saves as a long
+// job does: saves that defer their sync (with a small bound on the log, so that some of them
+// checkpoint) and, every twentieth round, the job's end that makes them durable.
 TEST(StoreCrashChild, SavesInALoop)
 {
     const QString path = qEnvironmentVariable(kChildStoreVariable);
     if (path.isEmpty())
         GTEST_SKIP() << "runs as a child process only";
+    const bool deferring = qEnvironmentVariableIsSet(kChildDeferringVariable);
     zv::test::TestItem::registerClass();
     auto coordinator = PersistentStoreCoordinator::create(zv::test::makeTestModel());
     ASSERT_TRUE(coordinator->addPersistentStore(kSQLiteStoreType, path));
+    coordinator->withConnection([](SqliteConnection &db) {
+        db.setDeferredCheckpointBound(256 * 1024);
+        return true;
+    });
     ManagedObjectContext context(coordinator);
+    const auto save = [&] { return deferring ? context.saveDeferringSync() : context.save(); };
+    int rounds = 0;
     FetchRequest last = FetchRequest::forEntity("Entry");
     last.sortDescriptors = {{"identifier", false}};
     last.fetchLimit = 1;
@@ -88,9 +98,12 @@ TEST(StoreCrashChild, SavesInALoop)
         }
         auto scratch = context.insertNewObjectForEntity("Tag");
         scratch->setValue("scratch", "name");
-        ASSERT_TRUE(context.save());
+        ASSERT_TRUE(save());
         context.deleteObject(scratch);
-        ASSERT_TRUE(context.save());
+        ASSERT_TRUE(save());
+        if (deferring && ++rounds % 20 == 0) {
+            ASSERT_TRUE(coordinator->makeDurable());
+        }
         const QByteArray line = "committed " + QByteArray::number(next - 1) + "\n";
         if (::write(STDOUT_FILENO, line.constData(), size_t(line.size())) < 0)
             return;
@@ -116,9 +129,11 @@ QByteArray pythonCheck(const QString &path)
     return out.trimmed();
 }
 
-TEST(StoreCrash, KilledSaverLosesNothingItReportedCommitted)
+// Kills a saving child at random moments and checks the store after each kill.
+void killSaverRepeatedly(bool deferring)
 {
-    const QString path = zv::test::makeScratchFolder("crash") + "/crash.sqlite";
+    const QString path = zv::test::makeScratchFolder(deferring ? "crash-deferring" : "crash")
+                         + "/crash.sqlite";
     std::mt19937 random(20240229);
     std::uniform_int_distribution<int> delay(0, 120);
     qint64 committed = 0;
@@ -130,6 +145,8 @@ TEST(StoreCrash, KilledSaverLosesNothingItReportedCommitted)
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(kChildStoreVariable, path);
+        if (deferring)
+            environment.insert(kChildDeferringVariable, "1");
         child.setProcessEnvironment(environment);
         child.setProgram(QCoreApplication::applicationFilePath());
         child.setArguments({"--gtest_filter=StoreCrashChild.SavesInALoop"});
@@ -168,6 +185,14 @@ TEST(StoreCrash, KilledSaverLosesNothingItReportedCommitted)
     }
     EXPECT_GT(killsAfterCommits, 3) << committed;
     std::cout << "kills after commits: " << killsAfterCommits << ", saves: " << committed << "\n";
+}
+
+TEST(StoreCrash, KilledSaverLosesNothingItReportedCommitted)
+{
+    for (const bool deferring : {false, true}) {
+        SCOPED_TRACE(deferring ? "saves deferring their sync" : "saves");
+        killSaverRepeatedly(deferring);
+    }
 }
 
 TEST(StoreCrash, KilledMigrationLeavesOneWholeStore)
