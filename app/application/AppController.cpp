@@ -7,6 +7,7 @@
 #include "ZVMailingListController.h"
 #include "ZVMainMenu.h"
 #include "ZVMainWindow.h"
+#include "ZVGlobalHotKeyTable.h"
 #include "ZVPreferencesController.h"
 #include "ZVScriptCommands.h"
 #include "ZVServicesProvider.h"
@@ -30,7 +31,7 @@
 #include "ImageNamed.h"
 #include "KitResources.h"
 #include "ZVKeyValue.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVSearchControlView.h"
 #include "ZVValueTransformers.h"
 #include "ZVView.h"
@@ -42,8 +43,8 @@
 #include "ZVCrateController.h"
 #include "ZVCrateEnvironment.h"
 #include "ZVCrateUtils.h"
+#include "ZVCrateUtilsService.h"
 #include "ZVDownloadController.h"
-#include "ZVBrowserListServices.h"
 #include "ZVOfInterestController.h"
 #include "ZVOfInterestFlagTransformer.h"
 #include "ZVOfInterestManagerController.h"
@@ -56,10 +57,10 @@
 #include "ZVPlayerController.h"
 #include "ZVPlayerHistory.h"
 #include "ZVPlayerNotifications.h"
-#include "ZVPlayerServices.h"
 #include "ZVPlaylist.h"
 #include "ZVTrackmoorSourceGroupItem.h"
 #include "ZVURLAdditions.h"
+#include "StartupDeferral.h"
 #include "ZVWorkspace.h"
 
 #include "ZVConfigurationAccessor.h"
@@ -140,19 +141,6 @@ AppController *s_sharedInstance = nullptr;
 
 zv::UserDefaults &defaults();
 
-// Sends one of the crate controller's actions, named as its method taking the sender.
-void sendToCrateController(const char *method, QObject *sender)
-{
-    QObject &crates = ZVCrateController::sharedInstance();
-    const QByteArray signature = QByteArray(method) + "(QObject*)";
-    if (crates.metaObject()->indexOfMethod(signature.constData()) < 0) {
-        ZV_LOG_CLASS(lcApplication, kClassName, QString::fromLatin1(method),
-                     QStringLiteral("the crates have no such action yet"));
-        return;
-    }
-    QMetaObject::invokeMethod(&crates, method, Qt::DirectConnection, Q_ARG(QObject *, sender));
-}
-
 using ActionHandler = std::function<void(AppController &, QObject *sender)>;
 
 const QHash<QString, ActionHandler> &actionTable()
@@ -160,7 +148,7 @@ const QHash<QString, ActionHandler> &actionTable()
     static const QHash<QString, ActionHandler> table = [] {
         QHash<QString, ActionHandler> t;
         t.insert(QStringLiteral("play:"),
-                 [](AppController &, QObject *sender) { ZVKitServices::playbackClicked(sender); });
+                 [](AppController &, QObject *sender) { ZVServices::playbackClicked(sender); });
         using PlayerAction = void (ZVPlayerController::*)(QObject *);
         const struct
         {
@@ -187,7 +175,7 @@ const QHash<QString, ActionHandler> &actionTable()
             ZVCrateController::sharedInstance().addCrate(sender);
         });
         t.insert(QStringLiteral("importCrate:"), [](AppController &, QObject *sender) {
-            sendToCrateController("importCrate", sender);
+            ZVCrateController::sharedInstance().importCrate(sender);
         });
         t.insert(QStringLiteral("addCurrentPlayingTrackToDefaultCrate:"),
                  [](AppController &c, QObject *) {
@@ -312,8 +300,10 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     AppControllerInterface::setShared(this);
     zv::ResponderChain::setApplicationDelegate(this);
     // The item tables reach the player and the browser through the kit's services.
-    ZVKitServices::setPlayer(&ZVPlayerController::sharedInstance());
-    ZVKitServices::setBrowser(&ZVBrowserController::sharedInstance());
+    ZVServices::setPlayer(&ZVPlayerController::sharedInstance());
+    ZVServices::setBrowser(&ZVBrowserController::sharedInstance());
+    // The lists and the player reach the crates the same way.
+    ZVServices::setCrates(new ZVCrateUtilsService(this));
 
     // The item rules ask the crates and the player through this controller.
     ZVItemState::install(this);
@@ -342,8 +332,6 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
         _store->whenOpen(receiver, std::move(fn));
     };
     ZVCrateEnvironment::install(std::move(crates));
-    // The artist page follows performers in this store.
-    ZVArtistController::setStoreStack(_store.get());
     // The tagger's "Show settings" opens the Tagging pane.
     ZVArtworkTaggerController::setSettingsOpener([] {
         ZVPreferencesController::sharedInstance().showWindowWithItem(ZVTaggingToolbarItemIdentifier);
@@ -355,23 +343,8 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
 
-    // The playlist announces its tracks here and opens the browser's pages.
+    // The playlist announces its tracks here.
     ZVPlayerController::sharedInstance().playlist().setNotifier(_notifier);
-    ZVPlayerServices &player = ZVPlayerServices::shared();
-    player.showRelease = [](const ZVReleasePtr &release, const ZVTrackPtr &track, bool active) {
-        if (track)
-            ZVBrowserController::sharedInstance().showRelease(release, track, active);
-        else
-            ZVBrowserController::sharedInstance().showRelease(release, active);
-    };
-    player.showLabel = [](const ZVLabelPtr &label, bool active) {
-        ZVBrowserController::sharedInstance().showLabel(label, active);
-    };
-    player.showEchofindForTrack = [](const ZVTrackPtr &track, bool active) {
-        ZVBrowserController::sharedInstance().showEchofindForTrack(track, active);
-    };
-    player.ofInterestMenuNeedsUpdate
-        = [](QMenu *menu) { ZVOfInterestController::sharedInstance().menuNeedsUpdate(menu); };
 }
 
 AppController::~AppController()
@@ -379,12 +352,10 @@ AppController::~AppController()
     if (ZVItemState::sources() == this)
         ZVItemState::install(nullptr);
     ZVCrateEnvironment::install({});
-    ZVArtistController::setStoreStack(nullptr);
     ZVArtworkTaggerController::setSettingsOpener({});
     ZVDownloadController::setShowSettingsHandler({});
     // The downloads controller lives on; it stops reading this controller's store.
     ZVDownloadController::setStoreStack(nullptr);
-    ZVPlayerServices::shared() = {};
     zv::GlobalHotKeys::shared().unregisterAll();
     delete _trayIcon;
     delete _dockMenu;
@@ -477,7 +448,7 @@ void AppController::buildMainWindow()
     _contentView = _mainWindow->bottomBar();
     _summary = new ZVBottomBarSummary(_mainWindow->summaryLabel(), this);
 
-    _mainWindow->setSpaceBarAction([](QObject *sender) { ZVKitServices::playbackClicked(sender); });
+    _mainWindow->setSpaceBarAction([](QObject *sender) { ZVServices::playbackClicked(sender); });
     ZVPlayerController &player = ZVPlayerController::sharedInstance();
     _searchControlView = new ZVSearchControlView;
     _searchControlView->resize(kSearchFieldWidth, ZVWindowTitleBar::kHeight);
@@ -486,7 +457,7 @@ void AppController::buildMainWindow()
     _searchField = new QLineEdit(_searchControlView);
     _searchField->setObjectName(QStringLiteral("searchField"));
     _searchField->setPlaceholderText(tr("Search Trackmoor"));
-    _searchField->setClearButtonEnabled(true);
+    zvEnableClearButtonOnFirstUse(_searchField);
     _searchField->setStyleSheet(QStringLiteral(
         "QLineEdit { background: #1c1c1c; color: #e0e0e0; border: 1px solid #0c0c0c;"
         " border-radius: 10px; padding: 2px 8px; selection-background-color: #4a6da8; }"));
@@ -511,10 +482,8 @@ void AppController::installOfInterestServices()
     ZVOfInterestController::sharedInstance().setStoreStack(_store.get());
     ZVOfInterestManagerController::setStoreStack(_store.get());
     _ofInterestServicesInstalled = true;
-    // The catalogue lists' of-interest menus are filled by the of-interest controller.
-    ZVBrowserListServices::shared().ofInterestMenuNeedsUpdate = [](QMenu *menu) {
-        ZVOfInterestController::sharedInstance().menuNeedsUpdate(menu);
-    };
+    // The lists' of-interest menus and the artist page's follow button reach the section.
+    ZVServices::setOfInterest(&ZVOfInterestController::sharedInstance());
 }
 
 void AppController::buildSourceList()
@@ -872,14 +841,7 @@ AppController::TerminateReply AppController::applicationShouldTerminate()
         focus->clearFocus();
 
     zv::Error error;
-    bool saved = true;
-    if (zv::PersistentStoreCoordinatorPtr coordinator = _store->persistentStoreCoordinator()) {
-        coordinator->lock();
-        if (context->hasChanges())
-            saved = context->save(&error);
-        coordinator->unlock();
-    }
-    if (saved)
+    if (_store->saveMainContext(&error))
         return TerminateNow;
 
     // The questions are asked with the coordinator unlocked, so that background savers are
@@ -1219,13 +1181,14 @@ void AppController::menuNeedsUpdate(QMenu *menu)
     // Item tables fill the Columns menu themselves.
     QWidget *focus = _mainWindow->focusWidget();
     const bool table = ZVColumnsMenu::isItemTable(focus);
-    if (menu->title() == tr("Columns")) {
+    // Menus are told apart by object name (ZVMainMenu), never by their translated titles.
+    if (menu->objectName() == QLatin1String("columnsMenu")) {
         ZVColumnsMenu::fill(focus, menu);
         return;
     }
-    if (menu->title() == tr("View")) {
+    if (menu->objectName() == QLatin1String("viewMenu")) {
         for (QAction *item : menu->actions()) {
-            if (item->text() == tr("Columns"))
+            if (item->menu() && item->menu()->objectName() == QLatin1String("columnsMenu"))
                 item->setEnabled(table && _mainWindow->isActiveWindow());
         }
     }
@@ -1242,7 +1205,7 @@ void AppController::searchAction(QObject *sender)
         text = sender->property("stringValue").toString();
     text = text.trimmed();
     if (!text.isEmpty())
-        ZVKitServices::searchForAllMatching(text);
+        ZVServices::searchForAllMatching(text);
 }
 
 bool AppController::hasTrayIcon() const
@@ -1336,19 +1299,7 @@ void AppController::undoAction(bool undo)
 
 void AppController::saveAction()
 {
-    zv::ManagedObjectContext *context = managedObjectContext();
-    if (!context)
-        return;
-    zv::Error error;
-    bool saved = true;
-    if (zv::PersistentStoreCoordinatorPtr coordinator = _store->persistentStoreCoordinator()) {
-        coordinator->lock();
-        if (context->hasChanges())
-            saved = context->save(&error);
-        coordinator->unlock();
-    }
-    if (!saved)
-        presentError(error);
+    _store->saveAction();
 }
 
 QString AppController::playMenuTitle(bool playing)
@@ -1448,34 +1399,17 @@ void AppController::updateAddPlayingTrackToCrateMenu(QMenu *menu)
 
 // --- hot keys -------------------------------------------------------------------------------
 
-const QList<AppController::HotKey> &AppController::globalHotKeys()
-{
-    // Four identifiers carry the product prefix and four do not: settings are kept under
-    // exactly these keys.
-    static const QList<HotKey> table = {
-        {QStringLiteral("kGlobalHotKeyPlay"), QStringLiteral("play:")},
-        {QStringLiteral("kGlobalHotKeyPlayNext"), QStringLiteral("next:")},
-        {QStringLiteral("kGlobalHotKeyPlayPrevious"), QStringLiteral("playPrevious:")},
-        {QStringLiteral("kZVGlobalHotKeyPlayNextRelease"), QStringLiteral("playNextRelease:")},
-        {QStringLiteral("kZVGlobalHotKeyScanForward"), QStringLiteral("scanForward:")},
-        {QStringLiteral("kZVGlobalHotKeyScanBackward"), QStringLiteral("scanBackward:")},
-        {QStringLiteral("kGlobalHotKeyAddToDefaultCrate"),
-         QStringLiteral("addCurrentPlayingTrackToDefaultCrate:")},
-        {QStringLiteral("kZVGlobalHotKeyHideUnhide"), QStringLiteral("toggleHideState:")},
-    };
-    return table;
-}
-
 void AppController::loadGlobalHotKeys()
 {
-    for (const HotKey &hotKey : globalHotKeys()) {
-        const QVariant stored = defaults().objectForKey(hotKey.identifier);
+    for (const ZVGlobalHotKey &hotKey : kZVGlobalHotKeys) {
+        const QString identifier = QString::fromLatin1(hotKey.identifier);
+        const QVariant stored = defaults().objectForKey(identifier);
         if (stored.typeId() != QMetaType::QVariantMap)
             continue;
         const zv::KeyCombination combination = zv::KeyCombination::fromDictionary(stored.toMap());
-        const QString action = hotKey.action;
+        const QString action = QString::fromLatin1(hotKey.action);
         QPointer<AppController> self(this);
-        zv::GlobalHotKeys::shared().registerHotKey(hotKey.identifier, combination, [self, action] {
+        zv::GlobalHotKeys::shared().registerHotKey(identifier, combination, [self, action] {
             if (self)
                 self->performAction(action, nullptr);
         });

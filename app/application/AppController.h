@@ -185,6 +185,7 @@ public:
     QString applicationSupportFolder();
     // The queue for other subsystems' background work, made on first use.
     zv::OperationQueue &sharedOperationQueue();
+    zv::OperationQueue *backgroundQueue() override { return &sharedOperationQueue(); }
 
     ZVSoftwareUpdater *softwareUpdater() const { return _softwareUpdater.get(); }
 
@@ -215,13 +216,6 @@ public:
     // playing track; disabled with nothing playing or a track that cannot be bought.
     void updateAddPlayingTrackToCrateMenu(QMenu *menu);
 
-    // The global hot keys, by their settings keys and the actions they send.
-    struct HotKey
-    {
-        QString identifier;
-        QString action;
-    };
-    static const QList<HotKey> &globalHotKeys();
     // Registers each hot key whose settings hold a key combination.
     void loadGlobalHotKeys();
 

@@ -2,6 +2,7 @@
 // hands its arguments to it and exits.
 #include "AppController.h"
 #include "ApplicationLogging.h"
+#include "StartupDeferral.h"
 #include "ZVWebViews.h"
 
 #include "desktop/SingleInstance.h"
@@ -87,6 +88,9 @@ int main(int argc, char **argv)
         });
 
         if (controller.launch()) {
+            // Beside the first paint, while the window waits to be shown and to ask the store
+            // for its configuration.
+            zvPreloadHttpLibrary();
             QStringList urls;
             QStringList files;
             zv::SingleInstance::classifyArguments(arguments, &urls, &files);

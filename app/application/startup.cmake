@@ -11,5 +11,6 @@ target_sources(zvapplication PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVScriptCommands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVServicesProvider.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVSoftwareUpdater.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StartupDeferral.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVUtilitiesSourceGroup.cpp
 )

@@ -20,13 +20,9 @@ class ZVArtistInfoSection;
 class ZVReleaseAccessor;
 class ZVReleasesController;
 class ZVSearchAccessor;
-class ZVStoreStack;
+class ZVStorePageLists;
 class ZVTrackAccessor;
 class ZVTracksController;
-
-namespace zv {
-class OperationQueue;
-}
 
 // The artist page: a header with the performer's picture, name and similar artists beside a
 // biography button and a follow button, over a section bar of the performer's top downloads
@@ -58,11 +54,6 @@ public:
 
     explicit ZVArtistController(QObject *parent = nullptr);
     ~ZVArtistController() override;
-
-    // Where following stores the performer, and the queue the Last.fm picture is read on
-    // (the application's; without one a queue of the pages' own).
-    static void setStoreStack(ZVStoreStack *store);
-    static void setPictureQueue(zv::OperationQueue *queue);
 
     void setPerformer(const ZVPerformerPtr &performer);
     ZVPerformerPtr performer() const { return _performer; }
@@ -127,8 +118,8 @@ public:
     ZVController *lastFmNotSetUpSection();
     bool isLastFmNotSetUp() const { return _lastFmNotSetUp; }
     bool trackmoorImageUnavailable() const { return _trackmoorImageUnavailable; }
-    std::shared_ptr<ZVReleaseAccessor> releaseAccessor() const { return _releaseAccessor; }
-    std::shared_ptr<ZVTrackAccessor> trackAccessor() const { return _trackAccessor; }
+    std::shared_ptr<ZVReleaseAccessor> releaseAccessor() const;
+    std::shared_ptr<ZVTrackAccessor> trackAccessor() const;
     std::shared_ptr<ZVArtistAccessor> artistAccessor() const { return _artistAccessor; }
     // The Last.fm clients still under way.
     QList<LFMAccessor *> lfmAccessors() const;
@@ -163,8 +154,7 @@ private:
     ZVReleasesController *_releasesController = nullptr;
     ZVArtistInfoSection *_infoController = nullptr;
     QPointer<ZVArtistBioWindow> _bioController;
-    std::shared_ptr<ZVReleaseAccessor> _releaseAccessor;
-    std::shared_ptr<ZVTrackAccessor> _trackAccessor;
+    std::unique_ptr<ZVStorePageLists> _lists;
     std::shared_ptr<ZVArtistAccessor> _artistAccessor;
     std::shared_ptr<ZVSearchAccessor> _searchAccessor;
     std::shared_ptr<ZVImageLoader> _imageLoader;

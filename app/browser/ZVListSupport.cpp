@@ -1,6 +1,6 @@
 #include "ZVListSupport.h"
 
-#include "ZVBrowserListServices.h"
+#include "ZVServices.h"
 #include "ZVController.h"
 #include "ZVItem.h"
 #include "ZVItemState.h"
@@ -64,6 +64,36 @@ zv::ObserverToken observeOfInterestCriteria(QObject *context, const std::functio
     return zv::NotificationCenter::defaultCenter().addObserver(
         ZVListOfInterestMatchCriteriaDidChange, nullptr, context,
         [handler](const zv::Notification &) { handler(); });
+}
+
+QList<zv::ObserverToken> observePlayedAndRelevance(ZVController *controller, ZVTableView *table,
+                                                   zv::ArrayController *rows,
+                                                   const QString &playedColumn)
+{
+    QList<zv::ObserverToken> tokens
+        = observePlayback(controller, [controller, table, playedColumn](const zv::Notification &) {
+              if (controller->isViewOnScreen())
+                  redrawColumn(table, playedColumn);
+          });
+    tokens.append(observeOfInterestCriteria(controller, [table, rows] {
+        resetRelevance(rows->arrangedObjects());
+        table->viewport()->update();
+    }));
+    return tokens;
+}
+
+void selectAndShowRow(zv::ArrayController &controller, ZVTableView *table, int row)
+{
+    controller.setSelectionIndex(row);
+    table->scrollTo(table->model()->index(row, 0));
+}
+
+void highlightItemStates(ZVTableView *table)
+{
+    table->setHighlightItemsOfInterest(true);
+    table->setHighlightItemsInCrate(true);
+    table->setHighlightItemsPurchased(true);
+    table->setHighlightItemsRestricted(true);
 }
 
 void removeObservers(QList<zv::ObserverToken> &tokens)

@@ -28,12 +28,15 @@
 #include "ui/ArrayController.h"
 #include "ui/SegmentedControl.h"
 
+#include "foundation/OperationQueue.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -48,6 +51,10 @@ QList<ZVSearchController::Search> &searches()
 
 const QString kOpenInSeperateTab = QStringLiteral("openInSeperateTab:");
 const QString kSearchSectionSelected = QStringLiteral("sectionSelected:");
+
+// The time one frame stays on a screen refreshed 60 times a second: pages that come faster
+// than that could never be seen one by one.
+constexpr qint64 kFrameMilliseconds = 16;
 
 // Whether the text is in the value (case folded); a missing value matches nothing.
 bool containsText(const QVariant &value, const QString &text)
@@ -112,6 +119,9 @@ ZVSearchController::ZVSearchController(QObject *parent)
     connect(open, &QAction::triggered, this, [this, open] { openInSeperateTab(open); });
     ZVItemMenuEntries::prepend(_tableMenu, _resultsTableView);
     _resultsTableView->setTableMenu(_tableMenu);
+    _repaintTimer = new QTimer(this);
+    _repaintTimer->setSingleShot(true);
+    connect(_repaintTimer, &QTimer::timeout, this, [this] { releaseRepaints(); });
     setView(view);
     awakeFromNib();
 }
@@ -286,25 +296,43 @@ void ZVSearchController::setSearchSummary(const QString &summary)
 void ZVSearchController::searchForAllMatching(const QString &query)
 {
     // The previous search's results and accessor are let go only once the new search is
-    // sent, so that freeing them overlaps the store's answer instead of delaying the request.
-    const QVariantList previousResults = _resultsArray;
-    const std::shared_ptr<ZVSearchAccessor> previousAccessor = _searchAccessor;
+    // sent, and on a worker, so that freeing them delays neither the request nor its answer.
+    QVariantList previousResults = _resultsArray;
+    std::shared_ptr<ZVSearchAccessor> previousAccessor = _searchAccessor;
     cancel();
     startSearch(0, query);
     setRepresentedObject(query);
+    releaseInBackground(std::move(previousResults), std::move(previousAccessor));
 }
 
 void ZVSearchController::searchType(int type, const QString &query)
 {
-    // As in searchForAllMatching(): the old results go after the request.
-    const QVariantList previousResults = _resultsArray;
-    const std::shared_ptr<ZVSearchAccessor> previousAccessor = _searchAccessor;
+    // As in searchForAllMatching(): the old results go after the request, on a worker.
+    QVariantList previousResults = _resultsArray;
+    std::shared_ptr<ZVSearchAccessor> previousAccessor = _searchAccessor;
     cancel();
     setRepresentedObject(query);
     ZVBrowserController::sharedInstance().showViewFromController(
         this, QStringLiteral("%1").arg(query), zvImageNamed(QStringLiteral("browser_search")),
         true);
     startSearch(type, query);
+    releaseInBackground(std::move(previousResults), std::move(previousAccessor));
+}
+
+void ZVSearchController::releaseInBackground(QVariantList results,
+                                             std::shared_ptr<ZVSearchAccessor> accessor)
+{
+    if (results.isEmpty() && !accessor)
+        return;
+    // The results are plain model objects, freed by whichever thread lets go of them last;
+    // an accessor already may be by its worker.
+    static zv::OperationQueue *queue = new zv::OperationQueue(1, QStringLiteral("SearchResults"));
+    auto held = std::make_shared<std::pair<QVariantList, std::shared_ptr<ZVSearchAccessor>>>(
+        std::move(results), std::move(accessor));
+    queue->addOperation([held] {
+        held->first.clear();
+        held->second.reset();
+    });
 }
 
 void ZVSearchController::startSearch(int type, const QString &query)
@@ -349,6 +377,9 @@ void ZVSearchController::cancel()
     if (_searchAccessor)
         _searchAccessor->cancel();
     _searchFinished = true;
+    releaseRepaints();
+    // The next search's first page is drawn as soon as it comes.
+    _lastPageDrawn.invalidate();
     changeCurrentViewToView(nullptr);
     _selectedObject.reset();
     clearResults();
@@ -409,6 +440,7 @@ void ZVSearchController::requestDidFinish(ZVAccessor *accessor, const QVariant &
     // Only the current search is heard; a cancelled one delivers nothing anyway.
     if (!_searchAccessor || accessor != _searchAccessor.get())
         return;
+    paceRepaints(!accessor->moreResults() || accessor->resultLimitReached());
     const bool hadRows = _resultsController->arrangedCount() > 0;
     if (!accessor->moreResults())
         _searchFinished = true;
@@ -435,11 +467,44 @@ void ZVSearchController::requestDidFinish(ZVAccessor *accessor, const QVariant &
     }
 }
 
+void ZVSearchController::paceRepaints(bool lastPage)
+{
+    if (lastPage) {
+        releaseRepaints();
+        return;
+    }
+    if (_repaintsHeld)
+        return;
+    const qint64 since
+        = _lastPageDrawn.isValid() ? _lastPageDrawn.elapsed() : kFrameMilliseconds;
+    if (since >= kFrameMilliseconds) {
+        _lastPageDrawn.start();
+        return;
+    }
+    // Held before the page changes anything, so that none of its changes is drawn alone.
+    _repaintsHeld = true;
+    view()->setUpdatesEnabled(false);
+    _repaintTimer->start(int(kFrameMilliseconds - since));
+}
+
+void ZVSearchController::releaseRepaints()
+{
+    _repaintTimer->stop();
+    if (!_repaintsHeld)
+        return;
+    _repaintsHeld = false;
+    _lastPageDrawn.start();
+    // Draws the whole page once, with every change made meanwhile.
+    view()->setUpdatesEnabled(true);
+}
+
 void ZVSearchController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
                                         const QString &)
 {
-    if (accessor == _searchAccessor.get())
+    if (accessor == _searchAccessor.get()) {
         _searchFinished = true;
+        releaseRepaints();
+    }
     presentError(error);
     if (_searchFinished) {
         if (ZVControllerDelegate *target = delegate())

@@ -5,6 +5,7 @@
 #include "ZVAccessorDelegate.h"
 #include "ZVModelTypes.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -15,6 +16,7 @@
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QTimer;
 class ZVArtistController;
 class ZVChartDetailController;
 #include "ZVLabelPage.h"
@@ -148,6 +150,16 @@ private:
     // Takes the details out of the detail area, as when nothing was ever selected.
     void clearDetails();
     int selectedSectionTag() const;
+    // Pages that come within a frame of the last one drawn are drawn together: the page's
+    // view takes no paints until the frame is over or the search ends. Drawing the list for
+    // each of them would only hold up the next.
+    // lastPage: the search ends with this page (drawn at once, with what was held).
+    void paceRepaints(bool lastPage);
+    void releaseRepaints();
+    // Lets go of the previous search's results on a worker: freeing a few hundred objects
+    // would otherwise hold up the new search's first page.
+    static void releaseInBackground(QVariantList results,
+                                    std::shared_ptr<ZVSearchAccessor> accessor);
 
     QWidget *_contentView = nullptr;
     ZVTableView *_resultsTableView = nullptr;
@@ -170,4 +182,7 @@ private:
     ZVObjectPtr _selectedObject;
     QPointer<QWidget> _currentView;
     QMenu *_tableMenu = nullptr;
+    QTimer *_repaintTimer = nullptr;
+    QElapsedTimer _lastPageDrawn;
+    bool _repaintsHeld = false;
 };

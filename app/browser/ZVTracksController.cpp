@@ -1,9 +1,10 @@
 #include "ZVTracksController.h"
+#include "objectstore/ManagedObject.h"
+#include "ZVServices.h"
 
 #include "ZVItemMenuEntries.h"
 
 #include "ListResources.h"
-#include "ZVBrowserListServices.h"
 #include "ZVBuyButtonDelegate.h"
 #include "ZVHyperlinkTextCell.h"
 #include "ZVItemState.h"
@@ -149,11 +150,8 @@ void ZVTracksController::awakeFromNib()
     ZVTableView *table = _tracksTableView;
     table->setEventDelegate(this);
     table->setTableDelegate(this);
-    table->setHighlightItemsOfInterest(true);
-    table->setHighlightItemsInCrate(true);
-    table->setHighlightItemsPurchased(true);
-    table->setHighlightItemsRestricted(true);
-    ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
+    ZVListSupport::highlightItemStates(table);
+    ZVServices::attachOfInterestMenu(_ofInterestContextMenu);
     connect(_buyMenu, &QMenu::aboutToShow, this,
             [this] { menuNeedsUpdate(_buyMenu, _buyMenu->property("row").toInt()); });
 
@@ -274,13 +272,13 @@ void ZVTracksController::showDetailsOfCurrentPlayingTrack(QObject *sender)
 void ZVTracksController::showRelease(QObject *)
 {
     if (const ZVTrackPtr track = trackAtRow(_tracksTableView->clickedRow()))
-        ZVBrowserListServices::openRelease(track->releaseInfo(), nullptr, true);
+        ZVServices::showRelease(track->releaseInfo(), nullptr, true);
 }
 
 void ZVTracksController::showLabel(QObject *)
 {
     if (const ZVTrackPtr track = trackAtRow(_tracksTableView->clickedRow()))
-        ZVBrowserListServices::openLabel(track->label(), true);
+        ZVServices::showLabel(track->label(), true);
 }
 
 void ZVTracksController::buyTrack(int row, const QVariant &crate)
@@ -289,16 +287,16 @@ void ZVTracksController::buyTrack(int row, const QVariant &crate)
     if (!track)
         return;
     if (crate.isValid())
-        ZVBrowserListServices::addItemToCrate(crate, track);
+        ZVServices::addToCrate(crate.value<zv::ManagedObjectPtr>(), track);
     else
-        ZVBrowserListServices::addToDefaultCrate(track, true); // the notice names the crate
+        ZVServices::addItemToDefaultCrate(track, true); // the notice names the crate
 }
 
 void ZVTracksController::echofindThisTrack(QObject *)
 {
     for (const ZVObjectPtr &item : _tracksTableView->selectedItems())
         if (const auto track = std::dynamic_pointer_cast<ZVTrack>(item))
-            ZVBrowserListServices::openEchofind(track, true);
+            ZVServices::showEchofindForTrack(track, true);
 }
 
 void ZVTracksController::menuNeedsUpdate(QMenu *menu, int row)
@@ -308,11 +306,11 @@ void ZVTracksController::menuNeedsUpdate(QMenu *menu, int row)
     if (!track)
         return;
     QPointer<ZVTracksController> self(this);
-    const QList<QAction *> items
-        = ZVBrowserListServices::crateMenuItems(track, menu, [self, track](const QVariant &crate) {
-              if (self)
-                  ZVBrowserListServices::addItemToCrate(crate, track);
-          });
+    const QList<QAction *> items = ZVServices::crateMenuItems(
+        track, menu, [self, track](const zv::ManagedObjectPtr &crate) {
+            if (self)
+                ZVServices::addToCrate(crate, track);
+        });
     for (QAction *item : items)
         menu->addAction(item);
 }

@@ -2,15 +2,14 @@
 
 #include "ImageNamed.h"
 #include "ListResources.h"
-#include "ZVBrowserListServices.h"
 #include "ZVGlowEffect.h"
 #include "ZVHyperlinkButton.h"
 #include "ZVImageView.h"
 #include "ZVItemState.h"
 #include "ZVListSupport.h"
-#include "ZVPlayer.h"
 #include "ZVPlayerNotifications.h"
 #include "ZVRelease.h"
+#include "ZVServices.h"
 #include "ZVTheme.h"
 
 #include <QLabel>
@@ -140,7 +139,7 @@ void ZVUsersBoughtReleaseView::play()
 
 void ZVUsersBoughtReleaseView::showReleaseDetails()
 {
-    ZVBrowserListServices::openRelease(_releaseInfo, nullptr, true);
+    ZVServices::showRelease(_releaseInfo, nullptr, true);
 }
 
 // --- overlays
@@ -263,10 +262,9 @@ void ZVUsersBoughtReleaseView::playbackDidStart()
     }
 }
 
-void ZVUsersBoughtReleaseView::playbackDidStop(const zv::Notification &notification)
+void ZVUsersBoughtReleaseView::playbackDidStop(const zv::Notification &)
 {
-    const auto *player = static_cast<const ZVPlayer *>(notification.object);
-    if (player && player->isPlaying())
+    if (ZVServices::isPlaying())
         return;
     if (_releaseInfo && ZVItemState::isPlaying(*_releaseInfo)) {
         if (_twinkle)

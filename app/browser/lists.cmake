@@ -1,9 +1,7 @@
 # The catalogue's lists, detail panes, filter bar and "Users Also Bought" panel. They hand
-# tracks to the player and items to the crates.
-target_link_libraries(zvbrowser PUBLIC zvplayer zvcrates)
+# tracks to the player and items to the crates through the services (ZVServices).
 target_sources(zvbrowser PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ListResources.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVBrowserListServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVChartDetailController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVFlowLayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVGlowEffect.cpp

@@ -13,7 +13,7 @@
 #include "ZVItemState.h"
 
 #include "ZVKeyValue.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVPlayerContentProvider.h"
 #include "ZVPlayerNotifications.h"
 #include "ZVSelectionBar.h"
@@ -572,9 +572,9 @@ void ZVCrateController::showRelease(QObject *sender)
     const ZVItemPtr item = section->controller->itemAt(table->clickedRow());
     if (const auto track = std::dynamic_pointer_cast<ZVTrack>(item)) {
         if (const ZVReleasePtr release = track->releaseInfo())
-            ZVKitServices::showObject(release, true);
+            ZVServices::showObject(release, true);
     } else if (const auto release = std::dynamic_pointer_cast<ZVRelease>(item)) {
-        ZVKitServices::showObject(release, true);
+        ZVServices::showObject(release, true);
     }
 }
 
@@ -585,7 +585,7 @@ void ZVCrateController::showLabel(QObject *sender)
         = sectionForTag(table == tracksInCrateTableView() ? kTracksSection : kReleasesSection);
     const ZVItemPtr item = section->controller->itemAt(table ? table->clickedRow() : -1);
     if (item && item->label())
-        ZVKitServices::showObject(item->label(), true);
+        ZVServices::showObject(item->label(), true);
 }
 
 void ZVCrateController::showChart(QObject *sender)
@@ -593,17 +593,14 @@ void ZVCrateController::showChart(QObject *sender)
     auto *table = qobject_cast<ZVTableView *>(sender);
     const ZVCrateSection *section = sectionForTag(kChartsSection);
     if (const ZVItemPtr item = section->controller->itemAt(table ? table->clickedRow() : -1))
-        ZVKitServices::showObject(item, true);
+        ZVServices::showObject(item, true);
 }
 
 void ZVCrateController::echofindThisTrack(QObject *)
 {
-    const auto &show = ZVCrateEnvironment::current().showEchofindForTrack;
-    if (!show)
-        return;
     for (const ZVItemPtr &item : sectionForTag(kTracksSection)->controller->selectedItems()) {
         if (const auto track = std::dynamic_pointer_cast<ZVTrack>(item))
-            show(track);
+            ZVServices::showEchofindForTrack(track, true);
     }
 }
 

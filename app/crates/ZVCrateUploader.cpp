@@ -1,5 +1,6 @@
 #include "ZVCrateUploader.h"
 
+#include "CrateFileReader.h"
 #include "CratesLogging.h"
 #include "ZVCrateEnvironment.h"
 
@@ -48,18 +49,6 @@ bool isInvalidLogin(const zv::Error &error, const ZVMessage &message)
 {
     return error.code() == ZVErrorCode::Login
            && message.displayHeader() == QLatin1String("Invalid Login");
-}
-
-// The store item of a cart line.
-ZVItemPtr itemOfLine(const ZVOrderItemPtr &line)
-{
-    if (const auto track = std::dynamic_pointer_cast<ZVTrackOrderItem>(line))
-        return track->track();
-    if (const auto release = std::dynamic_pointer_cast<ZVReleaseOrderItem>(line))
-        return release->releaseInfo();
-    if (const auto chart = std::dynamic_pointer_cast<ZVChartOrderItem>(line))
-        return chart->chart();
-    return nullptr;
 }
 
 // The store speaks of MP4 files as "m4a"; entries say "mp4".
@@ -221,7 +210,7 @@ void ZVCrateUploader::verifyFormats()
                  {&_chartOrderItems, "chartInCrateForIdentifier"}};
     for (const auto &kind : kinds) {
         for (const ZVOrderItemPtr &line : *kind.lines) {
-            const ZVItemPtr item = itemOfLine(line);
+            const ZVItemPtr item = CrateFileReader::itemOfLine(line);
             if (!context || !item)
                 continue;
             const zv::ManagedObjectPtr entry = ZVExtensions::fetchFirstFor(

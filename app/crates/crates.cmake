@@ -15,10 +15,10 @@ target_sources(zvcrates PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateSyncController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateTasks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVFailedItemsDialog.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVItemMenuEntries.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateTableView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateUploader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateUtils.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVCrateUtilsService.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateValidatorRobot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVModalTaskController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cratesimages.qrc

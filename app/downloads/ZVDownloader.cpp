@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <filesystem>
@@ -113,29 +112,28 @@ void ZVDownloader::setLoginController(ZVLoginDetailsController *controller)
     _loginController = controller;
     if (controller) {
         // Someone else's prompt has closed: the downloads that waited for it go on once the
-        // log-in that follows it has answered.
-        connect(controller, &ZVLoginDetailsController::promptFinished, this, [this] {
+        // log-in that follows it has succeeded. A cancelled prompt, a failed log-in or none
+        // at all is a cancelled log-in for them too.
+        connect(controller, &ZVLoginDetailsController::promptFinished, this, [this](bool answered) {
             if (_promptOpen || _awaitingLogin.isEmpty() || _loginRequest)
                 return;
-            // Retried either way: a retry that still lacks a session asks in turn.
-            _othersLogin.wait([this](bool) {
+            if (!answered) {
+                cancelAwaitingLogin();
+                return;
+            }
+            _othersLogin.wait([this](bool loggedIn) {
                 if (_awaitingLogin.isEmpty() || _loginRequest || _promptOpen)
                     return;
+                if (!loggedIn) {
+                    cancelAwaitingLogin();
+                    return;
+                }
                 const QList<ZVDownloadPtr> waiting = std::exchange(_awaitingLogin, {});
                 for (const ZVDownloadPtr &download : waiting)
                     requestURLForDownload(download);
             });
         });
     }
-}
-
-QString ZVDownloader::makeStringSafe(const QString &text)
-{
-    static const QRegularExpression unsafe(QStringLiteral("^\\.|:"));
-    QString safe = text;
-    safe.remove(unsafe);
-    safe.replace(QLatin1Char('/'), QLatin1Char('-'));
-    return ZVDownloadFileNamer::truncated(safe, 255);
 }
 
 QList<ZVDownloadPtr> ZVDownloader::runningDownloads() const
@@ -319,6 +317,16 @@ void ZVDownloader::loginForDownload(const ZVDownloadPtr &download, const QString
     promptForPassword(failed);
 }
 
+void ZVDownloader::cancelAwaitingLogin()
+{
+    const QList<ZVDownloadPtr> waiting = std::exchange(_awaitingLogin, {});
+    for (const ZVDownloadPtr &download : waiting)
+        download->setStatus(Ready);
+    clearPending();
+    if (_runningDownloads.isEmpty() && _pendingDownloads.isEmpty())
+        _isRunning = false;
+}
+
 void ZVDownloader::promptForPassword(bool failed)
 {
     if (!_loginController || _awaitingLogin.isEmpty())
@@ -328,13 +336,7 @@ void ZVDownloader::promptForPassword(bool failed)
         = _loginController->passwordByPromptingWithMessage(_loginMessage, _loginInfo, failed);
     _promptOpen = false;
     if (!password) {
-        // Cancelled: the downloads that waited and the queued ones go back to Ready.
-        const QList<ZVDownloadPtr> waiting = std::exchange(_awaitingLogin, {});
-        for (const ZVDownloadPtr &download : waiting)
-            download->setStatus(Ready);
-        clearPending();
-        if (_runningDownloads.isEmpty() && _pendingDownloads.isEmpty())
-            _isRunning = false;
+        cancelAwaitingLogin();
         return;
     }
     auto accessor = std::make_shared<ZVAccountAccessor>(this, true, true);
@@ -389,7 +391,7 @@ bool ZVDownloader::createDestinationFolderForDownload(const ZVDownloadPtr &downl
         const QVariantList levels = _defaults.arrayForKey(kFolderStructureKey);
         QStringList parts;
         for (const QVariant &level : levels)
-            parts.append(makeStringSafe(levelForValue(track, level.toLongLong())));
+            parts.append(ZVDownloadFileNamer::makeFileNameStringSafe(levelForValue(track, level.toLongLong())));
         relative = parts.join(QLatin1Char('/'));
     }
     QString failure;

@@ -67,10 +67,6 @@ public:
     QList<ZVDownloadPtr> runningDownloads() const;
     int outstandingRequestCount() const { return int(_outstandingRequests.size()); }
 
-    // A folder level cleaned for the file system: no leading dot, no ":", "/" as "-", at
-    // most 255 characters.
-    static QString makeStringSafe(const QString &text);
-
     // The queue every downloader's transfers run on.
     static zv::OperationQueue &downloadsQueue();
 
@@ -87,6 +83,8 @@ private:
     void loginForDownload(const ZVDownloadPtr &download, const QString &message,
                           const QString &info, bool failed);
     void promptForPassword(bool failed);
+    // No log-in came: the downloads that waited for one and the queued ones go back to Ready.
+    void cancelAwaitingLogin();
     void loginFinished(bool succeeded);
 
     // Transfer events.

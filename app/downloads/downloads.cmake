@@ -7,6 +7,8 @@ target_sources(zvdownloads PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVAdvancedDownloadPreferencesPreviewModel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVAvailableDownloadsSourceItem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVDownloadController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVDownloadControllerLists.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVDownloadControllerRecords.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVDownloadListScreen.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVDownloadListSourceItem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVDownloadSourceGroupItem.cpp

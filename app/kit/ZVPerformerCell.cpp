@@ -1,6 +1,6 @@
 #include "ZVPerformerCell.h"
 
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVModelTexts.h"
 #include "ZVTableView.h"
 #include "ZVTheme.h"
@@ -87,7 +87,7 @@ QMenu *ZVPerformerCell::performersMenu(const ZVItem &item, QWidget *parent)
             continue;
         QAction *action = menu->addAction(performer->name());
         QObject::connect(action, &QAction::triggered, menu,
-                         [performer] { ZVKitServices::showPerformer(performer, true); });
+                         [performer] { ZVServices::showPerformer(performer, true); });
     }
     return menu;
 }
@@ -99,7 +99,7 @@ void ZVPerformerCell::showPerformersForRef(const ZVItemPtr &item, const QString 
         return;
     const QList<ZVPerformerPtr> performers = item->performersForRef(ref);
     if (performers.size() == 1) {
-        ZVKitServices::showPerformer(performers.first(), true);
+        ZVServices::showPerformer(performers.first(), true);
         return;
     }
     if (performers.isEmpty() || !table)

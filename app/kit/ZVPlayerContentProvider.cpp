@@ -1,6 +1,6 @@
 #include "ZVPlayerContentProvider.h"
 
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 
 #include "ZVItem.h"
 #include "ZVObject.h"
@@ -49,12 +49,12 @@ QList<ZVItemPtr> ZVPlayerContentProvider::selectedItems() const
 
 void ZVPlayerContentProvider::play()
 {
-    ZVKitServices::play(shared_from_this());
+    ZVServices::play(shared_from_this());
 }
 
 void ZVPlayerContentProvider::addToPlaylist()
 {
-    ZVKitServices::addToPlaylist(shared_from_this());
+    ZVServices::addToPlaylist(shared_from_this());
 }
 
 void ZVPlayerContentProvider::handleDoubleClick(QObject *)

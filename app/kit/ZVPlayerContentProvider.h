@@ -12,7 +12,7 @@
 // The store items a screen hands to the preview player: an array controller over them
 // (tracks, releases or charts, or rows that lead to them through the prefix) with the rows
 // to start from selected. play() and addToPlaylist() hand the provider to the installed
-// player (ZVKitServices); the player keeps it as its current content. Main thread only.
+// player (ZVServices); the player keeps it as its current content. Main thread only.
 class ZVPlayerContentProvider : public zv::ArrayController,
                                 public std::enable_shared_from_this<ZVPlayerContentProvider>
 {

@@ -4,7 +4,7 @@
 // files beside this one.
 #include "ZVTableView.h"
 
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVScroller.h"
 #include "ZVStandardTextCell.h"
 #include "ZVTableCell.h"
@@ -397,12 +397,12 @@ void ZVTableView::paintRows(QPainter &painter, const QRect &clip)
     // The settings are read at every redraw, so a change shows at once.
     const std::array<TintRule, 4> rules{{
         {_highlightPurchased, defaults().integerForKey(QStringLiteral("tableHighlightItemsPurchased")),
-         [](const ZVItem &item) { return ZVKitServices::hasBeenPurchased(item); }},
+         [](const ZVItem &item) { return ZVServices::hasBeenPurchased(item); }},
         {_highlightRestricted,
          defaults().integerForKey(QStringLiteral("tableHighlightItemsRestrictions")),
-         [](const ZVItem &item) { return ZVKitServices::isPurchaseRestricted(item); }},
+         [](const ZVItem &item) { return ZVServices::isPurchaseRestricted(item); }},
         {_highlightInCrate, defaults().integerForKey(QStringLiteral("tableHighlightItemsInCrate")),
-         [](const ZVItem &item) { return ZVKitServices::isInCrate(item); }},
+         [](const ZVItem &item) { return ZVServices::isInCrate(item); }},
         {_highlightOfInterest,
          defaults().integerForKey(QStringLiteral("tableHighlightItemsOfInterest")), &isOfInterest},
     }};

@@ -3,7 +3,7 @@
 // items, copy, columns).
 #include "ZVTableView.h"
 
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVPlayerContentProvider.h"
 #include "ZVTableViewDelegate.h"
 
@@ -54,7 +54,7 @@ void ZVTableView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (!text.isEmpty() && text.at(0) == QChar(32) && !(event->modifiers() & Qt::ControlModifier)) {
-        ZVKitServices::playbackClicked(this);
+        ZVServices::playbackClicked(this);
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
@@ -175,7 +175,7 @@ void ZVTableView::showInfo(QObject *sender)
         ZVTableViewDelegate *delegate = tableDelegate();
         if (delegate && delegate->tableShowInfo(sender))
             continue;
-        ZVKitServices::showObject(item, true);
+        ZVServices::showObject(item, true);
     }
 }
 
@@ -183,5 +183,5 @@ void ZVTableView::searchForSimilar(QObject *)
 {
     for (const ZVObjectPtr &object : selectedItems())
         if (!object->name().isEmpty())
-            ZVKitServices::searchForAllMatching(object->name());
+            ZVServices::searchForAllMatching(object->name());
 }

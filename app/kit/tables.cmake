@@ -7,7 +7,7 @@ target_sources(zvkit PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVHyperlinkTextCell.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVItemPasteboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVKeyValue.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVKitServices.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVLabelCell.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVLabelGenreCell.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVModelTexts.cpp

@@ -15,6 +15,7 @@
 #include "ZVOfInterestRobot.h"
 #include "ZVOfInterestScheduler.h"
 #include "ZVOfInterestScreens.h"
+#include "ZVOfInterestUtils.h"
 #include "ZVPlayerContentProvider.h"
 #include "ZVRelease.h"
 #include "ZVReleaseDetailController.h"
@@ -108,6 +109,17 @@ void ZVOfInterestController::setStoreStack(ZVStoreStack *store)
     // A store not opened yet is opened only when the section needs it (a screen shown, the
     // configuration loaded, a command), so that quitting early does not open it.
     context();
+}
+
+void ZVOfInterestController::setPerformersOfInterest(const QList<ZVPerformerPtr> &performers,
+                                                     bool ofInterest)
+{
+    if (!_services.store)
+        return;
+    if (ofInterest)
+        ZVOfInterestUtils::addPerformers(performers, true, *_services.store);
+    else
+        ZVOfInterestUtils::removePerformers(performers, true, *_services.store);
 }
 
 void ZVOfInterestController::bindContext(zv::ManagedObjectContext *main)

@@ -6,6 +6,7 @@
 #include "ZVOfInterestIndexRobot.h"
 #include "ZVOfInterestMenus.h"
 #include "ZVOfInterestScreens.h"
+#include "ZVServices.h"
 #include "ZVTableView.h"
 #include "ZVTableViewDelegate.h"
 #include "ZVView.h"
@@ -69,7 +70,8 @@ struct ZVOfInterestRobotRun
 class ZVOfInterestController : public ZVController,
                                public SourceListContentProvider,
                                public ZVOfInterestIndexRobotDelegate,
-                               public ZVTableViewDelegate
+                               public ZVTableViewDelegate,
+                               public ZVOfInterestService
 {
     Q_OBJECT
 
@@ -180,7 +182,11 @@ public:
     static void addTaggedEntries(QMenu *menu) { ZVOfInterestMenus::addTaggedEntries(menu); }
     // Called as an of-interest menu is about to open; a menu without tagged entries gets
     // them first.
-    void menuNeedsUpdate(QMenu *menu) { _menus->menuNeedsUpdate(menu); }
+    void menuNeedsUpdate(QMenu *menu) override { _menus->menuNeedsUpdate(menu); }
+    // Follows or drops the performers in this section's store and saves it (the artist
+    // page's follow button); nothing without a store.
+    void setPerformersOfInterest(const QList<ZVPerformerPtr> &performers,
+                                 bool ofInterest) override;
     void updateMainMenu(QMenu *menu) { _menus->updateMainMenu(menu); }
     void addItemsOfInterest(QObject *sender) { _menus->addItemsOfInterest(sender); }
     void removeItemsOfInterest(QObject *sender) { _menus->removeItemsOfInterest(sender); }

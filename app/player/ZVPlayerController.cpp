@@ -386,6 +386,11 @@ void ZVPlayerController::playlistDidStart(ZVPlaylist *, const ZVTrackPtr &)
 
 // Transport
 
+bool ZVPlayerController::isPlaying() const
+{
+    return _player.isPlaying();
+}
+
 void ZVPlayerController::playbackClicked(QObject *sender)
 {
     QWidget *focus = QApplication::activeWindow() ? QApplication::activeWindow()->focusWidget()

@@ -5,7 +5,7 @@
 #include "ZVPlaylistDelegate.h"
 
 #include "ZVAccessorDelegate.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -34,7 +34,7 @@ class ZVPlaylist;
 //
 // It is the interface kit's player service: item tables hand it their providers.
 class ZVPlayerController : public QObject,
-                           public ZVKitPlayerService,
+                           public ZVPlayerService,
                            public ZVAccessorDelegate,
                            public ZVPlaylistDelegate
 {
@@ -82,7 +82,7 @@ public:
     // The item last taken from the current provider.
     ZVItemPtr currentContent() const { return _currentContent; }
 
-    // ZVKitPlayerService
+    // ZVPlayerService
     void play(const std::shared_ptr<ZVPlayerContentProvider> &provider) override
     {
         playContentFromProvider(provider);
@@ -91,6 +91,7 @@ public:
     {
         addContentToPlaylistFromProvider(provider);
     }
+    bool isPlaying() const override;
     // Whether a request waits in the queue or for the store.
     bool isProcessingPendingItems() const { return _isProcessingPendingItems; }
     qsizetype pendingItemCount() const { return _pendingItems.size(); }

@@ -3,11 +3,10 @@
 #include "ImageNamed.h"
 #include "KitFonts.h"
 #include "PlayerResources.h"
-#include "ZVCrateUtils.h"
 #include "ZVPerformer.h"
 #include "ZVPlayer.h"
 #include "ZVPlayerNotifications.h"
-#include "ZVPlayerServices.h"
+#include "ZVServices.h"
 #include "ZVRelease.h"
 #include "ZVTrack.h"
 
@@ -209,8 +208,10 @@ void ZVPlayerView::mousePressEvent(QMouseEvent *event)
         const ZVTrackPtr track = _player.currentTrack();
         if (!track)
             return;
-        QMenu *menu = ZVCrateUtils::menuForItem(track, this,
-                                                [this](QAction *item) { addTrackToCrate(item); });
+        QMenu *menu = ZVServices::crateMenu(
+            track, this, [this](const std::shared_ptr<zv::ManagedObject> &crate) {
+                addTrackToCrate(crate);
+            });
         menu->setAttribute(Qt::WA_DeleteOnClose);
         connect(menu, &QMenu::aboutToHide, this, [this] { releaseBuyButton(); });
         _buyMenu = menu;
@@ -225,7 +226,7 @@ void ZVPlayerView::mousePressEvent(QMouseEvent *event)
     }
     if (nameRect().contains(point)) {
         if (_currentTrack)
-            ZVPlayerServices::openRelease(_currentTrack->releaseInfo(), nullptr, true);
+            ZVServices::showRelease(_currentTrack->releaseInfo(), nullptr, true);
         return;
     }
     if (_started && rects.showsTimes && rects.progress.contains(point)) {
@@ -298,11 +299,10 @@ void ZVPlayerView::setHoveringName(bool hovering)
     update();
 }
 
-void ZVPlayerView::addTrackToCrate(QAction *item)
+void ZVPlayerView::addTrackToCrate(const std::shared_ptr<zv::ManagedObject> &crate)
 {
-    const zv::ManagedObjectPtr crate = ZVCrateUtils::crateOfMenuItem(item);
-    if (const ZVTrackPtr track = _player.currentTrack(); track && crate)
-        ZVCrateUtils::addToCrate(crate, track);
+    if (const ZVTrackPtr track = _player.currentTrack())
+        ZVServices::addToCrate(crate, track);
     releaseBuyButton();
 }
 

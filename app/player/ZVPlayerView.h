@@ -11,9 +11,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QVariantAnimation;
 class ZVPlayer;
+
+namespace zv {
+class ManagedObject;
+}
 
 // The player display in the centre of the title bar: the shown track's performers, name and
 // mix, a progress bar with the elapsed and remaining times, a buy button that adds the track
@@ -99,7 +105,7 @@ private:
     void playbackDidStart();
     void playbackDidStop();
     // The buy menu's items: the player's current track into the item's crate.
-    void addTrackToCrate(QAction *item);
+    void addTrackToCrate(const std::shared_ptr<zv::ManagedObject> &crate);
     void releaseBuyButton();
     void setHoveringName(bool hovering);
     void paintName(QPainter &painter, const Layout &rects);

@@ -4,13 +4,12 @@
 
 #include "ZVArtistRemixerCell.h"
 #include "ZVBuyButtonDelegate.h"
-#include "ZVCrateUtils.h"
 #include "ZVItemState.h"
-#include "ZVPlayerServices.h"
 #include "ZVPlaylist.h"
 #include "ZVPlaylistStateTransformer.h"
 #include "ZVPlaylistTableView.h"
 #include "ZVRelease.h"
+#include "ZVServices.h"
 #include "ZVStandardTextCell.h"
 #include "ZVTrack.h"
 #include "ZVTrackNameCell.h"
@@ -72,12 +71,12 @@ ZVPlaylistWindow::ZVPlaylistWindow(ZVPlaylist &playlist, QWidget *parent)
     connect(_tableMenu->addAction(tr("Show Release")), &QAction::triggered, this, [this] {
         // From the context menu the row is the selected one.
         if (const ZVTrackPtr track = firstSelectedTrack())
-            ZVPlayerServices::openRelease(track->releaseInfo(), nullptr, true);
+            ZVServices::showRelease(track->releaseInfo(), nullptr, true);
     });
     QAction *showLabel = _tableMenu->addAction(tr("Show Label"));
     connect(showLabel, &QAction::triggered, this, [this] {
         if (const ZVTrackPtr track = firstSelectedTrack())
-            ZVPlayerServices::openLabel(track->label(), true);
+            ZVServices::showLabel(track->label(), true);
     });
     // A track without a label has none to show.
     connect(_tableMenu, &QMenu::aboutToShow, showLabel, [this, showLabel] {
@@ -136,7 +135,7 @@ void ZVPlaylistWindow::setupPlaylistTableView()
     auto *buy = new ZVBuyButtonDelegate;
     buy->setAction([this](QAbstractItemView *, const QModelIndex &index) {
         if (const ZVTrackPtr track = trackAtRow(index.row()))
-            ZVCrateUtils::addItemToDefaultCrate(track, true); // the notice names the crate
+            ZVServices::addItemToDefaultCrate(track, true); // the notice names the crate
     });
     // Its pull-down: the crates, for the row's track.
     buy->setMenu([this](const QModelIndex &index) -> QMenu * {
@@ -157,7 +156,7 @@ void ZVPlaylistWindow::setupPlaylistTableView()
 
     // The of-interest controller fills its menu, for the selected rows' tracks, as it opens.
     connect(_ofInterestContextMenu, &QMenu::aboutToShow, this,
-            [this] { ZVPlayerServices::updateOfInterestMenu(_ofInterestContextMenu); });
+            [this] { ZVServices::ofInterestMenuNeedsUpdate(_ofInterestContextMenu); });
     connect(_buyMenu, &QMenu::aboutToShow, this, [this] { buyMenuNeedsUpdate(); });
 
     auto &center = zv::NotificationCenter::defaultCenter();
@@ -214,38 +213,33 @@ void ZVPlaylistWindow::listen(QObject *)
 void ZVPlaylistWindow::showRelease(QObject *)
 {
     if (const ZVTrackPtr track = trackAtRow(_tableView->clickedRow()))
-        ZVPlayerServices::openRelease(track->releaseInfo(), nullptr, true);
+        ZVServices::showRelease(track->releaseInfo(), nullptr, true);
 }
 
 void ZVPlaylistWindow::showLabel(QObject *)
 {
     if (const ZVTrackPtr track = trackAtRow(_tableView->clickedRow()))
-        ZVPlayerServices::openLabel(track->label(), true);
+        ZVServices::showLabel(track->label(), true);
 }
 
 void ZVPlaylistWindow::showInfo(QObject *)
 {
     if (const ZVTrackPtr track = firstSelectedTrack())
-        ZVPlayerServices::openRelease(track->releaseInfo(), track, true);
+        ZVServices::showRelease(track->releaseInfo(), track, true);
 }
 
 void ZVPlaylistWindow::echofindThisTrack(QObject *)
 {
     for (qsizetype row : _playlist.controller()->selectionIndexes())
         if (const ZVTrackPtr track = trackAtRow(int(row)))
-            ZVPlayerServices::openEchofind(track, true);
+            ZVServices::showEchofindForTrack(track, true);
 }
 
 void ZVPlaylistWindow::buyTrack(QObject *sender)
 {
-    if (auto *item = qobject_cast<QAction *>(sender)) {
-        const ZVTrackPtr track = trackAtRow(_buyMenuRow);
-        if (const zv::ManagedObjectPtr crate = ZVCrateUtils::crateOfMenuItem(item); track && crate)
-            ZVCrateUtils::addToCrate(crate, track);
-        return;
-    }
+    Q_UNUSED(sender)
     if (const ZVTrackPtr track = trackAtRow(_tableView->clickedRow()))
-        ZVCrateUtils::addItemToDefaultCrate(track, true);
+        ZVServices::addItemToDefaultCrate(track, true);
 }
 
 void ZVPlaylistWindow::buyMenuNeedsUpdate()
@@ -254,10 +248,11 @@ void ZVPlaylistWindow::buyMenuNeedsUpdate()
     const ZVTrackPtr track = trackAtRow(_buyMenuRow);
     if (!track)
         return;
-    const auto items = ZVCrateUtils::menuItemsForItem(track, _buyMenu,
-                                                      [this](QAction *item) { buyTrack(item); });
-    if (items)
-        _buyMenu->addActions(*items);
+    _buyMenu->addActions(ZVServices::crateMenuItems(
+        track, _buyMenu, [this](const std::shared_ptr<zv::ManagedObject> &crate) {
+            if (const ZVTrackPtr chosen = trackAtRow(_buyMenuRow))
+                ZVServices::addToCrate(crate, chosen);
+        }));
 }
 
 

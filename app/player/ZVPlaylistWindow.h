@@ -51,8 +51,8 @@ public:
     void showLabel(QObject *sender = nullptr);
     void showInfo(QObject *sender = nullptr);
     void echofindThisTrack(QObject *sender = nullptr);
-    // A menu item adds the clicked row's track to the crate it carries; any other sender
-    // (the buy button) adds it to the default crate without a notice.
+    // The buy button: adds the clicked row's track to the default crate, with a notice.
+    // (An entry of the buy menu adds the track to the crate it names.)
     void buyTrack(QObject *sender = nullptr);
     // Fills the buy menu with the crates for the clicked row's track.
     void buyMenuNeedsUpdate();

@@ -8,6 +8,10 @@ class QObject;
 class QWidget;
 class SourceItem;
 
+namespace zv {
+class OperationQueue;
+}
+
 // What the content controllers and source items need of the application controller: the
 // bottom-bar summary and the source-list selection. The application controller implements
 // it and registers itself with setShared() when it is created (and nullptr when it goes);
@@ -35,6 +39,9 @@ public:
     virtual SourceItem *selectedSourceListItem() const { return nullptr; }
     // The main window, whose bottom bar this is; none in the base.
     virtual QWidget *mainWindow() const { return nullptr; }
+    // The shared queue of the background work (robots, the artist page's picture); none in
+    // the base.
+    virtual zv::OperationQueue *backgroundQueue() { return nullptr; }
     // Puts the view (not owned; nullptr for none) into the right part of the bottom bar.
     virtual void setBottomRightAccessoryView(QWidget *view) = 0;
     // The bottom-bar summary follows nothing and shows nothing from now on.

@@ -1,7 +1,7 @@
 #include "ZVItemState.h"
 
 #include "ZVExtensions.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 
 #include "ZVChart.h"
 #include "ZVGenre.h"
@@ -130,7 +130,7 @@ int itemRelevance(const ZVItem &item)
 }
 
 // The kit's item state and the store client's relevance hook, over the functions above.
-class Service : public QObject, public ZVKitItemState, public ZVRelevanceHook
+class Service : public QObject, public ZVItemStateService, public ZVRelevanceHook
 {
 public:
     bool hasBeenPurchased(const ZVItem &item) override
@@ -184,14 +184,14 @@ void install(ZVItemStateSources *sources)
 {
     s_sources = sources;
     if (!sources) {
-        ZVKitServices::setItemState(nullptr);
+        ZVServices::setItemState(nullptr);
         ZVObject::setRelevanceHook(nullptr);
         service().reset();
         return;
     }
     if (!service())
         service() = std::make_shared<Service>();
-    ZVKitServices::setItemState(service().get());
+    ZVServices::setItemState(service().get());
     ZVObject::setRelevanceHook(service());
 }
 

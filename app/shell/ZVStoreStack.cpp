@@ -216,38 +216,41 @@ void ZVStoreStack::scheduleSave()
     _saveScheduled = true;
     QTimer::singleShot(0, &_guard, [this] {
         _saveScheduled = false;
-        if (!_managedObjectContext || !_managedObjectContext->hasChanges())
-            return;
-        Error error;
-        std::lock_guard lock(*_persistentStoreCoordinator);
-        if (!_managedObjectContext->save(&error)) {
-            ZV_LOG_CLASS(lcStore, QStringLiteral("ZVStoreStack"), QStringLiteral("save"),
-                         error.localizedDescription());
-            noteSaveFailure(error);
-        }
+        saveMainContext();
     });
+}
+
+bool ZVStoreStack::saveMainContext(Error *error)
+{
+    if (!_managedObjectContext || !_managedObjectContext->hasChanges())
+        return true;
+    Error failure;
+    bool ok;
+    {
+        std::lock_guard lock(*_persistentStoreCoordinator);
+        ok = _managedObjectContext->save(&failure);
+    }
+    if (ok)
+        return true;
+    ZV_LOG_CLASS(lcStore, QStringLiteral("ZVStoreStack"), QStringLiteral("save"),
+                 failure.localizedDescription());
+    noteSaveFailure(failure);
+    if (error)
+        *error = failure;
+    return false;
 }
 
 bool ZVStoreStack::saveAction()
 {
-    ManagedObjectContext *context = managedObjectContext();
-    if (!context)
+    if (!managedObjectContext())
         return false;
     Error error;
-    bool ok;
-    {
-        std::lock_guard lock(*_persistentStoreCoordinator);
-        ok = context->save(&error);
-    }
-    if (!ok) {
-        ZV_LOG_CLASS(lcStore, QStringLiteral("ZVStoreStack"), QStringLiteral("saveAction:"),
-                     error.localizedDescription());
-        if (_persistentStoreCoordinator && _persistentStoreCoordinator->isDamaged())
-            noteSaveFailure(error);
-        else
-            ZVExtensions::presentError(error);
-    }
-    return ok;
+    if (saveMainContext(&error))
+        return true;
+    // A damaged file has been told of once already.
+    if (!_persistentStoreCoordinator->isDamaged())
+        ZVExtensions::presentError(error);
+    return false;
 }
 
 QString ZVStoreStack::damageMarkerPath(const QString &path)

@@ -74,6 +74,10 @@ public:
     // is presented and the changes stay. Once SQLite reports the file damaged nothing more
     // is saved into it; the user is told once, and the next start keeps it aside.
     bool saveAction();
+    // Saves the main context under the coordinator's lock when it has changes; true when
+    // nothing was left to save. A failure is logged and set in error, and a damaged file is
+    // told of once (nothing is presented otherwise: the caller says what failed).
+    bool saveMainContext(zv::Error *error = nullptr);
 
     // A store file that is damaged (PRAGMA quick_check, or SQLite reported it during an
     // earlier run) is moved aside as "<unique>.Damaged.zarveldoc" before the store is opened,

@@ -5,7 +5,7 @@
 #include "ZVArtistWebPage.h"
 
 #include "ZVErrors.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVObject.h"
 #include "ZVProgressIndicator.h"
 #include "ZVSearchAccessor.h"
@@ -139,7 +139,7 @@ void ZVArtistBioController::requestDidFinish(ZVAccessor *accessor, const QVarian
         return;
     }
     for (const QVariant &entry : found)
-        ZVKitServices::showObject(zvObjectFromVariant<ZVObject>(entry), true);
+        ZVServices::showObject(zvObjectFromVariant<ZVObject>(entry), true);
 }
 
 void ZVArtistBioController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,

@@ -4,7 +4,7 @@
 
 #include "ApplicationLogging.h"
 
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVScroller.h"
 #include "ZVURLAdditions.h"
 #include "ZVView.h"
@@ -301,7 +301,7 @@ bool ZVHTMLMailViewerController::processURL(const QUrl &url)
     const ZVObjectPtr item = representedItem(url);
     if (!item)
         return false;
-    ZVKitServices::showObject(item, true);
+    ZVServices::showObject(item, true);
     return true;
 }
 

@@ -8,6 +8,8 @@
 //   Zarvel after start-up, after ten store pages of which two are artist pages (handed over by
 //   a second launch, as a link from outside opens them), and after closing the ten tabs again
 //   (Ctrl+W, typed into the window).
+// ZV_BENCH_MEMORY_PROFILE=1 prints where each stage's Pss lies (process by process, the largest
+// mappings), ZV_BENCH_HEAPTRACK=<file> records a heap profile of what the pages leave behind.
 // Paints are seen through the X server's Damage extension, so neither program is changed or
 // asked anything. Zarvel finds its settings (the store's and Last.fm's addresses, the licence
 // agreed, the welcome seen) in its settings file, as at a user's every start after the first.
@@ -262,6 +264,61 @@ qint64 treePssKb(qint64 root, int *processes)
     return total;
 }
 
+// With ZV_BENCH_MEMORY_PROFILE set, where the tree's Pss lies: each process with its name, and
+// its largest mappings by Pss (anonymous memory, the heap, each library), to find what grows.
+void printMemoryProfile(qint64 root, const char *stage)
+{
+    if (qEnvironmentVariableIsEmpty("ZV_BENCH_MEMORY_PROFILE"))
+        return;
+    QHash<qint64, QList<qint64>> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children[fields.at(1).toLongLong()].append(entry.toLongLong());
+    }
+    std::printf("memory profile %s:\n", stage);
+    QList<qint64> pending{root};
+    while (!pending.isEmpty()) {
+        const qint64 pid = pending.takeLast();
+        pending += children.value(pid);
+        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+        QFile comm(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!smaps.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray name = comm.readAll().replace('\0', ' ').left(90);
+        QHash<QByteArray, qint64> byMapping;
+        QByteArray mapping;
+        qint64 total = 0;
+        for (const QByteArray &line : smaps.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            if (!line.startsWith("Pss:")) {
+                // A mapping's header: "address perms offset dev inode [path]".
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                if (fields.size() >= 5 && fields.at(0).contains('-') && !fields.at(0).endsWith(':'))
+                    mapping = fields.size() > 5 ? fields.at(5) : QByteArray("[anonymous]");
+                continue;
+            }
+            const qint64 kb = line.mid(4).trimmed().split(' ').value(0).toLongLong();
+            byMapping[mapping.mid(mapping.lastIndexOf('/') + 1)] += kb;
+            total += kb;
+        }
+        std::printf("  %6lld kB  pid %lld  %s\n", total, pid, name.constData());
+        QList<std::pair<qint64, QByteArray>> largest;
+        for (auto it = byMapping.cbegin(); it != byMapping.cend(); ++it)
+            largest.append({it.value(), it.key()});
+        std::sort(largest.begin(), largest.end(), std::greater<>());
+        for (qsizetype i = 0; i < largest.size() && i < 12 && largest.at(i).first >= 300; ++i)
+            std::printf("      %6lld kB  %s\n", largest.at(i).first,
+                        largest.at(i).second.constData());
+    }
+    std::fflush(stdout);
+}
+
 // The ten store pages: three releases, two charts, three labels and two artists.
 QStringList tenStorePages()
 {
@@ -338,6 +395,7 @@ void BM_MemoryOfPages(benchmark::State &state)
                 return;
             }
             memory.minimal = treePssKb(window->process.processId(), &processes) / 1024.0;
+            printMemoryProfile(window->process.processId(), "of the minimal window");
         }
         storeControl(QStringLiteral("/requests/clear"), true);
         gDesktop->clearPaints();
@@ -352,6 +410,20 @@ void BM_MemoryOfPages(benchmark::State &state)
         }
         const qint64 pid = program->process.processId();
         memory.started = treePssKb(pid, &memory.startedProcesses) / 1024.0;
+        printMemoryProfile(pid, "after start-up");
+
+        // With ZV_BENCH_HEAPTRACK=<file>, a heap profile of what the pages leave behind: the
+        // allocations from here on are recorded, and the process is killed once the tabs are
+        // closed, so that the profile's "leaked" memory is what the pages did not give back.
+        QProcess heaptrack;
+        if (qEnvironmentVariableIsSet("ZV_BENCH_HEAPTRACK")) {
+            heaptrack.setProcessChannelMode(QProcess::ForwardedChannels);
+            heaptrack.start(QStringLiteral("heaptrack"),
+                            {QStringLiteral("-o"), qEnvironmentVariable("ZV_BENCH_HEAPTRACK"),
+                             QStringLiteral("-p"), QString::number(pid)});
+            // Attaching goes through the debugger and takes a few seconds.
+            QThread::msleep(8000);
+        }
 
         // A second launch hands the pages over to the running one.
         QProcess second;
@@ -378,6 +450,7 @@ void BM_MemoryOfPages(benchmark::State &state)
             return;
         }
         memory.pages = treePssKb(pid, &memory.pagesProcesses) / 1024.0;
+        printMemoryProfile(pid, "after ten pages");
         screenshot(QStringLiteral("pages"));
         state.counters["lastfm_requests"] = double(asked("/lastfm"));
 
@@ -387,6 +460,11 @@ void BM_MemoryOfPages(benchmark::State &state)
         }
         gDesktop->waitForQuiet(Clock::now(), kPagesQuiet, std::chrono::seconds(30), &last);
         memory.closed = treePssKb(pid, &memory.closedProcesses) / 1024.0;
+        printMemoryProfile(pid, "after closing them");
+        if (heaptrack.state() != QProcess::NotRunning) {
+            program->process.kill();
+            heaptrack.waitForFinished(60000);
+        }
         screenshot(QStringLiteral("closed"));
     }
     state.counters["minimal_MB"] = memory.minimal;

@@ -4,7 +4,7 @@
 // sink writes. The sink is the one ZV_AUDIO_SINK names, a file sink into the pipe given as
 // argument 2 (argument 1: the preview's URL; argument 3: the store's address).
 #include "ZVKeyValue.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVPlayerController.h"
 #include "ZVTableView.h"
 #include "ZVTrack.h"
@@ -34,7 +34,7 @@ int main(int argc, char **argv)
         defaults.setString(QString::fromLocal8Bit(argv[3]), QString::fromLatin1(key));
     zvInstallKeyPathAccessor();
     zvRegisterKitValueTransformers();
-    ZVKitServices::setPlayer(&ZVPlayerController::sharedInstance());
+    ZVServices::setPlayer(&ZVPlayerController::sharedInstance());
     const int pipe = ::open(argv[2], O_RDONLY | O_NONBLOCK);
     if (pipe < 0)
         return 3;

@@ -8,6 +8,7 @@ target_sources(zvfoundation PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CookieLibrary.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CurlLibrary.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpClient.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HttpTransfer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpHeaderParser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpCookie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpCookieStore.cpp

@@ -105,9 +105,15 @@ TEST_P(AccessorPagingTest, SixtyResultsAtTwentyFiveAPageDeliverThreeArrays)
 {
     RecordingDelegate delegate;
     auto accessor = makeAccessor(&delegate);
+    // The delegate hearing of a page finds it loaded (pages judge their data's age by it).
+    std::vector<bool> loadedWhenHeard;
+    delegate.onFinish = [&](ZVAccessor *finished, const QVariant &) {
+        loadedWhenHeard.push_back(finished->loadTime().isValid());
+    };
     NotificationCounter notifications(accessor.get());
     accessor->fetchItems(itemsUrl(QString::fromLatin1(GetParam().query)));
     ZV_WAIT_UNTIL(accessor->isFinished());
+    EXPECT_EQ(loadedWhenHeard, std::vector<bool>(3, true));
 
     EXPECT_EQ(delegate.pages(),
               (std::vector<std::vector<qint64>>{range(1, 25), range(26, 50), range(51, 60)}));

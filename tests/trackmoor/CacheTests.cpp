@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <functional>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -187,4 +188,142 @@ TEST(CacheThreads, EightThreadsNamingTheSameIdentifiersShareOneObjectEach)
         if (object->identifier() >= 700000 && object->identifier() < 700100)
             ++held;
     EXPECT_EQ(held, 100);
+}
+
+namespace {
+
+// Answers whose objects hold one another through the shared cache: each object named by an
+// element is the one cached object, so a reference back closes a loop.
+struct CycleCase
+{
+    const char *what;
+    QString answer;
+    // The object that holds the object read from the answer's element, through the loop.
+    std::function<ZVObjectPtr(const ZVObjectPtr &)> inner;
+};
+
+std::vector<CycleCase> cycleCases()
+{
+    return {
+        {"label whose top downloads name it",
+         QStringLiteral("<label id=\"900005\"><name>L</name><list><track id=\"900001\">"
+                        "<name>T</name><label id=\"900005\"/></track></list></label>"),
+         [](const ZVObjectPtr &object) -> ZVObjectPtr {
+             return std::static_pointer_cast<ZVLabel>(object)->topDownloads().value(0);
+         }},
+        {"release whose tracks name it",
+         QStringLiteral("<release id=\"900009\"><name>R</name><track id=\"900002\">"
+                        "<release id=\"900009\"/></track></release>"),
+         [](const ZVObjectPtr &object) -> ZVObjectPtr {
+             return std::static_pointer_cast<ZVRelease>(object)->tracks().value(0);
+         }},
+        {"release whose own feature names it",
+         QStringLiteral("<release id=\"900007\"><name>R</name><feature type=\"More\">"
+                        "<release id=\"900007\"/></feature></release>"),
+         [](const ZVObjectPtr &object) -> ZVObjectPtr {
+             return std::static_pointer_cast<ZVRelease>(object)->features().value(QStringLiteral("More"));
+         }},
+        {"genre whose featured release names it",
+         QStringLiteral("<genre id=\"900003\"><name>G</name><feature type=\"New\">"
+                        "<release id=\"900008\"><genre id=\"900003\"/></release></feature></genre>"),
+         [](const ZVObjectPtr &object) -> ZVObjectPtr {
+             const auto feature = std::static_pointer_cast<ZVGenre>(object)->features().value(QStringLiteral("New"));
+             return feature ? feature->items().value(0) : nullptr;
+         }},
+        {"label, related artist, featured release, label",
+         QStringLiteral("<label id=\"900006\"><name>L</name><related/><related/><related>"
+                        "<performer id=\"900011\"><feature type=\"Release\"><release id=\"900012\">"
+                        "<label id=\"900006\"/></release></feature></performer></related></label>"),
+         [](const ZVObjectPtr &object) -> ZVObjectPtr {
+             const auto artist = std::static_pointer_cast<ZVLabel>(object)->relatedArtists().value(0);
+             return artist ? artist->featuredReleases().value(0) : nullptr;
+         }},
+    };
+}
+
+// The answer's object as an answer handler reads it.
+ZVObjectPtr readThroughSharedCache(const zv::XmlDocument &document)
+{
+    const zv::XmlNode element = document.rootElement();
+    ZVCache &cache = ZVCache::sharedInstance();
+    if (element.name() == QLatin1String("label"))
+        return cache.objectForElement<ZVLabel>(element, true);
+    if (element.name() == QLatin1String("genre"))
+        return cache.objectForElement<ZVGenre>(element, true);
+    return cache.objectForElement<ZVRelease>(element, true);
+}
+
+// The loop closes: following references from the inner object leads back to the outer one.
+bool reaches(const ZVCacheable &from, const ZVCacheable *target, QSet<const ZVCacheable *> *seen)
+{
+    if (&from == target)
+        return true;
+    if (seen->contains(&from))
+        return false;
+    seen->insert(&from);
+    bool found = false;
+    from.visitReferences([&](const ZVCacheablePtr &object, bool) {
+        found = found || reaches(*object, target, seen);
+    });
+    return found;
+}
+
+} // namespace
+
+TEST(CacheCycles, ObjectsTheCacheDropsThatOnlyHoldOneAnotherAreFreed)
+{
+    ZVCache::sharedInstance().removeAllObjects();
+    for (const CycleCase &cycle : cycleCases()) {
+        SCOPED_TRACE(cycle.what);
+        std::weak_ptr<ZVCacheable> outer, inner;
+        {
+            const auto document = xml(cycle.answer);
+            const ZVObjectPtr object = readThroughSharedCache(document);
+            ASSERT_TRUE(object);
+            const ZVObjectPtr held = cycle.inner(object);
+            ASSERT_TRUE(held);
+            QSet<const ZVCacheable *> seen;
+            ASSERT_TRUE(reaches(*held, object.get(), &seen)) << "no loop back to the object";
+            outer = object;
+            inner = held;
+        }
+        ZVCache::sharedInstance().removeAllObjects();
+        EXPECT_TRUE(outer.expired());
+        EXPECT_TRUE(inner.expired());
+    }
+}
+
+TEST(CacheCycles, ObjectsHeldFromOutsideKeepTheirReferencesUntilALaterDrop)
+{
+    ZVCache &cache = ZVCache::sharedInstance();
+    cache.removeAllObjects();
+    const CycleCase cycle = cycleCases().front();
+    const auto document = xml(cycle.answer);
+    ZVLabelPtr page = std::static_pointer_cast<ZVLabel>(readThroughSharedCache(document));
+    ASSERT_TRUE(page);
+    const std::weak_ptr<ZVLabel> label = page;
+
+    // A page still shows the label: its lists and their back references stay.
+    cache.removeAllObjects();
+    ASSERT_EQ(page->topDownloads().size(), 1);
+    EXPECT_EQ(page->topDownloads().value(0)->label(), page);
+
+    // A copy of the list is all that is kept: the tracks keep their label, and it its list.
+    QList<ZVTrackPtr> shown = page->topDownloads();
+    page.reset();
+    ZVCache::sharedInstance().removeAllObjects();
+    ASSERT_FALSE(label.expired());
+    EXPECT_EQ(shown.value(0)->label()->name(), QStringLiteral("L"));
+    EXPECT_EQ(shown.value(0)->label()->topDownloads().value(0), shown.value(0));
+
+    // Once the last holder lets go, the next drop of the cache frees the loop.
+    shown.clear();
+    EXPECT_FALSE(label.expired());
+    for (qint64 id = 1; id <= 302; ++id) {
+        auto release = std::make_shared<ZVRelease>();
+        release->setIdentifier(800000 + id);
+        cache.addObject(release);
+    }
+    EXPECT_TRUE(label.expired());
+    cache.removeAllObjects();
 }

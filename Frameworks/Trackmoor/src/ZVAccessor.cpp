@@ -660,6 +660,9 @@ void ZVAccessor::handleResult(const QVariant &result)
     {
         QMutexLocker lock(&_mutex);
         _result = result;
+        // Set before the delegate hears of the page: once it has, the main thread may judge
+        // the age of what it holds while this worker has not yet gone on past the handler.
+        _loadTime = QDateTime::currentDateTimeUtc();
     }
     deliverOnMainThreadOrHere(&ZVAccessor::postNotification);
 }

@@ -19,7 +19,17 @@
 // every list and page shows the same object and later answers refresh it in place.
 //
 // A class holds at most 301 objects: before the 302nd is stored, the 50 least recently
-// accessed objects of that class are dropped (whoever holds one keeps it). Thread-safe:
+// accessed objects of that class are dropped (whoever holds one keeps it).
+//
+// Model objects hold one another strongly both ways (a label its top downloads, each of
+// them its label; a release the features that name it), so objects the cache drops can keep
+// one another alive after the last outside holder has let go. Each drop therefore looks for
+// such groups: from the dropped objects it follows the model references through objects no
+// cache holds, and an object none of whose holders is outside the group (its use count is
+// the references from within, and no shared copy of a list holds it) is unreachable; the
+// group lets go of its references and is freed. Dropped objects still held from outside are
+// looked at again at each later drop, so a group is freed at the first drop after its last
+// outside holder let go. Thread-safe:
 // look-up and insertion happen under one hold of the cache's lock, so threads parsing
 // answers that name the same identifier at once end up with the same object.
 class ZVCache
@@ -111,9 +121,17 @@ private:
     // found by the address of its type_info where that was seen before: a std::type_index
     // hashes and compares the class's name.
     Table *tableForType(const std::type_info &cls, bool create);
-    void purgeObjectsFromCache(Table &table);
+    // Moves the 50 objects to drop into dropped (released after the lock).
+    void purgeObjectsFromCache(Table &table, std::vector<ZVCacheablePtr> *dropped);
+    // Frees the groups of dropped objects (and of those dropped earlier) that only hold
+    // one another; called with _mutex not held.
+    void releaseDropped(std::vector<ZVCacheablePtr> dropped);
 
     mutable QMutex _mutex;
+    // Guards the search for unreachable groups and _stillHeld; taken without _mutex held.
+    QMutex _releaseMutex;
+    // Objects dropped earlier that were still held from outside.
+    std::vector<std::weak_ptr<ZVCacheable>> _stillHeld;
     std::unordered_map<std::type_index, Table> _objectCache;
     // The tables of _objectCache by type_info address (nodes of the map do not move).
     std::vector<std::pair<const std::type_info *, Table *>> _tablesByType;

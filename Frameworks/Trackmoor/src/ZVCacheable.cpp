@@ -110,6 +110,10 @@ ZVCacheablePtr ZVCacheable::copyObject() const
     return copy;
 }
 
+void ZVCacheable::visitReferences(const ReferenceVisitor &) const {}
+
+void ZVCacheable::dropReferences() {}
+
 ZVCacheablePtr ZVCacheable::makeEmpty() const
 {
     return std::make_shared<ZVCacheable>();

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -101,6 +102,18 @@ public:
     // A new object of the same class with the fields its class copies (copyWithZone:).
     ZVCacheablePtr copyObject() const;
 
+    // For the cache's search for groups of objects that only hold one another (ZVCache):
+    // visit is called with each model object this one holds strongly; shared is set when the
+    // reference sits in a list or table whose data a copy elsewhere shares, so that the copy
+    // may be what keeps the object. Each override visits its parent's first, then takes
+    // fieldLock() for its own fields.
+    using ReferenceVisitor = std::function<void(const ZVCacheablePtr &object, bool shared)>;
+    virtual void visitReferences(const ReferenceVisitor &visit) const;
+    // Lets go of every model object this one holds (the object can no longer be reached).
+    virtual void dropReferences();
+    // How many caches hold the object (each counts once).
+    int cacheHolds() const { return _cacheHolds.load(std::memory_order_acquire); }
+
     static void setClock(Clock clock);
     static qint64 now();
 
@@ -123,7 +136,10 @@ protected:
     QMutex *fieldLock() const { return _beingCreated ? nullptr : &_lock; }
 
 private:
+    friend class ZVCache;
+
     mutable QMutex _lock;
+    std::atomic<int> _cacheHolds{0};
     std::optional<qint64> _identifier;
     std::atomic<bool> _useCache{false};
     // Set by create for initWithElement: the identifier given, the access time just set.
@@ -133,6 +149,15 @@ private:
     bool _beingCreated = false;
     std::atomic<qint64> _lastAccessedTime{0};
 };
+
+// visitReferences for the objects of a QList or QHash field (caller holds fieldLock()).
+template<class Container>
+void zvVisitEach(const Container &objects, const ZVCacheable::ReferenceVisitor &visit)
+{
+    const bool shared = !objects.isDetached();
+    for (const auto &object : objects)
+        visit(object, shared);
+}
 
 // The copy of a model object, of its own static type.
 template<class T>

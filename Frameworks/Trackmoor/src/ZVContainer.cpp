@@ -60,6 +60,21 @@ void ZVContainer::setFeatures(const QHash<QString, ZVFeaturePtr> &features)
     _features = features;
 }
 
+void ZVContainer::visitReferences(const ReferenceVisitor &visit) const
+{
+    ZVObject::visitReferences(visit);
+    QMutexLocker locker(fieldLock());
+    zvVisitEach(_features, visit);
+}
+
+void ZVContainer::dropReferences()
+{
+    QHash<QString, ZVFeaturePtr> features; // released after the lock
+    ZVObject::dropReferences();
+    QMutexLocker locker(fieldLock());
+    features.swap(_features);
+}
+
 ZVCacheablePtr ZVContainer::makeEmpty() const
 {
     return std::make_shared<ZVContainer>();

@@ -20,6 +20,9 @@ public:
     QHash<QString, ZVFeaturePtr> features() const;
     void setFeatures(const QHash<QString, ZVFeaturePtr> &features);
 
+    void visitReferences(const ReferenceVisitor &visit) const override;
+    void dropReferences() override;
+
     ZVContainerPtr copy() const { return std::static_pointer_cast<ZVContainer>(copyObject()); }
 
     QString archiveClassName() const override;

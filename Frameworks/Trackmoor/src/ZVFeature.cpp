@@ -90,6 +90,21 @@ QVariant ZVFeature::valueForKey(const QString &key) const
     return ZVObject::valueForKey(key);
 }
 
+void ZVFeature::visitReferences(const ReferenceVisitor &visit) const
+{
+    ZVObject::visitReferences(visit);
+    QMutexLocker locker(fieldLock());
+    zvVisitEach(_items, visit);
+}
+
+void ZVFeature::dropReferences()
+{
+    QList<ZVObjectPtr> items; // released after the lock
+    ZVObject::dropReferences();
+    QMutexLocker locker(fieldLock());
+    items.swap(_items);
+}
+
 ZVCacheablePtr ZVFeature::makeEmpty() const
 {
     return std::make_shared<ZVFeature>();

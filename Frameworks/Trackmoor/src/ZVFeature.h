@@ -27,6 +27,9 @@ public:
 
     QVariant valueForKey(const QString &key) const override;
 
+    void visitReferences(const ReferenceVisitor &visit) const override;
+    void dropReferences() override;
+
     ZVFeaturePtr copy() const { return std::static_pointer_cast<ZVFeature>(copyObject()); }
 
     QString archiveClassName() const override;

@@ -701,6 +701,31 @@ QVariant ZVItem::valueForKey(const QString &key) const
     return ZVContainer::valueForKey(key);
 }
 
+void ZVItem::visitReferences(const ReferenceVisitor &visit) const
+{
+    ZVContainer::visitReferences(visit);
+    QMutexLocker locker(fieldLock());
+    if (_label)
+        visit(_label, false);
+    if (_genre)
+        visit(_genre, false);
+    if (_performers)
+        zvVisitEach(*_performers, visit);
+}
+
+void ZVItem::dropReferences()
+{
+    // Released after the lock.
+    ZVLabelPtr label;
+    ZVGenrePtr genre;
+    std::optional<QList<ZVPerformerPtr>> performers;
+    ZVContainer::dropReferences();
+    QMutexLocker locker(fieldLock());
+    label.swap(_label);
+    genre.swap(_genre);
+    performers.swap(_performers);
+}
+
 ZVCacheablePtr ZVItem::makeEmpty() const
 {
     return std::make_shared<ZVItem>();

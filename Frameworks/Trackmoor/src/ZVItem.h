@@ -81,6 +81,9 @@ public:
     void readDictionary(const QVariantMap &dictionary) override;
     QVariant valueForKey(const QString &key) const override;
 
+    void visitReferences(const ReferenceVisitor &visit) const override;
+    void dropReferences() override;
+
     ZVItemPtr copy() const { return std::static_pointer_cast<ZVItem>(copyObject()); }
 
     QString archiveClassName() const override;

@@ -174,6 +174,31 @@ QVariant ZVLabel::valueForKey(const QString &key) const
     return ZVObject::valueForKey(key);
 }
 
+void ZVLabel::visitReferences(const ReferenceVisitor &visit) const
+{
+    ZVObject::visitReferences(visit);
+    QMutexLocker locker(fieldLock());
+    zvVisitEach(_topDownloads, visit);
+    zvVisitEach(_popularReleases, visit);
+    zvVisitEach(_featuredReleases, visit);
+    zvVisitEach(_relatedArtists, visit);
+}
+
+void ZVLabel::dropReferences()
+{
+    // Released after the lock.
+    QList<ZVTrackPtr> topDownloads;
+    QList<ZVReleasePtr> popularReleases;
+    QList<ZVReleasePtr> featuredReleases;
+    QList<ZVPerformerPtr> relatedArtists;
+    ZVObject::dropReferences();
+    QMutexLocker locker(fieldLock());
+    topDownloads.swap(_topDownloads);
+    popularReleases.swap(_popularReleases);
+    featuredReleases.swap(_featuredReleases);
+    relatedArtists.swap(_relatedArtists);
+}
+
 ZVCacheablePtr ZVLabel::makeEmpty() const
 {
     return std::make_shared<ZVLabel>();

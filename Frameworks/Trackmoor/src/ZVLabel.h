@@ -35,6 +35,9 @@ public:
     QVariantMap asDictionary(bool shallow) const override;
     QVariant valueForKey(const QString &key) const override;
 
+    void visitReferences(const ReferenceVisitor &visit) const override;
+    void dropReferences() override;
+
     ZVLabelPtr copy() const { return std::static_pointer_cast<ZVLabel>(copyObject()); }
 
     QString archiveClassName() const override;

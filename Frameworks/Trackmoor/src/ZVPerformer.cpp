@@ -192,6 +192,25 @@ QVariant ZVPerformer::valueForKey(const QString &key) const
     return ZVObject::valueForKey(key);
 }
 
+void ZVPerformer::visitReferences(const ReferenceVisitor &visit) const
+{
+    ZVObject::visitReferences(visit);
+    QMutexLocker locker(fieldLock());
+    zvVisitEach(_topDownloads, visit);
+    zvVisitEach(_featuredReleases, visit);
+}
+
+void ZVPerformer::dropReferences()
+{
+    // Released after the lock.
+    QList<ZVTrackPtr> topDownloads;
+    QList<ZVReleasePtr> featuredReleases;
+    ZVObject::dropReferences();
+    QMutexLocker locker(fieldLock());
+    topDownloads.swap(_topDownloads);
+    featuredReleases.swap(_featuredReleases);
+}
+
 ZVCacheablePtr ZVPerformer::makeEmpty() const
 {
     return std::make_shared<ZVPerformer>();

@@ -36,6 +36,9 @@ public:
     void readDictionary(const QVariantMap &dictionary) override;
     QVariant valueForKey(const QString &key) const override;
 
+    void visitReferences(const ReferenceVisitor &visit) const override;
+    void dropReferences() override;
+
     ZVPerformerPtr copy() const { return std::static_pointer_cast<ZVPerformer>(copyObject()); }
 
     QString archiveClassName() const override;

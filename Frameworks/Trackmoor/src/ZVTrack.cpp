@@ -235,6 +235,22 @@ QVariant ZVTrack::valueForKey(const QString &key) const
     return ZVItem::valueForKey(key);
 }
 
+void ZVTrack::visitReferences(const ReferenceVisitor &visit) const
+{
+    ZVItem::visitReferences(visit);
+    QMutexLocker locker(fieldLock());
+    if (_releaseInfo)
+        visit(_releaseInfo, false);
+}
+
+void ZVTrack::dropReferences()
+{
+    ZVReleasePtr release; // released after the lock
+    ZVItem::dropReferences();
+    QMutexLocker locker(fieldLock());
+    release.swap(_releaseInfo);
+}
+
 ZVCacheablePtr ZVTrack::makeEmpty() const
 {
     return std::make_shared<ZVTrack>();

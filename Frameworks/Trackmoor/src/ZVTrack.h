@@ -41,6 +41,9 @@ public:
     QVariantMap asDictionary(bool shallow) const override;
     QVariant valueForKey(const QString &key) const override;
 
+    void visitReferences(const ReferenceVisitor &visit) const override;
+    void dropReferences() override;
+
     ZVTrackPtr copy() const { return std::static_pointer_cast<ZVTrack>(copyObject()); }
 
     QString archiveClassName() const override;

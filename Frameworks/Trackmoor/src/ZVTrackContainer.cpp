@@ -87,6 +87,21 @@ QVariant ZVTrackContainer::valueForKey(const QString &key) const
     return ZVItem::valueForKey(key);
 }
 
+void ZVTrackContainer::visitReferences(const ReferenceVisitor &visit) const
+{
+    ZVItem::visitReferences(visit);
+    QMutexLocker locker(fieldLock());
+    zvVisitEach(_tracks, visit);
+}
+
+void ZVTrackContainer::dropReferences()
+{
+    QList<ZVTrackPtr> tracks; // released after the lock
+    ZVItem::dropReferences();
+    QMutexLocker locker(fieldLock());
+    tracks.swap(_tracks);
+}
+
 ZVCacheablePtr ZVTrackContainer::makeEmpty() const
 {
     return std::make_shared<ZVTrackContainer>();

@@ -21,6 +21,8 @@ public:
     int numberOfTracks() const;
     void setNumberOfTracks(int count);
 
+    void visitReferences(const ReferenceVisitor &visit) const override;
+    void dropReferences() override;
     QVariantMap asDictionary(bool shallow) const override;
     QVariant valueForKey(const QString &key) const override;
 

@@ -12,7 +12,7 @@
 #include "ZVBrowserController.h"
 #include "ZVBrowserItem.h"
 #include "ZVChart.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVLabel.h"
 #include "ZVRelease.h"
 #include "ZVView.h"
@@ -109,7 +109,7 @@ void clickElement(QWebEngineView *view, const QString &id)
                       QPoint(int(box[0].toDouble()), int(box[1].toDouble())));
 }
 
-struct RecordingBrowser : public QObject, public ZVKitBrowserService
+struct RecordingBrowser : public QObject, public ZVBrowserService
 {
     QStringList shown;
     void showObject(const ZVObjectPtr &object, bool makeActive) override
@@ -428,7 +428,7 @@ TEST_F(InformationWindows, NewsletterTabRoutesItsLinksAndLoadsOnce)
     layout->addWidget(browser.view());
     window.resize(1000, 700);
     window.show();
-    ZVKitServices::setBrowser(&recorder);
+    ZVServices::setBrowser(&recorder);
 
     auto *viewer = new ZVHTMLMailViewerController(
         ZVHTMLMailViewerController::parseFile(folder + QStringLiteral("/html.eml")));
@@ -506,6 +506,6 @@ TEST_F(InformationWindows, NewsletterTabRoutesItsLinksAndLoadsOnce)
     ASSERT_EQ(browser.selectedController(), viewer);
     zv::test::spinEventLoop(std::chrono::milliseconds(300));
     EXPECT_EQ(viewer->pageRequestCount(), 1);
-    ZVKitServices::setBrowser(nullptr);
+    ZVServices::setBrowser(nullptr);
     browser.view()->setParent(nullptr);
 }

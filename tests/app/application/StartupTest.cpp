@@ -203,7 +203,7 @@ TEST_F(StartupTest, ScreensNotShownAtStartAreBuiltWhenFirstShown)
             EXPECT_FALSE(downloads.hasScreen(list));
     }
     // The kit reaches the browser from the start.
-    EXPECT_EQ(ZVKitServices::browser(), static_cast<ZVKitBrowserService *>(&browser));
+    EXPECT_EQ(ZVServices::browser(), static_cast<ZVBrowserService *>(&browser));
 
     // The saved tab comes back once the configuration has loaded, in a strip built for it.
     ASSERT_TRUE(bootstrap());

@@ -2,6 +2,7 @@
 # (the application controller's notifier is a client of the run's session bus)
 zv_add_test(application_startup_test LABEL shell
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartupTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/StartupDeferralTest.cpp
     LIBS zvapplication zvresources zvweb
     RESOURCE_LOCK session-bus)
 # The test uses nothing of the web module itself, so the linker drops it as not needed and keeps

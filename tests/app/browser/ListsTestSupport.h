@@ -1,12 +1,13 @@
 #pragma once
 
-#include "ZVBrowserListServices.h"
 #include "ZVCrateUtils.h"
+#include "ZVCrateUtilsService.h"
 #include "ZVItemState.h"
 #include "ZVKeyValue.h"
 #include "ZVModelTypes.h"
 #include "ZVPlayedTransformer.h"
 #include "ZVPlayerNotifications.h"
+#include "ZVServices.h"
 #include "ZVStoreStack.h"
 #include "ZVValueTransformers.h"
 
@@ -141,16 +142,8 @@ protected:
         ASSERT_TRUE(context);
         sources = std::make_unique<Sources>(*context);
         ZVItemState::install(sources.get());
-        ZVBrowserListServices::shared() = ZVBrowserListServices::defaults();
-        ZVBrowserListServices::shared().showRelease
-            = [this](const ZVReleasePtr &release, const ZVTrackPtr &, bool) {
-                  openedReleases.append(release);
-              };
-        ZVBrowserListServices::shared().addItemToDefaultCrate
-            = [this](const ZVItemPtr &item, bool notify) {
-                  defaultCrateItems.append(item);
-                  EXPECT_TRUE(notify) << "a plain buy click tells the user which crate took it";
-              };
+        ZVServices::setCrates(&crates);
+        ZVServices::setBrowser(&releases);
         fixtures = store().catalogue();
     }
     void TearDown() override
@@ -159,7 +152,8 @@ protected:
         // about the store: let them end before the rules and the store go.
         ZVAccessor::defaultQueue().waitUntilAllOperationsAreFinished(std::chrono::seconds(10));
         ZVItemState::install(nullptr);
-        ZVBrowserListServices::shared() = ZVBrowserListServices::defaults();
+        ZVServices::setCrates(nullptr);
+        ZVServices::setBrowser(nullptr);
         zv::ResponderChain::setApplicationDelegate(nullptr);
     }
 
@@ -213,9 +207,39 @@ protected:
     std::unique_ptr<ZVStoreStack> stack;
     zv::ManagedObjectContext *context = nullptr;
     std::unique_ptr<Sources> sources;
+    // The lists reach the real crates; a plain buy click is recorded.
+    struct Crates : ZVCrateUtilsService
+    {
+        explicit Crates(QList<ZVItemPtr> &items)
+            : items(items)
+        {}
+        void addItemToDefaultCrate(const ZVItemPtr &item, bool notify) override
+        {
+            items.append(item);
+            EXPECT_TRUE(notify) << "a plain buy click tells the user which crate took it";
+        }
+        QList<ZVItemPtr> &items;
+    };
+    // The browser records the releases it is asked to open.
+    struct Releases : QObject, ZVBrowserService
+    {
+        explicit Releases(QList<ZVReleasePtr> &opened)
+            : opened(opened)
+        {}
+        void showObject(const ZVObjectPtr &, bool) override {}
+        void showPerformer(const ZVPerformerPtr &, bool) override {}
+        void searchForAllMatching(const QString &) override {}
+        void showRelease(const ZVReleasePtr &release, const ZVTrackPtr &, bool) override
+        {
+            opened.append(release);
+        }
+        QList<ZVReleasePtr> &opened;
+    };
     QJsonObject fixtures;
     QList<ZVReleasePtr> openedReleases;
     QList<ZVItemPtr> defaultCrateItems;
+    Crates crates{defaultCrateItems};
+    Releases releases{openedReleases};
 };
 
 } // namespace lists_test

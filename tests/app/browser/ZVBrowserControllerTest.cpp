@@ -4,7 +4,7 @@
 #include "ZVBrowserItem.h"
 #include "ZVEchofindController.h"
 #include "ZVTracksController.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVPlaceholderController.h"
 #include "ZVSearchController.h"
 
@@ -159,21 +159,21 @@ TEST_F(BrowserTest, ActivatesNewAndReusedTabsByTheCallersRule)
 
 TEST_F(BrowserTest, MatchesTabsByKindAndObject)
 {
-    ZVKitServices::setBrowser(&browser());
+    ZVServices::setBrowser(&browser());
     const auto release = object<ZVRelease>(300001, QStringLiteral("Night Shift EP"));
-    ZVKitServices::showObject(release, false);
+    ZVServices::showObject(release, false);
     ASSERT_EQ(titles(), QStringList{QStringLiteral("Night Shift EP")});
     EXPECT_EQ(browser().items().first()->toolTip(), QStringLiteral("Release - Night Shift EP"));
 
     // Another copy of the release reuses its tab; so does a track of it, brought forward.
-    ZVKitServices::showObject(object<ZVRelease>(300001, QStringLiteral("copy")), false);
+    ZVServices::showObject(object<ZVRelease>(300001, QStringLiteral("copy")), false);
     EXPECT_EQ(tabs().count(), 1);
     browser().showChart(object<ZVChart>(500001, QStringLiteral("Chart")), false);
     auto track = object<ZVTrack>(300001, QStringLiteral("Opening"));
     track->setReleaseInfo(release);
     setOnScreen(true);
     app.selected.clear();
-    ZVKitServices::showObject(track, false);
+    ZVServices::showObject(track, false);
     EXPECT_EQ(tabs().count(), 2);
     EXPECT_EQ(app.selected.size(), 1);
 
@@ -187,12 +187,12 @@ TEST_F(BrowserTest, MatchesTabsByKindAndObject)
     EXPECT_EQ(tabs().count(), 3);
 
     // The same text reuses its search tab without searching again; letter case counts.
-    ZVKitServices::searchForAllMatching(QStringLiteral("Lumen"));
-    ZVKitServices::searchForAllMatching(QStringLiteral("Lumen"));
+    ZVServices::searchForAllMatching(QStringLiteral("Lumen"));
+    ZVServices::searchForAllMatching(QStringLiteral("Lumen"));
     EXPECT_EQ(tabs().count(), 4);
     EXPECT_EQ(ZVSearchController::recentSearches().size(), 1);
     EXPECT_EQ(browser().items().last()->toolTip(), QStringLiteral("Search - \"Lumen\""));
-    ZVKitServices::searchForAllMatching(QStringLiteral("lumen"));
+    ZVServices::searchForAllMatching(QStringLiteral("lumen"));
     EXPECT_EQ(tabs().count(), 5);
 
     // A hosted page is never reused; other classes are ignored.
@@ -200,9 +200,9 @@ TEST_F(BrowserTest, MatchesTabsByKindAndObject)
     browser().showViewFromController(hosted, QStringLiteral("Welcome"), QImage(), false);
     browser().showViewFromController(hosted, QStringLiteral("Welcome"), QImage(), false);
     EXPECT_EQ(tabs().count(), 7);
-    ZVKitServices::showObject(object<ZVGenre>(3, QStringLiteral("Techno")), true);
+    ZVServices::showObject(object<ZVGenre>(3, QStringLiteral("Techno")), true);
     EXPECT_EQ(tabs().count(), 7);
-    ZVKitServices::setBrowser(nullptr);
+    ZVServices::setBrowser(nullptr);
 }
 
 TEST_F(BrowserTest, TabLabelsFollowTheNameOfThePagesObject)

@@ -10,7 +10,7 @@
 #include "ZVGenre.h"
 #include "ZVImageView.h"
 #include "ZVItemState.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVLabel.h"
 #include "ZVPerformer.h"
 #include "ZVPlayerContentProvider.h"
@@ -111,7 +111,7 @@ TEST_F(DetailPanesTest, ACompleteCachedReleaseShowsAtOnce)
 
 TEST_F(DetailPanesTest, TheRoundListenButtonPlaysTheShownRelease)
 {
-    class Player : public QObject, public ZVKitPlayerService
+    class Player : public QObject, public ZVPlayerService
     {
     public:
         void playbackClicked(QObject *) override {}
@@ -122,8 +122,8 @@ TEST_F(DetailPanesTest, TheRoundListenButtonPlaysTheShownRelease)
         void addToPlaylist(const std::shared_ptr<ZVPlayerContentProvider> &) override {}
         QList<QVariantList> played;
     } player;
-    ZVKitPlayerService *previous = ZVKitServices::player();
-    ZVKitServices::setPlayer(&player);
+    ZVPlayerService *previous = ZVServices::player();
+    ZVServices::setPlayer(&player);
     const ZVReleasePtr complete = fetchRelease(fixture("firstRelease"));
     ASSERT_TRUE(complete);
     releasePane.setReleaseInfo(complete);
@@ -132,7 +132,7 @@ TEST_F(DetailPanesTest, TheRoundListenButtonPlaysTheShownRelease)
     EXPECT_EQ(listen->toolTip(), QStringLiteral("Listen"));
     ZV_WAIT_UNTIL(listen->isVisible());
     QTest::mouseClick(listen, Qt::LeftButton);
-    ZVKitServices::setPlayer(previous);
+    ZVServices::setPlayer(previous);
     ASSERT_EQ(player.played.size(), 1);
     ASSERT_EQ(player.played.first().size(), 1);
     EXPECT_EQ(zvObjectFromVariant<ZVRelease>(player.played.first().first()), complete);

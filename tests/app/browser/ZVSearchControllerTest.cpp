@@ -16,6 +16,7 @@
 #include "ui/ArrayController.h"
 #include "ui/SegmentedControl.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <vector>
 
 using namespace catalogue_test;
@@ -252,6 +254,98 @@ TEST_F(SearchTest, PagesAreAppendedAndAFailedPageKeepsTheFirst)
     EXPECT_EQ(page.resultsArray().size(), 25);
     EXPECT_EQ(tasks.finished, 1);
     EXPECT_TRUE(app.label.text().startsWith(QStringLiteral("Error"))) << app.label.text().toStdString();
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST_F(SearchTest, PagesWithinAFrameAreDrawnTogetherAndEveryEndDrawsTheRows)
+{
+    // Pages that follow each other within a frame are drawn once, together; a page after a
+    // pause is drawn at once; however a search ends, its rows are drawn.
+    struct Case
+    {
+        const char *label;
+        double secondPageDelay;
+        std::optional<int> thirdPageStatus;
+        bool cancelInTheMiddle;
+        int rows;
+    };
+    const Case cases[] = {
+        {"pages back to back", 0, std::nullopt, false, 60},
+        {"a pause before the second page", 0.3, std::nullopt, false, 60},
+        {"the last page fails", 0, 500, false, 50},
+        {"cancelled on the second page", 0, std::nullopt, true, 0},
+    };
+    for (const Case &c : cases) {
+        store().reset();
+        for (int number = 1; number <= 3; ++number) {
+            auto page = answer(kSearch, 60, 25, number,
+                               trackElements(400000 + number * 100, number < 3 ? 25 : 10));
+            if (number == 2)
+                page.delay = c.secondPageDelay;
+            if (number == 3 && c.thirdPageStatus) {
+                page.status = *c.thirdPageStatus;
+                page.body = QByteArray();
+            }
+            ASSERT_TRUE(store().addSwitch(page)) << c.label;
+        }
+        ZVSearchController page;
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(page.view());
+        window.resize(900, 600);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        PaintCounter counter(page.resultsTableView()->viewport());
+
+        // At each page's summary: whether the page is drawn, and the time since the last.
+        QElapsedTimer sinceLast;
+        std::vector<std::pair<qint64, bool>> pages;
+        int paintsAtTheEnd = -1;
+        QObject::connect(&page, &ZVSearchController::searchSummaryChanged, &page,
+                         [&](const QString &summary) {
+                             if (summary.isEmpty())
+                                 return;
+                             pages.emplace_back(sinceLast.isValid() ? sinceLast.elapsed() : -1,
+                                                page.view()->updatesEnabled());
+                             sinceLast.start();
+                             paintsAtTheEnd = counter.paints;
+                             if (c.cancelInTheMiddle && pages.size() == 2)
+                                 page.cancel();
+                         });
+        page.setDelegate(&tasks);
+        page.searchForAllMatching(QStringLiteral("sixty"));
+        ASSERT_TRUE(zv::test::waitUntil(
+            [&] { return page.searchFinished() && pages.size() >= 2; },
+            std::chrono::seconds(20)))
+            << c.label;
+        // The first page is drawn as it comes.
+        EXPECT_TRUE(pages.front().second) << c.label;
+        // The second page is held only when it came within the frame (margins for the clock).
+        const auto [gap, drawn] = pages.at(1);
+        if (c.secondPageDelay > 0 || gap > 20)
+            EXPECT_TRUE(drawn) << c.label << " after " << gap << " ms";
+        else if (gap < 8)
+            EXPECT_FALSE(drawn) << c.label << " after " << gap << " ms";
+
+        EXPECT_TRUE(page.view()->updatesEnabled()) << c.label;
+        ASSERT_TRUE(zv::test::waitUntil([&] { return counter.paints > paintsAtTheEnd; },
+                                        std::chrono::seconds(5)))
+            << c.label << ": the rows are not drawn at the end";
+        EXPECT_EQ(page.resultsController()->arrangedCount(), c.rows) << c.label;
+    }
 }
 
 TEST_F(SearchTest, SelectionShowsTheDetailsOfItsKind)

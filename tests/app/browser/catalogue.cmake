@@ -4,12 +4,12 @@ zv_add_test(browser_catalogue_test LABEL browser
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/ZVCataloguePagesTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ZVSearchControllerTest.cpp
-    LIBS zvbrowser zvweb Qt6::Test)
+    LIBS zvbrowser zvplayer zvcrates zvweb Qt6::Test)
 set_property(TEST browser_catalogue_test APPEND PROPERTY ENVIRONMENT "TZ=America/Havana")
 
 zv_add_xvfb_test(browser_catalogue_screenshot_test LABEL browser OPENGL
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CatalogueScreenshotTest.cpp
-    LIBS zvbrowser zvweb Qt6::Test)
+    LIBS zvbrowser zvplayer zvcrates zvweb Qt6::Test)
 set_property(TEST browser_catalogue_screenshot_test APPEND PROPERTY ENVIRONMENT "TZ=America/Havana")
 # The search page embeds the artist page, which hosts a web view: as for browser_web_test,
 # the web engine's mismatched-size frees and unsymbolised leaks are not checked here.

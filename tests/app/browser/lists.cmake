@@ -7,8 +7,8 @@ zv_add_test(browser_lists_test LABEL browser
         ${CMAKE_CURRENT_LIST_DIR}/ZVSearchBarControllerTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ZVTracksControllerTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ZVUsersBoughtControllerTest.cpp
-    LIBS zvbrowser Qt6::Test)
+    LIBS zvbrowser zvplayer zvcrates Qt6::Test)
 
 zv_add_xvfb_test(browser_lists_screenshot_test LABEL browser
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ListsScreenshotTest.cpp
-    LIBS zvbrowser Qt6::Test)
+    LIBS zvbrowser zvplayer zvcrates Qt6::Test)

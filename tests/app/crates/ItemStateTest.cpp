@@ -4,7 +4,7 @@
 #include "ZVCrateUtils.h"
 #include "ZVExtensions.h"
 #include "ZVItemState.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVStoreStack.h"
 
 #include "ZVAccessorDelegate.h"
@@ -198,7 +198,7 @@ TEST_F(ItemStateTest, PurchaseRulesGiveTheFirstFailingReason)
     EXPECT_TRUE(isInCrate(*make<ZVRelease>(300002)));
     EXPECT_FALSE(isInCrate(*make<ZVRelease>(300001)));
     // The kit asks the same through its services.
-    EXPECT_TRUE(ZVKitServices::isInCrate(*make<ZVChart>(500002)));
+    EXPECT_TRUE(ZVServices::isInCrate(*make<ZVChart>(500002)));
 }
 
 TEST_F(ItemStateTest, ReleaseAndChartFollowTheTerritoryOfTheirTracks)

@@ -25,4 +25,4 @@ zv_add_xvfb_test(crates_screen_screenshot_test LABEL crates
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/CrateScreenScreenshotTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CrateRowMenuInputTest.cpp
-    LIBS zvcrates zvbrowser zvshell)
+    LIBS zvcrates zvplayer zvbrowser zvshell)

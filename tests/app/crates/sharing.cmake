@@ -23,4 +23,4 @@ set_tests_properties(crates_share_tokyo_test PROPERTIES
 # server and saved under screenshots/.
 zv_add_xvfb_test(crates_summary_screenshot_test LABEL crates
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrateSummaryScreenshotTest.cpp
-    LIBS zvcrates zvbrowser zvshell)
+    LIBS zvcrates zvplayer zvbrowser zvshell)

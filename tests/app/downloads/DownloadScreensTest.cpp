@@ -12,7 +12,7 @@
 #include "ZVDownloadStatusCell.h"
 #include "ZVDownloadedSourceItem.h"
 #include "ZVDownloader.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVPlayedTransformer.h"
 #include "ZVPlayerContentProvider.h"
 #include "ZVSearchBarController.h"
@@ -143,7 +143,7 @@ TEST(DownloadStatusCellTest, DrawsEachStateAsTheListShowsIt)
 }
 
 // The kit's player service as a recorder of the provider last handed over, and how.
-struct RecordingPlayer : QObject, ZVKitPlayerService
+struct RecordingPlayer : QObject, ZVPlayerService
 {
     enum class Request { None, Play, AddToPlaylist };
     void playbackClicked(QObject *) override {}
@@ -552,7 +552,7 @@ TEST_F(DownloadScreensTest, ARowsMenuBeginsWithTheEntriesOfEveryItemListForItsTr
 TEST_F(DownloadScreensTest, DoubleClickInTheReDownloadTablePlaysItsOwnList)
 {
     RecordingPlayer player;
-    ZVKitServices::setPlayer(&player);
+    ZVServices::setPlayer(&player);
     QWidget window;
     ZVDownloadController controller(nullptr);
     // Two lists with different rows: the Available list must not be what plays.
@@ -591,7 +591,7 @@ TEST_F(DownloadScreensTest, DoubleClickInTheReDownloadTablePlaysItsOwnList)
         EXPECT_EQ(player.content->selectedItems(), QList<ZVItemPtr>{downloads.at(3)->track()});
     }
     zv::UserDefaults::standard().setInteger(0, ZVPlayerContentProvider::kDoubleClickKey);
-    ZVKitServices::setPlayer(nullptr);
+    ZVServices::setPlayer(nullptr);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 
 #include "ZVGenre.h"
 #include "ZVLabel.h"
@@ -54,11 +54,11 @@ inline ZVTrackPtr track(qint64 identifier, const QString &name,
 }
 
 // The application's item state, answered from sets of identifiers.
-class ItemState : public QObject, public ZVKitItemState
+class ItemState : public QObject, public ZVItemStateService
 {
 public:
-    ItemState() { ZVKitServices::setItemState(this); }
-    ~ItemState() override { ZVKitServices::setItemState(nullptr); }
+    ItemState() { ZVServices::setItemState(this); }
+    ~ItemState() override { ZVServices::setItemState(nullptr); }
 
     bool hasBeenPurchased(const ZVItem &item) override
     {
@@ -77,11 +77,11 @@ public:
 };
 
 // The browser, recording what it was asked to open.
-class Browser : public QObject, public ZVKitBrowserService
+class Browser : public QObject, public ZVBrowserService
 {
 public:
-    Browser() { ZVKitServices::setBrowser(this); }
-    ~Browser() override { ZVKitServices::setBrowser(nullptr); }
+    Browser() { ZVServices::setBrowser(this); }
+    ~Browser() override { ZVServices::setBrowser(nullptr); }
 
     void showObject(const ZVObjectPtr &object, bool) override { objects.append(object->name()); }
     void showPerformer(const ZVPerformerPtr &performer, bool) override

@@ -13,7 +13,7 @@
 #include "ZVTrackNameCell.h"
 #include "ZVTrackNumberCell.h"
 
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 
 #include "foundation/KeyedArchiver.h"
 #include "foundation/NotificationCenter.h"
@@ -212,7 +212,7 @@ TEST_F(TableTest, TheRowsCoverTheWholeViewport)
 
 // The kit's player service as a recorder: the provider last handed over, and how. Nothing
 // plays, so a play/pause click lets the focused table listen, as the player does then.
-struct TableRecordingPlayer : QObject, ZVKitPlayerService
+struct TableRecordingPlayer : QObject, ZVPlayerService
 {
     enum class ContentRequest { None, Play, AddToPlaylist };
     void playbackClicked(QObject *sender) override
@@ -240,7 +240,7 @@ struct TableRecordingPlayer : QObject, ZVKitPlayerService
 TEST_F(TableTest, ReturnAndSpacePlayThroughThePlayer)
 {
     TableRecordingPlayer player;
-    ZVKitServices::setPlayer(&player);
+    ZVServices::setPlayer(&player);
     fill(6);
     table->addColumn({"Name", "Name", "name"});
     showAndFocus();
@@ -294,7 +294,7 @@ TEST_F(TableTest, ReturnAndSpacePlayThroughThePlayer)
     EXPECT_EQ(player.currentContent(), before);
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, rowPoint(2));
     EXPECT_NE(player.currentContent(), before);
-    ZVKitServices::setPlayer(nullptr);
+    ZVServices::setPlayer(nullptr);
 }
 
 TEST_F(TableTest, CopyAndLinksComeInRowOrder)

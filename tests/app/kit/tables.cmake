@@ -4,7 +4,7 @@ zv_add_test(kit_tables_test LABEL kit-tables
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/CellsTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FormattingTest.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/KitServicesTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ServicesTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/TableViewTest.cpp
     LIBS zvkit zvplayer Qt6::Test)
 set_tests_properties(kit_tables_test PROPERTIES

@@ -3,7 +3,7 @@
 // reaches the previous track, and play/pause pauses, also once a list has played to its end.
 #include "PlayerFakes.h"
 
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVPlayerController.h"
 #include "ZVPlaylist.h"
 #include "ZVTableView.h"
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         zv::UserDefaults::standard().setBool(true, ZVPlayerController::kContinuousPlaybackKey);
-        ZVKitServices::setPlayer(&controller);
+        ZVServices::setPlayer(&controller);
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(controller.playerControlView());
         table = new ZVTableView(&window);
@@ -41,7 +41,7 @@ protected:
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(zv::test::waitUntil([&] { return window.isActiveWindow(); }));
     }
-    void TearDown() override { ZVKitServices::setPlayer(nullptr); }
+    void TearDown() override { ZVServices::setPlayer(nullptr); }
 
     void click(QAbstractButton *button)
     {

@@ -318,7 +318,7 @@ TEST_F(PlayerControllerStoreTest, TransportActionsFollowThePlayer)
 
 TEST_F(PlayerControllerStoreTest, PlayPauseWithNothingToResumeStartsTheFocusedTable)
 {
-    ZVKitServices::setPlayer(&controller);
+    ZVServices::setPlayer(&controller);
     const ZVTrackPtr first = storeTestTrack(900);
     const ZVTrackPtr second = storeTestTrack(901);
     zv::ArrayController rows;
@@ -343,7 +343,7 @@ TEST_F(PlayerControllerStoreTest, PlayPauseWithNothingToResumeStartsTheFocusedTa
     controller.playbackClicked(nullptr);
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.currentTrack(), second);
-    ZVKitServices::setPlayer(nullptr);
+    ZVServices::setPlayer(nullptr);
 }
 
 } // namespace

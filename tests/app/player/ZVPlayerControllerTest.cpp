@@ -3,7 +3,7 @@
 #include "ZVPlayerControlView.h"
 #include "ZVPlayerNotifications.h"
 
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVPlayerContentProvider.h"
 #include "ZVTrack.h"
 
@@ -60,7 +60,7 @@ TEST(PlayerControllerTest, ViewsAreMadeOnceAndHandedOver)
 TEST(PlayerControllerTest, ContentHandedOverBecomesTheCurrentContent)
 {
     ZVPlayerController &controller = ZVPlayerController::sharedInstance();
-    ZVKitServices::setPlayer(&controller);
+    ZVServices::setPlayer(&controller);
     auto track = std::make_shared<ZVTrack>();
     track->setIdentifier(4);
     const QVariantList rows{zvObjectVariant(track)};
@@ -77,5 +77,5 @@ TEST(PlayerControllerTest, ContentHandedOverBecomesTheCurrentContent)
     // nothing.
     controller.playbackClicked(nullptr);
     EXPECT_FALSE(ZVPlayer::sharedInstance().isPlaying());
-    ZVKitServices::setPlayer(nullptr);
+    ZVServices::setPlayer(nullptr);
 }

@@ -4,13 +4,13 @@
 
 #include "ZVCrateEnvironment.h"
 #include "ZVCrateUtils.h"
+#include "ZVCrateUtilsService.h"
 #include "ZVItemState.h"
 #include "ZVKeyValue.h"
 #include "ZVLabel.h"
 #include "ZVPasteboardTypes.h"
-#include "ZVKitServices.h"
+#include "ZVServices.h"
 #include "ZVPlayerContentProvider.h"
-#include "ZVPlayerServices.h"
 #include "ZVPlaylist.h"
 #include "ZVPlaylistTableView.h"
 #include "ZVPlaylistWindow.h"
@@ -67,6 +67,7 @@ protected:
         ZVCrateEnvironment crates;
         crates.mainContext = [this] { return context; };
         ZVCrateEnvironment::install(std::move(crates));
+        ZVServices::setCrates(&crateService);
         refill();
         window = playlist.window();
         table = window->tableView();
@@ -78,6 +79,7 @@ protected:
     {
         ZVItemState::install(nullptr);
         ZVCrateEnvironment::install({});
+        ZVServices::setCrates(nullptr);
     }
 
     // Seven rows, the first playing.
@@ -116,6 +118,8 @@ protected:
     std::unique_ptr<ZVStoreStack> stack = std::make_unique<ZVStoreStack>();
     zv::ManagedObjectContext *context = stack->managedObjectContext();
     Sources sources{*context};
+    // The buy cells reach the real crates.
+    ZVCrateUtilsService crateService;
     FakePlayer fake;
     ZVPlaylist playlist{fake.player, QString()};
     ZVPlaylistWindow *window = nullptr;
@@ -162,7 +166,7 @@ TEST_F(PlaylistWindowTest, DropsOfItsOwnRowsMoveThemWhereDropped)
 }
 
 // What the playlist hands the player: the items of each provider queued.
-class QueueRecorder : public QObject, public ZVKitPlayerService
+class QueueRecorder : public QObject, public ZVPlayerService
 {
 public:
     void playbackClicked(QObject *) override {}
@@ -180,7 +184,7 @@ public:
 TEST_F(PlaylistWindowTest, ItemsOfOtherListsAreQueuedAndBadIndexesRefused)
 {
     QueueRecorder player;
-    ZVKitServices::setPlayer(&player);
+    ZVServices::setPlayer(&player);
     const QList<qint64> before = order();
     std::unique_ptr<QMimeData> own(table->playlistMimeDataForRows({2, 4}));
     ZVPlaylistTableView other(*window);
@@ -215,7 +219,7 @@ TEST_F(PlaylistWindowTest, ItemsOfOtherListsAreQueuedAndBadIndexesRefused)
     EXPECT_FALSE(table->acceptDrop(own.get(), table, 99)) << "a drop row past the end";
     EXPECT_EQ(order(), before);
     EXPECT_EQ(player.queued.size(), 1);
-    ZVKitServices::setPlayer(nullptr);
+    ZVServices::setPlayer(nullptr);
 }
 
 TEST_F(PlaylistWindowTest, DeleteKeysRemoveAndReturnPlaysOnce)
@@ -290,11 +294,21 @@ TEST_F(PlaylistWindowTest, ARowsLabelOpensFromItsContextMenu)
     label->setIdentifier(4242);
     label->setName(QStringLiteral("Harbour Records"));
     playlist.items().at(4)->track()->setLabel(label);
-    QList<ZVLabelPtr> opened;
-    ZVPlayerServices::shared().showLabel = [&](const ZVLabelPtr &shown, bool makeActive) {
-        EXPECT_TRUE(makeActive);
-        opened.append(shown);
-    };
+    // The browser, recording the labels it is asked to open.
+    struct Browser : QObject, ZVBrowserService
+    {
+        void showObject(const ZVObjectPtr &object, bool makeActive) override
+        {
+            EXPECT_TRUE(makeActive);
+            if (auto shown = std::dynamic_pointer_cast<ZVLabel>(object))
+                opened.append(shown);
+        }
+        void showPerformer(const ZVPerformerPtr &, bool) override {}
+        void searchForAllMatching(const QString &) override {}
+        QList<ZVLabelPtr> opened;
+    } browser;
+    ZVServices::setBrowser(&browser);
+    QList<ZVLabelPtr> &opened = browser.opened;
     const int name = table->columnWithIdentifier(ZVPlaylistWindow::kArtistColumn);
     auto rightClick = [&](int row) -> QAction * {
         const QPoint cell = table->visualRect(table->model()->index(row, name)).center();
@@ -322,7 +336,7 @@ TEST_F(PlaylistWindowTest, ARowsLabelOpensFromItsContextMenu)
     ASSERT_TRUE(show);
     EXPECT_FALSE(show->isEnabled());
     table->tableMenu()->close();
-    ZVPlayerServices::shared().showLabel = nullptr;
+    ZVServices::setBrowser(nullptr);
 }
 
 TEST_F(PlaylistWindowTest, CrateEntriesOfListedTracksAndNewRulesRedraw)

@@ -15,7 +15,7 @@ zv_add_test(player_view_test LABEL player
 # The playlist window offscreen over a real store file, the player on a fake movie.
 zv_add_test(player_playlist_window_test LABEL player
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVPlaylistWindowTest.cpp
-    LIBS zvplayer)
+    LIBS zvplayer zvcrates)
 
 # The player controller and its queue, and the playlist, against the sample store, audio
 # into fakesink.

@@ -1,8 +1,7 @@
 #include "ZVItemMenuEntries.h"
 
-#include "ZVCrateUtils.h"
-
 #include "ZVItem.h"
+#include "ZVServices.h"
 #include "ZVTableView.h"
 
 #include <QAction>
@@ -37,16 +36,13 @@ void fillCrateMenu(QMenu *crates, const QPointer<ZVTableView> &table)
     const QList<ZVItemPtr> items = table ? selectedSellableItems(*table) : QList<ZVItemPtr>();
     if (items.isEmpty())
         return;
-    const auto entries
-        = ZVCrateUtils::menuItemsForItem(items.first(), crates, [table](QAction *chosen) {
-              const zv::ManagedObjectPtr crate = ZVCrateUtils::crateOfMenuItem(chosen);
-              if (!crate || !table)
-                  return;
-              for (const ZVItemPtr &item : selectedSellableItems(*table))
-                  ZVCrateUtils::addToCrate(crate, item);
-          });
-    if (entries)
-        crates->addActions(*entries);
+    crates->addActions(ZVServices::crateMenuItems(
+        items.first(), crates, [table](const std::shared_ptr<zv::ManagedObject> &crate) {
+            if (!table)
+                return;
+            for (const ZVItemPtr &item : selectedSellableItems(*table))
+                ZVServices::addToCrate(crate, item);
+        }));
 }
 
 } // namespace

@@ -8,7 +8,7 @@ class ZVTableView;
 // The entries every item list's row menu begins with, for the rows it was opened on: Play,
 // Add to Playlist, Show Info, Copy and Copy Link, sent to the table as its actions (so that a
 // table that plays or shows its rows its own way keeps doing so), and "Add to Crate" with one
-// entry per crate (ZVCrateUtils' add-to-crate entries, for the first selected item); a chosen
+// entry per crate (the crate service's entries, for the first selected item); a chosen
 // crate takes every selected item, each under the crate rules. Main thread only.
 namespace ZVItemMenuEntries {
 

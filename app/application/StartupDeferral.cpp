@@ -1,0 +1,68 @@
+#include "StartupDeferral.h"
+
+#include "foundation/CurlLibrary.h"
+#include "foundation/OperationQueue.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+
+// Enables the field's clear button before its first typed text (so that the button fades in
+// with it as always), or at the first text that comes otherwise, then lets go.
+class ClearButtonOnFirstUse : public QObject
+{
+public:
+    explicit ClearButtonOnFirstUse(QLineEdit *field)
+        : QObject(field)
+        , _field(field)
+    {
+        field->installEventFilter(this);
+        _textConnection = connect(field, &QLineEdit::textChanged, this,
+                                  [this](const QString &text) {
+                                      if (!text.isEmpty())
+                                          enable();
+                                  });
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _field
+            && (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod))
+            enable();
+        return false;
+    }
+
+private:
+    void enable()
+    {
+        disconnect(_textConnection);
+        _field->removeEventFilter(this);
+        _field->setClearButtonEnabled(true);
+        deleteLater();
+    }
+
+    QLineEdit *_field;
+    QMetaObject::Connection _textConnection;
+};
+
+} // namespace
+
+void zvEnableClearButtonOnFirstUse(QLineEdit *field)
+{
+    if (!field || field->isClearButtonEnabled())
+        return;
+    if (!field->text().isEmpty()) {
+        field->setClearButtonEnabled(true);
+        return;
+    }
+    new ClearButtonOnFirstUse(field);
+}
+
+void zvPreloadHttpLibrary()
+{
+    // Drained with every other queue at quit.
+    static zv::OperationQueue *queue = new zv::OperationQueue(1, QStringLiteral("HttpLibrary"));
+    queue->addOperation([] { zv::CurlLibrary::shared(); });
+}

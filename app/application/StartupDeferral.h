@@ -1,0 +1,14 @@
+#pragma once
+
+class QLineEdit;
+
+// Work of the start-up that nothing on the first screen needs, done when it is first needed.
+
+// Gives the field its clear button at the first key typed into it or the first text it holds:
+// the button shows only over text, and making it loads the desktop's icon theme, which nothing
+// else of the first window needs.
+void zvEnableClearButtonOnFirstUse(QLineEdit *field);
+
+// Opens the HTTP library on a worker, so that the first request finds it loaded instead of
+// loading it on the way to the store.
+void zvPreloadHttpLibrary();

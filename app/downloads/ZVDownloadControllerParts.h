@@ -1,0 +1,30 @@
+#pragma once
+
+// What the download controller's files share: the store's record names and the conversions
+// between rows and downloads. Private to ZVDownloadController*.cpp.
+
+#include "ZVModelTypes.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class ZVStoreStack;
+
+namespace downloadcontroller {
+
+inline const QString kDownloadedEntity = QStringLiteral("Downloaded");
+inline const QString kPurchasedEntity = QStringLiteral("Purchased");
+inline const QString kDownloadTemplate = QStringLiteral("downloadForIdentifier");
+inline const QString kPurchasedTemplate = QStringLiteral("purchasedForIdentifier");
+
+// The store every controller made without a stack of its own uses.
+ZVStoreStack *&sharedStack();
+// The downloads among list rows.
+QList<ZVDownloadPtr> downloadsOf(const QVariantList &rows);
+// A download kept in a variant either way (as itself or as an archived object).
+ZVDownloadPtr downloadFromVariant(const QVariant &value);
+// Whether the list holds a download equal to download.
+bool holds(const QList<ZVDownloadPtr> &list, const ZVDownloadPtr &download);
+
+} // namespace downloadcontroller
