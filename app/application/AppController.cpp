@@ -45,7 +45,6 @@
 #include "ZVCrateUtils.h"
 #include "ZVCrateUtilsService.h"
 #include "ZVDownloadController.h"
-#include "ZVBrowserListServices.h"
 #include "ZVOfInterestController.h"
 #include "ZVOfInterestFlagTransformer.h"
 #include "ZVOfInterestManagerController.h"
@@ -58,7 +57,6 @@
 #include "ZVPlayerController.h"
 #include "ZVPlayerHistory.h"
 #include "ZVPlayerNotifications.h"
-#include "ZVPlayerServices.h"
 #include "ZVPlaylist.h"
 #include "ZVTrackmoorSourceGroupItem.h"
 #include "ZVURLAdditions.h"
@@ -143,19 +141,6 @@ AppController *s_sharedInstance = nullptr;
 
 zv::UserDefaults &defaults();
 
-// Sends one of the crate controller's actions, named as its method taking the sender.
-void sendToCrateController(const char *method, QObject *sender)
-{
-    QObject &crates = ZVCrateController::sharedInstance();
-    const QByteArray signature = QByteArray(method) + "(QObject*)";
-    if (crates.metaObject()->indexOfMethod(signature.constData()) < 0) {
-        ZV_LOG_CLASS(lcApplication, kClassName, QString::fromLatin1(method),
-                     QStringLiteral("the crates have no such action yet"));
-        return;
-    }
-    QMetaObject::invokeMethod(&crates, method, Qt::DirectConnection, Q_ARG(QObject *, sender));
-}
-
 using ActionHandler = std::function<void(AppController &, QObject *sender)>;
 
 const QHash<QString, ActionHandler> &actionTable()
@@ -190,7 +175,7 @@ const QHash<QString, ActionHandler> &actionTable()
             ZVCrateController::sharedInstance().addCrate(sender);
         });
         t.insert(QStringLiteral("importCrate:"), [](AppController &, QObject *sender) {
-            sendToCrateController("importCrate", sender);
+            ZVCrateController::sharedInstance().importCrate(sender);
         });
         t.insert(QStringLiteral("addCurrentPlayingTrackToDefaultCrate:"),
                  [](AppController &c, QObject *) {
@@ -358,23 +343,8 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
 
-    // The playlist announces its tracks here and opens the browser's pages.
+    // The playlist announces its tracks here.
     ZVPlayerController::sharedInstance().playlist().setNotifier(_notifier);
-    ZVPlayerServices &player = ZVPlayerServices::shared();
-    player.showRelease = [](const ZVReleasePtr &release, const ZVTrackPtr &track, bool active) {
-        if (track)
-            ZVBrowserController::sharedInstance().showRelease(release, track, active);
-        else
-            ZVBrowserController::sharedInstance().showRelease(release, active);
-    };
-    player.showLabel = [](const ZVLabelPtr &label, bool active) {
-        ZVBrowserController::sharedInstance().showLabel(label, active);
-    };
-    player.showEchofindForTrack = [](const ZVTrackPtr &track, bool active) {
-        ZVBrowserController::sharedInstance().showEchofindForTrack(track, active);
-    };
-    player.ofInterestMenuNeedsUpdate
-        = [](QMenu *menu) { ZVOfInterestController::sharedInstance().menuNeedsUpdate(menu); };
 }
 
 AppController::~AppController()
@@ -386,7 +356,6 @@ AppController::~AppController()
     ZVDownloadController::setShowSettingsHandler({});
     // The downloads controller lives on; it stops reading this controller's store.
     ZVDownloadController::setStoreStack(nullptr);
-    ZVPlayerServices::shared() = {};
     zv::GlobalHotKeys::shared().unregisterAll();
     delete _trayIcon;
     delete _dockMenu;
@@ -1212,13 +1181,14 @@ void AppController::menuNeedsUpdate(QMenu *menu)
     // Item tables fill the Columns menu themselves.
     QWidget *focus = _mainWindow->focusWidget();
     const bool table = ZVColumnsMenu::isItemTable(focus);
-    if (menu->title() == tr("Columns")) {
+    // Menus are told apart by object name (ZVMainMenu), never by their translated titles.
+    if (menu->objectName() == QLatin1String("columnsMenu")) {
         ZVColumnsMenu::fill(focus, menu);
         return;
     }
-    if (menu->title() == tr("View")) {
+    if (menu->objectName() == QLatin1String("viewMenu")) {
         for (QAction *item : menu->actions()) {
-            if (item->text() == tr("Columns"))
+            if (item->menu() && item->menu()->objectName() == QLatin1String("columnsMenu"))
                 item->setEnabled(table && _mainWindow->isActiveWindow());
         }
     }

@@ -58,6 +58,7 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     addItem(edit, tr("Find"), "filter:", QKeySequence::Find);
 
     _viewMenu = addMenu(tr("View"));
+    _viewMenu->setObjectName(QStringLiteral("viewMenu"));
     _columnsMenu = _viewMenu->addMenu(tr("Columns"));
     _columnsMenu->setObjectName(QStringLiteral("columnsMenu"));
     connect(_viewMenu, &QMenu::aboutToShow, this, [this] {

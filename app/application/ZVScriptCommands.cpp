@@ -50,10 +50,15 @@ void ZVScriptCommands::search(const QString &text)
 
 void ZVScriptCommands::handleURL(const QString &text)
 {
-    AppController::afterConfigurationLoaded([text] { openURLNow(text); });
+    AppController::afterConfigurationLoaded([text] { openURLNow(text, false); });
 }
 
-void ZVScriptCommands::openURLNow(const QString &text)
+void ZVScriptCommands::handleServiceURL(const QString &text)
+{
+    AppController::afterConfigurationLoaded([text] { openURLNow(text, true); });
+}
+
+void ZVScriptCommands::openURLNow(const QString &text, bool service)
 {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     if (text.trimmed().isEmpty() || !url.isValid() || url.scheme().isEmpty())
@@ -68,7 +73,7 @@ void ZVScriptCommands::openURLNow(const QString &text)
         const QString identifier = representedCompontentIdentifier(url);
         if (isValidShareIdentifier(identifier))
             ZVCrateController::sharedInstance().importSharedCrateWithIdentifier(identifier);
-    } else if (ours && host == QLatin1String("search")) {
+    } else if (ours && host == QLatin1String("search") && !service) {
         const QVariantMap query = queryDictionaryUsingEncoding(url.query(QUrl::FullyEncoded));
         if (query.contains(QStringLiteral("q"))) {
             // The page opens its own tab and lives as the browser's page.
@@ -77,7 +82,7 @@ void ZVScriptCommands::openURLNow(const QString &text)
                              query.value(QStringLiteral("q")).toString());
         }
     }
-    if (AppController *controller = AppController::sharedInstance())
+    if (AppController *controller = AppController::sharedInstance(); controller && !service)
         controller->showMainWindow();
     if (!ours)
         ZVWorkspace::openURL(url);

@@ -20,10 +20,13 @@ public:
     // to the user's browser. A text that is no URL does nothing. Both wait for the store's
     // configuration when it has not loaded yet (AppController::afterConfigurationLoaded).
     static void handleURL(const QString &text);
+    // The Services' open-URL: the same without the "search" host and without bringing the
+    // main window forward.
+    static void handleServiceURL(const QString &text);
 
     // The search command: a non-empty text, trimmed, searches the whole store.
     static void search(const QString &text);
 
 private:
-    static void openURLNow(const QString &text);
+    static void openURLNow(const QString &text, bool service);
 };

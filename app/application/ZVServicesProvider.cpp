@@ -1,15 +1,8 @@
 #include "ZVServicesProvider.h"
 
-#include "AppController.h"
 #include "ZVScriptCommands.h"
 
-#include "ZVCrateController.h"
-#include "ZVServices.h"
-#include "ZVURLAdditions.h"
-#include "ZVWorkspace.h"
-
 #include <QCoreApplication>
-#include <QUrl>
 
 QString ZVServicesProvider::check(const QString &service, const QString &text)
 {
@@ -29,24 +22,5 @@ void ZVServicesProvider::search(const QString &text)
 
 void ZVServicesProvider::openURL(const QString &text)
 {
-    AppController::afterConfigurationLoaded([text] { openURLNow(text); });
-}
-
-void ZVServicesProvider::openURLNow(const QString &text)
-{
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty())
-        return;
-    if (const ZVObjectPtr item = representedItem(url)) {
-        ZVServices::showObject(item, true);
-        return;
-    }
-    const bool ours = url.scheme().compare(kZVZarvelURLScheme, Qt::CaseInsensitive) == 0;
-    if (ours && representedComponent(url) == QLatin1String("crate")) {
-        const QString identifier = representedCompontentIdentifier(url);
-        if (isValidShareIdentifier(identifier))
-            ZVCrateController::sharedInstance().importSharedCrateWithIdentifier(identifier);
-    }
-    if (!ours)
-        ZVWorkspace::openURL(url);
+    ZVScriptCommands::handleServiceURL(text);
 }

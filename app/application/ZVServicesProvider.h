@@ -17,7 +17,4 @@ public:
     // "search" host and does not bring the main window forward. Waits for the store's
     // configuration when it has not loaded yet.
     static void openURL(const QString &text);
-
-private:
-    static void openURLNow(const QString &text);
 };

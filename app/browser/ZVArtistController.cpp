@@ -1,13 +1,18 @@
+// The artist page: its header with the follow and biography buttons, the store's lists of the
+// performer (through the shared store-page lists), its pictures and a search by name; the
+// Last.fm side (information, similar artists, pictures, biography window) is
+// ZVArtistControllerLastFm.cpp's.
+
 #include "ZVArtistController.h"
+#include "ZVBrowserSpacerView.h"
 
 #include "ArtistResources.h"
-#include "WindowPlacement.h"
 #include "ZVArtistBioWindow.h"
 #include "ZVArtistInfoSection.h"
 #include "ZVPlaceholderController.h"
 #include "ZVWebViews.h"
-#include "ZVBrowserListServices.h"
 #include "ZVReleasesController.h"
+#include "ZVStorePageLists.h"
 #include "ZVStorePageSupport.h"
 #include "ZVTracksController.h"
 #include "ZVUsersBoughtController.h"
@@ -34,15 +39,11 @@
 
 #include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
-#include "foundation/ErrorDomains.h"
 #include "foundation/UserDefaults.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QCursor>
 #include <QGuiApplication>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QWindow>
 
 #include <utility>
@@ -66,25 +67,6 @@ zv::OperationQueue &queueForPictures()
     return own;
 }
 
-// The header strip: a dark gradient behind the picture, the name and the buttons.
-class ArtistHeaderView : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        QLinearGradient gradient(0, 0, 0, height());
-        gradient.setColorAt(0, QColor(70, 70, 70));
-        gradient.setColorAt(1, QColor(24, 24, 24));
-        painter.fillRect(rect(), gradient);
-        painter.setPen(Qt::black);
-        painter.drawLine(0, height() - 1, width(), height() - 1);
-    }
-};
-
 } // namespace
 
 ZVArtistController::ZVArtistController(QObject *parent)
@@ -94,7 +76,7 @@ ZVArtistController::ZVArtistController(QObject *parent)
     setUpSectionView(true);
     _containerView = view();
 
-    _artistHeaderView = new ArtistHeaderView;
+    _artistHeaderView = new ZVStorePageHeaderView;
     _artistHeaderView->setFixedHeight(kHeaderHeight);
     auto *row = new QHBoxLayout(_artistHeaderView);
     row->setContentsMargins(10, 6, 12, 6);
@@ -115,9 +97,38 @@ ZVArtistController::ZVArtistController(QObject *parent)
     _topDownloadsController = new ZVTracksController(this);
     _featuredReleasesController = new ZVReleasesController(this);
     _releasesController = new ZVReleasesController(this);
-    if (ZVWebViews *web = ZVWebViews::shared())
-        _infoController = web->createArtistInfoController(this);
+    _infoController = ZVArtistInfoSection::create(this);
+    _lists = std::make_unique<ZVStorePageLists>(this, this, _releasesController, _tracksController,
+                                                true);
+    _lists->setRequests(
+        [this](ZVReleaseAccessor &request) { request.releasesForPerformer(_performer); },
+        [this](ZVTrackAccessor &request) { request.tracksForPerformer(_performer); });
+    ZVStorePageLists::Section info{
+        kInfoTag, tr("Info"),
+        [this]() -> ZVController * {
+            return _lastFmNotSetUp ? lastFmNotSetUpSection() : _infoController;
+        },
+        [this] { return (_infoController && _infoController->artist()) || _lastFmNotSetUp; }};
+    _lists->setSections(
+        QList<ZVStorePageLists::Section>{
+            ZVStorePageLists::tracksSection(kTopDownloadsTag, tr("Top Downloads"),
+                                            _topDownloadsController),
+            ZVStorePageLists::releasesSection(kFeaturedTag, tr("Featured"),
+                                              _featuredReleasesController,
+                                              " - %1 Featured Release",
+                                              " - %1 Featured Releases")}
+        + _lists->pagedSections(tr("Releases"), tr("Tracks")) + QList{info});
     awakeFromNib();
+}
+
+std::shared_ptr<ZVReleaseAccessor> ZVArtistController::releaseAccessor() const
+{
+    return _lists->releaseAccessor();
+}
+
+std::shared_ptr<ZVTrackAccessor> ZVArtistController::trackAccessor() const
+{
+    return _lists->trackAccessor();
 }
 
 ZVArtistController::~ZVArtistController()
@@ -154,7 +165,7 @@ void ZVArtistController::awakeFromNib()
 
 int ZVArtistController::selectedTag() const
 {
-    return selectionBar()->selectedSectionTag();
+    return _lists->selectedTag();
 }
 
 void ZVArtistController::setPerformer(const ZVPerformerPtr &performer)
@@ -176,7 +187,7 @@ void ZVArtistController::showBrowserSpacer()
 {
     if (_spacerView)
         return;
-    _spacerView = ZVBrowserListServices::newBrowserSpacerView(view());
+    _spacerView = new ZVBrowserSpacerView(view());
     _spacerView->setFixedHeight(kSpacerHeight);
     static_cast<QBoxLayout *>(view()->layout())->insertWidget(0, _spacerView);
 }
@@ -202,28 +213,12 @@ void ZVArtistController::tellDelegateStarted()
 
 void ZVArtistController::fetchTracks()
 {
-    if (_trackAccessor) {
-        _trackAccessor->cancel();
-        finishTask(taskFor(_trackAccessor.get()));
-    }
-    _tracksController->clear();
-    _trackAccessor = std::make_shared<ZVTrackAccessor>(this, true, true);
-    _trackAccessor->setResultsPerPage(itemsPerPage());
-    _trackAccessor->tracksForPerformer(_performer);
-    startTask(taskFor(_trackAccessor.get()));
+    _lists->fetchTracks();
 }
 
 void ZVArtistController::fetchReleases()
 {
-    if (_releaseAccessor) {
-        _releaseAccessor->cancel();
-        finishTask(taskFor(_releaseAccessor.get()));
-    }
-    _releasesController->clear();
-    _releaseAccessor = std::make_shared<ZVReleaseAccessor>(this, true, true);
-    _releaseAccessor->setResultsPerPage(itemsPerPage());
-    _releaseAccessor->releasesForPerformer(_performer);
-    startTask(taskFor(_releaseAccessor.get()));
+    _lists->fetchReleases();
 }
 
 void ZVArtistController::fetchArtistDetails()
@@ -238,47 +233,6 @@ void ZVArtistController::fetchArtistDetails()
     _artistAccessor->setUseCache(false);
     _artistAccessor->performerDetails(_performer);
     startTask(taskFor(_artistAccessor.get()));
-}
-
-LFMAccessor *ZVArtistController::newLfmAccessor()
-{
-    auto *accessor = new LFMAccessor(this, this);
-    _lfmAccessors.append(accessor);
-    startTask(taskFor(accessor));
-    return accessor;
-}
-
-void ZVArtistController::endLfmAccessor(LFMAccessor *accessor)
-{
-    _lfmAccessors.removeAll(accessor);
-    finishTask(taskFor(accessor));
-    accessor->deleteLater();
-}
-
-QList<LFMAccessor *> ZVArtistController::lfmAccessors() const
-{
-    QList<LFMAccessor *> live;
-    for (const QPointer<LFMAccessor> &accessor : _lfmAccessors) {
-        if (accessor)
-            live.append(accessor);
-    }
-    return live;
-}
-
-void ZVArtistController::fetchArtistBio()
-{
-    if (_performer)
-        newLfmAccessor()->artistWithName(_performer->name());
-}
-
-void ZVArtistController::fetchSimilar()
-{
-    newLfmAccessor()->similarArtistsToArtist(_lfmArtist);
-}
-
-void ZVArtistController::fetchArtistImages()
-{
-    newLfmAccessor()->imagesForArtist(_lfmArtist);
 }
 
 void ZVArtistController::loadImages()
@@ -337,9 +291,9 @@ void ZVArtistController::reload()
 
 void ZVArtistController::cancel()
 {
+    _lists->cancel();
     for (const std::shared_ptr<ZVAccessor> &accessor :
-         {std::shared_ptr<ZVAccessor>(_releaseAccessor), std::shared_ptr<ZVAccessor>(_trackAccessor),
-          std::shared_ptr<ZVAccessor>(_artistAccessor),
+         {std::shared_ptr<ZVAccessor>(_artistAccessor),
           std::shared_ptr<ZVAccessor>(_searchAccessor)}) {
         if (accessor)
             accessor->cancel();
@@ -366,9 +320,8 @@ void ZVArtistController::cancel()
 
 void ZVArtistController::clear()
 {
-    _tracksController->clear();
+    _lists->clear();
     _topDownloadsController->clear();
-    _releasesController->clear();
     _featuredReleasesController->clear();
     if (_infoController)
         _infoController->clear();
@@ -383,9 +336,7 @@ void ZVArtistController::clear()
 
 void ZVArtistController::makeActive()
 {
-    ZVController *list = controllerForSelectedSection();
-    if (list && list != this && list->view() && list->view()->parentWidget())
-        list->makeActive();
+    _lists->makeActive();
 }
 
 void ZVArtistController::showDetailsOfCurrentPlayingTrack(QObject *sender)
@@ -400,146 +351,56 @@ void ZVArtistController::showDetailsOfCurrentPlayingTrack(QObject *sender)
 
 bool ZVArtistController::hasFetchContentFinished() const
 {
-    return isDone(_trackAccessor) && isDone(_releaseAccessor) && isDone(_artistAccessor);
+    return _lists->isDone() && isDone(_artistAccessor);
 }
 
 void ZVArtistController::updateItemsPerPageControlState()
 {
-    if (QComboBox *popup = itemsPerPageControl()) {
-        const int tag = selectedTag();
-        popup->setEnabled(tag == kReleasesTag || tag == kTracksTag);
-    }
+    _lists->updateItemsPerPageControlState();
 }
 
 void ZVArtistController::pageDidChange()
 {
-    ZVController *list = controllerForSelectedSection();
-    if (auto *tracks = qobject_cast<ZVTracksController *>(list))
-        tracks->clear();
-    else if (auto *releases = qobject_cast<ZVReleasesController *>(list))
-        releases->clear();
-    if (ZVControllerDelegate *target = delegate())
-        target->controllerDidStartTask(this);
-    else if (list && list != this)
-        list->startProgress(this);
+    _lists->pageDidChange();
 }
 
 void ZVArtistController::updateStatus()
 {
-    QString text = _performer ? _performer->name() : QString();
-    switch (selectedTag()) {
-    case kReleasesTag:
-        text += pagedFragment(_releaseAccessor, " - %1 Release", " - %1 Releases");
-        break;
-    case kTracksTag:
-        text += pagedFragment(_trackAccessor, " - %1 Track", " - %1 Tracks");
-        break;
-    case kFeaturedTag:
-        text += countFragment(_featuredReleasesController->releases().size(),
-                              " - %1 Featured Release", " - %1 Featured Releases");
-        break;
-    default:
-        break;
-    }
-    setStatus(text);
+    setStatus((_performer ? _performer->name() : QString()) + _lists->statusFragment());
 }
 
 void ZVArtistController::updateSections()
 {
-    QStringList titles;
-    QList<int> tags;
-    if (!_topDownloadsController->tracks().isEmpty()) {
-        titles << tr("Top Downloads");
-        tags << kTopDownloadsTag;
-    }
-    if (!_featuredReleasesController->releases().isEmpty()) {
-        titles << tr("Featured");
-        tags << kFeaturedTag;
-    }
-    titles << tr("Releases") << tr("Tracks");
-    tags << kReleasesTag << kTracksTag;
-    if ((_infoController && _infoController->artist()) || _lastFmNotSetUp) {
-        titles << tr("Info");
-        tags << kInfoTag;
-    }
-    const int before = selectionBar()->selectedSectionTag();
-    selectionBar()->setSectionTitles(titles, tags);
-    if (selectionBar()->selectedSectionTag() != before)
-        changeViewForSelectedSection();
+    _lists->updateSections();
 }
 
 std::shared_ptr<ZVAccessor> ZVArtistController::accessorForSelectedSection() const
 {
-    switch (selectedTag()) {
-    case kReleasesTag:
-        return _releaseAccessor;
-    case kTracksTag:
-        return _trackAccessor;
-    default:
-        return nullptr;
-    }
+    return _lists->accessorForSelectedSection();
 }
 
 void ZVArtistController::setAccessorForSelectedSection(const std::shared_ptr<ZVAccessor> &accessor)
 {
-    switch (selectedTag()) {
-    case kReleasesTag:
-        _releaseAccessor = std::dynamic_pointer_cast<ZVReleaseAccessor>(accessor);
-        break;
-    case kTracksTag:
-        _trackAccessor = std::dynamic_pointer_cast<ZVTrackAccessor>(accessor);
-        break;
-    case kTopDownloadsTag:
-    case kFeaturedTag:
+    if (_lists->setAccessorForSelectedSection(accessor))
+        return;
+    const int tag = selectedTag();
+    if (tag == kTopDownloadsTag || tag == kFeaturedTag)
         _artistAccessor = std::dynamic_pointer_cast<ZVArtistAccessor>(accessor);
-        break;
-    default:
-        break;
-    }
 }
 
 ZVController *ZVArtistController::controllerForSelectedSection() const
 {
-    switch (selectedTag()) {
-    case kReleasesTag:
-        return _releasesController;
-    case kTracksTag:
-        return _tracksController;
-    case kTopDownloadsTag:
-        return _topDownloadsController;
-    case kFeaturedTag:
-        return _featuredReleasesController;
-    case kInfoTag:
-        if (_lastFmNotSetUp)
-            return const_cast<ZVArtistController *>(this)->lastFmNotSetUpSection();
-        return _infoController;
-    default:
-        return const_cast<ZVArtistController *>(this);
-    }
+    return _lists->controllerForSelectedSection();
 }
 
 void ZVArtistController::sectionSelected(QObject *)
 {
-    changeViewForSelectedSection();
-    if (ZVController *list = controllerForSelectedSection(); list && list != this)
-        list->makeActive();
-    updateItemsPerPageControlState();
+    _lists->sectionSelected();
 }
 
 void ZVArtistController::itemsPerPageChanged(QObject *)
 {
-    setStatus(QString());
-    zv::UserDefaults::standard().setInteger(itemsPerPage(), QStringLiteral("itemsPerPage"));
-    if (!_performer)
-        return;
-    fetchTracks();
-    fetchReleases();
-    if (ZVControllerDelegate *target = delegate()) {
-        target->controllerDidStartTask(this);
-    } else {
-        _tracksController->startProgress(this);
-        _releasesController->startProgress(this);
-    }
+    _lists->itemsPerPageChanged(bool(_performer));
 }
 
 // Buttons
@@ -552,35 +413,6 @@ void ZVArtistController::toggleFollow(QObject *sender)
     ZVServices::setPerformersOfInterest({_performer}, button->isChecked());
     // The relevance kept on the performer is counted again from the store.
     ZVItemState::setRelevance(*_performer, 0);
-}
-
-void ZVArtistController::showBio(QObject *)
-{
-    if (!_lfmArtist || _bioController)
-        return;
-    ZVWebViews *web = ZVWebViews::shared();
-    if (!web)
-        return;
-    _bioController = web->createArtistBioController(_lfmArtist);
-    connect(_bioController, &ZVArtistBioWindow::windowWillClose, this,
-            &ZVArtistController::bioWindowWillClose);
-    QWidget *window = _bioController->window();
-    // The top-left corner at the pointer, kept on the screen.
-    zvMoveWindowNear(window, QCursor::pos());
-    window->show();
-    window->raise();
-    window->activateWindow();
-    _bioButton->setEnabled(false);
-}
-
-void ZVArtistController::bioWindowWillClose()
-{
-    _bioButton->setEnabled(bool(_lfmArtist) && !_lfmArtist->bio().isEmpty());
-    if (_bioController) {
-        disconnect(_bioController, nullptr, this, nullptr);
-        _bioController->deleteLater();
-    }
-    _bioController = nullptr;
 }
 
 void ZVArtistController::viewDidDisappear()
@@ -609,12 +441,8 @@ void ZVArtistController::searchForArtistWithName(const QString &name)
 void ZVArtistController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                                           const QString &)
 {
-    if (accessor == _releaseAccessor.get()) {
-        _releasesController->stopProgress(this);
-        _releasesController->setReleases(objectsOf<ZVRelease>(result));
-    } else if (accessor == _trackAccessor.get()) {
-        _tracksController->stopProgress(this);
-        _tracksController->setTracks(objectsOf<ZVTrack>(result));
+    if (_lists->takeAnswer(accessor, result)) {
+        // A page of releases or tracks.
     } else if (accessor == _artistAccessor.get()) {
         if (ZVPerformerPtr details = zvObjectFromVariant<ZVPerformer>(result)) {
             _performer = details;
@@ -653,11 +481,8 @@ void ZVArtistController::requestDidFinish(ZVAccessor *accessor, const QVariant &
 void ZVArtistController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
                                         const QString &)
 {
-    if (accessor == _trackAccessor.get())
-        _tracksController->stopProgress(this);
-    else if (accessor == _releaseAccessor.get())
-        _releasesController->stopProgress(this);
-    else if (accessor != _artistAccessor.get() && accessor != _searchAccessor.get())
+    if (!_lists->takeFailure(accessor) && accessor != _artistAccessor.get()
+        && accessor != _searchAccessor.get())
         return;
     // A failed request is done.
     accessor->cancel();
@@ -667,91 +492,11 @@ void ZVArtistController::requestDidFail(ZVAccessor *accessor, const zv::Error &e
     finishTask(taskFor(accessor));
 }
 
-void ZVArtistController::lfmAccessorDidFinish(LFMAccessor *accessor, const QVariant &result)
-{
-    if (!_lfmAccessors.contains(accessor))
-        return;
-    const QString operation = accessor->operation();
-    if (operation == QLatin1String("artistWithName:")) {
-        _lfmArtist = result.value<LFMArtistPtr>();
-        if (_lfmArtist && !_lfmArtist->bio().isEmpty() && !_bioController)
-            _bioButton->setEnabled(true);
-        // The information section shows what Last.fm knows of the performer.
-        if (_infoController)
-            _infoController->setArtist(_lfmArtist);
-        const bool noteShown = std::exchange(_lastFmNotSetUp, false);
-        updateSections();
-        if (noteShown && selectedTag() == kInfoTag)
-            changeViewForSelectedSection();
-        if (_lfmArtist) {
-            if (_trackmoorImageUnavailable)
-                fetchArtistImages();
-            fetchSimilar();
-        }
-    } else if (operation == QLatin1String("similarArtistsToArtist:")) {
-        _detailView->setSimilarArtists(result.value<LFMArtistList>());
-    } else if (operation == QLatin1String("imagesForArtist:")) {
-        const LFMImageList images = result.value<LFMImageList>();
-        if (images.isEmpty()) {
-            _detailView->setImage(zvArtistImage("artist_default_image"));
-        } else {
-            for (const LFMImagePtr &image : images) {
-                const QUrl url = image ? image->imageURLForBestRepresentation() : QUrl();
-                if (!url.isEmpty()) {
-                    loadLastFmPicture(url);
-                    break;
-                }
-            }
-        }
-    }
-    endLfmAccessor(accessor);
-}
-
-void ZVArtistController::lfmAccessorDidFail(LFMAccessor *accessor, const zv::Error &error)
-{
-    if (!_lfmAccessors.contains(accessor))
-        return;
-    if (error.domain() == zv::kLFMErrorDomain && error.code() == LFMAccessor::kMissingApiKeyError) {
-        // Said once, quietly, in the Info section; the page asks again when a key is set.
-        _lastFmNotSetUp = true;
-        updateSections();
-    } else {
-        presentError(error);
-    }
-    endLfmAccessor(accessor);
-}
-
-void ZVArtistController::lastFmApiKeyChanged()
-{
-    if (!_lastFmNotSetUp || !_performer
-        || zv::UserDefaults::standard().stringForKey(LFMAccessor::kApiKeyKey).trimmed().isEmpty())
-        return;
-    // The note stays until the information is there to take its place.
-    fetchArtistBio();
-}
-
-ZVController *ZVArtistController::lastFmNotSetUpSection()
-{
-    if (!_lastFmNotSetUpSection)
-        _lastFmNotSetUpSection = new ZVPlaceholderController(
-            tr("Artist information comes from Last.fm: set a Last.fm API key in "
-               "Preferences, General to see it here."),
-            this);
-    return _lastFmNotSetUpSection;
-}
-
 void ZVArtistController::imageLoader(ZVImageLoader *loader, const QImage &image,
                                      const ZVObjectPtr &)
 {
     if (loader == _imageLoader.get())
         _detailView->setImage(image);
-}
-
-void ZVArtistController::artistDetailViewDidSelectSimilarArtist(ZVArtistDetailView *,
-                                                                 const LFMArtistPtr &artist)
-{
-    if (artist)
-        searchForArtistWithName(artist->name());
 }
 
 void ZVArtistController::controllerDidStartTask(ZVController *)
@@ -781,9 +526,4 @@ bool ZVArtistController::performAction(const QString &action, QObject *sender)
     else
         return ZVSectionController::performAction(action, sender);
     return true;
-}
-
-ZVArtistBioWindow *ZVArtistController::bioController() const
-{
-    return _bioController;
 }

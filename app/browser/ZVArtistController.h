@@ -20,6 +20,7 @@ class ZVArtistInfoSection;
 class ZVReleaseAccessor;
 class ZVReleasesController;
 class ZVSearchAccessor;
+class ZVStorePageLists;
 class ZVTrackAccessor;
 class ZVTracksController;
 
@@ -117,8 +118,8 @@ public:
     ZVController *lastFmNotSetUpSection();
     bool isLastFmNotSetUp() const { return _lastFmNotSetUp; }
     bool trackmoorImageUnavailable() const { return _trackmoorImageUnavailable; }
-    std::shared_ptr<ZVReleaseAccessor> releaseAccessor() const { return _releaseAccessor; }
-    std::shared_ptr<ZVTrackAccessor> trackAccessor() const { return _trackAccessor; }
+    std::shared_ptr<ZVReleaseAccessor> releaseAccessor() const;
+    std::shared_ptr<ZVTrackAccessor> trackAccessor() const;
     std::shared_ptr<ZVArtistAccessor> artistAccessor() const { return _artistAccessor; }
     // The Last.fm clients still under way.
     QList<LFMAccessor *> lfmAccessors() const;
@@ -153,8 +154,7 @@ private:
     ZVReleasesController *_releasesController = nullptr;
     ZVArtistInfoSection *_infoController = nullptr;
     QPointer<ZVArtistBioWindow> _bioController;
-    std::shared_ptr<ZVReleaseAccessor> _releaseAccessor;
-    std::shared_ptr<ZVTrackAccessor> _trackAccessor;
+    std::unique_ptr<ZVStorePageLists> _lists;
     std::shared_ptr<ZVArtistAccessor> _artistAccessor;
     std::shared_ptr<ZVSearchAccessor> _searchAccessor;
     std::shared_ptr<ZVImageLoader> _imageLoader;

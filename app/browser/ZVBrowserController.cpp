@@ -30,12 +30,38 @@
 #include "ZVStoreLogging.h"
 #include "foundation/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
+
+// A second after the last tab closed (its page deleted by then), the C library hands the
+// pages' freed memory back to the system, on a worker thread; otherwise it keeps the freed
+// pages of its heaps for later allocations.
+void giveFreedMemoryBackSoon()
+{
+#if defined(__GLIBC__)
+    static QTimer *timer = [] {
+        auto *made = new QTimer(QCoreApplication::instance());
+        made->setSingleShot(true);
+        made->setInterval(1000);
+        QObject::connect(made, &QTimer::timeout, [] {
+            QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+        });
+        return made;
+    }();
+    timer->start();
+#endif
+}
 
 const QString kSwitchToNewTabImmediately = QStringLiteral("switchToNewTabImmediately");
 const QString kSaveBrowserSession = QStringLiteral("saveBrowserSession");
@@ -473,6 +499,7 @@ void ZVBrowserController::discard(ZVBrowserItem *item, QWidget *page)
     if (ZVController *controller = item->controller())
         controller->deleteLater();
     item->deleteLater();
+    giveFreedMemoryBackSoon();
     if (_tabControl->count() == 0) {
         if (AppControllerInterface *app = AppControllerInterface::shared()) {
             app->unbindSummaryLabel();

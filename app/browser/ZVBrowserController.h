@@ -52,12 +52,13 @@ public:
     // Open the object's tab, or bring back the open one, then activate it (activateTab). A
     // track given with a release is selected in the page only when the tab is new.
     void showRelease(const ZVReleasePtr &release, bool makeActive);
-    void showRelease(const ZVReleasePtr &release, const ZVTrackPtr &track, bool makeActive);
+    void showRelease(const ZVReleasePtr &release, const ZVTrackPtr &track,
+                     bool makeActive) override;
     void showChart(const ZVChartPtr &chart, bool makeActive);
     void showLabel(const ZVLabelPtr &label, bool makeActive);
     // The tracks similar to the track, in a tab of their own; only an Echofind tab of an
     // equal track is reused.
-    void showEchofindForTrack(const ZVTrackPtr &track, bool makeActive);
+    void showEchofindForTrack(const ZVTrackPtr &track, bool makeActive) override;
 
     // A track shows its release (always brought forward); a release, chart, performer or
     // label goes to its own show operation; anything else is ignored.

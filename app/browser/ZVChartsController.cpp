@@ -1,9 +1,9 @@
 #include "ZVChartsController.h"
+#include "ZVServices.h"
 
 #include "ZVItemMenuEntries.h"
 
 #include "ListResources.h"
-#include "ZVBrowserListServices.h"
 #include "ZVChart.h"
 #include "ZVChartDetailController.h"
 #include "ZVListSupport.h"
@@ -99,30 +99,20 @@ void ZVChartsController::awakeFromNib()
     table->setHeaderImageNamed(QStringLiteral("flag_header_16"), kFlagsColumn);
     table->setEventDelegate(this);
     table->setTableDelegate(this);
-    table->setHighlightItemsOfInterest(true);
-    table->setHighlightItemsInCrate(true);
-    table->setHighlightItemsPurchased(true);
-    table->setHighlightItemsRestricted(true);
+    ZVListSupport::highlightItemStates(table);
     _chartsController->setSortDescriptors(
         {{QStringLiteral("dateAdded"), false, zv::SortComparison::Compare}});
     connect(_chartsController, &zv::ArrayController::selectionIndexesChanged, this,
             [this] { selectionDidChange(); });
     _chartDetailController = new ZVChartDetailController(this);
     _chartDetailContentView->layout()->addWidget(_chartDetailController->view());
-    ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
+    ZVServices::attachOfInterestMenu(_ofInterestContextMenu);
     _chartsSplitView->setSizes({300, 300});
     _chartsSplitView->setStretchFactor(0, 1);
     _chartsSplitView->setStretchFactor(1, 1);
 
-    _observers += ZVListSupport::observePlayback(this, [this](const zv::Notification &) {
-        if (isViewOnScreen())
-            ZVListSupport::redrawColumn(_chartsTableView, kPlayedStatusColumn);
-    });
-    // Like the other lists, the charts forget their cached relevance when the rules change.
-    _observers.append(ZVListSupport::observeOfInterestCriteria(this, [this] {
-        ZVListSupport::resetRelevance(_chartsController->arrangedObjects());
-        _chartsTableView->viewport()->update();
-    }));
+    _observers += ZVListSupport::observePlayedAndRelevance(this, _chartsTableView,
+                                                           _chartsController, kPlayedStatusColumn);
 }
 
 void ZVChartsController::setCharts(const QList<ZVChartPtr> &charts, const ZVChartPtr &select)
@@ -167,14 +157,10 @@ void ZVChartsController::showDetailsOfCurrentPlayingTrack(QObject *sender)
     const ZVChartPtr playing = current ? current->chart() : nullptr;
     if (!playing)
         return;
-    const QList<ZVChartPtr> rows = charts();
-    for (int row = 0; row < rows.size(); ++row) {
-        if (rows.at(row)->identifier() == playing->identifier()) {
-            _chartsController->setSelectionIndex(row);
-            _chartsTableView->scrollTo(_chartsTableView->model()->index(row, 0));
-            _chartDetailController->selectTrack(current);
-            return;
-        }
+    if (ZVListSupport::selectObjectWithIdentifier<ZVChart>(*_chartsController, _chartsTableView,
+                                                           playing->identifier())) {
+        _chartDetailController->selectTrack(current);
+        return;
     }
     ZVController::showDetailsOfCurrentPlayingTrack(sender);
 }

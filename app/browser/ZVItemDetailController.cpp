@@ -1,9 +1,11 @@
 #include "ZVItemDetailController.h"
+#include "objectstore/ManagedObject.h"
+#include "ZVBrowserSpacerView.h"
+#include "ZVServices.h"
 
 #include "ImageNamed.h"
 #include "ListResources.h"
 #include "ZVAccessor.h"
-#include "ZVBrowserListServices.h"
 #include "ZVBuyButton.h"
 #include "ZVImageView.h"
 #include "ZVItemState.h"
@@ -370,9 +372,9 @@ void ZVItemDetailController::buy(const QVariant &crate)
     if (!object)
         return;
     if (crate.isValid())
-        ZVBrowserListServices::addItemToCrate(crate, object);
+        ZVServices::addToCrate(crate.value<zv::ManagedObjectPtr>(), object);
     else
-        ZVBrowserListServices::addToDefaultCrate(object, true); // the notice names the crate
+        ZVServices::addItemToDefaultCrate(object, true); // the notice names the crate
 }
 
 void ZVItemDetailController::listen()
@@ -383,17 +385,10 @@ void ZVItemDetailController::listen()
 
 void ZVItemDetailController::menuNeedsUpdate(QMenu *menu)
 {
-    menu->clear();
-    const ZVTrackContainerPtr object = shownObject();
-    if (!object)
-        return;
-    QPointer<ZVItemDetailController> self(this);
-    for (QAction *item :
-         ZVBrowserListServices::crateMenuItems(object, menu, [self](const QVariant &crate) {
-             if (self)
-                 self->buy(crate);
-         }))
-        menu->addAction(item);
+    ZVListSupport::fillCrateMenu(menu, shownObject(), this,
+                                 [this](const zv::ManagedObjectPtr &crate) {
+                                     buy(QVariant::fromValue(crate));
+                                 });
 }
 
 // --- crates
@@ -421,7 +416,7 @@ void ZVItemDetailController::showBrowserSpacer()
 {
     if (_spacerView)
         return;
-    _spacerView = ZVBrowserListServices::newBrowserSpacerView(view());
+    _spacerView = new ZVBrowserSpacerView(view());
     _spacerView->setFixedHeight(kItemDetailSpacerHeight);
     static_cast<QVBoxLayout *>(view()->layout())->insertWidget(0, _spacerView);
 }

@@ -1,6 +1,7 @@
 #include "ZVLabelController.h"
 
 #include "ZVReleasesController.h"
+#include "ZVStorePageLists.h"
 #include "ZVStorePageSupport.h"
 #include "ZVTracksController.h"
 #include "ZVUsersBoughtController.h"
@@ -30,25 +31,6 @@ namespace {
 
 constexpr int kLabelHeaderHeight = 72;
 constexpr int kNameHeight = 32;
-
-// The header strip: a dark gradient behind the label's name.
-class LabelHeaderView : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        QLinearGradient gradient(0, 0, 0, height());
-        gradient.setColorAt(0, QColor(70, 70, 70));
-        gradient.setColorAt(1, QColor(24, 24, 24));
-        painter.fillRect(rect(), gradient);
-        painter.setPen(Qt::black);
-        painter.drawLine(0, height() - 1, width(), height() - 1);
-    }
-};
 
 // The name mirrored below itself, fading out downwards.
 class ReflectedLabel : public QLabel
@@ -91,7 +73,7 @@ ZVLabelController::ZVLabelController(QObject *parent)
 {
     setUpSectionView(true);
 
-    _labelHeaderView = new LabelHeaderView;
+    _labelHeaderView = new ZVStorePageHeaderView;
     _labelHeaderView->setFixedHeight(kLabelHeaderHeight);
     auto *row = new QHBoxLayout(_labelHeaderView);
     row->setContentsMargins(12, 6, 12, 0);
@@ -128,17 +110,29 @@ ZVLabelController::ZVLabelController(QObject *parent)
     _featuredController = new ZVReleasesController(this);
     _releasesController = new ZVReleasesController(this);
     _tracksController = new ZVTracksController(this);
+    _lists = std::make_unique<ZVStorePageLists>(this, this, _releasesController, _tracksController,
+                                                false);
+    _lists->setRequests(
+        [this](ZVReleaseAccessor &request) { request.releasesForLabel(_label); },
+        [this](ZVTrackAccessor &request) { request.tracksForLabel(_label); });
+    _lists->setSections(
+        QList<ZVStorePageLists::Section>{
+            ZVStorePageLists::tracksSection(kTopDownloadsTag, tr("Top Downloads"),
+                                            _topDownloadsController),
+            ZVStorePageLists::releasesSection(kPopularTag, tr("Popular"), _popularController,
+                                              " - %1 Popular Release", " - %1 Popular Releases"),
+            ZVStorePageLists::releasesSection(kFeaturedTag, tr("Featured"), _featuredController,
+                                              " - %1 Featured Release",
+                                              " - %1 Featured Releases")}
+        + _lists->pagedSections(tr("Releases"), tr("Tracks")));
     awakeFromNib();
 }
 
 ZVLabelController::~ZVLabelController()
 {
-    for (const std::shared_ptr<ZVAccessor> &accessor :
-         {std::shared_ptr<ZVAccessor>(_releaseAccessor), std::shared_ptr<ZVAccessor>(_trackAccessor),
-          std::shared_ptr<ZVAccessor>(_labelAccessor)}) {
-        if (accessor)
-            accessor->cancel();
-    }
+    _lists->cancel();
+    if (_labelAccessor)
+        _labelAccessor->cancel();
 }
 
 void ZVLabelController::awakeFromNib()
@@ -151,9 +145,19 @@ void ZVLabelController::awakeFromNib()
     changeViewForSelectedSection();
 }
 
+std::shared_ptr<ZVReleaseAccessor> ZVLabelController::releaseAccessor() const
+{
+    return _lists->releaseAccessor();
+}
+
+std::shared_ptr<ZVTrackAccessor> ZVLabelController::trackAccessor() const
+{
+    return _lists->trackAccessor();
+}
+
 int ZVLabelController::selectedTag() const
 {
-    return selectionBar()->selectedSectionTag();
+    return _lists->selectedTag();
 }
 
 void ZVLabelController::setLabel(const ZVLabelPtr &label)
@@ -206,22 +210,12 @@ void ZVLabelController::fetchContent()
 
 void ZVLabelController::fetchTracks()
 {
-    if (_trackAccessor)
-        _trackAccessor->cancel();
-    _tracksController->clear();
-    _trackAccessor = std::make_shared<ZVTrackAccessor>(this, true, true);
-    _trackAccessor->setResultsPerPage(itemsPerPage());
-    _trackAccessor->tracksForLabel(_label);
+    _lists->fetchTracks();
 }
 
 void ZVLabelController::fetchReleases()
 {
-    if (_releaseAccessor)
-        _releaseAccessor->cancel();
-    _releasesController->clear();
-    _releaseAccessor = std::make_shared<ZVReleaseAccessor>(this, true, true);
-    _releaseAccessor->setResultsPerPage(itemsPerPage());
-    _releaseAccessor->releasesForLabel(_label);
+    _lists->fetchReleases();
 }
 
 void ZVLabelController::fetchLabelDetails()
@@ -251,10 +245,7 @@ void ZVLabelController::reload()
 
 void ZVLabelController::cancel()
 {
-    if (_releaseAccessor)
-        _releaseAccessor->cancel();
-    if (_trackAccessor)
-        _trackAccessor->cancel();
+    _lists->cancel();
     if (_labelAccessor)
         _labelAccessor->cancel();
     clear();
@@ -265,176 +256,76 @@ void ZVLabelController::clear()
     _topDownloadsController->clear();
     _popularController->clear();
     _featuredController->clear();
-    _releasesController->clear();
-    _tracksController->clear();
+    _lists->clear();
     updateSections();
 }
 
 void ZVLabelController::makeActive()
 {
-    ZVController *list = controllerForSelectedSection();
-    if (list && list != this && list->view() && list->view()->parentWidget())
-        list->makeActive();
+    _lists->makeActive();
 }
 
 bool ZVLabelController::hasFetchContentFinished() const
 {
-    return isDone(_trackAccessor) && isDone(_releaseAccessor) && isDone(_labelAccessor);
+    return _lists->isDone() && isDone(_labelAccessor);
 }
 
 void ZVLabelController::updateItemsPerPageControlState()
 {
-    if (QComboBox *popup = itemsPerPageControl()) {
-        const int tag = selectedTag();
-        popup->setEnabled(tag == kReleasesTag || tag == kTracksTag);
-    }
+    _lists->updateItemsPerPageControlState();
 }
 
 void ZVLabelController::pageDidChange()
 {
-    ZVController *list = controllerForSelectedSection();
-    if (auto *tracks = qobject_cast<ZVTracksController *>(list))
-        tracks->clear();
-    else if (auto *releases = qobject_cast<ZVReleasesController *>(list))
-        releases->clear();
-    if (ZVControllerDelegate *target = delegate())
-        target->controllerDidStartTask(this);
-    else if (list && list != this)
-        list->startProgress(this);
+    _lists->pageDidChange();
 }
 
 void ZVLabelController::updateStatus()
 {
-    QString text = _label ? _label->name() : QString();
-    switch (selectedTag()) {
-    case kReleasesTag:
-        text += pagedFragment(_releaseAccessor, " - %1 Release", " - %1 Releases");
-        break;
-    case kTracksTag:
-        text += pagedFragment(_trackAccessor, " - %1 Track", " - %1 Tracks");
-        break;
-    case kFeaturedTag:
-        text += countFragment(_featuredController->releases().size(), " - %1 Featured Release",
-                              " - %1 Featured Releases");
-        break;
-    case kPopularTag:
-        text += countFragment(_popularController->releases().size(), " - %1 Popular Release",
-                              " - %1 Popular Releases");
-        break;
-    default:
-        break;
-    }
-    setStatus(text);
+    setStatus((_label ? _label->name() : QString()) + _lists->statusFragment());
 }
 
 void ZVLabelController::updateSections()
 {
-    QStringList titles;
-    QList<int> tags;
-    if (!_topDownloadsController->tracks().isEmpty()) {
-        titles << tr("Top Downloads");
-        tags << kTopDownloadsTag;
-    }
-    if (!_popularController->releases().isEmpty()) {
-        titles << tr("Popular");
-        tags << kPopularTag;
-    }
-    if (!_featuredController->releases().isEmpty()) {
-        titles << tr("Featured");
-        tags << kFeaturedTag;
-    }
-    titles << tr("Releases") << tr("Tracks");
-    tags << kReleasesTag << kTracksTag;
-    const int before = selectionBar()->selectedSectionTag();
-    selectionBar()->setSectionTitles(titles, tags);
-    // A section that went away leaves the first one shown.
-    if (selectionBar()->selectedSectionTag() != before)
-        changeViewForSelectedSection();
+    _lists->updateSections();
 }
 
 std::shared_ptr<ZVAccessor> ZVLabelController::accessorForSelectedSection() const
 {
-    switch (selectedTag()) {
-    case kReleasesTag:
-        return _releaseAccessor;
-    case kTracksTag:
-        return _trackAccessor;
-    default:
-        return nullptr;
-    }
+    return _lists->accessorForSelectedSection();
 }
 
 void ZVLabelController::setAccessorForSelectedSection(const std::shared_ptr<ZVAccessor> &accessor)
 {
-    switch (selectedTag()) {
-    case kReleasesTag:
-        _releaseAccessor = std::dynamic_pointer_cast<ZVReleaseAccessor>(accessor);
-        break;
-    case kTracksTag:
-        _trackAccessor = std::dynamic_pointer_cast<ZVTrackAccessor>(accessor);
-        break;
-    case kFeaturedTag:
-    case kPopularTag:
-    case kTopDownloadsTag:
+    if (_lists->setAccessorForSelectedSection(accessor))
+        return;
+    const int tag = selectedTag();
+    if (tag == kFeaturedTag || tag == kPopularTag || tag == kTopDownloadsTag)
         _labelAccessor = std::dynamic_pointer_cast<ZVLabelAccessor>(accessor);
-        break;
-    default:
-        break;
-    }
 }
 
 ZVController *ZVLabelController::controllerForSelectedSection() const
 {
-    switch (selectedTag()) {
-    case kReleasesTag:
-        return _releasesController;
-    case kTracksTag:
-        return _tracksController;
-    case kFeaturedTag:
-        return _featuredController;
-    case kPopularTag:
-        return _popularController;
-    case kTopDownloadsTag:
-        return _topDownloadsController;
-    default:
-        return const_cast<ZVLabelController *>(this);
-    }
+    return _lists->controllerForSelectedSection();
 }
 
 void ZVLabelController::sectionSelected(QObject *)
 {
-    changeViewForSelectedSection();
-    if (ZVController *list = controllerForSelectedSection(); list && list != this)
-        list->makeActive();
-    updateItemsPerPageControlState();
+    _lists->sectionSelected();
 }
 
 void ZVLabelController::itemsPerPageChanged(QObject *)
 {
-    setStatus(QString());
-    zv::UserDefaults::standard().setInteger(itemsPerPage(), QStringLiteral("itemsPerPage"));
-    if (!_label)
-        return;
-    fetchTracks();
-    fetchReleases();
-    if (ZVControllerDelegate *target = delegate()) {
-        target->controllerDidStartTask(this);
-    } else {
-        _tracksController->startProgress(this);
-        _releasesController->startProgress(this);
-    }
+    _lists->itemsPerPageChanged(bool(_label));
 }
 
 void ZVLabelController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                                          const QString &)
 {
-    if (accessor == _releaseAccessor.get()) {
-        _releasesController->stopProgress(this);
-        _releasesController->setReleases(objectsOf<ZVRelease>(result));
-    } else if (accessor == _trackAccessor.get()) {
-        _tracksController->stopProgress(this);
-        _tracksController->setTracks(objectsOf<ZVTrack>(result));
-    } else if (accessor == _labelAccessor.get()) {
+    if (!_lists->takeAnswer(accessor, result)) {
+        // A request this page no longer holds (the page was reused).
+        if (accessor != _labelAccessor.get())
+            return;
         if (ZVLabelPtr details = zvObjectFromVariant<ZVLabel>(result)) {
             _label = details;
             // A stub may have come without its name; the tab is named after the details.
@@ -445,9 +336,6 @@ void ZVLabelController::requestDidFinish(ZVAccessor *accessor, const QVariant &r
             _featuredController->setReleases(details->featuredReleases());
         }
         updateSections();
-    } else {
-        // A request this page no longer holds (the page was reused).
-        return;
     }
     // One page per request: further pages come through the page buttons.
     accessor->cancel();
@@ -462,11 +350,7 @@ void ZVLabelController::requestDidFinish(ZVAccessor *accessor, const QVariant &r
 void ZVLabelController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
                                        const QString &)
 {
-    if (accessor == _trackAccessor.get())
-        _tracksController->stopProgress(this);
-    else if (accessor == _releaseAccessor.get())
-        _releasesController->stopProgress(this);
-    else if (accessor != _labelAccessor.get())
+    if (!_lists->takeFailure(accessor) && accessor != _labelAccessor.get())
         return;
     // A failed request is done: marking it cancelled lets the last answer end the work report.
     accessor->cancel();

@@ -12,6 +12,7 @@ class QLabel;
 class ZVLabelAccessor;
 class ZVReleaseAccessor;
 class ZVReleasesController;
+class ZVStorePageLists;
 class ZVTrackAccessor;
 class ZVTracksController;
 
@@ -71,8 +72,8 @@ public:
     ZVReleasesController *featuredController() const { return _featuredController; }
     ZVReleasesController *releasesController() const { return _releasesController; }
     ZVTracksController *tracksController() const { return _tracksController; }
-    std::shared_ptr<ZVReleaseAccessor> releaseAccessor() const { return _releaseAccessor; }
-    std::shared_ptr<ZVTrackAccessor> trackAccessor() const { return _trackAccessor; }
+    std::shared_ptr<ZVReleaseAccessor> releaseAccessor() const;
+    std::shared_ptr<ZVTrackAccessor> trackAccessor() const;
     std::shared_ptr<ZVLabelAccessor> labelAccessor() const { return _labelAccessor; }
 
 protected:
@@ -98,8 +99,7 @@ private:
     ZVReleasesController *_featuredController = nullptr;
     ZVReleasesController *_releasesController = nullptr;
     ZVTracksController *_tracksController = nullptr;
-    std::shared_ptr<ZVReleaseAccessor> _releaseAccessor;
-    std::shared_ptr<ZVTrackAccessor> _trackAccessor;
+    std::unique_ptr<ZVStorePageLists> _lists;
     std::shared_ptr<ZVLabelAccessor> _labelAccessor;
     ZVLabelPtr _label;
 };

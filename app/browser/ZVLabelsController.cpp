@@ -1,11 +1,11 @@
 #include "ZVLabelsController.h"
+#include "ZVServices.h"
 
 #include "ZVItemMenuEntries.h"
 
 #include "ZVListSupport.h"
 
 #include "AppControllerInterface.h"
-#include "ZVBrowserListServices.h"
 #include "ZVLabel.h"
 #include "ZVLabelPage.h"
 #include "ZVSplitView.h"
@@ -68,7 +68,7 @@ ZVLabelsController::ZVLabelsController(QObject *parent)
     _splitView->setSizes({250, 550});
     _splitView->setStretchFactor(0, 0);
     _splitView->setStretchFactor(1, 1);
-    ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
+    ZVServices::attachOfInterestMenu(_ofInterestContextMenu);
 }
 
 void ZVLabelsController::setLabels(const QList<ZVLabelPtr> &labels, const ZVLabelPtr &select)

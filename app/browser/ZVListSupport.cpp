@@ -1,6 +1,6 @@
 #include "ZVListSupport.h"
 
-#include "ZVBrowserListServices.h"
+#include "ZVServices.h"
 #include "ZVController.h"
 #include "ZVItem.h"
 #include "ZVItemState.h"
@@ -14,6 +14,8 @@
 #include "objectstore/ManagedObjectContext.h"
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QPointer>
 
 namespace ZVListSupport {
 
@@ -64,6 +66,50 @@ zv::ObserverToken observeOfInterestCriteria(QObject *context, const std::functio
     return zv::NotificationCenter::defaultCenter().addObserver(
         ZVListOfInterestMatchCriteriaDidChange, nullptr, context,
         [handler](const zv::Notification &) { handler(); });
+}
+
+QList<zv::ObserverToken> observePlayedAndRelevance(ZVController *controller, ZVTableView *table,
+                                                   zv::ArrayController *rows,
+                                                   const QString &playedColumn)
+{
+    QList<zv::ObserverToken> tokens
+        = observePlayback(controller, [controller, table, playedColumn](const zv::Notification &) {
+              if (controller->isViewOnScreen())
+                  redrawColumn(table, playedColumn);
+          });
+    tokens.append(observeOfInterestCriteria(controller, [table, rows] {
+        resetRelevance(rows->arrangedObjects());
+        table->viewport()->update();
+    }));
+    return tokens;
+}
+
+void selectAndShowRow(zv::ArrayController &controller, ZVTableView *table, int row)
+{
+    controller.setSelectionIndex(row);
+    table->scrollTo(table->model()->index(row, 0));
+}
+
+void fillCrateMenu(QMenu *menu, const ZVItemPtr &item, QObject *context,
+                   std::function<void(const std::shared_ptr<zv::ManagedObject> &crate)> choose)
+{
+    menu->clear();
+    if (!item)
+        return;
+    QPointer<QObject> alive(context);
+    menu->addActions(ZVServices::crateMenuItems(
+        item, menu, [alive, choose = std::move(choose)](const zv::ManagedObjectPtr &crate) {
+            if (alive)
+                choose(crate);
+        }));
+}
+
+void highlightItemStates(ZVTableView *table)
+{
+    table->setHighlightItemsOfInterest(true);
+    table->setHighlightItemsInCrate(true);
+    table->setHighlightItemsPurchased(true);
+    table->setHighlightItemsRestricted(true);
 }
 
 void removeObservers(QList<zv::ObserverToken> &tokens)

@@ -12,7 +12,13 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
+namespace zv {
+class ManagedObject;
+}
+
+class QMenu;
 class QObject;
 class ZVController;
 class ZVItem;
@@ -39,6 +45,18 @@ observeMainContextChanges(QObject *context,
 // Observes changes of the of-interest rules.
 zv::ObserverToken observeOfInterestCriteria(QObject *context, const std::function<void()> &handler);
 void removeObservers(QList<zv::ObserverToken> &tokens);
+// Keeps a list of store objects current: its played column is redrawn at each playback change
+// while the controller's view is on screen, and its rows forget their cached relevance when
+// the of-interest rules change. The observers go with the controller.
+QList<zv::ObserverToken> observePlayedAndRelevance(ZVController *controller, ZVTableView *table,
+                                                   zv::ArrayController *rows,
+                                                   const QString &playedColumn);
+// Empties the menu and fills it with the crate entries for the item (none without an item);
+// choosing one hands its crate to choose while context lives.
+void fillCrateMenu(QMenu *menu, const ZVItemPtr &item, QObject *context,
+                   std::function<void(const std::shared_ptr<zv::ManagedObject> &crate)> choose);
+// Highlights the rows of items of interest, in a crate, bought, and not for sale to the user.
+void highlightItemStates(ZVTableView *table);
 
 // Whether the change holds, among its inserted (and, when asked, deleted) objects, an entry
 // of one of the entities whose stored item ("object") passes the test.
@@ -71,6 +89,25 @@ QList<std::shared_ptr<T>> arrangedObjectsOfClass(const zv::ArrayController &cont
         if (std::shared_ptr<T> object = zvObjectFromVariant<T>(row))
             objects.append(object);
     return objects;
+}
+
+// Selects the row and scrolls the table to it.
+void selectAndShowRow(zv::ArrayController &controller, ZVTableView *table, int row);
+
+// Selects and shows the first of the arranged objects of class T with the identifier; false
+// when none has it.
+template<class T>
+bool selectObjectWithIdentifier(zv::ArrayController &controller, ZVTableView *table,
+                                qint64 identifier)
+{
+    const QList<std::shared_ptr<T>> objects = arrangedObjectsOfClass<T>(controller);
+    for (int row = 0; row < objects.size(); ++row) {
+        if (objects.at(row)->identifier() == identifier) {
+            selectAndShowRow(controller, table, row);
+            return true;
+        }
+    }
+    return false;
 }
 
 // Whether the item is of the class T and the controller arranges one with its identifier.

@@ -1,9 +1,9 @@
 #include "ZVReleasesController.h"
+#include "ZVServices.h"
 
 #include "ZVItemMenuEntries.h"
 
 #include "ListResources.h"
-#include "ZVBrowserListServices.h"
 #include "ZVHyperlinkTextCell.h"
 #include "ZVItemState.h"
 #include "ZVLabel.h"
@@ -156,10 +156,7 @@ void ZVReleasesController::awakeFromNib()
     table->setHeaderImageNamed(QStringLiteral("flag_header_16"), kFlagsColumn);
     table->setEventDelegate(this);
     table->setTableDelegate(this);
-    table->setHighlightItemsOfInterest(true);
-    table->setHighlightItemsInCrate(true);
-    table->setHighlightItemsPurchased(true);
-    table->setHighlightItemsRestricted(true);
+    ZVListSupport::highlightItemStates(table);
     _releasesController->setSortDescriptors(
         {{QStringLiteral("dateReleased"), false, zv::SortComparison::Compare}});
     connect(_releasesController, &zv::ArrayController::selectionIndexesChanged, this,
@@ -179,19 +176,13 @@ void ZVReleasesController::awakeFromNib()
     setUsersBoughtViewState();
     _toggleButton->setToolTip(tr("Show or hide recommendations"));
     _toggleButton->setAccessibleName(_toggleButton->toolTip());
-    ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
+    ZVServices::attachOfInterestMenu(_ofInterestContextMenu);
     _releasesSplitView->setSizes({300, 300});
     _releasesSplitView->setStretchFactor(0, 1);
     _releasesSplitView->setStretchFactor(1, 1);
 
-    _observers += ZVListSupport::observePlayback(this, [this](const zv::Notification &) {
-        if (isViewOnScreen())
-            ZVListSupport::redrawColumn(_releasesTableView, kPlayedStatusColumn);
-    });
-    _observers.append(ZVListSupport::observeOfInterestCriteria(this, [this] {
-        ZVListSupport::resetRelevance(_releasesController->arrangedObjects());
-        _releasesTableView->viewport()->update();
-    }));
+    _observers += ZVListSupport::observePlayedAndRelevance(
+        this, _releasesTableView, _releasesController, kPlayedStatusColumn);
     _observers.append(zv::NotificationCenter::defaultCenter().addObserver(
         ZVSplitViewCollapsibleStateDidChangeNotification, _mainSplitView, this,
         [this](const zv::Notification &) { collapsibleStateDidChange(); }));
@@ -262,14 +253,11 @@ void ZVReleasesController::showDetailsOfCurrentPlayingTrack(QObject *sender)
     if (!current)
         return;
     const ZVReleasePtr playing = current->releaseInfo();
-    const QList<ZVReleasePtr> rows = releases();
-    for (int row = 0; playing && row < rows.size(); ++row) {
-        if (rows.at(row)->identifier() == playing->identifier()) {
-            _releasesController->setSelectionIndex(row);
-            _releasesTableView->scrollTo(_releasesTableView->model()->index(row, 0));
-            _releaseDetailController->selectTrack(current);
-            return;
-        }
+    if (playing
+        && ZVListSupport::selectObjectWithIdentifier<ZVRelease>(
+            *_releasesController, _releasesTableView, playing->identifier())) {
+        _releaseDetailController->selectTrack(current);
+        return;
     }
     ZVController::showDetailsOfCurrentPlayingTrack(sender);
 }
@@ -277,7 +265,7 @@ void ZVReleasesController::showDetailsOfCurrentPlayingTrack(QObject *sender)
 void ZVReleasesController::showLabel(QObject *)
 {
     if (const ZVReleasePtr release = releaseAtRow(_releasesTableView->clickedRow()))
-        ZVBrowserListServices::openLabel(release->label(), true);
+        ZVServices::showLabel(release->label(), true);
 }
 
 void ZVReleasesController::selectionDidChange()

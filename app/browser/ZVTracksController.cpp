@@ -1,9 +1,10 @@
 #include "ZVTracksController.h"
+#include "objectstore/ManagedObject.h"
+#include "ZVServices.h"
 
 #include "ZVItemMenuEntries.h"
 
 #include "ListResources.h"
-#include "ZVBrowserListServices.h"
 #include "ZVBuyButtonDelegate.h"
 #include "ZVHyperlinkTextCell.h"
 #include "ZVItemState.h"
@@ -128,9 +129,8 @@ void ZVTracksController::addColumns()
     buy->setAction(
         [this](QAbstractItemView *, const QModelIndex &index) { buyTrack(index.row()); });
     // Its pull-down: the crates, for the row's track.
-    buy->setMenu([this](const QModelIndex &index) -> QMenu * {
-        _buyMenu->setProperty("row", index.row());
-        return _buyMenu;
+    buy->setMenu(_buyMenu, [this](QMenu *menu, const QModelIndex &index) {
+        menuNeedsUpdate(menu, index.row());
     });
     table->addColumn({kBuyColumn, tr("Buy"), QStringLiteral("self"),
                       QStringLiteral("ZVPriceTransformer"), buy, 56, 40});
@@ -149,20 +149,13 @@ void ZVTracksController::awakeFromNib()
     ZVTableView *table = _tracksTableView;
     table->setEventDelegate(this);
     table->setTableDelegate(this);
-    table->setHighlightItemsOfInterest(true);
-    table->setHighlightItemsInCrate(true);
-    table->setHighlightItemsPurchased(true);
-    table->setHighlightItemsRestricted(true);
-    ZVBrowserListServices::attachOfInterestMenu(_ofInterestContextMenu);
-    connect(_buyMenu, &QMenu::aboutToShow, this,
-            [this] { menuNeedsUpdate(_buyMenu, _buyMenu->property("row").toInt()); });
+    ZVListSupport::highlightItemStates(table);
+    ZVServices::attachOfInterestMenu(_ofInterestContextMenu);
 
-    _observers += ZVListSupport::observePlayback(
-        this, [this](const zv::Notification &) { playerStateDidChange(); });
+    _observers += ZVListSupport::observePlayedAndRelevance(this, _tracksTableView,
+                                                           _tracksController, kPlayedStatusColumn);
     _observers.append(ZVListSupport::observeMainContextChanges(
         this, [this](const zv::Notification &n) { managedObjectContextDidChange(n); }));
-    _observers.append(ZVListSupport::observeOfInterestCriteria(
-        this, [this] { ofInterestMatchCriteriaDidChange(); }));
 }
 
 // --- rows
@@ -278,13 +271,13 @@ void ZVTracksController::showDetailsOfCurrentPlayingTrack(QObject *sender)
 void ZVTracksController::showRelease(QObject *)
 {
     if (const ZVTrackPtr track = trackAtRow(_tracksTableView->clickedRow()))
-        ZVBrowserListServices::openRelease(track->releaseInfo(), nullptr, true);
+        ZVServices::showRelease(track->releaseInfo(), nullptr, true);
 }
 
 void ZVTracksController::showLabel(QObject *)
 {
     if (const ZVTrackPtr track = trackAtRow(_tracksTableView->clickedRow()))
-        ZVBrowserListServices::openLabel(track->label(), true);
+        ZVServices::showLabel(track->label(), true);
 }
 
 void ZVTracksController::buyTrack(int row, const QVariant &crate)
@@ -293,32 +286,24 @@ void ZVTracksController::buyTrack(int row, const QVariant &crate)
     if (!track)
         return;
     if (crate.isValid())
-        ZVBrowserListServices::addItemToCrate(crate, track);
+        ZVServices::addToCrate(crate.value<zv::ManagedObjectPtr>(), track);
     else
-        ZVBrowserListServices::addToDefaultCrate(track, true); // the notice names the crate
+        ZVServices::addItemToDefaultCrate(track, true); // the notice names the crate
 }
 
 void ZVTracksController::echofindThisTrack(QObject *)
 {
     for (const ZVObjectPtr &item : _tracksTableView->selectedItems())
         if (const auto track = std::dynamic_pointer_cast<ZVTrack>(item))
-            ZVBrowserListServices::openEchofind(track, true);
+            ZVServices::showEchofindForTrack(track, true);
 }
 
 void ZVTracksController::menuNeedsUpdate(QMenu *menu, int row)
 {
-    menu->clear();
     const ZVTrackPtr track = trackAtRow(row);
-    if (!track)
-        return;
-    QPointer<ZVTracksController> self(this);
-    const QList<QAction *> items
-        = ZVBrowserListServices::crateMenuItems(track, menu, [self, track](const QVariant &crate) {
-              if (self)
-                  ZVBrowserListServices::addItemToCrate(crate, track);
-          });
-    for (QAction *item : items)
-        menu->addAction(item);
+    ZVListSupport::fillCrateMenu(menu, track, this, [track](const zv::ManagedObjectPtr &crate) {
+        ZVServices::addToCrate(crate, track);
+    });
 }
 
 // --- table delegate
@@ -367,12 +352,6 @@ bool ZVTracksController::performAction(const QString &action, QObject *sender)
 
 // --- marks
 
-void ZVTracksController::playerStateDidChange()
-{
-    if (isViewOnScreen())
-        ZVListSupport::redrawColumn(_tracksTableView, kPlayedStatusColumn);
-}
-
 void ZVTracksController::managedObjectContextDidChange(const zv::Notification &notification)
 {
     const QVariantList &rows = _tracksController->arrangedObjects();
@@ -387,10 +366,4 @@ void ZVTracksController::managedObjectContextDidChange(const zv::Notification &n
         });
     if (concernsRow)
         _tracksTableView->viewport()->update();
-}
-
-void ZVTracksController::ofInterestMatchCriteriaDidChange()
-{
-    ZVListSupport::resetRelevance(_tracksController->arrangedObjects());
-    _tracksTableView->viewport()->update();
 }

@@ -98,9 +98,7 @@ private:
     ZVTrackPtr trackAtRow(int row) const;
     int arrangedRowOf(const ZVTrackPtr &track) const;
     void scrollRowToVisible(int row);
-    void playerStateDidChange();
     void managedObjectContextDidChange(const zv::Notification &notification);
-    void ofInterestMatchCriteriaDidChange();
 
     QPointer<zv::ArrayController> _tracksController;
     QPointer<ZVTableView> _tracksTableView;

@@ -2,7 +2,6 @@
 
 #include "ImageNamed.h"
 #include "ListResources.h"
-#include "ZVBrowserListServices.h"
 #include "ZVGlowEffect.h"
 #include "ZVHyperlinkButton.h"
 #include "ZVImageView.h"
@@ -140,7 +139,7 @@ void ZVUsersBoughtReleaseView::play()
 
 void ZVUsersBoughtReleaseView::showReleaseDetails()
 {
-    ZVBrowserListServices::openRelease(_releaseInfo, nullptr, true);
+    ZVServices::showRelease(_releaseInfo, nullptr, true);
 }
 
 // --- overlays

@@ -1,6 +1,5 @@
 #include "ZVWebViews.h"
 
-#include "desktop/WebEngineSetup.h"
 #include "foundation/ModuleEntry.h"
 
 #include <QCoreApplication>
@@ -12,6 +11,8 @@ namespace {
 
 // The module's views once shared() has loaded them (main thread).
 ZVWebViews *g_loadedWebViews = nullptr;
+// Whether shared() has tried to load them.
+bool g_loadTried = false;
 
 } // namespace
 
@@ -20,17 +21,21 @@ ZVWebViews::~ZVWebViews() = default;
 ZVWebViews *ZVWebViews::shared()
 {
     static ZVWebViews *const views = [] {
-        // The web engine finds the OpenGL context it shares with the widgets when it loads.
-        zv::prepareWebEngineForFirstView();
         QString error;
         ZVWebViews *loaded = load(modulePath(), &error);
         if (!loaded)
             qCCritical(lcWebViews).noquote()
                 << QStringLiteral("The web views are unavailable: %1").arg(error);
         g_loadedWebViews = loaded;
+        g_loadTried = true;
         return loaded;
     }();
     return views;
+}
+
+bool ZVWebViews::isKnownUnavailable()
+{
+    return g_loadTried && !g_loadedWebViews;
 }
 
 void ZVWebViews::releasePagesOfLoadedModule()

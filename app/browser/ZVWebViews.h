@@ -23,6 +23,8 @@ public:
 
     // The module's views, loading the module on the first call; null when it cannot load.
     static ZVWebViews *shared();
+    // Whether shared() was called and found no module; nothing is loaded.
+    static bool isKnownUnavailable();
     // Where shared() looks for the module: the library folder beside the executable's.
     static QString modulePath();
     // Loads the module at the path (or takes it when it is linked in already); null, with

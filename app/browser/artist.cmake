@@ -4,10 +4,12 @@ target_sources(zvbrowser PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ArtistResources.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVArtistBioWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVArtistController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVArtistControllerLastFm.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVArtistDetailView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVArtistHtml.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVArtistInfoSection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVScopeBarController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVStorePageLists.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVStoreLinkSearches.cpp
     ${CMAKE_CURRENT_LIST_DIR}/artist.qrc
 )

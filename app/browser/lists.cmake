@@ -2,7 +2,6 @@
 # tracks to the player and items to the crates through the services (ZVServices).
 target_sources(zvbrowser PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ListResources.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVBrowserListServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVChartDetailController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVFlowLayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVGlowEffect.cpp

@@ -598,12 +598,9 @@ void ZVCrateController::showChart(QObject *sender)
 
 void ZVCrateController::echofindThisTrack(QObject *)
 {
-    const auto &show = ZVCrateEnvironment::current().showEchofindForTrack;
-    if (!show)
-        return;
     for (const ZVItemPtr &item : sectionForTag(kTracksSection)->controller->selectedItems()) {
         if (const auto track = std::dynamic_pointer_cast<ZVTrack>(item))
-            show(track);
+            ZVServices::showEchofindForTrack(track, true);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ZVCrateScreen.h"
+#include "ZVServices.h"
 
 #include "ZVCrateController.h"
 #include "ZVCrateEditor.h"
@@ -178,11 +179,7 @@ void ZVCrateScreen::buildSection(ZVCrateSection &section)
                      [controller, move] { controller->menuNeedsUpdate(move); });
     if (tag != ZVCrateController::kChartsSection) {
         section.ofInterestMenu = section.tableMenu->addMenu(tr("Of Interest"));
-        QMenu *ofInterest = section.ofInterestMenu;
-        QObject::connect(ofInterest, &QMenu::aboutToShow, controller, [ofInterest] {
-            if (const auto &fill = ZVCrateEnvironment::current().ofInterestMenuNeedsUpdate)
-                fill(ofInterest);
-        });
+        ZVServices::attachOfInterestMenu(section.ofInterestMenu);
     }
     // The entries of every item list; crates are the move menu's business here.
     ZVItemMenuEntries::prepend(section.tableMenu, section.table,

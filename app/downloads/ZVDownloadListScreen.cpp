@@ -1,8 +1,8 @@
 #include "ZVDownloadListScreen.h"
+#include "ZVServices.h"
 
 #include "ListResources.h"
 #include "ZVArtistRemixerCell.h"
-#include "ZVBrowserListServices.h"
 #include "ZVDownloadStatusCell.h"
 #include "ZVDownloader.h"
 #include "ZVHyperlinkTextCell.h"
@@ -453,7 +453,7 @@ void ZVDownloadListScreen::showRelease(QObject *sender)
         return;
     const ZVDownloadPtr download = downloadAtRow(_tableView->clickedRow());
     if (download && download->track())
-        ZVBrowserListServices::openRelease(download->track()->releaseInfo(), nullptr, true);
+        ZVServices::showRelease(download->track()->releaseInfo(), nullptr, true);
 }
 
 void ZVDownloadListScreen::showLabel(QObject *sender)
@@ -462,14 +462,14 @@ void ZVDownloadListScreen::showLabel(QObject *sender)
         return;
     const ZVDownloadPtr download = downloadAtRow(_tableView->clickedRow());
     if (download && download->track())
-        ZVBrowserListServices::openLabel(download->track()->label(), true);
+        ZVServices::showLabel(download->track()->label(), true);
 }
 
 void ZVDownloadListScreen::echofindThisTrack(QObject *)
 {
     for (const ZVDownloadPtr &download : selectedDownloads())
         if (download->track())
-            ZVBrowserListServices::openEchofind(download->track(), true);
+            ZVServices::showEchofindForTrack(download->track(), true);
 }
 
 void ZVDownloadListScreen::showInFinder(QObject *)

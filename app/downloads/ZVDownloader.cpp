@@ -112,14 +112,22 @@ void ZVDownloader::setLoginController(ZVLoginDetailsController *controller)
     _loginController = controller;
     if (controller) {
         // Someone else's prompt has closed: the downloads that waited for it go on once the
-        // log-in that follows it has answered.
-        connect(controller, &ZVLoginDetailsController::promptFinished, this, [this] {
+        // log-in that follows it has succeeded. A cancelled prompt, a failed log-in or none
+        // at all is a cancelled log-in for them too.
+        connect(controller, &ZVLoginDetailsController::promptFinished, this, [this](bool answered) {
             if (_promptOpen || _awaitingLogin.isEmpty() || _loginRequest)
                 return;
-            // Retried either way: a retry that still lacks a session asks in turn.
-            _othersLogin.wait([this](bool) {
+            if (!answered) {
+                cancelAwaitingLogin();
+                return;
+            }
+            _othersLogin.wait([this](bool loggedIn) {
                 if (_awaitingLogin.isEmpty() || _loginRequest || _promptOpen)
                     return;
+                if (!loggedIn) {
+                    cancelAwaitingLogin();
+                    return;
+                }
                 const QList<ZVDownloadPtr> waiting = std::exchange(_awaitingLogin, {});
                 for (const ZVDownloadPtr &download : waiting)
                     requestURLForDownload(download);
@@ -309,6 +317,16 @@ void ZVDownloader::loginForDownload(const ZVDownloadPtr &download, const QString
     promptForPassword(failed);
 }
 
+void ZVDownloader::cancelAwaitingLogin()
+{
+    const QList<ZVDownloadPtr> waiting = std::exchange(_awaitingLogin, {});
+    for (const ZVDownloadPtr &download : waiting)
+        download->setStatus(Ready);
+    clearPending();
+    if (_runningDownloads.isEmpty() && _pendingDownloads.isEmpty())
+        _isRunning = false;
+}
+
 void ZVDownloader::promptForPassword(bool failed)
 {
     if (!_loginController || _awaitingLogin.isEmpty())
@@ -318,13 +336,7 @@ void ZVDownloader::promptForPassword(bool failed)
         = _loginController->passwordByPromptingWithMessage(_loginMessage, _loginInfo, failed);
     _promptOpen = false;
     if (!password) {
-        // Cancelled: the downloads that waited and the queued ones go back to Ready.
-        const QList<ZVDownloadPtr> waiting = std::exchange(_awaitingLogin, {});
-        for (const ZVDownloadPtr &download : waiting)
-            download->setStatus(Ready);
-        clearPending();
-        if (_runningDownloads.isEmpty() && _pendingDownloads.isEmpty())
-            _isRunning = false;
+        cancelAwaitingLogin();
         return;
     }
     auto accessor = std::make_shared<ZVAccountAccessor>(this, true, true);

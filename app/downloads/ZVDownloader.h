@@ -83,6 +83,8 @@ private:
     void loginForDownload(const ZVDownloadPtr &download, const QString &message,
                           const QString &info, bool failed);
     void promptForPassword(bool failed);
+    // No log-in came: the downloads that waited for one and the queued ones go back to Ready.
+    void cancelAwaitingLogin();
     void loginFinished(bool succeeded);
 
     // Transfer events.

@@ -21,7 +21,7 @@ ZVLoginWaiter::ZVLoginWaiter(QObject *parent)
 {
     _timeout.setSingleShot(true);
     _timeout.setInterval(kLoginWaitMs);
-    connect(&_timeout, &QTimer::timeout, this, [this] { finish(true); });
+    connect(&_timeout, &QTimer::timeout, this, [this] { finish(false); });
     auto &center = zv::NotificationCenter::defaultCenter();
     _finishObserver = center.addObserver(accessorDidFinishNotification, nullptr,
                                          [this](const zv::Notification &n) {

@@ -10,8 +10,8 @@ class ZVAccessor;
 // Waits, after another part's log-in prompt has closed, for the log-in request that follows
 // it (any store request with the operation "login"), so that work which failed for want of
 // a session is retried once the session exists instead of asking for the password a second
-// time. When no log-in follows within a few seconds (the prompt was cancelled), the wait
-// ends as if it had succeeded: the retry then asks again if it must. Main thread only.
+// time. A log-in that fails, or none within a few seconds, ends the wait as a failure: no
+// session came of that prompt. Main thread only.
 class ZVLoginWaiter : public QObject
 {
     Q_OBJECT

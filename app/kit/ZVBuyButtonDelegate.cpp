@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 ZVBuyButtonDelegate::ZVBuyButtonDelegate(QObject *parent)
     : ZVTableCell(parent)
@@ -99,6 +100,18 @@ void ZVBuyButtonDelegate::watch(QAbstractItemView *view)
     _view = view;
     _viewport = view->viewport();
     _viewport->installEventFilter(this);
+}
+
+void ZVBuyButtonDelegate::setMenu(QMenu *menu, FillMenu fill)
+{
+    QPointer<QMenu> shared(menu);
+    _menu = [shared, fill = std::move(fill)](const QModelIndex &index) -> QMenu * {
+        if (!shared)
+            return nullptr;
+        shared->clear();
+        fill(shared, index);
+        return shared;
+    };
 }
 
 void ZVBuyButtonDelegate::showMenu(const QModelIndex &index)

@@ -37,6 +37,9 @@ public:
     // The menu for a cell's row (made ready for that row before it opens), or none.
     using MenuForIndex = std::function<QMenu *(const QModelIndex &index)>;
     void setMenu(MenuForIndex menu) { _menu = std::move(menu); }
+    // One menu for every row: emptied and filled by fill(menu, index) for the row it opens for.
+    using FillMenu = std::function<void(QMenu *menu, const QModelIndex &index)>;
+    void setMenu(QMenu *menu, FillMenu fill);
 
     // The cell being pressed right now (invalid when none), and whether the pointer is over
     // it.

@@ -1,5 +1,8 @@
 #include "ZVServices.h"
 
+#include "ZVLabel.h"
+#include "ZVRelease.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
@@ -33,6 +36,16 @@ Installed<Service> &installed()
 }
 
 } // namespace
+
+void ZVBrowserService::showRelease(const ZVReleasePtr &release, const ZVTrackPtr &, bool makeActive)
+{
+    showObject(release, makeActive);
+}
+
+void ZVBrowserService::showEchofindForTrack(const ZVTrackPtr &, bool) {}
+
+const QString ZVListOfInterestMatchCriteriaDidChange
+    = QStringLiteral("ZVOfInterestMatchCriteriaDidChange");
 
 namespace ZVServices {
 
@@ -126,6 +139,23 @@ void searchForAllMatching(const QString &text)
 {
     if (ZVBrowserService *service = browser())
         service->searchForAllMatching(text);
+}
+
+void showRelease(const ZVReleasePtr &release, const ZVTrackPtr &track, bool makeActive)
+{
+    if (ZVBrowserService *service = browser(); service && release)
+        service->showRelease(release, track, makeActive);
+}
+
+void showLabel(const ZVLabelPtr &label, bool makeActive)
+{
+    showObject(label, makeActive);
+}
+
+void showEchofindForTrack(const ZVTrackPtr &track, bool makeActive)
+{
+    if (ZVBrowserService *service = browser(); service && track)
+        service->showEchofindForTrack(track, makeActive);
 }
 
 bool hasBeenPurchased(const ZVItem &item)

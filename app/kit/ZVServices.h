@@ -58,6 +58,12 @@ public:
     virtual void showPerformer(const ZVPerformerPtr &performer, bool makeActive) = 0;
     // Opens a store search for the text.
     virtual void searchForAllMatching(const QString &text) = 0;
+    // Opens the release, with the track selected when one is given and the tab is new.
+    // Unless overridden: the release as any store object.
+    virtual void showRelease(const ZVReleasePtr &release, const ZVTrackPtr &track,
+                             bool makeActive);
+    // Opens the tracks similar to the track. Unless overridden: nothing.
+    virtual void showEchofindForTrack(const ZVTrackPtr &track, bool makeActive);
 };
 
 // What the application knows of an item beyond the store's own data: the shell's item rules.
@@ -133,6 +139,9 @@ bool isPlaying();
 void showObject(const ZVObjectPtr &object, bool makeActive);
 void showPerformer(const ZVPerformerPtr &performer, bool makeActive);
 void searchForAllMatching(const QString &text);
+void showRelease(const ZVReleasePtr &release, const ZVTrackPtr &track, bool makeActive);
+void showLabel(const ZVLabelPtr &label, bool makeActive);
+void showEchofindForTrack(const ZVTrackPtr &track, bool makeActive);
 bool hasBeenPurchased(const ZVItem &item);
 bool isPurchaseRestricted(const ZVItem &item);
 bool isInCrate(const ZVItem &item);
@@ -148,3 +157,7 @@ void ofInterestMenuNeedsUpdate(QMenu *menu);
 void setPerformersOfInterest(const QList<ZVPerformerPtr> &performers, bool ofInterest);
 
 } // namespace ZVServices
+
+// Posted by the of-interest section when the watched artists, labels or genres change (the
+// string value equals the name); the lists reset the relevance they show and redraw.
+extern const QString ZVListOfInterestMatchCriteriaDidChange;

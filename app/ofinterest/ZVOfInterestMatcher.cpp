@@ -215,7 +215,8 @@ bool ZVOfInterestMatcher::addCriteriaAndPurchasesOfTracks(const QList<ZVTrackPtr
     for (const auto &track : tracks) {
         if (!track)
             continue;
-        for (const auto &performer : track->performers())
+        const QList<ZVPerformerPtr> performers = track->performers();
+        for (const auto &performer : performers)
             if (!addCriterion(ZVOfInterestKind::Performer, performer, error))
                 return false;
     }
@@ -314,7 +315,9 @@ bool ZVOfInterestMatcher::matchReleases(const QList<ZVReleasePtr> &releases, Err
         if (release->label())
             match.label = _index.find(ZVOfInterestKind::Label, release->label()->identifier());
         bool wanted = (_switches.genre && match.genre) || (_switches.label && match.label);
-        for (const auto &performer : release->performers()) {
+        // Read through a const list: a loop over the returned copy itself would detach it.
+        const QList<ZVPerformerPtr> performers = release->performers();
+        for (const auto &performer : performers) {
             const auto found = _index.find(ZVOfInterestKind::Performer, performer->identifier());
             if (!found)
                 continue;
@@ -390,7 +393,8 @@ bool ZVOfInterestMatcher::matchChart(const ZVChartPtr &chart, bool *stored, Erro
         collect(labels, label);
         if (_switches.label && label && !record)
             record = createRecord(kChartEntity, chart);
-        for (const auto &performer : track->performers()) {
+        const QList<ZVPerformerPtr> trackPerformers = track->performers();
+        for (const auto &performer : trackPerformers) {
             const auto found = _index.find(ZVOfInterestKind::Performer, performer->identifier());
             if (!found)
                 continue;

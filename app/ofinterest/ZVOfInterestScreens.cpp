@@ -213,6 +213,8 @@ void ZVOfInterestScreens::buildReleasesScreen()
     _filterController->setFilterType(0);
     QObject::connect(_filterController, &ZVOfInterestFilterController::filterDidChange,
                      &_controller, [this] { releasesFilterDidChange(); });
+    QObject::connect(_releasesFeed, &ZVManagedObjectFeed::didFetch, &_controller,
+                     [this] { releasesFilterDidChange(); });
     filterLayout->addWidget(_filterController->view());
     _filterSplitView->addWidget(_releasesSplitView);
     _filterSplitView->addWidget(filterContainer);
@@ -252,6 +254,8 @@ void ZVOfInterestScreens::buildChartsScreen()
     _charts = newestFirstRows();
     _chartsFeed = new ZVManagedObjectFeed(_charts.get(), &_controller);
     _chartsFeed->setEntityName(ZVOfInterestController::kChartEntity);
+    QObject::connect(_chartsFeed, &ZVManagedObjectFeed::didFetch, &_controller,
+                     [this] { chartsDidChange(); });
 
     _searchBar = new ZVSearchBarController(&_controller);
     _searchBar->setArrayController(_charts.get());
@@ -324,20 +328,36 @@ void ZVOfInterestScreens::releaseSelectionChanged()
     }
 }
 
+namespace {
+
+bool listsIdentifier(ZVPlayerContentProvider &rows, quint64 identifier)
+{
+    for (const QVariant &value : rows.arrangedObjects()) {
+        const zv::ManagedObjectPtr row = listedRowOf(value);
+        if (row && quint64(row->valueForKey("identifier").toLongLong()) == identifier)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void ZVOfInterestScreens::releasesFilterDidChange()
 {
-    if (!_selectedRelease)
+    if (!_selectedRelease || listsIdentifier(*_releases, quint64(_selectedRelease->identifier())))
         return;
-    const quint64 shown = quint64(_selectedRelease->identifier());
-    for (const QVariant &value : _releases->arrangedObjects()) {
-        const zv::ManagedObjectPtr row = listedRowOf(value);
-        if (row && quint64(row->valueForKey("identifier").toLongLong()) == shown)
-            return;
-    }
-    // Hidden by the filter: the pane empties. It keeps the release, so that Reset selects its
-    // row again, which shows it anew.
+    // Not listed: the pane empties. It keeps the release, so that Reset of the filter selects
+    // its row again, which shows it anew.
     _releaseDetailController->clear();
     _selectedRelease.reset();
+}
+
+void ZVOfInterestScreens::chartsDidChange()
+{
+    if (!_selectedChart || listsIdentifier(*_charts, quint64(_selectedChart->identifier())))
+        return;
+    _chartDetailController->clear();
+    _selectedChart.reset();
 }
 
 void ZVOfInterestScreens::chartSelectionChanged()

@@ -89,8 +89,11 @@ private:
     void chartSelectionChanged();
     // The row's item has been seen.
     void markViewed(const zv::ManagedObjectPtr &row);
-    // The pane shows no release that the filter hides.
+    // The pane shows no release the list no longer holds: one the filter hides, or one a
+    // refetch left out (deleted meanwhile, as by the purge at start).
     void releasesFilterDidChange();
+    // The same for the charts' pane.
+    void chartsDidChange();
 
     ZVOfInterestController &_controller;
 

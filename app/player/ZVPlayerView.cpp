@@ -7,7 +7,6 @@
 #include "ZVPlayer.h"
 #include "ZVPlayerNotifications.h"
 #include "ZVServices.h"
-#include "ZVPlayerServices.h"
 #include "ZVRelease.h"
 #include "ZVTrack.h"
 
@@ -227,7 +226,7 @@ void ZVPlayerView::mousePressEvent(QMouseEvent *event)
     }
     if (nameRect().contains(point)) {
         if (_currentTrack)
-            ZVPlayerServices::openRelease(_currentTrack->releaseInfo(), nullptr, true);
+            ZVServices::showRelease(_currentTrack->releaseInfo(), nullptr, true);
         return;
     }
     if (_started && rects.showsTimes && rects.progress.contains(point)) {

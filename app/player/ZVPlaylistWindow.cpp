@@ -5,7 +5,6 @@
 #include "ZVArtistRemixerCell.h"
 #include "ZVBuyButtonDelegate.h"
 #include "ZVItemState.h"
-#include "ZVPlayerServices.h"
 #include "ZVPlaylist.h"
 #include "ZVPlaylistStateTransformer.h"
 #include "ZVPlaylistTableView.h"
@@ -72,12 +71,12 @@ ZVPlaylistWindow::ZVPlaylistWindow(ZVPlaylist &playlist, QWidget *parent)
     connect(_tableMenu->addAction(tr("Show Release")), &QAction::triggered, this, [this] {
         // From the context menu the row is the selected one.
         if (const ZVTrackPtr track = firstSelectedTrack())
-            ZVPlayerServices::openRelease(track->releaseInfo(), nullptr, true);
+            ZVServices::showRelease(track->releaseInfo(), nullptr, true);
     });
     QAction *showLabel = _tableMenu->addAction(tr("Show Label"));
     connect(showLabel, &QAction::triggered, this, [this] {
         if (const ZVTrackPtr track = firstSelectedTrack())
-            ZVPlayerServices::openLabel(track->label(), true);
+            ZVServices::showLabel(track->label(), true);
     });
     // A track without a label has none to show.
     connect(_tableMenu, &QMenu::aboutToShow, showLabel, [this, showLabel] {
@@ -139,9 +138,9 @@ void ZVPlaylistWindow::setupPlaylistTableView()
             ZVServices::addItemToDefaultCrate(track, true); // the notice names the crate
     });
     // Its pull-down: the crates, for the row's track.
-    buy->setMenu([this](const QModelIndex &index) -> QMenu * {
+    buy->setMenu(_buyMenu, [this](QMenu *, const QModelIndex &index) {
         _buyMenuRow = index.row();
-        return _buyMenu;
+        buyMenuNeedsUpdate();
     });
     table->addColumn({kBuyColumn, tr("Buy"), QStringLiteral("track"),
                       QStringLiteral("ZVPriceTransformer"), buy, 56, 40});
@@ -157,8 +156,7 @@ void ZVPlaylistWindow::setupPlaylistTableView()
 
     // The of-interest controller fills its menu, for the selected rows' tracks, as it opens.
     connect(_ofInterestContextMenu, &QMenu::aboutToShow, this,
-            [this] { ZVPlayerServices::updateOfInterestMenu(_ofInterestContextMenu); });
-    connect(_buyMenu, &QMenu::aboutToShow, this, [this] { buyMenuNeedsUpdate(); });
+            [this] { ZVServices::ofInterestMenuNeedsUpdate(_ofInterestContextMenu); });
 
     auto &center = zv::NotificationCenter::defaultCenter();
     _observers.append(center.addObserver(
@@ -214,26 +212,26 @@ void ZVPlaylistWindow::listen(QObject *)
 void ZVPlaylistWindow::showRelease(QObject *)
 {
     if (const ZVTrackPtr track = trackAtRow(_tableView->clickedRow()))
-        ZVPlayerServices::openRelease(track->releaseInfo(), nullptr, true);
+        ZVServices::showRelease(track->releaseInfo(), nullptr, true);
 }
 
 void ZVPlaylistWindow::showLabel(QObject *)
 {
     if (const ZVTrackPtr track = trackAtRow(_tableView->clickedRow()))
-        ZVPlayerServices::openLabel(track->label(), true);
+        ZVServices::showLabel(track->label(), true);
 }
 
 void ZVPlaylistWindow::showInfo(QObject *)
 {
     if (const ZVTrackPtr track = firstSelectedTrack())
-        ZVPlayerServices::openRelease(track->releaseInfo(), track, true);
+        ZVServices::showRelease(track->releaseInfo(), track, true);
 }
 
 void ZVPlaylistWindow::echofindThisTrack(QObject *)
 {
     for (qsizetype row : _playlist.controller()->selectionIndexes())
         if (const ZVTrackPtr track = trackAtRow(int(row)))
-            ZVPlayerServices::openEchofind(track, true);
+            ZVServices::showEchofindForTrack(track, true);
 }
 
 void ZVPlaylistWindow::buyTrack(QObject *sender)
@@ -245,7 +243,6 @@ void ZVPlaylistWindow::buyTrack(QObject *sender)
 
 void ZVPlaylistWindow::buyMenuNeedsUpdate()
 {
-    _buyMenu->clear();
     const ZVTrackPtr track = trackAtRow(_buyMenuRow);
     if (!track)
         return;

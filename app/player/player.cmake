@@ -13,7 +13,6 @@ target_sources(zvplayer PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlaylistStateTransformer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlaylistTableView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlaylistWindow.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerHistory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/player.qrc
 )

@@ -100,7 +100,7 @@ ZVLoginDetailsController::passwordByPromptingWithMessage(const QString &message,
         InProgressScope scope(_inProgress);
         answer = askForPassword(message, information, failed);
     }
-    Q_EMIT promptFinished();
+    Q_EMIT promptFinished(answer.has_value());
     return answer;
 }
 

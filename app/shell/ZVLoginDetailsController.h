@@ -39,8 +39,9 @@ public:
     bool inProgress() const { return _inProgress; }
 
 Q_SIGNALS:
-    // A request for the password has ended (answered or not); inProgress() is false again.
-    void promptFinished();
+    // A request for the password has ended; inProgress() is false again. answered: a password
+    // was given (a log-in follows); false when the prompt was cancelled or refused.
+    void promptFinished(bool answered);
 
 private:
     std::optional<QString> askForPassword(const QString &message, const QString &information,

@@ -6,8 +6,8 @@
 
 class QLabel;
 
-// A screen that shows only a title on the dark background: what a source row shows while the
-// subsystem behind it has no screen of its own yet.
+// A screen that shows only a line of text on the dark background: the artist page's
+// information section while no Last.fm key is set.
 class ZVPlaceholderController : public ZVController
 {
     Q_OBJECT

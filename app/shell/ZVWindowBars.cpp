@@ -1,7 +1,6 @@
 #include "ZVWindowBars.h"
 
 #include "ImageNamed.h"
-#include "ZVView.h"
 
 #include "ui/Drawing.h"
 
@@ -124,52 +123,4 @@ void ZVMenuBarView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     zvDrawBar(painter, fillArea(this, event->rect()), ZVBarImages::menuBar(), Qt::Edge(0));
-}
-
-ZVDetailBackgroundView::ZVDetailBackgroundView(QWidget *parent)
-    : QWidget(parent)
-{}
-
-void ZVDetailBackgroundView::paintEvent(QPaintEvent *event)
-{
-    QPainter painter(this);
-    ZVView::drawNoisePattern(painter, fillArea(this, event->rect()));
-}
-
-// --- detail container -----------------------------------------------------------------------
-
-ZVDetailContainerView::ZVDetailContainerView(QWidget *parent)
-    : QWidget(parent)
-{}
-
-void ZVDetailContainerView::setDetailView(ZVDetailBackgroundView *view)
-{
-    _detailView = view;
-    if (view)
-        view->setParent(this);
-    layoutViews();
-}
-
-void ZVDetailContainerView::setTracksView(QWidget *view)
-{
-    _tracksView = view;
-    if (view)
-        view->setParent(this);
-    layoutViews();
-}
-
-void ZVDetailContainerView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    layoutViews();
-}
-
-void ZVDetailContainerView::layoutViews()
-{
-    // Qt's y grows downwards: the pane sits at the top with its own height.
-    const int detailHeight = _detailView ? _detailView->height() : 0;
-    if (_detailView)
-        _detailView->setGeometry(_detailView->x(), 0, width(), detailHeight);
-    if (_tracksView)
-        _tracksView->setGeometry(0, detailHeight, width() - 2, height() - detailHeight);
 }

@@ -59,39 +59,3 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
-
-// The background of a detail pane: the shared noise pattern.
-class ZVDetailBackgroundView : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit ZVDetailBackgroundView(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
-// Keeps a detail pane at its own height across the top, and the list below it, two points
-// narrower than the container.
-class ZVDetailContainerView : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit ZVDetailContainerView(QWidget *parent = nullptr);
-
-    ZVDetailBackgroundView *detailView() const { return _detailView; }
-    void setDetailView(ZVDetailBackgroundView *view);
-    QWidget *tracksView() const { return _tracksView; }
-    void setTracksView(QWidget *view);
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void layoutViews();
-
-    ZVDetailBackgroundView *_detailView = nullptr;
-    QWidget *_tracksView = nullptr;
-};

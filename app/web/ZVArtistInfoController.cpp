@@ -10,6 +10,7 @@
 #include "ZVSplitView.h"
 #include "ZVView.h"
 
+#include "desktop/WebEngineSetup.h"
 #include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
 #include "ui/CoverFlowView.h"
@@ -23,27 +24,31 @@ namespace {
 
 constexpr int kImagesPaneHeight = 170;
 
+// The section that holds the one web view of the information sections, if any.
+QPointer<ZVArtistInfoController> g_webViewHolder;
+
 } // namespace
 
 ZVArtistInfoController::ZVArtistInfoController(QObject *parent)
     : ZVArtistInfoSection(parent)
-    , _queue(std::make_unique<zv::OperationQueue>(zv::OperationQueue::defaultMaxConcurrentOperationCount(),
-                                                  QStringLiteral("ZVArtistInfoController")))
+    , _queue(std::make_unique<zv::OperationQueue>(
+          zv::OperationQueue::defaultMaxConcurrentOperationCount(),
+          QStringLiteral("ZVArtistInfoController")))
 {
     auto *view = new ZVView;
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     _splitView = new ZVSplitView(Qt::Vertical);
-    _contentWebView = new QWebEngineView;
-    _page = new ZVArtistWebPage([this](const QUrl &url) { openLink(url); }, _contentWebView);
-    _contentWebView->setPage(_page);
+    _webViewHost = new QWidget;
+    auto *hostLayout = new QVBoxLayout(_webViewHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
     _imagesController = new QStandardItemModel(this);
     _imagesCoverFlow = new zv::CoverFlowView;
     _imagesCoverFlow->setModel(_imagesController, new QItemSelectionModel(_imagesController, this));
     _imagesCoverFlow->setImageRole(Qt::DecorationRole);
     _imagesCoverFlow->setShowsScrollBar(true);
     _imagesCoverFlow->setItemSize(QSize(110, 110));
-    _splitView->addWidget(_contentWebView);
+    _splitView->addWidget(_webViewHost);
     _splitView->addWidget(_imagesCoverFlow);
     _splitView->setCollapsibleSubviewIndex(1);
     _splitView->setAnimateCollapse(false);
@@ -58,11 +63,60 @@ ZVArtistInfoController::~ZVArtistInfoController()
 {
     cancel();
     _queue.reset();
+    // The web view goes with its holder, and its renderer process with it.
+    delete _contentWebView.data();
 }
 
 QString ZVArtistInfoController::renderedHtml() const
 {
-    return _page->html();
+    return _html;
+}
+
+void ZVArtistInfoController::viewDidAppear()
+{
+    ZVArtistInfoSection::viewDidAppear();
+    takeWebView();
+}
+
+void ZVArtistInfoController::takeWebView()
+{
+    if (_contentWebView)
+        return;
+    QWebEngineView *view = nullptr;
+    if (g_webViewHolder && g_webViewHolder != this) {
+        view = g_webViewHolder->_contentWebView;
+        g_webViewHolder->giveUpWebView();
+    }
+    const bool showedAnother = view != nullptr;
+    if (!view) {
+        // The web engine finds the OpenGL context it shares with the widgets when it starts.
+        zv::prepareWebEngineForFirstView();
+        view = new QWebEngineView;
+        view->setPage(new ZVArtistWebPage({}, view));
+    }
+    g_webViewHolder = this;
+    _contentWebView = view;
+    _page = static_cast<ZVArtistWebPage *>(view->page());
+    _page->setLinkHandler([this](const QUrl &url) { openLink(url); });
+    _webViewHost->layout()->addWidget(view);
+    view->show();
+    // The page shows this section's artist, never the one it showed before.
+    if (!_html.isEmpty() || showedAnother)
+        _page->showHtml(_html);
+}
+
+void ZVArtistInfoController::giveUpWebView()
+{
+    if (!_contentWebView)
+        return;
+    _webViewHost->layout()->removeWidget(_contentWebView);
+    _contentWebView->hide();
+    _contentWebView->setParent(nullptr);
+    _page->setLinkHandler({});
+    _contentWebView = nullptr;
+    _page = nullptr;
+    if (g_webViewHolder == this)
+        g_webViewHolder = nullptr;
 }
 
 void ZVArtistInfoController::setArtist(const LFMArtistPtr &artist)
@@ -91,8 +145,8 @@ void ZVArtistInfoController::setArtist(const LFMArtistPtr &artist)
 
 void ZVArtistInfoController::cancelClients()
 {
-    for (LFMAccessor *accessor : {_imagesAccessor.data(), _eventsAccessor.data(),
-                                  _similarAccessor.data()}) {
+    for (LFMAccessor *accessor :
+         {_imagesAccessor.data(), _eventsAccessor.data(), _similarAccessor.data()}) {
         if (accessor) {
             accessor->cancel();
             accessor->deleteLater();
@@ -111,6 +165,7 @@ void ZVArtistInfoController::clear()
 {
     cancelClients();
     _artist.reset();
+    _html.clear();
     _events.clear();
     _images.clear();
     _similarArtists.clear();
@@ -164,7 +219,9 @@ void ZVArtistInfoController::processTemplate()
 {
     if (!_artist)
         return;
-    _page->showHtml(ZVArtistHtml::infoPage(_artist, _events, _similarArtists));
+    _html = ZVArtistHtml::infoPage(_artist, _events, _similarArtists);
+    if (_page)
+        _page->showHtml(_html);
 }
 
 void ZVArtistInfoController::lfmAccessorDidFinish(LFMAccessor *accessor, const QVariant &result)
@@ -244,7 +301,7 @@ void ZVArtistInfoController::requestDidFinish(ZVAccessor *accessor, const QVaria
 }
 
 void ZVArtistInfoController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
-                                           const QString &)
+                                            const QString &)
 {
     if (!_searches.take(accessor))
         return;

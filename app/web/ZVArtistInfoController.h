@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVArtistInfoSection.h"
+#include "ZVArtistWebPage.h"
 
 #include "LFMAccessor.h"
 #include "LFMEvent.h"
@@ -10,12 +11,11 @@
 
 #include <QList>
 #include <QPointer>
+#include <QWebEngineView>
 
 #include <memory>
 
 class QStandardItemModel;
-class QWebEngineView;
-class ZVArtistWebPage;
 class ZVSearchAccessor;
 class ZVSplitView;
 
@@ -30,7 +30,9 @@ class OperationQueue;
 // page is rendered again after each answer with what has arrived. Pictures load on the
 // component's own queue once its view is shown. Links to artists and labels search the store
 // and open the match; web links go to the desktop's opener; the page itself never navigates.
-// Main thread only.
+// The sections share one web view (each web page costs a renderer process): it is made when a
+// section first comes on screen, moves to each section that comes on screen after it, and
+// goes with the section that holds it. Main thread only.
 class ZVArtistInfoController : public ZVArtistInfoSection,
                                public LFMAccessorDelegate,
                                public ZVAccessorDelegate
@@ -66,6 +68,7 @@ public:
                         const QString &operation) override;
 
     ZVSplitView *splitView() const { return _splitView; }
+    // The shared web view and its page while this section holds them; null otherwise.
     QWebEngineView *contentWebView() const { return _contentWebView; }
     ZVArtistWebPage *contentPage() const { return _page; }
     QStandardItemModel *imagesController() const { return _imagesController; }
@@ -73,14 +76,22 @@ public:
     // The HTML last rendered (empty before the first rendering).
     QString renderedHtml() const;
 
+protected:
+    void viewDidAppear() override;
+
 private:
+    void takeWebView();
+    void giveUpWebView();
     void processTemplate();
     void searchDidStart();
     void cancelClients();
 
     ZVSplitView *_splitView = nullptr;
-    QWebEngineView *_contentWebView = nullptr;
-    ZVArtistWebPage *_page = nullptr;
+    // Where the shared web view sits while this section holds it.
+    QWidget *_webViewHost = nullptr;
+    QPointer<QWebEngineView> _contentWebView;
+    QPointer<ZVArtistWebPage> _page;
+    QString _html;
     QStandardItemModel *_imagesController = nullptr;
     zv::CoverFlowView *_imagesCoverFlow = nullptr;
     LFMArtistPtr _artist;

@@ -16,6 +16,8 @@ public:
 
     explicit ZVArtistWebPage(LinkHandler handler, QObject *parent = nullptr);
 
+    // Where clicked links go from now on; none drops them.
+    void setLinkHandler(LinkHandler handler) { _handler = std::move(handler); }
     // Loads the HTML with the templates' base URL.
     void showHtml(const QString &html);
     QString html() const { return _html; }

@@ -6,6 +6,8 @@
 #include "ZVWebViews.h"
 #include "ZVWelcomeController.h"
 
+#include "desktop/WebEngineSetup.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWebEngineView>
@@ -15,10 +17,18 @@ namespace {
 class ZVWebModuleViews final : public ZVWebViews
 {
 public:
-    ZVController *createWelcomeController() override { return new ZVWelcomeController; }
+    // The web engine finds the OpenGL context it shares with the widgets when it starts: each
+    // view that starts it sets the context up first. The information section makes its web view
+    // only once it is on screen, and sets it up then.
+    ZVController *createWelcomeController() override
+    {
+        zv::prepareWebEngineForFirstView();
+        return new ZVWelcomeController;
+    }
 
     void openMailViewerController(const QString &path, MailViewerShow show) override
     {
+        zv::prepareWebEngineForFirstView();
         ZVHTMLMailViewerController::open(
             path, [show](ZVHTMLMailViewerController *viewer) { show(viewer, viewer->title()); });
     }
@@ -30,6 +40,7 @@ public:
 
     ZVArtistBioWindow *createArtistBioController(const LFMArtistPtr &artist) override
     {
+        zv::prepareWebEngineForFirstView();
         return new ZVArtistBioController(artist);
     }
 

@@ -8,6 +8,8 @@
 //   Zarvel after start-up, after ten store pages of which two are artist pages (handed over by
 //   a second launch, as a link from outside opens them), and after closing the ten tabs again
 //   (Ctrl+W, typed into the window).
+// ZV_BENCH_MEMORY_PROFILE=1 prints where each stage's Pss lies (process by process, the largest
+// mappings), ZV_BENCH_HEAPTRACK=<file> records a heap profile of what the pages leave behind.
 // Paints are seen through the X server's Damage extension, so neither program is changed or
 // asked anything. Zarvel finds its settings (the store's and Last.fm's addresses, the licence
 // agreed, the welcome seen) in its settings file, as at a user's every start after the first.
@@ -227,8 +229,11 @@ void BM_StartupToWindowWithGenres(benchmark::State &state)
 }
 BENCHMARK(BM_StartupToWindowWithGenres)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The Pss of a process and all its descendants, in kB, and how many they are.
-qint64 treePssKb(qint64 root, int *processes)
+// The Pss of a process and all its descendants, in kB, and how many they are; with
+// anonymousKb, also their anonymous memory (the heaps, thread stacks and other allocations),
+// which unlike the Pss (and the private part) of the libraries they map does not move with the
+// other programs running on the machine.
+qint64 treePssKb(qint64 root, int *processes, qint64 *anonymousKb = nullptr)
 {
     QHash<qint64, QList<qint64>> children;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -255,11 +260,78 @@ qint64 treePssKb(qint64 root, int *processes)
         if (!rollup.open(QIODevice::ReadOnly))
             continue;
         ++*processes;
-        for (const QByteArray &line : rollup.readAll().split('\n'))
+        for (const QByteArray &line : rollup.readAll().split('\n')) {
+            const qint64 kb
+                = line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
             if (line.startsWith("Pss:"))
-                total += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+                total += kb;
+            else if (anonymousKb && line.startsWith("Anonymous:"))
+                *anonymousKb += kb;
+        }
     }
     return total;
+}
+
+// With ZV_BENCH_MEMORY_PROFILE set, where the tree's Pss lies: each process with its name, and
+// its largest mappings by Pss (anonymous memory, the heap, each library), to find what grows.
+void printMemoryProfile(qint64 root, const char *stage)
+{
+    if (qEnvironmentVariableIsEmpty("ZV_BENCH_MEMORY_PROFILE"))
+        return;
+    QHash<qint64, QList<qint64>> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children[fields.at(1).toLongLong()].append(entry.toLongLong());
+    }
+    std::printf("memory profile %s:\n", stage);
+    QList<qint64> pending{root};
+    while (!pending.isEmpty()) {
+        const qint64 pid = pending.takeLast();
+        pending += children.value(pid);
+        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+        QFile comm(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!smaps.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray name = comm.readAll().replace('\0', ' ').left(90);
+        QHash<QByteArray, qint64> byMapping;
+        QByteArray mapping;
+        qint64 total = 0;
+        for (const QByteArray &line : smaps.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            if (!line.startsWith("Pss:")) {
+                // A mapping's header: "address perms offset dev inode [path]".
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                if (fields.size() >= 5 && fields.at(0).contains('-') && !fields.at(0).endsWith(':'))
+                    mapping = fields.size() > 5 ? fields.at(5) : QByteArray("[anonymous]");
+                continue;
+            }
+            const qint64 kb = line.mid(4).trimmed().split(' ').value(0).toLongLong();
+            byMapping[mapping.mid(mapping.lastIndexOf('/') + 1)] += kb;
+            total += kb;
+        }
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        QByteArray threads = "?";
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("Threads:"))
+                    threads = line.mid(8).trimmed();
+        std::printf("  %6lld kB  pid %lld, %s threads  %s\n", total, pid, threads.constData(),
+                    name.constData());
+        QList<std::pair<qint64, QByteArray>> largest;
+        for (auto it = byMapping.cbegin(); it != byMapping.cend(); ++it)
+            largest.append({it.value(), it.key()});
+        std::sort(largest.begin(), largest.end(), std::greater<>());
+        for (qsizetype i = 0; i < largest.size() && i < 12 && largest.at(i).first >= 300; ++i)
+            std::printf("      %6lld kB  %s\n", largest.at(i).first,
+                        largest.at(i).second.constData());
+    }
+    std::fflush(stdout);
 }
 
 // The ten store pages: three releases, two charts, three labels and two artists.
@@ -320,6 +392,8 @@ void screenshot(const QString &name)
 struct Memory
 {
     double minimal = 0, started = 0, pages = 0, closed = 0; // MB
+    qint64 minimalAnonymous = 0, startedAnonymous = 0, pagesAnonymous = 0,
+           closedAnonymous = 0; // kB
     int startedProcesses = 0, pagesProcesses = 0, closedProcesses = 0;
 };
 
@@ -337,7 +411,10 @@ void BM_MemoryOfPages(benchmark::State &state)
                 state.SkipWithError("the minimal window did not settle");
                 return;
             }
-            memory.minimal = treePssKb(window->process.processId(), &processes) / 1024.0;
+            memory.minimal
+                = treePssKb(window->process.processId(), &processes, &memory.minimalAnonymous)
+                  / 1024.0;
+            printMemoryProfile(window->process.processId(), "of the minimal window");
         }
         storeControl(QStringLiteral("/requests/clear"), true);
         gDesktop->clearPaints();
@@ -351,7 +428,22 @@ void BM_MemoryOfPages(benchmark::State &state)
             return;
         }
         const qint64 pid = program->process.processId();
-        memory.started = treePssKb(pid, &memory.startedProcesses) / 1024.0;
+        memory.started
+            = treePssKb(pid, &memory.startedProcesses, &memory.startedAnonymous) / 1024.0;
+        printMemoryProfile(pid, "after start-up");
+
+        // With ZV_BENCH_HEAPTRACK=<file>, a heap profile of what the pages leave behind: the
+        // allocations from here on are recorded, and the process is killed once the tabs are
+        // closed, so that the profile's "leaked" memory is what the pages did not give back.
+        QProcess heaptrack;
+        if (qEnvironmentVariableIsSet("ZV_BENCH_HEAPTRACK")) {
+            heaptrack.setProcessChannelMode(QProcess::ForwardedChannels);
+            heaptrack.start(QStringLiteral("heaptrack"),
+                            {QStringLiteral("-o"), qEnvironmentVariable("ZV_BENCH_HEAPTRACK"),
+                             QStringLiteral("-p"), QString::number(pid)});
+            // Attaching goes through the debugger and takes a few seconds.
+            QThread::msleep(8000);
+        }
 
         // A second launch hands the pages over to the running one.
         QProcess second;
@@ -377,7 +469,8 @@ void BM_MemoryOfPages(benchmark::State &state)
             state.SkipWithError("the store pages were not asked for");
             return;
         }
-        memory.pages = treePssKb(pid, &memory.pagesProcesses) / 1024.0;
+        memory.pages = treePssKb(pid, &memory.pagesProcesses, &memory.pagesAnonymous) / 1024.0;
+        printMemoryProfile(pid, "after ten pages");
         screenshot(QStringLiteral("pages"));
         state.counters["lastfm_requests"] = double(asked("/lastfm"));
 
@@ -386,13 +479,22 @@ void BM_MemoryOfPages(benchmark::State &state)
             return;
         }
         gDesktop->waitForQuiet(Clock::now(), kPagesQuiet, std::chrono::seconds(30), &last);
-        memory.closed = treePssKb(pid, &memory.closedProcesses) / 1024.0;
+        memory.closed = treePssKb(pid, &memory.closedProcesses, &memory.closedAnonymous) / 1024.0;
+        printMemoryProfile(pid, "after closing them");
+        if (heaptrack.state() != QProcess::NotRunning) {
+            program->process.kill();
+            heaptrack.waitForFinished(60000);
+        }
         screenshot(QStringLiteral("closed"));
     }
     state.counters["minimal_MB"] = memory.minimal;
     state.counters["started_MB"] = memory.started;
     state.counters["pages_MB"] = memory.pages;
     state.counters["closed_MB"] = memory.closed;
+    state.counters["minimal_anonymous_MB"] = memory.minimalAnonymous / 1024.0;
+    state.counters["started_anonymous_MB"] = memory.startedAnonymous / 1024.0;
+    state.counters["pages_anonymous_MB"] = memory.pagesAnonymous / 1024.0;
+    state.counters["closed_anonymous_MB"] = memory.closedAnonymous / 1024.0;
     state.counters["started_processes"] = memory.startedProcesses;
     state.counters["pages_processes"] = memory.pagesProcesses;
     state.counters["closed_processes"] = memory.closedProcesses;
@@ -436,5 +538,9 @@ int main(int argc, char **argv)
                 "after ten pages %.1f (%d), after closing them %.1f (%d)\n",
                 gMemory.minimal, gMemory.started, gMemory.startedProcesses, gMemory.pages,
                 gMemory.pagesProcesses, gMemory.closed, gMemory.closedProcesses);
+    std::printf("anonymous memory (MB): minimal window %.1f; zarvel after "
+                "start-up %.1f, after ten pages %.1f, after closing them %.1f\n",
+                gMemory.minimalAnonymous / 1024.0, gMemory.startedAnonymous / 1024.0,
+                gMemory.pagesAnonymous / 1024.0, gMemory.closedAnonymous / 1024.0);
     return 0;
 }

@@ -54,12 +54,15 @@ void waitForLoad(QWebEnginePage *page)
 
 // Seconds to open the newsletter in a new viewer placed in the layout; negative when it did not
 // load.
+double g_parseSeconds = 0;
+
 double openNewsletter(QVBoxLayout *layout)
 {
     QElapsedTimer timer;
     timer.start();
-    auto viewer = std::make_unique<ZVHTMLMailViewerController>(
-        ZVHTMLMailViewerController::parseFile(mailPath()));
+    const auto parsed = ZVHTMLMailViewerController::parseFile(mailPath());
+    g_parseSeconds = timer.nsecsElapsed() / 1e9;
+    auto viewer = std::make_unique<ZVHTMLMailViewerController>(parsed);
     QWebEnginePage *page = viewer->webView()->page();
     QEventLoop loop;
     QObject::connect(page, &QWebEnginePage::loadFinished, &loop, &QEventLoop::quit);
@@ -116,6 +119,7 @@ void BM_NewsletterOpen(benchmark::State &state)
     g_viewerSeconds = medianOf(ours);
     g_peerSeconds = medianOf(peer);
     state.counters["bare_view_ms"] = g_peerSeconds * 1000;
+    state.counters["parse_ms_of_last"] = g_parseSeconds * 1000;
     state.counters["ratio_to_bare_view"] = g_viewerSeconds / g_peerSeconds;
 }
 BENCHMARK(BM_NewsletterOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);

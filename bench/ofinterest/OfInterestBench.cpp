@@ -295,7 +295,8 @@ FloorRun runFloor(const QString &path)
         const qint64 genre = genres.value(release->genre()->identifier(), 0);
         bool wanted = label || genre;
         found.clear();
-        for (const ZVPerformerPtr &performer : release->performers()) {
+        const QList<ZVPerformerPtr> releasePerformers = release->performers();
+        for (const ZVPerformerPtr &performer : releasePerformers) {
             const qint64 row = performers.value(performer->identifier(), 0);
             if (!row)
                 continue;

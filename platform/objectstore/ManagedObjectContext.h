@@ -227,6 +227,10 @@ private:
     bool validateForSave(Error *error);
     bool writeChanges(SqliteConnection &db, const QList<ManagedObjectPtr> &updated,
                       QList<ManagedObject *> &assignedKeys, Error *error);
+    // Takes in the stored row of an updated object that another context saved since this one
+    // read it, as the merge policy says; false and the error for a conflict the policy refuses
+    // or a row that is gone.
+    bool resolveConflict(ManagedObject &object, Error *error);
     void fixInverseLists(ManagedObject &object);
     bool pointsTo(const ManagedObject &object, int index, const ManagedObject *target) const;
 

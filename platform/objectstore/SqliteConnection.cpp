@@ -343,9 +343,11 @@ bool SqliteConnection::bindValues(sqlite3_stmt *stmt, const QVariant *values, qs
                 break;
             }
             case QMetaType::QByteArray: {
+                // Not copied: the values outlive the statement's run, which clears its
+                // bindings before it returns.
                 const auto *bytes = static_cast<const QByteArray *>(v.constData());
                 rc = sqlite3_bind_blob64(stmt, i + 1, bytes->constData(), quint64(bytes->size()),
-                                         SQLITE_TRANSIENT);
+                                         SQLITE_STATIC);
                 break;
             }
             case QMetaType::Double:

@@ -37,6 +37,7 @@
 #include "ZVView.h"
 #include "ZVWorkspace.h"
 
+#include "ZVAccessor.h"
 #include "ZVChart.h"
 #include "ZVLabel.h"
 #include "ZVPerformer.h"
@@ -976,7 +977,7 @@ TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)
         {"x-com-quillfen-zarvel://search?q=deep&type=tracks", "deep", {}, "0:deep", false},
         {"x-com-quillfen-zarvel://search?q=release/5", "release/5", {}, "0:release/5", false},
         {"x-com-quillfen-zarvel://search?type=label", {}, {}, {}, false},
-        {web + "/en-US/html/content/chart/detail/500001", "...", {}, {}, false},
+        {web + "/en-US/html/content/chart/detail/500001", "Trackmoor Top 100", {}, {}, false},
         {web.toUpper().replace("HTTP", "http") + "/en-US/html/content/artist/detail/200001",
          "...",
          {},
@@ -989,14 +990,31 @@ TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)
         {"javascript:alert(1)", {}, {}, {}, false},
         {"not a url", {}, {}, {}, false},
     };
+    // An earlier page has read chart 500001 (as the charts lists do): its link opens under
+    // its name.
+    auto known = std::make_shared<ZVChart>();
+    known->setIdentifier(500001);
+    known->setName(QStringLiteral("Trackmoor Top 100"));
+    ZVCache::sharedInstance().addObject(known);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.url.toStdString());
         closeAllTabs();
         capturedLog().clear();
         ZVSearchController::clearRecentSearches();
         opened.clear();
+        // A link's tab is titled with the name of the object the cache holds, "..." while
+        // it holds none. Answers of earlier pages (the cache lives as long as the process)
+        // are read in first, so that none renames the object while the link opens.
+        ASSERT_TRUE(ZVAccessor::defaultQueue().waitUntilAllOperationsAreFinished(
+            std::chrono::seconds(60)));
+        QString tab = c.tab;
+        if (tab == QLatin1String("...")) {
+            const ZVObjectPtr held = representedItem(QUrl(c.url));
+            ASSERT_TRUE(held);
+            tab = held->name();
+        }
         ZVScriptCommands::handleURL(c.url);
-        EXPECT_EQ(browserTabs().value(0), c.tab);
+        EXPECT_EQ(browserTabs().value(0), tab);
         EXPECT_EQ(logged(QStringLiteral("shared crate ")), !c.crate.isEmpty());
         if (!c.crate.isEmpty()) {
             EXPECT_TRUE(logged(QStringLiteral("shared crate ") + c.crate));

@@ -3,6 +3,7 @@
 // screenshots go under screenshots/ for a person to look at.
 #include "ListsTestSupport.h"
 #include "support/Screenshots.h"
+#include "support/WidgetInput.h"
 #include "app/shell/ShellTestSupport.h"
 #include "support/WebEngineSanitizerOptions.h"
 
@@ -185,6 +186,20 @@ protected:
                       && page.hasFetchContentFinished());
     }
 
+    // Clicks the section's segment in the page's selection bar.
+    static void clickSection(ZVArtistController &page, const QString &title)
+    {
+        zv::SegmentedControl *control = page.selectionBar()->sectionControl();
+        for (int i = 0; i < control->segmentCount(); ++i) {
+            if (control->label(i) == title) {
+                zv::test::clickThroughWindow(control, control->segmentRect(i).center().toPoint(),
+                                             Qt::LeftButton);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no section " << title.toStdString();
+    }
+
     static QStringList sectionTitles(ZVSelectionBar *bar)
     {
         QStringList titles;
@@ -338,7 +353,9 @@ TEST_F(ArtistPagesTest, ArtistPageWithAStorePictureNeverAsksLastFmForPictures)
     // A performer without a store picture first, then one with.
     page.setPerformer(performerFixture("withoutStorePicture"));
     waitForArtist(page);
-    // The page's own request and the information section's.
+    // The page's own request; the information section asks once it comes on screen.
+    ZV_WAIT_UNTIL(lastFmRequests("artist.getimages") == 1);
+    clickSection(page, QStringLiteral("Info"));
     ZV_WAIT_UNTIL(lastFmRequests("artist.getimages") == 2);
     store().clearRequests();
     page.setPerformer(performerFixture("withStorePicture"));
@@ -377,8 +394,8 @@ TEST_F(ArtistPagesTest, ArtistPageWithoutStorePictureTakesLastFmsOrTheDefault)
     page.setPerformer(performerFixture("withoutAnyPicture"));
     const QImage fallback = zvArtistImage("artist_default_image");
     ZV_WAIT_UNTIL(page.detailView()->image() == fallback);
-    // Twice per performer: the page's and the information section's.
-    EXPECT_EQ(lastFmRequests("artist.getimages"), 4);
+    // Once per performer, the page's: the information section, never on screen, asks nothing.
+    EXPECT_EQ(lastFmRequests("artist.getimages"), 2);
 }
 
 TEST_F(ArtistPagesTest, ArtistPageSectionsAndStatus)
@@ -508,6 +525,68 @@ TEST_F(ArtistPagesTest, BiographyWindowFollowsTheButtonAndThePage)
     page.view()->setParent(nullptr);
     EXPECT_FALSE(page.bioController());
     delete window;
+}
+
+// The information sections of all pages share one web view, made when a section first comes on
+// screen: it moves to the section clicked last and goes with the page that holds it.
+TEST_F(ArtistPagesTest, TheInformationSectionsShareOneWebViewMadeWhenOneIsShown)
+{
+    const auto webViews = [] {
+        QList<QWebEngineView *> views;
+        for (QWidget *widget : QApplication::allWidgets())
+            if (auto *view = qobject_cast<QWebEngineView *>(widget))
+                views.append(view);
+        return views;
+    };
+    const auto shownArtist = [](ZVArtistController &page) {
+        auto *info = page.infoController()->findChild<ZVArtistInfoController *>();
+        return info && info->contentWebView() ? info->contentPage()->html() : QString();
+    };
+    QWidget window;
+    window.resize(900, 560);
+    auto *layout = new QVBoxLayout(&window);
+    auto first = std::make_unique<ZVArtistController>();
+    auto second = std::make_unique<ZVArtistController>();
+    layout->addWidget(first->view());
+    layout->addWidget(second->view());
+    second->view()->hide();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    first->setPerformer(performerFixture("withStorePicture", 0));
+    second->setPerformer(performerFixture("withStorePicture", 1));
+    waitForArtist(*first);
+    waitForArtist(*second);
+    EXPECT_TRUE(sectionTitles(first->selectionBar()).contains(QStringLiteral("Info")));
+    EXPECT_TRUE(webViews().isEmpty());
+
+    clickSection(*first, QStringLiteral("Info"));
+    ZV_WAIT_UNTIL(webViews().size() == 1 && webViews().first()->isVisible());
+    EXPECT_TRUE(first->view()->isAncestorOf(webViews().first()));
+    ZV_WAIT_UNTIL(shownArtist(*first).contains(first->lfmArtist()->name().toHtmlEscaped()));
+
+    // The second page in the first one's place: its section takes the view and shows its artist.
+    first->view()->hide();
+    second->view()->show();
+    clickSection(*second, QStringLiteral("Info"));
+    ZV_WAIT_UNTIL(second->view()->isAncestorOf(webViews().value(0)));
+    EXPECT_EQ(webViews().size(), 1);
+    EXPECT_TRUE(shownArtist(*second).contains(second->lfmArtist()->name().toHtmlEscaped()));
+    EXPECT_TRUE(shownArtist(*first).isEmpty());
+
+    // Back to the first page: the view comes back with it.
+    second->view()->hide();
+    first->view()->show();
+    clickSection(*first, QStringLiteral("Tracks"));
+    clickSection(*first, QStringLiteral("Info"));
+    ZV_WAIT_UNTIL(first->view()->isAncestorOf(webViews().value(0)));
+    EXPECT_EQ(webViews().size(), 1);
+
+    // Closing the page that holds it lets the web view go; the other page keeps working.
+    first.reset();
+    EXPECT_TRUE(webViews().isEmpty());
+    second->view()->show();
+    ZV_WAIT_UNTIL(webViews().size() == 1 && second->view()->isAncestorOf(webViews().first()));
+    EXPECT_TRUE(shownArtist(*second).contains(second->lfmArtist()->name().toHtmlEscaped()));
 }
 
 TEST_F(ArtistPagesTest, AReusedPageShowsNothingOfThePreviousPerformer)

@@ -3,7 +3,6 @@
 #include "ZVBrowserController.h"
 #include "app/shell/ShellTestSupport.h"
 
-#include "ZVBrowserControls.h"
 #include "ZVBrowserItem.h"
 #include "ZVBrowserSpacerView.h"
 
@@ -114,9 +113,6 @@ TEST_F(BrowserWindowTest, DrawsTheTabStripForAPerson)
     auto *spacer = new ZVBrowserSpacerView(browser().selectedController()->view());
     spacer->setGeometry(0, 0, 1000, 8);
     spacer->show();
-    auto *controls = new ZVBrowserControls(browser().selectedController()->view());
-    controls->setGeometry(24, 40, 280, 56);
-    controls->show();
     zv::test::spinEventLoop(200ms);
     const QImage shot = window.grab().toImage();
     ASSERT_FALSE(shot.isNull());

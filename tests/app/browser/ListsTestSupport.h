@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ZVBrowserListServices.h"
 #include "ZVCrateUtils.h"
 #include "ZVCrateUtilsService.h"
 #include "ZVItemState.h"
@@ -144,16 +143,7 @@ protected:
         sources = std::make_unique<Sources>(*context);
         ZVItemState::install(sources.get());
         ZVServices::setCrates(&crates);
-        ZVBrowserListServices::shared() = ZVBrowserListServices::defaults();
-        ZVBrowserListServices::shared().showRelease
-            = [this](const ZVReleasePtr &release, const ZVTrackPtr &, bool) {
-                  openedReleases.append(release);
-              };
-        ZVBrowserListServices::shared().addItemToDefaultCrate
-            = [this](const ZVItemPtr &item, bool notify) {
-                  defaultCrateItems.append(item);
-                  EXPECT_TRUE(notify) << "a plain buy click tells the user which crate took it";
-              };
+        ZVServices::setBrowser(&releases);
         fixtures = store().catalogue();
     }
     void TearDown() override
@@ -163,7 +153,7 @@ protected:
         ZVAccessor::defaultQueue().waitUntilAllOperationsAreFinished(std::chrono::seconds(10));
         ZVItemState::install(nullptr);
         ZVServices::setCrates(nullptr);
-        ZVBrowserListServices::shared() = ZVBrowserListServices::defaults();
+        ZVServices::setBrowser(nullptr);
         zv::ResponderChain::setApplicationDelegate(nullptr);
     }
 
@@ -217,11 +207,39 @@ protected:
     std::unique_ptr<ZVStoreStack> stack;
     zv::ManagedObjectContext *context = nullptr;
     std::unique_ptr<Sources> sources;
-    // The lists reach the real crates.
-    ZVCrateUtilsService crates;
+    // The lists reach the real crates; a plain buy click is recorded.
+    struct Crates : ZVCrateUtilsService
+    {
+        explicit Crates(QList<ZVItemPtr> &items)
+            : items(items)
+        {}
+        void addItemToDefaultCrate(const ZVItemPtr &item, bool notify) override
+        {
+            items.append(item);
+            EXPECT_TRUE(notify) << "a plain buy click tells the user which crate took it";
+        }
+        QList<ZVItemPtr> &items;
+    };
+    // The browser records the releases it is asked to open.
+    struct Releases : QObject, ZVBrowserService
+    {
+        explicit Releases(QList<ZVReleasePtr> &opened)
+            : opened(opened)
+        {}
+        void showObject(const ZVObjectPtr &, bool) override {}
+        void showPerformer(const ZVPerformerPtr &, bool) override {}
+        void searchForAllMatching(const QString &) override {}
+        void showRelease(const ZVReleasePtr &release, const ZVTrackPtr &, bool) override
+        {
+            opened.append(release);
+        }
+        QList<ZVReleasePtr> &opened;
+    };
     QJsonObject fixtures;
     QList<ZVReleasePtr> openedReleases;
     QList<ZVItemPtr> defaultCrateItems;
+    Crates crates{defaultCrateItems};
+    Releases releases{openedReleases};
 };
 
 } // namespace lists_test

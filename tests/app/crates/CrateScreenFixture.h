@@ -16,6 +16,7 @@
 #include "ZVCrateTableView.h"
 #include "ZVPlayerContentProvider.h"
 #include "ZVSelectionBar.h"
+#include "ZVServices.h"
 #include "ZVView.h"
 
 #include "foundation/OperationQueue.h"
@@ -157,9 +158,8 @@ protected:
         environment.mainWindow = [this]() -> QWidget * { return &host->window; };
         environment.sharedOperationQueue = [this] { return queue.get(); };
         environment.showPreferences = [this](const QString &pane) { panes.append(pane); };
-        environment.showEchofindForTrack
-            = [this](const ZVTrackPtr &track) { echofound.append(track->identifier()); };
         ZVCrateEnvironment::install(std::move(environment));
+        ZVServices::setBrowser(&browser);
         ZVCrateController::setUrlOpener([this](const QUrl &url) { opened.append(url); });
     }
 
@@ -168,6 +168,7 @@ protected:
         queue->cancelAllOperations();
         queue->waitUntilAllOperationsAreFinished();
         ZVCrateController::setUrlOpener({});
+        ZVServices::setBrowser(nullptr);
         controller().cancelCheckOut(nullptr);
         host.reset();
         controller().setCrate(nullptr);
@@ -276,7 +277,23 @@ protected:
     std::unique_ptr<zv::OperationQueue> queue;
     SourceItemPtr elsewhere;
     QStringList panes;
+    // The browser: records the tracks whose similar tracks were asked for.
+    struct Browser : QObject, ZVBrowserService
+    {
+        explicit Browser(QList<qint64> &echofound)
+            : echofound(echofound)
+        {}
+        void showObject(const ZVObjectPtr &, bool) override {}
+        void showPerformer(const ZVPerformerPtr &, bool) override {}
+        void searchForAllMatching(const QString &) override {}
+        void showEchofindForTrack(const ZVTrackPtr &track, bool) override
+        {
+            echofound.append(track->identifier());
+        }
+        QList<qint64> &echofound;
+    };
     QList<qint64> echofound;
+    Browser browser{echofound};
     QList<QUrl> opened;
 };
 

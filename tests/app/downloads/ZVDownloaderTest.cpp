@@ -14,6 +14,7 @@
 #include "foundation/OperationQueue.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -654,6 +655,59 @@ TEST_F(DownloaderTest, ACancelledPromptSendsTheQueueBackToReady)
     EXPECT_FALSE(downloader.isRunning());
     EXPECT_TRUE(delegate.failed.isEmpty());
     EXPECT_EQ(filesBelow(folder), QStringList());
+}
+
+// Downloads that ask for the account while another part's prompt is open wait for it; when
+// no log-in comes of that prompt (cancelled, or answered for a request of its own), they go
+// back to Ready as after a cancelled prompt of their own, without asking a second time.
+TEST_F(DownloaderTest, APromptElsewhereWithoutALogInSendsTheWaitingDownloadsBackToReady)
+{
+    const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, 2));
+    ASSERT_EQ(downloads.size(), 2);
+    for (const ZVDownloadPtr &download : downloads)
+        name(download, QStringLiteral("R"), QStringLiteral("L"));
+    SampleStoreSwitch sw;
+    sw.path = QStringLiteral("/en-US/xml/user/downloads/checkStatus");
+    SampleStoreSwitch::Message message;
+    message.name = QStringLiteral("registrationAlertForm");
+    sw.message = message;
+    ASSERT_TRUE(downloadStore().addSwitch(sw));
+    const struct
+    {
+        const char *name;
+        std::function<void(QDialog *)> answer;
+        bool answered;
+    } cases[] = {{"cancelled", clickCancel(), false},
+                 {"answered", typeAndLogIn(QStringLiteral("secret")), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVDownloader downloader(&delegate);
+        LoginPromptDriver driver([&](QDialog *prompt) {
+            if (driver.promptsSeen() > 1) {
+                clickCancel()(prompt); // a second prompt: the fault
+                return;
+            }
+            for (const ZVDownloadPtr &download : downloads)
+                downloader.download(download);
+            // The downloads' requests fail for want of an account while this prompt is open.
+            spinEventLoop(std::chrono::milliseconds(500));
+            c.answer(prompt);
+        });
+        const std::optional<QString> password
+            = ZVLoginDetailsController::sharedInstance().passwordByPromptingWithMessage(
+                QStringLiteral("Elsewhere"), QStringLiteral("A request of its own"), false);
+        EXPECT_EQ(password.has_value(), c.answered);
+        QElapsedTimer closed;
+        closed.start();
+        ZV_WAIT_UNTIL(!downloader.isDownloading());
+        // Past the wait for a log-in, so that a retry would have asked again by now.
+        spinEventLoop(std::chrono::milliseconds(std::max<qint64>(0, 3500 - closed.elapsed())));
+        EXPECT_EQ(driver.promptsSeen(), 1);
+        for (const ZVDownloadPtr &download : downloads)
+            EXPECT_EQ(download->status(), ZVDownloader::Ready);
+        EXPECT_FALSE(downloader.isRunning());
+        EXPECT_TRUE(delegate.failed.isEmpty());
+    }
 }
 
 TEST(DownloaderNamesTest, FolderLevelsAreMadeSafe)

@@ -7,6 +7,7 @@
 #include "ZVOutlineView.h"
 #include "ZVPlayerContentProvider.h"
 #include "ZVPlayerNotifications.h"
+#include "ZVChartDetailController.h"
 #include "ZVReleaseDetailController.h"
 #include "ZVRolloverButton.h"
 #include "ZVSplitView.h"
@@ -241,6 +242,68 @@ TEST_F(OfInterestListsTest, SavedSelectionsComeBackAndAPurgedOneLeavesTheListUns
     releases()->clearSelection();
     controller->loadSelection();
     EXPECT_TRUE(releases()->selectionIndexes().isEmpty());
+}
+
+TEST_F(OfInterestListsTest, APurgeOfTheRowsShownInThePanesEmptiesThePanes)
+{
+    // Release 11 and chart 1 are two days old, 12 and 2 new; a purge keeps a day. Each has
+    // its tracks, so that its pane shows it without asking the store.
+    for (qint64 id : {11, 12}) {
+        auto object = release(id, 0, 0, {});
+        object->setName(QStringLiteral("Release %1").arg(id));
+        object->setTracks({storeObject<ZVTrack>(id * 10, QStringLiteral("Track %1").arg(id))});
+        addRelease(id, id == 11 ? now.addDays(-2) : now.addSecs(-60), false, false, object);
+    }
+    for (qint64 id : {1, 2}) {
+        auto chart = storeObject<ZVChart>(id, QStringLiteral("Chart %1").arg(id));
+        chart->setTracks({storeObject<ZVTrack>(id * 10 + 1, QStringLiteral("Track %1").arg(id))});
+        addChart(id, id == 1 ? now.addDays(-2) : now.addSecs(-60))
+            ->setValue(zvObjectVariant(chart), "object");
+    }
+    commit();
+    zv::UserDefaults::standard().setInteger(0, ZVOfInterestController::kRemoveIntervalKey);
+    showReleases();
+    const QList<ZVView *> views{controller->releasesOfInterestView(),
+                                controller->chartsOfInterestView()};
+    QWidget window;
+    // The views go back to the controller, which deletes them, however the test ends.
+    const std::shared_ptr<void> giveBack(nullptr, [&views](void *) {
+        for (ZVView *view : views)
+            view->setParent(nullptr);
+    });
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (ZVView *view : views)
+        layout->addWidget(view);
+    window.resize(1100, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Screen
+    {
+        ZVTableView *table;
+        ZVItemDetailController *pane;
+        qsizetype oldRow; // newest first: the old row is the second
+    } screens[] = {
+        {controller->releasesOfInterestTableView(), controller->releaseDetailController(), 1},
+        {controller->chartsOfInterestTableView(), controller->chartDetailController(), 1},
+    };
+    // The user looks at the old rows (the list was shown before the purge at start ran).
+    for (const Screen &screen : screens) {
+        SCOPED_TRACE(screen.table == screens[0].table ? "releases" : "charts");
+        QTest::mouseClick(screen.table->viewport(), Qt::LeftButton, {},
+                          screen.table->visualRect(screen.table->model()->index(int(screen.oldRow), 2))
+                              .center());
+        ZV_WAIT_UNTIL(screen.pane->containerView()->isVisibleTo(&window));
+    }
+    ASSERT_EQ(controller->releaseDetailController()->releaseInfo()->identifier(), 11);
+    ASSERT_EQ(controller->chartDetailController()->chart()->identifier(), 1);
+
+    controller->purgeItems();
+    EXPECT_EQ(arranged(releases()), QList<qint64>{12});
+    EXPECT_EQ(arranged(controller->chartsOfInterestController()), QList<qint64>{2});
+    for (const Screen &screen : screens)
+        EXPECT_FALSE(screen.pane->containerView()->isVisibleTo(&window))
+            << "no pane for a row the purge deleted";
 }
 
 // --- filter side bar

@@ -2,7 +2,7 @@
 // movie.
 #include "PlayerFakes.h"
 
-#include "ZVPlayerServices.h"
+#include "ZVServices.h"
 #include "ZVPlayerView.h"
 
 #include <QMouseEvent>
@@ -25,7 +25,7 @@ protected:
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
-    void TearDown() override { ZVPlayerServices::shared() = {}; }
+    void TearDown() override { ZVServices::setBrowser(nullptr); }
 
     ZVPlayerView::Layout rects() const { return ZVPlayerView::layout(view.size()); }
     QPoint barPoint(double fraction) const
@@ -191,9 +191,20 @@ TEST_F(PlayerViewTest, ThePlaylistButtonActsOnlyOnAReleaseInsideIt)
 
 TEST_F(PlayerViewTest, TheTextOpensTheReleaseAndTheBuyButtonItsCrateMenu)
 {
-    QList<ZVReleasePtr> opened;
-    ZVPlayerServices::shared().showRelease
-        = [&](const ZVReleasePtr &release, const ZVTrackPtr &, bool) { opened.append(release); };
+    // The browser, recording the releases it is asked to open.
+    struct Browser : QObject, ZVBrowserService
+    {
+        void showObject(const ZVObjectPtr &, bool) override {}
+        void showPerformer(const ZVPerformerPtr &, bool) override {}
+        void searchForAllMatching(const QString &) override {}
+        void showRelease(const ZVReleasePtr &release, const ZVTrackPtr &, bool) override
+        {
+            opened.append(release);
+        }
+        QList<ZVReleasePtr> opened;
+    } browser;
+    ZVServices::setBrowser(&browser);
+    QList<ZVReleasePtr> &opened = browser.opened;
     const ZVTrackPtr t = track(1);
     fake.start(t);
     const QPoint text = view.nameRect().center();

@@ -11,7 +11,6 @@
 #include "ZVPasteboardTypes.h"
 #include "ZVServices.h"
 #include "ZVPlayerContentProvider.h"
-#include "ZVPlayerServices.h"
 #include "ZVPlaylist.h"
 #include "ZVPlaylistTableView.h"
 #include "ZVPlaylistWindow.h"
@@ -295,11 +294,21 @@ TEST_F(PlaylistWindowTest, ARowsLabelOpensFromItsContextMenu)
     label->setIdentifier(4242);
     label->setName(QStringLiteral("Harbour Records"));
     playlist.items().at(4)->track()->setLabel(label);
-    QList<ZVLabelPtr> opened;
-    ZVPlayerServices::shared().showLabel = [&](const ZVLabelPtr &shown, bool makeActive) {
-        EXPECT_TRUE(makeActive);
-        opened.append(shown);
-    };
+    // The browser, recording the labels it is asked to open.
+    struct Browser : QObject, ZVBrowserService
+    {
+        void showObject(const ZVObjectPtr &object, bool makeActive) override
+        {
+            EXPECT_TRUE(makeActive);
+            if (auto shown = std::dynamic_pointer_cast<ZVLabel>(object))
+                opened.append(shown);
+        }
+        void showPerformer(const ZVPerformerPtr &, bool) override {}
+        void searchForAllMatching(const QString &) override {}
+        QList<ZVLabelPtr> opened;
+    } browser;
+    ZVServices::setBrowser(&browser);
+    QList<ZVLabelPtr> &opened = browser.opened;
     const int name = table->columnWithIdentifier(ZVPlaylistWindow::kArtistColumn);
     auto rightClick = [&](int row) -> QAction * {
         const QPoint cell = table->visualRect(table->model()->index(row, name)).center();
@@ -327,7 +336,7 @@ TEST_F(PlaylistWindowTest, ARowsLabelOpensFromItsContextMenu)
     ASSERT_TRUE(show);
     EXPECT_FALSE(show->isEnabled());
     table->tableMenu()->close();
-    ZVPlayerServices::shared().showLabel = nullptr;
+    ZVServices::setBrowser(nullptr);
 }
 
 TEST_F(PlaylistWindowTest, CrateEntriesOfListedTracksAndNewRulesRedraw)

@@ -213,20 +213,3 @@ TEST(Window, BarsDrawTheirInactiveImagesWhenTheWindowResignsKey)
               QColor(Qt::black));
     EXPECT_EQ(QColor(activeBottom.pixel(activeBottom.width() / 2, 0)), QColor(Qt::black));
 }
-
-TEST(DetailContainerView, KeepsThePaneOnTopAndTheListBelowIt)
-{
-    ZVDetailContainerView container;
-    auto *pane = new ZVDetailBackgroundView;
-    pane->resize(50, 120);
-    auto *list = new QWidget;
-    container.setDetailView(pane);
-    container.setTracksView(list);
-    for (const QSize size : {QSize(400, 300), QSize(640, 480)}) {
-        container.resize(size);
-        container.show();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(pane->geometry(), QRect(0, 0, size.width(), 120));
-        EXPECT_EQ(list->geometry(), QRect(0, 120, size.width() - 2, size.height() - 120));
-    }
-}

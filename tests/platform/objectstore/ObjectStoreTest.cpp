@@ -719,6 +719,96 @@ TEST_F(ObjectStoreTest, ConflictingSaveFollowsMergePolicy)
     EXPECT_EQ(stored->valueForKey("score").toDouble(), 1.0);
 }
 
+// A crate whose only change is a new entry (stored on the entry's side) is saved as a higher
+// version: a context that read the crate before cannot overwrite it unknowingly, and a crate
+// another context changed or deleted meanwhile follows the saving context's policy.
+TEST_F(ObjectStoreTest, ARelationshipStoredElsewhereRaisesTheVersionUnderOptimisticLocking)
+{
+    auto crate = context->insertNewObjectForEntity("Crate");
+    crate->setValue("Warm-up", "name");
+    ASSERT_TRUE(context->save());
+    const auto storedVersion = [&] {
+        ManagedObjectContext check(coordinator);
+        auto c = check.executeFetchRequest(FetchRequest::forEntity("Crate")).value(0);
+        qint64 version = -1;
+        coordinator->withConnection([&](SqliteConnection &db) {
+            return db.queryRows(
+                QStringLiteral("SELECT \"_opt\" FROM %1")
+                    .arg(PersistentStoreCoordinator::tableName(*model->entity("Crate"))),
+                {},
+                [&](const SqliteConnection::Row &row) {
+                    version = row.integer(0);
+                    return false;
+                },
+                nullptr);
+        });
+        return std::pair(c ? c->valueForKey("name").toString() : QString(), version);
+    };
+
+    // No conflict: one raise, and a context that read the crate before now conflicts.
+    ManagedObjectContext reader(coordinator);
+    auto early = reader.executeFetchRequest(FetchRequest::forEntity("Crate")).value(0);
+    ASSERT_TRUE(early);
+    addEntry(*context, 1)->setObject(crate, "crate");
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(storedVersion(), std::pair(QString("Warm-up"), qint64(2)));
+    early->setValue("Peak", "name");
+    Error error;
+    EXPECT_FALSE(reader.save(&error));
+    EXPECT_EQ(error.code(), ObjectStoreError::MergeConflict);
+
+    // Each case: another context renames the crate (or deletes it), then this one saves a
+    // new entry of it.
+    struct Case
+    {
+        const char *name;
+        MergePolicy policy;
+        QString renamed; // empty: deleted
+        bool saves;
+        QString nameHere; // the crate's name in the saving context afterwards
+    };
+    const Case cases[] = {
+        {"error policy", MergePolicy::Error, "Closing", false, "Warm-up"},
+        {"store trump", MergePolicy::StoreTrump, "After-hours", true, "After-hours"},
+        {"object trump", MergePolicy::ObjectTrump, "Sunrise", true, "After-hours"},
+        {"deleted elsewhere", MergePolicy::StoreTrump, "", false, "Sunrise"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ManagedObjectContext mine(coordinator);
+        mine.setMergePolicy(c.policy);
+        auto target = mine.executeFetchRequest(FetchRequest::forEntity("Crate")).value(0);
+        ASSERT_TRUE(target);
+        const qint64 before = storedVersion().second;
+        {
+            ManagedObjectContext other(coordinator);
+            auto theirs = other.executeFetchRequest(FetchRequest::forEntity("Crate")).value(0);
+            if (c.renamed.isEmpty())
+                other.deleteObject(theirs);
+            else
+                theirs->setValue(c.renamed, "name");
+            ASSERT_TRUE(other.save());
+        }
+        addEntry(mine, 2)->setObject(target, "crate");
+        error = {};
+        EXPECT_EQ(mine.save(&error), c.saves) << error.localizedDescription().toStdString();
+        EXPECT_EQ(target->valueForKey("name").toString(), c.nameHere);
+        if (!c.saves) {
+            EXPECT_EQ(error.code(), ObjectStoreError::MergeConflict);
+            EXPECT_TRUE(mine.hasChanges());
+            EXPECT_EQ(storedVersion(), std::pair(c.renamed, c.renamed.isEmpty() ? -1 : before + 1));
+            continue;
+        }
+        EXPECT_EQ(storedVersion(), std::pair(c.renamed, before + 2));
+        ManagedObjectContext check(coordinator);
+        auto saved = check.executeFetchRequest(entryTemplate(2)).value(0);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->objectForKey("crate")->valueForKey("name").toString(), c.renamed);
+        check.deleteObject(saved);
+        ASSERT_TRUE(check.save());
+    }
+}
+
 TEST_F(ObjectStoreTest, StoreOfAnotherModelIsRefusedAndLeftUntouched)
 {
     addEntry(*context, 1);
