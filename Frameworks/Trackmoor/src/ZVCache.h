@@ -27,10 +27,10 @@
 // such groups: from the dropped objects it follows the model references through objects no
 // cache holds, and an object none of whose holders is outside the group (its use count is
 // the references from within, and no shared copy of a list holds it) is unreachable; the
-// group lets go of its references and is freed. Dropped objects still held from outside are
-// looked at again at a later drop: when as many objects have been dropped since they were last
-// looked at as are still held, so that the work stays in proportion to the drops. Emptying the
-// cache looks at all of them. Thread-safe:
+// group lets go of its references and is freed. Dropped objects still held from outside that
+// lie on a loop of references are looked at again at a later drop: when as many objects have
+// been dropped since they were last looked at as are still held, so that the work stays in
+// proportion to the drops. Emptying the cache looks at all of them. Thread-safe:
 // look-up and insertion happen under one hold of the cache's lock, so threads parsing
 // answers that name the same identifier at once end up with the same object.
 class ZVCache
@@ -124,6 +124,8 @@ private:
     Table *tableForType(const std::type_info &cls, bool create);
     // Moves the 50 objects to drop into dropped (released after the lock).
     void purgeObjectsFromCache(Table &table, std::vector<ZVCacheablePtr> *dropped);
+    class UnreachableSearch;
+    static int &searchNodeOf(const ZVCacheable &object) { return object._searchNode; }
     // Frees the groups of dropped objects (and, when due or lookAtAll is set, of those
     // dropped earlier) that only hold one another; called with _mutex not held.
     void releaseDropped(std::vector<ZVCacheablePtr> dropped, bool lookAtAll = false);

@@ -174,14 +174,13 @@ QVariant ZVLabel::valueForKey(const QString &key) const
     return ZVObject::valueForKey(key);
 }
 
-void ZVLabel::visitReferences(const ReferenceVisitor &visit) const
+void ZVLabel::visitReferencesLocked(ZVReferenceVisitor &visitor) const
 {
-    ZVObject::visitReferences(visit);
-    QMutexLocker locker(fieldLock());
-    zvVisitEach(_topDownloads, visit);
-    zvVisitEach(_popularReleases, visit);
-    zvVisitEach(_featuredReleases, visit);
-    zvVisitEach(_relatedArtists, visit);
+    ZVObject::visitReferencesLocked(visitor);
+    zvVisitEach(_topDownloads, visitor);
+    zvVisitEach(_popularReleases, visitor);
+    zvVisitEach(_featuredReleases, visitor);
+    zvVisitEach(_relatedArtists, visitor);
 }
 
 void ZVLabel::dropReferences()
