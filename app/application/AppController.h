@@ -276,7 +276,11 @@ Q_SIGNALS:
 private:
     void buildMainWindow();
     // Hands the of-interest section the store, the shared queue and the lists' menus.
-    void installOfInterestServices();
+    // The services of AppControllerServices.cpp: those the libraries reach from the start,
+    // those of the sections once the source list is built, and their removal.
+    void installServices();
+    void installSectionServices();
+    void uninstallServices();
     void buildSourceList();
     void sourceListSelectionDidChange();
     void postConfigurationLoaded();
