@@ -3,18 +3,44 @@
 
 #include "ZVDownloadController.h"
 #include "ZVDownloadControllerParts.h"
+#include <utility>
 
 #include "AppControllerInterface.h"
+#include "DownloadsLogging.h"
+#include "DownloadsResources.h"
+#include "ImageNamed.h"
+#include "ZVAvailableDownloadsSourceItem.h"
+#include "ZVDownloadListScreen.h"
+#include "ZVDownloadFileNamer.h"
+#include "ZVDownloadListSourceItem.h"
+#include "ZVDownloadPath.h"
+#include "ZVDownloadSourceGroupItem.h"
+#include "ZVDownloadedSourceItem.h"
 #include "ZVDownloader.h"
+#include "ZVKeyValue.h"
+#include "ZVRedownloadSourceItem.h"
+#include "ZVView.h"
 
 #include "ZVAccountAccessor.h"
 #include "ZVDataUtils.h"
+#include "ZVDownload.h"
 #include "ZVErrors.h"
+#include "ZVExtensions.h"
+#include "ZVLoginDetailsController.h"
+#include "ZVMessage.h"
+#include "ZVStoreStack.h"
+#include "ZVTrack.h"
+#include "desktop/DesktopNotifier.h"
+#include "desktop/MusicLibraryPlaylists.h"
+#include "foundation/MainThread.h"
+#include "foundation/OperationQueue.h"
 #include "ui/ArrayController.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
-
-#include <utility>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTimer>
 
 using namespace downloadcontroller;
 
