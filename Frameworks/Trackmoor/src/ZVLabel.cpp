@@ -89,9 +89,9 @@ void ZVLabel::validateForElement(const zv::XmlNode &element)
 
 bool ZVLabel::isComplete() const
 {
-    const bool hasImages = !images().isEmpty();
+    const bool imagesHeld = hasImages();
     QMutexLocker locker(fieldLock());
-    return !_topDownloads.isEmpty() && hasImages;
+    return !_topDownloads.isEmpty() && imagesHeld;
 }
 
 QString ZVLabel::type() const

@@ -100,9 +100,9 @@ void ZVPerformer::validateForElement(const zv::XmlNode &element)
 
 bool ZVPerformer::isComplete() const
 {
-    const bool hasImages = !images().isEmpty();
+    const bool imagesHeld = hasImages();
     QMutexLocker locker(fieldLock());
-    return !_topDownloads.isEmpty() || hasImages || !_ref.isEmpty();
+    return !_topDownloads.isEmpty() || imagesHeld || !_ref.isEmpty();
 }
 
 QString ZVPerformer::type() const
