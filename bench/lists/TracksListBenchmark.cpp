@@ -96,7 +96,7 @@ double medianOf(std::vector<double> values)
 }
 
 // The rows of one iteration: the store's tracks from a start that moves on by a page each
-// iteration, so that no first page is painted twice.
+// iteration (of every size), so that no first page is painted twice.
 QList<ZVTrackPtr> rowsFrom(qsizetype start, qsizetype count)
 {
     const QList<ZVTrackPtr> &all = tracks();
@@ -114,7 +114,8 @@ void BM_TracksListFill(benchmark::State &state)
         return;
     }
     std::vector<double> oursTimes, peerTimes;
-    qsizetype start = 0;
+    // Across the sizes too: no size paints a first page another size painted.
+    static qsizetype start = 0;
     for (auto _ : state) {
         const QList<ZVTrackPtr> rows = rowsFrom(start, state.range(0));
         start += 40;
@@ -169,7 +170,7 @@ BENCHMARK(BM_TracksListFill)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
-    ->Iterations(5);
+    ->Iterations(11);
 
 } // namespace
 
