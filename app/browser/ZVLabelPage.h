@@ -5,8 +5,8 @@
 #include "ZVModelTypes.h"
 
 // What the labels list and the search page ask of the label page they embed: a section page
-// that shows one label. The page is made through ZVLabelPage::make (ZVLabelController unless
-// another maker is installed). Main thread only.
+// that shows one label. The page is made through ZVLabelPage::make (a ZVLabelController).
+// Main thread only.
 class ZVLabelPage : public ZVStorePage
 {
     Q_OBJECT
@@ -21,6 +21,4 @@ public:
 
     // A new label page.
     static ZVLabelPage *make(QObject *parent);
-    using Maker = ZVLabelPage *(*)(QObject *parent);
-    static void setMaker(Maker maker);
 };
