@@ -39,12 +39,6 @@ QList<std::shared_ptr<T>> objectsAt(const QVariantMap &reply, const QString &key
     return objects;
 }
 
-std::atomic<int> &timeoutMs()
-{
-    static std::atomic<int> value{LFMAccessor::kTimeoutMs};
-    return value;
-}
-
 zv::Error lfmError(qint64 code, const QString &description)
 {
     return zv::Error::withDescription(zv::kLFMErrorDomain, code, description);
@@ -99,11 +93,6 @@ void LFMAccessor::eventsForArtist(const LFMArtistPtr &artist)
 void LFMAccessor::imagesForArtist(const LFMArtistPtr &artist)
 {
     request(kImages, QStringLiteral("artist.getimages"), artist ? artist->name() : QString(), false);
-}
-
-void LFMAccessor::setTimeout(int milliseconds)
-{
-    timeoutMs() = milliseconds > 0 ? milliseconds : kTimeoutMs;
 }
 
 void LFMAccessor::cancel()
@@ -202,8 +191,8 @@ void LFMAccessor::request(const QString &operation, const QString &method, const
     zv::HttpRequest httpRequest(
         requestUrl(method, name, apiKey, defaults.stringForKey(kApiRootKey), withLimit));
     httpRequest.headers.set(QByteArrayLiteral("User-Agent"), _userAgent.toUtf8());
-    httpRequest.idleTimeout = std::chrono::milliseconds(timeoutMs().load());
-    httpRequest.deadline = std::chrono::milliseconds(timeoutMs().load());
+    httpRequest.idleTimeout = std::chrono::milliseconds(_timeoutMs);
+    httpRequest.deadline = std::chrono::milliseconds(_timeoutMs);
     httpRequest.maxBodyBytes = kMaxReplyBytes;
     QPointer<LFMAccessor> self(this);
     std::shared_ptr<State> state = _state;

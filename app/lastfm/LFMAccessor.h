@@ -54,9 +54,6 @@ public:
     // A reply is a few kilobytes (a biography, ten similar artists, a page of events or
     // pictures); a longer one ends the transfer as a transport failure.
     static constexpr qint64 kMaxReplyBytes = 1024 * 1024;
-    // The time-out of later requests (tests shorten it); 0 restores kTimeoutMs.
-    static void setTimeout(int milliseconds);
-
     explicit LFMAccessor(LFMAccessorDelegate *delegate = nullptr, QObject *parent = nullptr);
     ~LFMAccessor() override;
 
@@ -75,6 +72,8 @@ public:
     void setUserInfo(const QVariant &userInfo) { _userInfo = userInfo; }
     QString operation() const { return _operation; }
     QString userAgent() const { return _userAgent; }
+    // The time-out of this accessor's later requests; 0 restores kTimeoutMs.
+    void setTimeout(int milliseconds) { _timeoutMs = milliseconds > 0 ? milliseconds : kTimeoutMs; }
 
     // The request URL of a method ("artist.getinfo") for a name: the API root, "/2.0/" and the
     // query, the name percent-escaped except for unreserved characters.
@@ -104,6 +103,7 @@ private:
     QVariant _userInfo;
     QString _operation;
     QString _userAgent;
+    int _timeoutMs = kTimeoutMs;
     std::shared_ptr<State> _state;
     std::unique_ptr<zv::OperationQueue> _queue;
 };

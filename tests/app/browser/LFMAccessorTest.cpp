@@ -62,8 +62,6 @@ protected:
         performer = store().catalogue().value(QStringLiteral("searchPerformer")).toObject()
                         .value(QStringLiteral("query")).toString();
     }
-    void TearDown() override { LFMAccessor::setTimeout(0); }
-
     static LFMArtistPtr named(const QString &name)
     {
         auto artist = std::make_shared<LFMArtist>();
@@ -200,12 +198,12 @@ TEST_F(LFMAccessorTest, FailuresReachTheDelegate)
 
 TEST_F(LFMAccessorTest, ATimeOutIsATransportFailure)
 {
-    LFMAccessor::setTimeout(300);
     zv::test::SampleStoreSwitch sw;
     sw.path = kApiPath;
     sw.delay = 3;
     ASSERT_TRUE(store().addSwitch(sw));
     LFMAccessor accessor(&recorder);
+    accessor.setTimeout(300);
     accessor.artistWithName(performer);
     ZV_WAIT_UNTIL(recorder.count() == 1);
     ASSERT_EQ(recorder.errors.size(), 1);
