@@ -33,12 +33,6 @@ const QString kItemsPerPageChanged = QStringLiteral("itemsPerPageChanged:");
 const QString kNavigationBack = QStringLiteral("navigationBack:");
 const QString kNavigationForward = QStringLiteral("navigationForward:");
 
-std::function<QDateTime()> &refetchClock()
-{
-    static std::function<QDateTime()> current;
-    return current;
-}
-
 int menuItemTag(const QObject *item)
 {
     bool ok = false;
@@ -59,14 +53,9 @@ ZVSectionController::~ZVSectionController()
         _currentSectionView->setParent(nullptr);
 }
 
-void ZVSectionController::setClock(std::function<QDateTime()> clockFunction)
+QDateTime ZVSectionController::now() const
 {
-    refetchClock() = std::move(clockFunction);
-}
-
-QDateTime ZVSectionController::now()
-{
-    return refetchClock() ? refetchClock()() : QDateTime::currentDateTimeUtc();
+    return _clock ? _clock() : QDateTime::currentDateTimeUtc();
 }
 
 void ZVSectionController::setUpSectionView(bool withItemsPerPage)

@@ -86,9 +86,9 @@ public:
     // Absent (null) on pages without one.
     QComboBox *itemsPerPageControl() const { return _itemsPerPageControl; }
 
-    // The clock the refetch rule reads (tests set their own; null: the system clock).
-    static void setClock(std::function<QDateTime()> clock);
-    static QDateTime now();
+    // The clock this page's refetch rule and date ranges read (null: the system clock).
+    void setClock(std::function<QDateTime()> clock) { _clock = std::move(clock); }
+    QDateTime now() const;
 
     bool respondsToAction(const QString &action) const override;
     bool performAction(const QString &action, QObject *sender) override;
@@ -105,6 +105,7 @@ protected:
     void awakeFromNib() override;
 
 private:
+    std::function<QDateTime()> _clock;
     QPointer<QWidget> _currentSectionView;
     QWidget *_contentView = nullptr;
     ZVSelectionBar *_selectionBar = nullptr;

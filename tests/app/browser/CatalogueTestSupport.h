@@ -97,24 +97,26 @@ protected:
             storeGenres.append(genre);
         }
     }
-    void TearDown() override
+    // The time the fixture's clock tells from now on.
+    void setNow(const QDateTime &now) { fixedNow = now; }
+    // The fixture's clock, for a page to read.
+    std::function<QDateTime()> clock()
     {
-        ZVSectionController::setClock({});
-        ListsTest::TearDown();
+        return [this] { return fixedNow; };
     }
 
-    static void setNow(const QDateTime &now)
-    {
-        ZVSectionController::setClock([now] { return now; });
-    }
-
-    // A catalogue row making pages of class Page, with one genre row per stored genre.
+    // A catalogue row making pages of class Page on the fixture's clock, with one genre row per
+    // stored genre.
     template<class Page>
     std::shared_ptr<ZVCatalogueSourceItem> makeRow()
     {
         ZVCatalogueSourceItem::storeGenres(storeGenres.mid(0, 3));
         return std::make_shared<ZVCatalogueSourceItem>(
-            QStringLiteral("Row"), [](const ZVGenrePtr &) -> ZVController * { return new Page; });
+            QStringLiteral("Row"), [this](const ZVGenrePtr &) -> ZVController * {
+                auto *page = new Page;
+                page->setClock(clock());
+                return page;
+            });
     }
 
     // Requests on the path (all when empty) since the last reset.
@@ -131,6 +133,7 @@ protected:
     TestAppController app;
     QJsonObject catalogueFixtures;
     QList<ZVGenrePtr> storeGenres;
+    QDateTime fixedNow;
 };
 
 } // namespace catalogue_test

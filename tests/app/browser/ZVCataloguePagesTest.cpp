@@ -297,8 +297,10 @@ TEST_F(CataloguePagesTest, DateRangesAreLocalMidnights)
         zv::UserDefaults::standard().setInteger(c.range, ZVNewReleasesController::kDateRangeKey);
         store().clearRequests();
         ZVChartCatalogueController charts;
+        charts.setClock(clock());
         charts.fetchContent();
         ZVNewReleasesController releases;
+        releases.setClock(clock());
         releases.fetchContent();
         ZV_WAIT_UNTIL(charts.chartAccessor()->isFinished() || charts.chartAccessor()->isCancelled());
         ZV_WAIT_UNTIL(releases.releaseAccessor()->isFinished() || releases.releaseAccessor()->isCancelled());
@@ -380,6 +382,7 @@ TEST_F(CataloguePagesTest, AStoredRangeOutsideTheSectionsAsksNothing)
     auto *charts = qobject_cast<ZVChartCatalogueController *>(row->controller());
     charts->makeActive();
     ZVNewReleasesController releases;
+    releases.setClock(clock());
     releases.fetchContent();
     zv::test::spinEventLoop(std::chrono::milliseconds(200));
     EXPECT_TRUE(requestsOn(kCharts).isEmpty());

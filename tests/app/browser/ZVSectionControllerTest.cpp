@@ -138,8 +138,6 @@ protected:
         defaults.setInteger(50, QStringLiteral("itemsPerPage"));
     }
 
-    void TearDown() override { ZVSectionController::setClock({}); }
-
     static QList<int> menuPages(QMenu *menu)
     {
         QList<int> pages;
@@ -235,16 +233,18 @@ TEST_F(SectionTest, TwoQuickClicksShowThePageAskedForLast)
 TEST_F(SectionTest, RefetchesSourcePagesOnlyWhenTheirDataIsStale)
 {
     QDateTime now = QDateTime::currentDateTimeUtc();
-    ZVSectionController::setClock([&now] { return now; });
+    const auto clock = [&now] { return now; };
 
     // A tab page (no source item) never fetches on activation, even after an hour.
     TestSectionPage tabPage;
+    tabPage.setClock(clock);
     load(tabPage);
     now = tabPage.accessorForSelectedSection()->loadTime().addSecs(3600);
     tabPage.makeActive();
     EXPECT_EQ(tabPage.fetches, 1);
 
     TestSectionPage page;
+    page.setClock(clock);
     auto item = std::make_shared<SourceItem>();
     page.setSourceItem(item);
     EXPECT_TRUE(page.isFetchContentNeeded());
