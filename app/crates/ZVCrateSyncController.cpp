@@ -34,12 +34,6 @@ namespace {
 
 const QString kCrateSyncClassName = QStringLiteral("ZVCrateSyncController");
 
-ZVCrateSyncController::DialogRunner &dialogRunner()
-{
-    static ZVCrateSyncController::DialogRunner runner;
-    return runner;
-}
-
 // The format an entry takes from its cart line: the store's "m4a" is "mp4"; a format the
 // crates do not know leaves the entry in the default one.
 QString entryFormat(const QString &lineFormat)
@@ -71,11 +65,6 @@ void ZVCrateSyncController::awakeFromNib()
     ZVModalTaskController::awakeFromNib();
     if (cancelButton())
         cancelButton()->setToolTip(tr("Cancel sync"));
-}
-
-void ZVCrateSyncController::setDialogRunner(DialogRunner runner)
-{
-    dialogRunner() = std::move(runner);
 }
 
 void ZVCrateSyncController::syncCrate(const zv::ManagedObjectPtr &crate)
@@ -238,8 +227,8 @@ void ZVCrateSyncController::finaliseSync()
         return;
     std::unique_ptr<QDialog> dialog(
         makeItemsNotSyncedDialog(_itemsNotSynced, ZVApplication::mainWindow()));
-    if (dialogRunner())
-        dialogRunner()(dialog.get());
+    if (_dialogRunner)
+        _dialogRunner(dialog.get());
     else
         dialog->exec();
 }

@@ -51,9 +51,9 @@ public:
     // reason); owned by the caller.
     static QDialog *makeItemsNotSyncedDialog(const QList<NotSynced> &items,
                                              QWidget *parent = nullptr);
-    // How the closing dialog is shown (tests look at it instead); empty: run modally.
+    // How this run's closing dialog is shown; empty: run modally.
     using DialogRunner = std::function<void(QDialog *dialog)>;
-    static void setDialogRunner(DialogRunner runner);
+    void setDialogRunner(DialogRunner runner) { _dialogRunner = std::move(runner); }
 
     // ZVAccessorDelegate
     void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
@@ -66,6 +66,7 @@ protected:
 
 private:
     enum class Kind { Track, Release, Chart };
+    DialogRunner _dialogRunner;
     void requestLines(Kind kind);
     void processLines(const QVariant &result, Kind kind);
     void finaliseSync();

@@ -16,10 +16,11 @@ const QString kChartLines = QStringLiteral("/en-US/xml/purchase/orderItems/chart
 class CrateSyncTest : public CrateStoreFixture
 {
 protected:
-    void SetUp() override
+    // Starts a run into a new crate, recording the sheet's texts, determinate progress and the
+    // closing dialog's rows.
+    void start(ZVCrateSyncController &sync, const QString &name = QStringLiteral("Synced"))
     {
-        CrateStoreFixture::SetUp();
-        ZVCrateSyncController::setDialogRunner([this](QDialog *dialog) {
+        sync.setDialogRunner([this](QDialog *dialog) {
             auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("itemsNotSyncedView"));
             ASSERT_TRUE(table);
             QStringList rows;
@@ -28,16 +29,6 @@ protected:
                             + table->item(row, 1)->text());
             dialogs.append(rows);
         });
-    }
-    void TearDown() override
-    {
-        ZVCrateSyncController::setDialogRunner({});
-        CrateStoreFixture::TearDown();
-    }
-
-    // Starts a run into a new crate, recording the sheet's texts and determinate progress.
-    void start(ZVCrateSyncController &sync, const QString &name = QStringLiteral("Synced"))
-    {
         QObject::connect(&sync, &ZVModalTaskController::progressTextChanged,
                          [this](const QString &text) { texts.append(text); });
         QObject::connect(&sync, &ZVModalTaskController::progressChanged,
