@@ -35,12 +35,6 @@ zv::UserDefaults &checkOutDefaults()
     return zv::UserDefaults::standard();
 }
 
-ZVCrateCheckOut::UrlOpener &urlOpener()
-{
-    static ZVCrateCheckOut::UrlOpener opener;
-    return opener;
-}
-
 } // namespace
 
 ZVCrateCheckOut::ZVCrateCheckOut(ZVCrateController &controller)
@@ -50,11 +44,6 @@ ZVCrateCheckOut::ZVCrateCheckOut(ZVCrateController &controller)
 ZVCrateCheckOut::~ZVCrateCheckOut()
 {
     delete _uploadSheet.data();
-}
-
-void ZVCrateCheckOut::setUrlOpener(UrlOpener opener)
-{
-    urlOpener() = std::move(opener);
 }
 
 // --- the upload sheet -----------------------------------------------------------------------
@@ -256,8 +245,8 @@ void ZVCrateCheckOut::showCheckOutCompleteDialog()
                      QStringLiteral("not a web address: %1").arg(url.toDisplayString()));
         return;
     }
-    if (urlOpener())
-        urlOpener()(url);
+    if (_urlOpener)
+        _urlOpener(url);
     else
         QDesktopServices::openUrl(url);
 }

@@ -30,10 +30,9 @@ public:
     explicit ZVCrateCheckOut(ZVCrateController &controller);
     ~ZVCrateCheckOut();
 
-    // Opens the URL ("defaultUrl" after a check-out). Replaceable for tests; the default is
-    // the desktop's handler.
+    // Opens the URL ("defaultUrl" after a check-out); empty: the desktop's handler.
     using UrlOpener = std::function<void(const QUrl &url)>;
-    static void setUrlOpener(UrlOpener opener);
+    void setUrlOpener(UrlOpener opener) { _urlOpener = std::move(opener); }
 
     void checkOut();
     void cancelCheckOut();
@@ -58,6 +57,7 @@ private:
     void closeUploadSheet();
 
     ZVCrateController &_controller;
+    UrlOpener _urlOpener;
     QPointer<QDialog> _uploadSheet;
     QProgressBar *_uploadProgressIndicator = nullptr;
     QLabel *_uploadProgressLabel = nullptr;

@@ -170,10 +170,9 @@ public:
     static const QString kPlayedStatusColumn;
     static const QString kFlagsColumn;
 
-    // Opens the URL ("defaultUrl" after a check-out). Replaceable for tests; the default is
-    // the desktop's handler.
+    // Opens the URL ("defaultUrl" after a check-out); empty: the desktop's handler.
     using UrlOpener = ZVCrateCheckOut::UrlOpener;
-    static void setUrlOpener(UrlOpener opener) { ZVCrateCheckOut::setUrlOpener(std::move(opener)); }
+    void setUrlOpener(UrlOpener opener) { _checkOut->setUrlOpener(std::move(opener)); }
 
     // ZVTableViewDelegate
     bool tableKeyDown(QKeyEvent *event, ZVTableView *table) override

@@ -175,14 +175,14 @@ protected:
         host->queue = queue.get();
         host->panes = &panes;
         ZVServices::setBrowser(&browser);
-        ZVCrateController::setUrlOpener([this](const QUrl &url) { opened.append(url); });
+        controller().setUrlOpener([this](const QUrl &url) { opened.append(url); });
     }
 
     void TearDown() override
     {
         queue->cancelAllOperations();
         queue->waitUntilAllOperationsAreFinished();
-        ZVCrateController::setUrlOpener({});
+        controller().setUrlOpener({});
         ZVServices::setBrowser(nullptr);
         controller().cancelCheckOut(nullptr);
         host.reset();
