@@ -40,20 +40,6 @@
 
 namespace {
 
-struct ImportHooks
-{
-    ZVCrateImportController::OpenPanel openPanel;
-    ZVCrateImportController::DialogRunner dialogRunner;
-    ZVCrateImportController::CrateMaker crateMaker;
-    ZVCrateImportController::CrateRemover crateRemover;
-};
-
-ImportHooks &importHooks()
-{
-    static ImportHooks h;
-    return h;
-}
-
 QString defaultFormat()
 {
     return zv::UserDefaults::standard().stringForKey(QStringLiteral("defaultAudioFormat"));
@@ -121,31 +107,11 @@ void ZVCrateImportController::awakeFromNib()
         cancelButton()->setToolTip(tr("Cancel crate import"));
 }
 
-void ZVCrateImportController::setOpenPanel(OpenPanel panel)
-{
-    importHooks().openPanel = std::move(panel);
-}
-
-void ZVCrateImportController::setDialogRunner(DialogRunner runner)
-{
-    importHooks().dialogRunner = std::move(runner);
-}
-
-void ZVCrateImportController::setCrateMaker(CrateMaker maker)
-{
-    importHooks().crateMaker = std::move(maker);
-}
-
-void ZVCrateImportController::setCrateRemover(CrateRemover remover)
-{
-    importHooks().crateRemover = std::move(remover);
-}
-
 void ZVCrateImportController::importCrate()
 {
     QString path;
-    if (importHooks().openPanel) {
-        path = importHooks().openPanel();
+    if (_openPanel) {
+        path = _openPanel();
     } else {
         path = QFileDialog::getOpenFileName(ZVApplication::mainWindow(), tr("Import Crate"),
                                             QString(), tr("Crate files (*.crate)"));
@@ -281,7 +247,7 @@ void ZVCrateImportController::processSharedCrate(const QVariantMap &answer)
 
 bool ZVCrateImportController::createCrateWithName(const QString &name)
 {
-    _crate = importHooks().crateMaker ? importHooks().crateMaker(name) : makeCrateInContext(name);
+    _crate = _crateMaker ? _crateMaker(name) : makeCrateInContext(name);
     if (_crate) {
         if (zv::ManagedObjectContext *context = _crate->managedObjectContext())
             ZVExtensions::save(*context);
@@ -293,8 +259,8 @@ bool ZVCrateImportController::createCrateWithName(const QString &name)
 
 void ZVCrateImportController::removeCrate()
 {
-    if (importHooks().crateRemover)
-        importHooks().crateRemover(_crate);
+    if (_crateRemover)
+        _crateRemover(_crate);
     else
         removeCrateFromContext(_crate);
     _crate.reset();
@@ -413,8 +379,8 @@ void ZVCrateImportController::showItemsNotImportedDialog()
 {
     std::unique_ptr<QDialog> dialog(
         makeItemsNotImportedDialog(_itemsNotImported, ZVApplication::mainWindow()));
-    if (importHooks().dialogRunner)
-        importHooks().dialogRunner(dialog.get());
+    if (_dialogRunner)
+        _dialogRunner(dialog.get());
     else
         dialog->exec();
 }

@@ -68,17 +68,18 @@ public:
     static QDialog *makeItemsNotImportedDialog(const QList<NotImported> &items,
                                                QWidget *parent = nullptr);
 
-    // How the open panel and the closing dialog are shown (tests answer them instead).
+    // How this import's open panel and closing dialog are shown; unset: the file dialog, and
+    // the closing dialog run modally.
     using OpenPanel = std::function<QString()>;
-    static void setOpenPanel(OpenPanel panel);
+    void setOpenPanel(OpenPanel panel) { _openPanel = std::move(panel); }
     using DialogRunner = std::function<void(QDialog *dialog)>;
-    static void setDialogRunner(DialogRunner runner);
+    void setDialogRunner(DialogRunner runner) { _dialogRunner = std::move(runner); }
     // How the new crate is made and how a cancelled import removes it; unset: straight in the
     // main context.
     using CrateMaker = std::function<zv::ManagedObjectPtr(const QString &name)>;
     using CrateRemover = std::function<void(const zv::ManagedObjectPtr &crate)>;
-    static void setCrateMaker(CrateMaker maker);
-    static void setCrateRemover(CrateRemover remover);
+    void setCrateMaker(CrateMaker maker) { _crateMaker = std::move(maker); }
+    void setCrateRemover(CrateRemover remover) { _crateRemover = std::move(remover); }
 
     // ZVAccessorDelegate
     void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
@@ -96,6 +97,11 @@ protected:
     void awakeFromNib() override;
 
 private:
+    OpenPanel _openPanel;
+    DialogRunner _dialogRunner;
+    CrateMaker _crateMaker;
+    CrateRemover _crateRemover;
+
     bool createCrateWithName(const QString &name);
     // Makes the crate and checks the crate's distinct items, up to the limit.
     void beginImport(const CrateContents &contents, bool sheetShown);

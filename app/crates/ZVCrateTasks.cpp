@@ -63,11 +63,13 @@ void ZVCrateTasks::shareCrate()
 ZVCrateImportController *ZVCrateTasks::newImportController()
 {
     ZVCrateController *owner = &_controller;
-    ZVCrateImportController::setCrateMaker(
-        [owner](const QString &name) { return owner->addCrateWithName(name); });
-    ZVCrateImportController::setCrateRemover(
+    auto *importer = new ZVCrateImportController(owner);
+    importer->setCrateMaker([owner](const QString &name) { return owner->addCrateWithName(name); });
+    importer->setCrateRemover(
         [owner](const zv::ManagedObjectPtr &crate) { owner->removeCrate(crate); });
-    return new ZVCrateImportController(owner);
+    importer->setOpenPanel(_importOpenPanel);
+    importer->setDialogRunner(_importDialogRunner);
+    return importer;
 }
 
 void ZVCrateTasks::importCrate()

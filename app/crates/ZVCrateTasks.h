@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QDialog;
 class QObject;
 class ZVCrateController;
 class ZVCrateImportController;
@@ -30,6 +33,14 @@ public:
     void importCrateFromFiles(const QStringList &paths);
     void importSharedCrateWithIdentifier(const QString &identifier);
     ZVCrateImportController *crateImportController() const { return _crateImportController; }
+    // How the imports started from now on show their open panel and closing dialog; unset:
+    // the file dialog, and the closing dialog run modally.
+    void setImportPanels(std::function<QString()> openPanel,
+                         std::function<void(QDialog *dialog)> dialogRunner)
+    {
+        _importOpenPanel = std::move(openPanel);
+        _importDialogRunner = std::move(dialogRunner);
+    }
     void showSettings();
 
 private:
@@ -46,4 +57,6 @@ private:
     QPointer<ZVCrateImportController> _crateImportController;
     // Files opened together whose import has not started yet.
     QStringList _pendingCrateFiles;
+    std::function<QString()> _importOpenPanel;
+    std::function<void(QDialog *dialog)> _importDialogRunner;
 };

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTableWidget>
 
@@ -111,15 +112,6 @@ protected:
         folder = zv::test::makeScratchFolder(QStringLiteral("crates"));
         defaults().removeObjectForKey(QStringLiteral("supressCrateExportedAlert"));
         fileManager()->shown.clear();
-        ZVCrateImportController::setDialogRunner([this](QDialog *dialog) {
-            auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("itemsNotImportedView"));
-            ASSERT_TRUE(table);
-            QStringList rows;
-            for (int row = 0; row < table->rowCount(); ++row)
-                rows.append(table->item(row, 0)->text() + QStringLiteral(" | ")
-                            + table->item(row, 1)->text());
-            dialogs.append(rows);
-        });
         const QJsonObject fixtures = store().catalogueFixtures();
         for (const QJsonValue &id : fixtures["tracksSample"].toArray())
             trackIds.append(id.toInteger());
@@ -128,7 +120,6 @@ protected:
     }
     void TearDown() override
     {
-        ZVCrateImportController::setDialogRunner({});
         ZVCrateExportController::setSavePanel({});
         ZVCrateExportController::setMailCommand(QStringLiteral("xdg-email"));
         defaults().removeObjectForKey(QStringLiteral("supressCrateExportedAlert"));
@@ -145,10 +136,25 @@ protected:
         ZV_WAIT_UNTIL(exporter.isDone());
     }
 
+    // Records the rows of an import's closing dialog instead of running it.
+    std::function<void(QDialog *)> dialogRecorder()
+    {
+        return [this](QDialog *dialog) {
+            auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("itemsNotImportedView"));
+            ASSERT_TRUE(table);
+            QStringList rows;
+            for (int row = 0; row < table->rowCount(); ++row)
+                rows.append(table->item(row, 0)->text() + QStringLiteral(" | ")
+                            + table->item(row, 1)->text());
+            dialogs.append(rows);
+        };
+    }
+
     // Imports the file and waits for the end.
     void importFrom(const QString &path)
     {
         ZVCrateImportController importer;
+        importer.setDialogRunner(dialogRecorder());
         importer.importCrateFromFile(path);
         ZV_WAIT_UNTIL(importer.isDone());
         EXPECT_FALSE(importer.isRunning());
@@ -474,6 +480,7 @@ TEST_F(CrateFilesTest, CancelledImportRemovesItsOwnCrate)
                         {"items", QJsonArray{QJsonObject{{"id", trackIds[0]}},
                                              QJsonObject{{"id", trackIds[1]}}}}});
     ZVCrateImportController importer;
+    importer.setDialogRunner(dialogRecorder());
     QObject::connect(&importer, &ZVModalTaskController::progressChanged,
                      [&](double value, double, bool) {
                          if (value >= 100.0)
@@ -513,6 +520,7 @@ TEST_F(CrateFilesTest, ASharedCrateTakesTheDefaultFormatAndABadOneMakesNoCrate)
                      QJsonObject{{"id", "text"}, {"content", "not json"}}}}});
     {
         ZVCrateImportController importer;
+        importer.setDialogRunner(dialogRecorder());
         importer.importSharedCrateWithIdentifier(QStringLiteral("good"));
         EXPECT_TRUE(importer.isRunning());
         ZV_WAIT_UNTIL(importer.isDone());
@@ -527,6 +535,7 @@ TEST_F(CrateFilesTest, ASharedCrateTakesTheDefaultFormatAndABadOneMakesNoCrate)
         alerts.clear();
         const int crates = int(all("VirtualCrate").size());
         ZVCrateImportController importer;
+        importer.setDialogRunner(dialogRecorder());
         importer.importSharedCrateWithIdentifier(QString::fromLatin1(identifier));
         ZV_WAIT_UNTIL(importer.isDone());
         EXPECT_EQ(int(all("VirtualCrate").size()), crates);
@@ -540,6 +549,9 @@ TEST_F(CrateFilesTest, ASharedCrateTakesTheDefaultFormatAndABadOneMakesNoCrate)
 TEST_F(CrateFilesTest, TheCrateScreenStartsTheTasksAndKeepsOneFileImport)
 {
     ZVCrateController &controller = ZVCrateController::sharedInstance();
+    QString chosenFile;
+    controller.tasks().setImportPanels([&] { return chosenFile; }, dialogRecorder());
+    const auto unsetPanels = qScopeGuard([&] { controller.tasks().setImportPanels({}, {}); });
     const zv::ManagedObjectPtr current = crate(QStringLiteral("Current"));
     ZVCrateUtils::addToCrate(current, item<ZVTrack>(11));
     controller.setCrate(current);
@@ -571,9 +583,8 @@ TEST_F(CrateFilesTest, TheCrateScreenStartsTheTasksAndKeepsOneFileImport)
     controller.importCrateFromFile(second);
     EXPECT_EQ(controller.crateImportController(), kept.data());
     EXPECT_FALSE(crateNamed(QStringLiteral("Second")));
-    ZVCrateImportController::setOpenPanel([&] { return third; });
+    chosenFile = third;
     controller.importCrate(nullptr);
-    ZVCrateImportController::setOpenPanel({});
     ZV_WAIT_UNTIL(crateNamed(QStringLiteral("Third")));
     EXPECT_EQ(controller.crateImportController(), kept.data());
     ZV_WAIT_UNTIL(!kept->isRunning());
@@ -612,6 +623,7 @@ TEST_F(CrateFilesTest, ImportAsksOncePerItemAndStopsAtTheLimit)
     store().clearRequests();
     {
         ZVCrateImportController importer;
+        importer.setDialogRunner(dialogRecorder());
         importer.importCrateFromFile(path);
         EXPECT_FALSE(crateNamed(QStringLiteral("Repeated")));
         ZV_WAIT_UNTIL(importer.isDone());
