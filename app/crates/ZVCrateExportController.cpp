@@ -38,19 +38,6 @@ const QString kSuppressKey = QStringLiteral("supressCrateExportedAlert");
 // The folder the save panel last saved a crate in, kept across launches.
 const QString kExportFolderKey = QStringLiteral("crateExportFolder");
 
-struct Hooks
-{
-    ZVCrateExportController::SavePanel savePanel;
-    QString mail = QStringLiteral("xdg-email");
-    QString open = QStringLiteral("xdg-open");
-};
-
-Hooks &hooks()
-{
-    static Hooks h;
-    return h;
-}
-
 QString runSavePanel(const QString &folder, const QString &name)
 {
     QFileDialog dialog(ZVApplication::mainWindow(), ZVCrateExportController::tr("Export Crate"));
@@ -89,21 +76,6 @@ void ZVCrateExportController::awakeFromNib()
         cancelButton()->setToolTip(tr("Cancel crate export"));
 }
 
-void ZVCrateExportController::setSavePanel(SavePanel panel)
-{
-    hooks().savePanel = std::move(panel);
-}
-
-void ZVCrateExportController::setMailCommand(const QString &program)
-{
-    hooks().mail = program;
-}
-
-void ZVCrateExportController::setOpenCommand(const QString &program)
-{
-    hooks().open = program;
-}
-
 void ZVCrateExportController::cancel()
 {
     ZVModalTaskController::cancel();
@@ -119,7 +91,7 @@ void ZVCrateExportController::exportCrate(const zv::ManagedObjectPtr &crate)
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path
-        = hooks().savePanel ? hooks().savePanel(folder, name) : runSavePanel(folder, name);
+        = _savePanel ? _savePanel(folder, name) : runSavePanel(folder, name);
     if (path.isEmpty()) {
         end();
         return;
@@ -295,7 +267,7 @@ void ZVCrateExportController::showExportedCrateInFinder()
     // Asked without waiting; without a file manager on the bus the folder is opened instead.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     const QString folder = QFileInfo(_file).absolutePath();
-    const QString open = hooks().open;
+    const QString open = _openCommand;
     connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder, open] {
         if (watcher->isError())
             QProcess::startDetached(open, {folder});
@@ -305,13 +277,13 @@ void ZVCrateExportController::showExportedCrateInFinder()
 
 void ZVCrateExportController::openFolder()
 {
-    QProcess::startDetached(hooks().open, {QFileInfo(_file).absolutePath()});
+    QProcess::startDetached(_openCommand, {QFileInfo(_file).absolutePath()});
 }
 
 void ZVCrateExportController::emailExportedCrate()
 {
     // An argument list, never a shell: the crate's name reaches the tool as one argument.
-    if (!QProcess::startDetached(hooks().mail, {QStringLiteral("--subject"), _crateName,
+    if (!QProcess::startDetached(_mailCommand, {QStringLiteral("--subject"), _crateName,
                                                 QStringLiteral("--attach"), _file}))
         showExportedCrateInFinder();
 }

@@ -69,12 +69,13 @@ public:
     static QByteArray crateFileData(const QString &name, const QList<Entry> &entries,
                                     zv::Error *error = nullptr);
 
-    // How the save panel is asked (tests answer it); answers the path, null when cancelled.
+    // How this export's save panel is asked; answers the path, null when cancelled. Unset:
+    // the file dialog.
     using SavePanel = std::function<QString(const QString &folder, const QString &name)>;
-    static void setSavePanel(SavePanel panel);
-    // The commands used to reveal and to mail a file (tests point them elsewhere).
-    static void setMailCommand(const QString &program);
-    static void setOpenCommand(const QString &program);
+    void setSavePanel(SavePanel panel) { _savePanel = std::move(panel); }
+    // The commands this export uses to mail and to reveal its file.
+    void setMailCommand(const QString &program) { _mailCommand = program; }
+    void setOpenCommand(const QString &program) { _openCommand = program; }
 
 Q_SIGNALS:
     void done();
@@ -83,6 +84,10 @@ protected:
     void awakeFromNib() override;
 
 private:
+    SavePanel _savePanel;
+    QString _mailCommand = QStringLiteral("xdg-email");
+    QString _openCommand = QStringLiteral("xdg-open");
+
     void finishExport();
     void fail(const QString &message, const QString &information);
     void end();

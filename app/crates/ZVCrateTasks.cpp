@@ -18,12 +18,15 @@ const QString kCratesPane = QStringLiteral("Crates");
 // A task sheet of its own for the current crate, gone once it is done.
 template<typename Task>
 void startOnCurrentCrate(ZVCrateController &controller,
-                         void (Task::*start)(const zv::ManagedObjectPtr &crate))
+                         void (Task::*start)(const zv::ManagedObjectPtr &crate),
+                         const std::function<void(Task &)> &prepare = {})
 {
     if (!ZVCrateUtils::isAlive(controller.crate()))
         return;
     auto *task = new Task(&controller);
     QObject::connect(task, &Task::done, task, &QObject::deleteLater);
+    if (prepare)
+        prepare(*task);
     (task->*start)(controller.crate());
 }
 
@@ -52,7 +55,12 @@ void ZVCrateTasks::syncCrate(QObject *sender)
 
 void ZVCrateTasks::exportCrate()
 {
-    startOnCurrentCrate(_controller, &ZVCrateExportController::exportCrate);
+    startOnCurrentCrate<ZVCrateExportController>(
+        _controller, &ZVCrateExportController::exportCrate,
+        [this](ZVCrateExportController &exporter) {
+            if (_exportSavePanel)
+                exporter.setSavePanel(_exportSavePanel);
+        });
 }
 
 void ZVCrateTasks::shareCrate()

@@ -33,6 +33,12 @@ public:
     void importCrateFromFiles(const QStringList &paths);
     void importSharedCrateWithIdentifier(const QString &identifier);
     ZVCrateImportController *crateImportController() const { return _crateImportController; }
+    // How the exports started from now on ask for their file (folder, crate name; null when
+    // cancelled); unset: the file dialog.
+    void setExportSavePanel(std::function<QString(const QString &, const QString &)> panel)
+    {
+        _exportSavePanel = std::move(panel);
+    }
     // How the imports started from now on show their open panel and closing dialog; unset:
     // the file dialog, and the closing dialog run modally.
     void setImportPanels(std::function<QString()> openPanel,
@@ -57,6 +63,7 @@ private:
     QPointer<ZVCrateImportController> _crateImportController;
     // Files opened together whose import has not started yet.
     QStringList _pendingCrateFiles;
+    std::function<QString(const QString &, const QString &)> _exportSavePanel;
     std::function<QString()> _importOpenPanel;
     std::function<void(QDialog *dialog)> _importDialogRunner;
 };

@@ -120,8 +120,6 @@ protected:
     }
     void TearDown() override
     {
-        ZVCrateExportController::setSavePanel({});
-        ZVCrateExportController::setMailCommand(QStringLiteral("xdg-email"));
         defaults().removeObjectForKey(QStringLiteral("supressCrateExportedAlert"));
         CrateStoreFixture::TearDown();
     }
@@ -287,9 +285,8 @@ TEST_F(CrateFilesTest, ExportAlertsSuppressionFailureAndCancel)
     EXPECT_TRUE(alerts.empty());
 
     // A cancelled save panel: nothing at all.
-    ZVCrateExportController::setSavePanel(
-        [](const QString &, const QString &) { return QString(); });
     ZVCrateExportController exporter;
+    exporter.setSavePanel([](const QString &, const QString &) { return QString(); });
     exporter.exportCrate(made);
     EXPECT_TRUE(exporter.isDone());
     EXPECT_TRUE(exporter.file().isEmpty());
@@ -305,13 +302,14 @@ TEST_F(CrateFilesTest, TheSavePanelStartsInTheFolderLastSavedIn)
     defaults().setString(kept, key);
     defaults().setBool(true, QStringLiteral("supressCrateExportedAlert"));
     QStringList offered;
-    ZVCrateExportController::setSavePanel([&](const QString &start, const QString &name) {
+    const auto panel = [&](const QString &start, const QString &name) {
         offered.append(start);
         return QString(chosen + QLatin1Char('/') + name + QStringLiteral(".crate"));
-    });
+    };
     const zv::ManagedObjectPtr made = crate(QStringLiteral("Kept"));
     for (int i = 0; i < 2; ++i) {
         ZVCrateExportController exporter;
+        exporter.setSavePanel(panel);
         exporter.exportCrate(made);
         ZV_WAIT_UNTIL(exporter.isDone());
     }
@@ -321,6 +319,7 @@ TEST_F(CrateFilesTest, TheSavePanelStartsInTheFolderLastSavedIn)
 
     defaults().setString(chosen + QStringLiteral("/gone"), key);
     ZVCrateExportController exporter;
+    exporter.setSavePanel(panel);
     exporter.exportCrate(made);
     ZV_WAIT_UNTIL(exporter.isDone());
     EXPECT_EQ(offered.last(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -337,16 +336,16 @@ TEST_F(CrateFilesTest, EmailHandsTheNameToTheMailToolAsOneArgument)
                  + log.toUtf8() + ".part\" \"" + log.toUtf8() + "\"\n");
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    ZVCrateExportController::setMailCommand(tool);
 
     const QString name = QStringLiteral("$(touch x) \"A\"");
     const QString path = folder + QStringLiteral("/mail.crate");
-    ZVCrateExportController::setSavePanel([&](const QString &, const QString &suggested) {
+    answers.push_back(AlertAnswer{2, false});
+    ZVCrateExportController exporter;
+    exporter.setMailCommand(tool);
+    exporter.setSavePanel([&](const QString &, const QString &suggested) {
         EXPECT_EQ(suggested, name);
         return path;
     });
-    answers.push_back(AlertAnswer{2, false});
-    ZVCrateExportController exporter;
     exporter.exportCrate(crate(name));
     ZV_WAIT_UNTIL(exporter.isDone());
     ZV_WAIT_UNTIL(QFileInfo::exists(log));
@@ -551,7 +550,10 @@ TEST_F(CrateFilesTest, TheCrateScreenStartsTheTasksAndKeepsOneFileImport)
     ZVCrateController &controller = ZVCrateController::sharedInstance();
     QString chosenFile;
     controller.tasks().setImportPanels([&] { return chosenFile; }, dialogRecorder());
-    const auto unsetPanels = qScopeGuard([&] { controller.tasks().setImportPanels({}, {}); });
+    const auto unsetPanels = qScopeGuard([&] {
+        controller.tasks().setImportPanels({}, {});
+        controller.tasks().setExportSavePanel({});
+    });
     const zv::ManagedObjectPtr current = crate(QStringLiteral("Current"));
     ZVCrateUtils::addToCrate(current, item<ZVTrack>(11));
     controller.setCrate(current);
@@ -561,7 +563,7 @@ TEST_F(CrateFilesTest, TheCrateScreenStartsTheTasksAndKeepsOneFileImport)
 
     // Export of the current crate, through the save panel.
     const QString exported = folder + QStringLiteral("/current.crate");
-    ZVCrateExportController::setSavePanel(
+    controller.tasks().setExportSavePanel(
         [&](const QString &, const QString &) { return exported; });
     defaults().setBool(true, QStringLiteral("supressCrateExportedAlert"));
     controller.exportCrate(nullptr);
