@@ -96,6 +96,11 @@ public:
     // The licence agreement (unless agreed before), the update feed and the expanded rows'
     // autosave. False when the user declined the licence: the application quits.
     bool applicationWillFinishLaunching();
+    // How the licence agreement is shown at launch; empty: its window.
+    void setLicensePresenter(std::function<bool(const QString &licenseText)> presenter)
+    {
+        _licensePresenter = std::move(presenter);
+    }
     void applicationFinishedLaunching();
     // The first activation of the main window fetches the configuration; later ones nothing.
     void mainWindowDidBecomeKey();
@@ -274,6 +279,7 @@ Q_SIGNALS:
     void mainWindowBroughtForward();
 
 private:
+    std::function<bool(const QString &licenseText)> _licensePresenter;
     void buildMainWindow();
     // Hands the of-interest section the store, the shared queue and the lists' menus.
     // The services of AppControllerServices.cpp: those the libraries reach from the start,

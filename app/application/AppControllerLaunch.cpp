@@ -43,6 +43,7 @@ bool AppController::applicationWillFinishLaunching()
 {
     if (!defaults().boolForKey(kUserHasAgreedLicense)) {
         ZVLicenseWindowController license;
+        license.setPresenter(_licensePresenter);
         if (!license.runModal(nullptr)) {
             ZV_LOG_CLASS(lcApplication, kClassName,
                          QStringLiteral("applicationWillFinishLaunching"),

@@ -7,16 +7,6 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-namespace {
-
-ZVLicenseWindowController::Presenter &presenter()
-{
-    static ZVLicenseWindowController::Presenter instance;
-    return instance;
-}
-
-} // namespace
-
 QString ZVLicenseWindowController::licenseText()
 {
     QFile file(QStringLiteral(":/License.html"));
@@ -25,16 +15,11 @@ QString ZVLicenseWindowController::licenseText()
     return QString::fromUtf8(file.readAll());
 }
 
-void ZVLicenseWindowController::setPresenter(Presenter replacement)
-{
-    presenter() = std::move(replacement);
-}
-
 bool ZVLicenseWindowController::runModal(QWidget *parent)
 {
     const QString text = licenseText();
-    if (presenter())
-        return presenter()(text);
+    if (_presenter)
+        return _presenter(text);
 
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("licenseWindow"));

@@ -17,8 +17,10 @@ public:
     // Shows the agreement and answers whether the user agreed.
     bool runModal(QWidget *parent = nullptr);
 
-    // Replaces how the agreement is shown (tests answer it without a person); an empty
-    // function restores the window.
+    // How this agreement is shown (answers whether the user agreed); empty: the window.
     using Presenter = std::function<bool(const QString &licenseText)>;
-    static void setPresenter(Presenter presenter);
+    void setPresenter(Presenter presenter) { _presenter = std::move(presenter); }
+
+private:
+    Presenter _presenter;
 };

@@ -11,7 +11,6 @@
 #include "ZVDownloadController.h"
 #include "ZVDownloadListScreen.h"
 #include "ZVDownloader.h"
-#include "ZVLicenseWindowController.h"
 #include "ZVStoreModel.h"
 #include "ZVStoreStack.h"
 #include "ZVView.h"
@@ -104,7 +103,6 @@ protected:
     {
         controller.reset();
         zv::Alert::setPresenter({});
-        ZVLicenseWindowController::setPresenter({});
     }
 
     static zv::test::SampleStore &store() { return zv::test::SampleStore::shared(); }
@@ -373,21 +371,21 @@ TEST_F(StartupTest, LicenceMustBeAgreedBeforeLaunchCompletes)
 {
     defaults().removeObjectForKey(QStringLiteral("userHasAgreedLicense"));
     QString shownText;
-    ZVLicenseWindowController::setPresenter([&](const QString &text) {
+    controller = std::make_unique<AppController>();
+    controller->setLicensePresenter([&](const QString &text) {
         shownText = text;
         return false;
     });
-    controller = std::make_unique<AppController>();
     controller->awakeFromNib();
     EXPECT_FALSE(controller->applicationWillFinishLaunching());
     EXPECT_FALSE(defaults().boolForKey(QStringLiteral("userHasAgreedLicense")));
     EXPECT_TRUE(shownText.contains(QStringLiteral("Agree")));
 
-    ZVLicenseWindowController::setPresenter([](const QString &) { return true; });
+    controller->setLicensePresenter([](const QString &) { return true; });
     EXPECT_TRUE(controller->applicationWillFinishLaunching());
     EXPECT_TRUE(defaults().boolForKey(QStringLiteral("userHasAgreedLicense")));
     // Once agreed, it is not asked again.
-    ZVLicenseWindowController::setPresenter([](const QString &) {
+    controller->setLicensePresenter([](const QString &) {
         ADD_FAILURE() << "asked again";
         return false;
     });
