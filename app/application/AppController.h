@@ -156,8 +156,9 @@ public:
 
     // Main window and source list.
     ZVMainWindow *mainWindow() const override { return _mainWindow; }
-    SourceListView *sourceListView() const { return _sourceListView; }
+    SourceListView *sourceListView() const override { return _sourceListView; }
     SourceListModel *sourceListController() const { return _sourceListController; }
+    SourceListModel *sourceListModel() const override { return _sourceListController; }
     QList<SourceItemPtr> sourceListItems() const { return _sourceListItems; }
     SourceItemPtr trackmoorSourceItem() const { return _trackmoorSourceItem; }
     // The item of the one selected row, or none.
@@ -185,7 +186,12 @@ public:
     QString applicationSupportFolder();
     // The queue for other subsystems' background work, made on first use.
     zv::OperationQueue &sharedOperationQueue();
+    // The subsystems' view of this controller (AppControllerInterface).
     zv::OperationQueue *backgroundQueue() override { return &sharedOperationQueue(); }
+    bool contextIsReady() const override;
+    void whenContextReady(QObject *receiver, std::function<void()> fn) override;
+    zv::DesktopNotifier *notifier() override;
+    void showPreferences(const QString &pane) override;
 
     ZVSoftwareUpdater *softwareUpdater() const { return _softwareUpdater.get(); }
 
@@ -270,7 +276,11 @@ Q_SIGNALS:
 private:
     void buildMainWindow();
     // Hands the of-interest section the store, the shared queue and the lists' menus.
-    void installOfInterestServices();
+    // The services of AppControllerServices.cpp: those the libraries reach from the start,
+    // those of the sections once the source list is built, and their removal.
+    void installServices();
+    void installSectionServices();
+    void uninstallServices();
     void buildSourceList();
     void sourceListSelectionDidChange();
     void postConfigurationLoaded();

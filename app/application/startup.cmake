@@ -1,6 +1,15 @@
-# Start-up and shutdown, the main window and the windows of the first run.
+# Start-up and shutdown (the application controller, one file per job), the main window and
+# the windows of the first run.
 target_sources(zvapplication PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/AppController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppControllerActions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppControllerBootstrap.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppControllerEntryPoints.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppControllerHotKeys.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppControllerLaunch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppControllerQuit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppControllerServices.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppControllerTray.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ApplicationLogging.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVColumnsMenu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVEditCommands.cpp

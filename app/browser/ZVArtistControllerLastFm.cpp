@@ -4,19 +4,50 @@
 
 #include "ZVArtistController.h"
 
+#include "ZVBrowserSpacerView.h"
+
 #include "ArtistResources.h"
 #include "WindowPlacement.h"
 #include "ZVArtistBioWindow.h"
+#include "ZVArtistInfoSection.h"
 #include "ZVPlaceholderController.h"
 #include "ZVWebViews.h"
+#include "ZVReleasesController.h"
+#include "ZVStorePageLists.h"
 #include "ZVStorePageSupport.h"
+#include "ZVTracksController.h"
+#include "ZVUsersBoughtController.h"
+
+#include "AppControllerInterface.h"
+#include "ZVItemState.h"
+#include "ZVServices.h"
 
 #include "LFMImage.h"
+#include "ZVArtistAccessor.h"
+#include "ZVErrors.h"
+#include "ZVImage.h"
+#include "ZVPerformer.h"
+#include "ZVRelease.h"
+#include "ZVReleaseAccessor.h"
+#include "ZVSearchAccessor.h"
+#include "ZVTrack.h"
+#include "ZVTrackAccessor.h"
+
+#include "ZVSelectionBar.h"
+#include "ZVStandardButton.h"
+#include "ZVTableView.h"
+#include "ZVView.h"
 
 #include "foundation/ErrorDomains.h"
+#include "foundation/MainThread.h"
+#include "foundation/OperationQueue.h"
 #include "foundation/UserDefaults.h"
 
+#include <QBoxLayout>
+#include <QComboBox>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <utility>
 

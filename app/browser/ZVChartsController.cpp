@@ -117,7 +117,7 @@ void ZVChartsController::awakeFromNib()
 
 void ZVChartsController::setCharts(const QList<ZVChartPtr> &charts, const ZVChartPtr &select)
 {
-    _chartsController->setContent(zvObjectVariantList(charts));
+    _chartsController->setContentObjects(charts);
     _chartsTableView->resetTracking();
     int row = 0;
     if (select) {

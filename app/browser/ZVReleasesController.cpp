@@ -201,7 +201,7 @@ ZVReleasePtr ZVReleasesController::releaseAtRow(int row) const
 void ZVReleasesController::setReleases(const QList<ZVReleasePtr> &releases,
                                        const ZVReleasePtr &select)
 {
-    _releasesController->setContent(zvObjectVariantList(releases));
+    _releasesController->setContentObjects(releases);
     _releasesTableView->resetTracking();
     int row = 0;
     if (select) {

@@ -44,12 +44,6 @@
 
 namespace {
 
-QList<ZVSearchController::Search> &searches()
-{
-    static QList<ZVSearchController::Search> list;
-    return list;
-}
-
 const QString kOpenInSeperateTab = QStringLiteral("openInSeperateTab:");
 const QString kSearchSectionSelected = QStringLiteral("sectionSelected:");
 
@@ -338,7 +332,8 @@ void ZVSearchController::releaseInBackground(QVariantList results,
 
 void ZVSearchController::startSearch(int type, const QString &query)
 {
-    searches().append({type, query});
+    _lastSearch = Search{type, query};
+    ++_searchesStarted;
     _searchAccessor = std::make_shared<ZVSearchAccessor>(this, true, true);
     _searchAccessor->setUseCache(false);
     _searchAccessor->setResultLimit(kResultLimit);
@@ -727,16 +722,6 @@ void ZVSearchController::openInSeperateTab(QObject *)
         if (const ZVObjectPtr object = zvObjectFromVariant<ZVObject>(row))
             ZVBrowserController::sharedInstance().showObject(object, true);
     }
-}
-
-QList<ZVSearchController::Search> ZVSearchController::recentSearches()
-{
-    return searches();
-}
-
-void ZVSearchController::clearRecentSearches()
-{
-    searches().clear();
 }
 
 bool ZVSearchController::respondsToAction(const QString &action) const

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -122,14 +123,14 @@ public:
     ZVArtistController *artistController() const { return _artistController; }
     ZVLabelPage *labelController() const { return _labelController; }
 
-    // The searches started in this run, latest last (for the tests and the log).
+    // The last search this page started (its type and text), and how many it started.
     struct Search
     {
         int type;
         QString query;
     };
-    static QList<Search> recentSearches();
-    static void clearRecentSearches();
+    std::optional<Search> lastSearch() const { return _lastSearch; }
+    int searchesStarted() const { return _searchesStarted; }
 
     bool respondsToAction(const QString &action) const override;
     bool performAction(const QString &action, QObject *sender) override;
@@ -187,6 +188,8 @@ private:
     ZVObjectPtr _selectedObject;
     QPointer<QWidget> _currentView;
     QMenu *_tableMenu = nullptr;
+    std::optional<Search> _lastSearch;
+    int _searchesStarted = 0;
     QTimer *_listingTimer = nullptr;
     QElapsedTimer _lastPageListed;
     bool _pagesHeld = false;

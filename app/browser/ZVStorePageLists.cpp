@@ -7,6 +7,7 @@
 #include "ZVSectionController.h"
 #include "ZVStorePageSupport.h"
 #include "ZVTracksController.h"
+#include "ZVUsersBoughtController.h"
 
 #include "ZVRelease.h"
 #include "ZVReleaseAccessor.h"
@@ -14,6 +15,7 @@
 #include "ZVTrackAccessor.h"
 
 #include "ZVSelectionBar.h"
+#include "ZVView.h"
 
 #include "foundation/UserDefaults.h"
 

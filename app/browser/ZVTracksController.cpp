@@ -170,12 +170,8 @@ void ZVTracksController::setFirstTrackNumber(int number)
 
 void ZVTracksController::setTracks(const QList<ZVTrackPtr> &tracks)
 {
-    QVariantList rows;
-    rows.reserve(tracks.size());
-    for (const ZVTrackPtr &track : tracks)
-        if (track)
-            rows.append(zvObjectVariant(track));
-    _tracksController->setContent(rows);
+    // The list itself is kept (no step per track): a long list shows as fast as a short one.
+    _tracksController->setContentObjects(tracks);
     _tracksTableView->resetTracking();
     _tracksTableView->horizontalScrollBar()->setValue(0);
     _tracksTableView->verticalScrollBar()->setValue(0);

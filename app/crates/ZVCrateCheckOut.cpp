@@ -2,7 +2,7 @@
 
 #include "CratesLogging.h"
 #include "ZVCrateController.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 #include "ZVCrateProgressView.h"
 #include "ZVCrateUploader.h"
 #include "ZVCrateUtils.h"
@@ -142,7 +142,7 @@ void ZVCrateCheckOut::checkOut()
     indicator->setRange(0, 0);
     indicator->setValue(0);
     _uploadProgressLabel->clear();
-    zv::Sheet::begin(_uploadSheet, ZVCrateEnvironment::window());
+    zv::Sheet::begin(_uploadSheet, ZVApplication::mainWindow());
     if (_uploader)
         _uploader->deleteLater();
     _uploader = new ZVCrateUploader(&_controller, &_controller);
@@ -178,7 +178,7 @@ void ZVCrateCheckOut::uploadDidFinish(ZVCrateUploader *uploader)
     const zv::ManagedObjectPtr crate = uploader ? uploader->crate() : nullptr;
     if (checkOutDefaults().boolForKey(QStringLiteral("clearCrateAfterCheckOut"))
         && ZVCrateUtils::isAlive(crate)) {
-        if (zv::ManagedObjectContext *main = ZVCrateEnvironment::context()) {
+        if (zv::ManagedObjectContext *main = ZVApplication::context()) {
             for (const ZVCrateSection &section : _controller.sections())
                 ZVExtensions::removeManagedObjects(*main,
                                                    crate->objectsForKey(section.relationship));
@@ -212,9 +212,9 @@ void ZVCrateCheckOut::uploadDidFail(ZVCrateUploader *uploader, const ZVItemPtr &
         if (error)
             alert.setInformativeText(error.localizedDescription());
         alert.addButton(tr("OK"));
-        alert.runModal(ZVCrateEnvironment::window());
+        alert.runModal(ZVApplication::mainWindow());
         // The crate's unlocking refreshes the lists now, not after the row is selected.
-        if (zv::ManagedObjectContext *main = ZVCrateEnvironment::context())
+        if (zv::ManagedObjectContext *main = ZVApplication::context())
             main->processPendingChanges();
         // The failed item's row, in the crate that was uploaded.
         _controller.showItemInCrate(item, uploader ? uploader->crate() : nullptr);
@@ -239,7 +239,7 @@ void ZVCrateCheckOut::showCheckOutCompleteDialog()
         alert.addButton(tr("Visit Trackmoor"));
         alert.addButton(tr("Not Now"));
         alert.setShowsSuppressionButton(true);
-        visit = alert.runModal(ZVCrateEnvironment::window()) == zv::Alert::FirstButton;
+        visit = alert.runModal(ZVApplication::mainWindow()) == zv::Alert::FirstButton;
         if (visit && alert.isSuppressionChecked()) {
             checkOutDefaults().setBool(true, QStringLiteral("checkoutCompleteAlertSuppress"));
             checkOutDefaults().setBool(true, QStringLiteral("visitTrakmoorAfterCheckout"));

@@ -2,7 +2,6 @@
 
 #include "AppControllerInterface.h"
 #include "CratesResources.h"
-#include "ZVCrateEnvironment.h"
 #include "ZVCrateSourceGroupItem.h"
 #include "ZVCrateSourceItem.h"
 #include "ZVCrateSummaryView.h"
@@ -142,7 +141,7 @@ void ZVCrateController::awakeFromNib()
     _observers.append(
         center.addObserver(zv::kManagedObjectContextObjectsDidChangeNotification, nullptr, this,
                            [this](const zv::Notification &notification) {
-                               zv::ManagedObjectContext *main = ZVCrateEnvironment::context();
+                               zv::ManagedObjectContext *main = ZVApplication::context();
                                if (main && notification.object == main)
                                    managedObjectContextDidChange(notification);
                            }));
@@ -155,7 +154,7 @@ void ZVCrateController::awakeFromNib()
         [this](const zv::Notification &) { ofInterestMatchCriteriaDidChange(); }));
     _observers.append(center.addObserver(
         kConfigurationLoadedNotification, nullptr, this, [this](const zv::Notification &) {
-            ZVCrateEnvironment::whenReady(this, [this] { runValidatorRobot(); });
+            ZVApplication::whenContextReady(this, [this] { runValidatorRobot(); });
         }));
 }
 
@@ -163,7 +162,7 @@ void ZVCrateController::awakeFromNib()
 
 void ZVCrateController::addItems(QList<SourceItemPtr> &items)
 {
-    const bool ready = ZVCrateEnvironment::contextIsReady();
+    const bool ready = ZVApplication::contextIsReady();
     if (ready)
         unlockCrates();
     _crateSourceGroupItem = std::make_shared<ZVCrateSourceGroupItem>(this);
@@ -171,7 +170,7 @@ void ZVCrateController::addItems(QList<SourceItemPtr> &items)
     if (ready)
         return;
     // The store opens off the main thread: the group's rows come once it is open.
-    ZVCrateEnvironment::whenReady(
+    ZVApplication::whenContextReady(
         this, [this, group = std::weak_ptr<ZVCrateSourceGroupItem>(_crateSourceGroupItem)] {
             const std::shared_ptr<ZVCrateSourceGroupItem> item = group.lock();
             if (!item || item != _crateSourceGroupItem)
@@ -185,7 +184,7 @@ void ZVCrateController::addItems(QList<SourceItemPtr> &items)
 void ZVCrateController::unlockCrates()
 {
     // A crate left locked by an upload that never ended (a crash) takes items again.
-    zv::ManagedObjectContext *main = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *main = ZVApplication::context();
     if (!main)
         return;
     bool unlocked = false;
@@ -392,7 +391,7 @@ void ZVCrateController::runValidatorRobot()
     if (_validatorRobot)
         _validatorRobot->cancel();
     _validatorRobot = ZVCrateValidatorRobot::create();
-    if (zv::OperationQueue *queue = ZVCrateEnvironment::operationQueue())
+    if (zv::OperationQueue *queue = ZVApplication::backgroundQueue())
         queue->addOperation(_validatorRobot);
 }
 
@@ -423,7 +422,7 @@ void ZVCrateController::managedObjectContextDidChange(const zv::Notification &no
     }
     // A crate that comes or goes by Edit > Undo or Redo (the commands place their rows
     // themselves): the group reads its rows again.
-    zv::ManagedObjectContext *main = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *main = ZVApplication::context();
     if (zv::UndoManager *undo = main ? main->undoManager() : nullptr;
         undo && (undo->isUndoing() || undo->isRedoing()))
         refreshCrateRows(notification);

@@ -4,7 +4,6 @@
 #include "SourceListModel.h"
 #include "SourceListView.h"
 #include "ZVCrateController.h"
-#include "ZVCrateEnvironment.h"
 #include "ZVCrateSourceGroupItem.h"
 #include "ZVCrateSourceItem.h"
 #include "ZVCrateTableView.h"
@@ -75,13 +74,13 @@ ZVCrateEditor::ZVCrateEditor(ZVCrateController &controller)
 
 void ZVCrateEditor::saveUnderLock(const QString &method)
 {
-    if (zv::ManagedObjectContext *main = ZVCrateEnvironment::context())
+    if (zv::ManagedObjectContext *main = ZVApplication::context())
         ZVCrateUtils::saveContext(*main, kCrateEditorClassName, method);
 }
 
 void ZVCrateEditor::redisplaySourceList()
 {
-    if (SourceListView *list = ZVCrateEnvironment::sourceListWidget())
+    if (SourceListView *list = ZVApplication::sourceListView())
         list->redisplay();
 }
 
@@ -89,7 +88,7 @@ void ZVCrateEditor::redisplaySourceList()
 
 zv::ManagedObjectPtr ZVCrateEditor::addCrateWithName(const QString &name)
 {
-    zv::ManagedObjectContext::UndoableChanges undoable(ZVCrateEnvironment::context());
+    zv::ManagedObjectContext::UndoableChanges undoable(ZVApplication::context());
     const zv::ManagedObjectPtr crate = ZVCrateUtils::addCrate();
     if (!crate)
         return nullptr;
@@ -99,7 +98,7 @@ zv::ManagedObjectPtr ZVCrateEditor::addCrateWithName(const QString &name)
     if (!group)
         return crate;
     const std::shared_ptr<ZVCrateSourceItem> row = group->makeSourceItemForCrate(crate);
-    if (SourceListModel *model = ZVCrateEnvironment::sourceList()) {
+    if (SourceListModel *model = ZVApplication::sourceListModel()) {
         const QModelIndex groupIndex = model->indexForItem(group.get());
         if (groupIndex.isValid() && !model->indexForItem(row.get()).isValid())
             model->insertItem(row, model->rowCount(groupIndex), groupIndex);
@@ -111,7 +110,7 @@ zv::ManagedObjectPtr ZVCrateEditor::addCrateWithName(const QString &name)
 void ZVCrateEditor::setCrateAsDefault(QObject *sender)
 {
     const zv::ManagedObjectPtr crate = crateOfSender(sender);
-    zv::ManagedObjectContext *main = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *main = ZVApplication::context();
     if (!ZVCrateUtils::isAlive(crate) || !main)
         return;
     zv::ManagedObjectContext::UndoableChanges undoable(main);
@@ -131,7 +130,7 @@ void ZVCrateEditor::deleteCrateAndRow(const zv::ManagedObjectPtr &crate, const Q
         = group ? group->sourceItemForCrate(crate) : nullptr;
     // The crate's entries go with it.
     crate->managedObjectContext()->deleteObject(crate);
-    SourceListModel *model = ZVCrateEnvironment::sourceList();
+    SourceListModel *model = ZVApplication::sourceListModel();
     if (row && model) {
         const QModelIndex index = model->indexForItem(row.get());
         if (index.isValid())
@@ -162,12 +161,12 @@ void ZVCrateEditor::deleteCrate(QObject *sender)
         alert.addButton(tr("Yes"));
         alert.addButton(tr("No"));
         alert.setShowsSuppressionButton(true);
-        if (alert.runModal(ZVCrateEnvironment::window()) != zv::Alert::FirstButton)
+        if (alert.runModal(ZVApplication::mainWindow()) != zv::Alert::FirstButton)
             return;
         if (alert.isSuppressionChecked())
             crateEditorDefaults().setBool(true, QStringLiteral("deleteCrateAlertSuppress"));
     }
-    zv::ManagedObjectContext::UndoableChanges undoable(ZVCrateEnvironment::context());
+    zv::ManagedObjectContext::UndoableChanges undoable(ZVApplication::context());
     deleteCrateAndRow(crate, QStringLiteral("deleteCrate"));
 }
 
@@ -175,7 +174,7 @@ void ZVCrateEditor::deleteCurrentCrate()
 {
     if (!ZVCrateUtils::isAlive(_controller.crate()))
         return;
-    zv::ManagedObjectContext::UndoableChanges undoable(ZVCrateEnvironment::context());
+    zv::ManagedObjectContext::UndoableChanges undoable(ZVApplication::context());
     deleteCrateAndRow(_controller.crate(), QStringLiteral("deleteCurrentCrate"));
 }
 
@@ -212,7 +211,7 @@ void ZVCrateEditor::clear()
     alert.addButton(tr("Clear"));
     alert.addButton(tr("Cancel"));
     alert.setShowsSuppressionButton(true);
-    if (alert.runModal(ZVCrateEnvironment::window()) != zv::Alert::FirstButton)
+    if (alert.runModal(ZVApplication::mainWindow()) != zv::Alert::FirstButton)
         return;
     if (alert.isSuppressionChecked()) {
         crateEditorDefaults().setBool(true, QStringLiteral("clearCrateAlertSuppress"));
@@ -224,7 +223,7 @@ void ZVCrateEditor::clear()
 void ZVCrateEditor::removeAllEntries(int tag)
 {
     const ZVCrateSection *section = _controller.sectionForTag(tag);
-    zv::ManagedObjectContext *main = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *main = ZVApplication::context();
     const zv::ManagedObjectPtr crate = _controller.crate();
     if (!section || !main || !ZVCrateUtils::isAlive(crate))
         return;
@@ -233,10 +232,10 @@ void ZVCrateEditor::removeAllEntries(int tag)
 
 void ZVCrateEditor::removeAllItems()
 {
-    zv::ManagedObjectContext::UndoableChanges undoable(ZVCrateEnvironment::context());
+    zv::ManagedObjectContext::UndoableChanges undoable(ZVApplication::context());
     for (const ZVCrateSection &section : _controller.sections())
         removeAllEntries(section.tag);
-    if (zv::ManagedObjectContext *main = ZVCrateEnvironment::context())
+    if (zv::ManagedObjectContext *main = ZVApplication::context())
         ZVExtensions::save(*main);
     _controller.setItemsInCrate(false);
 }
@@ -244,7 +243,7 @@ void ZVCrateEditor::removeAllItems()
 void ZVCrateEditor::removeSelectedEntries(int tag)
 {
     const ZVCrateSection *section = _controller.sectionForTag(tag);
-    zv::ManagedObjectContext *main = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *main = ZVApplication::context();
     if (!section || !main || !ZVCrateUtils::isAlive(_controller.crate()))
         return;
     QList<zv::ManagedObjectPtr> entries;
@@ -285,7 +284,7 @@ void ZVCrateEditor::audioFormatChanged(int tag, int row, const QString &format)
     if (!ZVCrateUtils::isAlive(entry)
         || entry->valueForKey(QStringLiteral("audioFormat")).toString() == format)
         return;
-    zv::ManagedObjectContext::UndoableChanges undoable(ZVCrateEnvironment::context());
+    zv::ManagedObjectContext::UndoableChanges undoable(ZVApplication::context());
     entry->setValue(format, QStringLiteral("audioFormat"));
     saveUnderLock(QStringLiteral("audioFormat"));
 }
@@ -326,7 +325,7 @@ void ZVCrateEditor::moveItemsToCrate(QObject *sender)
         table = focusedTable();
     if (!table || !ZVCrateUtils::isAlive(target) || ZVCrateUtils::isLocked(target))
         return;
-    zv::ManagedObjectContext::UndoableChanges undoable(ZVCrateEnvironment::context());
+    zv::ManagedObjectContext::UndoableChanges undoable(ZVApplication::context());
     bool moved = false;
     for (const ZVObjectPtr &object : table->selectedItems()) {
         auto item = std::dynamic_pointer_cast<ZVItem>(object);
@@ -363,7 +362,7 @@ bool ZVCrateEditor::acceptDrop(QDropEvent *info, const QModelIndex &item)
         return true;
     const zv::ManagedObjectPtr target = row->object();
     // One step of Edit > Undo, whatever the drop adds or moves.
-    zv::ManagedObjectContext::UndoableChanges undoable(ZVCrateEnvironment::context());
+    zv::ManagedObjectContext::UndoableChanges undoable(ZVApplication::context());
     // Only a drag out of one of our own crate lists moves entries; another process's drag
     // has no source here.
     if (dragsFromCrateList(*info)) {

@@ -1,7 +1,7 @@
 #include "ZVCrateExportController.h"
 
 #include "CratesLogging.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 
 #include "ZVRolloverButton.h"
 
@@ -53,7 +53,7 @@ Hooks &hooks()
 
 QString runSavePanel(const QString &folder, const QString &name)
 {
-    QFileDialog dialog(ZVCrateEnvironment::window(), ZVCrateExportController::tr("Export Crate"));
+    QFileDialog dialog(ZVApplication::mainWindow(), ZVCrateExportController::tr("Export Crate"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(kZVCrateFileExtension);
@@ -249,7 +249,7 @@ void ZVCrateExportController::fail(const QString &message, const QString &inform
     alert.setMessageText(message);
     alert.setInformativeText(information);
     alert.addButton(tr("OK"));
-    alert.runModal(ZVCrateEnvironment::window());
+    alert.runModal(ZVApplication::mainWindow());
     end();
 }
 
@@ -270,7 +270,7 @@ void ZVCrateExportController::finishExport()
     alert.addButton(tr("Show in File Manager..."));
     alert.addButton(tr("Email Crate..."));
     alert.setShowsSuppressionButton(true);
-    const int answer = alert.runModal(ZVCrateEnvironment::window());
+    const int answer = alert.runModal(ZVApplication::mainWindow());
     if (alert.isSuppressionChecked())
         defaults.setBool(true, kSuppressKey);
     if (answer == zv::Alert::SecondButton)

@@ -3,7 +3,7 @@
 #include "CrateFileReader.h"
 
 #include "CratesLogging.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 #include "ZVCrateExportController.h"
 #include "ZVCrateUtils.h"
 #include "ZVFailedItemsDialog.h"
@@ -78,7 +78,7 @@ zv::OperationQueue &readingQueue()
 
 zv::ManagedObjectPtr makeCrateInContext(const QString &name)
 {
-    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *context = ZVApplication::context();
     if (!context)
         return nullptr;
     zv::ManagedObjectPtr crate = context->insertNewObjectForEntity(QStringLiteral("VirtualCrate"));
@@ -147,7 +147,7 @@ void ZVCrateImportController::importCrate()
     if (importHooks().openPanel) {
         path = importHooks().openPanel();
     } else {
-        path = QFileDialog::getOpenFileName(ZVCrateEnvironment::window(), tr("Import Crate"),
+        path = QFileDialog::getOpenFileName(ZVApplication::mainWindow(), tr("Import Crate"),
                                             QString(), tr("Crate files (*.crate)"));
     }
     if (path.isEmpty()) {
@@ -222,7 +222,7 @@ void ZVCrateImportController::showImportLimitAlert(const QString &name, qsizetyp
                                  .arg(count)
                                  .arg(name));
     alert.addButton(tr("OK"));
-    alert.runModal(ZVCrateEnvironment::window());
+    alert.runModal(ZVApplication::mainWindow());
 }
 
 void ZVCrateImportController::importSharedCrateWithIdentifier(const QString &identifier)
@@ -406,13 +406,13 @@ void ZVCrateImportController::showErrorWithMessage(const QString &message,
     alert.setMessageText(message);
     alert.setInformativeText(information);
     alert.addButton(tr("OK"));
-    alert.runModal(ZVCrateEnvironment::window());
+    alert.runModal(ZVApplication::mainWindow());
 }
 
 void ZVCrateImportController::showItemsNotImportedDialog()
 {
     std::unique_ptr<QDialog> dialog(
-        makeItemsNotImportedDialog(_itemsNotImported, ZVCrateEnvironment::window()));
+        makeItemsNotImportedDialog(_itemsNotImported, ZVApplication::mainWindow()));
     if (importHooks().dialogRunner)
         importHooks().dialogRunner(dialog.get());
     else

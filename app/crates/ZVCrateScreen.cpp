@@ -3,7 +3,7 @@
 
 #include "ZVCrateController.h"
 #include "ZVCrateEditor.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 #include "ZVCrateFormatCell.h"
 #include "ZVCrateSummaryBar.h"
 #include "ZVCrateSummaryView.h"

@@ -1,7 +1,7 @@
 #include "ZVCrateShareController.h"
 
 #include "CratesResources.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 #include "ZVCrateExportController.h"
 
 #include "ZVExtensions.h"
@@ -115,8 +115,7 @@ void ZVCrateShareController::buildSheet()
     settings->setAutoDefault(false);
     connect(settings, &QPushButton::clicked, this, [this] {
         end();
-        if (const auto &show = ZVCrateEnvironment::current().showPreferences)
-            show(QStringLiteral("Crates"));
+        ZVApplication::showPreferences(QStringLiteral("Crates"));
     });
     auto *dismiss = new QPushButton(tr("Close"), setUpView);
     dismiss->setObjectName(QStringLiteral("setUpCloseButton"));
@@ -257,7 +256,7 @@ void ZVCrateShareController::qfAccessorDidFail(QFAccessor *, const zv::Error &er
     alert.setMessageText(tr("Failed to share crate"));
     alert.setInformativeText(error.localizedDescription());
     alert.addButton(tr("OK"));
-    alert.runModal(ZVCrateEnvironment::window());
+    alert.runModal(ZVApplication::mainWindow());
     end();
 }
 

@@ -2,7 +2,7 @@
 
 #include "CratesLogging.h"
 #include "ZVCrateController.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 #include "ZVCrateSourceItem.h"
 
 #include "foundation/Logging.h"
@@ -40,7 +40,7 @@ ZVController *ZVCrateSourceGroupItem::controller() const
 
 void ZVCrateSourceGroupItem::createDefaultCrate()
 {
-    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *context = ZVApplication::context();
     if (!context)
         return;
     zv::Error error;
@@ -61,7 +61,7 @@ void ZVCrateSourceGroupItem::createDefaultCrate()
 
 int ZVCrateSourceGroupItem::countOfChildren() const
 {
-    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *context = ZVApplication::context();
     if (!context)
         return 0;
     zv::Error error;
@@ -72,7 +72,7 @@ int ZVCrateSourceGroupItem::countOfChildren() const
 
 QList<SourceItemPtr> ZVCrateSourceGroupItem::children() const
 {
-    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *context = ZVApplication::context();
     QList<zv::ManagedObjectPtr> crates;
     if (context) {
         zv::FetchRequest request = zv::FetchRequest::forEntity(kCrateEntity);

@@ -2,7 +2,7 @@
 
 #include "ImageNamed.h"
 #include "ZVCrateController.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 #include "ZVCrateUtils.h"
 
 #include "objectstore/ManagedObjectContext.h"

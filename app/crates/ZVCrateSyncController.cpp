@@ -1,7 +1,7 @@
 #include "ZVCrateSyncController.h"
 
 #include "CratesLogging.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 #include "ZVCrateUtils.h"
 #include "ZVFailedItemsDialog.h"
 
@@ -220,7 +220,7 @@ void ZVCrateSyncController::loginWithMessage(const QString &message, const QStri
                                              bool failed)
 {
     const std::optional<QString> password
-        = ZVCrateEnvironment::promptForPassword(message, info, failed);
+        = ZVApplication::promptForPassword(message, info, failed);
     if (!password || cancelled()) {
         end();
         return;
@@ -237,7 +237,7 @@ void ZVCrateSyncController::finaliseSync()
     if (_itemsNotSynced.isEmpty())
         return;
     std::unique_ptr<QDialog> dialog(
-        makeItemsNotSyncedDialog(_itemsNotSynced, ZVCrateEnvironment::window()));
+        makeItemsNotSyncedDialog(_itemsNotSynced, ZVApplication::mainWindow()));
     if (dialogRunner())
         dialogRunner()(dialog.get());
     else

@@ -2,7 +2,7 @@
 
 #include "CratesLogging.h"
 #include "ZVCrateController.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 #include "ZVCrateExportController.h"
 #include "ZVCrateImportController.h"
 #include "ZVCrateShareController.h"
@@ -135,6 +135,5 @@ void ZVCrateTasks::importSharedCrateWithIdentifier(const QString &identifier)
 
 void ZVCrateTasks::showSettings()
 {
-    if (const auto &show = ZVCrateEnvironment::current().showPreferences)
-        show(kCratesPane);
+    ZVApplication::showPreferences(kCratesPane);
 }

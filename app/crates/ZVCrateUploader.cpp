@@ -2,7 +2,7 @@
 
 #include "CrateFileReader.h"
 #include "CratesLogging.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 
 #include "ZVExtensions.h"
 
@@ -164,7 +164,7 @@ void ZVCrateUploader::decideOnFullCart()
         const int clearButton = alert.addButton(tr("Clear"));
         alert.addButton(tr("Append"));
         alert.setShowsSuppressionButton(true);
-        clear = alert.runModal(ZVCrateEnvironment::window()) == clearButton;
+        clear = alert.runModal(ZVApplication::mainWindow()) == clearButton;
         if (alert.isSuppressionChecked()) {
             uploaderDefaults().setBool(true, QStringLiteral("clearTrackmoorCrateAlertSuppress"));
             uploaderDefaults().setBool(clear, QStringLiteral("clearTrackmoorCrate"));
@@ -261,7 +261,7 @@ void ZVCrateUploader::fail(const zv::Error &error, const ZVItemPtr &item)
 void ZVCrateUploader::loginWithMessage(const QString &message, const QString &info, bool failed)
 {
     const std::optional<QString> password
-        = ZVCrateEnvironment::promptForPassword(message, info, failed);
+        = ZVApplication::promptForPassword(message, info, failed);
     if (_isCancelled)
         return;
     if (!password) {
@@ -286,7 +286,7 @@ int ZVCrateUploader::confirmPurchase(const ZVItemPtr &item)
     const int no = alert.addButton(tr("No"));
     const int yes = alert.addButton(tr("Yes"));
     alert.addButton(tr("Cancel"));
-    const int response = alert.runModal(ZVCrateEnvironment::window());
+    const int response = alert.runModal(ZVApplication::mainWindow());
     return response == no ? No : response == yes ? Yes : Cancel;
 }
 

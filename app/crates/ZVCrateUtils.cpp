@@ -2,7 +2,7 @@
 
 #include "CratesLogging.h"
 #include "CratesResources.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 
 #include "ImageNamed.h"
 #include "ZVExtensions.h"
@@ -121,7 +121,7 @@ bool confirmAlreadyPurchased(const ZVItem &item)
     const int buy = alert.addButton(tr("Buy"));
     alert.addButton(tr("Cancel"));
     alert.setShowsSuppressionButton(true);
-    const bool bought = alert.runModal(ZVCrateEnvironment::window()) == buy;
+    const bool bought = alert.runModal(ZVApplication::mainWindow()) == buy;
     if (alert.isSuppressionChecked()) {
         defaults().setBool(true, kSupressAlreadyPurchasedWarning);
         defaults().setBool(bought, kAddAlreadyPurchasedItems);
@@ -142,7 +142,7 @@ void tellReplacedTracks(const QStringList &lines)
     alert.addButton(tr("OK"));
     alert.setShowsSuppressionButton(true);
     alert.setSuppressionButtonTitle(tr("Do not inform me again"));
-    alert.runModal(ZVCrateEnvironment::window());
+    alert.runModal(ZVApplication::mainWindow());
     if (alert.isSuppressionChecked())
         defaults().setBool(true, kSupressCrateReplaceTracksInfo);
 }
@@ -161,7 +161,7 @@ QString crateName(const zv::ManagedObjectPtr &crate)
 // Every crate by name, or none with the failure logged for method.
 std::optional<QList<zv::ManagedObjectPtr>> cratesByName(const QString &method)
 {
-    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *context = ZVApplication::context();
     if (!context) {
         ZV_LOG_CLASS(lcCrates, kClassName, method, QStringLiteral("no store"));
         return std::nullopt;
@@ -192,7 +192,7 @@ QAction *crateMenuItem(const zv::ManagedObjectPtr &crate, const QString &title, 
 
 void postNotice(const QString &title, const QString &description)
 {
-    if (zv::DesktopNotifier *notifier = ZVCrateEnvironment::desktopNotifier())
+    if (zv::DesktopNotifier *notifier = ZVApplication::notifier())
         notifier->notify(title, description);
 }
 
@@ -214,7 +214,7 @@ bool ZVCrateUtils::crateContainsItem(const ZVItem &item, zv::ManagedObjectContex
 
 bool ZVCrateUtils::crateContainsItem(const ZVItem &item)
 {
-    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *context = ZVApplication::context();
     // Without a store nothing may be added: answer as for a failed count.
     return !context || crateContainsItem(item, *context);
 }
@@ -237,7 +237,7 @@ bool ZVCrateUtils::hasItemAlreadyBeenPurchased(const ZVItem &item,
 
 bool ZVCrateUtils::hasItemAlreadyBeenPurchased(const ZVItem &item)
 {
-    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *context = ZVApplication::context();
     return context && hasItemAlreadyBeenPurchased(item, *context);
 }
 
@@ -298,7 +298,7 @@ void ZVCrateUtils::addItemToDefaultCrate(const ZVItemPtr &item, bool notify)
             postNotice(tr("Track not added to crate"), tr("%1.").arg(reason));
         return;
     }
-    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *context = ZVApplication::context();
     const zv::ManagedObjectPtr crate = context ? ZVExtensions::fetchFirstUsingTemplate(
                                            *context, QStringLiteral("defaultVirtualCrate"))
                                                : nullptr;
@@ -310,7 +310,7 @@ void ZVCrateUtils::addItemToDefaultCrate(const ZVItemPtr &item, bool notify)
             tr("Unable to add item as a default crate has not been set.  To set a default "
                "crate, right-click on a crate and select the option \"Set as Default Crate\"."));
         alert.addButton(tr("OK"));
-        alert.runModal(ZVCrateEnvironment::window());
+        alert.runModal(ZVApplication::mainWindow());
         return;
     }
     if (addToCrate(crate, item) && notify)
@@ -320,7 +320,7 @@ void ZVCrateUtils::addItemToDefaultCrate(const ZVItemPtr &item, bool notify)
 
 zv::ManagedObjectPtr ZVCrateUtils::objectForItem(const ZVItem &item)
 {
-    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *context = ZVApplication::context();
     const QString templateName = inCrateTemplate(item);
     if (!context || templateName.isEmpty() || !item.identifierValue())
         return nullptr;
@@ -336,7 +336,7 @@ zv::ManagedObjectPtr ZVCrateUtils::crateForItem(const ZVItem &item)
 QList<zv::ManagedObjectPtr> ZVCrateUtils::tracksInCrateForRelease(const ZVRelease &release)
 {
     QList<zv::ManagedObjectPtr> found;
-    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *context = ZVApplication::context();
     if (!context)
         return found;
     for (const zv::ManagedObjectPtr &entry :
@@ -351,7 +351,7 @@ QList<zv::ManagedObjectPtr> ZVCrateUtils::tracksInCrateForRelease(const ZVReleas
 
 int ZVCrateUtils::countOfCrates()
 {
-    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *context = ZVApplication::context();
     return context ? int(
                ZVExtensions::fetchAllForEntity(*context, QStringLiteral("VirtualCrate")).size())
                    : 0;
@@ -359,7 +359,7 @@ int ZVCrateUtils::countOfCrates()
 
 QString ZVCrateUtils::nextCrateName()
 {
-    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *context = ZVApplication::context();
     if (!context) {
         ZV_LOG_CLASS(lcCrates, kClassName, QStringLiteral("nextCrateName"),
                      QStringLiteral("no store"));
@@ -383,7 +383,7 @@ QString ZVCrateUtils::nextCrateName()
 zv::ManagedObjectPtr ZVCrateUtils::addCrate()
 {
     const QString name = nextCrateName();
-    zv::ManagedObjectContext *context = ZVCrateEnvironment::context();
+    zv::ManagedObjectContext *context = ZVApplication::context();
     if (name.isNull() || !context)
         return nullptr;
     zv::ManagedObjectContext::UndoableChanges undoable(context);

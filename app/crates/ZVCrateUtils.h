@@ -25,8 +25,8 @@ class ManagedObjectContext;
 // them: an item lies in at most one crate, a locked crate takes nothing, a bought item goes
 // in only when the user allows it, a release replaces its separate tracks lying in crates.
 // Every operation without a context argument works on the application's main context
-// (ZVCrateEnvironment) and answers as for a store error when there is none. Saves hold the
-// coordinator's lock. Main thread only.
+// (ZVApplication::context()) and answers as for a store error when there is none. Saves hold
+// the coordinator's lock. Main thread only.
 class ZVCrateUtils
 {
 public:

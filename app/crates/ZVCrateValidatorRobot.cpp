@@ -1,7 +1,7 @@
 #include "ZVCrateValidatorRobot.h"
 
 #include "CratesLogging.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 
 #include "ZVExtensions.h"
 
@@ -14,7 +14,7 @@
 ZVCrateValidatorRobot::ZVCrateValidatorRobot(ZVCrateValidatorRobotDelegate *delegate)
 {
     setDelegate(delegate);
-    if (zv::ManagedObjectContext *main = ZVCrateEnvironment::context()) {
+    if (zv::ManagedObjectContext *main = ZVApplication::context()) {
         _coordinator = main->persistentStoreCoordinator();
         _managedObjectModel = _coordinator ? _coordinator->managedObjectModelPtr() : nullptr;
     }
@@ -123,7 +123,7 @@ void ZVCrateValidatorRobot::managedObjectContextDidSave(const zv::Notification &
     changes.object = nullptr;
     zv::runOnMainThread(
         [changes] {
-            if (zv::ManagedObjectContext *main = ZVCrateEnvironment::context())
+            if (zv::ManagedObjectContext *main = ZVApplication::context())
                 main->mergeChangesFromContextDidSaveNotification(changes);
         },
         false);

@@ -1,7 +1,7 @@
 #include "ZVModalTaskController.h"
 
 #include "CratesResources.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 #include "ZVCrateProgressView.h"
 
 #include "ImageNamed.h"
@@ -76,7 +76,7 @@ void ZVModalTaskController::cancel()
 void ZVModalTaskController::showSheet()
 {
     if (_sheet)
-        zv::Sheet::begin(_sheet, ZVCrateEnvironment::window());
+        zv::Sheet::begin(_sheet, ZVApplication::mainWindow());
 }
 
 void ZVModalTaskController::closeSheet()

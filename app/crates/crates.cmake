@@ -7,7 +7,6 @@ target_sources(zvcrates PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateCheckOut.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateEditor.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVCrateEnvironment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateExtensions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateScreen.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateSourceGroupItem.cpp

@@ -5,21 +5,43 @@
 
 #include "ZVDownloadController.h"
 #include "ZVDownloadControllerParts.h"
+#include "ZVDownloadListSourceItem.h"
 
 #include "AppControllerInterface.h"
+#include "DownloadsLogging.h"
 #include "DownloadsResources.h"
+#include "ImageNamed.h"
+#include "ZVAvailableDownloadsSourceItem.h"
 #include "ZVDownloadListScreen.h"
+#include "ZVDownloadFileNamer.h"
 #include "ZVDownloadListSourceItem.h"
+#include "ZVDownloadPath.h"
 #include "ZVDownloadSourceGroupItem.h"
+#include "ZVDownloadedSourceItem.h"
 #include "ZVDownloader.h"
 #include "ZVKeyValue.h"
+#include "ZVRedownloadSourceItem.h"
+#include "ZVView.h"
 
+#include "ZVAccountAccessor.h"
 #include "ZVDataUtils.h"
 #include "ZVDownload.h"
+#include "ZVErrors.h"
+#include "ZVExtensions.h"
 #include "ZVLoginDetailsController.h"
+#include "ZVMessage.h"
 #include "ZVStoreStack.h"
+#include "ZVTrack.h"
+#include "desktop/DesktopNotifier.h"
+#include "desktop/MusicLibraryPlaylists.h"
+#include "foundation/MainThread.h"
+#include "foundation/OperationQueue.h"
 #include "ui/ArrayController.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
 #include <QTimer>
 
 const QString ZVDownloadController::kDownloadedLastCheckTimeKey
@@ -71,12 +93,6 @@ ZVDownloadController *&sharedController()
     return controller;
 }
 
-std::function<void(const QString &)> &showSettingsHandler()
-{
-    static std::function<void(const QString &)> handler;
-    return handler;
-}
-
 } // namespace
 
 ZVDownloadController &ZVDownloadController::sharedInstance()
@@ -117,11 +133,6 @@ void ZVDownloadController::forgetStore()
     _contextObserver = 0;
     _dataUtils.reset();
     _downloadedLoaded = false;
-}
-
-void ZVDownloadController::setShowSettingsHandler(std::function<void(const QString &)> handler)
-{
-    showSettingsHandler() = std::move(handler);
 }
 
 ZVDownloadController::ZVDownloadController(ZVStoreStack *stack, zv::UserDefaults &defaults,
@@ -187,22 +198,9 @@ ZVDownloadController::~ZVDownloadController()
 
 void ZVDownloadController::setLoginController(ZVLoginDetailsController *controller)
 {
-    if (_loginController)
-        disconnect(_loginController, nullptr, this, nullptr);
     _loginController = controller;
     _availableDownloader->setLoginController(controller);
     _redownloadDownloader->setLoginController(controller);
-    if (!controller)
-        return;
-    connect(controller, &ZVLoginDetailsController::promptFinished, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            for (ListState *s : {&_available, &_redownload, &_downloaded}) {
-                if (!s->awaitingPrompt || !_loginController || _loginController->inProgress())
-                    continue;
-                promptForList(*s);
-            }
-        });
-    });
 }
 
 ZVDataUtils *ZVDownloadController::dataUtils()
@@ -365,8 +363,7 @@ void ZVDownloadController::resetLastCheckTime(QObject *)
 
 void ZVDownloadController::showSettings(QObject *)
 {
-    if (showSettingsHandler())
-        showSettingsHandler()(QStringLiteral("Downloads"));
+    ZVApplication::showPreferences(QStringLiteral("Downloads"));
 }
 
 bool ZVDownloadController::isActionValidForDownloads(const QList<ZVDownloadPtr> &downloads)

@@ -106,11 +106,8 @@ public:
     ZVDownloadFileState fileState(qint64 identifier) const;
     // Reads the whole Downloaded list again, past the last check time.
     void resetLastCheckTime(QObject *sender = nullptr);
-    // The settings buttons: the preferences at the downloads pane.
+    // The settings buttons: the application's preferences at the downloads pane.
     void showSettings(QObject *sender = nullptr);
-    // How the settings are shown (installed by the application once it has its preferences
-    // window); nothing happens without one.
-    static void setShowSettingsHandler(std::function<void(const QString &pane)> handler);
 
     // Whether at least one of them is Ready or in Error.
     static bool isActionValidForDownloads(const QList<ZVDownloadPtr> &downloads);

@@ -3,16 +3,44 @@
 
 #include "ZVDownloadController.h"
 #include "ZVDownloadControllerParts.h"
+#include <utility>
 
 #include "AppControllerInterface.h"
+#include "DownloadsLogging.h"
+#include "DownloadsResources.h"
+#include "ImageNamed.h"
+#include "ZVAvailableDownloadsSourceItem.h"
+#include "ZVDownloadListScreen.h"
+#include "ZVDownloadFileNamer.h"
+#include "ZVDownloadListSourceItem.h"
+#include "ZVDownloadPath.h"
+#include "ZVDownloadSourceGroupItem.h"
+#include "ZVDownloadedSourceItem.h"
 #include "ZVDownloader.h"
+#include "ZVKeyValue.h"
+#include "ZVRedownloadSourceItem.h"
+#include "ZVView.h"
 
 #include "ZVAccountAccessor.h"
 #include "ZVDataUtils.h"
+#include "ZVDownload.h"
 #include "ZVErrors.h"
+#include "ZVExtensions.h"
+#include "ZVLoginDetailsController.h"
+#include "ZVMessage.h"
+#include "ZVStoreStack.h"
+#include "ZVTrack.h"
+#include "desktop/DesktopNotifier.h"
+#include "desktop/MusicLibraryPlaylists.h"
+#include "foundation/MainThread.h"
+#include "foundation/OperationQueue.h"
 #include "ui/ArrayController.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTimer>
 
 using namespace downloadcontroller;
 
@@ -158,10 +186,23 @@ void ZVDownloadController::loginForList(ListState &s, const QString &message, co
     s.pendingPromptMessage = message;
     s.pendingPromptInfo = info;
     s.pendingPromptFailed = failed;
-    s.awaitingPrompt = true;
-    // A prompt is open (Qt delivers this failure inside its event loop): wait for it.
-    if (_loginController && _loginController->inProgress())
+    const bool waiting = std::exchange(s.awaitingPrompt, true);
+    // A prompt is pending (Qt delivers this failure inside its event loop): the list is read
+    // again once its log-in has brought a session, and stays as it was without one.
+    if (_loginController && _loginController->isPromptPending()) {
+        if (waiting)
+            return;
+        ListState *state = &s;
+        _loginController->whenPromptEnds(this, [this, state](bool loggedIn) {
+            if (!std::exchange(state->awaitingPrompt, false))
+                return;
+            if (loggedIn)
+                fetch(*state);
+            else
+                state->item->setStatusType(1);
+        });
         return;
+    }
     promptForList(s);
 }
 

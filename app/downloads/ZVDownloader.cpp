@@ -107,33 +107,7 @@ zv::OperationQueue &ZVDownloader::downloadsQueue()
 
 void ZVDownloader::setLoginController(ZVLoginDetailsController *controller)
 {
-    if (_loginController)
-        disconnect(_loginController, nullptr, this, nullptr);
     _loginController = controller;
-    if (controller) {
-        // Someone else's prompt has closed: the downloads that waited for it go on once the
-        // log-in that follows it has succeeded. A cancelled prompt, a failed log-in or none
-        // at all is a cancelled log-in for them too.
-        connect(controller, &ZVLoginDetailsController::promptFinished, this, [this](bool answered) {
-            if (_promptOpen || _awaitingLogin.isEmpty() || _loginRequest)
-                return;
-            if (!answered) {
-                cancelAwaitingLogin();
-                return;
-            }
-            _othersLogin.wait([this](bool loggedIn) {
-                if (_awaitingLogin.isEmpty() || _loginRequest || _promptOpen)
-                    return;
-                if (!loggedIn) {
-                    cancelAwaitingLogin();
-                    return;
-                }
-                const QList<ZVDownloadPtr> waiting = std::exchange(_awaitingLogin, {});
-                for (const ZVDownloadPtr &download : waiting)
-                    requestURLForDownload(download);
-            });
-        });
-    }
 }
 
 QList<ZVDownloadPtr> ZVDownloader::runningDownloads() const
@@ -309,11 +283,28 @@ void ZVDownloader::loginForDownload(const ZVDownloadPtr &download, const QString
         _loginMessage = message;
         _loginInfo = info;
     }
-    // A prompt is open (ours, whose event loop delivered this failure, or another one's):
-    // this download waits for it instead of opening a second one.
-    if (_loginRequest || _othersLogin.isWaiting()
-        || (_loginController && _loginController->inProgress()))
+    // Our own prompt or log-in is under way (the prompt's event loop delivered this
+    // failure), or we already wait for another part's: this download waits with them.
+    if (_loginRequest || _promptOpen || _waitingForOthersPrompt)
         return;
+    if (_loginController && _loginController->isPromptPending()) {
+        // Another part's prompt: its log-in may bring the session; without one, this is a
+        // cancelled log-in here too.
+        _waitingForOthersPrompt = true;
+        _loginController->whenPromptEnds(this, [this](bool loggedIn) {
+            _waitingForOthersPrompt = false;
+            if (_awaitingLogin.isEmpty() || _loginRequest || _promptOpen)
+                return;
+            if (!loggedIn) {
+                cancelAwaitingLogin();
+                return;
+            }
+            const QList<ZVDownloadPtr> waiting = std::exchange(_awaitingLogin, {});
+            for (const ZVDownloadPtr &download : waiting)
+                requestURLForDownload(download);
+        });
+        return;
+    }
     promptForPassword(failed);
 }
 

@@ -3,7 +3,6 @@
 #include "ZVAccessorDelegate.h"
 #include "ZVDownloadFileNamer.h"
 #include "ZVDownloaderDelegate.h"
-#include "ZVLoginWaiter.h"
 #include "ZVModelTypes.h"
 #include "foundation/UserDefaults.h"
 
@@ -116,5 +115,5 @@ private:
     QString _loginInfo;
     std::shared_ptr<ZVAccessor> _loginRequest;
     bool _promptOpen = false;
-    ZVLoginWaiter _othersLogin;
+    bool _waitingForOthersPrompt = false;
 };

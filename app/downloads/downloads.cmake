@@ -24,7 +24,6 @@ target_sources(zvdownloads PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVPartialFiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPathToIconTransformer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPathToPathTransformer.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVLoginWaiter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVURLDownload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/downloadsimages.qrc
 )

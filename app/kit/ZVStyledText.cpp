@@ -1,11 +1,15 @@
 #include "ZVStyledText.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QTextLine>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -34,6 +38,80 @@ struct Layout
     QTextLine line;
 };
 
+QFont drawnFont(const ZVStyledText::Run &run)
+{
+    QFont font = run.font;
+    font.setUnderline(run.underline);
+    return font;
+}
+
+// A line by value: its text and runs, and the width it is drawn into (-1: its measure).
+struct LineKey
+{
+    QString text;
+    QList<ZVStyledText::Run> runs;
+    qreal width = -1;
+
+    bool operator==(const LineKey &other) const = default;
+};
+
+size_t qHash(const LineKey &key, size_t seed = 0)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, key.text);
+    for (const ZVStyledText::Run &run : key.runs) {
+        seed = combine(seed, run.start);
+        seed = combine(seed, run.length);
+        seed = combine(seed, qHash(run.font));
+        seed = combine(seed, run.colour.rgba());
+        seed = combine(seed, run.underline);
+    }
+    return combine(seed, key.width);
+}
+
+struct Measure
+{
+    QSizeF size;
+    qreal ascent = 0; // of the first run's font, where a one-run line puts its baseline
+};
+
+// A line truncated to a width, ready to draw: the text of a one-run line, or the layout of
+// a line of several runs (its glyphs kept).
+struct Drawn
+{
+    QString text;
+    std::unique_ptr<Layout> layout;
+};
+
+// What lines cost to measure and lay out, kept for the main thread (the one that paints),
+// bounded: past the limit the cache starts over.
+class LineCache
+{
+public:
+    static LineCache *forThisThread()
+    {
+        static LineCache *cache = new LineCache; // lives for the process
+        const QCoreApplication *application = QCoreApplication::instance();
+        return application && QThread::currentThread() == application->thread() ? cache
+                                                                                 : nullptr;
+    }
+
+    template<class Value, class Make>
+    static const Value &find(QHash<LineKey, Value> &hash, LineKey &&key, Make make)
+    {
+        auto found = hash.constFind(key);
+        if (found != hash.cend())
+            return *found;
+        constexpr qsizetype kMaxLines = 8192;
+        if (hash.size() >= kMaxLines)
+            hash.clear();
+        return *hash.insert(std::move(key), make());
+    }
+
+    QHash<LineKey, Measure> measures;
+    QHash<LineKey, std::shared_ptr<const Drawn>> drawn;
+};
+
 } // namespace
 
 void ZVStyledText::append(const QString &text, const QFont &font, const QColor &colour,
@@ -41,68 +119,95 @@ void ZVStyledText::append(const QString &text, const QFont &font, const QColor &
 {
     if (text.isEmpty())
         return;
+    _formatsMade = false;
+    _formats.clear();
     // A run in the format of the one before only lengthens it: most lines are one run.
-    if (!_formats.isEmpty()) {
-        QTextLayout::FormatRange &last = _formats.last();
-        if (last.format.font() == font && last.format.foreground().color() == colour
-            && last.format.fontUnderline() == underline) {
+    if (!_runs.isEmpty()) {
+        Run &last = _runs.last();
+        if (last.underline == underline && last.colour == colour && last.font == font) {
             last.length += int(text.size());
             _text.append(text);
             return;
         }
     }
-    QTextLayout::FormatRange range;
-    range.start = int(_text.size());
-    range.length = int(text.size());
-    range.format.setFont(font);
-    range.format.setForeground(colour);
-    range.format.setFontUnderline(underline);
-    _formats.append(range);
+    _runs.append({int(_text.size()), int(text.size()), font, colour, underline});
     _text.append(text);
 }
 
 void ZVStyledText::setUnderlined(bool underline)
 {
-    for (QTextLayout::FormatRange &range : _formats)
-        range.format.setFontUnderline(underline);
+    _formatsMade = false;
+    _formats.clear();
+    for (Run &run : _runs)
+        run.underline = underline;
+}
+
+const QList<QTextLayout::FormatRange> &ZVStyledText::formats() const
+{
+    if (!_formatsMade) {
+        _formats.clear();
+        _formats.reserve(_runs.size());
+        for (const Run &run : _runs) {
+            QTextLayout::FormatRange range;
+            range.start = run.start;
+            range.length = run.length;
+            range.format.setFont(run.font);
+            range.format.setForeground(run.colour);
+            range.format.setFontUnderline(run.underline);
+            _formats.append(range);
+        }
+        _formatsMade = true;
+    }
+    return _formats;
 }
 
 QFont ZVStyledText::baseFont() const
 {
-    return _formats.isEmpty() ? QFont() : _formats.first().format.font();
+    return _runs.isEmpty() ? QFont() : drawnFont(_runs.first());
 }
 
-QSizeF ZVStyledText::size() const
+QSizeF ZVStyledText::measure() const
 {
     if (_text.isEmpty()) {
         const QFontMetricsF metrics(baseFont());
         return QSizeF(0, std::ceil(metrics.height()));
     }
-    if (_formats.size() == 1) {
+    if (_runs.size() == 1) {
         const QFontMetricsF metrics(baseFont());
         return QSizeF(std::ceil(metrics.horizontalAdvance(_text)), std::ceil(metrics.height()));
     }
-    Layout layout(_text, _formats, baseFont());
+    Layout layout(_text, formats(), baseFont());
     return QSizeF(std::ceil(layout.line.naturalTextWidth()), std::ceil(layout.line.height()));
+}
+
+QSizeF ZVStyledText::size() const
+{
+    LineCache *cache = LineCache::forThisThread();
+    if (!cache)
+        return measure();
+    return LineCache::find(cache->measures, LineKey{_text, _runs}, [this] {
+               return Measure{measure(), QFontMetricsF(baseFont()).ascent()};
+           }).size;
 }
 
 void ZVStyledText::elide(qreal width, QString *text,
                          QList<QTextLayout::FormatRange> *formats) const
 {
+    const QList<QTextLayout::FormatRange> &ranges = this->formats();
     *text = _text;
-    *formats = _formats;
+    *formats = ranges;
     if (_text.isEmpty())
         return;
-    Layout full(_text, _formats, baseFont());
+    Layout full(_text, ranges, baseFont());
     if (full.line.naturalTextWidth() <= width)
         return;
 
     // Cut where the text plus an ellipsis in the format of the last kept character fits.
     auto formatAt = [&](int position) {
-        for (const QTextLayout::FormatRange &range : _formats)
+        for (const QTextLayout::FormatRange &range : ranges)
             if (position >= range.start && position < range.start + range.length)
                 return range.format;
-        return _formats.isEmpty() ? QTextCharFormat() : _formats.last().format;
+        return ranges.isEmpty() ? QTextCharFormat() : ranges.last().format;
     };
     // The ellipsis is measured in the font of the run where the text would be cut.
     const int estimate = full.line.xToCursor(width, QTextLine::CursorBetweenCharacters);
@@ -122,7 +227,7 @@ void ZVStyledText::elide(qreal width, QString *text,
     const QTextCharFormat ellipsisFormat = cut > 0 ? formatAt(cut - 1) : formatAt(0);
     *text = _text.left(cut) + kEllipsis;
     formats->clear();
-    for (const QTextLayout::FormatRange &range : _formats) {
+    for (const QTextLayout::FormatRange &range : ranges) {
         if (range.start >= cut)
             break;
         QTextLayout::FormatRange kept = range;
@@ -138,7 +243,7 @@ void ZVStyledText::elide(qreal width, QString *text,
 
 QString ZVStyledText::elidedText(qreal width) const
 {
-    if (_formats.size() == 1)
+    if (_runs.size() == 1)
         return QFontMetricsF(baseFont()).elidedText(_text, Qt::ElideRight, width);
     QString text;
     QList<QTextLayout::FormatRange> formats;
@@ -150,39 +255,59 @@ void ZVStyledText::draw(QPainter &painter, const QRectF &rect) const
 {
     if (_text.isEmpty() || rect.width() <= 0)
         return;
-    if (_formats.size() == 1) {
+    LineCache *cache = LineCache::forThisThread();
+    const bool fits = cache && size().width() <= rect.width();
+    if (_runs.size() == 1) {
         // One run: the font's own eliding and drawing, without a layout per line.
-        const QTextCharFormat &format = _formats.first().format;
-        QFont font = format.font();
-        font.setUnderline(format.fontUnderline());
-        const QFontMetricsF metrics(font);
+        const Run &run = _runs.first();
+        const QFont font = drawnFont(run);
+        qreal ascent = 0;
+        QString shown;
+        if (cache) {
+            ascent = LineCache::find(cache->measures, LineKey{_text, _runs}, [&] {
+                         return Measure{measure(), QFontMetricsF(font).ascent()};
+                     }).ascent;
+            // A line that fits is drawn as it is; a truncated one is kept per width.
+            shown = fits ? _text
+                         : LineCache::find(cache->drawn, LineKey{_text, _runs, rect.width()}, [&] {
+                               auto drawn = std::make_shared<Drawn>();
+                               drawn->text = QFontMetricsF(font).elidedText(_text, Qt::ElideRight,
+                                                                            rect.width());
+                               return std::shared_ptr<const Drawn>(std::move(drawn));
+                           })->text;
+        } else {
+            const QFontMetricsF metrics(font);
+            ascent = metrics.ascent();
+            shown = metrics.elidedText(_text, Qt::ElideRight, rect.width());
+        }
         painter.save();
         painter.setFont(font);
-        painter.setPen(format.foreground().color());
+        painter.setPen(run.colour);
         painter.setClipRect(rect, Qt::IntersectClip);
-        painter.drawText(QPointF(rect.left(), rect.top() + metrics.ascent()),
-                         metrics.elidedText(_text, Qt::ElideRight, rect.width()));
+        painter.drawText(QPointF(rect.left(), rect.top() + ascent), shown);
         painter.restore();
         return;
     }
-    QString text;
-    QList<QTextLayout::FormatRange> formats;
-    elide(rect.width(), &text, &formats);
-    Layout layout(text, formats, baseFont());
+    const auto layOut = [&] {
+        auto drawn = std::make_shared<Drawn>();
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+        elide(rect.width(), &text, &formats);
+        drawn->layout = std::make_unique<Layout>(text, formats, baseFont());
+        return std::shared_ptr<const Drawn>(std::move(drawn));
+    };
+    // Every width a line fits into draws it the same: one entry serves them.
+    const std::shared_ptr<const Drawn> drawn
+        = cache ? LineCache::find(cache->drawn, LineKey{_text, _runs, fits ? -2 : rect.width()},
+                                  layOut)
+                : layOut();
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    layout.layout.draw(&painter, rect.topLeft());
+    drawn->layout->layout.draw(&painter, rect.topLeft());
     painter.restore();
 }
 
 bool ZVStyledText::operator==(const ZVStyledText &other) const
 {
-    if (_text != other._text || _formats.size() != other._formats.size())
-        return false;
-    for (qsizetype i = 0; i < _formats.size(); ++i) {
-        const QTextLayout::FormatRange &a = _formats.at(i), &b = other._formats.at(i);
-        if (a.start != b.start || a.length != b.length || a.format != b.format)
-            return false;
-    }
-    return true;
+    return _text == other._text && _runs == other._runs;
 }

@@ -14,6 +14,11 @@ class QRectF;
 // cells draw performer and label names. It is laid out with QTextLayout over format ranges,
 // measured as one line, and drawn truncated at the tail across runs: the ellipsis takes the
 // format of the run it follows.
+//
+// Cells build their lines at every paint, so what is costly is kept, by value: the measured
+// size of a line and, per width, the truncated line ready to draw, in a bounded cache of the
+// thread keyed by the text and its runs (fonts, colours, underlines). A changed text, theme
+// colour, font, width, selection or hover is another key, so nothing is ever stale.
 class ZVStyledText
 {
 public:
@@ -27,7 +32,8 @@ public:
 
     QString text() const { return _text; }
     bool isEmpty() const { return _text.isEmpty(); }
-    const QList<QTextLayout::FormatRange> &formats() const { return _formats; }
+    // The runs as format ranges (made on the first call).
+    const QList<QTextLayout::FormatRange> &formats() const;
     // The font of the first run (the layout's base font), or the default font.
     QFont baseFont() const;
 
@@ -42,10 +48,25 @@ public:
 
     bool operator==(const ZVStyledText &other) const;
 
+    // One run: a stretch of the text in one font, colour and underline.
+    struct Run
+    {
+        int start = 0;
+        int length = 0;
+        QFont font;
+        QColor colour;
+        bool underline = false;
+
+        bool operator==(const Run &other) const = default;
+    };
+
 private:
     // The runs truncated to the width: the text and its formats.
     void elide(qreal width, QString *text, QList<QTextLayout::FormatRange> *formats) const;
+    QSizeF measure() const;
 
     QString _text;
-    QList<QTextLayout::FormatRange> _formats;
+    QList<Run> _runs;
+    mutable QList<QTextLayout::FormatRange> _formats;
+    mutable bool _formatsMade = false;
 };

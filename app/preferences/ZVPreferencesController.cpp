@@ -4,7 +4,10 @@
 
 #include "ZVPreferencesController.h"
 #include "ZVPreferencesPanes.h"
+
+#include "PreferencesResources.h"
 #include "ZVGlobalHotKeyTable.h"
+#include "ZVHotKeyRecorder.h"
 
 #include "ImageNamed.h"
 

@@ -4,8 +4,14 @@
 #include "ZVPreferencesController.h"
 #include "ZVPreferencesPanes.h"
 #include "ZVGlobalHotKeyTable.h"
-
 #include "ZVHotKeyRecorder.h"
+
+#include "PreferencesResources.h"
+#include "ZVGlobalHotKeyTable.h"
+#include "ZVHotKeyRecorder.h"
+#include "ZVPreferenceBindings.h"
+
+#include "ImageNamed.h"
 
 #include "ui/Responder.h"
 

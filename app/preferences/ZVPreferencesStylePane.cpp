@@ -3,8 +3,54 @@
 #include "ZVPreferencesController.h"
 #include "ZVPreferencesPanes.h"
 
+#include "PreferencesResources.h"
+#include "ZVAdvancedDownloadPreferencesController.h"
+#include "ZVDownloadFolderStructureModel.h"
+#include "ZVGlobalHotKeyTable.h"
+#include "ZVHotKeyRecorder.h"
+#include "ZVPreferenceBindings.h"
+
+#include "QFAccessor.h"
+#include "SignedAwsSearchRequest.h"
+
+#include "ImageNamed.h"
+#include "ZVAccountAccessor.h"
+#include "ZVKeychain.h"
+#include "ZVProgressIndicator.h"
+#include "ZVTheme.h"
+
+#include "foundation/Error.h"
+#include "foundation/UserDefaults.h"
+#include "ui/Alert.h"
+#include "ui/Responder.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
 
 using namespace preferencepanes;
 

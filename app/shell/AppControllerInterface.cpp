@@ -1,5 +1,7 @@
 #include "AppControllerInterface.h"
 
+#include "ZVLoginDetailsController.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -34,3 +36,87 @@ void AppControllerInterface::setShared(AppControllerInterface *controller)
     shared.object = object;
     shared.controller = object ? controller : nullptr;
 }
+
+void AppControllerInterface::whenContextReady(QObject *, std::function<void()> fn)
+{
+    fn();
+}
+
+std::optional<QString> AppControllerInterface::promptForPassword(const QString &message,
+                                                                 const QString &information,
+                                                                 bool failed)
+{
+    return ZVLoginDetailsController::sharedInstance().passwordByPromptingWithMessage(
+        message, information, failed);
+}
+
+void AppControllerInterface::showPreferences(const QString &) {}
+
+namespace ZVApplication {
+
+zv::ManagedObjectContext *context()
+{
+    AppControllerInterface *app = AppControllerInterface::shared();
+    return app && app->contextIsReady() ? app->mainContext() : nullptr;
+}
+
+bool contextIsReady()
+{
+    AppControllerInterface *app = AppControllerInterface::shared();
+    return !app || app->contextIsReady();
+}
+
+void whenContextReady(QObject *receiver, std::function<void()> fn)
+{
+    if (AppControllerInterface *app = AppControllerInterface::shared(); app && !app->contextIsReady())
+        app->whenContextReady(receiver, std::move(fn));
+    else
+        fn();
+}
+
+zv::OperationQueue *backgroundQueue()
+{
+    AppControllerInterface *app = AppControllerInterface::shared();
+    return app ? app->backgroundQueue() : nullptr;
+}
+
+QWidget *mainWindow()
+{
+    AppControllerInterface *app = AppControllerInterface::shared();
+    return app ? app->mainWindow() : nullptr;
+}
+
+zv::DesktopNotifier *notifier()
+{
+    AppControllerInterface *app = AppControllerInterface::shared();
+    return app ? app->notifier() : nullptr;
+}
+
+SourceListModel *sourceListModel()
+{
+    AppControllerInterface *app = AppControllerInterface::shared();
+    return app ? app->sourceListModel() : nullptr;
+}
+
+SourceListView *sourceListView()
+{
+    AppControllerInterface *app = AppControllerInterface::shared();
+    return app ? app->sourceListView() : nullptr;
+}
+
+std::optional<QString> promptForPassword(const QString &message, const QString &information,
+                                         bool failed)
+{
+    if (AppControllerInterface *app = AppControllerInterface::shared())
+        return app->promptForPassword(message, information, failed);
+    return ZVLoginDetailsController::sharedInstance().passwordByPromptingWithMessage(
+        message, information, failed);
+}
+
+void showPreferences(const QString &pane)
+{
+    if (AppControllerInterface *app = AppControllerInterface::shared())
+        app->showPreferences(pane);
+}
+
+} // namespace ZVApplication

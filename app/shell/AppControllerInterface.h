@@ -4,18 +4,28 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QObject;
 class QWidget;
 class SourceItem;
+class SourceListModel;
+class SourceListView;
 
 namespace zv {
+class DesktopNotifier;
+class ManagedObjectContext;
 class OperationQueue;
-}
+} // namespace zv
 
-// What the content controllers and source items need of the application controller: the
-// bottom-bar summary and the source-list selection. The application controller implements
-// it and registers itself with setShared() when it is created (and nullptr when it goes);
-// before that, controllers show no status and no errors.
+// What the subsystems need of the application controller: the bottom-bar summary and the
+// source-list selection of the content controllers and source items, and what their work
+// runs on (the main context of the local store, the shared queue, the main window, the
+// desktop notifier, the log-in prompt, the preferences window). The application controller
+// implements it and registers itself with setShared() when it is created (and nullptr when
+// it goes); a test registers an object of its own. Before that, controllers show no status
+// and no errors, and the ZVApplication calls below find nothing.
 //
 // The application controller must also be a QObject: it is held as a back reference.
 // Main thread only.
@@ -42,8 +52,48 @@ public:
     // The shared queue of the background work (robots, the artist page's picture); none in
     // the base.
     virtual zv::OperationQueue *backgroundQueue() { return nullptr; }
+    // The main context of the local store; none in the base.
+    virtual zv::ManagedObjectContext *mainContext() { return nullptr; }
+    // Whether mainContext() can be had without waiting on the disk (the store opens off the
+    // main thread); runs fn on the main thread once it can (at once when it can already),
+    // skipped when the receiver, if given, is gone by then. Always in the base.
+    virtual bool contextIsReady() const { return true; }
+    virtual void whenContextReady(QObject *receiver, std::function<void()> fn);
+    // The notifier of desktop notices; none in the base.
+    virtual zv::DesktopNotifier *notifier() { return nullptr; }
+    // The source list's tree and view; none in the base.
+    virtual SourceListModel *sourceListModel() const { return nullptr; }
+    virtual SourceListView *sourceListView() const { return nullptr; }
+    // Asks for the store password (message, information, whether the last one failed); none
+    // when the user cancelled. The base: the shared log-in prompt.
+    virtual std::optional<QString> promptForPassword(const QString &message,
+                                                     const QString &information, bool failed);
+    // Opens the preferences window on the pane (a toolbar item identifier); nothing in the
+    // base.
+    virtual void showPreferences(const QString &pane);
     // Puts the view (not owned; nullptr for none) into the right part of the bottom bar.
     virtual void setBottomRightAccessoryView(QWidget *view) = 0;
     // The bottom-bar summary follows nothing and shows nothing from now on.
     virtual void unbindSummaryLabel() = 0;
 };
+
+// The registered application's parts, each null (or nothing done) without one. Main thread
+// only.
+namespace ZVApplication {
+
+// The main context once it is ready, else null.
+zv::ManagedObjectContext *context();
+bool contextIsReady();
+// Runs fn once the context is ready: at once when it is, or without an application.
+void whenContextReady(QObject *receiver, std::function<void()> fn);
+zv::OperationQueue *backgroundQueue();
+QWidget *mainWindow();
+zv::DesktopNotifier *notifier();
+SourceListModel *sourceListModel();
+SourceListView *sourceListView();
+// Without an application: the shared log-in prompt.
+std::optional<QString> promptForPassword(const QString &message, const QString &information,
+                                         bool failed);
+void showPreferences(const QString &pane);
+
+} // namespace ZVApplication

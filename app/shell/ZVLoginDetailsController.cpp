@@ -13,7 +13,10 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -100,8 +103,40 @@ ZVLoginDetailsController::passwordByPromptingWithMessage(const QString &message,
         InProgressScope scope(_inProgress);
         answer = askForPassword(message, information, failed);
     }
+    promptEnded(answer.has_value());
     Q_EMIT promptFinished(answer.has_value());
     return answer;
+}
+
+void ZVLoginDetailsController::whenPromptEnds(QObject *receiver,
+                                              std::function<void(bool loggedIn)> done)
+{
+    _waiters.append({receiver, std::move(done)});
+    if (!isPromptPending())
+        tellWaiters(false);
+}
+
+void ZVLoginDetailsController::promptEnded(bool answered)
+{
+    if (_waiters.isEmpty())
+        return;
+    if (!answered) {
+        tellWaiters(false);
+        return;
+    }
+    // The answer goes to whoever asked, which logs in with it next.
+    _login.wait([this](bool loggedIn) { tellWaiters(loggedIn); });
+}
+
+void ZVLoginDetailsController::tellWaiters(bool loggedIn)
+{
+    const QList<Waiter> waiters = std::exchange(_waiters, {});
+    QTimer::singleShot(0, this, [waiters, loggedIn] {
+        for (const Waiter &waiter : waiters) {
+            if (waiter.receiver)
+                waiter.done(loggedIn);
+        }
+    });
 }
 
 std::optional<QString> ZVLoginDetailsController::askForPassword(const QString &message,

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "ZVLoginWaiter.h"
+
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -38,6 +42,16 @@ public:
 
     bool inProgress() const { return _inProgress; }
 
+    // Whether a prompt is open, or the log-in it led to has not answered yet while someone
+    // waits for it.
+    bool isPromptPending() const { return _inProgress || _login.isWaiting(); }
+    // The one guard for a request that needs the password while a prompt is pending (a second
+    // prompt would answer none): done(loggedIn) runs once, on a later turn of the event loop,
+    // when the prompt has closed and the log-in it led to has answered. loggedIn is false
+    // when the prompt was cancelled, its log-in failed or none came within a few seconds,
+    // and when nothing was pending. Nothing runs once receiver is gone.
+    void whenPromptEnds(QObject *receiver, std::function<void(bool loggedIn)> done);
+
 Q_SIGNALS:
     // A request for the password has ended; inProgress() is false again. answered: a password
     // was given (a log-in follows); false when the prompt was cancelled or refused.
@@ -48,6 +62,16 @@ private:
                                           bool failed);
     void loadLoginView();
     std::optional<QString> runPrompt(const QString &message, const QString &information);
+    void promptEnded(bool answered);
+    void tellWaiters(bool loggedIn);
+
+    struct Waiter
+    {
+        QPointer<QObject> receiver;
+        std::function<void(bool)> done;
+    };
+    QList<Waiter> _waiters;
+    ZVLoginWaiter _login;
 
     QPointer<QWidget> _loginView;
     QPointer<QLineEdit> _loginPasswordField;

@@ -7,7 +7,7 @@
 // "ratio_to_sqlite_decoding", for information, is measured against the same query that also
 // decodes each archived object with our archive reader.
 #include "ZVCrateController.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 #include "ZVCrateExtensions.h"
 #include "ZVPlayerContentProvider.h"
 #include "ZVStoreStack.h"
@@ -20,6 +20,7 @@
 #include "foundation/UserDefaults.h"
 #include "objectstore/ManagedObjectContext.h"
 
+#include "support/BenchApplication.h"
 #include "support/BenchSummary.h"
 
 #include <QApplication>
@@ -80,9 +81,7 @@ double openSeconds(double *total)
     timer.start();
     ZVStoreStack stack;
     zv::ManagedObjectContext *context = stack.managedObjectContext();
-    ZVCrateEnvironment environment;
-    environment.mainContext = [context] { return context; };
-    ZVCrateEnvironment::install(std::move(environment));
+    BenchApplication application(context);
     const QList<zv::ManagedObjectPtr> crates
         = ZVExtensions::fetchAllForEntity(*context, QStringLiteral("VirtualCrate"));
     ZVCrateController &controller = ZVCrateController::sharedInstance();
@@ -95,7 +94,6 @@ double openSeconds(double *total)
         std::fprintf(stderr, "the list holds the wrong number of rows\n");
     controller.setCrate(nullptr);
     controller.updateCrateView();
-    ZVCrateEnvironment::install({});
     return seconds;
 }
 

@@ -2,7 +2,8 @@
 // lists) against the curl command-line tool sending the same request sequence, read from the
 // store's record, in one process. The counter "ratio_to_curl" is the upload's time divided by
 // curl's; both run against the same store in the same run, the cart emptied before each.
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
+#include "support/BenchApplication.h"
 #include "ZVCrateUploader.h"
 #include "ZVCrateUtils.h"
 #include "ZVStoreStack.h"
@@ -158,9 +159,7 @@ void BM_UploadCrateOf300Tracks(benchmark::State &state)
     ZVStoreStack stack;
     stack.setSavesAfterEachChange(false);
     zv::ManagedObjectContext *context = stack.managedObjectContext();
-    ZVCrateEnvironment environment;
-    environment.mainContext = [context] { return context; };
-    ZVCrateEnvironment::install(std::move(environment));
+    BenchApplication application(context);
     zv::ManagedObjectPtr crate = context->insertNewObjectForEntity(QStringLiteral("VirtualCrate"));
     crate->setValue(QStringLiteral("Bench"), QStringLiteral("name"));
     const QList<qint64> identifiers = sellableTracks();
@@ -197,7 +196,6 @@ void BM_UploadCrateOf300Tracks(benchmark::State &state)
     gRatio = ratios[ratios.size() / 2];
     state.counters["ratio_to_curl"] = gRatio;
     state.counters["requests"] = double(replay.count(QStringLiteral("--next")) + 1);
-    ZVCrateEnvironment::install({});
 }
 BENCHMARK(BM_UploadCrateOf300Tracks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

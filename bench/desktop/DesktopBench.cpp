@@ -7,7 +7,8 @@
 //   whole process tree, the web engine's processes included: the minimal window once painted,
 //   Zarvel after start-up, after ten store pages of which two are artist pages (handed over by
 //   a second launch, as a link from outside opens them), and after closing the ten tabs again
-//   (Ctrl+W, typed into the window).
+//   (Ctrl+W, typed into the window): once the window is quiet, and again when it has been
+//   idle for the operation queues' idle-worker lifetime (their idle workers have ended).
 // ZV_BENCH_MEMORY_PROFILE=1 prints where each stage's Pss lies (process by process, the largest
 // mappings), ZV_BENCH_HEAPTRACK=<file> records a heap profile of what the pages leave behind.
 // Paints are seen through the X server's Damage extension, so neither program is changed or
@@ -391,7 +392,7 @@ void screenshot(const QString &name)
 
 struct Memory
 {
-    double minimal = 0, started = 0, pages = 0, closed = 0; // MB
+    double minimal = 0, started = 0, pages = 0, closedQuiet = 0, closed = 0; // MB
     qint64 minimalAnonymous = 0, startedAnonymous = 0, pagesAnonymous = 0,
            closedAnonymous = 0; // kB
     int startedProcesses = 0, pagesProcesses = 0, closedProcesses = 0;
@@ -479,6 +480,10 @@ void BM_MemoryOfPages(benchmark::State &state)
             return;
         }
         gDesktop->waitForQuiet(Clock::now(), kPagesQuiet, std::chrono::seconds(30), &last);
+        int quietProcesses = 0;
+        memory.closedQuiet = treePssKb(pid, &quietProcesses) / 1024.0;
+        // The operation queues' idle workers end after 5 s without work.
+        QThread::msleep(6000);
         memory.closed = treePssKb(pid, &memory.closedProcesses, &memory.closedAnonymous) / 1024.0;
         printMemoryProfile(pid, "after closing them");
         if (heaptrack.state() != QProcess::NotRunning) {
@@ -490,6 +495,7 @@ void BM_MemoryOfPages(benchmark::State &state)
     state.counters["minimal_MB"] = memory.minimal;
     state.counters["started_MB"] = memory.started;
     state.counters["pages_MB"] = memory.pages;
+    state.counters["closed_quiet_MB"] = memory.closedQuiet;
     state.counters["closed_MB"] = memory.closed;
     state.counters["minimal_anonymous_MB"] = memory.minimalAnonymous / 1024.0;
     state.counters["started_anonymous_MB"] = memory.startedAnonymous / 1024.0;
@@ -535,9 +541,11 @@ int main(int argc, char **argv)
                              "the tree after start-up", gMemory.closed / gMemory.started, 1.15);
     }
     std::printf("memory (Pss, MB): minimal window %.1f; zarvel after start-up %.1f (%d processes), "
-                "after ten pages %.1f (%d), after closing them %.1f (%d)\n",
+                "after ten pages %.1f (%d), after closing them %.1f once quiet, %.1f (%d) 6 s "
+                "later\n",
                 gMemory.minimal, gMemory.started, gMemory.startedProcesses, gMemory.pages,
-                gMemory.pagesProcesses, gMemory.closed, gMemory.closedProcesses);
+                gMemory.pagesProcesses, gMemory.closedQuiet, gMemory.closed,
+                gMemory.closedProcesses);
     std::printf("anonymous memory (MB): minimal window %.1f; zarvel after "
                 "start-up %.1f, after ten pages %.1f, after closing them %.1f\n",
                 gMemory.minimalAnonymous / 1024.0, gMemory.startedAnonymous / 1024.0,

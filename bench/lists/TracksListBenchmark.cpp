@@ -1,7 +1,8 @@
 // The tracks list against its peer: 1,000, 10,000 and 100,000 tracks read from the sample store
 // are handed to the list (setTracks) and its first page painted, all columns shown and every
 // tint rule on; the peer is a bare QTableView over a plain model of the same rows' texts. Each
-// iteration does both, timed apart; "ratio_to_qt" is the list's median time over the peer's
+// iteration starts the rows a page further on, so that no first page is painted twice (no
+// cache of the list or the peer is warm for it), and does both, timed apart; "ratio_to_qt" is the list's median time over the peer's
 // (below 1 is faster), one row of the run's table per size.
 #include "support/BenchSampleStore.h"
 #include "support/BenchSummary.h"
@@ -94,26 +95,40 @@ double medianOf(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The rows of one iteration: the store's tracks from a start that moves on by a page each
+// iteration, so that no first page is painted twice.
+QList<ZVTrackPtr> rowsFrom(qsizetype start, qsizetype count)
+{
+    const QList<ZVTrackPtr> &all = tracks();
+    QList<ZVTrackPtr> rows;
+    rows.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        rows.append(all.at((start + i) % all.size()));
+    return rows;
+}
+
 void BM_TracksListFill(benchmark::State &state)
 {
-    const QList<ZVTrackPtr> rows = tracks().mid(0, state.range(0));
-    if (rows.size() != state.range(0)) {
+    if (tracks().size() < state.range(0)) {
         state.SkipWithError("the store gave fewer tracks");
         return;
     }
-    QList<QStringList> texts;
-    for (const ZVTrackPtr &track : rows) {
-        const ZVReleasePtr release = track->releaseInfo();
-        const ZVLabelPtr label = track->label();
-        texts.append({QString::number(track->trackNumber()), track->name(),
-                      track->sortablePerformersString(), release ? release->name() : QString(),
-                      label ? label->name() : QString(),
-                      track->dateReleased().toString(QStringLiteral("d MMM yyyy")),
-                      QString::number(track->price().value_or(0)), QStringLiteral("Buy"),
-                      QString()});
-    }
     std::vector<double> oursTimes, peerTimes;
+    qsizetype start = 0;
     for (auto _ : state) {
+        const QList<ZVTrackPtr> rows = rowsFrom(start, state.range(0));
+        start += 40;
+        QList<QStringList> texts;
+        for (const ZVTrackPtr &track : rows) {
+            const ZVReleasePtr release = track->releaseInfo();
+            const ZVLabelPtr label = track->label();
+            texts.append({QString::number(track->trackNumber()), track->name(),
+                          track->sortablePerformersString(),
+                          release ? release->name() : QString(), label ? label->name() : QString(),
+                          track->dateReleased().toString(QStringLiteral("d MMM yyyy")),
+                          QString::number(track->price().value_or(0)), QStringLiteral("Buy"),
+                          QString()});
+        }
         ZVTracksController list;
         for (int column = 0; column < list.tracksTableView()->columnCount(); ++column)
             list.tracksTableView()->setColumnHiddenByIdentifier(
@@ -145,7 +160,7 @@ void BM_TracksListFill(benchmark::State &state)
     const double ratio = medianOf(oursTimes) / medianOf(peerTimes);
     state.counters["ratio_to_qt"] = ratio;
     const QByteArray row
-        = QStringLiteral("tracks list: %L1 tracks to first paint").arg(rows.size()).toUtf8();
+        = QStringLiteral("tracks list: %L1 tracks to first paint").arg(state.range(0)).toUtf8();
     recordBenchRatio(row.constData(), "bare QTableView", ratio, 2.0);
 }
 BENCHMARK(BM_TracksListFill)

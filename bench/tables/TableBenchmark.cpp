@@ -2,7 +2,8 @@
 // QAbstractTableModel of the same texts, and for the sort a bare std::stable_sort of the same
 // keys, read and case folded beforehand, with the same comparison. Each iteration does the same
 // work on both, timed apart; the time reported is the item table's, and the "ratio_to_qt"
-// counter is its median time over the peer's (below 1 is faster). The sort and the scroll go
+// counter is its median time over the peer's (below 1 is faster). Each sort starts from rows
+// given anew, each scrolling pass shows rows no pass showed before. The sort and the scroll go
 // into the run's table.
 #include "KitResources.h"
 #include "ZVArtistRemixerCell.h"
@@ -264,8 +265,10 @@ void BM_SortByNameBothWays(benchmark::State &state)
         bareSortBothWays(keys, places);
         peer.push_back(seconds(start));
         state.SetIterationTime(ours.back());
-        // The table starts unsorted again.
+        // The table starts unsorted again, with its rows given anew: nothing the last
+        // iteration read about them is of use.
         a.controller.setSortDescriptors({});
+        a.controller.setContent(rows.rows);
     }
     // Both put the rows in the same order (the names differ from row to row).
     a.controller.setSortDescriptors(
@@ -283,13 +286,15 @@ void BM_SortByNameBothWays(benchmark::State &state)
 }
 BENCHMARK(BM_SortByNameBothWays)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Scrolls through the pages of one pass; every pass shows rows no pass showed before, as a
+// person scrolling down a long list sees them.
 template<class View>
-double scrollPages(View &view)
+double scrollPages(View &view, int pass)
 {
     QScrollBar *bar = view.verticalScrollBar();
     const auto start = Clock::now();
     for (int page = 0; page < kPages; ++page) {
-        bar->setValue(page * view.viewport()->height());
+        bar->setValue((pass * kPages + page) * view.viewport()->height());
         view.viewport()->repaint();
     }
     return seconds(start);
@@ -304,9 +309,11 @@ void BM_ScrollFiftyPages(benchmark::State &state)
     b.model.setTexts(rows.texts);
     QCoreApplication::processEvents();
     std::vector<double> ours, peer;
+    int pass = 0;
     for (auto _ : state) {
-        ours.push_back(scrollPages(a.table));
-        peer.push_back(scrollPages(b.table));
+        ours.push_back(scrollPages(a.table, pass));
+        peer.push_back(scrollPages(b.table, pass));
+        ++pass;
         state.SetIterationTime(ours.back());
         a.table.verticalScrollBar()->setValue(0);
         b.table.verticalScrollBar()->setValue(0);

@@ -17,7 +17,12 @@ namespace {
 
 OperationQueue &keychainQueue()
 {
-    static auto *queue = new OperationQueue(1, QStringLiteral("keychain"));
+    static auto *queue = [] {
+        auto *made = new OperationQueue(1, QStringLiteral("keychain"));
+        // The keyring's service is opened on this thread and kept: its worker stays.
+        made->setIdleWorkerLifetime(std::chrono::milliseconds::max());
+        return made;
+    }();
     return *queue;
 }
 

@@ -48,6 +48,9 @@ OperationQueue::~OperationQueue()
         std::lock_guard lock(_mutex);
         _shuttingDown = true;
         threads.swap(_threads);
+        for (std::thread &thread : _endedThreads)
+            threads.push_back(std::move(thread));
+        _endedThreads.clear();
     }
     _workAvailable.notify_all();
     // Running operations may wait on the main thread; keep serving it while joining.
@@ -82,6 +85,28 @@ void OperationQueue::setMaxConcurrentOperationCount(int count)
         startWorkersLocked();
     }
     _workAvailable.notify_all();
+}
+
+std::chrono::milliseconds OperationQueue::idleWorkerLifetime() const
+{
+    std::lock_guard lock(_mutex);
+    return _idleWorkerLifetime;
+}
+
+void OperationQueue::setIdleWorkerLifetime(std::chrono::milliseconds lifetime)
+{
+    {
+        std::lock_guard lock(_mutex);
+        _idleWorkerLifetime = std::max(std::chrono::milliseconds(1), lifetime);
+    }
+    // Waiting workers take the new lifetime on their next wait.
+    _workAvailable.notify_all();
+}
+
+int OperationQueue::workerCount() const
+{
+    std::lock_guard lock(_mutex);
+    return _workers;
 }
 
 void OperationQueue::addOperation(OperationPtr operation)
@@ -194,10 +219,24 @@ void OperationQueue::startWorkersLocked()
 void OperationQueue::workerLoop()
 {
     std::unique_lock lock(_mutex);
+    const auto mayRun = [this] {
+        return _shuttingDown || (!_pending.empty() && int(_running.size()) < _width);
+    };
     for (;;) {
-        _workAvailable.wait(lock, [this] {
-            return _shuttingDown || (!_pending.empty() && int(_running.size()) < _width);
-        });
+        if (!mayRun()) {
+            // Read at every wait: setIdleWorkerLifetime wakes the waiting workers.
+            const std::chrono::milliseconds lifetime = _idleWorkerLifetime;
+            if (lifetime == std::chrono::milliseconds::max()) {
+                _workAvailable.wait(lock);
+            } else if (_workAvailable.wait_for(lock, lifetime) == std::cv_status::timeout
+                       && _pending.empty() && !_shuttingDown) {
+                // Idle for a whole lifetime. With work pending (the width was lowered) the
+                // worker stays: the others' number covers what runs, not what waits.
+                endIdleWorker(lock);
+                return;
+            }
+            continue;
+        }
         if (_pending.empty() || int(_running.size()) >= _width) {
             // shutting down with nothing this worker may run
             break;
@@ -216,6 +255,26 @@ void OperationQueue::workerLoop()
     }
     --_workers;
     _idle.notify_all();
+}
+
+void OperationQueue::endIdleWorker(std::unique_lock<std::mutex> &lock)
+{
+    // startWorkersLocked makes a new worker for work added from now on.
+    --_workers;
+    std::vector<std::thread> earlier;
+    earlier.swap(_endedThreads);
+    const auto self = std::find_if(_threads.begin(), _threads.end(), [](const std::thread &thread) {
+        return thread.get_id() == std::this_thread::get_id();
+    });
+    if (self != _threads.end()) {
+        _endedThreads.push_back(std::move(*self));
+        _threads.erase(self);
+    }
+    _idle.notify_all();
+    lock.unlock();
+    // Workers that ended before this one have left their loop: the joins are short.
+    for (std::thread &thread : earlier)
+        thread.join();
 }
 
 } // namespace zv

@@ -16,12 +16,15 @@ namespace zv {
 
 // A queue that runs operations on worker threads of its own, at most
 // maxConcurrentOperationCount at a time, in the order they were added.
-// Worker threads are started on demand, up to the width, and end with the queue.
+// Worker threads are started on demand, up to the width; a worker that finds no work for
+// idleWorkerLifetime ends (its stack and thread-local caches are given back) and another is
+// started when work comes again. With an unlimited lifetime workers end with the queue.
 class OperationQueue
 {
 public:
     // The platform's default width: the number of cores.
     static int defaultMaxConcurrentOperationCount();
+    static constexpr std::chrono::milliseconds defaultIdleWorkerLifetime{5000};
 
     explicit OperationQueue(int maxConcurrentOperationCount = defaultMaxConcurrentOperationCount(),
                             QString name = {});
@@ -33,6 +36,13 @@ public:
     QString name() const { return _name; }
     int maxConcurrentOperationCount() const;
     void setMaxConcurrentOperationCount(int count);
+
+    // How long a worker waits for work before it ends; milliseconds::max() keeps every
+    // worker to the end of the queue (for work that relies on staying on one thread).
+    std::chrono::milliseconds idleWorkerLifetime() const;
+    void setIdleWorkerLifetime(std::chrono::milliseconds lifetime);
+    // Worker threads alive now.
+    int workerCount() const;
 
     void addOperation(OperationPtr operation);
     OperationPtr addOperation(std::function<void()> block);
@@ -57,6 +67,8 @@ public:
 private:
     void startWorkersLocked();
     void workerLoop();
+    // Ends the calling worker, idle with nothing pending; lock is released on return.
+    void endIdleWorker(std::unique_lock<std::mutex> &lock);
 
     QString _name;
     mutable std::mutex _mutex;
@@ -67,7 +79,11 @@ private:
     int _width;
     int _workers = 0;
     bool _shuttingDown = false;
+    std::chrono::milliseconds _idleWorkerLifetime = defaultIdleWorkerLifetime;
     std::vector<std::thread> _threads;
+    // Workers that ended when idle, not joined yet: the next to end joins them, the
+    // destructor joins the last.
+    std::vector<std::thread> _endedThreads;
 };
 
 } // namespace zv

@@ -128,6 +128,18 @@ SortKey makeSortKey(const QVariant &value, SortComparison comparison)
     }
 }
 
+// Sorts the places stably by a three-way comparison, one loop per direction.
+template<class Compare>
+void sortPlaces(std::vector<qsizetype> &places, bool ascending, Compare compare)
+{
+    if (ascending)
+        std::stable_sort(places.begin(), places.end(),
+                         [&](qsizetype a, qsizetype b) { return compare(a, b) < 0; });
+    else
+        std::stable_sort(places.begin(), places.end(),
+                         [&](qsizetype a, qsizetype b) { return compare(a, b) > 0; });
+}
+
 } // namespace
 
 ArrayController::ArrayController(QObject *parent)
@@ -163,6 +175,7 @@ QVariant ArrayController::builtInValueForKeyPath(const QVariant &row, const QStr
 void ArrayController::setKeyPathAccessor(KeyPathAccessor accessor)
 {
     _accessor = std::move(accessor);
+    _keptSortTexts = {};
 }
 
 QVariant ArrayController::valueForKeyPath(const QVariant &row, const QString &keyPath) const
@@ -175,11 +188,78 @@ QVariant ArrayController::valueForKeyPath(const QVariant &row, const QString &ke
     return accessor ? accessor(row, keyPath) : builtInValueForKeyPath(row, keyPath);
 }
 
+const QVariantList &ArrayController::content() const
+{
+    makeContent();
+    return _content;
+}
+
 void ArrayController::setContent(const QVariantList &content)
 {
+    const QVariantList selected = selectedObjects();
+    _rowList.reset();
     _content = content;
     invalidateContentIndex();
-    arrange();
+    arrange(selected);
+}
+
+void ArrayController::setContentRowList(std::shared_ptr<const RowList> rows)
+{
+    const QVariantList selected = selectedObjects();
+    _rowList = std::move(rows);
+    _content.clear();
+    invalidateContentIndex();
+    arrange(selected);
+}
+
+void ArrayController::makeContent() const
+{
+    if (!_rowList)
+        return;
+    const qsizetype count = _rowList->size();
+    _content.clear();
+    _content.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        _content.append(_rowList->at(i));
+    _rowList.reset();
+}
+
+const QVariant &ArrayController::contentRow(qsizetype index, QVariant &scratch) const
+{
+    if (!_rowList)
+        return _content.at(index);
+    scratch = _rowList->at(index);
+    return scratch;
+}
+
+const void *ArrayController::contentIdentityAt(qsizetype index) const
+{
+    return _rowList ? _rowList->identityAt(index) : rowIdentity(_content.at(index));
+}
+
+const QVariantList &ArrayController::arrangedObjects() const
+{
+    if (_identityOrder)
+        return content();
+    if (!_arrangedMade) {
+        QVariant scratch;
+        _arranged.clear();
+        _arranged.reserve(_arrangedToContent.size());
+        for (qsizetype i : _arrangedToContent)
+            _arranged.append(contentRow(i, scratch));
+        _arrangedMade = true;
+    }
+    return _arranged;
+}
+
+QVariant ArrayController::arrangedObjectAt(qsizetype index) const
+{
+    const qsizetype place = contentIndexOfArrangedObject(index);
+    if (place < 0)
+        return QVariant();
+    if (_rowList)
+        return _rowList->at(place);
+    return _content.at(place);
 }
 
 void ArrayController::addObject(const QVariant &row)
@@ -191,9 +271,11 @@ void ArrayController::addObjects(const QVariantList &rows)
 {
     if (rows.isEmpty())
         return;
+    const QVariantList selected = selectedObjects();
+    makeContent();
     _content.append(rows);
     invalidateContentIndex();
-    arrange();
+    arrange(selected);
 }
 
 void ArrayController::removeObjectsAtArrangedObjectIndexes(const QList<qsizetype> &indexes)
@@ -207,28 +289,38 @@ void ArrayController::removeObjectsAtArrangedObjectIndexes(const QList<qsizetype
     std::sort(contentIndexes.begin(), contentIndexes.end());
     contentIndexes.erase(std::unique(contentIndexes.begin(), contentIndexes.end()),
                          contentIndexes.end());
+    const QVariantList selected = selectedObjects();
+    makeContent();
     for (auto it = contentIndexes.crbegin(); it != contentIndexes.crend(); ++it)
         _content.removeAt(*it);
     invalidateContentIndex();
-    arrange();
+    arrange(selected);
 }
 
 qsizetype ArrayController::indexOfContentObject(const QVariant &row) const
 {
     const void *identity = rowIdentity(row);
+    const qsizetype count = contentCount();
     if (!identity) {
-        for (qsizetype i = 0; i < _content.size(); ++i)
-            if (sameRow(_content.at(i), row))
+        QVariant scratch;
+        for (qsizetype i = 0; i < count; ++i)
+            if (sameRow(contentRow(i, scratch), row))
                 return i;
         return -1;
     }
     if (!_contentIndexValid) {
+        // A row near the top (the first screen of a list just filled) is found by looking,
+        // without building the index of every row.
+        constexpr qsizetype kRowsLookedThrough = 64;
+        for (qsizetype i = 0; i < std::min(count, kRowsLookedThrough); ++i)
+            if (contentIdentityAt(i) == identity)
+                return i;
         _contentIndex.clear();
-        _contentIndex.reserve(_content.size());
+        _contentIndex.reserve(count);
         // From the last row to the first, so that a row held twice keeps its first position:
         // one hash operation per row.
-        for (qsizetype i = _content.size() - 1; i >= 0; --i)
-            if (const void *held = rowIdentity(_content.at(i)))
+        for (qsizetype i = count - 1; i >= 0; --i)
+            if (const void *held = contentIdentityAt(i))
                 _contentIndex.insert(held, i);
         _contentIndexValid = true;
     }
@@ -252,15 +344,18 @@ void ArrayController::setFilterPredicate(FilterPredicate predicate)
 
 void ArrayController::rearrangeObjects()
 {
+    _keptSortTexts = {};
     arrange();
 }
 
 void ArrayController::arrangeFilteredAndSorted()
 {
+    const qsizetype count = contentCount();
+    QVariant scratch;
     std::vector<qsizetype> order;
-    order.reserve(size_t(_content.size()));
-    for (qsizetype i = 0; i < _content.size(); ++i)
-        if (!_filter || _filter(_content.at(i)))
+    order.reserve(size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        if (!_filter || _filter(contentRow(i, scratch)))
             order.push_back(i);
 
     if (!_sortDescriptors.isEmpty() && order.size() > 1) {
@@ -268,14 +363,49 @@ void ArrayController::arrangeFilteredAndSorted()
         // dropped get no keys. keys is indexed by the row's place in order, which the sort
         // then permutes (order is ascending, so sorting places is as stable as sorting rows).
         const qsizetype levels = _sortDescriptors.size();
-        std::vector<SortKey> keys(order.size() * size_t(levels));
-        for (size_t k = 0; k < order.size(); ++k)
+        // One level of texts (a column's sort, the common case) is read into a list of texts
+        // alone, so that the comparisons read neighbouring memory; the first key of another
+        // kind turns it into the list of keys of every kind.
+        bool textsOnly = levels == 1;
+        std::vector<QString> texts;
+        std::vector<SortKey> keys;
+        // The texts a sort of every row read before serve a sort by the same key path and
+        // comparison (the other direction: a second click on a column's header) until the
+        // content changes or the rows' values do (rearrangeObjects()).
+        const bool allRows = order.size() == size_t(count);
+        const bool keptTexts = textsOnly && allRows && _keptSortTexts.valid
+                               && _keptSortTexts.keyPath == _sortDescriptors.first().keyPath
+                               && _keptSortTexts.comparison == _sortDescriptors.first().comparison
+                               && _keptSortTexts.texts.size() == order.size();
+        if (keptTexts)
+            texts.swap(_keptSortTexts.texts);
+        else if (textsOnly)
+            texts.reserve(order.size());
+        else
+            keys.resize(order.size() * size_t(levels));
+        _keptSortTexts = {};
+        for (size_t k = keptTexts ? order.size() : 0; k < order.size(); ++k) {
+            const QVariant &row = contentRow(order[k], scratch);
             for (qsizetype level = 0; level < levels; ++level) {
                 const SortDescriptor &descriptor = _sortDescriptors.at(level);
-                keys[k * size_t(levels) + size_t(level)]
-                    = makeSortKey(valueForKeyPath(_content.at(order[k]), descriptor.keyPath),
-                                  descriptor.comparison);
+                SortKey key = makeSortKey(valueForKeyPath(row, descriptor.keyPath),
+                                          descriptor.comparison);
+                if (textsOnly && key.kind == SortKey::Text) {
+                    texts.push_back(std::move(key.text));
+                    continue;
+                }
+                if (textsOnly) {
+                    textsOnly = false;
+                    keys.resize(order.size());
+                    for (size_t j = 0; j < texts.size(); ++j) {
+                        keys[j].kind = SortKey::Text;
+                        keys[j].text = std::move(texts[j]);
+                    }
+                    std::vector<QString>().swap(texts);
+                }
+                keys[k * size_t(levels) + size_t(level)] = std::move(key);
             }
+        }
         std::vector<qsizetype> places(order.size());
         std::iota(places.begin(), places.end(), qsizetype(0));
         QCollator collator;
@@ -307,25 +437,21 @@ void ArrayController::arrangeFilteredAndSorted()
                 return 1;
             return 0;
         };
-        const bool allText = std::all_of(keys.cbegin(), keys.cend(), [](const SortKey &key) {
-            return key.kind == SortKey::Text;
-        });
-        if (levels == 1 && allText) {
-            // One level of texts (a column's sort, the common case): the texts compared
-            // directly, in the same order as compareKeys gives them.
+        if (textsOnly) {
+            // The texts compared directly, in the same order as compareKeys gives them.
             const SortDescriptor &descriptor = _sortDescriptors.first();
-            const bool ascending = descriptor.ascending;
             if (descriptor.comparison == SortComparison::LocalizedCaseInsensitiveCompare)
-                std::stable_sort(places.begin(), places.end(), [&](qsizetype a, qsizetype b) {
-                    const int result = collator.compare(keys[size_t(a)].text, keys[size_t(b)].text);
-                    return ascending ? result < 0 : result > 0;
+                sortPlaces(places, descriptor.ascending, [&](qsizetype a, qsizetype b) {
+                    return collator.compare(texts[size_t(a)], texts[size_t(b)]);
                 });
             else
-                std::stable_sort(places.begin(), places.end(), [&](qsizetype a, qsizetype b) {
-                    const int result = QString::compare(keys[size_t(a)].text, keys[size_t(b)].text,
-                                                        Qt::CaseSensitive);
-                    return ascending ? result < 0 : result > 0;
+                sortPlaces(places, descriptor.ascending, [&](qsizetype a, qsizetype b) {
+                    return QString::compare(texts[size_t(a)], texts[size_t(b)],
+                                            Qt::CaseSensitive);
                 });
+            if (allRows)
+                _keptSortTexts = {true, descriptor.keyPath, descriptor.comparison,
+                                  std::move(texts)};
         } else {
             std::stable_sort(places.begin(), places.end(), [&](qsizetype a, qsizetype b) {
                 for (qsizetype level = 0; level < levels; ++level) {
@@ -344,25 +470,26 @@ void ArrayController::arrangeFilteredAndSorted()
         order.swap(places);
     }
 
+    // The arranged rows themselves are made when asked for (arrangedObjects()).
     _identityOrder = false;
     _arranged.clear();
-    _arranged.reserve(qsizetype(order.size()));
-    _arrangedToContent.clear();
-    _arrangedToContent.reserve(qsizetype(order.size()));
-    for (qsizetype i : order) {
-        _arranged.append(_content.at(i));
-        _arrangedToContent.append(i);
-    }
+    _arrangedMade = false;
+    _arrangedToContent = QList<qsizetype>(order.begin(), order.end());
 }
 
 void ArrayController::arrange()
 {
-    // The selected rows, to find them again after the rearrangement.
-    QVariantList selected = selectedObjects();
+    arrange(selectedObjects());
+}
+
+void ArrayController::arrange(const QVariantList &selected)
+{
+    // selected: the rows selected before the change, to find them again after it.
 
     if (!_filter && _sortDescriptors.isEmpty()) {
-        // The content as it is: shared, not copied.
-        _arranged = _content;
+        // The content as it is.
+        _arranged.clear();
+        _arrangedMade = true;
         _arrangedToContent.clear();
         _identityOrder = true;
     } else {
@@ -380,12 +507,15 @@ void ArrayController::arrange()
             else
                 byValue.append(row);
         }
-        for (qsizetype i = 0; i < _arranged.size(); ++i) {
-            const QVariant &row = _arranged.at(i);
-            const void *identity = rowIdentity(row);
+        const qsizetype arranged = arrangedCount();
+        QVariant scratch;
+        for (qsizetype i = 0; i < arranged; ++i) {
+            const qsizetype place = contentIndexOfArrangedObject(i);
+            const void *identity = contentIdentityAt(place);
             if (identity ? identities.contains(identity)
-                         : std::any_of(byValue.cbegin(), byValue.cend(),
-                                       [&](const QVariant &v) { return sameRow(v, row); }))
+                         : std::any_of(byValue.cbegin(), byValue.cend(), [&](const QVariant &v) {
+                               return sameRow(v, contentRow(place, scratch));
+                           }))
                 selection.append(i);
         }
     }
@@ -401,7 +531,7 @@ bool ArrayController::setSelectionIndexes(const QList<qsizetype> &indexes)
     QList<qsizetype> selection;
     selection.reserve(indexes.size());
     for (qsizetype index : indexes)
-        if (index >= 0 && index < _arranged.size())
+        if (index >= 0 && index < arrangedCount())
             selection.append(index);
     if (!std::is_sorted(selection.begin(), selection.end()))
         std::sort(selection.begin(), selection.end());
@@ -424,13 +554,13 @@ QVariantList ArrayController::selectedObjects() const
     QVariantList objects;
     objects.reserve(_selection.size());
     for (qsizetype index : _selection)
-        objects.append(_arranged.value(index));
+        objects.append(arrangedObjectAt(index));
     return objects;
 }
 
 void ArrayController::selectAll()
 {
-    QList<qsizetype> all(_arranged.size());
+    QList<qsizetype> all(arrangedCount());
     std::iota(all.begin(), all.end(), qsizetype(0));
     setSelectionIndexes(all);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Archivable.h"
+
 #include <QHash>
 #include <QList>
 #include <QMetaType>
@@ -8,8 +10,11 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <algorithm>
+#include <concepts>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zv {
 
@@ -62,15 +67,33 @@ public:
     void setKeyPathAccessor(KeyPathAccessor accessor);
     QVariant valueForKeyPath(const QVariant &row, const QString &keyPath) const;
 
+    // Rows held as one list of another type, shared rather than copied: a row's QVariant is
+    // made when the row is read, and its identity (as rowIdentity() answers it) without that.
+    class RowList
+    {
+    public:
+        virtual ~RowList() = default;
+        virtual qsizetype size() const = 0;
+        virtual QVariant at(qsizetype index) const = 0;
+        virtual const void *identityAt(qsizetype index) const = 0;
+    };
+
     // The rows as given. Setting the content rearranges at once.
-    const QVariantList &content() const { return _content; }
+    const QVariantList &content() const;
     void setContent(const QVariantList &content);
+    // The same content as setContent() of each object's archivableVariant(), with the list
+    // kept as it is (a long list is taken without a step per row): rows are made as they are
+    // read, and content() makes them all once. Null objects are no rows.
+    template<class T>
+        requires std::derived_from<T, Archivable>
+    void setContentObjects(const QList<std::shared_ptr<T>> &objects);
     void addObject(const QVariant &row);
     void addObjects(const QVariantList &rows);
     // Removes the arranged rows at those positions from the content.
     void removeObjectsAtArrangedObjectIndexes(const QList<qsizetype> &indexes);
     // The position of a row in the content (compared as sameRow() does), or -1. Looked up
-    // in an index built once per content change for rows held by pointer.
+    // in an index built once per content change for rows held by pointer (rows among the
+    // first few are found without it).
     qsizetype indexOfContentObject(const QVariant &row) const;
 
     QList<SortDescriptor> sortDescriptors() const { return _sortDescriptors; }
@@ -84,14 +107,19 @@ public:
     // Filters and sorts the content again (after the rows' values changed, say).
     void rearrangeObjects();
 
-    const QVariantList &arrangedObjects() const { return _arranged; }
-    qsizetype arrangedCount() const { return _arranged.size(); }
-    QVariant arrangedObjectAt(qsizetype index) const { return _arranged.value(index); }
+    // The arranged rows; the list is made on the first call after a rearrangement.
+    const QVariantList &arrangedObjects() const;
+    qsizetype arrangedCount() const
+    {
+        return _identityOrder ? contentCount() : _arrangedToContent.size();
+    }
+    // A null QVariant out of range.
+    QVariant arrangedObjectAt(qsizetype index) const;
     // Each arranged row's position in the content.
     qsizetype contentIndexOfArrangedObject(qsizetype index) const
     {
         if (_identityOrder)
-            return index >= 0 && index < _arranged.size() ? index : -1;
+            return index >= 0 && index < contentCount() ? index : -1;
         return _arrangedToContent.value(index, -1);
     }
 
@@ -131,21 +159,86 @@ Q_SIGNALS:
     void sortDescriptorsChanged();
 
 private:
+    template<class T>
+    class ObjectRowList;
+
+    void setContentRowList(std::shared_ptr<const RowList> rows);
+    qsizetype contentCount() const { return _rowList ? _rowList->size() : _content.size(); }
+    // The content row at a position: in the content, or made into scratch.
+    const QVariant &contentRow(qsizetype index, QVariant &scratch) const;
+    const void *contentIdentityAt(qsizetype index) const;
+    // Turns a row list into the content's QVariantList (before the content is changed or
+    // handed out as a list).
+    void makeContent() const;
     void arrange();
+    // Rearranges after a change of the content; selected: the rows selected before it.
+    void arrange(const QVariantList &selected);
     void arrangeFilteredAndSorted();
-    void invalidateContentIndex() { _contentIndexValid = false; }
+    void invalidateContentIndex()
+    {
+        _contentIndexValid = false;
+        _keptSortTexts = {};
+    }
 
     KeyPathAccessor _accessor;
-    QVariantList _content;
-    QVariantList _arranged;
+    // The content: a row list as it was given, until makeContent() turns it into _content.
+    mutable std::shared_ptr<const RowList> _rowList;
+    mutable QVariantList _content;
+    // The arranged rows, when not the content itself: made on demand from _arrangedToContent.
+    mutable QVariantList _arranged;
+    mutable bool _arrangedMade = true;
     // Empty while the arranged rows are the content itself (no filter, no sort).
     QList<qsizetype> _arrangedToContent;
     bool _identityOrder = true;
     QList<SortDescriptor> _sortDescriptors;
     FilterPredicate _filter;
     QList<qsizetype> _selection;
+    // The prepared texts of the last one-level sort of every row, by content position.
+    struct KeptSortTexts
+    {
+        bool valid = false;
+        QString keyPath;
+        SortComparison comparison = SortComparison::Compare;
+        std::vector<QString> texts;
+    };
+    KeptSortTexts _keptSortTexts;
     mutable QHash<const void *, qsizetype> _contentIndex;
     mutable bool _contentIndexValid = false;
 };
+
+template<class T>
+class ArrayController::ObjectRowList final : public ArrayController::RowList
+{
+public:
+    explicit ObjectRowList(const QList<std::shared_ptr<T>> &objects)
+        : _objects(objects)
+    {}
+    qsizetype size() const override { return _objects.size(); }
+    QVariant at(qsizetype index) const override { return archivableVariant(_objects.at(index)); }
+    const void *identityAt(qsizetype index) const override
+    {
+        return static_cast<const Archivable *>(_objects.at(index).get());
+    }
+
+private:
+    QList<std::shared_ptr<T>> _objects;
+};
+
+template<class T>
+    requires std::derived_from<T, Archivable>
+void ArrayController::setContentObjects(const QList<std::shared_ptr<T>> &objects)
+{
+    // Only a list with null objects in it is copied, without them.
+    if (std::none_of(objects.cbegin(), objects.cend(), [](const auto &object) { return !object; })) {
+        setContentRowList(std::make_shared<const ObjectRowList<T>>(objects));
+        return;
+    }
+    QList<std::shared_ptr<T>> kept;
+    kept.reserve(objects.size());
+    for (const std::shared_ptr<T> &object : objects)
+        if (object)
+            kept.append(object);
+    setContentRowList(std::make_shared<const ObjectRowList<T>>(kept));
+}
 
 } // namespace zv

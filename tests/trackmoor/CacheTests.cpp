@@ -254,19 +254,34 @@ ZVObjectPtr readThroughSharedCache(const zv::XmlDocument &document)
 }
 
 // The loop closes: following references from the inner object leads back to the outer one.
-bool reaches(const ZVCacheable &from, const ZVCacheable *target, QSet<const ZVCacheable *> *seen)
+class Reach : public ZVReferenceVisitor
 {
-    if (&from == target)
-        return true;
-    if (seen->contains(&from))
+public:
+    bool reaches(const ZVCacheablePtr &from, const ZVCacheable *target)
+    {
+        std::vector<ZVCacheablePtr> pending{from};
+        QSet<const ZVCacheable *> seen{from.get()};
+        while (!pending.empty()) {
+            const ZVCacheablePtr object = pending.back();
+            pending.pop_back();
+            if (object.get() == target)
+                return true;
+            _found.clear();
+            object->visitReferences(*this);
+            for (const ZVCacheablePtr &next : _found)
+                if (!seen.contains(next.get())) {
+                    seen.insert(next.get());
+                    pending.push_back(next);
+                }
+        }
         return false;
-    seen->insert(&from);
-    bool found = false;
-    from.visitReferences([&](const ZVCacheablePtr &object, bool) {
-        found = found || reaches(*object, target, seen);
-    });
-    return found;
-}
+    }
+    bool reference(const ZVCacheable *, bool) override { return true; }
+    void enter(const ZVCacheablePtr &object) override { _found.push_back(object); }
+
+private:
+    std::vector<ZVCacheablePtr> _found;
+};
 
 } // namespace
 
@@ -282,8 +297,7 @@ TEST(CacheCycles, ObjectsTheCacheDropsThatOnlyHoldOneAnotherAreFreed)
             ASSERT_TRUE(object);
             const ZVObjectPtr held = cycle.inner(object);
             ASSERT_TRUE(held);
-            QSet<const ZVCacheable *> seen;
-            ASSERT_TRUE(reaches(*held, object.get(), &seen)) << "no loop back to the object";
+            ASSERT_TRUE(Reach().reaches(held, object.get())) << "no loop back to the object";
             outer = object;
             inner = held;
         }

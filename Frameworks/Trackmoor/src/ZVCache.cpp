@@ -1,88 +1,180 @@
 #include "ZVCache.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-namespace {
-
-// The search for unreachable groups (see ZVCache): roots are objects no cache holds any more.
-// Answers the roots that are still held from outside; the rest, and every object only they
-// keep, have let go of their references and are freed when the answer's caller lets go.
-std::vector<ZVCacheablePtr> releaseUnreachable(std::vector<ZVCacheablePtr> roots)
+// The search for unreachable groups (see ZVCache), one at a time in the process: each object
+// it meets keeps its node's place, and its storage stays allocated from one search to the next
+// (drops come 50 at a time, often).
+class ZVCache::UnreachableSearch final : public ZVReferenceVisitor
 {
+public:
+    static UnreachableSearch &shared()
+    {
+        static UnreachableSearch *search = new UnreachableSearch;
+        return *search;
+    }
+    static QMutex &lock()
+    {
+        static QMutex mutex;
+        return mutex;
+    }
+
+    // roots are objects no cache holds any more. Answers the roots still held from outside;
+    // the rest, and every object only they keep, have let go of their references and are
+    // freed when the answer's caller lets go.
+    std::vector<ZVCacheablePtr> run(std::vector<ZVCacheablePtr> roots)
+    {
+        for (ZVCacheablePtr &root : roots) {
+            // Held by nothing but this list: no group runs through it (it is freed with the
+            // list, and what it alone holds with it).
+            if (!root || root->cacheHolds() > 0 || root.use_count() == 1)
+                continue;
+            const auto [node, added] = nodeFor(root.get());
+            if (added)
+                _nodes[node].object = std::move(root);
+            _nodes[node].root = true;
+        }
+        roots.clear();
+        // Objects a cache holds are alive: they are not entered, and their references to the
+        // group count as holders outside it.
+        for (size_t node = 0; node < _nodes.size(); ++node) {
+            _nodes[node].firstReference = _references.size();
+            const ZVCacheablePtr object = _nodes[node].object; // the nodes may move meanwhile
+            object->visitReferences(*this);
+            _nodes[node].endReference = _references.size();
+        }
+        // A holder outside the group: a use beyond the node's own pointer and the group's
+        // references. Everything such an object reaches is alive too.
+        for (size_t node = 0; node < _nodes.size(); ++node) {
+            Node &n = _nodes[node];
+            if (n.object.use_count() - 1 > n.internalHolds)
+                n.held = true;
+            if (n.held)
+                _alive.push_back(node);
+        }
+        while (!_alive.empty()) {
+            const Node &n = _nodes[_alive.back()];
+            _alive.pop_back();
+            for (size_t r = n.firstReference; r < n.endReference; ++r) {
+                Node &target = _nodes[_references[r]];
+                if (!target.held) {
+                    target.held = true;
+                    _alive.push_back(_references[r]);
+                }
+            }
+        }
+        // A root still held is looked at again later only when it lies on a loop: without
+        // one, its count falls to nothing once its outside holders let go.
+        markLoops();
+        std::vector<ZVCacheablePtr> stillHeld;
+        for (Node &n : _nodes) {
+            searchNodeOf(*n.object) = -1;
+            if (!n.held)
+                n.object->dropReferences();
+            else if (n.root && n.onLoop)
+                stillHeld.push_back(n.object);
+        }
+        // The unreachable objects are freed here, with their references already let go.
+        _nodes.clear();
+        _references.clear();
+        return stillHeld;
+    }
+
+    bool reference(const ZVCacheable *object, bool shared) override
+    {
+        if (object->cacheHolds() > 0)
+            return false;
+        const auto [node, added] = nodeFor(object);
+        Node &target = _nodes[node];
+        ++target.internalHolds;
+        target.held = target.held || shared;
+        _references.push_back(node);
+        return added;
+    }
+
+    void enter(const ZVCacheablePtr &object) override { _nodes.back().object = object; }
+
+private:
     struct Node
     {
         ZVCacheablePtr object;
         long internalHolds = 0; // references from objects of the group
         bool held = false;      // held from outside the group, directly or through the group
         bool root = false;
-        std::vector<Node *> references;
+        size_t firstReference = 0, endReference = 0; // its references in _references
+        // The strongly connected components of the references (Tarjan's walk).
+        int order = -1;
+        int low = 0;
+        bool onStack = false;
+        bool onLoop = false; // in a component of several nodes, or referring to itself
     };
-    // Nodes of an unordered_map keep their addresses as it grows.
-    std::unordered_map<const ZVCacheable *, Node> nodes;
-    std::vector<Node *> pending;
-    for (ZVCacheablePtr &root : roots) {
-        if (!root || root->cacheHolds() > 0)
-            continue;
-        auto [it, inserted] = nodes.try_emplace(root.get());
-        if (inserted) {
-            it->second.object = std::move(root);
-            pending.push_back(&it->second);
-        }
-        it->second.root = true;
-    }
-    roots.clear();
-    // Objects a cache holds are alive: they are not entered, and their references to the
-    // group count as holders outside it.
-    while (!pending.empty()) {
-        Node *node = pending.back();
-        pending.pop_back();
-        node->object->visitReferences([&](const ZVCacheablePtr &object, bool shared) {
-            if (!object || object->cacheHolds() > 0)
-                return;
-            auto [it, inserted] = nodes.try_emplace(object.get());
-            Node &target = it->second;
-            if (inserted) {
-                target.object = object;
-                pending.push_back(&target);
-            }
-            ++target.internalHolds;
-            if (shared)
-                target.held = true;
-            node->references.push_back(&target);
-        });
-    }
-    // A holder outside the group: a use beyond the node's own pointer and the group's
-    // references. Everything such an object reaches is alive too.
-    for (auto &[address, node] : nodes) {
-        if (node.object.use_count() - 1 > node.internalHolds)
-            node.held = true;
-        if (node.held)
-            pending.push_back(&node);
-    }
-    while (!pending.empty()) {
-        Node *node = pending.back();
-        pending.pop_back();
-        for (Node *target : node->references) {
-            if (!target->held) {
-                target->held = true;
-                pending.push_back(target);
-            }
-        }
-    }
-    std::vector<ZVCacheablePtr> stillHeld;
-    for (auto &[address, node] : nodes) {
-        if (!node.held)
-            node.object->dropReferences();
-        else if (node.root)
-            stillHeld.push_back(node.object);
-    }
-    return stillHeld;
-}
 
-} // namespace
+    void markLoops()
+    {
+        int counter = 0;
+        const auto open = [&](size_t node) {
+            Node &n = _nodes[node];
+            n.order = n.low = counter++;
+            n.onStack = true;
+            _stack.push_back(node);
+            _walk.push_back({node, n.firstReference});
+        };
+        for (size_t start = 0; start < _nodes.size(); ++start) {
+            if (_nodes[start].order >= 0)
+                continue;
+            open(start);
+            while (!_walk.empty()) {
+                const size_t node = _walk.back().first;
+                const size_t next = _walk.back().second;
+                if (next < _nodes[node].endReference) {
+                    ++_walk.back().second;
+                    const size_t target = _references[next];
+                    if (target == node)
+                        _nodes[node].onLoop = true;
+                    if (_nodes[target].order < 0)
+                        open(target);
+                    else if (_nodes[target].onStack)
+                        _nodes[node].low = std::min(_nodes[node].low, _nodes[target].order);
+                    continue;
+                }
+                _walk.pop_back();
+                if (!_walk.empty()) {
+                    Node &parent = _nodes[_walk.back().first];
+                    parent.low = std::min(parent.low, _nodes[node].low);
+                }
+                if (_nodes[node].low != _nodes[node].order)
+                    continue;
+                // node is the first of its component: the stack holds it and the rest above.
+                const auto first = std::find(_stack.rbegin(), _stack.rend(), node).base() - 1;
+                const bool several = _stack.end() - first > 1;
+                for (auto it = first; it != _stack.end(); ++it) {
+                    _nodes[*it].onStack = false;
+                    _nodes[*it].onLoop = _nodes[*it].onLoop || several;
+                }
+                _stack.erase(first, _stack.end());
+            }
+        }
+    }
+
+    std::pair<size_t, bool> nodeFor(const ZVCacheable *object)
+    {
+        int &place = searchNodeOf(*object);
+        if (place >= 0)
+            return {size_t(place), false};
+        place = int(_nodes.size());
+        _nodes.emplace_back();
+        return {_nodes.size() - 1, true};
+    }
+
+    std::vector<Node> _nodes;
+    std::vector<size_t> _references; // node indexes, each node's references in a row
+    std::vector<size_t> _alive;
+    std::vector<size_t> _stack;
+    std::vector<std::pair<size_t, size_t>> _walk; // node, its next reference to follow
+};
+
 
 ZVCache &ZVCache::sharedInstance()
 {
@@ -217,16 +309,27 @@ void ZVCache::purgeObjectsFromCache(Table &table, std::vector<ZVCacheablePtr> *d
     }
 }
 
-void ZVCache::releaseDropped(std::vector<ZVCacheablePtr> dropped)
+void ZVCache::releaseDropped(std::vector<ZVCacheablePtr> dropped, bool lookAtAll)
 {
     QMutexLocker locker(&_releaseMutex);
-    for (const std::weak_ptr<ZVCacheable> &earlier : _stillHeld)
-        if (ZVCacheablePtr object = earlier.lock())
-            dropped.push_back(std::move(object));
-    _stillHeld.clear();
-    std::vector<ZVCacheablePtr> stillHeld = releaseUnreachable(std::move(dropped));
-    _stillHeld.assign(stillHeld.begin(), stillHeld.end());
-    // The unreachable objects are freed here, with their references already let go.
+    _droppedSinceLook += dropped.size();
+    // Those dropped earlier are looked at again once as many have been dropped since: a list
+    // that holds thousands of dropped objects does not make every drop walk them all.
+    const bool lookAtEarlier = lookAtAll || _droppedSinceLook >= _heldAtLastLook;
+    if (lookAtEarlier) {
+        for (const std::weak_ptr<ZVCacheable> &earlier : _stillHeld)
+            if (ZVCacheablePtr object = earlier.lock())
+                dropped.push_back(std::move(object));
+        _stillHeld.clear();
+        _droppedSinceLook = 0;
+    }
+    QMutexLocker searchLocker(&UnreachableSearch::lock());
+    const std::vector<ZVCacheablePtr> stillHeld
+        = UnreachableSearch::shared().run(std::move(dropped));
+    searchLocker.unlock();
+    _stillHeld.insert(_stillHeld.end(), stillHeld.begin(), stillHeld.end());
+    if (lookAtEarlier)
+        _heldAtLastLook = _stillHeld.size();
 }
 
 void ZVCache::removeAllObjects()
@@ -242,7 +345,7 @@ void ZVCache::removeAllObjects()
             entry.second = Table();
         }
     }
-    releaseDropped(std::move(dropped));
+    releaseDropped(std::move(dropped), true);
 }
 
 qsizetype ZVCache::countForClass(std::type_index cls) const

@@ -27,9 +27,10 @@
 // such groups: from the dropped objects it follows the model references through objects no
 // cache holds, and an object none of whose holders is outside the group (its use count is
 // the references from within, and no shared copy of a list holds it) is unreachable; the
-// group lets go of its references and is freed. Dropped objects still held from outside are
-// looked at again at each later drop, so a group is freed at the first drop after its last
-// outside holder let go. Thread-safe:
+// group lets go of its references and is freed. Dropped objects still held from outside that
+// lie on a loop of references are looked at again at a later drop: when as many objects have
+// been dropped since they were last looked at as are still held, so that the work stays in
+// proportion to the drops. Emptying the cache looks at all of them. Thread-safe:
 // look-up and insertion happen under one hold of the cache's lock, so threads parsing
 // answers that name the same identifier at once end up with the same object.
 class ZVCache
@@ -123,15 +124,20 @@ private:
     Table *tableForType(const std::type_info &cls, bool create);
     // Moves the 50 objects to drop into dropped (released after the lock).
     void purgeObjectsFromCache(Table &table, std::vector<ZVCacheablePtr> *dropped);
-    // Frees the groups of dropped objects (and of those dropped earlier) that only hold
-    // one another; called with _mutex not held.
-    void releaseDropped(std::vector<ZVCacheablePtr> dropped);
+    class UnreachableSearch;
+    static int &searchNodeOf(const ZVCacheable &object) { return object._searchNode; }
+    // Frees the groups of dropped objects (and, when due or lookAtAll is set, of those
+    // dropped earlier) that only hold one another; called with _mutex not held.
+    void releaseDropped(std::vector<ZVCacheablePtr> dropped, bool lookAtAll = false);
 
     mutable QMutex _mutex;
     // Guards the search for unreachable groups and _stillHeld; taken without _mutex held.
     QMutex _releaseMutex;
-    // Objects dropped earlier that were still held from outside.
+    // Objects dropped earlier that were still held from outside; how many were when they
+    // were last looked at, and how many objects have been dropped since.
     std::vector<std::weak_ptr<ZVCacheable>> _stillHeld;
+    size_t _heldAtLastLook = 0;
+    size_t _droppedSinceLook = 0;
     std::unordered_map<std::type_index, Table> _objectCache;
     // The tables of _objectCache by type_info address (nodes of the map do not move).
     std::vector<std::pair<const std::type_info *, Table *>> _tablesByType;

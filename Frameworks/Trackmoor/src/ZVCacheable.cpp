@@ -110,7 +110,13 @@ ZVCacheablePtr ZVCacheable::copyObject() const
     return copy;
 }
 
-void ZVCacheable::visitReferences(const ReferenceVisitor &) const {}
+void ZVCacheable::visitReferences(ZVReferenceVisitor &visitor) const
+{
+    QMutexLocker locker(fieldLock());
+    visitReferencesLocked(visitor);
+}
+
+void ZVCacheable::visitReferencesLocked(ZVReferenceVisitor &) const {}
 
 void ZVCacheable::dropReferences() {}
 

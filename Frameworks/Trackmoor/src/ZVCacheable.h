@@ -9,7 +9,6 @@
 #include <QStringList>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -103,12 +102,8 @@ public:
     ZVCacheablePtr copyObject() const;
 
     // For the cache's search for groups of objects that only hold one another (ZVCache):
-    // visit is called with each model object this one holds strongly; shared is set when the
-    // reference sits in a list or table whose data a copy elsewhere shares, so that the copy
-    // may be what keeps the object. Each override visits its parent's first, then takes
-    // fieldLock() for its own fields.
-    using ReferenceVisitor = std::function<void(const ZVCacheablePtr &object, bool shared)>;
-    virtual void visitReferences(const ReferenceVisitor &visit) const;
+    // each model object this one holds strongly goes to the visitor, under fieldLock().
+    void visitReferences(ZVReferenceVisitor &visitor) const;
     // Lets go of every model object this one holds (the object can no longer be reached).
     virtual void dropReferences();
     // How many caches hold the object (each counts once).
@@ -123,6 +118,10 @@ public:
     void encodeWithCoder(zv::KeyedArchiver &coder) const override;
 
 protected:
+    // visitReferences' share of each class, with fieldLock() held: each override visits its
+    // parent's references, then its own fields'.
+    virtual void visitReferencesLocked(ZVReferenceVisitor &visitor) const;
+
     // Decoding: the object starts outside the cache, useCache NO, access time 0.
     explicit ZVCacheable(zv::KeyedUnarchiver &coder);
 
@@ -140,6 +139,9 @@ private:
 
     mutable QMutex _lock;
     std::atomic<int> _cacheHolds{0};
+    // The object's place in the cache's running search for unreachable groups; -1 outside
+    // one (read and written under that search's lock only).
+    mutable int _searchNode = -1;
     std::optional<qint64> _identifier;
     std::atomic<bool> _useCache{false};
     // Set by create for initWithElement: the identifier given, the access time just set.
@@ -150,13 +152,32 @@ private:
     std::atomic<qint64> _lastAccessedTime{0};
 };
 
-// visitReferences for the objects of a QList or QHash field (caller holds fieldLock()).
+// What visitReferences hands each strong reference to.
+class ZVReferenceVisitor
+{
+public:
+    virtual ~ZVReferenceVisitor() = default;
+    // A reference to object (not null); shared is set when it sits in a list or table whose
+    // data a copy elsewhere shares, so that the copy may be what keeps the object. Answers
+    // whether the visitor wants the object itself, which it then gets through enter().
+    virtual bool reference(const ZVCacheable *object, bool shared) = 0;
+    virtual void enter(const ZVCacheablePtr &object) = 0;
+};
+
+template<class T>
+void zvVisit(const std::shared_ptr<T> &object, ZVReferenceVisitor &visitor, bool shared = false)
+{
+    if (object && visitor.reference(object.get(), shared))
+        visitor.enter(object);
+}
+
+// The objects of a QList or QHash field.
 template<class Container>
-void zvVisitEach(const Container &objects, const ZVCacheable::ReferenceVisitor &visit)
+void zvVisitEach(const Container &objects, ZVReferenceVisitor &visitor)
 {
     const bool shared = !objects.isDetached();
     for (const auto &object : objects)
-        visit(object, shared);
+        zvVisit(object, visitor, shared);
 }
 
 // The copy of a model object, of its own static type.

@@ -60,11 +60,10 @@ void ZVContainer::setFeatures(const QHash<QString, ZVFeaturePtr> &features)
     _features = features;
 }
 
-void ZVContainer::visitReferences(const ReferenceVisitor &visit) const
+void ZVContainer::visitReferencesLocked(ZVReferenceVisitor &visitor) const
 {
-    ZVObject::visitReferences(visit);
-    QMutexLocker locker(fieldLock());
-    zvVisitEach(_features, visit);
+    ZVObject::visitReferencesLocked(visitor);
+    zvVisitEach(_features, visitor);
 }
 
 void ZVContainer::dropReferences()

@@ -20,7 +20,6 @@ public:
     QHash<QString, ZVFeaturePtr> features() const;
     void setFeatures(const QHash<QString, ZVFeaturePtr> &features);
 
-    void visitReferences(const ReferenceVisitor &visit) const override;
     void dropReferences() override;
 
     ZVContainerPtr copy() const { return std::static_pointer_cast<ZVContainer>(copyObject()); }
@@ -29,6 +28,7 @@ public:
     QStringList archiveClassHierarchy() const override;
 
 protected:
+    void visitReferencesLocked(ZVReferenceVisitor &visitor) const override;
     ZVCacheablePtr makeEmpty() const override;
     // This class's share of validateForElement: the features (after the object's reading).
     void readFeatures(const zv::XmlNode &element);

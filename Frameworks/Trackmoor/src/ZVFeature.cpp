@@ -90,11 +90,10 @@ QVariant ZVFeature::valueForKey(const QString &key) const
     return ZVObject::valueForKey(key);
 }
 
-void ZVFeature::visitReferences(const ReferenceVisitor &visit) const
+void ZVFeature::visitReferencesLocked(ZVReferenceVisitor &visitor) const
 {
-    ZVObject::visitReferences(visit);
-    QMutexLocker locker(fieldLock());
-    zvVisitEach(_items, visit);
+    ZVObject::visitReferencesLocked(visitor);
+    zvVisitEach(_items, visitor);
 }
 
 void ZVFeature::dropReferences()

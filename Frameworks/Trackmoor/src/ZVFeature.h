@@ -27,7 +27,6 @@ public:
 
     QVariant valueForKey(const QString &key) const override;
 
-    void visitReferences(const ReferenceVisitor &visit) const override;
     void dropReferences() override;
 
     ZVFeaturePtr copy() const { return std::static_pointer_cast<ZVFeature>(copyObject()); }
@@ -36,6 +35,7 @@ public:
     QStringList archiveClassHierarchy() const override;
 
 protected:
+    void visitReferencesLocked(ZVReferenceVisitor &visitor) const override;
     ZVCacheablePtr makeEmpty() const override;
 
 private:

@@ -701,16 +701,13 @@ QVariant ZVItem::valueForKey(const QString &key) const
     return ZVContainer::valueForKey(key);
 }
 
-void ZVItem::visitReferences(const ReferenceVisitor &visit) const
+void ZVItem::visitReferencesLocked(ZVReferenceVisitor &visitor) const
 {
-    ZVContainer::visitReferences(visit);
-    QMutexLocker locker(fieldLock());
-    if (_label)
-        visit(_label, false);
-    if (_genre)
-        visit(_genre, false);
+    ZVContainer::visitReferencesLocked(visitor);
+    zvVisit(_label, visitor);
+    zvVisit(_genre, visitor);
     if (_performers)
-        zvVisitEach(*_performers, visit);
+        zvVisitEach(*_performers, visitor);
 }
 
 void ZVItem::dropReferences()

@@ -81,7 +81,6 @@ public:
     void readDictionary(const QVariantMap &dictionary) override;
     QVariant valueForKey(const QString &key) const override;
 
-    void visitReferences(const ReferenceVisitor &visit) const override;
     void dropReferences() override;
 
     ZVItemPtr copy() const { return std::static_pointer_cast<ZVItem>(copyObject()); }
@@ -91,6 +90,7 @@ public:
     void encodeWithCoder(zv::KeyedArchiver &coder) const override;
 
 protected:
+    void visitReferencesLocked(ZVReferenceVisitor &visitor) const override;
     ZVCacheablePtr makeEmpty() const override;
     // What validateForElement reads (the object's children, the features, the item's
     // children), with subclassChildren (when not null) taking its own in the same walk.

@@ -89,9 +89,9 @@ void ZVLabel::validateForElement(const zv::XmlNode &element)
 
 bool ZVLabel::isComplete() const
 {
-    const bool hasImages = !images().isEmpty();
+    const bool imagesHeld = hasImages();
     QMutexLocker locker(fieldLock());
-    return !_topDownloads.isEmpty() && hasImages;
+    return !_topDownloads.isEmpty() && imagesHeld;
 }
 
 QString ZVLabel::type() const
@@ -174,14 +174,13 @@ QVariant ZVLabel::valueForKey(const QString &key) const
     return ZVObject::valueForKey(key);
 }
 
-void ZVLabel::visitReferences(const ReferenceVisitor &visit) const
+void ZVLabel::visitReferencesLocked(ZVReferenceVisitor &visitor) const
 {
-    ZVObject::visitReferences(visit);
-    QMutexLocker locker(fieldLock());
-    zvVisitEach(_topDownloads, visit);
-    zvVisitEach(_popularReleases, visit);
-    zvVisitEach(_featuredReleases, visit);
-    zvVisitEach(_relatedArtists, visit);
+    ZVObject::visitReferencesLocked(visitor);
+    zvVisitEach(_topDownloads, visitor);
+    zvVisitEach(_popularReleases, visitor);
+    zvVisitEach(_featuredReleases, visitor);
+    zvVisitEach(_relatedArtists, visitor);
 }
 
 void ZVLabel::dropReferences()

@@ -35,7 +35,6 @@ public:
     QVariantMap asDictionary(bool shallow) const override;
     QVariant valueForKey(const QString &key) const override;
 
-    void visitReferences(const ReferenceVisitor &visit) const override;
     void dropReferences() override;
 
     ZVLabelPtr copy() const { return std::static_pointer_cast<ZVLabel>(copyObject()); }
@@ -44,6 +43,7 @@ public:
     QStringList archiveClassHierarchy() const override;
 
 protected:
+    void visitReferencesLocked(ZVReferenceVisitor &visitor) const override;
     ZVCacheablePtr makeEmpty() const override;
 
 private:

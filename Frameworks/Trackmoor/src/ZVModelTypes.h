@@ -26,6 +26,7 @@ class ZVReleaseOrderItem;
 class ZVChartOrderItem;
 class ZVDownload;
 class ZVSubscription;
+class ZVReferenceVisitor;
 
 using ZVCacheablePtr = std::shared_ptr<ZVCacheable>;
 using ZVObjectPtr = std::shared_ptr<ZVObject>;

@@ -63,7 +63,7 @@ ZVObject::ZVObject(zv::KeyedUnarchiver &coder)
                 QStringLiteral("The images dictionary holds something other than images.")));
             return;
         }
-        _images.insert(key.toString(), image);
+        storeImageLocked(key.toString(), std::move(image));
     }
 }
 
@@ -116,16 +116,41 @@ void ZVObject::storeObjectChildrenLocked(const ObjectChildren &children)
         _name = children._name;
     if (children._imageElements.isEmpty())
         return;
-    if (_images.isEmpty())
-        _images.reserve(3);
     for (const zv::XmlNode &imageElement : children._imageElements) {
         const QString ref = imageElement.attribute("ref");
-        const auto held = _images.constFind(ref);
-        if (held == _images.constEnd() || !held.value())
-            _images.insert(ref, ZVImage::create(imageElement, ref));
+        const ImageEntry *held = findImageLocked(ref);
+        if (!held || !held->second)
+            storeImageLocked(ref, ZVImage::create(imageElement, ref));
         else
-            held.value()->addImageWithElement(imageElement);
+            held->second->addImageWithElement(imageElement);
     }
+}
+
+const ZVObject::ImageEntry *ZVObject::findImageLocked(const QString &ref) const
+{
+    for (const ImageEntry &entry : _images)
+        if (entry.first == ref)
+            return &entry;
+    return nullptr;
+}
+
+void ZVObject::storeImageLocked(const QString &ref, ZVImagePtr image)
+{
+    for (ImageEntry &entry : _images) {
+        if (entry.first == ref) {
+            entry.second = std::move(image);
+            return;
+        }
+    }
+    _images.emplaceBack(ref, std::move(image));
+}
+
+QVariantMap ZVObject::imagesMapLocked() const
+{
+    QVariantMap map;
+    for (const ImageEntry &entry : _images)
+        map.insert(entry.first, zv::archivableVariant(entry.second));
+    return map;
 }
 
 QString ZVObject::name() const
@@ -183,19 +208,33 @@ std::shared_ptr<ZVRelevanceHook> ZVObject::relevanceHook()
 QHash<QString, ZVImagePtr> ZVObject::images() const
 {
     QMutexLocker locker(fieldLock());
-    return _images;
+    QHash<QString, ZVImagePtr> images;
+    for (const ImageEntry &entry : _images)
+        images.insert(entry.first, entry.second);
+    return images;
 }
 
 void ZVObject::setImages(const QHash<QString, ZVImagePtr> &images)
 {
+    QList<ImageEntry> entries;
+    entries.reserve(images.size());
+    for (auto it = images.constBegin(); it != images.constEnd(); ++it)
+        entries.emplaceBack(it.key(), it.value());
     QMutexLocker locker(fieldLock());
-    _images = images;
+    _images = std::move(entries);
+}
+
+bool ZVObject::hasImages() const
+{
+    QMutexLocker locker(fieldLock());
+    return !_images.isEmpty();
 }
 
 ZVImagePtr ZVObject::imageForRef(const QString &ref) const
 {
     QMutexLocker locker(fieldLock());
-    return _images.value(ref);
+    const ImageEntry *held = findImageLocked(ref);
+    return held ? held->second : ZVImagePtr();
 }
 
 QImage ZVObject::displayImage() const
@@ -349,11 +388,8 @@ QVariant ZVObject::valueForKey(const QString &key) const
     if (key == QLatin1String("smallDisplayImage"))
         return smallDisplayImage();
     if (key == QLatin1String("images")) {
-        QVariantMap map;
-        const auto held = images();
-        for (auto it = held.constBegin(); it != held.constEnd(); ++it)
-            map.insert(it.key(), zv::archivableVariant(it.value()));
-        return map;
+        QMutexLocker locker(fieldLock());
+        return imagesMapLocked();
     }
     return QVariant();
 }
@@ -420,7 +456,13 @@ void ZVObject::copyFieldsTo(ZVCacheable &copy) const
     // application computes relevance from the main thread's state (a copy with none stored
     // computes it when first asked there).
     target.setStoredRelevance(storedRelevance());
-    target.setImages(images());
+    QList<ImageEntry> images;
+    {
+        QMutexLocker locker(fieldLock());
+        images = _images;
+    }
+    QMutexLocker locker(target.fieldLock());
+    target._images = std::move(images);
 }
 
 QString ZVObject::archiveClassName() const
@@ -444,15 +486,12 @@ void ZVObject::encodeWithCoder(zv::KeyedArchiver &coder) const
     else
         coder.encodeObject(QVariant(), QStringLiteral("identifier"));
     coder.encodeString(name(), QStringLiteral("name"));
-    const auto held = images();
-    if (held.isEmpty()) {
-        coder.encodeObject(QVariant(), QStringLiteral("images"));
-        return;
-    }
     QVariantMap map;
-    for (auto it = held.constBegin(); it != held.constEnd(); ++it)
-        map.insert(it.key(), zv::archivableVariant(it.value()));
-    coder.encodeObject(map, QStringLiteral("images"));
+    {
+        QMutexLocker locker(fieldLock());
+        map = imagesMapLocked();
+    }
+    coder.encodeObject(map.isEmpty() ? QVariant() : QVariant(map), QStringLiteral("images"));
 }
 
 namespace ZVModel {

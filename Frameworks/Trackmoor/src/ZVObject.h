@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 class ZVObject;
 
@@ -78,6 +79,7 @@ public:
 
     QHash<QString, ZVImagePtr> images() const;
     void setImages(const QHash<QString, ZVImagePtr> &images);
+    bool hasImages() const;
     ZVImagePtr imageForRef(const QString &ref) const;
     QImage displayImage() const;
     void setDisplayImage(const QImage &image);
@@ -155,7 +157,14 @@ protected:
 private:
     QString _name;
     int _relevance = 0;
-    QHash<QString, ZVImagePtr> _images;
+    // Images by reference name, in the order first stored. An object has a handful of sizes
+    // and thousands of objects are cached: a flat list costs a fraction of a hash.
+    using ImageEntry = std::pair<QString, ZVImagePtr>;
+    QList<ImageEntry> _images;
+    const ImageEntry *findImageLocked(const QString &ref) const;
+    void storeImageLocked(const QString &ref, ZVImagePtr image);
+    // The images as an archive's or a key's dictionary.
+    QVariantMap imagesMapLocked() const;
     QImage _displayImage;
     QImage _smallDisplayImage;
 };

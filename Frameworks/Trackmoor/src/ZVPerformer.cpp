@@ -100,9 +100,9 @@ void ZVPerformer::validateForElement(const zv::XmlNode &element)
 
 bool ZVPerformer::isComplete() const
 {
-    const bool hasImages = !images().isEmpty();
+    const bool imagesHeld = hasImages();
     QMutexLocker locker(fieldLock());
-    return !_topDownloads.isEmpty() || hasImages || !_ref.isEmpty();
+    return !_topDownloads.isEmpty() || imagesHeld || !_ref.isEmpty();
 }
 
 QString ZVPerformer::type() const
@@ -192,12 +192,11 @@ QVariant ZVPerformer::valueForKey(const QString &key) const
     return ZVObject::valueForKey(key);
 }
 
-void ZVPerformer::visitReferences(const ReferenceVisitor &visit) const
+void ZVPerformer::visitReferencesLocked(ZVReferenceVisitor &visitor) const
 {
-    ZVObject::visitReferences(visit);
-    QMutexLocker locker(fieldLock());
-    zvVisitEach(_topDownloads, visit);
-    zvVisitEach(_featuredReleases, visit);
+    ZVObject::visitReferencesLocked(visitor);
+    zvVisitEach(_topDownloads, visitor);
+    zvVisitEach(_featuredReleases, visitor);
 }
 
 void ZVPerformer::dropReferences()

@@ -36,7 +36,6 @@ public:
     void readDictionary(const QVariantMap &dictionary) override;
     QVariant valueForKey(const QString &key) const override;
 
-    void visitReferences(const ReferenceVisitor &visit) const override;
     void dropReferences() override;
 
     ZVPerformerPtr copy() const { return std::static_pointer_cast<ZVPerformer>(copyObject()); }
@@ -46,6 +45,7 @@ public:
     void encodeWithCoder(zv::KeyedArchiver &coder) const override;
 
 protected:
+    void visitReferencesLocked(ZVReferenceVisitor &visitor) const override;
     ZVCacheablePtr makeEmpty() const override;
     void copyFieldsTo(ZVCacheable &copy) const override;
 

@@ -235,12 +235,10 @@ QVariant ZVTrack::valueForKey(const QString &key) const
     return ZVItem::valueForKey(key);
 }
 
-void ZVTrack::visitReferences(const ReferenceVisitor &visit) const
+void ZVTrack::visitReferencesLocked(ZVReferenceVisitor &visitor) const
 {
-    ZVItem::visitReferences(visit);
-    QMutexLocker locker(fieldLock());
-    if (_releaseInfo)
-        visit(_releaseInfo, false);
+    ZVItem::visitReferencesLocked(visitor);
+    zvVisit(_releaseInfo, visitor);
 }
 
 void ZVTrack::dropReferences()

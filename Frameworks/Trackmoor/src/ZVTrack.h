@@ -41,7 +41,6 @@ public:
     QVariantMap asDictionary(bool shallow) const override;
     QVariant valueForKey(const QString &key) const override;
 
-    void visitReferences(const ReferenceVisitor &visit) const override;
     void dropReferences() override;
 
     ZVTrackPtr copy() const { return std::static_pointer_cast<ZVTrack>(copyObject()); }
@@ -51,6 +50,7 @@ public:
     void encodeWithCoder(zv::KeyedArchiver &coder) const override;
 
 protected:
+    void visitReferencesLocked(ZVReferenceVisitor &visitor) const override;
     ZVCacheablePtr makeEmpty() const override;
     void copyFieldsTo(ZVCacheable &copy) const override;
 

@@ -87,11 +87,10 @@ QVariant ZVTrackContainer::valueForKey(const QString &key) const
     return ZVItem::valueForKey(key);
 }
 
-void ZVTrackContainer::visitReferences(const ReferenceVisitor &visit) const
+void ZVTrackContainer::visitReferencesLocked(ZVReferenceVisitor &visitor) const
 {
-    ZVItem::visitReferences(visit);
-    QMutexLocker locker(fieldLock());
-    zvVisitEach(_tracks, visit);
+    ZVItem::visitReferencesLocked(visitor);
+    zvVisitEach(_tracks, visitor);
 }
 
 void ZVTrackContainer::dropReferences()

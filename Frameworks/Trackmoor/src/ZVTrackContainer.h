@@ -21,7 +21,6 @@ public:
     int numberOfTracks() const;
     void setNumberOfTracks(int count);
 
-    void visitReferences(const ReferenceVisitor &visit) const override;
     void dropReferences() override;
     QVariantMap asDictionary(bool shallow) const override;
     QVariant valueForKey(const QString &key) const override;
@@ -31,6 +30,7 @@ public:
     void encodeWithCoder(zv::KeyedArchiver &coder) const override;
 
 protected:
+    void visitReferencesLocked(ZVReferenceVisitor &visitor) const override;
     ZVCacheablePtr makeEmpty() const override;
     void copyFieldsTo(ZVCacheable &copy) const override;
 

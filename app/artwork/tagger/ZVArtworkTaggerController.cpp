@@ -54,12 +54,6 @@ constexpr int kMaxImageSide = 6000;
 constexpr qint64 kMaxImagePixels = 24 * 1000 * 1000;
 constexpr std::chrono::seconds kImageTimeout{30};
 
-std::function<void()> &settingsOpener()
-{
-    static std::function<void()> opener;
-    return opener;
-}
-
 zv::UserDefaults &defaults()
 {
     return zv::UserDefaults::standard();
@@ -96,11 +90,6 @@ ZVArtworkTaggerController &ZVArtworkTaggerController::sharedInstance()
 ZVArtworkTaggerController *ZVArtworkTaggerController::existingInstance()
 {
     return s_sharedTagger;
-}
-
-void ZVArtworkTaggerController::setSettingsOpener(std::function<void()> opener)
-{
-    settingsOpener() = std::move(opener);
 }
 
 ZVArtworkTaggerController::ZVArtworkTaggerController()
@@ -380,8 +369,8 @@ void ZVArtworkTaggerController::clear()
 
 void ZVArtworkTaggerController::showSettings()
 {
-    if (settingsOpener())
-        settingsOpener()();
+    if (AppControllerInterface::shared())
+        ZVApplication::showPreferences(QStringLiteral("Tagging"));
     else
         ZV_LOG_CLASS(lcArtwork, kClassName, QStringLiteral("showSettings"),
                      QStringLiteral("no preferences window"));

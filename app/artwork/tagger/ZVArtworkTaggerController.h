@@ -79,10 +79,6 @@ public:
         return _writer->finishPendingWrites(window, limit);
     }
 
-    // Opens the preferences at the tagging pane (set by the application; until then the
-    // request is logged).
-    static void setSettingsOpener(std::function<void()> opener);
-
     // Adds a file or a folder (walked for MP3 and MP4 files) as one add.
     void addFileWithPath(const QString &path);
     // One loader per path, walked one after another; one add for the import limit.
@@ -119,6 +115,8 @@ public:
     // Empties the files, candidates, rows and album index; cancels the loaders, the search
     // and the image loads. The undo history stays.
     void clear() override;
+    // Opens the application's preferences at the tagging pane (logged without an
+    // application).
     void showSettings();
     // Fills the back or forward menu (nearest file first).
     void menuNeedsUpdate(QMenu *menu);

@@ -17,7 +17,7 @@
 #include "ZVCache.h"
 #include "ZVController.h"
 #include "ZVDownload.h"
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 #include "ZVCrateSourceItem.h"
 #include "ZVCrateUtils.h"
 #include "ZVDownloadController.h"
@@ -169,7 +169,6 @@ protected:
             opened.append(url);
             return true;
         });
-        ZVSearchController::clearRecentSearches();
         capturedLog().clear();
     }
 
@@ -198,6 +197,17 @@ protected:
     }
 
     static zv::test::SampleStore &store() { return zv::test::SampleStore::shared(); }
+
+    // The search the browser's search tab started, as "type:text"; none without one.
+    static QString searchStarted()
+    {
+        for (const auto &item : ZVBrowserController::sharedInstance().items()) {
+            const auto *page = qobject_cast<ZVSearchController *>(item->controller());
+            if (const auto search = page ? page->lastSearch() : std::nullopt)
+                return QStringLiteral("%1:%2").arg(search->type).arg(search->query);
+        }
+        return {};
+    }
 
     static QStringList browserTabs()
     {
@@ -581,7 +591,7 @@ TEST_F(MenusTest, ShowPlayingTrackClickedInTheMenuSelectsTheTrackInItsRelease)
 TEST_F(MenusTest, EditMenuUndoesAndRedoesCrateEditsInTheStoreFile)
 {
     TestController &app = launch();
-    ZV_WAIT_UNTIL(ZVCrateEnvironment::contextIsReady());
+    ZV_WAIT_UNTIL(ZVApplication::contextIsReady());
     ZV_WAIT_UNTIL(!storedCrateNames(app).isEmpty());
     const QStringList before = storedCrateNames(app);
     // A rename, as the source list's in-place edit ends it, and a new crate from the menu.
@@ -619,7 +629,7 @@ TEST_F(MenusTest, EditMenuUndoesAndRedoesCrateEditsInTheStoreFile)
 TEST_F(MenusTest, ACrateDeletedFromItsRowMenuComesBackWithItsEntriesByUndo)
 {
     TestController &app = launch();
-    ZV_WAIT_UNTIL(ZVCrateEnvironment::contextIsReady());
+    ZV_WAIT_UNTIL(ZVApplication::contextIsReady());
     ZV_WAIT_UNTIL(!storedCrateNames(app).isEmpty());
     defaults().setBool(true, QStringLiteral("deleteCrateAlertSuppress"));
     // A new crate (the default one is kept), with a track in it.
@@ -804,7 +814,7 @@ TEST_F(MenusTest, WithoutATrayHideAndCloseWindowMinimiseAndTheTrayItemsAreInTheM
     }
 
     // The tray menu's crate item: the Controls menu's "Add Playing Track to Crate".
-    ZV_WAIT_UNTIL(ZVCrateEnvironment::contextIsReady());
+    ZV_WAIT_UNTIL(ZVApplication::contextIsReady());
     QMenu *crates = app.mainMenu()->addPlayingTrackToCrateMenu();
     QMenu *controls = app.mainMenu()->menuTitled(QStringLiteral("Controls"));
     ASSERT_TRUE(crates && controls);
@@ -1000,7 +1010,6 @@ TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)
         SCOPED_TRACE(c.url.toStdString());
         closeAllTabs();
         capturedLog().clear();
-        ZVSearchController::clearRecentSearches();
         opened.clear();
         // A link's tab is titled with the name of the object the cache holds, "..." while
         // it holds none. Answers of earlier pages (the cache lives as long as the process)
@@ -1019,12 +1028,7 @@ TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)
         if (!c.crate.isEmpty()) {
             EXPECT_TRUE(logged(QStringLiteral("shared crate ") + c.crate));
         }
-        const QList<ZVSearchController::Search> searches = ZVSearchController::recentSearches();
-        EXPECT_EQ(
-            searches.isEmpty()
-                ? QString()
-                : QStringLiteral("%1:%2").arg(searches.first().type).arg(searches.first().query),
-            c.search);
+        EXPECT_EQ(searchStarted(), c.search);
         EXPECT_EQ(!opened.isEmpty(), c.handedOn);
     }
     // The placeholder of release 123 is kept in the cache and found again.

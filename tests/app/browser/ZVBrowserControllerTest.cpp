@@ -71,7 +71,6 @@ protected:
     {
         defaults().setBool(false, QStringLiteral("switchToNewTabImmediately"));
         defaults().setBool(true, QStringLiteral("saveBrowserSession"));
-        ZVSearchController::clearRecentSearches();
         setOnScreen(false);
     }
 
@@ -190,7 +189,10 @@ TEST_F(BrowserTest, MatchesTabsByKindAndObject)
     ZVServices::searchForAllMatching(QStringLiteral("Lumen"));
     ZVServices::searchForAllMatching(QStringLiteral("Lumen"));
     EXPECT_EQ(tabs().count(), 4);
-    EXPECT_EQ(ZVSearchController::recentSearches().size(), 1);
+    const auto *search
+        = qobject_cast<ZVSearchController *>(browser().items().last()->controller());
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->searchesStarted(), 1) << "the open tab of the text is reused";
     EXPECT_EQ(browser().items().last()->toolTip(), QStringLiteral("Search - \"Lumen\""));
     ZVServices::searchForAllMatching(QStringLiteral("lumen"));
     EXPECT_EQ(tabs().count(), 5);

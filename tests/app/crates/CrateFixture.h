@@ -3,7 +3,8 @@
 // A real store file with the crate rules installed over it: the main context, the item rules
 // asking the crates, alerts answered from a script, and helpers that make store items,
 // crates and purchase records.
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
+#include "app/shell/ShellTestSupport.h"
 #include "ZVCrateUtils.h"
 #include "ZVExtensions.h"
 #include "ZVItemState.h"
@@ -108,7 +109,7 @@ protected:
     {
         zv::Alert::setPresenter({});
         ZVItemState::install(nullptr);
-        ZVCrateEnvironment::install({});
+        application.reset();
         for (const char *entity :
              {"VirtualCrate", "TrackInCrate", "ReleaseInCrate", "ChartInCrate", "Purchased"}) {
             for (const auto &object :
@@ -121,15 +122,16 @@ protected:
         defaults().removeObjectForKey(QStringLiteral("trackmoorUsername"));
     }
 
+    // The application the crates work in: the main context, and what a fixture adds.
     virtual void installEnvironment()
     {
-        zv::ManagedObjectContext *main = context;
-        ZVCrateEnvironment environment;
-        environment.mainContext = [main] { return main; };
-        ZVCrateEnvironment::install(std::move(environment));
+        application = std::make_unique<TestAppController>();
+        application->context = context;
     }
 
     static zv::UserDefaults &defaults() { return zv::UserDefaults::standard(); }
+
+    std::unique_ptr<TestAppController> application;
 
     zv::ManagedObjectPtr crate(const QString &name, bool locked = false, bool isDefault = false)
     {

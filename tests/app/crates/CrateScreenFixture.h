@@ -114,7 +114,26 @@ public:
     }
     void setBottomRightAccessoryView(QWidget *) override {}
     void unbindSummaryLabel() override {}
+    QWidget *mainWindow() const override { return const_cast<QWidget *>(&window); }
+    SourceListModel *sourceListModel() const override
+    {
+        return const_cast<SourceListModel *>(&model);
+    }
+    SourceListView *sourceListView() const override { return list; }
+    // The rest as the crate fixtures' application answers, with the test's queue.
+    zv::ManagedObjectContext *mainContext() override { return base->mainContext(); }
+    zv::OperationQueue *backgroundQueue() override { return queue; }
+    zv::DesktopNotifier *notifier() override { return base->notifier(); }
+    std::optional<QString> promptForPassword(const QString &message, const QString &information,
+                                             bool failed) override
+    {
+        return base->promptForPassword(message, information, failed);
+    }
+    void showPreferences(const QString &pane) override { panes->append(pane); }
 
+    AppControllerInterface *base = nullptr;
+    zv::OperationQueue *queue = nullptr;
+    QStringList *panes = nullptr;
     QWidget window;
     SourceListModel model;
     SourceListView *list = nullptr;
@@ -152,13 +171,9 @@ protected:
             defaults().removeObjectForKey(key);
         host = std::make_unique<CrateScreenHost>();
         queue = std::make_unique<zv::OperationQueue>(1, QStringLiteral("crate tests"));
-        ZVCrateEnvironment environment = ZVCrateEnvironment::current();
-        environment.sourceListModel = [this]() -> SourceListModel * { return &host->model; };
-        environment.sourceListView = [this]() -> SourceListView * { return host->list; };
-        environment.mainWindow = [this]() -> QWidget * { return &host->window; };
-        environment.sharedOperationQueue = [this] { return queue.get(); };
-        environment.showPreferences = [this](const QString &pane) { panes.append(pane); };
-        ZVCrateEnvironment::install(std::move(environment));
+        host->base = application.get();
+        host->queue = queue.get();
+        host->panes = &panes;
         ZVServices::setBrowser(&browser);
         ZVCrateController::setUrlOpener([this](const QUrl &url) { opened.append(url); });
     }

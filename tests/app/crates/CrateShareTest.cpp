@@ -3,7 +3,7 @@
 // failures, and expiry dates read as UTC (also run with TZ=Asia/Tokyo).
 #include "CrateFixture.h"
 
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
 #include "ZVCrateShareController.h"
 
 #include "ZVChart.h"
@@ -187,10 +187,7 @@ TEST_F(CrateShareTest, CancelDropsALateAnswerAndAFailureKeepsTheShare)
 
 TEST_F(CrateShareTest, WithoutAServiceTheSheetSaysWhereToSetItUp)
 {
-    QStringList shown;
-    ZVCrateEnvironment environment = ZVCrateEnvironment::current();
-    environment.showPreferences = [&shown](const QString &pane) { shown.append(pane); };
-    ZVCrateEnvironment::install(std::move(environment));
+    QStringList &shown = application->panes;
     const struct
     {
         const char *what;

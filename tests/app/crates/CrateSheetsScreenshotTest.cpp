@@ -1,6 +1,7 @@
 // The synchronisation sheet over a main window and the closing dialog that lists the items not
 // imported, drawn by a real X server (Xvfb) and saved under screenshots/ for a person to see.
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
+#include "app/shell/ShellTestSupport.h"
 #include "ZVCrateSyncController.h"
 
 #include "ZVChart.h"
@@ -31,9 +32,8 @@ TEST(CrateSheetsScreenshotTest, TheSyncSheetSitsOnTheMainWindowAndTheClosingDial
     window.move(40, 40);
     window.show();
     ZV_WAIT_UNTIL(window.isVisible());
-    ZVCrateEnvironment environment;
-    environment.mainWindow = [&window]() -> QWidget * { return &window; };
-    ZVCrateEnvironment::install(std::move(environment));
+    TestAppController application;
+    application.window = &window;
 
     ZVCrateSyncController sync;
     sync.showSheet();
@@ -69,7 +69,6 @@ TEST(CrateSheetsScreenshotTest, TheSyncSheetSitsOnTheMainWindowAndTheClosingDial
     EXPECT_EQ(table->rowCount(), 2);
     const QImage closing = dialog->grab().toImage();
     EXPECT_TRUE(closing.save(screenshotFolder() + QStringLiteral("/crate-sync-not-imported.png")));
-    ZVCrateEnvironment::install({});
 }
 
 } // namespace

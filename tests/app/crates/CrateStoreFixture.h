@@ -69,11 +69,9 @@ protected:
 
     void installEnvironment() override
     {
-        zv::ManagedObjectContext *main = context;
-        ZVCrateEnvironment environment;
-        environment.mainContext = [main] { return main; };
-        environment.passwordPrompt = [this](const QString &message, const QString &,
-                                            bool failed) -> std::optional<QString> {
+        CrateFixture::installEnvironment();
+        application->passwordPrompt = [this](const QString &message, const QString &,
+                                             bool failed) -> std::optional<QString> {
             prompts.append({message, failed});
             if (passwords.empty())
                 return std::nullopt;
@@ -81,7 +79,6 @@ protected:
             passwords.pop_front();
             return answer;
         };
-        ZVCrateEnvironment::install(std::move(environment));
     }
 
     static void logIn()

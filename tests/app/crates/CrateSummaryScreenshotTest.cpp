@@ -64,11 +64,7 @@ protected:
         window.move(40, 40);
         window.setCentralWidget(new QLabel(QStringLiteral("crate screen"), &window));
         window.show();
-        ZVCrateEnvironment environment;
-        zv::ManagedObjectContext *main = context;
-        environment.mainContext = [main] { return main; };
-        environment.mainWindow = [this]() -> QWidget * { return &window; };
-        ZVCrateEnvironment::install(std::move(environment));
+        application->window = &window;
     }
     void TearDown() override
     {

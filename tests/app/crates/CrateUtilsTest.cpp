@@ -47,12 +47,8 @@ class CrateUtilsTest : public CrateFixture
 protected:
     void installEnvironment() override
     {
-        zv::ManagedObjectContext *main = context;
-        zv::DesktopNotifier *desktop = &notifier;
-        ZVCrateEnvironment environment;
-        environment.mainContext = [main] { return main; };
-        environment.notifier = [desktop] { return desktop; };
-        ZVCrateEnvironment::install(std::move(environment));
+        CrateFixture::installEnvironment();
+        application->desktopNotifier = &notifier;
     }
 
     static void SetUpTestSuite()
@@ -294,7 +290,7 @@ TEST_F(CrateUtilsTest, CrateNamesTakeTheFirstFreeNumberAndAreMatchedAsTheyStand)
 
 TEST_F(CrateUtilsTest, WithoutAStoreNothingIsAddedOrNamed)
 {
-    ZVCrateEnvironment::install({});
+    application.reset();
     const ZVTrackPtr track = item<ZVTrack>(1000401);
     EXPECT_TRUE(ZVCrateUtils::crateContainsItem(*track));
     EXPECT_FALSE(ZVCrateUtils::hasItemAlreadyBeenPurchased(*track));

@@ -7,6 +7,7 @@
 #include "DownloadTestSupport.h"
 
 #include "SourceListModel.h"
+#include "ZVAccountAccessor.h"
 #include "ZVDataUtils.h"
 #include "ZVStoreStack.h"
 #include "ZVTrack.h"
@@ -312,6 +313,77 @@ TEST_F(DownloadControllerListsTest, ALimitChangeRunsBothEngines)
     EXPECT_EQ(r->status(), ZVDownloader::Pending);
     defaults().setInteger(2, ZVDownloader::kMaxConcurrentDownloadsKey);
     ZV_WAIT_UNTIL(a->status() == ZVDownloader::Done && r->status() == ZVDownloader::Done);
+}
+
+// A list that needs the account while another part's prompt is open asks no second time: it
+// is read again once the log-in after that prompt has brought a session, and keeps its
+// badge when none came of it.
+TEST_F(DownloadControllerListsTest, AListWaitsForAPromptElsewhereAndItsLogIn)
+{
+    read(List::Available);
+    SampleStoreSwitch sw;
+    sw.path = QStringLiteral("/en-US/xml/user/downloads/available");
+    sw.count = 1;
+    SampleStoreSwitch::Message message;
+    message.name = QStringLiteral("registrationAlertForm");
+    sw.message = message;
+    // The other part logs in with what its prompt answered.
+    struct LogIn : ZVAccessorDelegate
+    {
+        void requestDidFinish(ZVAccessor *, const QVariant &, const QString &) override
+        {
+            done = true;
+        }
+        void requestDidFail(ZVAccessor *, const zv::Error &, const QString &) override
+        {
+            done = true;
+        }
+        bool done = false;
+    };
+    const struct
+    {
+        const char *name;
+        bool answered;
+        int reads;
+    } cases[] = {{"cancelled", false, 1}, {"logged in", true, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(downloadStore().addSwitch(sw));
+        downloadStore().clearRequests();
+        LoginPromptDriver driver([&](QDialog *prompt) {
+            if (driver.promptsSeen() > 1) {
+                clickCancel()(prompt); // a second prompt: the fault
+                return;
+            }
+            // The list's read fails for want of an account while this prompt is open.
+            controller->fetchAvailableDownloads();
+            spinEventLoop(std::chrono::milliseconds(500));
+            c.answered ? typeAndLogIn(QStringLiteral("secret"))(prompt) : clickCancel()(prompt);
+        });
+        const std::optional<QString> password
+            = ZVLoginDetailsController::sharedInstance().passwordByPromptingWithMessage(
+                QStringLiteral("Elsewhere"), QStringLiteral("A request of its own"), false);
+        ASSERT_EQ(password.has_value(), c.answered);
+        LogIn other;
+        std::shared_ptr<ZVAccountAccessor> login;
+        if (password) {
+            login = std::make_shared<ZVAccountAccessor>(&other, true, true);
+            login->loginWithUser(QStringLiteral("dj"), *password);
+        }
+        int reads = 0;
+        const auto countReads = [&] {
+            reads = 0;
+            for (const RecordedRequest &request : downloadStore().requests())
+                reads += request.path == QLatin1String("/en-US/xml/user/downloads/available");
+            return reads;
+        };
+        ZV_WAIT_UNTIL(countReads() == c.reads && controller->availableItem()->statusType() == 1);
+        // Long enough for a second prompt to have come.
+        spinEventLoop(std::chrono::milliseconds(300));
+        EXPECT_EQ(driver.promptsSeen(), 1);
+        EXPECT_EQ(countReads(), c.reads);
+        EXPECT_EQ(controller->availableDownloads().size(), 5);
+    }
 }
 
 TEST_F(DownloadControllerListsTest, ACancelledPromptLeavesTheListWithItsBadge)

@@ -12,10 +12,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace tabletest;
@@ -138,6 +140,77 @@ TEST(KitCells, StyledTextTruncatesAcrossRuns)
     for (int y = 0; y < image.height(); ++y)
         for (int x = int(full * 0.5) + 1; x < image.width(); ++x)
             ASSERT_EQ(image.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+}
+
+// Lines are kept measured and laid out between draws: every line drawn, again or after
+// others of the same text in another colour, underline or width, draws as it does uncached
+// (on a thread other than the painting one, where nothing is kept).
+TEST(KitCells, StyledTextDrawsTheSameFromWhatItKeeps)
+{
+    const QFont bold = ZVModelTexts::boldSystemFont(12);
+    QFont light = bold;
+    light.setBold(false);
+    struct Case
+    {
+        const char *label;
+        std::function<ZVStyledText()> make;
+        qreal width;
+    };
+    auto oneRun = [&](QColor colour, bool underline) {
+        return [=] {
+            ZVStyledText text;
+            text.append("Adalind Brook", bold, colour, underline);
+            return text;
+        };
+    };
+    auto threeRuns = [&](QColor last, bool underline) {
+        return [=] {
+            ZVStyledText text;
+            text.append("Adalind Brook", bold, Qt::red, underline);
+            text.append(" and ", light, Qt::white, underline);
+            text.append("Corwin Dale", bold, last, underline);
+            return text;
+        };
+    };
+    const std::vector<Case> cases{
+        {"one run", oneRun(Qt::red, false), 190},
+        {"one run, another colour", oneRun(Qt::green, false), 190},
+        {"one run, underlined", oneRun(Qt::green, true), 190},
+        {"one run, truncated", oneRun(Qt::green, false), 50},
+        {"one run, truncated narrower", oneRun(Qt::green, false), 30},
+        {"runs", threeRuns(Qt::green, false), 190},
+        {"runs, another colour", threeRuns(Qt::blue, false), 190},
+        {"runs, underlined", threeRuns(Qt::blue, true), 190},
+        {"runs, truncated", threeRuns(Qt::blue, false), 110},
+        {"runs, truncated narrower", threeRuns(Qt::blue, false), 60},
+    };
+    auto draw = [](const ZVStyledText &text, qreal width) {
+        QImage image(200, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        text.draw(painter, QRectF(2, 3, width, 20));
+        return image;
+    };
+    std::vector<QImage> uncached;
+    std::vector<QSizeF> uncachedSizes;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        for (const Case &c : cases) {
+            uncached.push_back(draw(c.make(), c.width));
+            uncachedSizes.push_back(c.make().size());
+        }
+    }));
+    thread->start();
+    ASSERT_TRUE(thread->wait(30000));
+    ASSERT_EQ(uncached.size(), cases.size());
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case &c = cases[i];
+            EXPECT_EQ(c.make().size(), uncachedSizes[i]) << c.label << ", round " << round;
+            EXPECT_TRUE(draw(c.make(), c.width) == uncached[i]) << c.label << ", round " << round;
+        }
+    // The cases differ from one another as drawn (the keys tell them apart).
+    for (size_t i = 1; i < cases.size(); ++i)
+        EXPECT_FALSE(uncached[i] == uncached[i - 1]) << cases[i].label;
 }
 
 namespace {

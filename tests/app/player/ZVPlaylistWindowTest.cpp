@@ -2,7 +2,8 @@
 // changes and new of-interest rules, over a real store file; the player on a fake movie.
 #include "PlayerFakes.h"
 
-#include "ZVCrateEnvironment.h"
+#include "AppControllerInterface.h"
+#include "app/shell/ShellTestSupport.h"
 #include "ZVCrateUtils.h"
 #include "ZVCrateUtilsService.h"
 #include "ZVItemState.h"
@@ -64,9 +65,7 @@ protected:
         zvRegisterKitValueTransformers();
         ASSERT_TRUE(context);
         ZVItemState::install(&sources);
-        ZVCrateEnvironment crates;
-        crates.mainContext = [this] { return context; };
-        ZVCrateEnvironment::install(std::move(crates));
+        application.context = context;
         ZVServices::setCrates(&crateService);
         refill();
         window = playlist.window();
@@ -78,7 +77,6 @@ protected:
     void TearDown() override
     {
         ZVItemState::install(nullptr);
-        ZVCrateEnvironment::install({});
         ZVServices::setCrates(nullptr);
     }
 
@@ -118,6 +116,7 @@ protected:
     std::unique_ptr<ZVStoreStack> stack = std::make_unique<ZVStoreStack>();
     zv::ManagedObjectContext *context = stack->managedObjectContext();
     Sources sources{*context};
+    TestAppController application;
     // The buy cells reach the real crates.
     ZVCrateUtilsService crateService;
     FakePlayer fake;

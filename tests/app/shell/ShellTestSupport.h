@@ -9,9 +9,15 @@
 #include <QLabel>
 #include <QList>
 #include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
 
 // The application controller's bottom bar and selection, as the shell's controllers see it:
-// a real summary label driven by ZVBottomBarSummary, and the selection requests recorded.
+// a real summary label driven by ZVBottomBarSummary, and the selection requests recorded;
+// and what the subsystems' work runs on, each part as the test sets it (none unless set),
+// with the preferences panes asked for recorded.
 class TestAppController : public QObject, public AppControllerInterface, public zv::Responder
 {
 public:
@@ -42,6 +48,19 @@ public:
     }
     void unbindSummaryLabel() override { summary.unbindSummaryLabel(); }
     QWidget *mainWindow() const override { return window; }
+    zv::ManagedObjectContext *mainContext() override { return context; }
+    zv::OperationQueue *backgroundQueue() override { return queue; }
+    zv::DesktopNotifier *notifier() override { return desktopNotifier; }
+    SourceListModel *sourceListModel() const override { return listModel; }
+    SourceListView *sourceListView() const override { return listView; }
+    std::optional<QString> promptForPassword(const QString &message, const QString &information,
+                                             bool failed) override
+    {
+        if (passwordPrompt)
+            return passwordPrompt(message, information, failed);
+        return AppControllerInterface::promptForPassword(message, information, failed);
+    }
+    void showPreferences(const QString &pane) override { panes.append(pane); }
 
     bool respondsToAction(const QString &action) const override
     {
@@ -62,4 +81,11 @@ public:
     QWidget *accessoryView = nullptr;
     int accessoryViewChanges = 0;
     QStringList actions;
+    zv::ManagedObjectContext *context = nullptr;
+    zv::OperationQueue *queue = nullptr;
+    zv::DesktopNotifier *desktopNotifier = nullptr;
+    SourceListModel *listModel = nullptr;
+    SourceListView *listView = nullptr;
+    std::function<std::optional<QString>(const QString &, const QString &, bool)> passwordPrompt;
+    QStringList panes;
 };

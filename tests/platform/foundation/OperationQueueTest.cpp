@@ -8,9 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <atomic>
 #include <mutex>
+#include <algorithm>
+#include <set>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace zv;
 
@@ -126,6 +132,71 @@ TEST(OperationQueue, DrainingAtQuitDoesNotWaitWithoutBoundOnAnOperationThatIgnor
     release = true;
     EXPECT_TRUE(OperationQueue::cancelAndDrainAllQueues(std::chrono::milliseconds(10000)));
     EXPECT_EQ(queue.operationCount(), 0);
+}
+
+TEST(OperationQueue, IdleWorkersEndAndTheQueueStartsNewOnesForLaterWork)
+{
+    // Per width: every round fills the width at once, records order and the worker threads.
+    for (const int width : {1, 3}) {
+        SCOPED_TRACE(width);
+        OperationQueue queue(width);
+        queue.setIdleWorkerLifetime(std::chrono::milliseconds(50));
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            std::mutex mutex;
+            std::vector<int> order;
+            std::set<pid_t> workers;
+            std::atomic<int> concurrent{0};
+            std::atomic<int> maxConcurrent{0};
+            for (int i = 0; i < 12; ++i) {
+                queue.addOperation([&, i] {
+                    const int now = ++concurrent;
+                    maxConcurrent = std::max(maxConcurrent.load(), now);
+                    for (int spin = 0; spin < 2000 && maxConcurrent < width; ++spin)
+                        QThread::msleep(1);
+                    {
+                        std::lock_guard lock(mutex);
+                        order.push_back(i);
+                        workers.insert(gettid());
+                    }
+                    --concurrent;
+                });
+            }
+            queue.waitUntilAllOperationsAreFinished();
+            EXPECT_EQ(maxConcurrent.load(), width);
+            EXPECT_EQ(queue.operationCount(), 0);
+            ASSERT_EQ(order.size(), 12u);
+            if (width == 1) {
+                EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+            }
+            EXPECT_LE(int(workers.size()), width);
+
+            // Idle: the workers end, and their threads are gone from the process.
+            ZV_WAIT_UNTIL(queue.workerCount() == 0);
+            for (const pid_t worker : workers) {
+                ZV_WAIT_UNTIL(!QDir(QStringLiteral("/proc/self/task/%1").arg(worker)).exists());
+            }
+        }
+    }
+}
+
+TEST(OperationQueue, UnlimitedLifetimeKeepsTheWorkerUntilALifetimeIsSet)
+{
+    OperationQueue queue(1);
+    queue.setIdleWorkerLifetime(std::chrono::milliseconds(20));
+    queue.setIdleWorkerLifetime(std::chrono::milliseconds::max());
+    pid_t first = 0;
+    pid_t second = 0;
+    queue.addOperation([&] { first = gettid(); });
+    queue.waitUntilAllOperationsAreFinished();
+    QThread::msleep(200);
+    EXPECT_EQ(queue.workerCount(), 1);
+    queue.addOperation([&] { second = gettid(); });
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(first, second);
+    // A waiting worker takes a new lifetime at once.
+    queue.setIdleWorkerLifetime(std::chrono::milliseconds(20));
+    ZV_WAIT_UNTIL(queue.workerCount() == 0);
 }
 
 TEST(MainThread, CallWithWaitingFromWorkerReturnsTheValue)

@@ -197,3 +197,146 @@ TEST(ArrayController, RowsHeldByPointerAreFoundByIdentity)
     EXPECT_EQ(controller.valueForKeyPath(controller.arrangedObjectAt(1), "inner.name"), "deep");
     EXPECT_FALSE(controller.valueForKeyPath(controller.arrangedObjectAt(1), "inner.none").isValid());
 }
+
+namespace {
+
+// A store-like object for lists given as one list of pointers.
+class Named : public Archivable
+{
+public:
+    explicit Named(QString name)
+        : name(std::move(name))
+    {}
+    QString archiveClassName() const override { return QStringLiteral("Named"); }
+    void encodeWithCoder(KeyedArchiver &) const override {}
+    QString name;
+};
+
+using NamedPtr = std::shared_ptr<Named>;
+
+QString nameOf(const QVariant &row)
+{
+    const NamedPtr named = archivableCast<Named>(row);
+    return named ? named->name : QString();
+}
+
+QVariant nameOfRow(const QVariant &row, const QString &keyPath)
+{
+    if (keyPath == QLatin1String("name"))
+        return nameOf(row);
+    return ArrayController::builtInValueForKeyPath(row, keyPath);
+}
+
+} // namespace
+
+// A list given as one list of objects answers as the same list given row by row: rows,
+// identities (a null object is no row; an object held twice is found first where it
+// first is), sorting, selection, and changes after it.
+TEST(ArrayController, ContentGivenAsObjectsActsAsTheSameRows)
+{
+    QList<NamedPtr> objects;
+    for (int i = 0; i < 200; ++i)
+        objects.append(std::make_shared<Named>(QStringLiteral("n%1").arg((i * 37) % 200, 3,
+                                                                         10, QLatin1Char('0'))));
+    QList<NamedPtr> given = objects;
+    given.insert(3, nullptr);
+    given.append(objects.at(150)); // held twice
+
+    ArrayController controller;
+    controller.setKeyPathAccessor(&nameOfRow);
+    controller.setContentObjects(given);
+    ASSERT_EQ(controller.arrangedCount(), 201);
+    EXPECT_EQ(nameOf(controller.arrangedObjectAt(3)), objects.at(3)->name);
+    EXPECT_FALSE(controller.arrangedObjectAt(201).isValid());
+    EXPECT_FALSE(controller.arrangedObjectAt(-1).isValid());
+    // Found near the top without an index, further down with it, first where held twice.
+    for (int i : {0, 5, 63, 64, 150, 199})
+        EXPECT_EQ(controller.indexOfContentObject(archivableVariant(objects.at(i))), i) << i;
+    EXPECT_EQ(controller.indexOfContentObject(archivableVariant(std::make_shared<Named>("x"))),
+              -1);
+
+    controller.setSelectionIndexes({10, 150});
+    controller.setSortDescriptors({{"name", false}});
+    QStringList selected;
+    for (const QVariant &row : controller.selectedObjects())
+        selected.append(nameOf(row));
+    // objects 10 and 150, and 150's second row.
+    EXPECT_EQ(selected.size(), 3);
+    EXPECT_TRUE(selected.contains(objects.at(10)->name));
+    EXPECT_EQ(selected.count(objects.at(150)->name), 2);
+    EXPECT_EQ(nameOf(controller.arrangedObjects().first()), "n199");
+    EXPECT_EQ(controller.arrangedObjects().size(), 201);
+
+    // The whole content as a list, then changed like any other.
+    controller.setSortDescriptors({});
+    ASSERT_EQ(controller.content().size(), 201);
+    EXPECT_EQ(nameOf(controller.content().at(200)), objects.at(150)->name);
+    controller.addObject(archivableVariant(std::make_shared<Named>("last")));
+    EXPECT_EQ(nameOf(controller.arrangedObjectAt(201)), "last");
+    controller.removeObjectsAtArrangedObjectIndexes({0});
+    EXPECT_EQ(nameOf(controller.arrangedObjectAt(0)), objects.at(1)->name);
+    EXPECT_EQ(controller.arrangedCount(), 201);
+
+    // New content with fewer rows than the selection reached: the rows still there stay selected.
+    controller.setSortDescriptors({{"name", true}});
+    controller.selectAll();
+    controller.setContentObjects(objects.mid(1, 2));
+    EXPECT_EQ(controller.selectionIndexes(), QList<qsizetype>({0, 1}));
+    controller.setContent({});
+    EXPECT_TRUE(controller.selectionIndexes().isEmpty());
+}
+
+// A second sort by the same texts (the other direction) reads no key again; new content,
+// rearrangeObjects() (the rows' values changed) and a filter that drops rows make it read.
+TEST(ArrayController, ResortingTheOtherWayReusesTheTextsUntilTheRowsChange)
+{
+    int reads = 0;
+    QVariantList rows;
+    for (int i = 0; i < 100; ++i)
+        rows.append(record(QStringLiteral("r%1").arg((i * 13) % 100, 2, 10, QLatin1Char('0'))));
+    ArrayController controller;
+    controller.setKeyPathAccessor([&](const QVariant &row, const QString &keyPath) {
+        ++reads;
+        return ArrayController::builtInValueForKeyPath(row, keyPath);
+    });
+    controller.setContent(rows);
+    const SortDescriptor up{"name", true, SortComparison::CaseInsensitiveCompare};
+    SortDescriptor down = up;
+    down.ascending = false;
+
+    struct Step
+    {
+        const char *label;
+        std::function<void()> change;
+        int reads;
+        QString first;
+    };
+    const std::vector<Step> steps{
+        {"first sort", [&] { controller.setSortDescriptors({up}); }, 100, "r00"},
+        {"other way", [&] { controller.setSortDescriptors({down}); }, 0, "r99"},
+        {"back", [&] { controller.setSortDescriptors({up}); }, 0, "r00"},
+        {"another comparison",
+         [&] { controller.setSortDescriptors({{"name", false, SortComparison::Compare}}); }, 100,
+         "r99"},
+        {"new content",
+         [&] {
+             rows[rows.indexOf(controller.arrangedObjectAt(0))] = record("a first");
+             controller.setContent(rows);
+         },
+         100, "r98"},
+        {"rearranged", [&] { controller.rearrangeObjects(); }, 100, "r98"},
+        {"filter drops rows",
+         [&] {
+             controller.setFilterPredicate([](const QVariant &row) {
+                 return row.toMap().value("name").toString() != "r98";
+             });
+         },
+         99, "r97"},
+    };
+    for (const Step &step : steps) {
+        reads = 0;
+        step.change();
+        EXPECT_EQ(reads, step.reads) << step.label;
+        EXPECT_EQ(names(controller).first(), step.first) << step.label;
+    }
+}

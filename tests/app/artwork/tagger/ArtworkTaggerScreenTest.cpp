@@ -135,7 +135,6 @@ protected:
             alert.setSuppressionChecked(tickSuppression);
             return answer;
         });
-        ZVArtworkTaggerController::setSettingsOpener([this] { ++settingsShown; });
         tagger().clear();
         folder = zv::test::makeScratchFolder(QStringLiteral("tagger"));
     }
@@ -146,7 +145,6 @@ protected:
         tagger().clear();
         drainSearches();
         zv::Alert::setPresenter({});
-        ZVArtworkTaggerController::setSettingsOpener({});
     }
 
     QStringList fiveFiles()
@@ -163,7 +161,6 @@ protected:
     QStringList alerts;
     bool tickSuppression = false;
     int answer = zv::Alert::FirstButton;
-    int settingsShown = 0;
 };
 
 } // namespace
@@ -245,7 +242,7 @@ TEST_F(TaggerScreenTest, TheImportLimitStopsTheAddWithOneDialog)
     waitForLoads();
     EXPECT_EQ(tagger().files().size(), 3);
     EXPECT_EQ(alerts.size(), 2);
-    EXPECT_EQ(settingsShown, 1);
+    EXPECT_EQ(app.panes, QStringList{QStringLiteral("Tagging")});
     EXPECT_TRUE(defaults().boolForKey(ZVArtworkDefaults::kImportLimitAlertSuppress));
     tagger().addFileWithPath(folder + "/track5.mp3");
     waitForLoads();

@@ -7,11 +7,10 @@
 
 class ZVAccessor;
 
-// Waits, after another part's log-in prompt has closed, for the log-in request that follows
-// it (any store request with the operation "login"), so that work which failed for want of
-// a session is retried once the session exists instead of asking for the password a second
-// time. A log-in that fails, or none within a few seconds, ends the wait as a failure: no
-// session came of that prompt. Main thread only.
+// Waits, after the log-in prompt has closed, for the log-in request that follows it (any
+// store request with the operation "login"), so that the log-in prompt can tell those who
+// needed the password meanwhile whether a session came of it. A log-in that fails, or none
+// within a few seconds, ends the wait as a failure. Main thread only.
 class ZVLoginWaiter : public QObject
 {
     Q_OBJECT
