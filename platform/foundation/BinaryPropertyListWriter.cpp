@@ -98,8 +98,18 @@ size_t scalarHash(const char *bytes, qsizetype size)
         bytes += 8;
         size -= 8;
     }
+    // The last bytes by loads of fixed sizes (overlapping when fewer than eight are left).
     quint64 word = 0;
-    std::memcpy(&word, bytes, size_t(size));
+    if (size >= 4) {
+        quint32 first;
+        quint32 last;
+        std::memcpy(&first, bytes, 4);
+        std::memcpy(&last, bytes + size - 4, 4);
+        word = (quint64(first) << 32) | last;
+    } else if (size > 0) {
+        word = quint64(quint8(bytes[0])) | quint64(quint8(bytes[size / 2])) << 8
+               | quint64(quint8(bytes[size - 1])) << 16;
+    }
     h = (h ^ word) * 0xc4ceb9fe1a85ec53ULL;
     h ^= h >> 29;
     return size_t(h);
