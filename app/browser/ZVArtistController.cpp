@@ -70,7 +70,7 @@ zv::OperationQueue &queueForPictures()
 } // namespace
 
 ZVArtistController::ZVArtistController(QObject *parent)
-    : ZVSectionController(parent)
+    : ZVStorePage(parent)
 {
     zvInitArtistResources();
     setUpSectionView(true);
@@ -98,9 +98,9 @@ ZVArtistController::ZVArtistController(QObject *parent)
     _featuredReleasesController = new ZVReleasesController(this);
     _releasesController = new ZVReleasesController(this);
     _infoController = ZVArtistInfoSection::create(this);
-    _lists = std::make_unique<ZVStorePageLists>(this, this, _releasesController, _tracksController,
-                                                true);
-    _lists->setRequests(
+    setLists(std::make_unique<ZVStorePageLists>(this, this, _releasesController,
+                                                  _tracksController, true));
+    lists().setRequests(
         [this](ZVReleaseAccessor &request) { request.releasesForPerformer(_performer); },
         [this](ZVTrackAccessor &request) { request.tracksForPerformer(_performer); });
     ZVStorePageLists::Section info{
@@ -109,7 +109,7 @@ ZVArtistController::ZVArtistController(QObject *parent)
             return _lastFmNotSetUp ? lastFmNotSetUpSection() : _infoController;
         },
         [this] { return (_infoController && _infoController->artist()) || _lastFmNotSetUp; }};
-    _lists->setSections(
+    lists().setSections(
         QList<ZVStorePageLists::Section>{
             ZVStorePageLists::tracksSection(kTopDownloadsTag, tr("Top Downloads"),
                                             _topDownloadsController),
@@ -117,18 +117,18 @@ ZVArtistController::ZVArtistController(QObject *parent)
                                               _featuredReleasesController,
                                               " - %1 Featured Release",
                                               " - %1 Featured Releases")}
-        + _lists->pagedSections(tr("Releases"), tr("Tracks")) + QList{info});
+        + lists().pagedSections(tr("Releases"), tr("Tracks")) + QList{info});
     awakeFromNib();
 }
 
 std::shared_ptr<ZVReleaseAccessor> ZVArtistController::releaseAccessor() const
 {
-    return _lists->releaseAccessor();
+    return lists().releaseAccessor();
 }
 
 std::shared_ptr<ZVTrackAccessor> ZVArtistController::trackAccessor() const
 {
-    return _lists->trackAccessor();
+    return lists().trackAccessor();
 }
 
 ZVArtistController::~ZVArtistController()
@@ -163,9 +163,24 @@ void ZVArtistController::awakeFromNib()
     changeViewForSelectedSection();
 }
 
+QString ZVArtistController::shownName() const
+{
+    return _performer ? _performer->name() : QString();
+}
+
+bool ZVArtistController::showsObject() const
+{
+    return bool(_performer);
+}
+
+bool ZVArtistController::areDetailsDone() const
+{
+    return isDone(_artistAccessor);
+}
+
 int ZVArtistController::selectedTag() const
 {
-    return _lists->selectedTag();
+    return lists().selectedTag();
 }
 
 void ZVArtistController::setPerformer(const ZVPerformerPtr &performer)
@@ -213,12 +228,12 @@ void ZVArtistController::tellDelegateStarted()
 
 void ZVArtistController::fetchTracks()
 {
-    _lists->fetchTracks();
+    lists().fetchTracks();
 }
 
 void ZVArtistController::fetchReleases()
 {
-    _lists->fetchReleases();
+    lists().fetchReleases();
 }
 
 void ZVArtistController::fetchArtistDetails()
@@ -291,7 +306,7 @@ void ZVArtistController::reload()
 
 void ZVArtistController::cancel()
 {
-    _lists->cancel();
+    lists().cancel();
     for (const std::shared_ptr<ZVAccessor> &accessor :
          {std::shared_ptr<ZVAccessor>(_artistAccessor),
           std::shared_ptr<ZVAccessor>(_searchAccessor)}) {
@@ -320,7 +335,7 @@ void ZVArtistController::cancel()
 
 void ZVArtistController::clear()
 {
-    _lists->clear();
+    lists().clear();
     _topDownloadsController->clear();
     _featuredReleasesController->clear();
     if (_infoController)
@@ -334,11 +349,6 @@ void ZVArtistController::clear()
     updateSections();
 }
 
-void ZVArtistController::makeActive()
-{
-    _lists->makeActive();
-}
-
 void ZVArtistController::showDetailsOfCurrentPlayingTrack(QObject *sender)
 {
     ZVItemStateSources *sources = ZVItemState::sources();
@@ -349,58 +359,13 @@ void ZVArtistController::showDetailsOfCurrentPlayingTrack(QObject *sender)
         list->showDetailsOfCurrentPlayingTrack(sender);
 }
 
-bool ZVArtistController::hasFetchContentFinished() const
-{
-    return _lists->isDone() && isDone(_artistAccessor);
-}
-
-void ZVArtistController::updateItemsPerPageControlState()
-{
-    _lists->updateItemsPerPageControlState();
-}
-
-void ZVArtistController::pageDidChange()
-{
-    _lists->pageDidChange();
-}
-
-void ZVArtistController::updateStatus()
-{
-    setStatus((_performer ? _performer->name() : QString()) + _lists->statusFragment());
-}
-
-void ZVArtistController::updateSections()
-{
-    _lists->updateSections();
-}
-
-std::shared_ptr<ZVAccessor> ZVArtistController::accessorForSelectedSection() const
-{
-    return _lists->accessorForSelectedSection();
-}
-
 void ZVArtistController::setAccessorForSelectedSection(const std::shared_ptr<ZVAccessor> &accessor)
 {
-    if (_lists->setAccessorForSelectedSection(accessor))
+    if (lists().setAccessorForSelectedSection(accessor))
         return;
     const int tag = selectedTag();
     if (tag == kTopDownloadsTag || tag == kFeaturedTag)
         _artistAccessor = std::dynamic_pointer_cast<ZVArtistAccessor>(accessor);
-}
-
-ZVController *ZVArtistController::controllerForSelectedSection() const
-{
-    return _lists->controllerForSelectedSection();
-}
-
-void ZVArtistController::sectionSelected(QObject *)
-{
-    _lists->sectionSelected();
-}
-
-void ZVArtistController::itemsPerPageChanged(QObject *)
-{
-    _lists->itemsPerPageChanged(bool(_performer));
 }
 
 // Buttons
@@ -441,7 +406,7 @@ void ZVArtistController::searchForArtistWithName(const QString &name)
 void ZVArtistController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                                           const QString &)
 {
-    if (_lists->takeAnswer(accessor, result)) {
+    if (lists().takeAnswer(accessor, result)) {
         // A page of releases or tracks.
     } else if (accessor == _artistAccessor.get()) {
         if (ZVPerformerPtr details = zvObjectFromVariant<ZVPerformer>(result)) {
@@ -481,7 +446,7 @@ void ZVArtistController::requestDidFinish(ZVAccessor *accessor, const QVariant &
 void ZVArtistController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
                                         const QString &)
 {
-    if (!_lists->takeFailure(accessor) && accessor != _artistAccessor.get()
+    if (!lists().takeFailure(accessor) && accessor != _artistAccessor.get()
         && accessor != _searchAccessor.get())
         return;
     // A failed request is done.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ZVArtistDetailView.h"
-#include "ZVSectionController.h"
+#include "ZVStorePageLists.h"
 
 #include "LFMAccessor.h"
 #include "ZVAccessorDelegate.h"
@@ -20,7 +20,6 @@ class ZVArtistInfoSection;
 class ZVReleaseAccessor;
 class ZVReleasesController;
 class ZVSearchAccessor;
-class ZVStorePageLists;
 class ZVTrackAccessor;
 class ZVTracksController;
 
@@ -36,7 +35,7 @@ class ZVTracksController;
 // Every request, Last.fm client, picture load and name search belongs to the performer shown:
 // cancel() and a new performer end them all, so no late answer of another performer reaches
 // the page. Main thread only; the Last.fm picture is read on the shared operation queue.
-class ZVArtistController : public ZVSectionController,
+class ZVArtistController : public ZVStorePage,
                            public ZVAccessorDelegate,
                            public LFMAccessorDelegate,
                            public ZVImageLoaderDelegate,
@@ -64,19 +63,9 @@ public:
     void reload() override;
     void cancel() override;
     void clear() override;
-    void makeActive() override;
     void showDetailsOfCurrentPlayingTrack(QObject *sender) override;
 
-    bool hasFetchContentFinished() const override;
-    void updateItemsPerPageControlState() override;
-    void pageDidChange() override;
-    void updateStatus() override;
-    void updateSections() override;
-    std::shared_ptr<ZVAccessor> accessorForSelectedSection() const override;
     void setAccessorForSelectedSection(const std::shared_ptr<ZVAccessor> &accessor) override;
-    ZVController *controllerForSelectedSection() const override;
-    void sectionSelected(QObject *sender) override;
-    void itemsPerPageChanged(QObject *sender) override;
 
     // The buttons' actions.
     void toggleFollow(QObject *sender);
@@ -141,6 +130,9 @@ private:
     void endLfmAccessor(LFMAccessor *accessor);
     void tellDelegateStarted();
     void bioWindowWillClose();
+    QString shownName() const override;
+    bool showsObject() const override;
+    bool areDetailsDone() const override;
     int selectedTag() const;
 
     QWidget *_containerView = nullptr;
@@ -154,7 +146,6 @@ private:
     ZVReleasesController *_releasesController = nullptr;
     ZVArtistInfoSection *_infoController = nullptr;
     QPointer<ZVArtistBioWindow> _bioController;
-    std::unique_ptr<ZVStorePageLists> _lists;
     std::shared_ptr<ZVArtistAccessor> _artistAccessor;
     std::shared_ptr<ZVSearchAccessor> _searchAccessor;
     std::shared_ptr<ZVImageLoader> _imageLoader;

@@ -110,12 +110,12 @@ ZVLabelController::ZVLabelController(QObject *parent)
     _featuredController = new ZVReleasesController(this);
     _releasesController = new ZVReleasesController(this);
     _tracksController = new ZVTracksController(this);
-    _lists = std::make_unique<ZVStorePageLists>(this, this, _releasesController, _tracksController,
-                                                false);
-    _lists->setRequests(
+    setLists(std::make_unique<ZVStorePageLists>(this, this, _releasesController,
+                                                  _tracksController, false));
+    lists().setRequests(
         [this](ZVReleaseAccessor &request) { request.releasesForLabel(_label); },
         [this](ZVTrackAccessor &request) { request.tracksForLabel(_label); });
-    _lists->setSections(
+    lists().setSections(
         QList<ZVStorePageLists::Section>{
             ZVStorePageLists::tracksSection(kTopDownloadsTag, tr("Top Downloads"),
                                             _topDownloadsController),
@@ -124,13 +124,13 @@ ZVLabelController::ZVLabelController(QObject *parent)
             ZVStorePageLists::releasesSection(kFeaturedTag, tr("Featured"), _featuredController,
                                               " - %1 Featured Release",
                                               " - %1 Featured Releases")}
-        + _lists->pagedSections(tr("Releases"), tr("Tracks")));
+        + lists().pagedSections(tr("Releases"), tr("Tracks")));
     awakeFromNib();
 }
 
 ZVLabelController::~ZVLabelController()
 {
-    _lists->cancel();
+    lists().cancel();
     if (_labelAccessor)
         _labelAccessor->cancel();
 }
@@ -147,17 +147,32 @@ void ZVLabelController::awakeFromNib()
 
 std::shared_ptr<ZVReleaseAccessor> ZVLabelController::releaseAccessor() const
 {
-    return _lists->releaseAccessor();
+    return lists().releaseAccessor();
 }
 
 std::shared_ptr<ZVTrackAccessor> ZVLabelController::trackAccessor() const
 {
-    return _lists->trackAccessor();
+    return lists().trackAccessor();
+}
+
+QString ZVLabelController::shownName() const
+{
+    return _label ? _label->name() : QString();
+}
+
+bool ZVLabelController::showsObject() const
+{
+    return bool(_label);
+}
+
+bool ZVLabelController::areDetailsDone() const
+{
+    return isDone(_labelAccessor);
 }
 
 int ZVLabelController::selectedTag() const
 {
-    return _lists->selectedTag();
+    return lists().selectedTag();
 }
 
 void ZVLabelController::setLabel(const ZVLabelPtr &label)
@@ -210,12 +225,12 @@ void ZVLabelController::fetchContent()
 
 void ZVLabelController::fetchTracks()
 {
-    _lists->fetchTracks();
+    lists().fetchTracks();
 }
 
 void ZVLabelController::fetchReleases()
 {
-    _lists->fetchReleases();
+    lists().fetchReleases();
 }
 
 void ZVLabelController::fetchLabelDetails()
@@ -245,7 +260,7 @@ void ZVLabelController::reload()
 
 void ZVLabelController::cancel()
 {
-    _lists->cancel();
+    lists().cancel();
     if (_labelAccessor)
         _labelAccessor->cancel();
     clear();
@@ -256,73 +271,23 @@ void ZVLabelController::clear()
     _topDownloadsController->clear();
     _popularController->clear();
     _featuredController->clear();
-    _lists->clear();
+    lists().clear();
     updateSections();
-}
-
-void ZVLabelController::makeActive()
-{
-    _lists->makeActive();
-}
-
-bool ZVLabelController::hasFetchContentFinished() const
-{
-    return _lists->isDone() && isDone(_labelAccessor);
-}
-
-void ZVLabelController::updateItemsPerPageControlState()
-{
-    _lists->updateItemsPerPageControlState();
-}
-
-void ZVLabelController::pageDidChange()
-{
-    _lists->pageDidChange();
-}
-
-void ZVLabelController::updateStatus()
-{
-    setStatus((_label ? _label->name() : QString()) + _lists->statusFragment());
-}
-
-void ZVLabelController::updateSections()
-{
-    _lists->updateSections();
-}
-
-std::shared_ptr<ZVAccessor> ZVLabelController::accessorForSelectedSection() const
-{
-    return _lists->accessorForSelectedSection();
 }
 
 void ZVLabelController::setAccessorForSelectedSection(const std::shared_ptr<ZVAccessor> &accessor)
 {
-    if (_lists->setAccessorForSelectedSection(accessor))
+    if (lists().setAccessorForSelectedSection(accessor))
         return;
     const int tag = selectedTag();
     if (tag == kFeaturedTag || tag == kPopularTag || tag == kTopDownloadsTag)
         _labelAccessor = std::dynamic_pointer_cast<ZVLabelAccessor>(accessor);
 }
 
-ZVController *ZVLabelController::controllerForSelectedSection() const
-{
-    return _lists->controllerForSelectedSection();
-}
-
-void ZVLabelController::sectionSelected(QObject *)
-{
-    _lists->sectionSelected();
-}
-
-void ZVLabelController::itemsPerPageChanged(QObject *)
-{
-    _lists->itemsPerPageChanged(bool(_label));
-}
-
 void ZVLabelController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                                          const QString &)
 {
-    if (!_lists->takeAnswer(accessor, result)) {
+    if (!lists().takeAnswer(accessor, result)) {
         // A request this page no longer holds (the page was reused).
         if (accessor != _labelAccessor.get())
             return;
@@ -350,7 +315,7 @@ void ZVLabelController::requestDidFinish(ZVAccessor *accessor, const QVariant &r
 void ZVLabelController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
                                        const QString &)
 {
-    if (!_lists->takeFailure(accessor) && accessor != _labelAccessor.get())
+    if (!lists().takeFailure(accessor) && accessor != _labelAccessor.get())
         return;
     // A failed request is done: marking it cancelled lets the last answer end the work report.
     accessor->cancel();

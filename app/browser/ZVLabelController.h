@@ -12,7 +12,6 @@ class QLabel;
 class ZVLabelAccessor;
 class ZVReleaseAccessor;
 class ZVReleasesController;
-class ZVStorePageLists;
 class ZVTrackAccessor;
 class ZVTracksController;
 
@@ -45,18 +44,8 @@ public:
     void reload() override;
     void cancel() override;
     void clear() override;
-    void makeActive() override;
 
-    bool hasFetchContentFinished() const override;
-    void updateItemsPerPageControlState() override;
-    void pageDidChange() override;
-    void updateStatus() override;
-    void updateSections() override;
-    std::shared_ptr<ZVAccessor> accessorForSelectedSection() const override;
     void setAccessorForSelectedSection(const std::shared_ptr<ZVAccessor> &accessor) override;
-    ZVController *controllerForSelectedSection() const override;
-    void sectionSelected(QObject *sender) override;
-    void itemsPerPageChanged(QObject *sender) override;
 
     void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                           const QString &operation) override;
@@ -84,6 +73,9 @@ private:
     void fetchReleases();
     void fetchLabelDetails();
     void tellDelegateStarted();
+    QString shownName() const override;
+    bool showsObject() const override;
+    bool areDetailsDone() const override;
     int selectedTag() const;
     // Both header fields, in capitals, while the header is there.
     void showNameInHeader(const QString &name);
@@ -99,7 +91,6 @@ private:
     ZVReleasesController *_featuredController = nullptr;
     ZVReleasesController *_releasesController = nullptr;
     ZVTracksController *_tracksController = nullptr;
-    std::unique_ptr<ZVStorePageLists> _lists;
     std::shared_ptr<ZVLabelAccessor> _labelAccessor;
     ZVLabelPtr _label;
 };

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "ZVSectionController.h"
+#include "ZVStorePageLists.h"
 
 #include "ZVModelTypes.h"
 
 // What the labels list and the search page ask of the label page they embed: a section page
 // that shows one label. The page is made through ZVLabelPage::make (ZVLabelController unless
 // another maker is installed). Main thread only.
-class ZVLabelPage : public ZVSectionController
+class ZVLabelPage : public ZVStorePage
 {
     Q_OBJECT
 
 public:
-    using ZVSectionController::ZVSectionController;
+    using ZVStorePage::ZVStorePage;
 
     virtual void setLabel(const ZVLabelPtr &label) = 0;
     virtual ZVLabelPtr label() const = 0;

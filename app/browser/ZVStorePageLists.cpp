@@ -1,5 +1,6 @@
 // The sections the artist and label pages share: their paged releases and tracks with the
-// requests that fill them, the table of sections the bar offers, and the header strip.
+// requests that fill them, the table of sections the bar offers, the page operations that go
+// through them, and the header strip.
 
 #include "ZVStorePageLists.h"
 
@@ -293,4 +294,61 @@ bool ZVStorePageLists::takeFailure(ZVAccessor *accessor)
         return true;
     }
     return false;
+}
+
+ZVStorePage::~ZVStorePage() = default;
+
+void ZVStorePage::setLists(std::unique_ptr<ZVStorePageLists> lists)
+{
+    _lists = std::move(lists);
+}
+
+void ZVStorePage::makeActive()
+{
+    _lists->makeActive();
+}
+
+bool ZVStorePage::hasFetchContentFinished() const
+{
+    return _lists->isDone() && areDetailsDone();
+}
+
+void ZVStorePage::updateItemsPerPageControlState()
+{
+    _lists->updateItemsPerPageControlState();
+}
+
+void ZVStorePage::pageDidChange()
+{
+    _lists->pageDidChange();
+}
+
+void ZVStorePage::updateStatus()
+{
+    setStatus(shownName() + _lists->statusFragment());
+}
+
+void ZVStorePage::updateSections()
+{
+    _lists->updateSections();
+}
+
+std::shared_ptr<ZVAccessor> ZVStorePage::accessorForSelectedSection() const
+{
+    return _lists->accessorForSelectedSection();
+}
+
+ZVController *ZVStorePage::controllerForSelectedSection() const
+{
+    return _lists->controllerForSelectedSection();
+}
+
+void ZVStorePage::sectionSelected(QObject *)
+{
+    _lists->sectionSelected();
+}
+
+void ZVStorePage::itemsPerPageChanged(QObject *)
+{
+    _lists->itemsPerPageChanged(showsObject());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZVSectionController.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -121,4 +123,39 @@ private:
     std::shared_ptr<ZVReleaseAccessor> _releaseAccessor;
     std::shared_ptr<ZVTrackAccessor> _trackAccessor;
     QList<Section> _sections;
+};
+
+// A store page (artist or label) whose sections are its ZVStorePageLists: the section bar, the
+// page buttons, the items-per-page popup and the status go through them. The page installs
+// its lists in its constructor and keeps its details request.
+class ZVStorePage : public ZVSectionController
+{
+    Q_OBJECT
+
+public:
+    using ZVSectionController::ZVSectionController;
+    ~ZVStorePage() override;
+
+    void makeActive() override;
+    bool hasFetchContentFinished() const override;
+    void updateItemsPerPageControlState() override;
+    void pageDidChange() override;
+    void updateStatus() override;
+    void updateSections() override;
+    std::shared_ptr<ZVAccessor> accessorForSelectedSection() const override;
+    ZVController *controllerForSelectedSection() const override;
+    void sectionSelected(QObject *sender) override;
+    void itemsPerPageChanged(QObject *sender) override;
+
+protected:
+    ZVStorePageLists &lists() const { return *_lists; }
+    void setLists(std::unique_ptr<ZVStorePageLists> lists);
+    // The name the status starts with, whether an object is shown, and whether the page's
+    // own details request is done.
+    virtual QString shownName() const = 0;
+    virtual bool showsObject() const = 0;
+    virtual bool areDetailsDone() const = 0;
+
+private:
+    std::unique_ptr<ZVStorePageLists> _lists;
 };
