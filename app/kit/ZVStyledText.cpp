@@ -69,20 +69,10 @@ size_t qHash(const LineKey &key, size_t seed = 0)
     return combine(seed, key.width);
 }
 
-// A whole line laid out once over its runs: measured from, and drawn from at every width it
-// fits into, so that a line is shaped once between its measure and its drawing.
-struct Laid
-{
-    Laid(const QString &text, const QList<QTextLayout::FormatRange> &formats, const QFont &font)
-        : layout(text, formats, font)
-    {}
-
-    QSizeF size;
-    Layout layout;
-};
-
 // What lines cost to measure and lay out, kept for the main thread (the one that paints),
-// bounded: past the limit the cache starts over.
+// bounded: past its limit a table starts over. A size costs a few bytes and a layout a few
+// kilobytes (its glyphs and formats), so sizes are kept for many more lines than layouts,
+// which need only outlast the paint of a few screens.
 class LineCache
 {
 public:
@@ -95,18 +85,20 @@ public:
     }
 
     template<class Value, class Make>
-    static const Value &find(QHash<LineKey, Value> &hash, LineKey &&key, Make make)
+    static Value find(QHash<LineKey, Value> &hash, qsizetype limit, LineKey &&key, Make make)
     {
         auto found = hash.constFind(key);
         if (found != hash.cend())
             return *found;
-        constexpr qsizetype kMaxLines = 8192;
-        if (hash.size() >= kMaxLines)
+        if (hash.size() >= limit)
             hash.clear();
         return *hash.insert(std::move(key), make());
     }
 
-    QHash<LineKey, std::shared_ptr<const Laid>> lines;
+    static constexpr qsizetype kMaxSizes = 8192;
+    static constexpr qsizetype kMaxLayouts = 1024;
+    QHash<LineKey, QSizeF> sizes;
+    QHash<LineKey, std::shared_ptr<const Layout>> whole;
     QHash<LineKey, std::shared_ptr<const Layout>> truncated; // per width
 };
 
@@ -178,17 +170,12 @@ QSizeF ZVStyledText::measure() const
     return QSizeF(std::ceil(layout.line.naturalTextWidth()), std::ceil(layout.line.height()));
 }
 
-// The line laid out whole, from the cache (made on the first call).
-static const Laid &laidOut(LineCache &cache, const ZVStyledText &text,
-                           const QList<ZVStyledText::Run> &runs)
+// The whole line laid out, from the cache (made on the first call).
+static std::shared_ptr<const Layout> wholeLayout(LineCache &cache, const ZVStyledText &text,
+                                                 const QList<ZVStyledText::Run> &runs)
 {
-    return *LineCache::find(cache.lines, LineKey{text.text(), runs}, [&] {
-        auto laid = std::make_shared<Laid>(text.text(), text.formats(), text.baseFont());
-        const QTextLine &line = laid->layout.line;
-        // A one-run line measures as the font does, trailing blanks included.
-        const qreal width = runs.size() == 1 ? line.horizontalAdvance() : line.naturalTextWidth();
-        laid->size = QSizeF(std::ceil(width), std::ceil(line.height()));
-        return std::shared_ptr<const Laid>(std::move(laid));
+    return LineCache::find(cache.whole, LineCache::kMaxLayouts, LineKey{text.text(), runs}, [&] {
+        return std::make_shared<const Layout>(text.text(), text.formats(), text.baseFont());
     });
 }
 
@@ -197,7 +184,12 @@ QSizeF ZVStyledText::size() const
     LineCache *cache = LineCache::forThisThread();
     if (!cache || _text.isEmpty())
         return measure();
-    return laidOut(*cache, *this, _runs).size;
+    return LineCache::find(cache->sizes, LineCache::kMaxSizes, LineKey{_text, _runs}, [&] {
+        const QTextLine &line = wholeLayout(*cache, *this, _runs)->line;
+        // A one-run line measures as the font does, trailing blanks included.
+        const qreal width = _runs.size() == 1 ? line.horizontalAdvance() : line.naturalTextWidth();
+        return QSizeF(std::ceil(width), std::ceil(line.height()));
+    });
 }
 
 void ZVStyledText::elide(const QTextLine &full, qreal width, QString *text,
@@ -271,23 +263,25 @@ void ZVStyledText::draw(QPainter &painter, const QRectF &rect) const
         return;
     }
     // A line that fits is drawn from the layout it was measured with; a truncated one is
-    // laid out once per width.
-    const Laid &whole = laidOut(*cache, *this, _runs);
-    const Layout *layout = &whole.layout;
-    if (whole.size.width() > rect.width()) {
-        layout = LineCache::find(cache->truncated, LineKey{_text, _runs, rect.width()}, [&] {
-                     QString text;
-                     QList<QTextLayout::FormatRange> formats;
-                     if (_runs.size() == 1) {
-                         text = QFontMetricsF(baseFont())
-                                    .elidedText(_text, Qt::ElideRight, rect.width());
-                         formats = this->formats();
-                         formats.first().length = int(text.size());
-                     } else {
-                         elide(whole.layout.line, rect.width(), &text, &formats);
-                     }
-                     return std::make_shared<const Layout>(text, formats, baseFont());
-                 }).get();
+    // cut from it and laid out once per width.
+    const bool fits = size().width() <= rect.width();
+    const std::shared_ptr<const Layout> whole = wholeLayout(*cache, *this, _runs);
+    std::shared_ptr<const Layout> layout = whole;
+    if (!fits) {
+        layout = LineCache::find(
+            cache->truncated, LineCache::kMaxLayouts, LineKey{_text, _runs, rect.width()}, [&] {
+                QString text;
+                QList<QTextLayout::FormatRange> formats;
+                if (_runs.size() == 1) {
+                    text
+                        = QFontMetricsF(baseFont()).elidedText(_text, Qt::ElideRight, rect.width());
+                    formats = this->formats();
+                    formats.first().length = int(text.size());
+                } else {
+                    elide(whole->line, rect.width(), &text, &formats);
+                }
+                return std::make_shared<const Layout>(text, formats, baseFont());
+            });
     }
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
