@@ -96,7 +96,7 @@ public:
     }
 
     static constexpr qsizetype kMaxSizes = 8192;
-    static constexpr qsizetype kMaxLayouts = 1024;
+    static constexpr qsizetype kMaxLayouts = 4096;
     QHash<LineKey, QSizeF> sizes;
     QHash<LineKey, std::shared_ptr<const Layout>> whole;
     QHash<LineKey, std::shared_ptr<const Layout>> truncated; // per width
