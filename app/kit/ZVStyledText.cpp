@@ -69,22 +69,10 @@ size_t qHash(const LineKey &key, size_t seed = 0)
     return combine(seed, key.width);
 }
 
-struct Measure
-{
-    QSizeF size;
-    qreal ascent = 0; // of the first run's font, where a one-run line puts its baseline
-};
-
-// A line truncated to a width, ready to draw: the text of a one-run line, or the layout of
-// a line of several runs (its glyphs kept).
-struct Drawn
-{
-    QString text;
-    std::unique_ptr<Layout> layout;
-};
-
 // What lines cost to measure and lay out, kept for the main thread (the one that paints),
-// bounded: past the limit the cache starts over.
+// bounded: past its limit a table starts over. A size costs a few bytes and a layout a few
+// kilobytes (its glyphs and formats), so sizes are kept for many more lines than layouts,
+// which need only outlast the paint of a few screens.
 class LineCache
 {
 public:
@@ -97,19 +85,21 @@ public:
     }
 
     template<class Value, class Make>
-    static const Value &find(QHash<LineKey, Value> &hash, LineKey &&key, Make make)
+    static Value find(QHash<LineKey, Value> &hash, qsizetype limit, LineKey &&key, Make make)
     {
         auto found = hash.constFind(key);
         if (found != hash.cend())
             return *found;
-        constexpr qsizetype kMaxLines = 8192;
-        if (hash.size() >= kMaxLines)
+        if (hash.size() >= limit)
             hash.clear();
         return *hash.insert(std::move(key), make());
     }
 
-    QHash<LineKey, Measure> measures;
-    QHash<LineKey, std::shared_ptr<const Drawn>> drawn;
+    static constexpr qsizetype kMaxSizes = 8192;
+    static constexpr qsizetype kMaxLayouts = 4096;
+    QHash<LineKey, QSizeF> sizes;
+    QHash<LineKey, std::shared_ptr<const Layout>> whole;
+    QHash<LineKey, std::shared_ptr<const Layout>> truncated; // per width
 };
 
 } // namespace
@@ -180,17 +170,29 @@ QSizeF ZVStyledText::measure() const
     return QSizeF(std::ceil(layout.line.naturalTextWidth()), std::ceil(layout.line.height()));
 }
 
+// The whole line laid out, from the cache (made on the first call).
+static std::shared_ptr<const Layout> wholeLayout(LineCache &cache, const ZVStyledText &text,
+                                                 const QList<ZVStyledText::Run> &runs)
+{
+    return LineCache::find(cache.whole, LineCache::kMaxLayouts, LineKey{text.text(), runs}, [&] {
+        return std::make_shared<const Layout>(text.text(), text.formats(), text.baseFont());
+    });
+}
+
 QSizeF ZVStyledText::size() const
 {
     LineCache *cache = LineCache::forThisThread();
-    if (!cache)
+    if (!cache || _text.isEmpty())
         return measure();
-    return LineCache::find(cache->measures, LineKey{_text, _runs}, [this] {
-               return Measure{measure(), QFontMetricsF(baseFont()).ascent()};
-           }).size;
+    return LineCache::find(cache->sizes, LineCache::kMaxSizes, LineKey{_text, _runs}, [&] {
+        const QTextLine &line = wholeLayout(*cache, *this, _runs)->line;
+        // A one-run line measures as the font does, trailing blanks included.
+        const qreal width = _runs.size() == 1 ? line.horizontalAdvance() : line.naturalTextWidth();
+        return QSizeF(std::ceil(width), std::ceil(line.height()));
+    });
 }
 
-void ZVStyledText::elide(qreal width, QString *text,
+void ZVStyledText::elide(const QTextLine &full, qreal width, QString *text,
                          QList<QTextLayout::FormatRange> *formats) const
 {
     const QList<QTextLayout::FormatRange> &ranges = this->formats();
@@ -198,8 +200,7 @@ void ZVStyledText::elide(qreal width, QString *text,
     *formats = ranges;
     if (_text.isEmpty())
         return;
-    Layout full(_text, ranges, baseFont());
-    if (full.line.naturalTextWidth() <= width)
+    if (full.naturalTextWidth() <= width)
         return;
 
     // Cut where the text plus an ellipsis in the format of the last kept character fits.
@@ -210,13 +211,13 @@ void ZVStyledText::elide(qreal width, QString *text,
         return ranges.isEmpty() ? QTextCharFormat() : ranges.last().format;
     };
     // The ellipsis is measured in the font of the run where the text would be cut.
-    const int estimate = full.line.xToCursor(width, QTextLine::CursorBetweenCharacters);
+    const int estimate = full.xToCursor(width, QTextLine::CursorBetweenCharacters);
     const qreal ellipsisWidth
         = QFontMetricsF(formatAt(std::max(0, estimate - 1)).font()).horizontalAdvance(kEllipsis);
-    int cut = full.line.xToCursor(std::max<qreal>(0, width - ellipsisWidth),
-                                  QTextLine::CursorBetweenCharacters);
+    int cut = full.xToCursor(std::max<qreal>(0, width - ellipsisWidth),
+                             QTextLine::CursorBetweenCharacters);
     // xToCursor answers the nearest boundary; step back while the prefix is too wide.
-    while (cut > 0 && full.line.cursorToX(cut) + ellipsisWidth > width)
+    while (cut > 0 && full.cursorToX(cut) + ellipsisWidth > width)
         --cut;
     // Never between the halves of a surrogate pair, nor right after blanks.
     if (cut > 0 && _text.at(cut - 1).isHighSurrogate())
@@ -247,7 +248,8 @@ QString ZVStyledText::elidedText(qreal width) const
         return QFontMetricsF(baseFont()).elidedText(_text, Qt::ElideRight, width);
     QString text;
     QList<QTextLayout::FormatRange> formats;
-    elide(width, &text, &formats);
+    const Layout full(_text, this->formats(), baseFont());
+    elide(full.line, width, &text, &formats);
     return text;
 }
 
@@ -256,54 +258,61 @@ void ZVStyledText::draw(QPainter &painter, const QRectF &rect) const
     if (_text.isEmpty() || rect.width() <= 0)
         return;
     LineCache *cache = LineCache::forThisThread();
-    const bool fits = cache && size().width() <= rect.width();
+    if (!cache) {
+        drawUncached(painter, rect);
+        return;
+    }
+    // A line that fits is drawn from the layout it was measured with; a truncated one is
+    // cut from it and laid out once per width.
+    const bool fits = size().width() <= rect.width();
+    const std::shared_ptr<const Layout> whole = wholeLayout(*cache, *this, _runs);
+    std::shared_ptr<const Layout> layout = whole;
+    if (!fits) {
+        layout = LineCache::find(
+            cache->truncated, LineCache::kMaxLayouts, LineKey{_text, _runs, rect.width()}, [&] {
+                QString text;
+                QList<QTextLayout::FormatRange> formats;
+                if (_runs.size() == 1) {
+                    text
+                        = QFontMetricsF(baseFont()).elidedText(_text, Qt::ElideRight, rect.width());
+                    formats = this->formats();
+                    formats.first().length = int(text.size());
+                } else {
+                    elide(whole->line, rect.width(), &text, &formats);
+                }
+                return std::make_shared<const Layout>(text, formats, baseFont());
+            });
+    }
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    layout->layout.draw(&painter, rect.topLeft());
+    painter.restore();
+}
+
+void ZVStyledText::drawUncached(QPainter &painter, const QRectF &rect) const
+{
     if (_runs.size() == 1) {
-        // One run: the font's own eliding and drawing, without a layout per line.
+        // One run: the font's own eliding and drawing, without a layout.
         const Run &run = _runs.first();
         const QFont font = drawnFont(run);
-        qreal ascent = 0;
-        QString shown;
-        if (cache) {
-            ascent = LineCache::find(cache->measures, LineKey{_text, _runs}, [&] {
-                         return Measure{measure(), QFontMetricsF(font).ascent()};
-                     }).ascent;
-            // A line that fits is drawn as it is; a truncated one is kept per width.
-            shown = fits ? _text
-                         : LineCache::find(cache->drawn, LineKey{_text, _runs, rect.width()}, [&] {
-                               auto drawn = std::make_shared<Drawn>();
-                               drawn->text = QFontMetricsF(font).elidedText(_text, Qt::ElideRight,
-                                                                            rect.width());
-                               return std::shared_ptr<const Drawn>(std::move(drawn));
-                           })->text;
-        } else {
-            const QFontMetricsF metrics(font);
-            ascent = metrics.ascent();
-            shown = metrics.elidedText(_text, Qt::ElideRight, rect.width());
-        }
+        const QFontMetricsF metrics(font);
         painter.save();
         painter.setFont(font);
         painter.setPen(run.colour);
         painter.setClipRect(rect, Qt::IntersectClip);
-        painter.drawText(QPointF(rect.left(), rect.top() + ascent), shown);
+        painter.drawText(QPointF(rect.left(), rect.top() + metrics.ascent()),
+                         metrics.elidedText(_text, Qt::ElideRight, rect.width()));
         painter.restore();
         return;
     }
-    const auto layOut = [&] {
-        auto drawn = std::make_shared<Drawn>();
-        QString text;
-        QList<QTextLayout::FormatRange> formats;
-        elide(rect.width(), &text, &formats);
-        drawn->layout = std::make_unique<Layout>(text, formats, baseFont());
-        return std::shared_ptr<const Drawn>(std::move(drawn));
-    };
-    // Every width a line fits into draws it the same: one entry serves them.
-    const std::shared_ptr<const Drawn> drawn
-        = cache ? LineCache::find(cache->drawn, LineKey{_text, _runs, fits ? -2 : rect.width()},
-                                  layOut)
-                : layOut();
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    const Layout full(_text, this->formats(), baseFont());
+    elide(full.line, rect.width(), &text, &formats);
+    const Layout layout(text, formats, baseFont());
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    drawn->layout->layout.draw(&painter, rect.topLeft());
+    layout.layout.draw(&painter, rect.topLeft());
     painter.restore();
 }
 

@@ -15,10 +15,11 @@ class QRectF;
 // measured as one line, and drawn truncated at the tail across runs: the ellipsis takes the
 // format of the run it follows.
 //
-// Cells build their lines at every paint, so what is costly is kept, by value: the measured
-// size of a line and, per width, the truncated line ready to draw, in a bounded cache of the
-// thread keyed by the text and its runs (fonts, colours, underlines). A changed text, theme
-// colour, font, width, selection or hover is another key, so nothing is ever stale.
+// Cells build their lines at every paint, so what is costly is kept, by value: each line laid
+// out once, measured from and drawn from that one layout wherever it fits, and per width the
+// truncated line ready to draw, in a bounded cache of the painting thread keyed by the text and
+// its runs (fonts, colours, underlines). A changed text, theme colour, font, width, selection
+// or hover is another key, so nothing is ever stale.
 class ZVStyledText
 {
 public:
@@ -61,9 +62,12 @@ public:
     };
 
 private:
-    // The runs truncated to the width: the text and its formats.
-    void elide(qreal width, QString *text, QList<QTextLayout::FormatRange> *formats) const;
+    // The runs truncated to the width, from the whole line laid out: the text and its formats.
+    void elide(const QTextLine &full, qreal width, QString *text,
+               QList<QTextLayout::FormatRange> *formats) const;
+    // Off the painting thread, where nothing is kept: measured and drawn by the font directly.
     QSizeF measure() const;
+    void drawUncached(QPainter &painter, const QRectF &rect) const;
 
     QString _text;
     QList<Run> _runs;

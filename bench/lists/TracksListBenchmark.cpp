@@ -2,8 +2,9 @@
 // are handed to the list (setTracks) and its first page painted, all columns shown and every
 // tint rule on; the peer is a bare QTableView over a plain model of the same rows' texts. Each
 // iteration starts the rows a page further on, so that no first page is painted twice (no
-// cache of the list or the peer is warm for it), and does both, timed apart; "ratio_to_qt" is the list's median time over the peer's
-// (below 1 is faster), one row of the run's table per size.
+// cache of the list or the peer is warm for it), and does both, timed apart; "ratio_to_qt" is the
+// list's median time over the peer's (below 1 is faster), one row of the run's table per size, and
+// "cpu_ratio_to_qt" the same for the main thread's CPU time, which a loaded machine disturbs less.
 #include "support/BenchSampleStore.h"
 #include "support/BenchSummary.h"
 
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -39,6 +41,13 @@ using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 class Collector : public QObject, public ZVAccessorDelegate
@@ -113,7 +122,7 @@ void BM_TracksListFill(benchmark::State &state)
         state.SkipWithError("the store gave fewer tracks");
         return;
     }
-    std::vector<double> oursTimes, peerTimes;
+    std::vector<double> oursTimes, peerTimes, oursCpu, peerCpu;
     // Across the sizes too: no size paints a first page another size painted.
     static qsizetype start = 0;
     for (auto _ : state) {
@@ -138,9 +147,11 @@ void BM_TracksListFill(benchmark::State &state)
         list.view()->show();
         QApplication::processEvents();
         auto start = Clock::now();
+        double cpu = threadCpuSeconds();
         list.setTracks(rows);
         list.tracksTableView()->viewport()->repaint();
         const double ours = seconds(start);
+        oursCpu.push_back(threadCpuSeconds() - cpu);
 
         QTableView peer;
         PlainModel model;
@@ -150,9 +161,11 @@ void BM_TracksListFill(benchmark::State &state)
         peer.show();
         QApplication::processEvents();
         start = Clock::now();
+        cpu = threadCpuSeconds();
         model.setRows(texts);
         peer.viewport()->repaint();
         const double theirs = seconds(start);
+        peerCpu.push_back(threadCpuSeconds() - cpu);
 
         state.SetIterationTime(ours);
         oursTimes.push_back(ours);
@@ -160,6 +173,7 @@ void BM_TracksListFill(benchmark::State &state)
     }
     const double ratio = medianOf(oursTimes) / medianOf(peerTimes);
     state.counters["ratio_to_qt"] = ratio;
+    state.counters["cpu_ratio_to_qt"] = medianOf(oursCpu) / medianOf(peerCpu);
     const QByteArray row
         = QStringLiteral("tracks list: %L1 tracks to first paint").arg(state.range(0)).toUtf8();
     recordBenchRatio(row.constData(), "bare QTableView", ratio, 2.0);

@@ -98,8 +98,18 @@ size_t scalarHash(const char *bytes, qsizetype size)
         bytes += 8;
         size -= 8;
     }
+    // The last bytes by loads of fixed sizes (overlapping when fewer than eight are left).
     quint64 word = 0;
-    std::memcpy(&word, bytes, size_t(size));
+    if (size >= 4) {
+        quint32 first;
+        quint32 last;
+        std::memcpy(&first, bytes, 4);
+        std::memcpy(&last, bytes + size - 4, 4);
+        word = (quint64(first) << 32) | last;
+    } else if (size > 0) {
+        word = quint64(quint8(bytes[0])) | quint64(quint8(bytes[size / 2])) << 8
+               | quint64(quint8(bytes[size - 1])) << 16;
+    }
     h = (h ^ word) * 0xc4ceb9fe1a85ec53ULL;
     h ^= h >> 29;
     return size_t(h);
@@ -129,6 +139,8 @@ void BinaryPropertyListWriter::reset()
     _objects.clear();
     _scalarSize = 0;
     _refs.clear();
+    _markerBytes = 0;
+    _boolObjects[0] = _boolObjects[1] = -1;
     if (_table.size() > kBinaryWriterKeptTableSize)
         std::vector<qint64>().swap(_table);
     else
@@ -145,21 +157,10 @@ QByteArray BinaryPropertyListWriter::data() const
         return {};
     const quint64 count = quint64(_objects.size());
     const unsigned refSize = bytesFor(count - 1);
-    // The exact size first, so the list is written into one allocation.
-    const auto markerSize = [](quint64 length) -> qsizetype {
-        if (length < 15)
-            return 1;
-        return 2 + (length > 0xffffffffULL ? 8 : bytesFor(length));
-    };
-    qsizetype objectBytes = 0;
-    for (const Object &object : _objects) {
-        if (!object.container) {
-            objectBytes += object.length;
-            continue;
-        }
-        const quint64 entries = object.marker == 0xd0 ? object.length / 2 : object.length;
-        objectBytes += markerSize(entries) + object.length * qsizetype(refSize);
-    }
+    // The exact size, so the list is written into one allocation: every scalar's bytes are
+    // in use in the scalars' buffer, and every container's references in _refs.
+    const qsizetype objectBytes
+        = _scalarSize + _markerBytes + qsizetype(_refs.size()) * qsizetype(refSize);
     const quint64 tableOffset = quint64(8 + objectBytes);
     const unsigned offsetSize = bytesFor(tableOffset);
     QByteArray out(qsizetype(tableOffset + count * offsetSize + 32), Qt::Uninitialized);
@@ -321,9 +322,14 @@ qint64 BinaryPropertyListWriter::addInteger(qint64 value)
 
 qint64 BinaryPropertyListWriter::addBool(bool value)
 {
-    const qsizetype start = _scalarSize;
-    *extendScalars(1) = char(value ? 0x09 : 0x08);
-    return addScalar(start);
+    // Only this writes a boolean's byte: the two objects are found without hashing.
+    qint64 &object = _boolObjects[value ? 1 : 0];
+    if (object < 0) {
+        const qsizetype start = _scalarSize;
+        *extendScalars(1) = char(value ? 0x09 : 0x08);
+        object = appendScalarObject(start);
+    }
+    return object;
 }
 
 qint64 BinaryPropertyListWriter::addReal(double value)
@@ -390,6 +396,8 @@ void BinaryPropertyListWriter::setContainer(qint64 index, quint8 marker, const q
     object.start = qsizetype(_refs.size());
     object.length = count;
     _refs.insert(_refs.end(), refs, refs + count);
+    const quint64 entries = marker == 0xd0 ? quint64(count) / 2 : quint64(count);
+    _markerBytes += entries < 15 ? 1 : 2 + (entries > 0xffffffffULL ? 8 : bytesFor(entries));
 }
 
 void BinaryPropertyListWriter::endArray(qint64 index, const quint64 *refs, qsizetype count)

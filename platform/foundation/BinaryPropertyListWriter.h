@@ -75,6 +75,10 @@ private:
     std::vector<char> _scalarBytes; // the first _scalarSize bytes are in use
     qsizetype _scalarSize = 0;
     std::vector<quint64> _refs;
+    // The bytes of the containers' markers (with their lengths), summed as they are ended.
+    qsizetype _markerBytes = 0;
+    // The objects of false and true once added; -1 before.
+    qint64 _boolObjects[2] = {-1, -1};
     std::vector<qint64> _table;      // object indexes of the scalars by hash; -1 is free
     std::vector<qint64> _uidObjects; // object index of each small UID value; -1 when not added
 };

@@ -12,6 +12,7 @@
 #include <QVariantHash>
 
 #include <algorithm>
+#include <cstring>
 
 namespace zv {
 
@@ -35,6 +36,23 @@ quint64 archiverKeyPrefix(const QString &key)
     for (qsizetype i = 0; i < 4; ++i)
         prefix = (prefix << 16) | (i < size ? chars[i].unicode() : 0u);
     return prefix;
+}
+
+// QString::compare(a, b) < 0 for keys of equal prefixes: their UTF-16 units compared directly
+// while neither is a surrogate (QString's own comparison then decides).
+bool archiverKeyLess(const QString &a, const QString &b)
+{
+    const char16_t *x = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *y = reinterpret_cast<const char16_t *>(b.constData());
+    const qsizetype size = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < size; ++i) {
+        if (x[i] == y[i])
+            continue;
+        if ((x[i] & 0xf800) == 0xd800 || (y[i] & 0xf800) == 0xd800)
+            return QString::compare(a, b) < 0;
+        return x[i] < y[i];
+    }
+    return a.size() < b.size();
 }
 
 } // namespace
@@ -104,9 +122,9 @@ KeyedArchiver::Field &KeyedArchiver::newRawField(const QString &key)
     return field;
 }
 
-PropertyListUID KeyedArchiver::appendObject(const QVariant &plistValue)
+PropertyListUID KeyedArchiver::appendObject(QVariant plistValue)
 {
-    _buffers->objects.push_back({plistValue, -1, 0});
+    _buffers->objects.push_back({std::move(plistValue), -1, 0});
     return PropertyListUID{quint64(_buffers->objects.size() - 1)};
 }
 
@@ -118,6 +136,37 @@ PropertyListUID KeyedArchiver::appendPlaceholder()
 
 qsizetype KeyedArchiver::appendSortedFields(std::vector<Field> &fields)
 {
+    // Records this large are put in order by a plan made once for their keys; smaller ones
+    // are sorted, which costs as little. At most so many plans are kept.
+    constexpr size_t kPlannedFields = 6;
+    constexpr size_t kKeptPlans = 32;
+    auto &all = _buffers->fields;
+    const qsizetype start = qsizetype(all.size());
+    auto &plans = _buffers->sortPlans;
+    const bool planned = fields.size() >= kPlannedFields;
+    if (planned) {
+        const auto sameKeys = [&fields](const Buffers::SortPlan &plan) {
+            if (plan.keys.size() != fields.size())
+                return false;
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const QString &a = plan.keys[i];
+                const QString &b = fields[i].key;
+                if (a.size() != b.size()
+                    || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar))
+                           != 0)
+                    return false;
+            }
+            return true;
+        };
+        for (const Buffers::SortPlan &plan : plans) {
+            if (!sameKeys(plan))
+                continue;
+            for (const qsizetype index : plan.take)
+                all.push_back(std::move(fields[size_t(index)]));
+            fields.clear();
+            return start;
+        }
+    }
     struct Sorted
     {
         quint64 prefix;
@@ -130,17 +179,29 @@ qsizetype KeyedArchiver::appendSortedFields(std::vector<Field> &fields)
     std::sort(sorted.begin(), sorted.end(), [](const Sorted &a, const Sorted &b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
-        const int c = QString::compare(a.field->key, b.field->key);
-        return c != 0 ? c < 0 : a.field->order < b.field->order;
+        const QString &x = a.field->key;
+        const QString &y = b.field->key;
+        if (x.size() == y.size() && x == y)
+            return a.field->order < b.field->order;
+        return archiverKeyLess(x, y);
     });
-    auto &all = _buffers->fields;
-    const qsizetype start = qsizetype(all.size());
+    Buffers::SortPlan plan;
+    const bool keepPlan = planned && plans.size() < kKeptPlans;
+    if (keepPlan) {
+        plan.keys.reserve(fields.size());
+        for (const Field &field : fields)
+            plan.keys.push_back(field.key);
+    }
     for (qsizetype i = 0; i < sorted.size(); ++i) {
         if (i + 1 < sorted.size() && sorted[i + 1].prefix == sorted[i].prefix
             && sorted[i + 1].field->key == sorted[i].field->key)
             continue; // written again later: the later value replaces it
+        if (keepPlan)
+            plan.take.push_back(sorted[i].field - fields.data());
         all.push_back(std::move(*sorted[i].field));
     }
+    if (keepPlan)
+        plans.push_back(std::move(plan));
     fields.clear();
     return start;
 }
@@ -163,7 +224,7 @@ PropertyListUID KeyedArchiver::uidForClass(const QString &className, const QStri
         classes.prepend(className);
     const PropertyListUID uid = appendPlaceholder();
     auto &texts = _buffers->texts;
-    std::vector<Field> record(2);
+    std::vector<Field> &record = recordFields(2);
     record[0].key = QStringLiteral("$classname");
     record[0].kind = Field::Kind::String;
     record[0].integer = qint64(texts.size());
@@ -179,15 +240,12 @@ PropertyListUID KeyedArchiver::uidForClass(const QString &className, const QStri
     return uid;
 }
 
-PropertyListUID KeyedArchiver::uidForClass(const QString &className,
-                                           std::initializer_list<QLatin1StringView> hierarchy)
+std::vector<KeyedArchiver::Field> &KeyedArchiver::recordFields(size_t count)
 {
-    if (const quint64 *found = _buffers->classUids.find(className))
-        return PropertyListUID{*found};
-    QStringList classes;
-    for (const QLatin1StringView name : hierarchy)
-        classes.append(name);
-    return uidForClass(className, classes);
+    std::vector<Field> &record = _buffers->record;
+    record.clear();
+    record.resize(count);
+    return record;
 }
 
 PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
@@ -196,11 +254,10 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
         return PropertyListUID{0};
     if (value.metaType() == QMetaType::fromType<std::nullptr_t>()) {
         if (_buffers->nullUid == 0) {
-            const PropertyListUID classUid
-                = uidForClass(QStringLiteral("NSNull"),
-                              {QLatin1StringView("NSNull"), QLatin1StringView("NSObject")});
+            static const QStringList classes{QStringLiteral("NSNull"), QStringLiteral("NSObject")};
+            const PropertyListUID classUid = uidForClass(classes.first(), classes);
             const PropertyListUID uid = appendPlaceholder();
-            std::vector<Field> record(1);
+            std::vector<Field> &record = recordFields(1);
             record[0].key = QStringLiteral("$class");
             record[0].integer = qint64(classUid.value);
             closeRecord(uid, record);
@@ -263,12 +320,12 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
         return appendObject(value);
     if (isNumberMetaType(id)) {
         bool ok = true;
-        const QVariant number = PropertyListSerialization::normalized(value, &ok);
+        QVariant number = PropertyListSerialization::normalized(value, &ok);
         if (!ok) {
             failWithError(archiveError(QStringLiteral("A number cannot be archived.")));
             return PropertyListUID{0};
         }
-        return appendObject(number);
+        return appendObject(std::move(number));
     }
 
     if (id == QMetaType::QByteArray)
@@ -279,10 +336,10 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
         if (!date.isValid())
             return PropertyListUID{0};
         // The class record comes first, as it is looked up before the date is added.
-        const PropertyListUID classUid = uidForClass(
-            QStringLiteral("NSDate"), {QLatin1StringView("NSDate"), QLatin1StringView("NSObject")});
+        static const QStringList classes{QStringLiteral("NSDate"), QStringLiteral("NSObject")};
+        const PropertyListUID classUid = uidForClass(classes.first(), classes);
         const PropertyListUID uid = appendPlaceholder();
-        std::vector<Field> record(2);
+        std::vector<Field> &record = recordFields(2);
         record[0].key = QStringLiteral("NS.time");
         record[0].setReal(double(date.toMSecsSinceEpoch() - kArchiverReferenceDateMSecs) / 1000.0);
         record[1].key = QStringLiteral("$class");
@@ -335,25 +392,23 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
                     add(entry.first, entry.second);
             }
         }
-        PropertyListUID classUid;
-        if (isList)
-            classUid
-                = _mutableCollections
-                      ? uidForClass(QStringLiteral("NSMutableArray"),
-                                    {QLatin1StringView("NSMutableArray"),
-                                     QLatin1StringView("NSArray"), QLatin1StringView("NSObject")})
-                      : uidForClass(QStringLiteral("NSArray"),
-                                    {QLatin1StringView("NSArray"), QLatin1StringView("NSObject")});
-        else
-            classUid = _mutableCollections ? uidForClass(QStringLiteral("NSMutableDictionary"),
-                                                         {QLatin1StringView("NSMutableDictionary"),
-                                                          QLatin1StringView("NSDictionary"),
-                                                          QLatin1StringView("NSObject")})
-                                           : uidForClass(QStringLiteral("NSDictionary"),
-                                                         {QLatin1StringView("NSDictionary"),
-                                                          QLatin1StringView("NSObject")});
+        // The class lists are made once: the texts of an archive's class records are shared.
+        static const QStringList arrayClasses{QStringLiteral("NSArray"), QStringLiteral("NSObject")};
+        static const QStringList mutableArrayClasses{QStringLiteral("NSMutableArray"),
+                                                     QStringLiteral("NSArray"),
+                                                     QStringLiteral("NSObject")};
+        static const QStringList dictionaryClasses{QStringLiteral("NSDictionary"),
+                                                   QStringLiteral("NSObject")};
+        static const QStringList mutableDictionaryClasses{QStringLiteral("NSMutableDictionary"),
+                                                          QStringLiteral("NSDictionary"),
+                                                          QStringLiteral("NSObject")};
+        const QStringList &classes = isList ? (_mutableCollections ? mutableArrayClasses
+                                                                   : arrayClasses)
+                                            : (_mutableCollections ? mutableDictionaryClasses
+                                                                   : dictionaryClasses);
+        const PropertyListUID classUid = uidForClass(classes.first(), classes);
         auto &lists = _buffers->uidLists;
-        std::vector<Field> record(isList ? 2 : 3);
+        std::vector<Field> &record = recordFields(isList ? 2 : 3);
         qsizetype next = 0;
         if (!isList) {
             Field &keyField = record[size_t(next++)];

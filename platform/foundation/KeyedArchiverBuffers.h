@@ -29,7 +29,10 @@ inline bool sameArchiverKey(const void *a, const void *b)
 
 inline bool sameArchiverKey(const QString &a, const QString &b)
 {
-    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    // Texts of one length in one archive (numbered names, say) mostly differ at their end.
+    return a.size() == b.size()
+           && (a.constData() == b.constData() || a.isEmpty()
+               || (a.back() == b.back() && a == b));
 }
 
 // The UIDs of an archive's objects, strings or classes by key. An archive holds a few of
@@ -181,6 +184,7 @@ struct KeyedArchiver::Buffers
     // The fields of the objects being encoded, innermost last (levels stay allocated).
     std::vector<std::vector<Field>> levels;
     size_t levelsInUse = 0;
+    std::vector<Field> record; // KeyedArchiver::recordFields()
     qsizetype order = 0;
     archiving::ArchiverUidTable<const void *> objectUids;
     std::vector<ArchivablePtr> retained; // keeps written objects' addresses unique
@@ -189,6 +193,16 @@ struct KeyedArchiver::Buffers
     archiving::ArchiverKeyRefs keyRefs;
     quint64 nullUid = 0; // the archive's one NSNull record, once written
     BinaryPropertyListWriter writer;
+    // How records of a few layouts seen before were put in key order: the keys in the order
+    // they were encoded and which of the fields to take, in order (the last of equal keys).
+    // A class's records are encoded with the same keys every time; kept from archive to
+    // archive.
+    struct SortPlan
+    {
+        std::vector<QString> keys;
+        std::vector<qsizetype> take;
+    };
+    std::vector<SortPlan> sortPlans;
 
     void clear()
     {

@@ -796,14 +796,15 @@ class App:
     def focus_window(self, name="Zarvel"):
         """Gives the keyboard focus to the program's window of that title (there is no window
         manager to do it on a click)."""
-        self.check_alive()
-        found = subprocess.run(["xdotool", "search", "--all", "--pid", str(self.process.pid),
-                                "--onlyvisible", "--name", f"^{name}$"],
-                               capture_output=True, text=True, env=self.session.environment())
-        windows = found.stdout.split()
-        if not windows:
-            raise JourneyError(f"no window {name!r} on the X server")
-        self._xdotool("windowfocus", "--sync", windows[0])
+        def windows():
+            found = subprocess.run(["xdotool", "search", "--all", "--pid", str(self.process.pid),
+                                    "--onlyvisible", "--name", f"^{name}$"],
+                                   capture_output=True, text=True, env=self.session.environment())
+            return found.stdout.split()
+
+        # A window being mapped again (a handed-over launch raising it) is briefly not viewable.
+        found = self.wait_until(windows, timeout=5, message=f"a window {name!r} on the X server")
+        self._xdotool("windowfocus", "--sync", found[0])
 
     def _xdotool(self, *arguments):
         self.check_alive()

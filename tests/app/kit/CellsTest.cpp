@@ -9,6 +9,7 @@
 
 #include "foundation/UserDefaults.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -172,17 +173,26 @@ TEST(KitCells, StyledTextDrawsTheSameFromWhatItKeeps)
             return text;
         };
     };
+    const auto trailingBlank = [&] {
+        ZVStyledText text;
+        text.append("Adalind Brook ", bold, Qt::yellow);
+        return text;
+    };
+    const qreal withoutBlank = QFontMetricsF(bold).horizontalAdvance("Adalind Brook");
     const std::vector<Case> cases{
         {"one run", oneRun(Qt::red, false), 190},
         {"one run, another colour", oneRun(Qt::green, false), 190},
         {"one run, underlined", oneRun(Qt::green, true), 190},
         {"one run, truncated", oneRun(Qt::green, false), 50},
         {"one run, truncated narrower", oneRun(Qt::green, false), 30},
+        {"one run, narrower than its ellipsis", oneRun(Qt::green, false), 6},
         {"runs", threeRuns(Qt::green, false), 190},
         {"runs, another colour", threeRuns(Qt::blue, false), 190},
         {"runs, underlined", threeRuns(Qt::blue, true), 190},
         {"runs, truncated", threeRuns(Qt::blue, false), 110},
         {"runs, truncated narrower", threeRuns(Qt::blue, false), 60},
+        // A trailing blank is measured: one point wider than the letters is still too narrow.
+        {"one run, a trailing blank", trailingBlank, withoutBlank + 1},
     };
     auto draw = [](const ZVStyledText &text, qreal width) {
         QImage image(200, 24, QImage::Format_ARGB32_Premultiplied);

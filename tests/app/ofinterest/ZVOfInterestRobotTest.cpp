@@ -17,6 +17,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/OperationQueue.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -592,7 +593,8 @@ public:
 };
 
 // Pages and charts are committed without waiting for the disk; the run's end syncs them all,
-// though its final save has nothing left to write, and every later save syncs as always.
+// though its final save has nothing left to write, then copies the log into the file and
+// empties it; every later save syncs as always.
 TEST_F(RobotSyncTest, TheRunsEndAloneSyncsEveryPageAndChartItSaved)
 {
     fixture.addEntry("GenreOfInterest", 5);
@@ -608,7 +610,9 @@ TEST_F(RobotSyncTest, TheRunsEndAloneSyncsEveryPageAndChartItSaved)
     const auto log = recorder.log(fixture.path());
     EXPECT_GT(log.mostUnsyncedWrites, 0);
     EXPECT_EQ(log.unsyncedWrites, 0);
-    EXPECT_EQ(log.syncs, 1);
+    // The run's sync, and the checkpoint's own before it copies the log.
+    EXPECT_EQ(log.syncs, 2);
+    EXPECT_EQ(QFileInfo(fixture.path() + "-wal").size(), 0);
     EXPECT_EQ(recorder.file(fixture.path()).unsyncedWrites, 0);
     EXPECT_EQ(synchronousLevel(), 2);
 
@@ -616,7 +620,8 @@ TEST_F(RobotSyncTest, TheRunsEndAloneSyncsEveryPageAndChartItSaved)
     ASSERT_TRUE(record);
     record->setValue(true, "viewed");
     ASSERT_TRUE(fixture.save());
-    EXPECT_EQ(recorder.log(fixture.path()).syncs, 2);
+    // The emptied log's new header is synced before the commit is.
+    EXPECT_EQ(recorder.log(fixture.path()).syncs, 4);
     EXPECT_EQ(recorder.log(fixture.path()).unsyncedWrites, 0);
 }
 

@@ -85,6 +85,31 @@ public:
     void encodeWithCoder(zv::KeyedArchiver &) const override {}
 };
 
+// Keys in no order, sharing long prefixes, one of them outside ASCII, one written twice (the
+// later value counts), and how many of them depends on the object: records of a few layouts.
+class WideItem : public zv::Archivable
+{
+public:
+    QString archiveClassName() const override { return QStringLiteral("ZVWideItem"); }
+    void encodeWithCoder(zv::KeyedArchiver &coder) const override
+    {
+        coder.encodeInt64(number, QStringLiteral("priceUSD"));
+        coder.encodeString(QStringLiteral("first"), QStringLiteral("title"));
+        coder.encodeBool(number % 2 == 0, QStringLiteral("discountPriceUSD"));
+        coder.encodeDouble(number / 4.0, QStringLiteral("discountPriceEUR"));
+        coder.encodeString(QStringLiteral("n%1").arg(number), QStringLiteral("price"));
+        if (number % 3 == 0)
+            coder.encodeBool(true, QStringLiteral("zone"));
+        coder.encodeInt64(-number, QStringLiteral("größe"));
+        coder.encodeObject(next, QStringLiteral("$next"));
+        coder.encodeString(QStringLiteral("last %1").arg(number), QStringLiteral("title"));
+        coder.encodeBool(number % 5 == 0, QStringLiteral("a"));
+    }
+
+    qint64 number = 0;
+    zv::ArchivablePtr next;
+};
+
 class KeyedArchive : public testing::Test
 {
 protected:
@@ -598,6 +623,64 @@ data = dumps({'$archiver': 'NSKeyedArchiver', '$version': 100000,
     auto object = KeyedUnarchiver::unarchiveObjectOfClass<TestItem>(data, &error);
     ASSERT_TRUE(object) << error.localizedDescription().toStdString();
     EXPECT_EQ(object->name, QStringLiteral("sub"));
+}
+
+TEST_F(KeyedArchive, BinaryArchivesAreTheirPropertyListWrittenAgain)
+{
+    // The archiver writes its records as the property-list writer writes the same tree (keys
+    // in order, the later of equal keys, equal values once), whatever records it wrote before,
+    // in this archive or in earlier ones.
+    QVariantList wide;
+    std::shared_ptr<WideItem> previous;
+    for (int i = 0; i < 12; ++i) {
+        auto object = std::make_shared<WideItem>();
+        object->number = i * 7;
+        if (i % 4)
+            object->next = previous;
+        else
+            object->next = item(i, QStringLiteral("Item %1").arg(i));
+        previous = object;
+        wide.append(zv::archivableVariant(object));
+    }
+    auto release = item(1, QStringLiteral("Release"));
+    release->price = 2.5;
+    release->added = QDateTime::fromMSecsSinceEpoch(1234567890123, Qt::UTC);
+    release->dollar = QStringLiteral("dollar");
+    for (int i = 0; i < 3; ++i)
+        release->children.append(item(10 + i, QStringLiteral("Track %1").arg(i)));
+    release->extra = {{QStringLiteral("flag"), true}, {QStringLiteral("other"), false},
+                      {QStringLiteral("list"), wide.mid(0, 3)}};
+    const struct
+    {
+        const char *name;
+        QVariant root;
+    } archives[] = {
+        {"objects of several layouts", wide},
+        {"one of them", wide.value(4)},
+        {"the same again", wide.value(4)},
+        {"another class", zv::archivableVariant(release)},
+        {"both", QVariantList{zv::archivableVariant(release), wide.value(7), wide.value(6)}},
+    };
+    for (const auto &archive : archives) {
+        SCOPED_TRACE(archive.name);
+        zv::Error error;
+        const QByteArray data = KeyedArchiver::archivedDataWithRootObject(archive.root,
+                                                                          PropertyListFormat::Binary,
+                                                                          &error);
+        ASSERT_FALSE(error) << error.localizedDescription().toStdString();
+        const QVariant tree = zv::PropertyListSerialization::propertyListFromData(data, &error);
+        ASSERT_FALSE(error) << error.localizedDescription().toStdString();
+        EXPECT_EQ(zv::PropertyListSerialization::dataFromPropertyList(tree,
+                                                                      PropertyListFormat::Binary),
+                  data);
+    }
+    // The later of the two titles is the one written.
+    checkWithPython(KeyedArchiver::archivedDataWithRootObject(wide.value(5)),
+                    QStringLiteral("root = obj(p['$top']['root'])\n"
+                                   "assert obj(root['title']) == 'last 35', root\n"
+                                   "assert root['priceUSD'] == 35 and root['größe'] == -35, root\n"
+                                   "assert root['discountPriceUSD'] is False, root\n"
+                                   "assert 'zone' not in root and root['a'] is True, root\n"));
 }
 
 TEST_F(KeyedArchive, DecodesOnManyThreadsAtOnce)
