@@ -153,8 +153,9 @@ bool ZVItemListController::selectPlayingItem(const ZVItemPtr &playing, const ZVT
 void ZVItemListController::selectionDidChange()
 {
     const QVariantList selected = _rowsController->selectedObjects();
-    const ZVItemPtr item
-        = selected.isEmpty() ? nullptr : listedItem(zvObjectFromVariant<ZVObject>(selected.first()));
+    ZVItemPtr item;
+    if (!selected.isEmpty())
+        item = listedItem(zvObjectFromVariant<ZVObject>(selected.first()));
     if (!item)
         _pane->clear();
     else
