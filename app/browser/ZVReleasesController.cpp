@@ -1,14 +1,10 @@
 #include "ZVReleasesController.h"
 #include "ZVServices.h"
 
-#include "ZVItemMenuEntries.h"
-
-#include "ListResources.h"
 #include "ZVHyperlinkTextCell.h"
 #include "ZVItemState.h"
 #include "ZVLabel.h"
 #include "ZVListSupport.h"
-#include "ZVOfInterestFlagTransformer.h"
 #include "ZVPerformerCell.h"
 #include "ZVProgressIndicator.h"
 #include "ZVRelease.h"
@@ -25,7 +21,6 @@
 #include "ImageNamed.h"
 #include "ZVFeature.h"
 
-#include <QHeaderView>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,34 +37,20 @@ QWidget *contentArea(QWidget *parent)
 } // namespace
 
 ZVReleasesController::ZVReleasesController(QObject *parent)
-    : ZVController(parent)
+    : ZVItemListController(parent)
 {
-    zvInitListResources();
-    ZVOfInterestFlagTransformer::registerOnce();
     auto *view = new ZVView;
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     _mainSplitView = new ZVSplitView(Qt::Horizontal, view);
-    _releasesSplitView = new ZVSplitView(Qt::Vertical, _mainSplitView);
-    for (ZVSplitView *split : {_mainSplitView, _releasesSplitView})
-        split->setDividerThickness(ZVSplitView::kThickDividerThickness);
-    _releasesController = new zv::ArrayController(this);
-    _releasesTableView = new ZVTableView(_releasesSplitView);
-    _releasesTableView->setController(_releasesController);
-    _releaseDetailContentView = contentArea(_releasesSplitView);
-    _releasesSplitView->addWidget(_releasesTableView);
-    _releasesSplitView->addWidget(_releaseDetailContentView);
+    _mainSplitView->setDividerThickness(ZVSplitView::kThickDividerThickness);
+    ZVSplitView *releasesSplit = buildList(_mainSplitView);
     _usersBoughtContentView = contentArea(_mainSplitView);
-    _mainSplitView->addWidget(_releasesSplitView);
+    _mainSplitView->addWidget(releasesSplit);
     _mainSplitView->addWidget(_usersBoughtContentView);
     _mainSplitView->setCollapsibleSubviewIndex(1);
     _mainSplitView->setAnimateCollapse(false);
     layout->addWidget(_mainSplitView);
-
-    auto *menu = new QMenu(_releasesTableView);
-    _ofInterestContextMenu = menu->addMenu(tr("Of Interest"));
-    ZVItemMenuEntries::prepend(menu, _releasesTableView);
-    _releasesTableView->setTableMenu(menu);
 
     // The bottom bar's image button that shows or hides the panel.
     auto *toggle = new ZVTexturedButton;
@@ -99,12 +80,8 @@ ZVReleasesController::~ZVReleasesController()
 
 void ZVReleasesController::addColumns()
 {
-    ZVTableView *table = _releasesTableView;
-    table->verticalHeader()->setDefaultSectionSize(34);
-    ZVTableColumn played(kPlayedStatusColumn, {}, QStringLiteral("self"),
-                         QStringLiteral("ZVPlayedTransformer"), new ZVStandardTextCell, 22, 22);
-    played.alignment = Qt::AlignCenter;
-    table->addColumn(played);
+    ZVTableView *table = listTableView();
+    addPlayedColumn();
     table->addColumn({QStringLiteral("Release Name"),
                       tr("Release Name"),
                       QStringLiteral("name"),
@@ -133,12 +110,9 @@ void ZVReleasesController::addColumns()
                       20,
                       true});
     table->addColumn(
-        ZVListSupport::labelColumn([this](ZVTableView *) { showLabel(_releasesTableView); }));
+        ZVListSupport::labelColumn([this](ZVTableView *) { showLabel(listTableView()); }));
     table->addColumn(ZVListSupport::releasedPriceColumn());
-    ZVTableColumn flags(kFlagsColumn, {}, QStringLiteral("self"),
-                        ZVOfInterestFlagTransformer::kName, new ZVStandardTextCell, 22, 22);
-    flags.alignment = Qt::AlignCenter;
-    table->addColumn(flags);
+    addFlagsColumn();
     table->addColumn({QStringLiteral("Album Artwork"),
                       tr("Artwork"),
                       QStringLiteral("smallDisplayImage"),
@@ -151,19 +125,8 @@ void ZVReleasesController::addColumns()
 void ZVReleasesController::awakeFromNib()
 {
     ZVController::awakeFromNib();
-    ZVTableView *table = _releasesTableView;
-    table->setHeaderImageNamed(QStringLiteral("played_header_16"), kPlayedStatusColumn);
-    table->setHeaderImageNamed(QStringLiteral("flag_header_16"), kFlagsColumn);
-    table->setEventDelegate(this);
-    table->setTableDelegate(this);
-    ZVListSupport::highlightItemStates(table);
-    _releasesController->setSortDescriptors(
-        {{QStringLiteral("dateReleased"), false, zv::SortComparison::Compare}});
-    connect(_releasesController, &zv::ArrayController::selectionIndexesChanged, this,
-            [this] { selectionDidChange(); });
-
     _releaseDetailController = new ZVReleaseDetailController(this);
-    _releaseDetailContentView->layout()->addWidget(_releaseDetailController->view());
+    awakeList(QStringLiteral("dateReleased"), _releaseDetailController);
     _releaseDetailController->setDelegate(this);
     _usersBoughtController = new ZVUsersBoughtController(this);
     _usersBoughtContentView->layout()->addWidget(_usersBoughtController->view());
@@ -176,13 +139,7 @@ void ZVReleasesController::awakeFromNib()
     setUsersBoughtViewState();
     _toggleButton->setToolTip(tr("Show or hide recommendations"));
     _toggleButton->setAccessibleName(_toggleButton->toolTip());
-    ZVServices::attachOfInterestMenu(_ofInterestContextMenu);
-    _releasesSplitView->setSizes({300, 300});
-    _releasesSplitView->setStretchFactor(0, 1);
-    _releasesSplitView->setStretchFactor(1, 1);
 
-    _observers += ZVListSupport::observePlayedAndRelevance(
-        this, _releasesTableView, _releasesController, kPlayedStatusColumn);
     _observers.append(zv::NotificationCenter::defaultCenter().addObserver(
         ZVSplitViewCollapsibleStateDidChangeNotification, _mainSplitView, this,
         [this](const zv::Notification &) { collapsibleStateDidChange(); }));
@@ -193,58 +150,36 @@ void ZVReleasesController::awakeFromNib()
 
 // --- rows
 
-ZVReleasePtr ZVReleasesController::releaseAtRow(int row) const
+ZVItemPtr ZVReleasesController::listedItem(const ZVObjectPtr &object) const
 {
-    return zvObjectFromVariant<ZVRelease>(_releasesController->arrangedObjectAt(row));
+    return std::dynamic_pointer_cast<ZVRelease>(object);
 }
 
 void ZVReleasesController::setReleases(const QList<ZVReleasePtr> &releases,
                                        const ZVReleasePtr &select)
 {
-    _releasesController->setContentObjects(releases);
-    _releasesTableView->resetTracking();
-    int row = 0;
-    if (select) {
-        const QVariantList &rows = _releasesController->arrangedObjects();
-        for (row = 0; row < rows.size(); ++row) {
-            const ZVReleasePtr listed = zvObjectFromVariant<ZVRelease>(rows.at(row));
-            if (listed && listed->isEqual(select.get()))
-                break;
-        }
-    }
-    if (!_releasesController->setSelectionIndex(row))
-        selectionDidChange();
-    makeActive();
+    setRows(releases, select);
 }
 
 void ZVReleasesController::addReleases(const QList<ZVReleasePtr> &releases)
 {
-    const bool hadRows = _releasesController->arrangedCount() > 0;
-    _releasesController->addObjects(zvObjectVariantList(releases));
+    zv::ArrayController *rows = rowsController();
+    const bool hadRows = rows->arrangedCount() > 0;
+    rows->addObjects(zvObjectVariantList(releases));
     if (!hadRows)
-        _releasesController->setSelectionIndex(0);
-    _releasesTableView->resetTracking();
+        rows->setSelectionIndex(0);
+    listTableView()->resetTracking();
 }
 
 QList<ZVReleasePtr> ZVReleasesController::releases() const
 {
-    return ZVListSupport::arrangedObjectsOfClass<ZVRelease>(*_releasesController);
+    return ZVListSupport::arrangedObjectsOfClass<ZVRelease>(*rowsController());
 }
 
 void ZVReleasesController::clear()
 {
-    _releasesController->setContent({});
+    ZVItemListController::clear();
     _usersBoughtController->setReleases({});
-}
-
-void ZVReleasesController::makeActive()
-{
-    _releasesTableView->setFocus(Qt::OtherFocusReason);
-}
-
-bool ZVReleasesController::containsItem(const ZVObjectPtr &item) const
-{
-    return ZVListSupport::arrangesItemOfClass<ZVRelease>(*_releasesController, item);
 }
 
 void ZVReleasesController::showDetailsOfCurrentPlayingTrack(QObject *sender)
@@ -252,31 +187,21 @@ void ZVReleasesController::showDetailsOfCurrentPlayingTrack(QObject *sender)
     const ZVTrackPtr current = ZVListSupport::currentTrack();
     if (!current)
         return;
-    const ZVReleasePtr playing = current->releaseInfo();
-    if (playing
-        && ZVListSupport::selectObjectWithIdentifier<ZVRelease>(
-            *_releasesController, _releasesTableView, playing->identifier())) {
-        _releaseDetailController->selectTrack(current);
-        return;
-    }
-    ZVController::showDetailsOfCurrentPlayingTrack(sender);
+    if (!selectPlayingItem(current->releaseInfo(), current))
+        ZVController::showDetailsOfCurrentPlayingTrack(sender);
 }
 
 void ZVReleasesController::showLabel(QObject *)
 {
-    if (const ZVReleasePtr release = releaseAtRow(_releasesTableView->clickedRow()))
+    const auto release
+        = std::static_pointer_cast<ZVRelease>(itemAtRow(listTableView()->clickedRow()));
+    if (release)
         ZVServices::showLabel(release->label(), true);
 }
 
-void ZVReleasesController::selectionDidChange()
+void ZVReleasesController::showSelectedItem(const ZVItemPtr &item)
 {
-    const QVariantList selected = _releasesController->selectedObjects();
-    const ZVReleasePtr release
-        = selected.isEmpty() ? nullptr : zvObjectFromVariant<ZVRelease>(selected.first());
-    if (!release)
-        _releaseDetailController->clear();
-    else
-        _releaseDetailController->setReleaseInfo(release);
+    _releaseDetailController->setReleaseInfo(std::static_pointer_cast<ZVRelease>(item));
 }
 
 void ZVReleasesController::releaseDetailControllerDidLoadDetailsForRelease(
@@ -315,24 +240,4 @@ void ZVReleasesController::collapsibleStateDidChange()
 {
     zv::UserDefaults::standard().setBool(_mainSplitView->isCollapsibleSubviewCollapsed(),
                                          kUsersBoughtViewHiddenKey);
-}
-
-// --- table delegate
-
-QString ZVReleasesController::tableToolTip(ZVTableView *, const QString &columnIdentifier, int row)
-{
-    const ZVReleasePtr release = releaseAtRow(row);
-    if (!release)
-        return {};
-    if (columnIdentifier == kPlayedStatusColumn)
-        return ZVListSupport::playedStatusToolTip(*release);
-    if (columnIdentifier == kFlagsColumn)
-        return ZVListSupport::flagsToolTip(*release);
-    return {};
-}
-
-void ZVReleasesController::tableWillDisplayCell(ZVTableView *table, const QString &columnIdentifier,
-                                                int row)
-{
-    tableViewWillDisplayCell(table, columnIdentifier, row);
 }

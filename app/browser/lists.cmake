@@ -6,6 +6,7 @@ target_sources(zvbrowser PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVFlowLayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVGlowEffect.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVItemDetailController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVItemListController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVListSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVOfInterestFlagTransformer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVReleaseDetailController.cpp

@@ -1,0 +1,183 @@
+#include "ZVItemListController.h"
+#include "ZVServices.h"
+
+#include "ZVItemMenuEntries.h"
+
+#include "ListResources.h"
+#include "ZVItem.h"
+#include "ZVItemDetailController.h"
+#include "ZVListSupport.h"
+#include "ZVOfInterestFlagTransformer.h"
+#include "ZVSplitView.h"
+#include "ZVStandardTextCell.h"
+#include "ZVTableView.h"
+#include "ui/ArrayController.h"
+
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+ZVItemListController::ZVItemListController(QObject *parent)
+    : ZVController(parent)
+{
+    zvInitListResources();
+    ZVOfInterestFlagTransformer::registerOnce();
+}
+
+ZVItemListController::~ZVItemListController()
+{
+    ZVListSupport::removeObservers(_observers);
+}
+
+ZVSplitView *ZVItemListController::buildList(QWidget *parent)
+{
+    _listSplitView = new ZVSplitView(Qt::Vertical, parent);
+    _listSplitView->setDividerThickness(ZVSplitView::kThickDividerThickness);
+    _rowsController = new zv::ArrayController(this);
+    _listTableView = new ZVTableView(_listSplitView);
+    _listTableView->setController(_rowsController);
+    _paneContentView = new QWidget(_listSplitView);
+    auto *content = new QVBoxLayout(_paneContentView);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    _listSplitView->addWidget(_listTableView);
+    _listSplitView->addWidget(_paneContentView);
+
+    auto *menu = new QMenu(_listTableView);
+    _ofInterestContextMenu = menu->addMenu(tr("Of Interest"));
+    ZVItemMenuEntries::prepend(menu, _listTableView);
+    _listTableView->setTableMenu(menu);
+    _listTableView->verticalHeader()->setDefaultSectionSize(34);
+    return _listSplitView;
+}
+
+void ZVItemListController::addPlayedColumn()
+{
+    ZVTableColumn played(kPlayedStatusColumn, {}, QStringLiteral("self"),
+                         QStringLiteral("ZVPlayedTransformer"), new ZVStandardTextCell, 22, 22);
+    played.alignment = Qt::AlignCenter;
+    _listTableView->addColumn(played);
+}
+
+void ZVItemListController::addFlagsColumn()
+{
+    ZVTableColumn flags(kFlagsColumn, {}, QStringLiteral("self"),
+                        ZVOfInterestFlagTransformer::kName, new ZVStandardTextCell, 22, 22);
+    flags.alignment = Qt::AlignCenter;
+    _listTableView->addColumn(flags);
+}
+
+void ZVItemListController::awakeList(const QString &sortKey, ZVItemDetailController *pane)
+{
+    ZVTableView *table = _listTableView;
+    table->setHeaderImageNamed(QStringLiteral("played_header_16"), kPlayedStatusColumn);
+    table->setHeaderImageNamed(QStringLiteral("flag_header_16"), kFlagsColumn);
+    table->setEventDelegate(this);
+    table->setTableDelegate(this);
+    ZVListSupport::highlightItemStates(table);
+    _rowsController->setSortDescriptors({{sortKey, false, zv::SortComparison::Compare}});
+    connect(_rowsController, &zv::ArrayController::selectionIndexesChanged, this,
+            [this] { selectionDidChange(); });
+    _pane = pane;
+    _paneContentView->layout()->addWidget(pane->view());
+    ZVServices::attachOfInterestMenu(_ofInterestContextMenu);
+    _listSplitView->setSizes({300, 300});
+    _listSplitView->setStretchFactor(0, 1);
+    _listSplitView->setStretchFactor(1, 1);
+
+    _observers += ZVListSupport::observePlayedAndRelevance(this, _listTableView, _rowsController,
+                                                           kPlayedStatusColumn);
+}
+
+// --- rows
+
+ZVItemPtr ZVItemListController::itemAtRow(int row) const
+{
+    return listedItem(zvObjectFromVariant<ZVObject>(_rowsController->arrangedObjectAt(row)));
+}
+
+void ZVItemListController::didReplaceRows(const ZVObjectPtr &select)
+{
+    _listTableView->resetTracking();
+    int row = 0;
+    if (select) {
+        const int count = _rowsController->arrangedCount();
+        for (row = 0; row < count; ++row) {
+            const ZVItemPtr listed = itemAtRow(row);
+            if (listed && listed->isEqual(select.get()))
+                break;
+        }
+    }
+    if (!_rowsController->setSelectionIndex(row))
+        selectionDidChange();
+    makeActive();
+}
+
+void ZVItemListController::clear()
+{
+    _rowsController->setContent({});
+}
+
+void ZVItemListController::makeActive()
+{
+    _listTableView->setFocus(Qt::OtherFocusReason);
+}
+
+bool ZVItemListController::containsItem(const ZVObjectPtr &item) const
+{
+    const ZVItemPtr wanted = listedItem(item);
+    if (!wanted)
+        return false;
+    for (int row = 0; row < _rowsController->arrangedCount(); ++row) {
+        const ZVItemPtr listed = itemAtRow(row);
+        if (listed && listed->identifier() == wanted->identifier())
+            return true;
+    }
+    return false;
+}
+
+bool ZVItemListController::selectPlayingItem(const ZVItemPtr &playing, const ZVTrackPtr &current)
+{
+    if (!playing)
+        return false;
+    for (int row = 0; row < _rowsController->arrangedCount(); ++row) {
+        const ZVItemPtr listed = itemAtRow(row);
+        if (listed && listed->identifier() == playing->identifier()) {
+            ZVListSupport::selectAndShowRow(*_rowsController, _listTableView, row);
+            _pane->selectTrack(current);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ZVItemListController::selectionDidChange()
+{
+    const QVariantList selected = _rowsController->selectedObjects();
+    ZVItemPtr item;
+    if (!selected.isEmpty())
+        item = listedItem(zvObjectFromVariant<ZVObject>(selected.first()));
+    if (!item)
+        _pane->clear();
+    else
+        showSelectedItem(item);
+}
+
+// --- table delegate
+
+QString ZVItemListController::tableToolTip(ZVTableView *, const QString &columnIdentifier, int row)
+{
+    const ZVItemPtr item = itemAtRow(row);
+    if (!item)
+        return {};
+    if (columnIdentifier == kPlayedStatusColumn)
+        return ZVListSupport::playedStatusToolTip(*item);
+    if (columnIdentifier == kFlagsColumn)
+        return ZVListSupport::flagsToolTip(*item);
+    return {};
+}
+
+void ZVItemListController::tableWillDisplayCell(ZVTableView *table, const QString &columnIdentifier,
+                                                int row)
+{
+    tableViewWillDisplayCell(table, columnIdentifier, row);
+}
