@@ -199,9 +199,9 @@ void ManagedObjectContext::processPendingChanges()
         _pendingDeleted.clear();
         return;
     }
-    QVariantMap userInfo{{kInsertedObjectsKey, objectList(_pendingInserted)},
-                         {kUpdatedObjectsKey, objectList(_pendingUpdated)},
-                         {kDeletedObjectsKey, objectList(_pendingDeleted)}};
+    QVariantMap userInfo{{kInsertedObjectsKey, variantList(_pendingInserted)},
+                         {kUpdatedObjectsKey, variantList(_pendingUpdated)},
+                         {kDeletedObjectsKey, variantList(_pendingDeleted)}};
     _pendingInserted.clear();
     _pendingUpdated.clear();
     _pendingDeleted.clear();

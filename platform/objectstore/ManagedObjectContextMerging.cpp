@@ -91,9 +91,9 @@ void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(
         return;
     NotificationCenter::defaultCenter().post(kManagedObjectContextObjectsDidChangeNotification,
                                              this,
-                                             {{kInsertedObjectsKey, objectList(mergedInserted)},
-                                              {kUpdatedObjectsKey, objectList(mergedUpdated)},
-                                              {kDeletedObjectsKey, objectList(mergedDeleted)}});
+                                             {{kInsertedObjectsKey, variantList(mergedInserted)},
+                                              {kUpdatedObjectsKey, variantList(mergedUpdated)},
+                                              {kDeletedObjectsKey, variantList(mergedDeleted)}});
 }
 
 } // namespace zv

@@ -574,9 +574,9 @@ bool ManagedObjectContext::save(Error *error)
     _changed.clear();
     if (announce)
         NotificationCenter::defaultCenter().post(kManagedObjectContextDidSaveNotification, this,
-                                                 {{kInsertedObjectsKey, idList(insertedIDs)},
-                                                  {kUpdatedObjectsKey, idList(updatedIDs)},
-                                                  {kDeletedObjectsKey, idList(deletedIDs)}});
+                                                 {{kInsertedObjectsKey, variantList(insertedIDs)},
+                                                  {kUpdatedObjectsKey, variantList(updatedIDs)},
+                                                  {kDeletedObjectsKey, variantList(deletedIDs)}});
     return true;
 }
 

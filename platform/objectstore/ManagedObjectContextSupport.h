@@ -57,21 +57,14 @@ inline QVariant fromStoredColumn(AttributeType type, const QVariant &column)
     return column;
 }
 
-inline QVariantList objectList(const QList<ManagedObjectPtr> &objects)
+// The values as a list of variants, as the change notices carry them.
+template <typename List>
+QVariantList variantList(const List &values)
 {
     QVariantList list;
-    list.reserve(objects.size());
-    for (const ManagedObjectPtr &object : objects)
-        list.append(QVariant::fromValue(object));
-    return list;
-}
-
-inline QVariantList idList(const QList<ManagedObjectID> &ids)
-{
-    QVariantList list;
-    list.reserve(ids.size());
-    for (const ManagedObjectID &id : ids)
-        list.append(QVariant::fromValue(id));
+    list.reserve(values.size());
+    for (const auto &value : values)
+        list.append(QVariant::fromValue(value));
     return list;
 }
 
