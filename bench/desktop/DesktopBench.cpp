@@ -44,6 +44,14 @@ using Clock = DesktopSession::Clock;
 using std::chrono::milliseconds;
 
 QString gBaseUrl;
+
+// The program measured: the one built beside the benchmark, or ZV_BENCH_ZARVEL (another build's
+// executable, to compare two builds side by side on the same desktop).
+QString zarvelProgram()
+{
+    const QString other = qEnvironmentVariable("ZV_BENCH_ZARVEL");
+    return other.isEmpty() ? QStringLiteral(ZV_ZARVEL) : other;
+}
 DesktopSession *gDesktop = nullptr;
 QJsonObject gCatalogue;
 
@@ -154,13 +162,13 @@ bool instanceOnBus()
 std::unique_ptr<Running> launch(const QString &program, const QStringList &arguments)
 {
     // A new Zarvel would hand over to one still ending and leave at once.
-    if (program == QStringLiteral(ZV_ZARVEL)) {
+    if (program == zarvelProgram()) {
         for (int wait = 0; wait < 100 && instanceOnBus(); ++wait)
             QThread::msleep(100);
     }
     auto running = std::make_unique<Running>();
     const QProcessEnvironment environment = environmentIn(running->home);
-    if (program == QStringLiteral(ZV_ZARVEL)
+    if (program == zarvelProgram()
         && !writeSettings(environment.value(QStringLiteral("XDG_CONFIG_HOME"))))
         return nullptr;
     running->process.setProcessEnvironment(environment);
@@ -214,7 +222,7 @@ void BM_StartupToWindowWithGenres(benchmark::State &state)
             {
                 storeControl(QStringLiteral("/requests/clear"), true);
                 gDesktop->clearPaints();
-                auto program = launch(QStringLiteral(ZV_ZARVEL), {});
+                auto program = launch(zarvelProgram(), {});
                 zarvel.push_back(program ? secondsToSettled(*program, true, kStartupQuiet) : -1);
             }
             if (minimal.back() < 0 || zarvel.back() < 0) {
@@ -419,7 +427,7 @@ void BM_MemoryOfPages(benchmark::State &state)
         }
         storeControl(QStringLiteral("/requests/clear"), true);
         gDesktop->clearPaints();
-        auto program = launch(QStringLiteral(ZV_ZARVEL), {});
+        auto program = launch(zarvelProgram(), {});
         if (!program || secondsToSettled(*program, true, kStartupQuiet) < 0) {
             state.SkipWithError("Zarvel did not start");
             return;
@@ -450,7 +458,7 @@ void BM_MemoryOfPages(benchmark::State &state)
         QProcess second;
         second.setProcessEnvironment(environmentIn(program->home));
         const Clock::time_point opened = Clock::now();
-        second.start(QStringLiteral(ZV_ZARVEL), tenStorePages());
+        second.start(zarvelProgram(), tenStorePages());
         if (!second.waitForFinished(30000) || second.exitCode() != 0) {
             state.SkipWithError("the second launch did not hand the pages over");
             return;
