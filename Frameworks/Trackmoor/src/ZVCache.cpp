@@ -203,14 +203,15 @@ private:
         }
     }
 
-    // Empties the search. Its storage stays for the next one unless a large search (one over a
-    // whole cache, which comes rarely) grew it.
+    // Empties the search. Its storage stays for the next one, unless this was a walk over a
+    // whole cache (which comes rarely) or a large search grew it.
     void clear()
     {
         _nodes.clear();
         _references.clear();
         _weakReferences.clear();
-        if (_nodes.capacity() > kKeptCapacity) {
+        if (_lookingForUse || _nodes.capacity() > kKeptCapacity
+            || _references.capacity() > kKeptCapacity * 8) {
             _nodes = {};
             _references = {};
             _weakReferences = {};
