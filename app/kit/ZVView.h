@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZVDelegatePointer.h"
 #include "ZVViewDelegate.h"
 
 #include "ui/Responder.h"
@@ -77,8 +78,7 @@ private:
     zv::Responder *treeNextResponder();
 
     QPointer<QObject> _controller;
-    QPointer<QObject> _delegateObject;
-    ZVViewDelegate *_delegate = nullptr;
+    ZVDelegatePointer<ZVViewDelegate> _delegate;
     int _tag = 0;
     QColor _backgroundColour;
     QColor _borderColour;
