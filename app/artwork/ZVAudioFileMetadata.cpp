@@ -18,6 +18,7 @@
 #include <QPair>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -308,30 +309,26 @@ bool ZVAudioFileMetadata::saveToMP4File(zv::Error *error, MissingArtwork missing
 
 QVariant ZVAudioFileMetadata::valueForKey(const QString &key) const
 {
-    const auto text
-        = [](const QString &value) { return value.isNull() ? QVariant() : QVariant(value); };
-    if (key == QLatin1String("filename"))
-        return text(_filename);
-    if (key == QLatin1String("albumTitle"))
-        return text(_albumTitle);
-    if (key == QLatin1String("albumArtist"))
-        return text(_albumArtist);
-    if (key == QLatin1String("albumGenre"))
-        return text(_albumGenre);
-    if (key == QLatin1String("albumDate"))
-        return text(_albumDate);
-    if (key == QLatin1String("albumYear"))
-        return text(_albumYear);
-    if (key == QLatin1String("albumComment"))
-        return text(_albumComment);
-    if (key == QLatin1String("trackTitle"))
-        return text(_trackTitle);
+    // The text fields by key; an unset one reads as no value.
+    static const std::pair<QLatin1StringView, QString ZVAudioFileMetadata::*> kTexts[] = {
+        {QLatin1StringView("filename"), &ZVAudioFileMetadata::_filename},
+        {QLatin1StringView("albumTitle"), &ZVAudioFileMetadata::_albumTitle},
+        {QLatin1StringView("albumArtist"), &ZVAudioFileMetadata::_albumArtist},
+        {QLatin1StringView("albumGenre"), &ZVAudioFileMetadata::_albumGenre},
+        {QLatin1StringView("albumDate"), &ZVAudioFileMetadata::_albumDate},
+        {QLatin1StringView("albumYear"), &ZVAudioFileMetadata::_albumYear},
+        {QLatin1StringView("albumComment"), &ZVAudioFileMetadata::_albumComment},
+        {QLatin1StringView("trackTitle"), &ZVAudioFileMetadata::_trackTitle},
+        {QLatin1StringView("albumComposer"), &ZVAudioFileMetadata::_albumComposer},
+    };
+    for (const auto &[name, field] : kTexts) {
+        if (key == name)
+            return (this->*field).isNull() ? QVariant() : QVariant(this->*field);
+    }
     if (key == QLatin1String("trackNumber"))
         return _trackNumber ? QVariant(uint(*_trackNumber)) : QVariant();
     if (key == QLatin1String("length"))
         return _length ? QVariant(*_length) : QVariant();
-    if (key == QLatin1String("albumComposer"))
-        return text(_albumComposer);
     if (key == QLatin1String("albumArtwork"))
         return _albumArtwork.isNull() ? QVariant() : QVariant(_albumArtwork);
     return {};
