@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ZVAccessorDelegate.h"
-#include "ZVDelegatePointer.h"
+#include "ZVInterfacePointer.h"
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/Operation.h"
@@ -64,7 +64,7 @@ private:
     void validateReleases();
     void save();
 
-    ZVDelegatePointer<ZVCrateValidatorRobotDelegate> _delegate;
+    ZVInterfacePointer<ZVCrateValidatorRobotDelegate> _delegate;
     zv::PersistentStoreCoordinatorPtr _coordinator;
     std::unique_ptr<zv::ManagedObjectContext> _managedObjectContext;
     zv::ManagedObjectModelPtr _managedObjectModel;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZVDelegatePointer.h"
+#include "ZVInterfacePointer.h"
 #include "ZVTableCell.h"
 #include "ZVTableColumn.h"
 
@@ -234,7 +234,7 @@ private:
     QList<ZVTableColumn> _columns;
     QString _prefix = QStringLiteral("self");
     QPointer<QObject> _eventDelegate;
-    ZVDelegatePointer<ZVTableViewDelegate> _tableDelegate;
+    ZVInterfacePointer<ZVTableViewDelegate> _tableDelegate;
     QPointer<QMenu> _tableMenu;
     QString _autosaveName;
     bool _highlightOfInterest = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZVDelegatePointer.h"
+#include "ZVInterfacePointer.h"
 #include "ZVViewDelegate.h"
 
 #include "ui/Responder.h"
@@ -78,7 +78,7 @@ private:
     zv::Responder *treeNextResponder();
 
     QPointer<QObject> _controller;
-    ZVDelegatePointer<ZVViewDelegate> _delegate;
+    ZVInterfacePointer<ZVViewDelegate> _delegate;
     int _tag = 0;
     QColor _backgroundColour;
     QColor _borderColour;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ZVControllerDelegate.h"
-#include "ZVDelegatePointer.h"
+#include "ZVInterfacePointer.h"
 #include "ZVViewDelegate.h"
 
 #include "ZVModelTypes.h"
@@ -175,7 +175,7 @@ private:
     QPointer<ZVProgressIndicator> _progressIndicator;
     QPointer<QWidget> _accessoryView;
     QVariant _representedObject;
-    ZVDelegatePointer<ZVControllerDelegate> _delegate;
+    ZVInterfacePointer<ZVControllerDelegate> _delegate;
     QString _status;
     std::weak_ptr<SourceItem> _returnSourceItem;
     bool _automaticallyMakeViewActive = true;
