@@ -83,6 +83,19 @@ void setMetadataError(zv::Error *error, qint64 code, const QString &description,
     *error = zv::Error(zv::kCocoaErrorDomain, code, info);
 }
 
+// The bytes to write as the file's cover: none for no image (the covers are then removed),
+// else its PNG form. False (with the error) when the image cannot be encoded.
+bool coverPng(const QImage &image, const QString &path, QByteArray *png, zv::Error *error)
+{
+    *png = image.isNull() ? QByteArray() : pngData(image);
+    if (png->isEmpty() && !image.isNull()) {
+        setMetadataError(error, zv::CocoaError::FileWriteUnknown,
+                         QStringLiteral("The artwork cannot be encoded as PNG"), path);
+        return false;
+    }
+    return true;
+}
+
 void logSaveFailure(const char *method, const QString &path, const zv::Error &error)
 {
     qCWarning(lcArtwork).noquote()
@@ -178,13 +191,9 @@ bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error, MissingArtwork missing
         const TagFiles::Operations *tagFiles = TagFiles::shared().operations(&failure);
         if (!tagFiles)
             return false;
-        // No picture bytes: the covers are removed.
-        const QByteArray png = _albumArtwork.isNull() ? QByteArray() : pngData(_albumArtwork);
-        if (png.isEmpty() && !_albumArtwork.isNull()) {
-            setMetadataError(&failure, zv::CocoaError::FileWriteUnknown,
-                             QStringLiteral("The artwork cannot be encoded as PNG"), _filename);
+        QByteArray png;
+        if (!coverPng(_albumArtwork, _filename, &png, &failure))
             return false;
-        }
         FileReplacement replacement(_filename);
         const int tagVersion = tagFiles->mp3TagVersion(replacement.targetPath());
         if (tagVersion == 0) {
@@ -276,13 +285,9 @@ bool ZVAudioFileMetadata::saveToMP4File(zv::Error *error, MissingArtwork missing
     const bool saved = [&] {
         if (!TagFiles::shared().operations(&failure))
             return false;
-        // No picture bytes: the covers are removed.
-        const QByteArray png = _albumArtwork.isNull() ? QByteArray() : pngData(_albumArtwork);
-        if (png.isEmpty() && !_albumArtwork.isNull()) {
-            setMetadataError(&failure, zv::CocoaError::FileWriteUnknown,
-                             QStringLiteral("The artwork cannot be encoded as PNG"), _filename);
+        QByteArray png;
+        if (!coverPng(_albumArtwork, _filename, &png, &failure))
             return false;
-        }
         FileReplacement replacement(_filename);
         if (!MP4TagFile::checkStructure(replacement.targetPath(), &failure))
             return false;
