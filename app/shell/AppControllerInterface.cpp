@@ -2,8 +2,10 @@
 
 #include "ZVLoginDetailsController.h"
 
+#include <QDesktopServices>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 namespace {
 
@@ -51,6 +53,11 @@ std::optional<QString> AppControllerInterface::promptForPassword(const QString &
 }
 
 void AppControllerInterface::showPreferences(const QString &) {}
+
+bool AppControllerInterface::openExternalURL(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
 
 namespace ZVApplication {
 
@@ -117,6 +124,13 @@ void showPreferences(const QString &pane)
 {
     if (AppControllerInterface *app = AppControllerInterface::shared())
         app->showPreferences(pane);
+}
+
+bool openExternalURL(const QUrl &url)
+{
+    if (AppControllerInterface *app = AppControllerInterface::shared())
+        return app->openExternalURL(url);
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace ZVApplication
