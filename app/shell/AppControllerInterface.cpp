@@ -2,7 +2,9 @@
 
 #include "ZVLoginDetailsController.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -19,6 +21,13 @@ SharedController &sharedController()
 {
     static SharedController shared;
     return shared;
+}
+
+void showWarningMessage(const zv::Error &error)
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QMessageBox::warning(nullptr, QCoreApplication::applicationName(),
+                             error.localizedDescription());
 }
 
 } // namespace
@@ -57,6 +66,11 @@ void AppControllerInterface::showPreferences(const QString &) {}
 bool AppControllerInterface::openExternalURL(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+void AppControllerInterface::presentErrorMessage(const zv::Error &error)
+{
+    showWarningMessage(error);
 }
 
 namespace ZVApplication {
@@ -131,6 +145,14 @@ bool openExternalURL(const QUrl &url)
     if (AppControllerInterface *app = AppControllerInterface::shared())
         return app->openExternalURL(url);
     return QDesktopServices::openUrl(url);
+}
+
+void presentErrorMessage(const zv::Error &error)
+{
+    if (AppControllerInterface *app = AppControllerInterface::shared())
+        app->presentErrorMessage(error);
+    else
+        showWarningMessage(error);
 }
 
 } // namespace ZVApplication
