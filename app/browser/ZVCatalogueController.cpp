@@ -64,6 +64,10 @@ ZVCatalogueController::ZVCatalogueController(QObject *parent)
 
 ZVCatalogueController::~ZVCatalogueController()
 {
+    for (const PageList &entry : std::as_const(_lists)) {
+        if (entry.accessor)
+            entry.accessor->cancel();
+    }
     if (_sectionObserver)
         zv::UserDefaults::standard().removeObserver(_sectionObserver);
 }
@@ -140,13 +144,87 @@ void ZVCatalogueController::requestDidFail(ZVAccessor *, const zv::Error &error,
     presentError(error);
 }
 
-bool ZVCatalogueController::allFinished(std::initializer_list<const ZVAccessor *> accessors)
+bool ZVCatalogueController::hasFetchContentFinished() const
 {
-    for (const ZVAccessor *accessor : accessors) {
+    for (const PageList &entry : _lists) {
+        const ZVAccessor *accessor = entry.accessor.get();
         if (accessor && !accessor->isFinished() && !accessor->isCancelled())
             return false;
     }
     return true;
+}
+
+std::shared_ptr<ZVAccessor> ZVCatalogueController::accessorForSelectedSection() const
+{
+    return accessorForList(selectedListTag());
+}
+
+void ZVCatalogueController::setAccessorForSelectedSection(
+    const std::shared_ptr<ZVAccessor> &accessor)
+{
+    if (PageList *entry = pageList(selectedListTag()))
+        entry->accessor = accessor;
+}
+
+void ZVCatalogueController::resetAccessors()
+{
+    for (const PageList &entry : std::as_const(_lists)) {
+        if (entry.accessor)
+            entry.accessor->setLoadTime({});
+    }
+}
+
+ZVController *ZVCatalogueController::controllerForSelectedSection() const
+{
+    const PageList *entry = pageList(selectedListTag());
+    return entry ? entry->list : nullptr;
+}
+
+int ZVCatalogueController::selectedListTag() const
+{
+    return selectionBar() ? selectionBar()->selectedSectionTag() : -1;
+}
+
+std::shared_ptr<ZVAccessor> ZVCatalogueController::accessorForList(int tag) const
+{
+    const PageList *entry = pageList(tag);
+    return entry ? entry->accessor : nullptr;
+}
+
+int ZVCatalogueController::listTagOfRequest(const ZVAccessor *accessor) const
+{
+    for (const PageList &entry : _lists) {
+        if (accessor && entry.accessor.get() == accessor)
+            return entry.tag;
+    }
+    return -1;
+}
+
+ZVCatalogueController::PageList *ZVCatalogueController::pageList(int tag)
+{
+    for (PageList &entry : _lists) {
+        if (entry.tag == tag)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const ZVCatalogueController::PageList *ZVCatalogueController::pageList(int tag) const
+{
+    return const_cast<ZVCatalogueController *>(this)->pageList(tag);
+}
+
+void ZVCatalogueController::setDateRangeSections()
+{
+    selectionBar()->setSectionTitles(
+        {tr("Just In"), tr("This Week"), tr("This Month"), tr("Last Month")},
+        {JustIn, ThisWeek, ThisMonth, LastMonth});
+}
+
+bool ZVCatalogueController::datesForSelectedRange(QDateTime *start, QDateTime *end) const
+{
+    return datesForRange(zv::UserDefaults::standard().integerForKey(_sectionDefaultKey), now(),
+                         start, end);
 }
 
 bool ZVCatalogueController::datesForRange(qint64 range, const QDateTime &now, QDateTime *start,
