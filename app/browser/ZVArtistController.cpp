@@ -121,16 +121,6 @@ ZVArtistController::ZVArtistController(QObject *parent)
     awakeFromNib();
 }
 
-std::shared_ptr<ZVReleaseAccessor> ZVArtistController::releaseAccessor() const
-{
-    return lists().releaseAccessor();
-}
-
-std::shared_ptr<ZVTrackAccessor> ZVArtistController::trackAccessor() const
-{
-    return lists().trackAccessor();
-}
-
 ZVArtistController::~ZVArtistController()
 {
     cancel();
@@ -178,11 +168,6 @@ bool ZVArtistController::areDetailsDone() const
     return isDone(_artistAccessor);
 }
 
-int ZVArtistController::selectedTag() const
-{
-    return lists().selectedTag();
-}
-
 void ZVArtistController::setPerformer(const ZVPerformerPtr &performer)
 {
     if (ZVObject::isEqual(performer, _performer) && (performer || !_performer))
@@ -209,34 +194,7 @@ void ZVArtistController::showBrowserSpacer()
 
 // Fetching
 
-void ZVArtistController::fetchContent()
-{
-    ZVSectionController::fetchContent();
-    if (!_performer)
-        return;
-    fetchTracks();
-    fetchReleases();
-    fetchArtistDetails();
-    tellDelegateStarted();
-}
-
-void ZVArtistController::tellDelegateStarted()
-{
-    if (ZVControllerDelegate *target = delegate())
-        target->controllerDidStartTask(this);
-}
-
-void ZVArtistController::fetchTracks()
-{
-    lists().fetchTracks();
-}
-
-void ZVArtistController::fetchReleases()
-{
-    lists().fetchReleases();
-}
-
-void ZVArtistController::fetchArtistDetails()
+void ZVArtistController::fetchDetails()
 {
     if (_artistAccessor) {
         _artistAccessor->cancel();
@@ -466,8 +424,7 @@ void ZVArtistController::imageLoader(ZVImageLoader *loader, const QImage &image,
 
 void ZVArtistController::controllerDidStartTask(ZVController *)
 {
-    if (ZVControllerDelegate *target = delegate())
-        target->controllerDidStartTask(this);
+    tellDelegateStarted();
 }
 
 void ZVArtistController::controllerDidFinishTask(ZVController *)
