@@ -4,6 +4,7 @@
 // ZVArtistControllerLastFm.cpp's.
 
 #include "ZVArtistController.h"
+#include "ZVStoreLinkSearches.h"
 #include "ZVBrowserSpacerView.h"
 
 #include "ArtistResources.h"
@@ -378,16 +379,10 @@ void ZVArtistController::requestDidFinish(ZVAccessor *accessor, const QVariant &
         loadImages();
         fetchArtistBio();
     } else if (accessor == _searchAccessor.get()) {
-        const QVariantList found = result.toList();
         accessor->cancel();
-        if (found.isEmpty()) {
-            presentError(zv::Error::withDescription(
-                ZVErrorDomain, 1,
-                tr("%1 not found in Trackmoor").arg(accessor->userInfo().toString())));
-        } else {
-            for (const QVariant &entry : found)
-                ZVServices::showObject(zvObjectFromVariant<ZVObject>(entry), true);
-        }
+        const QString missing = ZVStoreLinkSearches::showFound(*accessor, result);
+        if (!missing.isEmpty())
+            presentError(zv::Error::withDescription(ZVErrorDomain, 1, missing));
         finishTask(taskFor(accessor));
         _searchAccessor.reset();
         return;
