@@ -1,4 +1,6 @@
 // The artist page: its header with the follow and biography buttons, the store's lists of the
+
+#include "ui/ActionTable.h"
 // performer (through the shared store-page lists), its pictures and a search by name; the
 // Last.fm side (information, similar artists, pictures, biography window) is
 // ZVArtistControllerLastFm.cpp's.
@@ -55,8 +57,14 @@ namespace {
 
 constexpr int kHeaderHeight = 80;
 constexpr int kSpacerHeight = 8;
-const QString kToggleFollow = QStringLiteral("toggleFollow:");
-const QString kShowBio = QStringLiteral("showBio:");
+const zv::ActionTable<ZVArtistController> &artistActions()
+{
+    static const zv::ActionTable<ZVArtistController> table{
+        {QStringLiteral("toggleFollow:"), &ZVArtistController::toggleFollow},
+        {QStringLiteral("showBio:"), &ZVArtistController::showBio},
+    };
+    return table;
+}
 
 // The application's shared queue; without an application a queue of the pages' own.
 zv::OperationQueue &queueForPictures()
@@ -430,17 +438,11 @@ void ZVArtistController::controllerDidFinishTask(ZVController *)
 
 bool ZVArtistController::respondsToAction(const QString &action) const
 {
-    return action == kToggleFollow || action == kShowBio
-           || ZVSectionController::respondsToAction(action);
+    return artistActions().contains(action) || ZVSectionController::respondsToAction(action);
 }
 
 bool ZVArtistController::performAction(const QString &action, QObject *sender)
 {
-    if (action == kToggleFollow)
-        toggleFollow(sender);
-    else if (action == kShowBio)
-        showBio(sender);
-    else
-        return ZVSectionController::performAction(action, sender);
-    return true;
+    return artistActions().perform(*this, action, sender)
+           || ZVSectionController::performAction(action, sender);
 }

@@ -51,10 +51,6 @@ bool setGenreHidden(QObject *sender, bool hidden)
     return true;
 }
 
-const QString kShowHiddenGenresAction = QStringLiteral("showHiddenGenres:");
-const QString kHideHiddenGenresAction = QStringLiteral("hideHiddenGenres:");
-const QString kHideGenreAction = QStringLiteral("hideGenre:");
-const QString kUnhideGenreAction = QStringLiteral("unhideGenre:");
 
 } // namespace
 
@@ -277,22 +273,11 @@ void ZVCatalogueController::bindSelectedSectionToDefault(const QString &key)
 
 bool ZVCatalogueController::respondsToAction(const QString &action) const
 {
-    return action == kShowHiddenGenresAction || action == kHideHiddenGenresAction
-           || action == kHideGenreAction || action == kUnhideGenreAction
-           || ZVSectionController::respondsToAction(action);
+    return genreActions<ZVCatalogueController>().contains(action) || ZVSectionController::respondsToAction(action);
 }
 
 bool ZVCatalogueController::performAction(const QString &action, QObject *sender)
 {
-    if (action == kShowHiddenGenresAction)
-        showHiddenGenres(sender);
-    else if (action == kHideHiddenGenresAction)
-        hideHiddenGenres(sender);
-    else if (action == kHideGenreAction)
-        hideGenre(sender);
-    else if (action == kUnhideGenreAction)
-        unhideGenre(sender);
-    else
-        return ZVSectionController::performAction(action, sender);
-    return true;
+    return genreActions<ZVCatalogueController>().perform(*this, action, sender)
+           || ZVSectionController::performAction(action, sender);
 }

@@ -6,6 +6,7 @@
 #include "ZVModelTypes.h"
 #include "ZVObject.h"
 #include "foundation/UserDefaults.h"
+#include "ui/ActionTable.h"
 
 #include <QString>
 
@@ -135,3 +136,17 @@ private:
     QString _sectionDefaultKey;
     zv::UserDefaults::ObserverToken _sectionObserver{};
 };
+
+// The four genre actions of the catalogue rows' context menus ("showHiddenGenres:", ...), for
+// a page of class T with the members of those names.
+template<class T>
+const zv::ActionTable<T> &genreActions()
+{
+    static const zv::ActionTable<T> table{
+        {QStringLiteral("showHiddenGenres:"), &T::showHiddenGenres},
+        {QStringLiteral("hideHiddenGenres:"), &T::hideHiddenGenres},
+        {QStringLiteral("hideGenre:"), &T::hideGenre},
+        {QStringLiteral("unhideGenre:"), &T::unhideGenre},
+    };
+    return table;
+}
