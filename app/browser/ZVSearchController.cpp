@@ -1,5 +1,7 @@
 #include "ZVSearchController.h"
 
+#include "ui/ActionTable.h"
+
 #include "ZVItemMenuEntries.h"
 
 #include "ZVArtistController.h"
@@ -44,8 +46,16 @@
 
 namespace {
 
-const QString kOpenInSeperateTab = QStringLiteral("openInSeperateTab:");
 const QString kSearchSectionSelected = QStringLiteral("sectionSelected:");
+
+const zv::ActionTable<ZVSearchController> &searchActions()
+{
+    static const zv::ActionTable<ZVSearchController> table{
+        {QStringLiteral("openInSeperateTab:"), &ZVSearchController::openInSeperateTab},
+        {kSearchSectionSelected, &ZVSearchController::sectionSelected},
+    };
+    return table;
+}
 
 // The time one frame stays on a screen refreshed 60 times a second: pages that come faster
 // than that could never be seen one by one.
@@ -729,17 +739,11 @@ void ZVSearchController::openInSeperateTab(QObject *)
 
 bool ZVSearchController::respondsToAction(const QString &action) const
 {
-    return action == kOpenInSeperateTab || action == kSearchSectionSelected
-           || ZVController::respondsToAction(action);
+    return searchActions().contains(action) || ZVController::respondsToAction(action);
 }
 
 bool ZVSearchController::performAction(const QString &action, QObject *sender)
 {
-    if (action == kOpenInSeperateTab)
-        openInSeperateTab(sender);
-    else if (action == kSearchSectionSelected)
-        sectionSelected(sender);
-    else
-        return ZVController::performAction(action, sender);
-    return true;
+    return searchActions().perform(*this, action, sender)
+           || ZVController::performAction(action, sender);
 }
