@@ -258,7 +258,7 @@ bool ZVOfInterestRobot::run()
     auto releases = makeAccessor<ZVReleaseAccessor>();
     releases->setResultsPerPage(100);
     releases->newReleasesFrom(from, to);
-    if (shouldStop())
+    if (!endMatchingStep())
         return false;
 
     // The limit date again at this moment, compared with from as instants.
@@ -266,7 +266,7 @@ bool ZVOfInterestRobot::run()
     auto charts = makeAccessor<ZVChartAccessor>();
     charts->setResultsPerPage(100);
     charts->chartsFrom(chartsFrom, to);
-    if (shouldStop())
+    if (!endMatchingStep())
         return false;
 
     if (!saveOfInterestData(false)) {
@@ -321,7 +321,7 @@ void ZVOfInterestRobot::requestDidFinish(ZVAccessor *accessor, const QVariant &r
             failStoreStep(error, accessor);
             return;
         }
-        saveOfInterestData();
+        saveMatchedAnswer();
     } else if (operation == QLatin1String("chartsFrom")) {
         fetchChartDetails(accessor, result.toList());
     } else if (operation == QLatin1String("chartDetails")) {
@@ -332,8 +332,22 @@ void ZVOfInterestRobot::requestDidFinish(ZVAccessor *accessor, const QVariant &r
             return;
         }
         if (!stored)
-            saveOfInterestData();
+            saveMatchedAnswer();
     }
+}
+
+void ZVOfInterestRobot::saveMatchedAnswer()
+{
+    if (_schedule.answerMatched())
+        saveOfInterestData();
+}
+
+bool ZVOfInterestRobot::endMatchingStep()
+{
+    // A failed lookup inserted nothing of its answer, so what is held is whole pages and charts.
+    if (_schedule.isHolding())
+        saveOfInterestData();
+    return !shouldStop();
 }
 
 bool ZVOfInterestRobot::isUpdateRequired(const QVariantList &page) const
@@ -428,6 +442,7 @@ bool ZVOfInterestRobot::saveOfInterestData(bool intermediate)
         ok = _coordinator->makeDurable(&error);
     _coordinator->unlock();
     center.removeObserver(token);
+    _schedule.saved(ok);
     // What was committed is merged, also when the sync after it failed.
     ZVStoreStack *store = &_store;
     for (const Notification &notification : saved)

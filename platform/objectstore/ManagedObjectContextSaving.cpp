@@ -568,6 +568,7 @@ bool ManagedObjectContext::save(Error *error)
         forgetObject(*object);
     }
     _inserted.clear();
+    _insertedCounts.clear();
     _deleted.clear();
     for (const ManagedObjectPtr &object : std::as_const(_changed))
         object->_tracked = false;

@@ -568,6 +568,62 @@ TEST_F(RobotTest, AFailedFinalSaveFailsTheRunAndKeepsTheLastRunTime)
     EXPECT_TRUE(fixture.storedIdentifiers("ReleaseOfInterest").isEmpty());
 }
 
+// Pages matched within the save interval of the last commit are held for the next one; a run
+// that fails or is cancelled while the third page of releases is on its way stores the two
+// pages before it all the same (the first saved at once, the second held).
+class MidwayTest : public RobotTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(MidwayTest, ARunEndingMidwayStoresThePagesItHeldUnsaved)
+{
+    const bool cancel = GetParam();
+    for (qint64 genre = 1; genre <= 12; ++genre)
+        fixture.addEntry("GenreOfInterest", genre);
+    ASSERT_TRUE(fixture.save());
+    defaults.setInteger(4, QStringLiteral("ofInterestCheckLimit"));
+    const QDateTime lastRun = kNow.addSecs(-400 * kDay);
+    defaults.setObject(lastRun, QStringLiteral("ofInterestLastRunTime"));
+    // Two pages answered as they are, then the third one late or failing.
+    SampleStoreSwitch pass;
+    pass.path = QStringLiteral("/catalog/releases");
+    pass.count = 2;
+    ASSERT_TRUE(store().addSwitch(pass));
+    SampleStoreSwitch third;
+    third.path = pass.path;
+    third.count = 1;
+    if (cancel)
+        third.delay = 1.0;
+    else
+        third.status = 500;
+    ASSERT_TRUE(store().addSwitch(third));
+
+    auto robot
+        = ZVOfInterestRobot::create(QStringLiteral("dj"), QStringLiteral("secret"), *fixture.stack);
+    robot->setClock([] { return kNow; });
+    robot->setSaveInterval(std::chrono::hours(1));
+    queue.addOperation(robot);
+    if (cancel) {
+        ZV_WAIT_UNTIL(requestsOn("/catalog/releases") >= 3);
+        robot->cancel();
+    }
+    queue.waitUntilAllOperationsAreFinished();
+    ZV_WAIT_UNTIL(finished.contains(robot.get()));
+    zv::processPendingMainThreadCalls();
+
+    EXPECT_FALSE(robot->succeeded());
+    EXPECT_EQ(bool(robot->error()), !cancel);
+    EXPECT_EQ(requestsOn("/catalog/releases"), 3);
+    EXPECT_EQ(requestsOn("/catalog/charts"), 0);
+    EXPECT_EQ(fixture.storedIdentifiers("ReleaseOfInterest").size(), 200);
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("ofInterestLastRunTime")).toDateTime(), lastRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MidwayTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Cancelled" : "Failed");
+                         });
+
 // The sync recorder comes first: the store's connection is opened through it.
 struct RecordedSyncs
 {
