@@ -282,7 +282,16 @@ ManagedObjectPtr ZVOfInterestMatcher::createRecord(const QString &entity, const 
     record->setValue(_now(), kMatcherDateAddedKey);
     if (!_accountName.isEmpty())
         record->setValue(_accountName, kMatcherUserKey);
+    _unarchived.push_back(record);
     return record;
+}
+
+void ZVOfInterestMatcher::archiveNewRecords()
+{
+    for (const ManagedObjectPtr &record : _unarchived)
+        if (!record->isDeleted())
+            record->archivedDataForKey(kMatcherObjectKey);
+    _unarchived.clear();
 }
 
 bool ZVOfInterestMatcher::matches(const ZVPerformerPtr &performer) const

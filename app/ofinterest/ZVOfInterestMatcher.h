@@ -103,6 +103,12 @@ public:
     // already stored (then nothing changed). False with the error when the count failed.
     bool matchChart(const ZVChartPtr &chart, bool *stored, zv::Error *error);
 
+    // Makes the keyed archives of the records inserted since the last call, which their save
+    // then writes. Called right after a match, while the matched objects are still in the
+    // processor's caches: made at a save that holds many pages, they would be read back from
+    // memory first.
+    void archiveNewRecords();
+
     // The records inserted so far.
     int insertedReleases() const { return _insertedReleases; }
     int insertedCharts() const { return _insertedCharts; }
@@ -125,6 +131,8 @@ private:
     ZVOfInterestCriteriaIndex _index;
     // The identifiers of the release records inserted into the context by this matcher.
     QSet<qint64> _recordedReleases;
+    // Records not yet given to archiveNewRecords().
+    std::vector<zv::ManagedObjectPtr> _unarchived;
     int _insertedReleases = 0;
     int _insertedCharts = 0;
 };

@@ -338,6 +338,7 @@ void ZVOfInterestRobot::requestDidFinish(ZVAccessor *accessor, const QVariant &r
 
 void ZVOfInterestRobot::saveMatchedAnswer()
 {
+    _matcher->archiveNewRecords();
     if (_schedule.answerMatched())
         saveOfInterestData();
 }

@@ -183,21 +183,15 @@ Split runOurs(const QString &path)
     ZVOfInterestMatcher matcher(context, kUser, {}, [now] { return now; });
     ZVOfInterestSaveSchedule schedule;
     const auto &releases = catalogue().releases;
-    const auto archiveInserted = [&] {
-        addTimed(split.archiving, [&] {
-            for (const auto &o : context.insertedObjects())
-                benchmark::DoNotOptimize(o->archivedDataForKey("object"));
-        });
-    };
     for (int first = 0; first < releases.size(); first += kPage) {
         addTimed(split.lookups, [&] {
             Error error;
             if (!matcher.matchReleases(releases.mid(first, kPage), &error))
                 std::abort();
         });
+        addTimed(split.archiving, [&] { matcher.archiveNewRecords(); });
         if (!schedule.answerMatched())
             continue;
-        archiveInserted();
         addTimed(split.saves, [&] {
             coordinator->lock();
             const bool saved = context.saveDeferringSync();
@@ -209,7 +203,6 @@ Split runOurs(const QString &path)
         ++split.commits;
     }
     // The run's end, as the robot's: the final save, then every page's commit synced.
-    archiveInserted();
     ++split.commits;
     addTimed(split.saves, [&] {
         coordinator->lock();
