@@ -16,12 +16,12 @@
 #include "ZVLabel.h"
 #include "ZVRelease.h"
 #include "ZVView.h"
-#include "ZVWorkspace.h"
 
 #include "foundation/UserDefaults.h"
 #include "ui/Alert.h"
 #include "ui/TabBar.h"
 
+#include "app/shell/ShellTestSupport.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
 #include "support/Screenshots.h"
@@ -145,10 +145,10 @@ protected:
         ASSERT_TRUE(registered);
         ASSERT_TRUE(store().isRunning());
         store().reset();
-        ZVWorkspace::setOpener([this](const QUrl &url) {
+        app.urlOpener = [this](const QUrl &url) {
             opened.append(url.toString());
             return true;
-        });
+        };
         zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
             alerts.append(alert.messageText() + QLatin1Char('|') + alert.informativeText());
             return presenter ? presenter(alert) : int(zv::Alert::FirstButton);
@@ -156,10 +156,11 @@ protected:
     }
     void TearDown() override
     {
-        ZVWorkspace::setOpener({});
         zv::Alert::setPresenter({});
     }
 
+    // The application, taking the URLs handed out.
+    TestAppController app;
     QStringList opened;
     QStringList alerts;
     std::function<int(zv::Alert &)> presenter;
