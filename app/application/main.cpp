@@ -79,6 +79,9 @@ int main(int argc, char **argv)
         AppController::initialize();
         AppController controller;
         controller.serveInstance(instance);
+        // The store's configuration and genres are asked for while the window is built; the
+        // controller takes the answers when the window first becomes key.
+        controller.prefetchBootstrap();
         QObject::connect(&application, &QGuiApplication::commitDataRequest, &controller,
                          [&controller](QSessionManager &) { controller.applicationWillTerminate(); });
 

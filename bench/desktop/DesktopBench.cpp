@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -151,16 +152,28 @@ bool instanceOnBus()
     return ask.readAllStandardOutput().contains("true");
 }
 
+// An earlier build of zarvel to time beside this one (ZV_BENCH_BASELINE_ZARVEL), or empty.
+QString baselineZarvel()
+{
+    return qEnvironmentVariable("ZV_BENCH_BASELINE_ZARVEL");
+}
+
+bool isZarvel(const QString &program)
+{
+    return program == QStringLiteral(ZV_ZARVEL)
+           || (!baselineZarvel().isEmpty() && program == baselineZarvel());
+}
+
 std::unique_ptr<Running> launch(const QString &program, const QStringList &arguments)
 {
     // A new Zarvel would hand over to one still ending and leave at once.
-    if (program == QStringLiteral(ZV_ZARVEL)) {
+    if (isZarvel(program)) {
         for (int wait = 0; wait < 100 && instanceOnBus(); ++wait)
             QThread::msleep(100);
     }
     auto running = std::make_unique<Running>();
     const QProcessEnvironment environment = environmentIn(running->home);
-    if (program == QStringLiteral(ZV_ZARVEL)
+    if (isZarvel(program)
         && !writeSettings(environment.value(QStringLiteral("XDG_CONFIG_HOME"))))
         return nullptr;
     running->process.setProcessEnvironment(environment);
@@ -200,10 +213,30 @@ double median(std::vector<double> values)
 
 double gStartupRatio = 0;
 
+// With ZV_BENCH_BASELINE_ZARVEL=<an earlier build's zarvel>, that build takes its turn in every
+// run as well (the two builds in alternating order), and its ratio is printed beside this one's.
 void BM_StartupToWindowWithGenres(benchmark::State &state)
 {
+    const QString baseline = baselineZarvel();
     std::vector<double> minimal;
     std::vector<double> zarvel;
+    std::vector<double> earlier;
+    // ZV_BENCH_STARTUP_PAINTS=1 prints when each run of zarvel painted (ms from its start).
+    const bool printPaints = qEnvironmentVariableIsSet("ZV_BENCH_STARTUP_PAINTS");
+    const auto timeZarvel = [printPaints](const QString &program, std::vector<double> &times) {
+        storeControl(QStringLiteral("/requests/clear"), true);
+        gDesktop->clearPaints();
+        auto running = launch(program, {});
+        times.push_back(running ? secondsToSettled(*running, true, kStartupQuiet) : -1);
+        if (printPaints && running) {
+            std::printf("%s paints (ms):", qPrintable(QFileInfo(program).path()));
+            for (const Clock::time_point paint : gDesktop->paints())
+                std::printf(" %.1f",
+                            std::chrono::duration<double, std::milli>(paint - running->started)
+                                .count());
+            std::printf("\n");
+        }
+    };
     for (auto _ : state) {
         for (int run = 0; run < 11; ++run) {
             {
@@ -211,14 +244,18 @@ void BM_StartupToWindowWithGenres(benchmark::State &state)
                 auto window = launch(QStringLiteral(ZV_MINIMAL), {});
                 minimal.push_back(window ? secondsToSettled(*window, false, kStartupQuiet) : -1);
             }
-            {
-                storeControl(QStringLiteral("/requests/clear"), true);
-                gDesktop->clearPaints();
-                auto program = launch(QStringLiteral(ZV_ZARVEL), {});
-                zarvel.push_back(program ? secondsToSettled(*program, true, kStartupQuiet) : -1);
-            }
-            if (minimal.back() < 0 || zarvel.back() < 0) {
-                state.SkipWithError("a program did not settle with its window painted");
+            if (!baseline.isEmpty() && run % 2 == 1)
+                timeZarvel(baseline, earlier);
+            timeZarvel(QStringLiteral(ZV_ZARVEL), zarvel);
+            if (!baseline.isEmpty() && run % 2 == 0)
+                timeZarvel(baseline, earlier);
+            if (minimal.back() < 0 || zarvel.back() < 0
+                || (!earlier.empty() && earlier.back() < 0)) {
+                state.SkipWithError(minimal.back() < 0 ? "the minimal window did not settle"
+                                    : zarvel.back() < 0
+                                        ? "zarvel did not settle with its window painted"
+                                        : "the baseline zarvel did not settle with its window "
+                                          "painted");
                 return;
             }
         }
@@ -227,6 +264,14 @@ void BM_StartupToWindowWithGenres(benchmark::State &state)
     state.counters["zarvel_ms"] = median(zarvel) * 1000;
     gStartupRatio = median(zarvel) / median(minimal);
     state.counters["ratio_to_minimal"] = gStartupRatio;
+    if (!earlier.empty()) {
+        state.counters["baseline_ms"] = median(earlier) * 1000;
+        state.counters["baseline_ratio_to_minimal"] = median(earlier) / median(minimal);
+        std::printf("start-up: this build %.1f ms, the baseline %.1f ms, the minimal window %.1f "
+                    "ms (medians of %zu alternating runs): ratios %.2f and %.2f\n",
+                    median(zarvel) * 1000, median(earlier) * 1000, median(minimal) * 1000,
+                    zarvel.size(), gStartupRatio, median(earlier) / median(minimal));
+    }
 }
 BENCHMARK(BM_StartupToWindowWithGenres)->Iterations(1)->Unit(benchmark::kMillisecond);
 
