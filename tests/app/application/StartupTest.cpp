@@ -138,6 +138,16 @@ protected:
         return paths;
     }
 
+    // The configuration and genre requests among them, in their order.
+    QStringList bootstrapPaths() const
+    {
+        QStringList paths = requestedPaths();
+        paths.removeIf([](const QString &path) {
+            return path != kConfigurationPath && path != kGenresPath;
+        });
+        return paths;
+    }
+
     std::unique_ptr<AppController> controller;
     QList<ShownAlert> alerts;
     std::function<int(const ShownAlert &)> answer;
@@ -483,7 +493,7 @@ TEST_F(StartupTest, TheBootstrapAskedForAheadIsHandedOverAtTheFirstActivation)
         ASSERT_TRUE(controller->prefetchBootstrap());
         ASSERT_TRUE(controller->launch());
         if (!c.slowConfiguration) {
-            ASSERT_TRUE(zv::test::waitUntil([this] { return store().requests().size() == 2; }));
+            ASSERT_TRUE(zv::test::waitUntil([this] { return bootstrapPaths().size() == 2; }));
             // Asked for, not yet taken: nothing of it is shown or stored.
             EXPECT_NE(controller->trackmoorSourceItem()->statusType(), SourceItem::kStatusBusy);
             EXPECT_TRUE(storedGenres().isEmpty());
@@ -493,12 +503,12 @@ TEST_F(StartupTest, TheBootstrapAskedForAheadIsHandedOverAtTheFirstActivation)
         ASSERT_TRUE(bootstrap());
         EXPECT_TRUE(genresStoredWhenPosted);
         EXPECT_TRUE(alerts.isEmpty());
-        EXPECT_EQ(requestedPaths(), (QStringList{kConfigurationPath, kGenresPath}));
         EXPECT_FALSE(storedGenres().isEmpty());
         EXPECT_EQ(controller->trackmoorSourceItem()->statusType(), SourceItem::kStatusCount);
         controller->mainWindowDidBecomeKey();
         QCoreApplication::processEvents();
-        EXPECT_EQ(store().requests().size(), 2);
+        // Each asked for once (the screen shown at start asks for its own lists meanwhile).
+        EXPECT_EQ(bootstrapPaths(), (QStringList{kConfigurationPath, kGenresPath}));
         controller.reset();
     }
 }
@@ -521,7 +531,7 @@ TEST_F(StartupTest, AFailedConfigurationAskedForAheadIsShownAtTheActivationAndRe
     ASSERT_TRUE(bootstrap());
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.first().buttons, (QStringList{"Retry", "Quit"}));
-    EXPECT_EQ(requestedPaths(), (QStringList{kConfigurationPath, kConfigurationPath, kGenresPath}));
+    EXPECT_EQ(bootstrapPaths(), (QStringList{kConfigurationPath, kConfigurationPath, kGenresPath}));
 }
 
 TEST_F(StartupTest, NothingIsAskedForAheadBeforeTheLicenceIsAgreed)
@@ -533,8 +543,8 @@ TEST_F(StartupTest, NothingIsAskedForAheadBeforeTheLicenceIsAgreed)
     EXPECT_TRUE(controller->prefetchBootstrap());
     // Once per run.
     EXPECT_FALSE(controller->prefetchBootstrap());
-    ASSERT_TRUE(zv::test::waitUntil([this] { return store().requests().size() == 2; }));
-    EXPECT_EQ(requestedPaths(), (QStringList{kConfigurationPath, kGenresPath}));
+    ASSERT_TRUE(zv::test::waitUntil([this] { return bootstrapPaths().size() == 2; }));
+    EXPECT_EQ(bootstrapPaths(), (QStringList{kConfigurationPath, kGenresPath}));
 }
 
 TEST_F(StartupTest, HiddenGenresStayHiddenAcrossARefetch)
