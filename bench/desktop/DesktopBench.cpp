@@ -213,22 +213,54 @@ double median(std::vector<double> values)
 
 double gStartupRatio = 0;
 
+// The processor time of a running process's threads so far, in ms (threads that ended are not
+// counted), from their schedstat (nanoseconds on the processor).
+double threadsCpuMs(qint64 pid)
+{
+    double total = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + u'/' + task + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly))
+            total += stat.readAll().split(' ').value(0).toDouble() / 1e6;
+    }
+    return total;
+}
+
+// Wall and processor times of the runs of one program.
+struct StartupTimes
+{
+    std::vector<double> wall; // seconds to the last paint
+    std::vector<double> cpu;  // ms of its threads once settled
+};
+
 // With ZV_BENCH_BASELINE_ZARVEL=<an earlier build's zarvel>, that build takes its turn in every
 // run as well (the two builds in alternating order), and its ratio is printed beside this one's.
+// ZV_BENCH_STARTUP_RUNS sets the number of runs (11); ZV_BENCH_STARTUP_PAINTS=1 prints when each
+// run of zarvel painted (ms from its start).
 void BM_StartupToWindowWithGenres(benchmark::State &state)
 {
     const QString baseline = baselineZarvel();
-    std::vector<double> minimal;
-    std::vector<double> zarvel;
-    std::vector<double> earlier;
-    // ZV_BENCH_STARTUP_PAINTS=1 prints when each run of zarvel painted (ms from its start).
+    const int runs = qEnvironmentVariableIsSet("ZV_BENCH_STARTUP_RUNS")
+                         ? qEnvironmentVariableIntValue("ZV_BENCH_STARTUP_RUNS")
+                         : 11;
     const bool printPaints = qEnvironmentVariableIsSet("ZV_BENCH_STARTUP_PAINTS");
-    const auto timeZarvel = [printPaints](const QString &program, std::vector<double> &times) {
-        storeControl(QStringLiteral("/requests/clear"), true);
+    StartupTimes minimal;
+    StartupTimes zarvel;
+    StartupTimes earlier;
+    const auto time = [printPaints](const QString &program, StartupTimes &times) {
+        const bool isProgram = isZarvel(program);
+        if (isProgram)
+            storeControl(QStringLiteral("/requests/clear"), true);
         gDesktop->clearPaints();
-        auto running = launch(program, {});
-        times.push_back(running ? secondsToSettled(*running, true, kStartupQuiet) : -1);
-        if (printPaints && running) {
+        // The minimal window stays up until it is ended, so that its threads can be read.
+        auto running = launch(program, isProgram ? QStringList() : QStringList{"--stay"});
+        const double seconds = running ? secondsToSettled(*running, isProgram, kStartupQuiet) : -1;
+        times.wall.push_back(seconds);
+        if (seconds < 0)
+            return false;
+        times.cpu.push_back(threadsCpuMs(running->process.processId()));
+        if (printPaints && isProgram) {
             std::printf("%s paints (ms):", qPrintable(QFileInfo(program).path()));
             for (const Clock::time_point paint : gDesktop->paints())
                 std::printf(" %.1f",
@@ -236,41 +268,46 @@ void BM_StartupToWindowWithGenres(benchmark::State &state)
                                 .count());
             std::printf("\n");
         }
+        return true;
     };
     for (auto _ : state) {
-        for (int run = 0; run < 11; ++run) {
-            {
-                gDesktop->clearPaints();
-                auto window = launch(QStringLiteral(ZV_MINIMAL), {});
-                minimal.push_back(window ? secondsToSettled(*window, false, kStartupQuiet) : -1);
+        for (int run = 0; run < runs; ++run) {
+            if (!time(QStringLiteral(ZV_MINIMAL), minimal)) {
+                state.SkipWithError("the minimal window did not settle");
+                return;
             }
-            if (!baseline.isEmpty() && run % 2 == 1)
-                timeZarvel(baseline, earlier);
-            timeZarvel(QStringLiteral(ZV_ZARVEL), zarvel);
-            if (!baseline.isEmpty() && run % 2 == 0)
-                timeZarvel(baseline, earlier);
-            if (minimal.back() < 0 || zarvel.back() < 0
-                || (!earlier.empty() && earlier.back() < 0)) {
-                state.SkipWithError(minimal.back() < 0 ? "the minimal window did not settle"
-                                    : zarvel.back() < 0
-                                        ? "zarvel did not settle with its window painted"
-                                        : "the baseline zarvel did not settle with its window "
-                                          "painted");
+            if (!baseline.isEmpty() && run % 2 == 1 && !time(baseline, earlier)) {
+                state.SkipWithError("the baseline zarvel did not settle with its window painted");
+                return;
+            }
+            if (!time(QStringLiteral(ZV_ZARVEL), zarvel)) {
+                state.SkipWithError("zarvel did not settle with its window painted");
+                return;
+            }
+            if (!baseline.isEmpty() && run % 2 == 0 && !time(baseline, earlier)) {
+                state.SkipWithError("the baseline zarvel did not settle with its window painted");
                 return;
             }
         }
     }
-    state.counters["minimal_ms"] = median(minimal) * 1000;
-    state.counters["zarvel_ms"] = median(zarvel) * 1000;
-    gStartupRatio = median(zarvel) / median(minimal);
+    state.counters["minimal_ms"] = median(minimal.wall) * 1000;
+    state.counters["zarvel_ms"] = median(zarvel.wall) * 1000;
+    state.counters["minimal_cpu_ms"] = median(minimal.cpu);
+    state.counters["zarvel_cpu_ms"] = median(zarvel.cpu);
+    gStartupRatio = median(zarvel.wall) / median(minimal.wall);
     state.counters["ratio_to_minimal"] = gStartupRatio;
-    if (!earlier.empty()) {
-        state.counters["baseline_ms"] = median(earlier) * 1000;
-        state.counters["baseline_ratio_to_minimal"] = median(earlier) / median(minimal);
-        std::printf("start-up: this build %.1f ms, the baseline %.1f ms, the minimal window %.1f "
-                    "ms (medians of %zu alternating runs): ratios %.2f and %.2f\n",
-                    median(zarvel) * 1000, median(earlier) * 1000, median(minimal) * 1000,
-                    zarvel.size(), gStartupRatio, median(earlier) / median(minimal));
+    state.counters["cpu_ratio_to_minimal"] = median(zarvel.cpu) / median(minimal.cpu);
+    if (!earlier.wall.empty()) {
+        state.counters["baseline_ms"] = median(earlier.wall) * 1000;
+        state.counters["baseline_cpu_ms"] = median(earlier.cpu);
+        std::printf("start-up, medians of %d alternating runs: this build %.1f ms (%.1f ms CPU), "
+                    "the baseline %.1f ms (%.1f ms CPU), the minimal window %.1f ms (%.1f ms "
+                    "CPU): wall ratios %.2f and %.2f, CPU ratios %.2f and %.2f\n",
+                    runs, median(zarvel.wall) * 1000, median(zarvel.cpu),
+                    median(earlier.wall) * 1000, median(earlier.cpu), median(minimal.wall) * 1000,
+                    median(minimal.cpu), gStartupRatio, median(earlier.wall) / median(minimal.wall),
+                    median(zarvel.cpu) / median(minimal.cpu),
+                    median(earlier.cpu) / median(minimal.cpu));
     }
 }
 BENCHMARK(BM_StartupToWindowWithGenres)->Iterations(1)->Unit(benchmark::kMillisecond);
