@@ -2,6 +2,8 @@
 // hands its arguments to it and exits.
 #include "AppController.h"
 #include "ApplicationLogging.h"
+#include "ImageNamed.h"
+#include "PrerenderedImages.h"
 #include "StartupDeferral.h"
 #include "ZVWebViews.h"
 
@@ -68,6 +70,9 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("com.quillfen.zarvel"));
     // Quitting is decided by the application controller, not by the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // The images the build drew: read in place, not drawn again.
+    zvUsePrerenderedImages(zvPrerenderedImages, zvPrerenderedImagesEnd - zvPrerenderedImages);
 
     const QStringList arguments = QApplication::arguments().mid(1);
     zv::SingleInstance instance;
