@@ -86,7 +86,7 @@ int main(int argc, char **argv)
         controller.serveInstance(instance);
         // The store's configuration and genres are asked for while the window is built; the
         // controller takes the answers when the window first becomes key.
-        controller.prefetchBootstrap();
+        const bool prefetching = controller.prefetchBootstrap();
         QObject::connect(&application, &QGuiApplication::commitDataRequest, &controller,
                          [&controller](QSessionManager &) { controller.applicationWillTerminate(); });
 
@@ -97,8 +97,9 @@ int main(int argc, char **argv)
 
         if (controller.launch()) {
             // Beside the first paint, while the window waits to be shown and to ask the store
-            // for its configuration.
-            zvPreloadHttpLibrary();
+            // for its configuration (the requests made ahead have opened it by themselves).
+            if (!prefetching)
+                zvPreloadHttpLibrary();
             QStringList urls;
             QStringList files;
             zv::SingleInstance::classifyArguments(arguments, &urls, &files);
