@@ -8,6 +8,9 @@
 
 #include <cstring>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 QHash<QString, QImage> &imageCache()
@@ -87,6 +90,12 @@ bool zvUsePrerenderedImages(const uchar *data, qsizetype size)
     }
     prerendered().images = std::move(images);
     prerendered().pixelRatio = ratio / 100.0;
+    // Only the pages of the images drawn are to be read in, not their neighbours' as well.
+    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr first = (quintptr(data) + page - 1) / page * page;
+    const quintptr end = (quintptr(data) + quintptr(size)) / page * page;
+    if (end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_RANDOM);
     return true;
 }
 
