@@ -71,6 +71,7 @@ int main(int argc, char **argv)
     // Quitting is decided by the application controller, not by the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    zvPreloadImageFormats();
     // The images the build drew: read in place, not drawn again.
     zvUsePrerenderedImages(zvPrerenderedImages, zvPrerenderedImagesEnd - zvPrerenderedImages);
 
