@@ -9,6 +9,9 @@
 //   a second launch, as a link from outside opens them), and after closing the ten tabs again
 //   (Ctrl+W, typed into the window): once the window is quiet, and again when it has been
 //   idle for the operation queues' idle-worker lifetime (their idle workers have ended).
+// The start-up row also prints each program's processor time once settled; with
+// ZV_BENCH_BASELINE_ZARVEL=<an earlier build's zarvel> that build runs in every turn too
+// (ZV_BENCH_STARTUP_RUNS turns, 11 by default; ZV_BENCH_STARTUP_PAINTS=1 prints the paints).
 // ZV_BENCH_MEMORY_PROFILE=1 prints where each stage's Pss lies (process by process, the largest
 // mappings), ZV_BENCH_HEAPTRACK=<file> records a heap profile of what the pages leave behind.
 // Paints are seen through the X server's Damage extension, so neither program is changed or
