@@ -71,7 +71,6 @@ int main(int argc, char **argv)
     // Quitting is decided by the application controller, not by the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    zvPreloadImageFormats();
     // The images the build drew: read in place, not drawn again.
     zvUsePrerenderedImages(zvPrerenderedImages, zvPrerenderedImagesEnd - zvPrerenderedImages);
 
@@ -79,6 +78,8 @@ int main(int argc, char **argv)
     zv::SingleInstance instance;
     if (instance.start() == zv::SingleInstance::AlreadyRunning)
         return instance.handOff(arguments);
+    // Only for the instance that runs: a handing-over launch leaves at once.
+    zvPreloadImageFormats();
 
     int status = 0;
     {
