@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -422,6 +423,18 @@ void printMemoryProfile(qint64 root, const char *stage)
                     threads = line.mid(8).trimmed();
         std::printf("  %6lld kB  pid %lld, %s threads  %s\n", total, pid, threads.constData(),
                     name.constData());
+        // The threads by name, to see which pools keep threads (each may keep a heap) alive.
+        QMap<QByteArray, int> threadNames;
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile taskName(tasks + u'/' + task + QStringLiteral("/comm"));
+            if (taskName.open(QIODevice::ReadOnly))
+                ++threadNames[taskName.readAll().trimmed()];
+        }
+        std::printf("      threads:");
+        for (auto it = threadNames.cbegin(); it != threadNames.cend(); ++it)
+            std::printf(" %s x%d;", it.key().constData(), it.value());
+        std::printf("\n");
         QList<std::pair<qint64, QByteArray>> largest;
         for (auto it = byMapping.cbegin(); it != byMapping.cend(); ++it)
             largest.append({it.value(), it.key()});
