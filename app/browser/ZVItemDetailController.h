@@ -107,6 +107,8 @@ protected:
     // The shared parts of the header: the buy button's state, the cover (cached or loaded).
     void updateBuyButton();
     void loadCover(const QString &imageRef);
+    // Fetches the cover through a loader, the placeholder shown meanwhile.
+    void fetchCover(const QString &imageRef);
 
     QWidget *_containerView = nullptr;
     QWidget *_tracksView = nullptr;

@@ -347,6 +347,9 @@ void ZVSearchController::startSearch(int type, const QString &query)
     _searchAccessor = std::make_shared<ZVSearchAccessor>(this, true, true);
     _searchAccessor->setUseCache(false);
     _searchAccessor->setResultLimit(kResultLimit);
+    // The pages come one after the other while the list takes the last: the worker need not
+    // wait for it. Each page is heard with its own counts.
+    _searchAccessor->setHandsOverWithoutWaiting(true);
     switch (type) {
     case 0:
         _searchAccessor->searchFor(query);

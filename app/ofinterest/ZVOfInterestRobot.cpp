@@ -22,6 +22,8 @@
 #include <QDebug>
 #include <QObject>
 
+#include <mutex>
+
 using namespace zv;
 
 const QString ofInterestRobotDidStartNotification
@@ -258,7 +260,7 @@ bool ZVOfInterestRobot::run()
     auto releases = makeAccessor<ZVReleaseAccessor>();
     releases->setResultsPerPage(100);
     releases->newReleasesFrom(from, to);
-    if (shouldStop())
+    if (!endMatchingStep())
         return false;
 
     // The limit date again at this moment, compared with from as instants.
@@ -266,7 +268,7 @@ bool ZVOfInterestRobot::run()
     auto charts = makeAccessor<ZVChartAccessor>();
     charts->setResultsPerPage(100);
     charts->chartsFrom(chartsFrom, to);
-    if (shouldStop())
+    if (!endMatchingStep())
         return false;
 
     if (!saveOfInterestData(false)) {
@@ -321,7 +323,7 @@ void ZVOfInterestRobot::requestDidFinish(ZVAccessor *accessor, const QVariant &r
             failStoreStep(error, accessor);
             return;
         }
-        saveOfInterestData();
+        saveMatchedAnswer();
     } else if (operation == QLatin1String("chartsFrom")) {
         fetchChartDetails(accessor, result.toList());
     } else if (operation == QLatin1String("chartDetails")) {
@@ -332,8 +334,23 @@ void ZVOfInterestRobot::requestDidFinish(ZVAccessor *accessor, const QVariant &r
             return;
         }
         if (!stored)
-            saveOfInterestData();
+            saveMatchedAnswer();
     }
+}
+
+void ZVOfInterestRobot::saveMatchedAnswer()
+{
+    _matcher->archiveNewRecords();
+    if (_schedule.answerMatched())
+        saveOfInterestData();
+}
+
+bool ZVOfInterestRobot::endMatchingStep()
+{
+    // A failed lookup inserted nothing of its answer, so what is held is whole pages and charts.
+    if (_schedule.isHolding())
+        saveOfInterestData();
+    return !shouldStop();
 }
 
 bool ZVOfInterestRobot::isUpdateRequired(const QVariantList &page) const
@@ -412,32 +429,18 @@ void ZVOfInterestRobot::fetchChartDetails(ZVAccessor *accessor, const QVariantLi
 
 bool ZVOfInterestRobot::saveOfInterestData(bool intermediate)
 {
-    QList<Notification> saved;
-    auto &center = NotificationCenter::defaultCenter();
-    const ObserverToken token = center.addObserver(
-        kManagedObjectContextDidSaveNotification, _managedObjectContext.get(),
-        [&saved](const Notification &notification) { saved.append(notification); });
     Error error;
-    _coordinator->lock();
-    // A run that dies before its end reads its window again, so only its end must reach the
-    // disk: the saves before it do not wait for it, and the final one makes every commit of
-    // the run durable (a save with nothing left to write syncs nothing itself).
-    bool ok = intermediate ? _managedObjectContext->saveDeferringSync(&error)
-                           : _managedObjectContext->save(&error);
-    if (ok && !intermediate)
-        ok = _coordinator->makeDurable(&error);
-    _coordinator->unlock();
-    center.removeObserver(token);
     // What was committed is merged, also when the sync after it failed.
-    ZVStoreStack *store = &_store;
-    for (const Notification &notification : saved)
-        runOnMainThread(
-            [store, notification] {
-                if (store->hasManagedObjectContext())
-                    store->managedObjectContext()->mergeChangesFromContextDidSaveNotification(
-                        notification);
-            },
-            false);
+    const bool ok = _store.saveWorkerContext(*_managedObjectContext, [&] {
+        std::lock_guard lock(*_coordinator);
+        // A run that dies before its end reads its window again, so only its end must reach
+        // the disk: the saves before it do not wait for it, and the final one makes every
+        // commit of the run durable (a save with nothing left to write syncs nothing itself).
+        if (intermediate)
+            return _managedObjectContext->saveDeferringSync(&error);
+        return _managedObjectContext->save(&error) && _coordinator->makeDurable(&error);
+    });
+    _schedule.saved(ok);
     if (!ok) {
         QString information;
         QDebug(&information).noquote() << error.userInfo();

@@ -16,11 +16,14 @@
 #include "foundation/XmlDocument.h"
 
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <cxxabi.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <typeinfo>
 
 namespace {
@@ -99,6 +102,38 @@ QString replacingNumberedParameter(const QString &text, QStringView prefix, int 
 
 } // namespace
 
+// What the delegate reads through the accessor while it hears of one page handed over
+// without waiting: the worker may be further on by then.
+struct ZVAccessor::Delivery
+{
+    const ZVAccessor *accessor = nullptr;
+    QVariant result;
+    int resultCount = 0;
+    int currentPage = 0;
+    int resultsLeft = 0;
+    int resultsProcessed = 0;
+    QDateTime loadTime;
+    zv::Error error;
+};
+
+// The next page's transfer, run on the accessor's queue while the worker reads this page.
+// Waiting: not begun (the worker may still claim it and send itself); Sending: under way on
+// another thread; Done: answered, or claimed or dropped by the worker before it began.
+struct ZVAccessor::Prefetch
+{
+    enum class State { Waiting, Sending, Done };
+    zv::HttpRequest request;
+    std::mutex mutex;
+    std::condition_variable done;
+    State state = State::Waiting;
+    zv::HttpResponse response;
+};
+
+namespace {
+// The delivery the main thread is making; a delegate's nested event loop may start another.
+thread_local const void *tDeliveryInProgress = nullptr;
+} // namespace
+
 ZVAccessor::ZVAccessor()
     : _context(std::make_shared<ZVRequestContext>())
     , _userAgent(zv::BundleInfo::userAgent())
@@ -152,6 +187,7 @@ std::shared_ptr<ZVAccessor> ZVAccessor::copy() const
     accessor->_resultsPerPage = _resultsPerPage.load();
     accessor->_resultLimit = _resultLimit.load();
     accessor->_resultsProcessed = _resultsProcessed.load();
+    accessor->_handOverWithoutWaiting = _handOverWithoutWaiting.load();
     return accessor;
 }
 
@@ -210,8 +246,16 @@ void ZVAccessor::setUserInfo(const QVariant &userInfo)
     _userInfo = userInfo;
 }
 
+const ZVAccessor::Delivery *ZVAccessor::deliveryInProgress() const
+{
+    const auto *delivery = static_cast<const Delivery *>(tDeliveryInProgress);
+    return delivery && delivery->accessor == this ? delivery : nullptr;
+}
+
 QDateTime ZVAccessor::loadTime() const
 {
+    if (const Delivery *delivery = deliveryInProgress())
+        return delivery->loadTime;
     QMutexLocker lock(&_mutex);
     return _loadTime;
 }
@@ -224,6 +268,8 @@ void ZVAccessor::setLoadTime(const QDateTime &loadTime)
 
 QVariant ZVAccessor::result() const
 {
+    if (const Delivery *delivery = deliveryInProgress())
+        return delivery->result;
     QMutexLocker lock(&_mutex);
     return _result;
 }
@@ -248,17 +294,30 @@ QString ZVAccessor::responseString() const
 
 int ZVAccessor::resultCount() const
 {
+    if (const Delivery *delivery = deliveryInProgress())
+        return delivery->resultCount;
     return _context->intValue(kContextResultCountKey);
 }
 
 int ZVAccessor::currentPage() const
 {
+    if (const Delivery *delivery = deliveryInProgress())
+        return delivery->currentPage;
     return _context->intValue(kContextCurrentPageKey);
 }
 
 bool ZVAccessor::moreResults() const
 {
+    if (const Delivery *delivery = deliveryInProgress())
+        return delivery->resultsLeft > 0;
     return _context->intValue(kContextResultsLeftKey) > 0;
+}
+
+int ZVAccessor::resultsProcessed() const
+{
+    if (const Delivery *delivery = deliveryInProgress())
+        return delivery->resultsProcessed;
+    return _resultsProcessed;
 }
 
 int ZVAccessor::totalPages() const
@@ -274,7 +333,7 @@ bool ZVAccessor::resultLimitReached() const
 {
     if (_resultLimit == INT_MAX)
         return false;
-    return _resultsProcessed >= _resultLimit;
+    return resultsProcessed() >= _resultLimit;
 }
 
 void ZVAccessor::setRequestInContext(const zv::HttpRequest &request, const QString &selector,
@@ -450,6 +509,71 @@ zv::HttpResponse ZVAccessor::sendRequest(const zv::HttpRequest &request)
     }
 }
 
+bool ZVAccessor::isNextPageCertain(int left, int perPage) const
+{
+    if (!_postOnMainThread || !_handOverWithoutWaiting || zv::isMainThread())
+        return false;
+    if (left < 1 || perPage < 1 || isCancelled() || _endAfterDelivery)
+        return false;
+    return _resultLimit == INT_MAX || _resultsProcessed + perPage < _resultLimit;
+}
+
+void ZVAccessor::startPrefetch(const zv::HttpRequest &request)
+{
+    std::shared_ptr<ZVAccessor> self
+        = std::static_pointer_cast<ZVAccessor>(weak_from_this().lock());
+    if (!self)
+        return;
+    auto prefetch = std::make_shared<Prefetch>();
+    prefetch->request = request;
+    _prefetch = prefetch;
+    // Only the transfer runs there: the request context stays the worker's alone.
+    zv::OperationQueue &queue = _operationQueue ? *_operationQueue : defaultQueue();
+    queue.addOperation([self, prefetch] {
+        {
+            std::lock_guard lock(prefetch->mutex);
+            if (prefetch->state != Prefetch::State::Waiting)
+                return;
+            prefetch->state = Prefetch::State::Sending;
+        }
+        zv::HttpResponse response = self->sendRequest(prefetch->request);
+        {
+            std::lock_guard lock(prefetch->mutex);
+            prefetch->response = std::move(response);
+            prefetch->state = Prefetch::State::Done;
+        }
+        prefetch->done.notify_all();
+    });
+}
+
+zv::HttpResponse ZVAccessor::takeResponse(const zv::HttpRequest &request)
+{
+    if (const std::shared_ptr<Prefetch> prefetch = std::exchange(_prefetch, nullptr)) {
+        std::unique_lock lock(prefetch->mutex);
+        if (prefetch->state == Prefetch::State::Waiting) {
+            // No thread of the queue has taken it up (a full queue): this worker sends.
+            prefetch->state = Prefetch::State::Done;
+        } else {
+            prefetch->done.wait(lock, [&] { return prefetch->state == Prefetch::State::Done; });
+            if (prefetch->request.url == request.url)
+                return std::move(prefetch->response);
+        }
+    }
+    return sendRequest(request);
+}
+
+void ZVAccessor::dropPrefetch()
+{
+    const std::shared_ptr<Prefetch> prefetch = std::exchange(_prefetch, nullptr);
+    if (!prefetch)
+        return;
+    std::unique_lock lock(prefetch->mutex);
+    if (prefetch->state == Prefetch::State::Waiting)
+        prefetch->state = Prefetch::State::Done;
+    else
+        prefetch->done.wait(lock, [&] { return prefetch->state == Prefetch::State::Done; });
+}
+
 void ZVAccessor::processRequest()
 {
     zv::HttpRequest request = _context->request();
@@ -458,9 +582,11 @@ void ZVAccessor::processRequest()
 
     if (isCancelled())
         return;
+    // A cancel aborts a prefetch under way; the run ends only once it has.
+    const auto endPrefetch = qScopeGuard([this] { dropPrefetch(); });
     for (;;) {
         request = _context->request();
-        const zv::HttpResponse response = sendRequest(request);
+        const zv::HttpResponse response = takeResponse(request);
         if (isCancelled())
             return;
         if (response.isFailure()) {
@@ -482,6 +608,14 @@ void ZVAccessor::processRequest()
                        kProcessRequest);
             raiseError(zv::Error::withDescription(ZVErrorDomain, response.statusCode, text));
             return;
+        }
+
+        // With the count from an earlier page of this run, the page after this one is sent
+        // for while this one is read and handled (its answer is held meanwhile).
+        if (_runPage >= 1 && !_prefetch && isNextPageCertain(_runLeft - _runPerPage, _runPerPage)) {
+            zv::HttpRequest next = request;
+            updateRequest(next, _runPage + 2);
+            startPrefetch(next);
         }
 
         // The types ".*/json" and ".*/xml" match anywhere in the header's value.
@@ -611,12 +745,21 @@ bool ZVAccessor::finishPage(int count, int perPage, int page)
     _context->setValue(kContextResultCountKey, count);
     if (page > 0)
         _context->setValue(kContextCurrentPageKey, page);
+    _runPage = page;
+    _runPerPage = perPage;
+    _runLeft = left;
+    // The count is known now: the next page is sent for while this one is handled.
+    if (!_prefetch && page >= 1 && isNextPageCertain(left, perPage)) {
+        zv::HttpRequest next = _context->request();
+        updateRequest(next, page + 1);
+        startPrefetch(next);
+    }
 
     if (!runHandler())
         return false;
     setLoadTime(QDateTime::currentDateTimeUtc());
 
-    if (isCancelled())
+    if (isCancelled() || _endAfterDelivery)
         return false;
     if (left < 1)
         return true;
@@ -652,7 +795,40 @@ void ZVAccessor::deliverOnMainThreadOrHere(void (ZVAccessor::*step)())
     // The worker holds the accessor while it waits; the call keeps it alive as well, in
     // case quitting releases the worker first.
     std::shared_ptr<zv::Operation> self = weak_from_this().lock();
-    zv::runOnMainThread([this, self, step] { (this->*step)(); }, true);
+    if (!_handOverWithoutWaiting || zv::isMainThread()) {
+        zv::runOnMainThread([this, self, step] { (this->*step)(); }, true);
+        return;
+    }
+    // The page's figures go with it: the worker goes on with the next page at once.
+    auto delivery = std::make_shared<Delivery>();
+    delivery->accessor = this;
+    delivery->result = result();
+    delivery->resultCount = resultCount();
+    delivery->currentPage = currentPage();
+    delivery->resultsLeft = _context->intValue(kContextResultsLeftKey);
+    delivery->resultsProcessed = _resultsProcessed;
+    delivery->loadTime = loadTime();
+    delivery->error = _context->value(kContextErrorKey).value<zv::Error>();
+    zv::runOnMainThread(
+        [this, self, step, delivery] {
+            const void *outer = tDeliveryInProgress;
+            tDeliveryInProgress = delivery.get();
+            const auto restore = qScopeGuard([outer] { tDeliveryInProgress = outer; });
+            (this->*step)();
+        },
+        false);
+}
+
+void ZVAccessor::cancelAfterDelivery()
+{
+    if (!_postOnMainThread || !_handOverWithoutWaiting || zv::isMainThread()) {
+        cancel();
+        return;
+    }
+    _endAfterDelivery = true;
+    // Queued behind the delivery just handed over, which still finds the accessor running.
+    std::shared_ptr<zv::Operation> self = weak_from_this().lock();
+    zv::runOnMainThread([self] { self->cancel(); }, false);
 }
 
 void ZVAccessor::handleResult(const QVariant &result)
@@ -688,7 +864,9 @@ void ZVAccessor::postErrorNotification()
 {
     if (isCancelled())
         return;
-    const zv::Error error = _context->value(kContextErrorKey).value<zv::Error>();
+    const Delivery *delivery = deliveryInProgress();
+    const zv::Error error
+        = delivery ? delivery->error : _context->value(kContextErrorKey).value<zv::Error>();
     {
         QMutexLocker lock(&_mutex);
         _error = error;
