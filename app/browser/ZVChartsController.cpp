@@ -4,6 +4,7 @@
 #include "ZVChartDetailController.h"
 #include "ZVListSupport.h"
 #include "ZVPerformerCell.h"
+#include "ZVSplitView.h"
 #include "ZVStandardTextCell.h"
 #include "ZVTableView.h"
 #include "ZVTrack.h"
