@@ -367,12 +367,7 @@ void ZVCrateImportController::answered()
 void ZVCrateImportController::showErrorWithMessage(const QString &message,
                                                    const QString &information)
 {
-    closeSheet();
-    zv::Alert alert;
-    alert.setMessageText(message);
-    alert.setInformativeText(information);
-    alert.addButton(tr("OK"));
-    alert.runModal(ZVApplication::mainWindow());
+    closeSheetWithFailure(message, information);
 }
 
 void ZVCrateImportController::showItemsNotImportedDialog()
@@ -387,12 +382,8 @@ void ZVCrateImportController::showItemsNotImportedDialog()
 
 void ZVCrateImportController::end()
 {
-    closeSheet();
     _running = false;
-    if (_done)
-        return;
-    _done = true;
-    Q_EMIT done();
+    ZVModalTaskController::end();
 }
 
 QDialog *ZVCrateImportController::makeItemsNotImportedDialog(const QList<NotImported> &items, QWidget *parent)

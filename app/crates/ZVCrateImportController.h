@@ -59,7 +59,6 @@ public:
     // Reads a crate file (CrateFileReader::readCrateFile): its name and its order items of the
     // three kinds. False for anything else.
     static bool readCrateFile(const QString &path, QString *name, QList<ZVOrderItemPtr> *items);
-    bool isDone() const { return _done; }
     zv::ManagedObjectPtr crate() const { return _crate; }
     QList<NotImported> itemsNotImported() const { return _itemsNotImported; }
 
@@ -89,9 +88,6 @@ public:
     // QFAccessorDelegate
     void qfAccessorDidFinish(QFAccessor *accessor, const QVariantMap &result) override;
     void qfAccessorDidFail(QFAccessor *accessor, const zv::Error &error) override;
-
-Q_SIGNALS:
-    void done();
 
 protected:
     void awakeFromNib() override;
@@ -125,6 +121,5 @@ private:
     ZVOrderItemPtr _current;
     std::shared_ptr<QFAccessor> _sharing;
     bool _running = false;
-    bool _done = false;
     bool _hadItems = false;
 };

@@ -157,7 +157,7 @@ void ZVCrateSyncController::processLines(const QVariant &result, Kind kind)
 void ZVCrateSyncController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                                              const QString &operation)
 {
-    if (_done)
+    if (isDone())
         return;
     if (cancelled()) {
         end();
@@ -167,15 +167,15 @@ void ZVCrateSyncController::requestDidFinish(ZVAccessor *accessor, const QVarian
         requestLines(Kind::Track);
     } else if (operation == QLatin1String("trackOrderItems")) {
         processLines(result, Kind::Track);
-        if (!_done && !accessor->moreResults())
+        if (!isDone() && !accessor->moreResults())
             requestLines(Kind::Release);
     } else if (operation == QLatin1String("releaseOrderItems")) {
         processLines(result, Kind::Release);
-        if (!_done && !accessor->moreResults())
+        if (!isDone() && !accessor->moreResults())
             requestLines(Kind::Chart);
     } else if (operation == QLatin1String("chartOrderItems")) {
         processLines(result, Kind::Chart);
-        if (!_done && !accessor->moreResults())
+        if (!isDone() && !accessor->moreResults())
             finaliseSync();
     }
 }
@@ -184,7 +184,7 @@ void ZVCrateSyncController::requestDidFail(ZVAccessor *accessor, const zv::Error
                                            const QString &operation)
 {
     Q_UNUSED(operation)
-    if (_done)
+    if (isDone())
         return;
     if (cancelled()) {
         end();
@@ -231,12 +231,6 @@ void ZVCrateSyncController::finaliseSync()
         _dialogRunner(dialog.get());
     else
         dialog->exec();
-}
-
-void ZVCrateSyncController::end()
-{
-    _done = true;
-    closeSheet();
 }
 
 QDialog *ZVCrateSyncController::makeItemsNotSyncedDialog(const QList<NotSynced> &items, QWidget *parent)
