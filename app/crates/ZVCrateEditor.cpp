@@ -54,12 +54,6 @@ ZVCrateSourceItem *crateRowAt(const QModelIndex &index)
     return model ? dynamic_cast<ZVCrateSourceItem *>(model->itemForIndex(index)) : nullptr;
 }
 
-// Whether the drag started in one of our crate lists; another process's drag never did.
-bool dragsFromCrateList(const QDropEvent &info)
-{
-    return qobject_cast<ZVCrateTableView *>(info.source()) || ZVCrateTableView::draggingTable();
-}
-
 void selectSourceRow(SourceItem *row)
 {
     if (AppControllerInterface *app = AppControllerInterface::shared())
@@ -340,6 +334,19 @@ void ZVCrateEditor::moveItemsToCrate(QObject *sender)
 }
 
 // --- drops onto crate rows ------------------------------------------------------------------
+
+bool ZVCrateEditor::dragsFromCrateList(const QDropEvent &info) const
+{
+    if (qobject_cast<ZVCrateTableView *>(info.source()))
+        return true;
+    for (const ZVCrateTableView *table :
+         {_controller.tracksInCrateTableView(), _controller.releasesInCrateTableView(),
+          _controller.chartsInCrateTableView()}) {
+        if (table && table->isDraggingRows())
+            return true;
+    }
+    return false;
+}
 
 Qt::DropAction ZVCrateEditor::validateDrop(QDropEvent *info, const QModelIndex &proposedItem) const
 {

@@ -62,6 +62,9 @@ public:
     void redisplaySourceList();
 
 private:
+    // Whether the drag started in one of this screen's crate lists; another process's drag
+    // never did.
+    bool dragsFromCrateList(const QDropEvent &info) const;
     void saveUnderLock(const QString &method);
     // Deletes the crate and its row; a current crate's lists are emptied.
     void deleteCrateAndRow(const zv::ManagedObjectPtr &crate, const QString &method);

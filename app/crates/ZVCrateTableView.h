@@ -2,8 +2,8 @@
 
 #include "ZVTableView.h"
 
-// The item table of the crate lists. It behaves as any item table; its class tells a drop
-// onto a crate row that the drag came out of a crate list, which makes it a move.
+// The item table of the crate lists. It behaves as any item table; a drop onto a crate row
+// asks it whether the drag came out of it, which makes the drop a move.
 class ZVCrateTableView : public ZVTableView
 {
     Q_OBJECT
@@ -12,11 +12,14 @@ public:
     using ZVTableView::ZVTableView;
     ~ZVCrateTableView() override;
 
-    // The crate table whose rows are being dragged in this process, or none. A drop also
-    // asks the event's source; this one holds where the platform's drag does not tell it.
-    static ZVCrateTableView *draggingTable();
-    static void setDraggingTable(ZVCrateTableView *table);
+    // Whether this table's rows are being dragged. A drop also asks the event's source; this
+    // holds where the platform's drag does not tell it. Set while the drag runs.
+    bool isDraggingRows() const { return _draggingRows; }
+    void setDraggingRows(bool dragging) { _draggingRows = dragging; }
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
+
+private:
+    bool _draggingRows = false;
 };

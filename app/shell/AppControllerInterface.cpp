@@ -2,8 +2,12 @@
 
 #include "ZVLoginDetailsController.h"
 
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 namespace {
 
@@ -17,6 +21,13 @@ SharedController &sharedController()
 {
     static SharedController shared;
     return shared;
+}
+
+void showWarningMessage(const zv::Error &error)
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QMessageBox::warning(nullptr, QCoreApplication::applicationName(),
+                             error.localizedDescription());
 }
 
 } // namespace
@@ -51,6 +62,16 @@ std::optional<QString> AppControllerInterface::promptForPassword(const QString &
 }
 
 void AppControllerInterface::showPreferences(const QString &) {}
+
+bool AppControllerInterface::openExternalURL(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+void AppControllerInterface::presentErrorMessage(const zv::Error &error)
+{
+    showWarningMessage(error);
+}
 
 namespace ZVApplication {
 
@@ -117,6 +138,21 @@ void showPreferences(const QString &pane)
 {
     if (AppControllerInterface *app = AppControllerInterface::shared())
         app->showPreferences(pane);
+}
+
+bool openExternalURL(const QUrl &url)
+{
+    if (AppControllerInterface *app = AppControllerInterface::shared())
+        return app->openExternalURL(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void presentErrorMessage(const zv::Error &error)
+{
+    if (AppControllerInterface *app = AppControllerInterface::shared())
+        app->presentErrorMessage(error);
+    else
+        showWarningMessage(error);
 }
 
 } // namespace ZVApplication

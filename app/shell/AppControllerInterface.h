@@ -8,6 +8,7 @@
 #include <optional>
 
 class QObject;
+class QUrl;
 class QWidget;
 class SourceItem;
 class SourceListModel;
@@ -71,6 +72,12 @@ public:
     // Opens the preferences window on the pane (a toolbar item identifier); nothing in the
     // base.
     virtual void showPreferences(const QString &pane);
+    // Opens a URL that ZVWorkspace let through in the desktop's program for it (the user's
+    // web browser or mail program); false when it could not. The base: the desktop's opener.
+    virtual bool openExternalURL(const QUrl &url);
+    // The standard presentation of an error no window of its own shows (ZVExtensions::
+    // presentError hands it here on the main thread). The base: a modal warning message.
+    virtual void presentErrorMessage(const zv::Error &error);
     // Puts the view (not owned; nullptr for none) into the right part of the bottom bar.
     virtual void setBottomRightAccessoryView(QWidget *view) = 0;
     // The bottom-bar summary follows nothing and shows nothing from now on.
@@ -95,5 +102,9 @@ SourceListView *sourceListView();
 std::optional<QString> promptForPassword(const QString &message, const QString &information,
                                          bool failed);
 void showPreferences(const QString &pane);
+// Without an application: the desktop's opener.
+bool openExternalURL(const QUrl &url);
+// Without an application: the modal warning message.
+void presentErrorMessage(const zv::Error &error);
 
 } // namespace ZVApplication

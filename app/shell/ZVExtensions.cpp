@@ -1,13 +1,12 @@
 #include "ZVExtensions.h"
 
+#include "AppControllerInterface.h"
 #include "ZVStoreLogging.h"
 
 #include "foundation/Logging.h"
 #include "foundation/MainThread.h"
 #include "foundation/UserDefaults.h"
 
-#include <QApplication>
-#include <QMessageBox>
 
 #include <mutex>
 
@@ -16,13 +15,6 @@ using namespace zv;
 namespace ZVExtensions {
 
 namespace {
-
-std::mutex presenterMutex;
-std::function<void(const Error &)> &presenter()
-{
-    static std::function<void(const Error &)> handler;
-    return handler;
-}
 
 std::optional<FetchRequest> templateRequest(ManagedObjectContext &context,
                                             const QString &templateName,
@@ -196,28 +188,8 @@ bool save(ManagedObjectContext &context)
 
 void presentError(const Error &error)
 {
-    std::function<void(const Error &)> handler;
-    {
-        std::lock_guard lock(presenterMutex);
-        handler = presenter();
-    }
-    if (handler) {
-        handler(error);
-        return;
-    }
-    runOnMainThread(
-        [error] {
-            if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-                QMessageBox::warning(nullptr, QCoreApplication::applicationName(),
-                                     error.localizedDescription());
-        },
-        false);
-}
-
-void setErrorPresenter(std::function<void(const Error &)> handler)
-{
-    std::lock_guard lock(presenterMutex);
-    presenter() = std::move(handler);
+    // The application is registered and asked on the main thread only.
+    runOnMainThread([error] { ZVApplication::presentErrorMessage(error); }, false);
 }
 
 } // namespace ZVExtensions

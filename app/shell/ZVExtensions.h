@@ -67,9 +67,9 @@ bool removeItem(ManagedObjectContext &context, const std::shared_ptr<T> &item,
 // Saves under the coordinator's lock; a failure is logged and presented.
 bool save(ManagedObjectContext &context);
 
-// The application's standard presentation of an error (a modal message on the main
-// thread, without waiting). Replaceable, so tests can observe it.
+// The application's standard presentation of an error, from any thread: handed to the
+// registered application on the main thread without waiting
+// (AppControllerInterface::presentErrorMessage).
 void presentError(const Error &error);
-void setErrorPresenter(std::function<void(const Error &)> presenter);
 
 } // namespace ZVExtensions

@@ -1,20 +1,9 @@
 #include "ZVWorkspace.h"
 
+#include "AppControllerInterface.h"
 #include "ZVURLAdditions.h"
 
 #include "foundation/Logging.h"
-
-#include <QDesktopServices>
-
-namespace {
-
-ZVWorkspace::Opener &opener()
-{
-    static ZVWorkspace::Opener instance;
-    return instance;
-}
-
-} // namespace
 
 bool ZVWorkspace::openURL(const QUrl &url)
 {
@@ -24,21 +13,12 @@ bool ZVWorkspace::openURL(const QUrl &url)
                                               zv::loggableUrl(url.toString()));
         return false;
     }
-    if (opener())
-        return opener()(url);
-    return QDesktopServices::openUrl(url);
+    return ZVApplication::openExternalURL(url);
 }
 
 bool ZVWorkspace::openLinkURL(const QUrl &url)
 {
     if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0 || !url.isValid())
         return openURL(url);
-    if (opener())
-        return opener()(url);
-    return QDesktopServices::openUrl(url);
-}
-
-void ZVWorkspace::setOpener(Opener newOpener)
-{
-    opener() = std::move(newOpener);
+    return ZVApplication::openExternalURL(url);
 }

@@ -19,13 +19,6 @@ namespace {
 
 constexpr int kCallTimeoutMs = 5000;
 
-std::function<void(const QUrl &)> &folderOpener()
-{
-    static std::function<void(const QUrl &)> opener
-        = [](const QUrl &folder) { QDesktopServices::openUrl(folder); };
-    return opener;
-}
-
 } // namespace
 
 FileManager::FileManager(QObject *parent)
@@ -39,7 +32,7 @@ FileManager::FileManager(const QDBusConnection &connection, QObject *parent)
 
 void FileManager::setFolderOpener(std::function<void(const QUrl &)> opener)
 {
-    folderOpener() = std::move(opener);
+    _folderOpener = std::move(opener);
 }
 
 void FileManager::showItems(const QStringList &paths)
@@ -83,8 +76,10 @@ void FileManager::openFolders(const QStringList &paths)
         if (opened.contains(folder))
             continue;
         opened.insert(folder);
-        if (folderOpener())
-            folderOpener()(QUrl::fromLocalFile(folder));
+        if (_folderOpener)
+            _folderOpener(QUrl::fromLocalFile(folder));
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     }
     Q_EMIT finished(false);
 }

@@ -27,9 +27,9 @@ public:
     // Shows the files (absolute paths); nothing for none.
     void showItems(const QStringList &paths);
 
-    // How a folder is opened when no file manager takes the files (by default the desktop's
-    // handler of the folder's URL).
-    static void setFolderOpener(std::function<void(const QUrl &folder)> opener);
+    // How this manager opens a folder when no file manager takes the files (unset: the
+    // desktop's handler of the folder's URL).
+    void setFolderOpener(std::function<void(const QUrl &folder)> opener);
 
 Q_SIGNALS:
     // The files were handed over: to the file manager (true), or their folders were opened.
@@ -39,6 +39,7 @@ private:
     void openFolders(const QStringList &paths);
 
     QDBusConnection _connection;
+    std::function<void(const QUrl &)> _folderOpener;
 };
 
 } // namespace zv

@@ -16,8 +16,6 @@ namespace zv {
 
 namespace {
 
-std::atomic<int> defaultTimeout{20};
-
 // playbin's "flags": audio only, with its own volume element.
 constexpr guint kPlayFlagAudio = 1u << 1;
 constexpr guint kPlayFlagSoftVolume = 1u << 4;
@@ -166,14 +164,8 @@ GstMovie::Options GstMovie::defaultOptions()
 {
     Options options;
     options.userAgent = BundleInfo::userAgent();
-    options.timeoutSeconds = defaultTimeout.load();
     options.audioSink = qEnvironmentVariable("ZV_AUDIO_SINK");
     return options;
-}
-
-void GstMovie::setDefaultTimeout(int seconds)
-{
-    defaultTimeout.store(qMax(1, seconds));
 }
 
 GstMovie::GstMovie()

@@ -37,9 +37,8 @@ public:
         QString audioSink;       // pipeline description; empty: autoaudiosink
     };
 
-    // The user agent of this build, the process-wide time-out and ZV_AUDIO_SINK.
+    // The user agent of this build, the 20-second time-out and ZV_AUDIO_SINK.
     static Options defaultOptions();
-    static void setDefaultTimeout(int seconds);
 
     // Null with the error filled in when the sample cannot be opened.
     static std::unique_ptr<GstMovie> open(const QUrl &url, Error *error);

@@ -35,7 +35,6 @@
 #include "ZVSearchController.h"
 #include "ZVURLAdditions.h"
 #include "ZVView.h"
-#include "ZVWorkspace.h"
 
 #include "ZVAccessor.h"
 #include "ZVChart.h"
@@ -89,9 +88,12 @@ class TestController : public AppController
 public:
     ZVTrackPtr currentTrack() override { return track; }
     bool playerIsPlaying() override { return playing; }
+    bool openExternalURL(const QUrl &url) override { return urlOpener(url); }
 
     ZVTrackPtr track;
     bool playing = false;
+    // Takes the URLs handed to the desktop.
+    std::function<bool(const QUrl &)> urlOpener;
 };
 
 // Log lines of the stand-ins (crate imports) are what they leave behind.
@@ -165,10 +167,6 @@ protected:
             alerts.append(alert.messageText());
             return answer(alert);
         });
-        ZVWorkspace::setOpener([this](const QUrl &url) {
-            opened.append(url);
-            return true;
-        });
         capturedLog().clear();
     }
 
@@ -176,12 +174,15 @@ protected:
     {
         controller.reset();
         zv::Alert::setPresenter({});
-        ZVWorkspace::setOpener({});
     }
 
     TestController &launch()
     {
         controller = std::make_unique<TestController>();
+        controller->urlOpener = [this](const QUrl &url) {
+            opened.append(url);
+            return true;
+        };
         EXPECT_TRUE(controller->launch());
         activate(controller->mainWindow());
         return *controller;

@@ -23,7 +23,6 @@
 #include "ZVReleasesController.h"
 #include "ZVSplitView.h"
 #include "ZVTracksController.h"
-#include "ZVWorkspace.h"
 
 #include "ZVArtistAccessor.h"
 #include "ZVLabelAccessor.h"
@@ -121,14 +120,13 @@ protected:
         ZVServices::setBrowser(&browser);
         ofInterest = std::make_unique<OfInterestStore>(*stack);
         ZVServices::setOfInterest(ofInterest.get());
-        ZVWorkspace::setOpener([this](const QUrl &url) {
+        app.urlOpener = [this](const QUrl &url) {
             opened.append(url);
             return true;
-        });
+        };
     }
     void TearDown() override
     {
-        ZVWorkspace::setOpener(nullptr);
         ZVServices::setOfInterest(nullptr);
         ofInterest.reset();
         ZVServices::setBrowser(nullptr);

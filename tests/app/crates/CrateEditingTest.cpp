@@ -251,7 +251,7 @@ TEST_F(CrateEditingTest, EntriesMoveByMenuAndByDragButNeverIntoTheirOwnOrALocked
     selectCrate(a);
     ASSERT_EQ(rows(kTracks), 2);
 
-    ZVCrateTableView::setDraggingTable(table(kTracks));
+    table(kTracks)->setDraggingRows(true);
     EXPECT_EQ(controller().sourceListViewValidateDrop(host->list, nullptr, indexOf(a), 0),
               Qt::CopyAction)
         << "any position over a crate row lands on it";
@@ -262,7 +262,7 @@ TEST_F(CrateEditingTest, EntriesMoveByMenuAndByDragButNeverIntoTheirOwnOrALocked
     EXPECT_EQ(entries(b), QList<qint64>({1000020, 1000021}));
     EXPECT_TRUE(entries(a).isEmpty());
     EXPECT_FALSE(context->hasChanges());
-    ZVCrateTableView::setDraggingTable(nullptr);
+    table(kTracks)->setDraggingRows(false);
 
     // The move menu of B's list: every crate but B (holding them) and the locked one.
     selectCrate(b);

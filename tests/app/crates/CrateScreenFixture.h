@@ -189,7 +189,12 @@ protected:
         controller().setCrate(nullptr);
         controller().updateCrateView();
         controller().setActionsAllowed(true);
-        ZVCrateTableView::setDraggingTable(nullptr);
+        for (ZVCrateTableView *table :
+             {controller().tracksInCrateTableView(), controller().releasesInCrateTableView(),
+              controller().chartsInCrateTableView()}) {
+            if (table)
+                table->setDraggingRows(false);
+        }
         for (const QString &key : kScreenKeys)
             defaults().removeObjectForKey(key);
         CrateStoreFixture::TearDown();

@@ -36,11 +36,12 @@ TEST(FileManagerTest, HandsTheFilesToTheFileManagerOrOpensTheirFolders)
     const QStringList files{folder.filePath(QStringLiteral("a b.mp3")),
                             folder.filePath(QStringLiteral("c.mp3"))};
     QList<QUrl> opened;
-    zv::FileManager::setFolderOpener([&opened](const QUrl &url) { opened.append(url); });
+    const auto recordFolder = [&opened](const QUrl &url) { opened.append(url); };
 
     // No file manager on the bus: the folder is opened, once for both files.
     {
         zv::FileManager manager;
+        manager.setFolderOpener(recordFolder);
         QSignalSpy finished(&manager, &zv::FileManager::finished);
         manager.showItems(files);
         ZV_WAIT_UNTIL(finished.size() == 1);
@@ -58,6 +59,7 @@ TEST(FileManagerTest, HandsTheFilesToTheFileManagerOrOpensTheirFolders)
     ASSERT_TRUE(service.registerService(zv::FileManager::kServiceName));
     opened.clear();
     zv::FileManager manager;
+    manager.setFolderOpener(recordFolder);
     QSignalSpy finished(&manager, &zv::FileManager::finished);
     manager.showItems(files);
     ZV_WAIT_UNTIL(finished.size() == 1);
@@ -67,7 +69,6 @@ TEST(FileManagerTest, HandsTheFilesToTheFileManagerOrOpensTheirFolders)
     EXPECT_TRUE(opened.isEmpty());
     service.unregisterService(zv::FileManager::kServiceName);
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-fm"));
-    zv::FileManager::setFolderOpener(nullptr);
 }
 
 } // namespace

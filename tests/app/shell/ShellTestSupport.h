@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -17,7 +18,8 @@
 // The application controller's bottom bar and selection, as the shell's controllers see it:
 // a real summary label driven by ZVBottomBarSummary, and the selection requests recorded;
 // and what the subsystems' work runs on, each part as the test sets it (none unless set),
-// with the preferences panes asked for recorded.
+// with the preferences panes asked for recorded, and the URLs handed out and the errors
+// presented going where the test says.
 class TestAppController : public QObject, public AppControllerInterface, public zv::Responder
 {
 public:
@@ -61,6 +63,17 @@ public:
         return AppControllerInterface::promptForPassword(message, information, failed);
     }
     void showPreferences(const QString &pane) override { panes.append(pane); }
+    bool openExternalURL(const QUrl &url) override
+    {
+        return urlOpener ? urlOpener(url) : AppControllerInterface::openExternalURL(url);
+    }
+    void presentErrorMessage(const zv::Error &error) override
+    {
+        if (errorMessagePresenter)
+            errorMessagePresenter(error);
+        else
+            AppControllerInterface::presentErrorMessage(error);
+    }
 
     bool respondsToAction(const QString &action) const override
     {
@@ -88,4 +101,7 @@ public:
     SourceListView *listView = nullptr;
     std::function<std::optional<QString>(const QString &, const QString &, bool)> passwordPrompt;
     QStringList panes;
+    // Take the URLs handed to the desktop and the errors presented when set.
+    std::function<bool(const QUrl &)> urlOpener;
+    std::function<void(const zv::Error &)> errorMessagePresenter;
 };

@@ -3,6 +3,7 @@
 #include "ZVReleaseOfInterestMigrationToV1_1.h"
 #include "ZVStoreModel.h"
 #include "ZVStoreStack.h"
+#include "ShellTestSupport.h"
 
 #include "support/TestSupport.h"
 
@@ -99,9 +100,8 @@ protected:
             dir.remove(name);
         storePath = dir.filePath("Zarvel.zarveldoc");
         UserDefaults::standard().removeObjectForKey("trackmoorUsername");
-        ZVExtensions::setErrorPresenter([this](const Error &e) { presented.append(e); });
+        app.errorMessagePresenter = [this](const Error &e) { presented.append(e); };
     }
-    void TearDown() override { ZVExtensions::setErrorPresenter({}); }
 
     std::unique_ptr<ZVStoreStack> makeStack(ModelBundle bundle = ZVStoreModel::bundle())
     {
@@ -127,6 +127,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // The application, taking the errors presented.
+    TestAppController app;
     QString folder;
     QString storePath;
     QList<Error> fatal;

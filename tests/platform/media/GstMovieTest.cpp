@@ -187,7 +187,6 @@ TEST_F(GstMovieTest, PauseKeepsThePlaceAndASeekWhilePausedShowsAtOnce)
 
 TEST_F(GstMovieTest, FailuresArriveOnceAsTheErrorState)
 {
-    GstMovie::setDefaultTimeout(2);
     zv::test::SampleStoreSwitch notFound;
     notFound.status = 404;
     zv::test::SampleStoreSwitch noAudio;
@@ -215,6 +214,7 @@ TEST_F(GstMovieTest, FailuresArriveOnceAsTheErrorState)
             ASSERT_TRUE(store.addSwitch(sw));
         }
         auto options = GstMovie::defaultOptions();
+        options.timeoutSeconds = 2;
         if (!c.sink.isEmpty())
             options.audioSink = c.sink;
         zv::Error error;
@@ -228,7 +228,6 @@ TEST_F(GstMovieTest, FailuresArriveOnceAsTheErrorState)
         EXPECT_EQ(witness.ends, 0);
         EXPECT_EQ(movie->loadState(), Movie::LoadStateError);
     }
-    GstMovie::setDefaultTimeout(20);
 }
 
 TEST_F(GstMovieTest, OpenFailsAtOnceForOtherSchemesAndBrokenOutputs)
