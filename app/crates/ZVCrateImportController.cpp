@@ -372,12 +372,8 @@ void ZVCrateImportController::showErrorWithMessage(const QString &message,
 
 void ZVCrateImportController::showItemsNotImportedDialog()
 {
-    std::unique_ptr<QDialog> dialog(
-        makeItemsNotImportedDialog(_itemsNotImported, ZVApplication::mainWindow()));
-    if (_dialogRunner)
-        _dialogRunner(dialog.get());
-    else
-        dialog->exec();
+    runFailedItemsDialog(makeItemsNotImportedDialog(_itemsNotImported, ZVApplication::mainWindow()),
+                         _dialogRunner);
 }
 
 void ZVCrateImportController::end()
@@ -388,10 +384,8 @@ void ZVCrateImportController::end()
 
 QDialog *ZVCrateImportController::makeItemsNotImportedDialog(const QList<NotImported> &items, QWidget *parent)
 {
-    QList<std::pair<QString, QString>> rows;
-    for (const NotImported &entry : items)
-        rows.append({entry.item ? entry.item->name() : QString(), entry.failureReason});
-    return makeFailedItemsDialog({QStringLiteral("ItemsNotImported"), tr("Unable to import all items"),
+    return makeFailedItemsDialog({QStringLiteral("ItemsNotImported"),
+                                  tr("Unable to import all items"),
                                   QStringLiteral("itemsNotImportedView")},
-                                 rows, parent);
+                                 items, parent);
 }

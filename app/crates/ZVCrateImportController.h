@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZVFailedItemsDialog.h"
 #include "ZVModalTaskController.h"
 
 #include "QFAccessor.h"
@@ -37,11 +38,7 @@ class ZVCrateImportController : public ZVModalTaskController,
 
 public:
     // An item that was not imported, and why.
-    struct NotImported
-    {
-        ZVItemPtr item;
-        QString failureReason;
-    };
+    using NotImported = ZVFailedItem;
 
     // The most items one import checks against the store, one request each.
     static constexpr qsizetype kMaxImportItems = 1000;

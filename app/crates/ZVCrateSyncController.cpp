@@ -225,20 +225,13 @@ void ZVCrateSyncController::finaliseSync()
     end();
     if (_itemsNotSynced.isEmpty())
         return;
-    std::unique_ptr<QDialog> dialog(
-        makeItemsNotSyncedDialog(_itemsNotSynced, ZVApplication::mainWindow()));
-    if (_dialogRunner)
-        _dialogRunner(dialog.get());
-    else
-        dialog->exec();
+    runFailedItemsDialog(makeItemsNotSyncedDialog(_itemsNotSynced, ZVApplication::mainWindow()),
+                         _dialogRunner);
 }
 
 QDialog *ZVCrateSyncController::makeItemsNotSyncedDialog(const QList<NotSynced> &items, QWidget *parent)
 {
-    QList<std::pair<QString, QString>> rows;
-    for (const NotSynced &entry : items)
-        rows.append({entry.item ? entry.item->name() : QString(), entry.failureReason});
     return makeFailedItemsDialog({QStringLiteral("ItemsNotSynced"), tr("Unable to sync all items"),
                                   QStringLiteral("itemsNotSyncedView")},
-                                 rows, parent);
+                                 items, parent);
 }

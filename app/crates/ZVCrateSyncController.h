@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZVFailedItemsDialog.h"
 #include "ZVModalTaskController.h"
 
 #include "ZVAccessorDelegate.h"
@@ -30,11 +31,7 @@ class ZVCrateSyncController : public ZVModalTaskController, public ZVAccessorDel
 
 public:
     // An item that was not added, and why.
-    struct NotSynced
-    {
-        ZVItemPtr item;
-        QString failureReason;
-    };
+    using NotSynced = ZVFailedItem;
 
     explicit ZVCrateSyncController(QObject *parent = nullptr);
     ~ZVCrateSyncController() override;
