@@ -1,6 +1,7 @@
 #include "ZVAboutWindowController.h"
 
 #include "ImageNamed.h"
+#include "WindowPlacement.h"
 #include "ZVLicenseWindowController.h"
 
 #include "foundation/BundleInfo.h"
@@ -8,12 +9,12 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -111,17 +112,8 @@ void ZVAboutWindowController::setVersions(const QString &shortVersion, const QSt
 
 void ZVAboutWindowController::showWindow()
 {
-    if (!_centred) {
-        _centred = true;
-        if (QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame = _window->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            _window->move(frame.topLeft());
-        }
-    }
-    _window->show();
-    _window->raise();
-    _window->activateWindow();
+    // Centred the first time it shows only.
+    zvShowWindow(_window, !std::exchange(_centred, true));
 }
 
 void ZVAboutWindowController::showLicense()

@@ -18,6 +18,7 @@
 #include <QPair>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -80,6 +81,19 @@ void setMetadataError(zv::Error *error, qint64 code, const QString &description,
     info.insert(zv::kLocalizedDescriptionKey, description);
     info.insert(zv::kFilePathErrorKey, path);
     *error = zv::Error(zv::kCocoaErrorDomain, code, info);
+}
+
+// The bytes to write as the file's cover: none for no image (the covers are then removed),
+// else its PNG form. False (with the error) when the image cannot be encoded.
+bool coverPng(const QImage &image, const QString &path, QByteArray *png, zv::Error *error)
+{
+    *png = image.isNull() ? QByteArray() : pngData(image);
+    if (png->isEmpty() && !image.isNull()) {
+        setMetadataError(error, zv::CocoaError::FileWriteUnknown,
+                         QStringLiteral("The artwork cannot be encoded as PNG"), path);
+        return false;
+    }
+    return true;
 }
 
 void logSaveFailure(const char *method, const QString &path, const zv::Error &error)
@@ -177,13 +191,9 @@ bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error, MissingArtwork missing
         const TagFiles::Operations *tagFiles = TagFiles::shared().operations(&failure);
         if (!tagFiles)
             return false;
-        // No picture bytes: the covers are removed.
-        const QByteArray png = _albumArtwork.isNull() ? QByteArray() : pngData(_albumArtwork);
-        if (png.isEmpty() && !_albumArtwork.isNull()) {
-            setMetadataError(&failure, zv::CocoaError::FileWriteUnknown,
-                             QStringLiteral("The artwork cannot be encoded as PNG"), _filename);
+        QByteArray png;
+        if (!coverPng(_albumArtwork, _filename, &png, &failure))
             return false;
-        }
         FileReplacement replacement(_filename);
         const int tagVersion = tagFiles->mp3TagVersion(replacement.targetPath());
         if (tagVersion == 0) {
@@ -275,13 +285,9 @@ bool ZVAudioFileMetadata::saveToMP4File(zv::Error *error, MissingArtwork missing
     const bool saved = [&] {
         if (!TagFiles::shared().operations(&failure))
             return false;
-        // No picture bytes: the covers are removed.
-        const QByteArray png = _albumArtwork.isNull() ? QByteArray() : pngData(_albumArtwork);
-        if (png.isEmpty() && !_albumArtwork.isNull()) {
-            setMetadataError(&failure, zv::CocoaError::FileWriteUnknown,
-                             QStringLiteral("The artwork cannot be encoded as PNG"), _filename);
+        QByteArray png;
+        if (!coverPng(_albumArtwork, _filename, &png, &failure))
             return false;
-        }
         FileReplacement replacement(_filename);
         if (!MP4TagFile::checkStructure(replacement.targetPath(), &failure))
             return false;
@@ -308,30 +314,26 @@ bool ZVAudioFileMetadata::saveToMP4File(zv::Error *error, MissingArtwork missing
 
 QVariant ZVAudioFileMetadata::valueForKey(const QString &key) const
 {
-    const auto text
-        = [](const QString &value) { return value.isNull() ? QVariant() : QVariant(value); };
-    if (key == QLatin1String("filename"))
-        return text(_filename);
-    if (key == QLatin1String("albumTitle"))
-        return text(_albumTitle);
-    if (key == QLatin1String("albumArtist"))
-        return text(_albumArtist);
-    if (key == QLatin1String("albumGenre"))
-        return text(_albumGenre);
-    if (key == QLatin1String("albumDate"))
-        return text(_albumDate);
-    if (key == QLatin1String("albumYear"))
-        return text(_albumYear);
-    if (key == QLatin1String("albumComment"))
-        return text(_albumComment);
-    if (key == QLatin1String("trackTitle"))
-        return text(_trackTitle);
+    // The text fields by key; an unset one reads as no value.
+    static const std::pair<QLatin1StringView, QString ZVAudioFileMetadata::*> kTexts[] = {
+        {QLatin1StringView("filename"), &ZVAudioFileMetadata::_filename},
+        {QLatin1StringView("albumTitle"), &ZVAudioFileMetadata::_albumTitle},
+        {QLatin1StringView("albumArtist"), &ZVAudioFileMetadata::_albumArtist},
+        {QLatin1StringView("albumGenre"), &ZVAudioFileMetadata::_albumGenre},
+        {QLatin1StringView("albumDate"), &ZVAudioFileMetadata::_albumDate},
+        {QLatin1StringView("albumYear"), &ZVAudioFileMetadata::_albumYear},
+        {QLatin1StringView("albumComment"), &ZVAudioFileMetadata::_albumComment},
+        {QLatin1StringView("trackTitle"), &ZVAudioFileMetadata::_trackTitle},
+        {QLatin1StringView("albumComposer"), &ZVAudioFileMetadata::_albumComposer},
+    };
+    for (const auto &[name, field] : kTexts) {
+        if (key == name)
+            return (this->*field).isNull() ? QVariant() : QVariant(this->*field);
+    }
     if (key == QLatin1String("trackNumber"))
         return _trackNumber ? QVariant(uint(*_trackNumber)) : QVariant();
     if (key == QLatin1String("length"))
         return _length ? QVariant(*_length) : QVariant();
-    if (key == QLatin1String("albumComposer"))
-        return text(_albumComposer);
     if (key == QLatin1String("albumArtwork"))
         return _albumArtwork.isNull() ? QVariant() : QVariant(_albumArtwork);
     return {};

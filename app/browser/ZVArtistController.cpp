@@ -1,9 +1,12 @@
 // The artist page: its header with the follow and biography buttons, the store's lists of the
+
+#include "ui/ActionTable.h"
 // performer (through the shared store-page lists), its pictures and a search by name; the
 // Last.fm side (information, similar artists, pictures, biography window) is
 // ZVArtistControllerLastFm.cpp's.
 
 #include "ZVArtistController.h"
+#include "ZVStoreLinkSearches.h"
 #include "ZVBrowserSpacerView.h"
 
 #include "ArtistResources.h"
@@ -54,8 +57,14 @@ namespace {
 
 constexpr int kHeaderHeight = 80;
 constexpr int kSpacerHeight = 8;
-const QString kToggleFollow = QStringLiteral("toggleFollow:");
-const QString kShowBio = QStringLiteral("showBio:");
+const zv::ActionTable<ZVArtistController> &artistActions()
+{
+    static const zv::ActionTable<ZVArtistController> table{
+        {QStringLiteral("toggleFollow:"), &ZVArtistController::toggleFollow},
+        {QStringLiteral("showBio:"), &ZVArtistController::showBio},
+    };
+    return table;
+}
 
 // The application's shared queue; without an application a queue of the pages' own.
 zv::OperationQueue &queueForPictures()
@@ -121,16 +130,6 @@ ZVArtistController::ZVArtistController(QObject *parent)
     awakeFromNib();
 }
 
-std::shared_ptr<ZVReleaseAccessor> ZVArtistController::releaseAccessor() const
-{
-    return lists().releaseAccessor();
-}
-
-std::shared_ptr<ZVTrackAccessor> ZVArtistController::trackAccessor() const
-{
-    return lists().trackAccessor();
-}
-
 ZVArtistController::~ZVArtistController()
 {
     cancel();
@@ -178,11 +177,6 @@ bool ZVArtistController::areDetailsDone() const
     return isDone(_artistAccessor);
 }
 
-int ZVArtistController::selectedTag() const
-{
-    return lists().selectedTag();
-}
-
 void ZVArtistController::setPerformer(const ZVPerformerPtr &performer)
 {
     if (ZVObject::isEqual(performer, _performer) && (performer || !_performer))
@@ -209,34 +203,7 @@ void ZVArtistController::showBrowserSpacer()
 
 // Fetching
 
-void ZVArtistController::fetchContent()
-{
-    ZVSectionController::fetchContent();
-    if (!_performer)
-        return;
-    fetchTracks();
-    fetchReleases();
-    fetchArtistDetails();
-    tellDelegateStarted();
-}
-
-void ZVArtistController::tellDelegateStarted()
-{
-    if (ZVControllerDelegate *target = delegate())
-        target->controllerDidStartTask(this);
-}
-
-void ZVArtistController::fetchTracks()
-{
-    lists().fetchTracks();
-}
-
-void ZVArtistController::fetchReleases()
-{
-    lists().fetchReleases();
-}
-
-void ZVArtistController::fetchArtistDetails()
+void ZVArtistController::fetchDetails()
 {
     if (_artistAccessor) {
         _artistAccessor->cancel();
@@ -420,16 +387,10 @@ void ZVArtistController::requestDidFinish(ZVAccessor *accessor, const QVariant &
         loadImages();
         fetchArtistBio();
     } else if (accessor == _searchAccessor.get()) {
-        const QVariantList found = result.toList();
         accessor->cancel();
-        if (found.isEmpty()) {
-            presentError(zv::Error::withDescription(
-                ZVErrorDomain, 1,
-                tr("%1 not found in Trackmoor").arg(accessor->userInfo().toString())));
-        } else {
-            for (const QVariant &entry : found)
-                ZVServices::showObject(zvObjectFromVariant<ZVObject>(entry), true);
-        }
+        const QString missing = ZVStoreLinkSearches::showFound(*accessor, result);
+        if (!missing.isEmpty())
+            presentError(zv::Error::withDescription(ZVErrorDomain, 1, missing));
         finishTask(taskFor(accessor));
         _searchAccessor.reset();
         return;
@@ -466,8 +427,7 @@ void ZVArtistController::imageLoader(ZVImageLoader *loader, const QImage &image,
 
 void ZVArtistController::controllerDidStartTask(ZVController *)
 {
-    if (ZVControllerDelegate *target = delegate())
-        target->controllerDidStartTask(this);
+    tellDelegateStarted();
 }
 
 void ZVArtistController::controllerDidFinishTask(ZVController *)
@@ -478,17 +438,11 @@ void ZVArtistController::controllerDidFinishTask(ZVController *)
 
 bool ZVArtistController::respondsToAction(const QString &action) const
 {
-    return action == kToggleFollow || action == kShowBio
-           || ZVSectionController::respondsToAction(action);
+    return artistActions().contains(action) || ZVSectionController::respondsToAction(action);
 }
 
 bool ZVArtistController::performAction(const QString &action, QObject *sender)
 {
-    if (action == kToggleFollow)
-        toggleFollow(sender);
-    else if (action == kShowBio)
-        showBio(sender);
-    else
-        return ZVSectionController::performAction(action, sender);
-    return true;
+    return artistActions().perform(*this, action, sender)
+           || ZVSectionController::performAction(action, sender);
 }

@@ -59,7 +59,6 @@ public:
     // Puts the browser's spacer strip above the page (inside a tab).
     void showBrowserSpacer();
 
-    void fetchContent() override;
     void reload() override;
     void cancel() override;
     void clear() override;
@@ -107,8 +106,6 @@ public:
     ZVController *lastFmNotSetUpSection();
     bool isLastFmNotSetUp() const { return _lastFmNotSetUp; }
     bool trackmoorImageUnavailable() const { return _trackmoorImageUnavailable; }
-    std::shared_ptr<ZVReleaseAccessor> releaseAccessor() const;
-    std::shared_ptr<ZVTrackAccessor> trackAccessor() const;
     std::shared_ptr<ZVArtistAccessor> artistAccessor() const { return _artistAccessor; }
     // The Last.fm clients still under way.
     QList<LFMAccessor *> lfmAccessors() const;
@@ -117,9 +114,7 @@ protected:
     void awakeFromNib() override;
 
 private:
-    void fetchTracks();
-    void fetchReleases();
-    void fetchArtistDetails();
+    void fetchDetails() override;
     void fetchArtistBio();
     void lastFmApiKeyChanged();
     void fetchSimilar();
@@ -128,12 +123,10 @@ private:
     void loadLastFmPicture(const QUrl &url);
     LFMAccessor *newLfmAccessor();
     void endLfmAccessor(LFMAccessor *accessor);
-    void tellDelegateStarted();
     void bioWindowWillClose();
     QString shownName() const override;
     bool showsObject() const override;
     bool areDetailsDone() const override;
-    int selectedTag() const;
 
     QWidget *_containerView = nullptr;
     QWidget *_artistHeaderView = nullptr;

@@ -32,6 +32,13 @@ QString render(const QString &name, Data data)
     // The style sheets go inline: the page reads nothing outside itself.
     data.set("style", utf8(templateText(QStringLiteral("artist.css"))));
     data.set("scrollerStyle", utf8(ZVScroller::webStyleSheet()));
+    // The pages' shared head; the line that names it ends it.
+    data.set("head", kainjow::mustache::partial([] {
+        QString head = templateText(QStringLiteral("head.html"));
+        if (head.endsWith(QLatin1Char('\n')))
+            head.chop(1);
+        return utf8(head);
+    }));
     kainjow::mustache::mustache engine(utf8(templateText(name)));
     const std::string text = engine.render(data);
     return QString::fromStdString(text);

@@ -51,10 +51,6 @@ bool setGenreHidden(QObject *sender, bool hidden)
     return true;
 }
 
-const QString kShowHiddenGenresAction = QStringLiteral("showHiddenGenres:");
-const QString kHideHiddenGenresAction = QStringLiteral("hideHiddenGenres:");
-const QString kHideGenreAction = QStringLiteral("hideGenre:");
-const QString kUnhideGenreAction = QStringLiteral("unhideGenre:");
 
 } // namespace
 
@@ -64,6 +60,10 @@ ZVCatalogueController::ZVCatalogueController(QObject *parent)
 
 ZVCatalogueController::~ZVCatalogueController()
 {
+    for (const PageList &entry : std::as_const(_lists)) {
+        if (entry.accessor)
+            entry.accessor->cancel();
+    }
     if (_sectionObserver)
         zv::UserDefaults::standard().removeObserver(_sectionObserver);
 }
@@ -140,13 +140,87 @@ void ZVCatalogueController::requestDidFail(ZVAccessor *, const zv::Error &error,
     presentError(error);
 }
 
-bool ZVCatalogueController::allFinished(std::initializer_list<const ZVAccessor *> accessors)
+bool ZVCatalogueController::hasFetchContentFinished() const
 {
-    for (const ZVAccessor *accessor : accessors) {
+    for (const PageList &entry : _lists) {
+        const ZVAccessor *accessor = entry.accessor.get();
         if (accessor && !accessor->isFinished() && !accessor->isCancelled())
             return false;
     }
     return true;
+}
+
+std::shared_ptr<ZVAccessor> ZVCatalogueController::accessorForSelectedSection() const
+{
+    return accessorForList(selectedListTag());
+}
+
+void ZVCatalogueController::setAccessorForSelectedSection(
+    const std::shared_ptr<ZVAccessor> &accessor)
+{
+    if (PageList *entry = pageList(selectedListTag()))
+        entry->accessor = accessor;
+}
+
+void ZVCatalogueController::resetAccessors()
+{
+    for (const PageList &entry : std::as_const(_lists)) {
+        if (entry.accessor)
+            entry.accessor->setLoadTime({});
+    }
+}
+
+ZVController *ZVCatalogueController::controllerForSelectedSection() const
+{
+    const PageList *entry = pageList(selectedListTag());
+    return entry ? entry->list : nullptr;
+}
+
+int ZVCatalogueController::selectedListTag() const
+{
+    return selectionBar() ? selectionBar()->selectedSectionTag() : -1;
+}
+
+std::shared_ptr<ZVAccessor> ZVCatalogueController::accessorForList(int tag) const
+{
+    const PageList *entry = pageList(tag);
+    return entry ? entry->accessor : nullptr;
+}
+
+int ZVCatalogueController::listTagOfRequest(const ZVAccessor *accessor) const
+{
+    for (const PageList &entry : _lists) {
+        if (accessor && entry.accessor.get() == accessor)
+            return entry.tag;
+    }
+    return -1;
+}
+
+ZVCatalogueController::PageList *ZVCatalogueController::pageList(int tag)
+{
+    for (PageList &entry : _lists) {
+        if (entry.tag == tag)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const ZVCatalogueController::PageList *ZVCatalogueController::pageList(int tag) const
+{
+    return const_cast<ZVCatalogueController *>(this)->pageList(tag);
+}
+
+void ZVCatalogueController::setDateRangeSections()
+{
+    selectionBar()->setSectionTitles(
+        {tr("Just In"), tr("This Week"), tr("This Month"), tr("Last Month")},
+        {JustIn, ThisWeek, ThisMonth, LastMonth});
+}
+
+bool ZVCatalogueController::datesForSelectedRange(QDateTime *start, QDateTime *end) const
+{
+    return datesForRange(zv::UserDefaults::standard().integerForKey(_sectionDefaultKey), now(),
+                         start, end);
 }
 
 bool ZVCatalogueController::datesForRange(qint64 range, const QDateTime &now, QDateTime *start,
@@ -199,22 +273,11 @@ void ZVCatalogueController::bindSelectedSectionToDefault(const QString &key)
 
 bool ZVCatalogueController::respondsToAction(const QString &action) const
 {
-    return action == kShowHiddenGenresAction || action == kHideHiddenGenresAction
-           || action == kHideGenreAction || action == kUnhideGenreAction
-           || ZVSectionController::respondsToAction(action);
+    return genreActions<ZVCatalogueController>().contains(action) || ZVSectionController::respondsToAction(action);
 }
 
 bool ZVCatalogueController::performAction(const QString &action, QObject *sender)
 {
-    if (action == kShowHiddenGenresAction)
-        showHiddenGenres(sender);
-    else if (action == kHideHiddenGenresAction)
-        hideHiddenGenres(sender);
-    else if (action == kHideGenreAction)
-        hideGenre(sender);
-    else if (action == kUnhideGenreAction)
-        unhideGenre(sender);
-    else
-        return ZVSectionController::performAction(action, sender);
-    return true;
+    return genreActions<ZVCatalogueController>().perform(*this, action, sender)
+           || ZVSectionController::performAction(action, sender);
 }

@@ -6,8 +6,12 @@
 #include "ZVModelTypes.h"
 #include "ZVObject.h"
 #include "foundation/UserDefaults.h"
+#include "ui/ActionTable.h"
 
 #include <QString>
+
+#include <memory>
+#include <type_traits>
 
 class SourceItem;
 
@@ -15,8 +19,10 @@ class SourceItem;
 // Releases, Charts): a section page that belongs to a catalogue or genre row. It adds the
 // genre actions of the rows' context menus (the sender of each is the menu entry, a QAction
 // whose data holds the row as SourceItem *), the genre of a genre row's page, the row's busy
-// spinner, the common failure path and the binding of the selected section to a user default
-// shared by every page of the class. Main thread only.
+// spinner, the common failure path, the binding of the selected section to a user default
+// shared by every page of the class, and the page's lists: each filled by one request of its
+// own and shown while its tag is selected, which answers the section template operations.
+// Main thread only.
 class ZVCatalogueController : public ZVSectionController, public ZVAccessorDelegate
 {
     Q_OBJECT
@@ -55,19 +61,13 @@ public:
     bool respondsToAction(const QString &action) const override;
     bool performAction(const QString &action, QObject *sender) override;
 
-    // Whether every accessor is absent, finished or cancelled.
-    static bool allFinished(std::initializer_list<const ZVAccessor *> accessors);
-    // The store objects of class T in a list answer, in order.
-    template<class T>
-    static QList<std::shared_ptr<T>> objectsOf(const QVariant &result)
-    {
-        QList<std::shared_ptr<T>> objects;
-        for (const QVariant &entry : result.toList()) {
-            if (std::shared_ptr<T> object = zvObjectFromVariant<T>(entry))
-                objects.append(object);
-        }
-        return objects;
-    }
+    // The section template operations over the page's lists: every request is absent,
+    // finished or cancelled; the selected list and its request; every request's data aged.
+    bool hasFetchContentFinished() const override;
+    std::shared_ptr<ZVAccessor> accessorForSelectedSection() const override;
+    void setAccessorForSelectedSection(const std::shared_ptr<ZVAccessor> &accessor) override;
+    void resetAccessors() override;
+    ZVController *controllerForSelectedSection() const override;
 
     // The date-range sections of New Releases and Charts.
     enum DateRange { JustIn = 1001, ThisWeek = 1002, ThisMonth = 1003, LastMonth = 1004 };
@@ -83,8 +83,70 @@ protected:
     // its sections.
     void bindSelectedSectionToDefault(const QString &key);
     QString sectionDefaultKey() const { return _sectionDefaultKey; }
+    // The date-range sections, and the bounds of the range the section default holds as
+    // seen now (false for a stored value that names no range).
+    void setDateRangeSections();
+    bool datesForSelectedRange(QDateTime *start, QDateTime *end) const;
+
+    // Adds a list of the page, shown while tag is selected; answers it.
+    template<class List>
+    List *addList(int tag, List *list)
+    {
+        _lists.append({tag, list, nullptr});
+        return list;
+    }
+    // The tag of the list shown now: the section bar's selected tag (-1 without a bar).
+    virtual int selectedListTag() const;
+    std::shared_ptr<ZVAccessor> accessorForList(int tag) const;
+    // The tag of the list a request fills; -1 for a request the page no longer waits for.
+    int listTagOfRequest(const ZVAccessor *accessor) const;
+    // Fills the tag's list anew (nothing when the page has no such list): empties it and
+    // gives it a new request of class A, perPage results a page (the request's own when 0),
+    // asked for the page's genre or, on a page without one, for the whole catalogue; args go
+    // to either call.
+    template<class A, class... Args>
+    void fetchList(int tag, int perPage, void (A::*forGenre)(const ZVGenrePtr &, Args...),
+                   void (A::*forAll)(Args...), std::type_identity_t<Args>... args)
+    {
+        PageList *entry = pageList(tag);
+        if (!entry)
+            return;
+        entry->list->clear();
+        auto accessor = std::make_shared<A>(this, true, true);
+        entry->accessor = accessor;
+        if (perPage > 0)
+            accessor->setResultsPerPage(perPage);
+        if (const ZVGenrePtr pageGenre = genre())
+            (accessor.get()->*forGenre)(pageGenre, args...);
+        else
+            (accessor.get()->*forAll)(args...);
+    }
 
 private:
+    struct PageList
+    {
+        int tag;
+        ZVController *list;
+        std::shared_ptr<ZVAccessor> accessor;
+    };
+    PageList *pageList(int tag);
+    const PageList *pageList(int tag) const;
+
+    QList<PageList> _lists;
     QString _sectionDefaultKey;
     zv::UserDefaults::ObserverToken _sectionObserver{};
 };
+
+// The four genre actions of the catalogue rows' context menus ("showHiddenGenres:", ...), for
+// a page of class T with the members of those names.
+template<class T>
+const zv::ActionTable<T> &genreActions()
+{
+    static const zv::ActionTable<T> table{
+        {QStringLiteral("showHiddenGenres:"), &T::showHiddenGenres},
+        {QStringLiteral("hideHiddenGenres:"), &T::hideHiddenGenres},
+        {QStringLiteral("hideGenre:"), &T::hideGenre},
+        {QStringLiteral("unhideGenre:"), &T::unhideGenre},
+    };
+    return table;
+}

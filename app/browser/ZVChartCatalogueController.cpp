@@ -10,6 +10,7 @@
 #include "ZVChart.h"
 #include "ZVChartAccessor.h"
 #include "ZVSelectionBar.h"
+#include "ZVStorePageSupport.h"
 #include "ZVTrack.h"
 
 #include "foundation/UserDefaults.h"
@@ -21,49 +22,34 @@ ZVChartCatalogueController::ZVChartCatalogueController(QObject *parent)
     awakeFromNib();
 }
 
-ZVChartCatalogueController::~ZVChartCatalogueController()
-{
-    if (_chartAccessor)
-        _chartAccessor->cancel();
-}
-
 void ZVChartCatalogueController::awakeFromNib()
 {
     ZVCatalogueController::awakeFromNib();
-    _charts = new ZVChartsController(this);
+    _charts = addList(kChartsList, new ZVChartsController(this));
     bindSelectedSectionToDefault(kDateRangeKey);
     changeViewForSelectedSection();
 }
 
-bool ZVChartCatalogueController::startDate(QDateTime *start, QDateTime *end) const
-{
-    return datesForRange(zv::UserDefaults::standard().integerForKey(kDateRangeKey), now(), start,
-                         end);
-}
-
 void ZVChartCatalogueController::updateSections()
 {
-    selectionBar()->setSectionTitles(
-        {tr("Just In"), tr("This Week"), tr("This Month"), tr("Last Month")},
-        {JustIn, ThisWeek, ThisMonth, LastMonth});
+    setDateRangeSections();
 }
 
 void ZVChartCatalogueController::updateStatus()
 {
-    if (!_chartAccessor) {
+    const std::shared_ptr<ZVAccessor> accessor = chartAccessor();
+    if (!accessor) {
         setStatus(QStringLiteral(""));
         return;
     }
-    const int count = _chartAccessor->resultCount();
+    const int count = accessor->resultCount();
     if (count == 0) {
         setStatus(tr("0 Charts"));
         return;
     }
     const QString text = count == 1 ? tr("%1 Chart").arg(count) : tr("%1 Charts").arg(count);
     setStatus(text
-              + tr(" (Page %1 of %2)")
-                    .arg(_chartAccessor->pageNumber())
-                    .arg(_chartAccessor->totalPages()));
+              + tr(" (Page %1 of %2)").arg(accessor->pageNumber()).arg(accessor->totalPages()));
 }
 
 void ZVChartCatalogueController::pageDidChange()
@@ -73,38 +59,16 @@ void ZVChartCatalogueController::pageDidChange()
     setSourceStatusType(SourceItem::kStatusBusy);
 }
 
-std::shared_ptr<ZVAccessor> ZVChartCatalogueController::accessorForSelectedSection() const
-{
-    return _chartAccessor;
-}
-
-void ZVChartCatalogueController::setAccessorForSelectedSection(
-    const std::shared_ptr<ZVAccessor> &accessor)
-{
-    _chartAccessor = accessor;
-}
-
-ZVController *ZVChartCatalogueController::controllerForSelectedSection() const
-{
-    return _charts;
-}
-
 void ZVChartCatalogueController::fetchContent()
 {
     ZVCatalogueController::fetchContent();
     QDateTime start;
     QDateTime end;
     // A stored range that names none of the sections asks for nothing.
-    if (!_charts || !startDate(&start, &end))
+    if (!_charts || !datesForSelectedRange(&start, &end))
         return;
-    _charts->clear();
-    auto accessor = std::make_shared<ZVChartAccessor>(this, true, true);
-    _chartAccessor = accessor;
-    accessor->setResultsPerPage(itemsPerPage());
-    if (const ZVGenrePtr pageGenre = genre())
-        accessor->chartsForGenre(pageGenre, start, end);
-    else
-        accessor->chartsFrom(start, end);
+    fetchList(kChartsList, itemsPerPage(), &ZVChartAccessor::chartsForGenre,
+              &ZVChartAccessor::chartsFrom, start, end);
     setSourceStatusType(SourceItem::kStatusBusy);
 }
 
@@ -124,9 +88,9 @@ void ZVChartCatalogueController::requestDidFinish(ZVAccessor *accessor, const QV
 {
     accessor->cancel();
     // A request that was replaced (another range or page) changes nothing.
-    if (accessor != _chartAccessor.get() || !_charts)
+    if (listTagOfRequest(accessor) != kChartsList)
         return;
-    _charts->setCharts(objectsOf<ZVChart>(result));
+    _charts->setCharts(ZVStorePageSupport::objectsOf<ZVChart>(result));
     setSourceStatusType(SourceItem::kStatusCount);
     updateNavigationControlEnabledState();
     updateStatus();

@@ -17,17 +17,10 @@ public:
     static inline const QString kDateRangeKey = QStringLiteral("chartsDateRange");
 
     explicit ZVChartCatalogueController(QObject *parent = nullptr);
-    ~ZVChartCatalogueController() override;
-
-    // The bounds of the stored date range as seen now; false for a value that names none.
-    bool startDate(QDateTime *start, QDateTime *end) const;
 
     void updateSections() override;
     void updateStatus() override;
     void pageDidChange() override;
-    std::shared_ptr<ZVAccessor> accessorForSelectedSection() const override;
-    void setAccessorForSelectedSection(const std::shared_ptr<ZVAccessor> &accessor) override;
-    ZVController *controllerForSelectedSection() const override;
     void fetchContent() override;
     // The playing track's chart when the list holds it, else the lists' own handling.
     void showDetailsOfCurrentPlayingTrack(QObject *sender) override;
@@ -36,12 +29,15 @@ public:
                           const QString &operation) override;
 
     ZVChartsController *chartsController() const { return _charts; }
-    std::shared_ptr<ZVAccessor> chartAccessor() const { return _chartAccessor; }
+    std::shared_ptr<ZVAccessor> chartAccessor() const { return accessorForList(kChartsList); }
 
 protected:
     void awakeFromNib() override;
+    // The one list, whichever range is selected.
+    int selectedListTag() const override { return kChartsList; }
 
 private:
-    std::shared_ptr<ZVAccessor> _chartAccessor;
+    static constexpr int kChartsList = 1;
+
     ZVChartsController *_charts = nullptr;
 };

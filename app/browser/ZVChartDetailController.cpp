@@ -1,15 +1,12 @@
 #include "ZVChartDetailController.h"
 
-#include "ZVCache.h"
-#include "ZVChart.h"
-#include "ZVChartAccessor.h"
 #include "ZVFormatting.h"
 #include "ZVImage.h"
 #include "ZVImageView.h"
 #include "ZVTracksController.h"
 
 ZVChartDetailController::ZVChartDetailController(QObject *parent)
-    : ZVItemDetailController(parent)
+    : ZVChartDetailPane(parent)
 {
     build(false);
 }
@@ -17,29 +14,6 @@ ZVChartDetailController::ZVChartDetailController(QObject *parent)
 void ZVChartDetailController::setChart(const ZVChartPtr &chart)
 {
     showObject(chart);
-}
-
-ZVTrackContainerPtr ZVChartDetailController::shownObject() const
-{
-    return _chart;
-}
-
-void ZVChartDetailController::setShownObject(const ZVTrackContainerPtr &object)
-{
-    _chart = std::dynamic_pointer_cast<ZVChart>(object);
-}
-
-ZVTrackContainerPtr ZVChartDetailController::cachedObject(const ZVTrackContainer &object) const
-{
-    return ZVCache::sharedInstance().objectForIdentifier<ZVChart>(object.identifier());
-}
-
-std::shared_ptr<ZVAccessor>
-ZVChartDetailController::startDetailsRequest(const ZVTrackContainerPtr &object)
-{
-    auto accessor = std::make_shared<ZVChartAccessor>(this, true, true);
-    accessor->chartDetails(std::dynamic_pointer_cast<ZVChart>(object));
-    return accessor;
 }
 
 void ZVChartDetailController::selectPendingTrack()
@@ -58,10 +32,11 @@ QString ZVChartDetailController::detailsText(const ZVChart &chart)
 
 void ZVChartDetailController::updateChartDetailView()
 {
-    if (!_chart)
+    const ZVChartPtr &chart = shown();
+    if (!chart)
         return;
-    _nameLabel->setText(_chart->name());
-    const QString details = detailsText(*_chart);
+    _nameLabel->setText(chart->name());
+    const QString details = detailsText(*chart);
     _detailsLabel->setText(details);
     _detailsReflectionLabel->setText(details);
     loadCover(ZVImageChartRef);

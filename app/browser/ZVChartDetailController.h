@@ -2,9 +2,14 @@
 
 #include "ZVItemDetailController.h"
 
+#include "ZVChart.h"
+#include "ZVChartAccessor.h"
+
+using ZVChartDetailPane = ZVItemDetailPane<ZVChart, ZVChartAccessor, &ZVChartAccessor::chartDetails>;
+
 // The pane that shows a chart: its name, price and description, cover and buy button above
 // its tracks. Main thread only.
-class ZVChartDetailController : public ZVItemDetailController
+class ZVChartDetailController : public ZVChartDetailPane
 {
     Q_OBJECT
 
@@ -13,7 +18,7 @@ public:
 
     // Shows the chart (a stub is completed from the cache or the store).
     void setChart(const ZVChartPtr &chart);
-    ZVChartPtr chart() const { return _chart; }
+    ZVChartPtr chart() const { return shown(); }
 
     // Refills the header from the chart.
     void updateChartDetailView();
@@ -24,16 +29,9 @@ public:
     static QString detailsText(const ZVChart &chart);
 
 protected:
-    ZVTrackContainerPtr shownObject() const override;
-    void setShownObject(const ZVTrackContainerPtr &object) override;
-    ZVTrackContainerPtr cachedObject(const ZVTrackContainer &object) const override;
-    std::shared_ptr<ZVAccessor> startDetailsRequest(const ZVTrackContainerPtr &object) override;
     void updateDetailView() override { updateChartDetailView(); }
     void selectPendingTrack() override;
     QString crateEntityName() const override { return QStringLiteral("ChartInCrate"); }
     bool followsCratesOnlyOnScreen() const override { return false; }
     void showCover(const QImage &image) override { setImage(image); }
-
-private:
-    ZVChartPtr _chart;
 };

@@ -18,6 +18,7 @@
 #include "ZVRelease.h"
 #include "ZVReleaseAccessor.h"
 #include "ZVSelectionBar.h"
+#include "ZVStorePageSupport.h"
 #include "ZVView.h"
 
 ZVFeaturedController::ZVFeaturedController(QObject *parent)
@@ -27,33 +28,14 @@ ZVFeaturedController::ZVFeaturedController(QObject *parent)
     awakeFromNib();
 }
 
-ZVFeaturedController::~ZVFeaturedController()
-{
-    for (const std::shared_ptr<ZVAccessor> &accessor :
-         {_releaseAccessor, _chartAccessor, _labelAccessor}) {
-        if (accessor)
-            accessor->cancel();
-    }
-}
-
 void ZVFeaturedController::awakeFromNib()
 {
     ZVCatalogueController::awakeFromNib();
-    _releases = new ZVReleasesController(this);
-    _charts = new ZVChartsController(this);
-    _labels = new ZVLabelsController(this);
+    _releases = addList(kReleasesSection, new ZVReleasesController(this));
+    _charts = addList(kChartsSection, new ZVChartsController(this));
+    _labels = addList(kLabelsSection, new ZVLabelsController(this));
     bindSelectedSectionToDefault(kSectionKey);
     changeViewForSelectedSection();
-}
-
-int ZVFeaturedController::selectedTag() const
-{
-    return selectionBar() ? selectionBar()->selectedSectionTag() : -1;
-}
-
-bool ZVFeaturedController::hasFetchContentFinished() const
-{
-    return allFinished({_releaseAccessor.get(), _chartAccessor.get(), _labelAccessor.get()});
 }
 
 void ZVFeaturedController::updateSections()
@@ -64,7 +46,7 @@ void ZVFeaturedController::updateSections()
 
 void ZVFeaturedController::updateStatus()
 {
-    const int tag = selectedTag();
+    const int tag = selectedListTag();
     // The label page's status is shown while Labels is selected.
     if (tag != kReleasesSection && tag != kChartsSection)
         return;
@@ -83,61 +65,6 @@ void ZVFeaturedController::updateStatus()
     setStatus(start + amount);
 }
 
-std::shared_ptr<ZVAccessor> ZVFeaturedController::accessorForSelectedSection() const
-{
-    switch (selectedTag()) {
-    case kReleasesSection:
-        return _releaseAccessor;
-    case kChartsSection:
-        return _chartAccessor;
-    case kLabelsSection:
-        return _labelAccessor;
-    default:
-        return nullptr;
-    }
-}
-
-void ZVFeaturedController::setAccessorForSelectedSection(
-    const std::shared_ptr<ZVAccessor> &accessor)
-{
-    switch (selectedTag()) {
-    case kReleasesSection:
-        _releaseAccessor = accessor;
-        break;
-    case kChartsSection:
-        _chartAccessor = accessor;
-        break;
-    case kLabelsSection:
-        _labelAccessor = accessor;
-        break;
-    default:
-        break;
-    }
-}
-
-void ZVFeaturedController::resetAccessors()
-{
-    for (const std::shared_ptr<ZVAccessor> &accessor :
-         {_releaseAccessor, _chartAccessor, _labelAccessor}) {
-        if (accessor)
-            accessor->setLoadTime({});
-    }
-}
-
-ZVController *ZVFeaturedController::controllerForSelectedSection() const
-{
-    switch (selectedTag()) {
-    case kReleasesSection:
-        return _releases;
-    case kChartsSection:
-        return _charts;
-    case kLabelsSection:
-        return _labels;
-    default:
-        return nullptr;
-    }
-}
-
 void ZVFeaturedController::fetchContent()
 {
     ZVCatalogueController::fetchContent();
@@ -149,41 +76,20 @@ void ZVFeaturedController::fetchContent()
 
 void ZVFeaturedController::fetchReleases()
 {
-    if (!_releases)
-        return;
-    _releases->clear();
-    auto accessor = std::make_shared<ZVReleaseAccessor>(this, true, true);
-    _releaseAccessor = accessor;
-    if (const ZVGenrePtr pageGenre = genre())
-        accessor->featuredReleasesForGenre(pageGenre);
-    else
-        accessor->featuredReleases();
+    fetchList(kReleasesSection, 0, &ZVReleaseAccessor::featuredReleasesForGenre,
+              &ZVReleaseAccessor::featuredReleases);
 }
 
 void ZVFeaturedController::fetchCharts()
 {
-    if (!_charts)
-        return;
-    _charts->clear();
-    auto accessor = std::make_shared<ZVChartAccessor>(this, true, true);
-    _chartAccessor = accessor;
-    if (const ZVGenrePtr pageGenre = genre())
-        accessor->featuredChartsForGenre(pageGenre);
-    else
-        accessor->featuredCharts();
+    fetchList(kChartsSection, 0, &ZVChartAccessor::featuredChartsForGenre,
+              &ZVChartAccessor::featuredCharts);
 }
 
 void ZVFeaturedController::fetchLabels()
 {
-    if (!_labels)
-        return;
-    _labels->clear();
-    auto accessor = std::make_shared<ZVLabelAccessor>(this, true, true);
-    _labelAccessor = accessor;
-    if (const ZVGenrePtr pageGenre = genre())
-        accessor->featuredLabelsForGenre(pageGenre);
-    else
-        accessor->featuredLabels();
+    fetchList(kLabelsSection, 0, &ZVLabelAccessor::featuredLabelsForGenre,
+              &ZVLabelAccessor::featuredLabels);
 }
 
 void ZVFeaturedController::sectionSelected(QObject *)
@@ -200,7 +106,7 @@ void ZVFeaturedController::sectionSelected(QObject *)
 
 void ZVFeaturedController::showStatusInBottomBar()
 {
-    if (selectedTag() == kLabelsSection && _labels)
+    if (selectedListTag() == kLabelsSection && _labels)
         _labels->showStatusInBottomBar();
     else
         ZVCatalogueController::showStatusInBottomBar();
@@ -209,12 +115,20 @@ void ZVFeaturedController::showStatusInBottomBar()
 void ZVFeaturedController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                                             const QString &)
 {
-    if (accessor == _releaseAccessor.get() && _releases)
+    using ZVStorePageSupport::objectsOf;
+    switch (listTagOfRequest(accessor)) {
+    case kReleasesSection:
         _releases->setReleases(objectsOf<ZVRelease>(result));
-    else if (accessor == _chartAccessor.get() && _charts)
+        break;
+    case kChartsSection:
         _charts->setCharts(objectsOf<ZVChart>(result));
-    else if (accessor == _labelAccessor.get() && _labels)
+        break;
+    case kLabelsSection:
         _labels->setLabels(objectsOf<ZVLabel>(result));
+        break;
+    default:
+        break;
+    }
     accessor->cancel();
     if (hasFetchContentFinished())
         setSourceStatusType(SourceItem::kStatusCount);

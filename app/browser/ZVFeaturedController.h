@@ -23,15 +23,9 @@ public:
     static inline const QString kSectionKey = QStringLiteral("featuredSection");
 
     explicit ZVFeaturedController(QObject *parent = nullptr);
-    ~ZVFeaturedController() override;
 
-    bool hasFetchContentFinished() const override;
     void updateSections() override;
     void updateStatus() override;
-    std::shared_ptr<ZVAccessor> accessorForSelectedSection() const override;
-    void setAccessorForSelectedSection(const std::shared_ptr<ZVAccessor> &accessor) override;
-    void resetAccessors() override;
-    ZVController *controllerForSelectedSection() const override;
     void fetchContent() override;
     void sectionSelected(QObject *sender) override;
     void showStatusInBottomBar() override;
@@ -46,20 +40,15 @@ public:
     ZVReleasesController *releasesController() const { return _releases; }
     ZVChartsController *chartsController() const { return _charts; }
     ZVLabelsController *labelsController() const { return _labels; }
-    std::shared_ptr<ZVAccessor> releaseAccessor() const { return _releaseAccessor; }
-    std::shared_ptr<ZVAccessor> chartAccessor() const { return _chartAccessor; }
-    std::shared_ptr<ZVAccessor> labelAccessor() const { return _labelAccessor; }
+    std::shared_ptr<ZVAccessor> releaseAccessor() const { return accessorForList(kReleasesSection); }
+    std::shared_ptr<ZVAccessor> chartAccessor() const { return accessorForList(kChartsSection); }
+    std::shared_ptr<ZVAccessor> labelAccessor() const { return accessorForList(kLabelsSection); }
 
 protected:
     void awakeFromNib() override;
 
 private:
-    int selectedTag() const;
-
     ZVReleasesController *_releases = nullptr;
     ZVChartsController *_charts = nullptr;
     ZVLabelsController *_labels = nullptr;
-    std::shared_ptr<ZVAccessor> _releaseAccessor;
-    std::shared_ptr<ZVAccessor> _chartAccessor;
-    std::shared_ptr<ZVAccessor> _labelAccessor;
 };

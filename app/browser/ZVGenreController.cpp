@@ -59,23 +59,11 @@ void ZVGenreController::unhideGenre(QObject *sender)
 
 bool ZVGenreController::respondsToAction(const QString &action) const
 {
-    static const QStringList actions{QStringLiteral("showHiddenGenres:"),
-                                     QStringLiteral("hideHiddenGenres:"),
-                                     QStringLiteral("hideGenre:"), QStringLiteral("unhideGenre:")};
-    return actions.contains(action) || ZVController::respondsToAction(action);
+    return genreActions<ZVGenreController>().contains(action) || ZVController::respondsToAction(action);
 }
 
 bool ZVGenreController::performAction(const QString &action, QObject *sender)
 {
-    if (action == QLatin1String("showHiddenGenres:"))
-        showHiddenGenres(sender);
-    else if (action == QLatin1String("hideHiddenGenres:"))
-        hideHiddenGenres(sender);
-    else if (action == QLatin1String("hideGenre:"))
-        hideGenre(sender);
-    else if (action == QLatin1String("unhideGenre:"))
-        unhideGenre(sender);
-    else
-        return ZVController::performAction(action, sender);
-    return true;
+    return genreActions<ZVGenreController>().perform(*this, action, sender)
+           || ZVController::performAction(action, sender);
 }

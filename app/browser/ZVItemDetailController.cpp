@@ -346,12 +346,21 @@ void ZVItemDetailController::loadCover(const QString &imageRef)
     const ZVTrackContainerPtr object = shownObject();
     if (!object)
         return;
-    const QImage cached = object->cachedImageForRef(imageRef);
-    if (!cached.isNull()) {
-        showCover(cached);
+    // A cover the URL cache holds is decoded on a worker (a PNG takes about a millisecond)
+    // and shown as it is; the placeholder stands only while a cover is fetched.
+    if (ZVImageLoader::hasCachedImage(*object, imageRef)) {
+        _imageLoader = ZVImageLoader::cachedImageLoaderWithItem(object, imageRef, this);
+        _imageLoader->setUserInfo(imageRef);
+        _imageLoader->startLoad();
         return;
     }
-    _imageLoader = ZVImageLoader::imageLoaderWithItem(object, QSizeF(60, 60), imageRef, this);
+    fetchCover(imageRef);
+}
+
+void ZVItemDetailController::fetchCover(const QString &imageRef)
+{
+    _imageLoader
+        = ZVImageLoader::imageLoaderWithItem(shownObject(), QSizeF(60, 60), imageRef, this);
     _imageLoader->startLoad();
     _coverView->setImage(zvImageNamed(QStringLiteral("image_place_holder_medium")));
 }
@@ -361,6 +370,16 @@ void ZVItemDetailController::imageLoader(ZVImageLoader *loader, const QImage &im
 {
     if (!_imageLoader || loader != _imageLoader.get())
         return;
+    if (loader->decodesCachedImageOnly()) {
+        const QString imageRef = loader->userInfo().toString();
+        _imageLoader.reset();
+        // Dropped from the cache since it was looked at: fetched after all.
+        if (image.isNull())
+            fetchCover(imageRef);
+        else
+            showCover(image);
+        return;
+    }
     showCover(image);
 }
 

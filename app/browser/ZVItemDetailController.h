@@ -3,6 +3,7 @@
 #include "ZVController.h"
 
 #include "ZVAccessorDelegate.h"
+#include "ZVCache.h"
 #include "ZVImageLoader.h"
 #include "ZVModelTypes.h"
 #include "foundation/NotificationCenter.h"
@@ -106,6 +107,8 @@ protected:
     // The shared parts of the header: the buy button's state, the cover (cached or loaded).
     void updateBuyButton();
     void loadCover(const QString &imageRef);
+    // Fetches the cover through a loader, the placeholder shown meanwhile.
+    void fetchCover(const QString &imageRef);
 
     QWidget *_containerView = nullptr;
     QWidget *_tracksView = nullptr;
@@ -128,4 +131,35 @@ private:
 
     QPointer<QWidget> _spacerView;
     QList<zv::ObserverToken> _observers;
+};
+
+// A pane of objects of class T whose details come from accessor class A's call details: it
+// holds the shown object, finds complete copies in the object cache and asks for the rest.
+template<class T, class A, void (A::*details)(const std::shared_ptr<T> &)>
+class ZVItemDetailPane : public ZVItemDetailController
+{
+public:
+    using ZVItemDetailController::ZVItemDetailController;
+
+protected:
+    const std::shared_ptr<T> &shown() const { return _shown; }
+
+    ZVTrackContainerPtr shownObject() const override { return _shown; }
+    void setShownObject(const ZVTrackContainerPtr &object) override
+    {
+        _shown = std::dynamic_pointer_cast<T>(object);
+    }
+    ZVTrackContainerPtr cachedObject(const ZVTrackContainer &object) const override
+    {
+        return ZVCache::sharedInstance().objectForIdentifier<T>(object.identifier());
+    }
+    std::shared_ptr<ZVAccessor> startDetailsRequest(const ZVTrackContainerPtr &object) override
+    {
+        auto accessor = std::make_shared<A>(this, true, true);
+        (accessor.get()->*details)(std::dynamic_pointer_cast<T>(object));
+        return accessor;
+    }
+
+private:
+    std::shared_ptr<T> _shown;
 };

@@ -9,7 +9,6 @@
 #include "ZVListSupport.h"
 #include "ZVOfInterestFlagTransformer.h"
 #include "ZVSplitView.h"
-#include "ZVStandardTextCell.h"
 #include "ZVTableView.h"
 #include "ui/ArrayController.h"
 
@@ -52,25 +51,17 @@ ZVSplitView *ZVItemListController::buildList(QWidget *parent)
 
 void ZVItemListController::addPlayedColumn()
 {
-    ZVTableColumn played(kPlayedStatusColumn, {}, QStringLiteral("self"),
-                         QStringLiteral("ZVPlayedTransformer"), new ZVStandardTextCell, 22, 22);
-    played.alignment = Qt::AlignCenter;
-    _listTableView->addColumn(played);
+    _listTableView->addColumn(ZVListSupport::playedColumn());
 }
 
 void ZVItemListController::addFlagsColumn()
 {
-    ZVTableColumn flags(kFlagsColumn, {}, QStringLiteral("self"),
-                        ZVOfInterestFlagTransformer::kName, new ZVStandardTextCell, 22, 22);
-    flags.alignment = Qt::AlignCenter;
-    _listTableView->addColumn(flags);
+    _listTableView->addColumn(ZVListSupport::flagsColumn());
 }
 
 void ZVItemListController::awakeList(const QString &sortKey, ZVItemDetailController *pane)
 {
     ZVTableView *table = _listTableView;
-    table->setHeaderImageNamed(QStringLiteral("played_header_16"), kPlayedStatusColumn);
-    table->setHeaderImageNamed(QStringLiteral("flag_header_16"), kFlagsColumn);
     table->setEventDelegate(this);
     table->setTableDelegate(this);
     ZVListSupport::highlightItemStates(table);
@@ -167,13 +158,7 @@ void ZVItemListController::selectionDidChange()
 QString ZVItemListController::tableToolTip(ZVTableView *, const QString &columnIdentifier, int row)
 {
     const ZVItemPtr item = itemAtRow(row);
-    if (!item)
-        return {};
-    if (columnIdentifier == kPlayedStatusColumn)
-        return ZVListSupport::playedStatusToolTip(*item);
-    if (columnIdentifier == kFlagsColumn)
-        return ZVListSupport::flagsToolTip(*item);
-    return {};
+    return item ? ZVListSupport::markToolTip(*item, columnIdentifier) : QString();
 }
 
 void ZVItemListController::tableWillDisplayCell(ZVTableView *table, const QString &columnIdentifier,

@@ -145,16 +145,6 @@ void ZVLabelController::awakeFromNib()
     changeViewForSelectedSection();
 }
 
-std::shared_ptr<ZVReleaseAccessor> ZVLabelController::releaseAccessor() const
-{
-    return lists().releaseAccessor();
-}
-
-std::shared_ptr<ZVTrackAccessor> ZVLabelController::trackAccessor() const
-{
-    return lists().trackAccessor();
-}
-
 QString ZVLabelController::shownName() const
 {
     return _label ? _label->name() : QString();
@@ -168,11 +158,6 @@ bool ZVLabelController::showsObject() const
 bool ZVLabelController::areDetailsDone() const
 {
     return isDone(_labelAccessor);
-}
-
-int ZVLabelController::selectedTag() const
-{
-    return lists().selectedTag();
 }
 
 void ZVLabelController::setLabel(const ZVLabelPtr &label)
@@ -212,28 +197,7 @@ void ZVLabelController::showNameInHeader(const QString &name)
     }
 }
 
-void ZVLabelController::fetchContent()
-{
-    ZVSectionController::fetchContent();
-    if (!_label)
-        return;
-    fetchTracks();
-    fetchReleases();
-    fetchLabelDetails();
-    tellDelegateStarted();
-}
-
-void ZVLabelController::fetchTracks()
-{
-    lists().fetchTracks();
-}
-
-void ZVLabelController::fetchReleases()
-{
-    lists().fetchReleases();
-}
-
-void ZVLabelController::fetchLabelDetails()
+void ZVLabelController::fetchDetails()
 {
     if (_labelAccessor)
         _labelAccessor->cancel();
@@ -242,12 +206,6 @@ void ZVLabelController::fetchLabelDetails()
     _popularController->clear();
     _labelAccessor = std::make_shared<ZVLabelAccessor>(this, true, true);
     _labelAccessor->labelDetails(_label);
-}
-
-void ZVLabelController::tellDelegateStarted()
-{
-    if (ZVControllerDelegate *target = delegate())
-        target->controllerDidStartTask(this);
 }
 
 void ZVLabelController::reload()

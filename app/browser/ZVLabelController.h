@@ -40,7 +40,6 @@ public:
     ZVLabelPtr label() const override { return _label; }
     void hideLabelHeader() override;
 
-    void fetchContent() override;
     void reload() override;
     void cancel() override;
     void clear() override;
@@ -61,22 +60,16 @@ public:
     ZVReleasesController *featuredController() const { return _featuredController; }
     ZVReleasesController *releasesController() const { return _releasesController; }
     ZVTracksController *tracksController() const { return _tracksController; }
-    std::shared_ptr<ZVReleaseAccessor> releaseAccessor() const;
-    std::shared_ptr<ZVTrackAccessor> trackAccessor() const;
     std::shared_ptr<ZVLabelAccessor> labelAccessor() const { return _labelAccessor; }
 
 protected:
     void awakeFromNib() override;
 
 private:
-    void fetchTracks();
-    void fetchReleases();
-    void fetchLabelDetails();
-    void tellDelegateStarted();
+    void fetchDetails() override;
     QString shownName() const override;
     bool showsObject() const override;
     bool areDetailsDone() const override;
-    int selectedTag() const;
     // Both header fields, in capitals, while the header is there.
     void showNameInHeader(const QString &name);
 

@@ -5,8 +5,10 @@
 #include "ZVItem.h"
 #include "ZVItemState.h"
 #include "ZVLabelCell.h"
+#include "ZVOfInterestFlagTransformer.h"
 #include "ZVPerformerCell.h"
 #include "ZVPlayerNotifications.h"
+#include "ZVStandardTextCell.h"
 #include "ZVTableView.h"
 #include "ZVTrackPriceReleasedCell.h"
 #include "ZVView.h"
@@ -169,6 +171,41 @@ QString buyToolTip(const ZVItem &item)
     if (ZVItemState::canPurchase(item, &reason))
         return {};
     return reason.isNull() ? QString(QLatin1String("")) : reason;
+}
+
+QString markToolTip(const ZVItem &item, const QString &columnIdentifier)
+{
+    if (columnIdentifier == QLatin1String("Played Status"))
+        return playedStatusToolTip(item);
+    if (columnIdentifier == QLatin1String("Flags"))
+        return flagsToolTip(item);
+    return {};
+}
+
+ZVTableColumn playedColumn(const QString &keyPath)
+{
+    ZVTableColumn played(QStringLiteral("Played Status"), {}, keyPath,
+                         QStringLiteral("ZVPlayedTransformer"), new ZVStandardTextCell, 22, 22);
+    played.headerImageName = QStringLiteral("played_header_16");
+    played.alignment = Qt::AlignCenter;
+    return played;
+}
+
+ZVTableColumn flagsColumn()
+{
+    ZVTableColumn flags(QStringLiteral("Flags"), {}, QStringLiteral("self"),
+                        ZVOfInterestFlagTransformer::kName, new ZVStandardTextCell, 22, 22);
+    flags.headerImageName = QStringLiteral("flag_header_16");
+    flags.alignment = Qt::AlignCenter;
+    return flags;
+}
+
+ZVTableColumn performerColumn(const QString &role)
+{
+    const QString title = role == QLatin1String("Artist")
+                              ? QCoreApplication::translate("ZVListSupport", "Artist")
+                              : QCoreApplication::translate("ZVListSupport", "Remixer");
+    return {role, title, QStringLiteral("self"), {}, new ZVPerformerCell(role), 140, 20, true};
 }
 
 ZVTableColumn artistRemixerColumn()

@@ -73,9 +73,18 @@ QString playedStatusToolTip(const ZVItem &item);
 QString flagsToolTip(const ZVObject &object);
 QString buyToolTip(const ZVItem &item);
 
-// The columns the item lists share, each under its English name: "Artist / Remixer" (the
-// performers of every role, linked), "Label" (the item's label, a link whose click sends the
-// action with the table) and "Released / Price" (the release date over the price).
+// The tooltip of a "Played Status" or "Flags" cell of the item's row; none for other columns.
+QString markToolTip(const ZVItem &item, const QString &columnIdentifier);
+
+// The columns the item lists share, each under its English name: "Played Status" (the played
+// mark of the store object at keyPath) and "Flags" (the of-interest flag), narrow and headed
+// by an image; "Artist" or "Remixer" (hidden at first: the performers of that role, linked);
+// "Artist / Remixer" (the performers of every role, linked), "Label" (the item's label, a
+// link whose click sends the action with the table) and "Released / Price" (the release date
+// over the price).
+ZVTableColumn playedColumn(const QString &keyPath = QStringLiteral("self"));
+ZVTableColumn flagsColumn();
+ZVTableColumn performerColumn(const QString &role);
 ZVTableColumn artistRemixerColumn();
 ZVTableColumn labelColumn(const std::function<void(ZVTableView *)> &action);
 ZVTableColumn releasedPriceColumn();

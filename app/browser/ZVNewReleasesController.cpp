@@ -11,6 +11,7 @@
 #include "ZVRelease.h"
 #include "ZVReleaseAccessor.h"
 #include "ZVSelectionBar.h"
+#include "ZVStorePageSupport.h"
 #include "ZVTrack.h"
 #include "ZVTrackAccessor.h"
 
@@ -25,14 +26,6 @@ ZVNewReleasesController::ZVNewReleasesController(QObject *parent)
 {
     setUpSectionView(false);
     awakeFromNib();
-}
-
-ZVNewReleasesController::~ZVNewReleasesController()
-{
-    for (const std::shared_ptr<ZVAccessor> &accessor : {_releaseAccessor, _trackAccessor}) {
-        if (accessor)
-            accessor->cancel();
-    }
 }
 
 QWidget *ZVNewReleasesController::sectionBarControls(QWidget *pageControls)
@@ -62,8 +55,8 @@ QWidget *ZVNewReleasesController::sectionBarControls(QWidget *pageControls)
 void ZVNewReleasesController::awakeFromNib()
 {
     ZVCatalogueController::awakeFromNib();
-    _releases = new ZVReleasesController(this);
-    _tracks = new ZVTracksController(this);
+    _releases = addList(kReleasesType, new ZVReleasesController(this));
+    _tracks = addList(kTracksType, new ZVTracksController(this));
     _tracks->showTrackNumberColumn(false);
     _tracks->showReleaseImageColumn(true);
     bindSelectedSectionToDefault(kDateRangeKey);
@@ -75,17 +68,9 @@ int ZVNewReleasesController::viewType() const
     return _viewTypeControl ? _viewTypeControl->currentData().toInt() : kReleasesType;
 }
 
-bool ZVNewReleasesController::startDate(QDateTime *start, QDateTime *end) const
-{
-    return datesForRange(zv::UserDefaults::standard().integerForKey(kDateRangeKey), now(), start,
-                         end);
-}
-
 void ZVNewReleasesController::updateSections()
 {
-    selectionBar()->setSectionTitles(
-        {tr("Just In"), tr("This Week"), tr("This Month"), tr("Last Month")},
-        {JustIn, ThisWeek, ThisMonth, LastMonth});
+    setDateRangeSections();
 }
 
 void ZVNewReleasesController::updateStatus()
@@ -118,48 +103,13 @@ void ZVNewReleasesController::pageDidChange()
     setSourceStatusType(SourceItem::kStatusBusy);
 }
 
-std::shared_ptr<ZVAccessor> ZVNewReleasesController::accessorForSelectedSection() const
-{
-    if (viewType() == kReleasesType)
-        return _releaseAccessor;
-    if (viewType() == kTracksType)
-        return _trackAccessor;
-    return nullptr;
-}
-
-void ZVNewReleasesController::setAccessorForSelectedSection(
-    const std::shared_ptr<ZVAccessor> &accessor)
-{
-    if (viewType() == kReleasesType)
-        _releaseAccessor = accessor;
-    else if (viewType() == kTracksType)
-        _trackAccessor = accessor;
-}
-
-void ZVNewReleasesController::resetAccessors()
-{
-    for (const std::shared_ptr<ZVAccessor> &accessor : {_releaseAccessor, _trackAccessor}) {
-        if (accessor)
-            accessor->setLoadTime({});
-    }
-}
-
-ZVController *ZVNewReleasesController::controllerForSelectedSection() const
-{
-    if (viewType() == kReleasesType)
-        return _releases;
-    if (viewType() == kTracksType)
-        return _tracks;
-    return nullptr;
-}
-
 void ZVNewReleasesController::fetchContent()
 {
     ZVCatalogueController::fetchContent();
     QDateTime start;
     QDateTime end;
     // A stored range that names none of the sections asks for nothing.
-    if (!startDate(&start, &end))
+    if (!datesForSelectedRange(&start, &end))
         return;
     if (viewType() == kReleasesType)
         fetchReleases();
@@ -174,32 +124,20 @@ void ZVNewReleasesController::fetchReleases()
 {
     QDateTime start;
     QDateTime end;
-    if (!_releases || !startDate(&start, &end))
-        return;
-    _releases->clear();
-    auto accessor = std::make_shared<ZVReleaseAccessor>(this, true, true);
-    _releaseAccessor = accessor;
-    accessor->setResultsPerPage(int(zv::UserDefaults::standard().integerForKey(kPerPageKey)));
-    if (const ZVGenrePtr pageGenre = genre())
-        accessor->newReleasesForGenre(pageGenre, start, end);
-    else
-        accessor->newReleasesFrom(start, end);
+    if (datesForSelectedRange(&start, &end))
+        fetchList(kReleasesType, int(zv::UserDefaults::standard().integerForKey(kPerPageKey)),
+                  &ZVReleaseAccessor::newReleasesForGenre, &ZVReleaseAccessor::newReleasesFrom,
+                  start, end);
 }
 
 void ZVNewReleasesController::fetchTracks()
 {
     QDateTime start;
     QDateTime end;
-    if (!_tracks || !startDate(&start, &end))
-        return;
-    _tracks->clear();
-    auto accessor = std::make_shared<ZVTrackAccessor>(this, true, true);
-    _trackAccessor = accessor;
-    accessor->setResultsPerPage(int(zv::UserDefaults::standard().integerForKey(kPerPageKey)));
-    if (const ZVGenrePtr pageGenre = genre())
-        accessor->newTracksForGenre(pageGenre, start, end);
-    else
-        accessor->newTracksFrom(start, end);
+    if (datesForSelectedRange(&start, &end))
+        fetchList(kTracksType, int(zv::UserDefaults::standard().integerForKey(kPerPageKey)),
+                  &ZVTrackAccessor::newTracksForGenre, &ZVTrackAccessor::newTracksFrom, start,
+                  end);
 }
 
 void ZVNewReleasesController::viewTypeChanged(QObject *)
@@ -211,10 +149,11 @@ void ZVNewReleasesController::viewTypeChanged(QObject *)
 void ZVNewReleasesController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                                                const QString &)
 {
-    if (accessor == _releaseAccessor.get() && _releases)
-        _releases->setReleases(objectsOf<ZVRelease>(result));
-    else if (accessor == _trackAccessor.get() && _tracks)
-        _tracks->setTracks(objectsOf<ZVTrack>(result));
+    const int tag = listTagOfRequest(accessor);
+    if (tag == kReleasesType)
+        _releases->setReleases(ZVStorePageSupport::objectsOf<ZVRelease>(result));
+    else if (tag == kTracksType)
+        _tracks->setTracks(ZVStorePageSupport::objectsOf<ZVTrack>(result));
     else {
         // A request that was replaced (another range, type or page) changes nothing.
         accessor->cancel();

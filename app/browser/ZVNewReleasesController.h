@@ -24,19 +24,10 @@ public:
     static inline const QString kPerPageKey = QStringLiteral("newReleasesPerPage");
 
     explicit ZVNewReleasesController(QObject *parent = nullptr);
-    ~ZVNewReleasesController() override;
-
-    // The bounds of the stored date range as seen now (ZVSectionController::now()); false
-    // for a stored value that names no range.
-    bool startDate(QDateTime *start, QDateTime *end) const;
 
     void updateSections() override;
     void updateStatus() override;
     void pageDidChange() override;
-    std::shared_ptr<ZVAccessor> accessorForSelectedSection() const override;
-    void setAccessorForSelectedSection(const std::shared_ptr<ZVAccessor> &accessor) override;
-    void resetAccessors() override;
-    ZVController *controllerForSelectedSection() const override;
     void fetchContent() override;
 
     void fetchReleases();
@@ -52,18 +43,18 @@ public:
     ZVNewReleasesAccessoryView *accessoryContainer() const { return _accessoryContainer; }
     ZVReleasesController *releasesController() const { return _releases; }
     ZVTracksController *tracksController() const { return _tracks; }
-    std::shared_ptr<ZVAccessor> releaseAccessor() const { return _releaseAccessor; }
-    std::shared_ptr<ZVAccessor> trackAccessor() const { return _trackAccessor; }
+    std::shared_ptr<ZVAccessor> releaseAccessor() const { return accessorForList(kReleasesType); }
+    std::shared_ptr<ZVAccessor> trackAccessor() const { return accessorForList(kTracksType); }
 
 protected:
     QWidget *sectionBarControls(QWidget *pageControls) override;
     void awakeFromNib() override;
+    // The list follows the view type, not the section.
+    int selectedListTag() const override { return viewType(); }
 
 private:
     QComboBox *_viewTypeControl = nullptr;
     ZVNewReleasesAccessoryView *_accessoryContainer = nullptr;
     ZVReleasesController *_releases = nullptr;
     ZVTracksController *_tracks = nullptr;
-    std::shared_ptr<ZVAccessor> _releaseAccessor;
-    std::shared_ptr<ZVAccessor> _trackAccessor;
 };

@@ -1,17 +1,14 @@
 #include "ZVReleaseDetailController.h"
 
-#include "ZVCache.h"
 #include "ZVFormatting.h"
 #include "ZVGenre.h"
 #include "ZVImageView.h"
 #include "ZVLabel.h"
 #include "ZVPerformer.h"
-#include "ZVRelease.h"
-#include "ZVReleaseAccessor.h"
 #include "ZVTracksController.h"
 
 ZVReleaseDetailController::ZVReleaseDetailController(QObject *parent)
-    : ZVItemDetailController(parent)
+    : ZVReleaseDetailPane(parent)
 {
     build(true);
 }
@@ -19,29 +16,6 @@ ZVReleaseDetailController::ZVReleaseDetailController(QObject *parent)
 void ZVReleaseDetailController::setReleaseInfo(const ZVReleasePtr &release)
 {
     showObject(release);
-}
-
-ZVTrackContainerPtr ZVReleaseDetailController::shownObject() const
-{
-    return _release;
-}
-
-void ZVReleaseDetailController::setShownObject(const ZVTrackContainerPtr &object)
-{
-    _release = std::dynamic_pointer_cast<ZVRelease>(object);
-}
-
-ZVTrackContainerPtr ZVReleaseDetailController::cachedObject(const ZVTrackContainer &object) const
-{
-    return ZVCache::sharedInstance().objectForIdentifier<ZVRelease>(object.identifier());
-}
-
-std::shared_ptr<ZVAccessor>
-ZVReleaseDetailController::startDetailsRequest(const ZVTrackContainerPtr &object)
-{
-    auto accessor = std::make_shared<ZVReleaseAccessor>(this, true, true);
-    accessor->releaseDetails(std::dynamic_pointer_cast<ZVRelease>(object));
-    return accessor;
 }
 
 void ZVReleaseDetailController::selectPendingTrack()
@@ -52,7 +26,7 @@ void ZVReleaseDetailController::selectPendingTrack()
 void ZVReleaseDetailController::didShowCompleteObject()
 {
     if (auto *loaded = dynamic_cast<ZVReleaseDetailControllerDelegate *>(delegate()))
-        loaded->releaseDetailControllerDidLoadDetailsForRelease(this, _release);
+        loaded->releaseDetailControllerDidLoadDetailsForRelease(this, shown());
 }
 
 QString ZVReleaseDetailController::artistsText(const ZVRelease &release)
@@ -78,12 +52,13 @@ QString ZVReleaseDetailController::detailsText(const ZVRelease &release)
 
 void ZVReleaseDetailController::updateReleaseDetailView()
 {
-    if (!_release)
+    const ZVReleasePtr &release = shown();
+    if (!release)
         return;
-    _nameLabel->setText(_release->name());
-    _nameLabel->setToolTip(_release->name());
-    _artistsLabel->setText(artistsText(*_release));
-    const QString details = detailsText(*_release);
+    _nameLabel->setText(release->name());
+    _nameLabel->setToolTip(release->name());
+    _artistsLabel->setText(artistsText(*release));
+    const QString details = detailsText(*release);
     _detailsLabel->setText(details);
     _detailsReflectionLabel->setText(details);
     loadCover(QStringLiteral("release"));

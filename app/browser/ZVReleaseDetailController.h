@@ -2,6 +2,9 @@
 
 #include "ZVItemDetailController.h"
 
+#include "ZVRelease.h"
+#include "ZVReleaseAccessor.h"
+
 class ZVReleaseDetailController;
 
 // Told by a release pane each time it has shown a complete release. A pane's task delegate
@@ -15,9 +18,12 @@ public:
         = 0;
 };
 
+using ZVReleaseDetailPane
+    = ZVItemDetailPane<ZVRelease, ZVReleaseAccessor, &ZVReleaseAccessor::releaseDetails>;
+
 // The pane that shows a release: its name, artists, details line, cover and buy button
 // above its tracks. Main thread only.
-class ZVReleaseDetailController : public ZVItemDetailController
+class ZVReleaseDetailController : public ZVReleaseDetailPane
 {
     Q_OBJECT
 
@@ -26,7 +32,7 @@ public:
 
     // Shows the release (a stub is completed from the cache or the store).
     void setReleaseInfo(const ZVReleasePtr &release);
-    ZVReleasePtr releaseInfo() const { return _release; }
+    ZVReleasePtr releaseInfo() const { return shown(); }
 
     QLabel *artistsLabel() const { return _artistsLabel; }
     // Refills the header from the release.
@@ -38,17 +44,10 @@ public:
     static QString detailsText(const ZVRelease &release);
 
 protected:
-    ZVTrackContainerPtr shownObject() const override;
-    void setShownObject(const ZVTrackContainerPtr &object) override;
-    ZVTrackContainerPtr cachedObject(const ZVTrackContainer &object) const override;
-    std::shared_ptr<ZVAccessor> startDetailsRequest(const ZVTrackContainerPtr &object) override;
     void updateDetailView() override { updateReleaseDetailView(); }
     void selectPendingTrack() override;
     void didShowCompleteObject() override;
     QString crateEntityName() const override { return QStringLiteral("ReleaseInCrate"); }
     bool followsCratesOnlyOnScreen() const override { return true; }
     void showCover(const QImage &image) override;
-
-private:
-    ZVReleasePtr _release;
 };

@@ -5,7 +5,6 @@
 #include "ZVItemState.h"
 #include "ZVLabel.h"
 #include "ZVListSupport.h"
-#include "ZVPerformerCell.h"
 #include "ZVProgressIndicator.h"
 #include "ZVRelease.h"
 #include "ZVSplitView.h"
@@ -93,22 +92,8 @@ void ZVReleasesController::addColumns()
                       Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("name")});
     table->addColumn(ZVListSupport::artistRemixerColumn());
-    table->addColumn({QStringLiteral("Artist"),
-                      tr("Artist"),
-                      QStringLiteral("self"),
-                      {},
-                      new ZVPerformerCell(QStringLiteral("Artist")),
-                      140,
-                      20,
-                      true});
-    table->addColumn({QStringLiteral("Remixer"),
-                      tr("Remixer"),
-                      QStringLiteral("self"),
-                      {},
-                      new ZVPerformerCell(QStringLiteral("Remixer")),
-                      140,
-                      20,
-                      true});
+    table->addColumn(ZVListSupport::performerColumn(QStringLiteral("Artist")));
+    table->addColumn(ZVListSupport::performerColumn(QStringLiteral("Remixer")));
     table->addColumn(
         ZVListSupport::labelColumn([this](ZVTableView *) { showLabel(listTableView()); }));
     table->addColumn(ZVListSupport::releasedPriceColumn());

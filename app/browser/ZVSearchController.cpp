@@ -1,5 +1,7 @@
 #include "ZVSearchController.h"
 
+#include "ui/ActionTable.h"
+
 #include "ZVItemMenuEntries.h"
 
 #include "ZVArtistController.h"
@@ -44,8 +46,16 @@
 
 namespace {
 
-const QString kOpenInSeperateTab = QStringLiteral("openInSeperateTab:");
 const QString kSearchSectionSelected = QStringLiteral("sectionSelected:");
+
+const zv::ActionTable<ZVSearchController> &searchActions()
+{
+    static const zv::ActionTable<ZVSearchController> table{
+        {QStringLiteral("openInSeperateTab:"), &ZVSearchController::openInSeperateTab},
+        {kSearchSectionSelected, &ZVSearchController::sectionSelected},
+    };
+    return table;
+}
 
 // The time one frame stays on a screen refreshed 60 times a second: pages that come faster
 // than that could never be seen one by one.
@@ -337,6 +347,9 @@ void ZVSearchController::startSearch(int type, const QString &query)
     _searchAccessor = std::make_shared<ZVSearchAccessor>(this, true, true);
     _searchAccessor->setUseCache(false);
     _searchAccessor->setResultLimit(kResultLimit);
+    // The pages come one after the other while the list takes the last: the worker need not
+    // wait for it. Each page is heard with its own counts.
+    _searchAccessor->setHandsOverWithoutWaiting(true);
     switch (type) {
     case 0:
         _searchAccessor->searchFor(query);
@@ -726,17 +739,11 @@ void ZVSearchController::openInSeperateTab(QObject *)
 
 bool ZVSearchController::respondsToAction(const QString &action) const
 {
-    return action == kOpenInSeperateTab || action == kSearchSectionSelected
-           || ZVController::respondsToAction(action);
+    return searchActions().contains(action) || ZVController::respondsToAction(action);
 }
 
 bool ZVSearchController::performAction(const QString &action, QObject *sender)
 {
-    if (action == kOpenInSeperateTab)
-        openInSeperateTab(sender);
-    else if (action == kSearchSectionSelected)
-        sectionSelected(sender);
-    else
-        return ZVController::performAction(action, sender);
-    return true;
+    return searchActions().perform(*this, action, sender)
+           || ZVController::performAction(action, sender);
 }

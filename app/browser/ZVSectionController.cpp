@@ -1,5 +1,7 @@
 #include "ZVSectionController.h"
 
+#include "ui/ActionTable.h"
+
 #include "AppControllerInterface.h"
 
 #include "ZVAccessor.h"
@@ -29,9 +31,17 @@ namespace {
 const QString kItemsPerPage = QStringLiteral("itemsPerPage");
 constexpr int kSelectionBarHeight = 30;
 const QString kSectionSelected = QStringLiteral("sectionSelected:");
-const QString kItemsPerPageChanged = QStringLiteral("itemsPerPageChanged:");
-const QString kNavigationBack = QStringLiteral("navigationBack:");
-const QString kNavigationForward = QStringLiteral("navigationForward:");
+
+const zv::ActionTable<ZVSectionController> &sectionActions()
+{
+    static const zv::ActionTable<ZVSectionController> table{
+        {kSectionSelected, &ZVSectionController::sectionSelected},
+        {QStringLiteral("itemsPerPageChanged:"), &ZVSectionController::itemsPerPageChanged},
+        {QStringLiteral("navigationBack:"), &ZVSectionController::navigationBack},
+        {QStringLiteral("navigationForward:"), &ZVSectionController::navigationForward},
+    };
+    return table;
+}
 
 int menuItemTag(const QObject *item)
 {
@@ -331,21 +341,11 @@ QWidget *ZVSectionController::accessoryView() const
 
 bool ZVSectionController::respondsToAction(const QString &action) const
 {
-    return action == kSectionSelected || action == kItemsPerPageChanged || action == kNavigationBack
-           || action == kNavigationForward || ZVController::respondsToAction(action);
+    return sectionActions().contains(action) || ZVController::respondsToAction(action);
 }
 
 bool ZVSectionController::performAction(const QString &action, QObject *sender)
 {
-    if (action == kSectionSelected)
-        sectionSelected(sender);
-    else if (action == kItemsPerPageChanged)
-        itemsPerPageChanged(sender);
-    else if (action == kNavigationBack)
-        navigationBack(sender);
-    else if (action == kNavigationForward)
-        navigationForward(sender);
-    else
-        return ZVController::performAction(action, sender);
-    return true;
+    return sectionActions().perform(*this, action, sender)
+           || ZVController::performAction(action, sender);
 }

@@ -1,7 +1,9 @@
 #include "ZVStoreLinkSearches.h"
 
 #include "ZVArtistHtml.h"
+#include "ZVObject.h"
 #include "ZVSearchAccessor.h"
+#include "ZVServices.h"
 #include "ZVWorkspace.h"
 
 #include <QCoreApplication>
@@ -57,4 +59,16 @@ bool ZVStoreLinkSearches::openLink(const QUrl &url)
         return start(name, true);
     ZVWorkspace::openLinkURL(url);
     return false;
+}
+
+QString ZVStoreLinkSearches::showFound(const ZVAccessor &search, const QVariant &result)
+{
+    const QVariantList found = result.toList();
+    if (found.isEmpty()) {
+        return QCoreApplication::translate("ZVStoreLinkSearches", "%1 not found in Trackmoor")
+            .arg(search.userInfo().toString());
+    }
+    for (const QVariant &entry : found)
+        ZVServices::showObject(zvObjectFromVariant<ZVObject>(entry), true);
+    return {};
 }

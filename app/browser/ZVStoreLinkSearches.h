@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 
@@ -29,6 +30,11 @@ public:
     // What a link of the views asks for: "artist" and "label" links start a search for their
     // name (true when one was sent); any other link opens in the web browser.
     bool openLink(const QUrl &url);
+
+    // Opens each store object a name search found, on a tab of its own. For an answer without
+    // any it opens nothing and answers the message that says so ("<kind> not found in
+    // Trackmoor", the kind from the search's user information); else an empty text.
+    static QString showFound(const ZVAccessor &search, const QVariant &result);
 
 private:
     ZVAccessorDelegate *_delegate;

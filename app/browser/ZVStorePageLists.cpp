@@ -303,6 +303,38 @@ void ZVStorePage::setLists(std::unique_ptr<ZVStorePageLists> lists)
     _lists = std::move(lists);
 }
 
+void ZVStorePage::fetchContent()
+{
+    ZVSectionController::fetchContent();
+    if (!showsObject())
+        return;
+    _lists->fetchTracks();
+    _lists->fetchReleases();
+    fetchDetails();
+    tellDelegateStarted();
+}
+
+std::shared_ptr<ZVReleaseAccessor> ZVStorePage::releaseAccessor() const
+{
+    return _lists->releaseAccessor();
+}
+
+std::shared_ptr<ZVTrackAccessor> ZVStorePage::trackAccessor() const
+{
+    return _lists->trackAccessor();
+}
+
+int ZVStorePage::selectedTag() const
+{
+    return _lists->selectedTag();
+}
+
+void ZVStorePage::tellDelegateStarted()
+{
+    if (ZVControllerDelegate *target = delegate())
+        target->controllerDidStartTask(this);
+}
+
 void ZVStorePage::makeActive()
 {
     _lists->makeActive();

@@ -136,6 +136,12 @@ public:
     using ZVSectionController::ZVSectionController;
     ~ZVStorePage() override;
 
+    // With an object shown: the paged lists' requests and the page's details request; the
+    // delegate hears that the work started.
+    void fetchContent() override;
+    std::shared_ptr<ZVReleaseAccessor> releaseAccessor() const;
+    std::shared_ptr<ZVTrackAccessor> trackAccessor() const;
+
     void makeActive() override;
     bool hasFetchContentFinished() const override;
     void updateItemsPerPageControlState() override;
@@ -155,6 +161,10 @@ protected:
     virtual QString shownName() const = 0;
     virtual bool showsObject() const = 0;
     virtual bool areDetailsDone() const = 0;
+    // Starts the page's own details request anew.
+    virtual void fetchDetails() = 0;
+    int selectedTag() const;
+    void tellDelegateStarted();
 
 private:
     std::unique_ptr<ZVStorePageLists> _lists;

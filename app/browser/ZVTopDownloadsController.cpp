@@ -6,6 +6,7 @@
 #include "SourceItem.h"
 #include "ZVGenre.h"
 #include "ZVSelectionBar.h"
+#include "ZVStorePageSupport.h"
 #include "ZVTableView.h"
 #include "ZVTrack.h"
 #include "ZVTrackAccessor.h"
@@ -21,14 +22,6 @@ ZVTopDownloadsController::ZVTopDownloadsController(QObject *parent)
     awakeFromNib();
 }
 
-ZVTopDownloadsController::~ZVTopDownloadsController()
-{
-    for (const std::shared_ptr<ZVAccessor> &accessor : {_currentAccessor, _classicAccessor}) {
-        if (accessor)
-            accessor->cancel();
-    }
-}
-
 void ZVTopDownloadsController::awakeFromNib()
 {
     ZVCatalogueController::awakeFromNib();
@@ -36,8 +29,8 @@ void ZVTopDownloadsController::awakeFromNib()
     // track numbers, later the user's choice stands.
     const bool firstUse = !zv::UserDefaults::standard().hasUserValueForKey(
         QStringLiteral("NSTableView Hidden Columns ") + kAutosaveName);
-    _current = new ZVTracksController(this);
-    _classic = new ZVTracksController(this);
+    _current = addList(kTopDownloadsSection, new ZVTracksController(this));
+    _classic = addList(kClassicsSection, new ZVTracksController(this));
     for (ZVTracksController *list : {_current, _classic}) {
         list->tracksTableView()->setAutosaveName(kAutosaveName);
         if (firstUse) {
@@ -47,16 +40,6 @@ void ZVTopDownloadsController::awakeFromNib()
     }
     bindSelectedSectionToDefault(kSectionKey);
     changeViewForSelectedSection();
-}
-
-int ZVTopDownloadsController::selectedTag() const
-{
-    return selectionBar() ? selectionBar()->selectedSectionTag() : -1;
-}
-
-bool ZVTopDownloadsController::hasFetchContentFinished() const
-{
-    return allFinished({_currentAccessor.get(), _classicAccessor.get()});
 }
 
 void ZVTopDownloadsController::updateSections()
@@ -72,45 +55,10 @@ void ZVTopDownloadsController::updateStatus()
         = pageGenre ? QStringLiteral("%1 - ").arg(pageGenre->name()) : QString();
     const qint64 perPage = zv::UserDefaults::standard().integerForKey(kPerPageKey);
     // Formats used as they stand: the positions go on across pages.
-    if (selectedTag() == kTopDownloadsSection)
+    if (selectedListTag() == kTopDownloadsSection)
         setStatus(QStringLiteral("%1Top %2 Downloads").arg(prefix).arg(perPage));
-    else if (selectedTag() == kClassicsSection)
+    else if (selectedListTag() == kClassicsSection)
         setStatus(QStringLiteral("%1Top %2 Classic Downloads").arg(prefix).arg(perPage));
-}
-
-std::shared_ptr<ZVAccessor> ZVTopDownloadsController::accessorForSelectedSection() const
-{
-    if (selectedTag() == kTopDownloadsSection)
-        return _currentAccessor;
-    if (selectedTag() == kClassicsSection)
-        return _classicAccessor;
-    return nullptr;
-}
-
-void ZVTopDownloadsController::setAccessorForSelectedSection(
-    const std::shared_ptr<ZVAccessor> &accessor)
-{
-    if (selectedTag() == kTopDownloadsSection)
-        _currentAccessor = accessor;
-    else if (selectedTag() == kClassicsSection)
-        _classicAccessor = accessor;
-}
-
-void ZVTopDownloadsController::resetAccessors()
-{
-    for (const std::shared_ptr<ZVAccessor> &accessor : {_currentAccessor, _classicAccessor}) {
-        if (accessor)
-            accessor->setLoadTime({});
-    }
-}
-
-ZVController *ZVTopDownloadsController::controllerForSelectedSection() const
-{
-    if (selectedTag() == kTopDownloadsSection)
-        return _current;
-    if (selectedTag() == kClassicsSection)
-        return _classic;
-    return nullptr;
 }
 
 void ZVTopDownloadsController::fetchContent()
@@ -123,32 +71,14 @@ void ZVTopDownloadsController::fetchContent()
 
 void ZVTopDownloadsController::fetchTopDownloads()
 {
-    if (!_current)
-        return;
-    _current->clear();
-    auto accessor = std::make_shared<ZVTrackAccessor>(this, true, true);
-    _currentAccessor = accessor;
-    accessor->setResultsPerPage(
-        int(zv::UserDefaults::standard().integerForKey(kPerPageKey)));
-    if (const ZVGenrePtr pageGenre = genre())
-        accessor->topDownloadsForGenre(pageGenre);
-    else
-        accessor->topDownloads();
+    fetchList(kTopDownloadsSection, int(zv::UserDefaults::standard().integerForKey(kPerPageKey)),
+              &ZVTrackAccessor::topDownloadsForGenre, &ZVTrackAccessor::topDownloads);
 }
 
 void ZVTopDownloadsController::fetchClassicDownloads()
 {
-    if (!_classic)
-        return;
-    _classic->clear();
-    auto accessor = std::make_shared<ZVTrackAccessor>(this, true, true);
-    _classicAccessor = accessor;
-    accessor->setResultsPerPage(
-        int(zv::UserDefaults::standard().integerForKey(kPerPageKey)));
-    if (const ZVGenrePtr pageGenre = genre())
-        accessor->classicTopDownloadsForGenre(pageGenre);
-    else
-        accessor->classicTopDownloads();
+    fetchList(kClassicsSection, int(zv::UserDefaults::standard().integerForKey(kPerPageKey)),
+              &ZVTrackAccessor::classicTopDownloadsForGenre, &ZVTrackAccessor::classicTopDownloads);
 }
 
 void ZVTopDownloadsController::sectionSelected(QObject *)
@@ -163,12 +93,11 @@ void ZVTopDownloadsController::sectionSelected(QObject *)
 void ZVTopDownloadsController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                                                 const QString &)
 {
-    const QList<ZVTrackPtr> tracks = objectsOf<ZVTrack>(result);
-    ZVTracksController *list = nullptr;
-    if (accessor == _currentAccessor.get())
-        list = _current;
-    else if (accessor == _classicAccessor.get())
-        list = _classic;
+    const QList<ZVTrackPtr> tracks = ZVStorePageSupport::objectsOf<ZVTrack>(result);
+    const int tag = listTagOfRequest(accessor);
+    ZVTracksController *list = tag == kTopDownloadsSection ? _current
+                               : tag == kClassicsSection   ? _classic
+                                                           : nullptr;
     if (list) {
         // Positions in the chart go on across pages: page 2 of 25 starts at 26.
         const int page = std::max(accessor->currentPage(), 1);

@@ -21,15 +21,9 @@ public:
     static inline const QString kAutosaveName = QStringLiteral("Top Downloads");
 
     explicit ZVTopDownloadsController(QObject *parent = nullptr);
-    ~ZVTopDownloadsController() override;
 
-    bool hasFetchContentFinished() const override;
     void updateSections() override;
     void updateStatus() override;
-    std::shared_ptr<ZVAccessor> accessorForSelectedSection() const override;
-    void setAccessorForSelectedSection(const std::shared_ptr<ZVAccessor> &accessor) override;
-    void resetAccessors() override;
-    ZVController *controllerForSelectedSection() const override;
     void fetchContent() override;
     void sectionSelected(QObject *sender) override;
 
@@ -41,17 +35,19 @@ public:
 
     ZVTracksController *currentTopDownloadsController() const { return _current; }
     ZVTracksController *classicTopDownloadsController() const { return _classic; }
-    std::shared_ptr<ZVAccessor> currentTopDownloadsAccessor() const { return _currentAccessor; }
-    std::shared_ptr<ZVAccessor> classicTopDownloadsAccessor() const { return _classicAccessor; }
+    std::shared_ptr<ZVAccessor> currentTopDownloadsAccessor() const
+    {
+        return accessorForList(kTopDownloadsSection);
+    }
+    std::shared_ptr<ZVAccessor> classicTopDownloadsAccessor() const
+    {
+        return accessorForList(kClassicsSection);
+    }
 
 protected:
     void awakeFromNib() override;
 
 private:
-    int selectedTag() const;
-
     ZVTracksController *_current = nullptr;
     ZVTracksController *_classic = nullptr;
-    std::shared_ptr<ZVAccessor> _currentAccessor;
-    std::shared_ptr<ZVAccessor> _classicAccessor;
 };

@@ -11,7 +11,6 @@
 #include "ZVLabel.h"
 #include "ZVListSupport.h"
 #include "ZVOfInterestFlagTransformer.h"
-#include "ZVPerformerCell.h"
 #include "ZVRelease.h"
 #include "ZVStandardTextCell.h"
 #include "ZVTableView.h"
@@ -67,11 +66,7 @@ void ZVTracksController::addColumns()
 {
     ZVTableView *table = _tracksTableView;
     table->verticalHeader()->setDefaultSectionSize(34);
-    ZVTableColumn played(kPlayedStatusColumn, {}, QStringLiteral("self"),
-                         QStringLiteral("ZVPlayedTransformer"), new ZVStandardTextCell, 22, 22);
-    played.headerImageName = QStringLiteral("played_header_16");
-    played.alignment = Qt::AlignCenter;
-    table->addColumn(played);
+    table->addColumn(ZVListSupport::playedColumn());
     _trackNumberCell = new ZVTrackNumberCell(_tracksController);
     table->addColumn(
         {kTrackNumberColumn, tr("#"), QStringLiteral("self"), {}, _trackNumberCell, 28});
@@ -89,22 +84,8 @@ void ZVTracksController::addColumns()
                       Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("name")});
     table->addColumn(ZVListSupport::artistRemixerColumn());
-    table->addColumn({kArtistColumn,
-                      tr("Artist"),
-                      QStringLiteral("self"),
-                      {},
-                      new ZVPerformerCell(QStringLiteral("Artist")),
-                      140,
-                      20,
-                      true});
-    table->addColumn({kRemixerColumn,
-                      tr("Remixer"),
-                      QStringLiteral("self"),
-                      {},
-                      new ZVPerformerCell(QStringLiteral("Remixer")),
-                      140,
-                      20,
-                      true});
+    table->addColumn(ZVListSupport::performerColumn(kArtistColumn));
+    table->addColumn(ZVListSupport::performerColumn(kRemixerColumn));
     auto *release = new ZVHyperlinkTextCell;
     release->setAction([this](ZVTableView *) { showRelease(_tracksTableView); });
     table->addColumn({kReleaseNameColumn,
@@ -120,11 +101,7 @@ void ZVTracksController::addColumns()
     table->addColumn(
         ZVListSupport::labelColumn([this](ZVTableView *) { showLabel(_tracksTableView); }));
     table->addColumn(ZVListSupport::releasedPriceColumn());
-    ZVTableColumn flags(kFlagsColumn, {}, QStringLiteral("self"),
-                        ZVOfInterestFlagTransformer::kName, new ZVStandardTextCell, 22, 22);
-    flags.headerImageName = QStringLiteral("flag_header_16");
-    flags.alignment = Qt::AlignCenter;
-    table->addColumn(flags);
+    table->addColumn(ZVListSupport::flagsColumn());
     auto *buy = new ZVBuyButtonDelegate;
     buy->setAction(
         [this](QAbstractItemView *, const QModelIndex &index) { buyTrack(index.row()); });
@@ -311,11 +288,7 @@ QString ZVTracksController::tableToolTip(ZVTableView *, const QString &columnIde
         return {};
     if (columnIdentifier == kBuyColumn)
         return ZVListSupport::buyToolTip(*track);
-    if (columnIdentifier == kPlayedStatusColumn)
-        return ZVListSupport::playedStatusToolTip(*track);
-    if (columnIdentifier == kFlagsColumn)
-        return ZVListSupport::flagsToolTip(*track);
-    return {};
+    return ZVListSupport::markToolTip(*track, columnIdentifier);
 }
 
 bool ZVTracksController::tableCellIsEnabled(ZVTableView *, const QString &columnIdentifier, int row)

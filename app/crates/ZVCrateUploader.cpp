@@ -86,13 +86,12 @@ ZVCrateUploader::~ZVCrateUploader()
 
 ZVCrateUploaderDelegate *ZVCrateUploader::delegate() const
 {
-    return _delegateObject ? _delegate : nullptr;
+    return _delegate.get();
 }
 
 void ZVCrateUploader::setDelegate(ZVCrateUploaderDelegate *delegate)
 {
-    _delegate = delegate;
-    _delegateObject = dynamic_cast<QObject *>(delegate);
+    _delegate.set(delegate);
 }
 
 void ZVCrateUploader::uploadCrate(const zv::ManagedObjectPtr &crate)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVAccessorDelegate.h"
+#include "ZVInterfacePointer.h"
 #include "ZVModelTypes.h"
 
 #include "foundation/Error.h"
@@ -94,8 +95,7 @@ private:
     void setLocked(bool locked);
     void sendStart(const QString &task, int totalTasks, bool isIndeterminate);
 
-    ZVCrateUploaderDelegate *_delegate = nullptr;
-    QPointer<QObject> _delegateObject;
+    ZVInterfacePointer<ZVCrateUploaderDelegate> _delegate;
     zv::Error _error;
     QList<ZVItemPtr> _items;      // the items still to add
     QList<ZVOrderItemPtr> _lines; // the cart lines whose format is still to change

@@ -24,13 +24,12 @@ ZVCrateValidatorRobot::~ZVCrateValidatorRobot() = default;
 
 ZVCrateValidatorRobotDelegate *ZVCrateValidatorRobot::delegate() const
 {
-    return _delegateObject ? _delegate : nullptr;
+    return _delegate.get();
 }
 
 void ZVCrateValidatorRobot::setDelegate(ZVCrateValidatorRobotDelegate *delegate)
 {
-    _delegate = delegate;
-    _delegateObject = dynamic_cast<QObject *>(delegate);
+    _delegate.set(delegate);
 }
 
 void ZVCrateValidatorRobot::main()

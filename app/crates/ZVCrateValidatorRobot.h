@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVAccessorDelegate.h"
+#include "ZVInterfacePointer.h"
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/Operation.h"
@@ -63,8 +64,7 @@ private:
     void validateReleases();
     void save();
 
-    ZVCrateValidatorRobotDelegate *_delegate = nullptr;
-    QPointer<QObject> _delegateObject;
+    ZVInterfacePointer<ZVCrateValidatorRobotDelegate> _delegate;
     zv::PersistentStoreCoordinatorPtr _coordinator;
     std::unique_ptr<zv::ManagedObjectContext> _managedObjectContext;
     zv::ManagedObjectModelPtr _managedObjectModel;

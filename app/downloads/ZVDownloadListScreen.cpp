@@ -190,10 +190,7 @@ void ZVDownloadListScreen::addColumns()
 {
     ZVTableView *table = _tableView;
     table->verticalHeader()->setDefaultSectionSize(34);
-    ZVTableColumn played(kPlayedStatusColumn, {}, QStringLiteral("track"),
-                         QStringLiteral("ZVPlayedTransformer"), new ZVStandardTextCell, 22, 22);
-    played.headerImageName = QStringLiteral("played_header_16");
-    played.alignment = Qt::AlignCenter;
+    const ZVTableColumn played = ZVListSupport::playedColumn(QStringLiteral("track"));
 
     if (_list != List::Downloaded) {
         auto *name = new ZVTrackNameCell;

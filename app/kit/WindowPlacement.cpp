@@ -26,3 +26,17 @@ void zvMoveWindowNear(QWidget *window, const QPoint &topLeft)
     }
     window->move(place);
 }
+
+void zvShowWindow(QWidget *window, bool centre)
+{
+    if (centre) {
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame = window->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
+        }
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}

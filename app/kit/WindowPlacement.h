@@ -9,3 +9,7 @@ class QWidget;
 // larger than the screen keeps its top-left corner on it. Works where the application places
 // its windows itself (X11); on Wayland the compositor places them.
 void zvMoveWindowNear(QWidget *window, const QPoint &topLeft);
+
+// Shows the window, raised and active; when centre is set, first centres it on the primary
+// screen's available area (as a window opened from a menu comes up).
+void zvShowWindow(QWidget *window, bool centre);

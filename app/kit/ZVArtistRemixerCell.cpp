@@ -7,31 +7,26 @@
 #include "ZVItem.h"
 
 namespace {
-const QString kArtist = QStringLiteral("Artist");
-const QString kRemixer = QStringLiteral("Remixer");
-} // namespace
 
-ZVStyledText ZVArtistRemixerCell::artistText(const QModelIndex &index, bool highlighted,
-                                             bool hovered) const
+// The role each link part shows: artists on the upper line, remixers on the lower.
+QString roleOfPart(int part)
 {
-    const ZVItemPtr item = zv::archivableCast<ZVItem>(index.data(Qt::DisplayRole));
-    if (!item)
-        return ZVStyledText();
-    const ZVTheme &theme = ZVTheme::theme();
-    return ZVPerformerCell::attributedStringForPerformers(
-        *item, kArtist, theme.primaryTextFont(), theme.tablePrimaryTextColour(), hovered,
-        highlighted, _highlightOfInterestItems);
+    return part == 0 ? QStringLiteral("Artist") : QStringLiteral("Remixer");
 }
 
-ZVStyledText ZVArtistRemixerCell::remixerText(const QModelIndex &index, bool highlighted,
-                                              bool hovered) const
+} // namespace
+
+ZVStyledText ZVArtistRemixerCell::lineText(const QModelIndex &index, int part, bool highlighted,
+                                           bool hovered) const
 {
     const ZVItemPtr item = zv::archivableCast<ZVItem>(index.data(Qt::DisplayRole));
     if (!item)
         return ZVStyledText();
     const ZVTheme &theme = ZVTheme::theme();
+    const bool upper = part == 0;
     return ZVPerformerCell::attributedStringForPerformers(
-        *item, kRemixer, theme.secondaryTextFont(), theme.tableSecondaryTextColour(), hovered,
+        *item, roleOfPart(part), upper ? theme.primaryTextFont() : theme.secondaryTextFont(),
+        upper ? theme.tablePrimaryTextColour() : theme.tableSecondaryTextColour(), hovered,
         highlighted, _highlightOfInterestItems);
 }
 
@@ -40,8 +35,8 @@ void ZVArtistRemixerCell::paint(QPainter *painter, const QStyleOptionViewItem &o
 {
     const bool highlighted = isHighlighted(option, index);
     const int part = hoveredPart(option, index);
-    const ZVStyledText artists = artistText(index, highlighted, part == 0);
-    const ZVStyledText remixers = remixerText(index, highlighted, part == 1);
+    const ZVStyledText artists = lineText(index, 0, highlighted, part == 0);
+    const ZVStyledText remixers = lineText(index, 1, highlighted, part == 1);
     const QRectF frame = option.rect;
     artists.draw(*painter, ZVTextCell::primaryRect(frame, artists.size()));
     remixers.draw(*painter, ZVTextCell::secondaryRect(frame, remixers.size()));
@@ -51,11 +46,11 @@ QList<ZVCellLink> ZVArtistRemixerCell::links(const ZVTableView *, const QModelIn
                                              const QRectF &frame) const
 {
     QList<ZVCellLink> links;
-    const ZVStyledText artists = artistText(index, false, false);
+    const ZVStyledText artists = lineText(index, 0, false, false);
     if (!artists.isEmpty())
         links.append({0, ZVTextCell::primaryRect(frame, artists.size()),
                       ZVTextCell::primaryTrackingRect(frame, artists.size()), true});
-    const ZVStyledText remixers = remixerText(index, false, false);
+    const ZVStyledText remixers = lineText(index, 1, false, false);
     if (!remixers.isEmpty())
         links.append({1, ZVTextCell::secondaryRect(frame, remixers.size()),
                       ZVTextCell::secondaryTrackingRect(frame, remixers.size()), true});
@@ -66,5 +61,5 @@ void ZVArtistRemixerCell::linkClicked(ZVTableView *table, const QModelIndex &ind
                                       const QPoint &globalPosition) const
 {
     ZVPerformerCell::showPerformersForRef(zv::archivableCast<ZVItem>(index.data(Qt::DisplayRole)),
-                                          part == 0 ? kArtist : kRemixer, table, globalPosition);
+                                          roleOfPart(part), table, globalPosition);
 }

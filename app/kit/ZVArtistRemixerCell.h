@@ -23,9 +23,9 @@ public:
     void linkClicked(ZVTableView *table, const QModelIndex &index, int part,
                      const QPoint &globalPosition) const override;
 
-    ZVStyledText artistText(const QModelIndex &index, bool highlighted, bool hovered) const;
-    ZVStyledText remixerText(const QModelIndex &index, bool highlighted, bool hovered) const;
-
 private:
+    // The artists' line for link part 0, the remixers' line for part 1.
+    ZVStyledText lineText(const QModelIndex &index, int part, bool highlighted, bool hovered) const;
+
     bool _highlightOfInterestItems = true;
 };

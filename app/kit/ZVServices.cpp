@@ -1,5 +1,6 @@
 #include "ZVServices.h"
 
+#include "ZVInterfacePointer.h"
 #include "ZVLabel.h"
 #include "ZVRelease.h"
 
@@ -11,27 +12,11 @@
 
 namespace {
 
-// One installed service: the interface and the QObject that it is, which bounds its lifetime.
+// The one installed service of each interface.
 template<class Service>
-struct Installed
+ZVInterfacePointer<Service> &installed()
 {
-    QPointer<QObject> object;
-    Service *service = nullptr;
-
-    Service *get() const { return object ? service : nullptr; }
-    void set(Service *value)
-    {
-        QObject *asObject = dynamic_cast<QObject *>(value);
-        Q_ASSERT_X(!value || asObject, "ZVServices", "a service must be a QObject");
-        object = asObject;
-        service = asObject ? value : nullptr;
-    }
-};
-
-template<class Service>
-Installed<Service> &installed()
-{
-    static Installed<Service> one;
+    static ZVInterfacePointer<Service> one;
     return one;
 }
 

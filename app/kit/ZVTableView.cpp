@@ -155,15 +155,12 @@ void ZVTableView::setPrefix(const QString &prefix)
 
 ZVTableViewDelegate *ZVTableView::tableDelegate() const
 {
-    return _tableDelegateObject ? _tableDelegate : nullptr;
+    return _tableDelegate.get();
 }
 
 void ZVTableView::setTableDelegate(ZVTableViewDelegate *delegate)
 {
-    QObject *object = dynamic_cast<QObject *>(delegate);
-    Q_ASSERT_X(!delegate || object, "ZVTableView", "the table delegate must be a QObject");
-    _tableDelegateObject = object;
-    _tableDelegate = object ? delegate : nullptr;
+    _tableDelegate.set(delegate);
 }
 
 QMenu *ZVTableView::tableMenu() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZVInterfacePointer.h"
 #include "ZVTableCell.h"
 #include "ZVTableColumn.h"
 
@@ -233,8 +234,7 @@ private:
     QList<ZVTableColumn> _columns;
     QString _prefix = QStringLiteral("self");
     QPointer<QObject> _eventDelegate;
-    QPointer<QObject> _tableDelegateObject;
-    ZVTableViewDelegate *_tableDelegate = nullptr;
+    ZVInterfacePointer<ZVTableViewDelegate> _tableDelegate;
     QPointer<QMenu> _tableMenu;
     QString _autosaveName;
     bool _highlightOfInterest = false;

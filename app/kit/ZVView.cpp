@@ -86,15 +86,12 @@ void ZVView::setNextResponder(zv::Responder *responder)
 
 ZVViewDelegate *ZVView::delegate() const
 {
-    return _delegateObject ? _delegate : nullptr;
+    return _delegate.get();
 }
 
 void ZVView::setDelegate(ZVViewDelegate *delegate)
 {
-    QObject *object = dynamic_cast<QObject *>(delegate);
-    Q_ASSERT_X(!delegate || object, "ZVView::setDelegate", "the delegate must be a QObject");
-    _delegateObject = object;
-    _delegate = object ? delegate : nullptr;
+    _delegate.set(delegate);
 }
 
 bool ZVView::keyDown(QKeyEvent *event)

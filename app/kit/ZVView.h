@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZVInterfacePointer.h"
 #include "ZVViewDelegate.h"
 
 #include "ui/Responder.h"
@@ -77,8 +78,7 @@ private:
     zv::Responder *treeNextResponder();
 
     QPointer<QObject> _controller;
-    QPointer<QObject> _delegateObject;
-    ZVViewDelegate *_delegate = nullptr;
+    ZVInterfacePointer<ZVViewDelegate> _delegate;
     int _tag = 0;
     QColor _backgroundColour;
     QColor _borderColour;

@@ -1,7 +1,6 @@
 #include "OfInterestSourceGroupItem.h"
 
-#include "OfInterestChartSourceItem.h"
-#include "OfInterestReleaseSourceItem.h"
+#include "OfInterestListSourceItem.h"
 #include "ZVOfInterestController.h"
 
 OfInterestSourceGroupItem::OfInterestSourceGroupItem(ZVOfInterestController *controller)
@@ -13,9 +12,9 @@ OfInterestSourceGroupItem::OfInterestSourceGroupItem(ZVOfInterestController *con
     setIsExpanded(false);
     setIsExpandable(false);
     setController(controller);
-    _releases = std::make_shared<OfInterestReleaseSourceItem>();
+    _releases = std::make_shared<OfInterestListSourceItem>(true);
     _releases->setController(controller);
-    _charts = std::make_shared<OfInterestChartSourceItem>();
+    _charts = std::make_shared<OfInterestListSourceItem>(false);
     _charts->setController(controller);
     setChildren({_releases, _charts});
 }

@@ -4,8 +4,7 @@
 
 #include <memory>
 
-class OfInterestChartSourceItem;
-class OfInterestReleaseSourceItem;
+class OfInterestListSourceItem;
 class ZVOfInterestController;
 
 // The "OF INTEREST" group of the source list: never expanded or expandable, a spinner while
@@ -18,10 +17,10 @@ public:
     explicit OfInterestSourceGroupItem(ZVOfInterestController *controller);
     ~OfInterestSourceGroupItem() override;
 
-    std::shared_ptr<OfInterestReleaseSourceItem> releaseSourceItem() const { return _releases; }
-    std::shared_ptr<OfInterestChartSourceItem> chartSourceItem() const { return _charts; }
+    std::shared_ptr<OfInterestListSourceItem> releaseSourceItem() const { return _releases; }
+    std::shared_ptr<OfInterestListSourceItem> chartSourceItem() const { return _charts; }
 
 private:
-    std::shared_ptr<OfInterestReleaseSourceItem> _releases;
-    std::shared_ptr<OfInterestChartSourceItem> _charts;
+    std::shared_ptr<OfInterestListSourceItem> _releases;
+    std::shared_ptr<OfInterestListSourceItem> _charts;
 };

@@ -1,7 +1,6 @@
 #include "ZVOfInterestController.h"
 
-#include "OfInterestChartSourceItem.h"
-#include "OfInterestReleaseSourceItem.h"
+#include "OfInterestListSourceItem.h"
 #include "OfInterestResources.h"
 #include "OfInterestSourceGroupItem.h"
 #include "ZVChart.h"
@@ -96,8 +95,7 @@ ZVOfInterestController::~ZVOfInterestController()
     auto &center = zv::NotificationCenter::defaultCenter();
     for (zv::ObserverToken token : std::as_const(_observers))
         center.removeObserver(token);
-    if (_contextObserver)
-        center.removeObserver(_contextObserver);
+    _contextChanges.stop();
     setView(nullptr);
     _screens.reset();
 }
@@ -124,17 +122,11 @@ void ZVOfInterestController::setPerformersOfInterest(const QList<ZVPerformerPtr>
 
 void ZVOfInterestController::bindContext(zv::ManagedObjectContext *main)
 {
-    if (main == _boundContext && (main || !_contextObserver))
+    if (main == _boundContext && (main || !_contextChanges.isWatching()))
         return;
-    auto &center = zv::NotificationCenter::defaultCenter();
-    if (_contextObserver)
-        center.removeObserver(_contextObserver);
-    _contextObserver = 0;
     _boundContext = main;
-    if (main)
-        _contextObserver = center.addObserver(
-            zv::kManagedObjectContextObjectsDidChangeNotification, main, this,
-            [this](const zv::Notification &n) { managedObjectContextDidChange(n); });
+    _contextChanges.watch(main, this,
+                          [this](const zv::Notification &n) { managedObjectContextDidChange(n); });
     if (!_screens)
         return;
     _screens->forgetShownItems();

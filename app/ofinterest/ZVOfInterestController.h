@@ -2,6 +2,7 @@
 
 #include "SourceItem.h"
 #include "SourceListContentProvider.h"
+#include "ZVContextChangeObserver.h"
 #include "ZVController.h"
 #include "ZVOfInterestIndexRobot.h"
 #include "ZVOfInterestMenus.h"
@@ -269,7 +270,7 @@ private:
     std::unique_ptr<ZVOfInterestScheduler> _scheduler;
     std::unique_ptr<zv::LauncherBadge> _launcherBadge;
     QList<zv::ObserverToken> _observers;
-    zv::ObserverToken _contextObserver = 0;
+    ZVContextChangeObserver _contextChanges;
     zv::ManagedObjectContext *_boundContext = nullptr;
     // The configuration loaded before the screens were built: their saved selections are
     // restored once they are.

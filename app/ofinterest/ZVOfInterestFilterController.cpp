@@ -233,22 +233,16 @@ ZVOfInterestFilterController::ZVOfInterestFilterController(QObject *parent)
 
 ZVOfInterestFilterController::~ZVOfInterestFilterController()
 {
-    if (_observer)
-        zv::NotificationCenter::defaultCenter().removeObserver(_observer);
+    _contextChanges.stop();
     delete _view;
 }
 
 void ZVOfInterestFilterController::setContext(zv::ManagedObjectContext *context)
 {
-    auto &center = zv::NotificationCenter::defaultCenter();
-    if (_observer)
-        center.removeObserver(_observer);
-    _observer = 0;
     _context = context;
-    if (_context)
-        _observer = center.addObserver(
-            zv::kManagedObjectContextObjectsDidChangeNotification, _context, this,
-            [this](const zv::Notification &notification) { contextDidChange(notification); });
+    _contextChanges.watch(context, this, [this](const zv::Notification &notification) {
+        contextDidChange(notification);
+    });
     for (ZVManagedObjectFeed *feed : _feeds)
         feed->setContext(context);
 }

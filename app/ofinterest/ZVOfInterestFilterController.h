@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZVContextChangeObserver.h"
+
 #include "foundation/NotificationCenter.h"
 #include "objectstore/ManagedObject.h"
 #include "ui/ArrayController.h"
@@ -128,5 +130,5 @@ private:
     zv::ManagedObjectContext *_context = nullptr;
     int _filterType = 0;
     bool _reloading = false;
-    zv::ObserverToken _observer = 0;
+    ZVContextChangeObserver _contextChanges;
 };

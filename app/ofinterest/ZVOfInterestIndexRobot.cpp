@@ -12,7 +12,8 @@
 
 #include "foundation/Logging.h"
 #include "foundation/MainThread.h"
-#include "foundation/NotificationCenter.h"
+
+#include <mutex>
 
 using namespace zv;
 
@@ -94,27 +95,11 @@ bool ZVOfInterestIndexRobot::indexReleases()
 
 void ZVOfInterestIndexRobot::save()
 {
-    QList<Notification> saved;
-    auto &center = NotificationCenter::defaultCenter();
-    const ObserverToken token = center.addObserver(
-        kManagedObjectContextDidSaveNotification, _managedObjectContext.get(),
-        [&saved](const Notification &notification) { saved.append(notification); });
     Error error;
-    _coordinator->lock();
-    const bool ok = _managedObjectContext->save(&error);
-    _coordinator->unlock();
-    center.removeObserver(token);
-    if (!ok) {
+    const bool ok = _store.saveWorkerContext(*_managedObjectContext, [&] {
+        std::lock_guard lock(*_coordinator);
+        return _managedObjectContext->save(&error);
+    });
+    if (!ok)
         ZV_LOG_LINE(lcOfInterest, error.localizedDescription());
-        return;
-    }
-    ZVStoreStack *store = &_store;
-    for (const Notification &notification : saved)
-        runOnMainThread(
-            [store, notification] {
-                if (store->hasManagedObjectContext())
-                    store->managedObjectContext()->mergeChangesFromContextDidSaveNotification(
-                        notification);
-            },
-            false);
 }

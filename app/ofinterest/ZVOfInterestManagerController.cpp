@@ -1,5 +1,6 @@
 #include "ZVOfInterestManagerController.h"
 
+#include "WindowPlacement.h"
 #include "ZVCatalogueSourceItem.h"
 #include "ZVDataUtils.h"
 #include "ZVExtensions.h"
@@ -21,13 +22,11 @@
 
 #include <QButtonGroup>
 #include <QDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -270,16 +269,7 @@ void ZVOfInterestManagerController::buildSheet(int section)
 void ZVOfInterestManagerController::showWindow(QObject *sender)
 {
     Q_UNUSED(sender)
-    if (!_window->isVisible()) {
-        if (QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame = _window->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            _window->move(frame.topLeft());
-        }
-        _window->show();
-    }
-    _window->raise();
-    _window->activateWindow();
+    zvShowWindow(_window, !_window->isVisible());
 }
 
 void ZVOfInterestManagerController::setSelectedSection(int section)

@@ -22,6 +22,8 @@
 #include <QDebug>
 #include <QObject>
 
+#include <mutex>
+
 using namespace zv;
 
 const QString ofInterestRobotDidStartNotification
@@ -412,32 +414,17 @@ void ZVOfInterestRobot::fetchChartDetails(ZVAccessor *accessor, const QVariantLi
 
 bool ZVOfInterestRobot::saveOfInterestData(bool intermediate)
 {
-    QList<Notification> saved;
-    auto &center = NotificationCenter::defaultCenter();
-    const ObserverToken token = center.addObserver(
-        kManagedObjectContextDidSaveNotification, _managedObjectContext.get(),
-        [&saved](const Notification &notification) { saved.append(notification); });
     Error error;
-    _coordinator->lock();
-    // A run that dies before its end reads its window again, so only its end must reach the
-    // disk: the saves before it do not wait for it, and the final one makes every commit of
-    // the run durable (a save with nothing left to write syncs nothing itself).
-    bool ok = intermediate ? _managedObjectContext->saveDeferringSync(&error)
-                           : _managedObjectContext->save(&error);
-    if (ok && !intermediate)
-        ok = _coordinator->makeDurable(&error);
-    _coordinator->unlock();
-    center.removeObserver(token);
     // What was committed is merged, also when the sync after it failed.
-    ZVStoreStack *store = &_store;
-    for (const Notification &notification : saved)
-        runOnMainThread(
-            [store, notification] {
-                if (store->hasManagedObjectContext())
-                    store->managedObjectContext()->mergeChangesFromContextDidSaveNotification(
-                        notification);
-            },
-            false);
+    const bool ok = _store.saveWorkerContext(*_managedObjectContext, [&] {
+        std::lock_guard lock(*_coordinator);
+        // A run that dies before its end reads its window again, so only its end must reach
+        // the disk: the saves before it do not wait for it, and the final one makes every
+        // commit of the run durable (a save with nothing left to write syncs nothing itself).
+        if (intermediate)
+            return _managedObjectContext->saveDeferringSync(&error);
+        return _managedObjectContext->save(&error) && _coordinator->makeDurable(&error);
+    });
     if (!ok) {
         QString information;
         QDebug(&information).noquote() << error.userInfo();

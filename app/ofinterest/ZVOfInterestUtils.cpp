@@ -42,54 +42,61 @@ bool lookUp(ZVDataUtils &data, ZVOfInterestKind kind, qint64 identifier, Managed
     return true;
 }
 
-template<class T>
-void add(const QList<std::shared_ptr<T>> &objects, ZVOfInterestKind kind, bool save,
-         ZVStoreStack &store)
+// Hands each object's entry (null when it has none) to change, passing over null objects and
+// failed lookups; saves once at the end when asked.
+template<class T, class Change>
+void changeEntries(const QList<std::shared_ptr<T>> &objects, ZVOfInterestKind kind, bool save,
+                   ZVStoreStack &store, Change change)
 {
     ZVDataUtils data(store);
     for (const auto &object : objects) {
-        if (!object)
-            continue;
         ManagedObjectPtr entry;
-        if (!lookUp(data, kind, object->identifier(), &entry))
-            continue;
-        if (entry) {
-            if (entry->valueForKey("ignore").toBool()) {
-                entry->setValue(false, "ignore");
-                entry->setValue(QDateTime::currentDateTimeUtc(), "dateAdded");
-            }
-            continue;
-        }
-        entry = data.managedObjectForEntity(zvOfInterestNames(kind).entity);
-        if (!entry)
-            continue;
-        entry->setValue(object->identifier(), "identifier");
-        entry->setValue(object->name(), "name");
-        entry->setValue(QDateTime::currentDateTimeUtc(), "dateAdded");
-        entry->setValue(qint64(1), "type");
+        if (object && lookUp(data, kind, object->identifier(), &entry))
+            change(data, *object, entry);
     }
     if (save)
         data.save();
 }
 
+// An entry hidden before is shown again from now; a new one is the user's (type 1).
+template<class T>
+void add(const QList<std::shared_ptr<T>> &objects, ZVOfInterestKind kind, bool save,
+         ZVStoreStack &store)
+{
+    changeEntries(objects, kind, save, store,
+                  [kind](ZVDataUtils &data, const T &object, ManagedObjectPtr entry) {
+                      if (entry) {
+                          if (entry->valueForKey("ignore").toBool()) {
+                              entry->setValue(false, "ignore");
+                              entry->setValue(QDateTime::currentDateTimeUtc(), "dateAdded");
+                          }
+                          return;
+                      }
+                      entry = data.managedObjectForEntity(zvOfInterestNames(kind).entity);
+                      if (!entry)
+                          return;
+                      entry->setValue(object.identifier(), "identifier");
+                      entry->setValue(object.name(), "name");
+                      entry->setValue(QDateTime::currentDateTimeUtc(), "dateAdded");
+                      entry->setValue(qint64(1), "type");
+                  });
+}
+
+// An entry the user added goes; one the robot found (type 0) is hidden instead, so that the
+// robot does not add it again.
 template<class T>
 void remove(const QList<std::shared_ptr<T>> &objects, ZVOfInterestKind kind, bool save,
             ZVStoreStack &store)
 {
-    ZVDataUtils data(store);
-    for (const auto &object : objects) {
-        if (!object)
-            continue;
-        ManagedObjectPtr entry;
-        if (!lookUp(data, kind, object->identifier(), &entry) || !entry)
-            continue;
-        if (entry->valueForKey("type").toLongLong() == 0)
-            entry->setValue(true, "ignore");
-        else
-            data.removeManagedObject(entry);
-    }
-    if (save)
-        data.save();
+    changeEntries(objects, kind, save, store,
+                  [](ZVDataUtils &data, const T &, const ManagedObjectPtr &entry) {
+                      if (!entry)
+                          return;
+                      if (entry->valueForKey("type").toLongLong() == 0)
+                          entry->setValue(true, "ignore");
+                      else
+                          data.removeManagedObject(entry);
+                  });
 }
 
 template<class T>

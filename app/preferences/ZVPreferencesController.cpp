@@ -10,14 +10,13 @@
 #include "ZVHotKeyRecorder.h"
 
 #include "ImageNamed.h"
+#include "WindowPlacement.h"
 
 #include "foundation/UserDefaults.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QGuiApplication>
 #include <QMainWindow>
-#include <QScreen>
 #include <QToolBar>
 #include <QVariantAnimation>
 
@@ -159,16 +158,7 @@ void ZVPreferencesController::showWindowWithItem(const QString &identifier)
 
 void ZVPreferencesController::showWindow()
 {
-    if (!_window->isVisible()) {
-        if (QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame = _window->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            _window->move(frame.topLeft());
-        }
-    }
-    _window->show();
-    _window->raise();
-    _window->activateWindow();
+    zvShowWindow(_window, !_window->isVisible());
 }
 
 void ZVPreferencesController::setActiveViewWithIdentifier(const QString &identifier, bool animate)

@@ -330,15 +330,12 @@ bool ZVController::presentError(const zv::Error &error)
 
 ZVControllerDelegate *ZVController::delegate() const
 {
-    return _delegateObject ? _delegate : nullptr;
+    return _delegate.get();
 }
 
 void ZVController::setDelegate(ZVControllerDelegate *delegate)
 {
-    QObject *object = dynamic_cast<QObject *>(delegate);
-    Q_ASSERT_X(!delegate || object, "ZVController::setDelegate", "the delegate must be a QObject");
-    _delegateObject = object;
-    _delegate = object ? delegate : nullptr;
+    _delegate.set(delegate);
 }
 
 void ZVController::setStatus(const QString &status)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVControllerDelegate.h"
+#include "ZVInterfacePointer.h"
 #include "ZVViewDelegate.h"
 
 #include "ZVModelTypes.h"
@@ -174,8 +175,7 @@ private:
     QPointer<ZVProgressIndicator> _progressIndicator;
     QPointer<QWidget> _accessoryView;
     QVariant _representedObject;
-    QPointer<QObject> _delegateObject;
-    ZVControllerDelegate *_delegate = nullptr;
+    ZVInterfacePointer<ZVControllerDelegate> _delegate;
     QString _status;
     std::weak_ptr<SourceItem> _returnSourceItem;
     bool _automaticallyMakeViewActive = true;

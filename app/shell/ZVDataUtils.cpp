@@ -23,7 +23,6 @@ ZVDataUtils::ZVDataUtils(ZVStoreStack &stack, UserDefaults &defaults)
     : _managedObjectContext(stack.managedObjectContext())
     , _managedObjectModel(stack.managedObjectModel())
     , _defaults(defaults)
-    , _coordinator(stack.persistentStoreCoordinator())
 {}
 
 ManagedObjectPtr ZVDataUtils::fetchFirstFor(qint64 identifier, const QString &templateName)
@@ -120,44 +119,24 @@ void ZVDataUtils::removeManagedObjects(const QList<ManagedObjectPtr> &objects)
 bool ZVDataUtils::removeItemWithIdentifier(qint64 identifier, const QString &itemDescription,
                                            const QString &templateName)
 {
-    auto log = [&](const Error &error) {
-        qCWarning(lcStore).noquote()
-            << QStringLiteral("[%1] (remoteItem:usingTemplate:): %2 - %3")
-                   .arg(className(), itemDescription, error.localizedDescription());
-    };
     if (!_managedObjectContext) {
-        log(noStoreError());
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("[%1] (removeItem:usingTemplate:): %2 - %3")
+                   .arg(className(), itemDescription, noStoreError().localizedDescription());
         return false;
     }
-    Error error;
-    const auto objects = ZVExtensions::fetchUsingTemplate(*_managedObjectContext, templateName,
-                                                          {{"IDENTIFIER", identifier}}, &error);
-    if (error) {
-        log(error);
-        return false;
-    }
-    removeManagedObjects(objects);
-    std::lock_guard lock(*_coordinator);
-    if (!_managedObjectContext->save(&error)) {
-        log(error);
-        return false;
-    }
-    return true;
+    return ZVExtensions::removeItemWithIdentifier(*_managedObjectContext, identifier,
+                                                  itemDescription, templateName);
 }
 
 bool ZVDataUtils::save()
 {
-    Error error = noStoreError();
-    bool ok = false;
-    if (_managedObjectContext) {
-        error = Error();
-        std::lock_guard lock(*_coordinator);
-        ok = _managedObjectContext->save(&error);
-    }
-    if (!ok) {
+    if (!_managedObjectContext) {
+        const Error error = noStoreError();
         qCWarning(lcStore).noquote()
             << QStringLiteral("[%1] (save): %2").arg(className(), error.localizedDescription());
         ZVExtensions::presentError(error);
+        return false;
     }
-    return ok;
+    return ZVExtensions::save(*_managedObjectContext);
 }

@@ -51,5 +51,4 @@ private:
     zv::ManagedObjectContext *_managedObjectContext;
     zv::ManagedObjectModelPtr _managedObjectModel;
     zv::UserDefaults &_defaults;
-    zv::PersistentStoreCoordinatorPtr _coordinator;
 };

@@ -16,23 +16,14 @@ ZVManagedObjectFeed::ZVManagedObjectFeed(zv::ArrayController *controller, QObjec
         _controller->setKeyPathAccessor(&ZVManagedObjectFeed::valueForKeyPath);
 }
 
-ZVManagedObjectFeed::~ZVManagedObjectFeed()
-{
-    if (_observer)
-        zv::NotificationCenter::defaultCenter().removeObserver(_observer);
-}
+ZVManagedObjectFeed::~ZVManagedObjectFeed() = default;
 
 void ZVManagedObjectFeed::setContext(zv::ManagedObjectContext *context)
 {
-    auto &center = zv::NotificationCenter::defaultCenter();
-    if (_observer)
-        center.removeObserver(_observer);
-    _observer = 0;
     _context = context;
-    if (_context)
-        _observer = center.addObserver(
-            zv::kManagedObjectContextObjectsDidChangeNotification, _context, this,
-            [this](const zv::Notification &notification) { contextDidChange(notification); });
+    _contextChanges.watch(context, this, [this](const zv::Notification &notification) {
+        contextDidChange(notification);
+    });
     fetch();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZVContextChangeObserver.h"
+
 #include "foundation/NotificationCenter.h"
 #include "objectstore/ManagedObjectContext.h"
 #include "objectstore/Predicate.h"
@@ -64,5 +66,5 @@ private:
     zv::Predicate _predicate;
     Test _test;
     bool _refetches = true;
-    zv::ObserverToken _observer = 0;
+    ZVContextChangeObserver _contextChanges;
 };

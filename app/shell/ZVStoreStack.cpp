@@ -240,6 +240,26 @@ bool ZVStoreStack::saveMainContext(Error *error)
     return false;
 }
 
+bool ZVStoreStack::saveWorkerContext(ManagedObjectContext &context,
+                                     const std::function<bool()> &save)
+{
+    QList<Notification> saved;
+    auto &center = NotificationCenter::defaultCenter();
+    const ObserverToken token = center.addObserver(
+        kManagedObjectContextDidSaveNotification, &context,
+        [&saved](const Notification &notification) { saved.append(notification); });
+    const bool ok = save();
+    center.removeObserver(token);
+    for (const Notification &notification : saved)
+        runOnMainThread(
+            [this, notification] {
+                if (hasManagedObjectContext())
+                    _managedObjectContext->mergeChangesFromContextDidSaveNotification(notification);
+            },
+            false);
+    return ok;
+}
+
 bool ZVStoreStack::saveAction()
 {
     if (!managedObjectContext())

@@ -78,6 +78,11 @@ public:
     // nothing was left to save. A failure is logged and set in error, and a damaged file is
     // told of once (nothing is presented otherwise: the caller says what failed).
     bool saveMainContext(zv::Error *error = nullptr);
+    // Saves a worker thread's context by calling save (which takes the coordinator's lock
+    // and answers whether all went well), then merges into the main context, on the main
+    // thread, what it committed: also when save failed after a commit. Nothing is merged
+    // where no main context has been made by then. Called on the worker.
+    bool saveWorkerContext(zv::ManagedObjectContext &context, const std::function<bool()> &save);
 
     // A store file that is damaged (PRAGMA quick_check, or SQLite reported it during an
     // earlier run) is moved aside as "<unique>.Damaged.zarveldoc" before the store is opened,

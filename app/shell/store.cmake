@@ -1,5 +1,6 @@
 # local object store stack
 target_sources(zvshell PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ZVContextChangeObserver.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVDataUtils.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVExtensions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVManagedObjectFeed.cpp

@@ -5,8 +5,6 @@
 #include "ZVArtistWebPage.h"
 
 #include "ZVErrors.h"
-#include "ZVServices.h"
-#include "ZVObject.h"
 #include "ZVProgressIndicator.h"
 #include "ZVSearchAccessor.h"
 
@@ -130,25 +128,22 @@ void ZVArtistBioController::requestDidFinish(ZVAccessor *accessor, const QVarian
     const std::shared_ptr<ZVSearchAccessor> search = _searches.take(accessor);
     if (!search)
         return;
-    const QVariantList found = result.toList();
-    if (found.isEmpty()) {
-        zv::Alert alert;
-        alert.setMessageText(tr("%1 not found in Trackmoor").arg(search->userInfo().toString()));
-        alert.addButton(tr("OK"));
-        alert.runModal(_window);
-        return;
-    }
-    for (const QVariant &entry : found)
-        ZVServices::showObject(zvObjectFromVariant<ZVObject>(entry), true);
+    const QString missing = ZVStoreLinkSearches::showFound(*search, result);
+    if (!missing.isEmpty())
+        showAlert(missing);
 }
 
 void ZVArtistBioController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
                                            const QString &)
 {
-    if (!_searches.take(accessor))
-        return;
+    if (_searches.take(accessor))
+        showAlert(error.localizedDescription());
+}
+
+void ZVArtistBioController::showAlert(const QString &message)
+{
     zv::Alert alert;
-    alert.setMessageText(error.localizedDescription());
+    alert.setMessageText(message);
     alert.addButton(tr("OK"));
     alert.runModal(_window);
 }

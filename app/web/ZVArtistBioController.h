@@ -54,6 +54,8 @@ protected:
 private:
     void processTemplate();
     void cancelSearches();
+    // A message over the window, with an OK button.
+    void showAlert(const QString &message);
 
     LFMArtistPtr _artist;
     QPointer<QWidget> _window;

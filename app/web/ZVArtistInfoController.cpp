@@ -4,8 +4,6 @@
 #include "ZVArtistWebPage.h"
 
 #include "ZVErrors.h"
-#include "ZVServices.h"
-#include "ZVObject.h"
 #include "ZVSearchAccessor.h"
 #include "ZVSplitView.h"
 #include "ZVView.h"
@@ -290,14 +288,9 @@ void ZVArtistInfoController::requestDidFinish(ZVAccessor *accessor, const QVaria
         return;
     if (ZVControllerDelegate *target = delegate())
         target->controllerDidFinishTask(this);
-    const QVariantList found = result.toList();
-    if (found.isEmpty()) {
-        presentError(zv::Error::withDescription(
-            ZVErrorDomain, 1, tr("%1 not found in Trackmoor").arg(search->userInfo().toString())));
-        return;
-    }
-    for (const QVariant &entry : found)
-        ZVServices::showObject(zvObjectFromVariant<ZVObject>(entry), true);
+    const QString missing = ZVStoreLinkSearches::showFound(*search, result);
+    if (!missing.isEmpty())
+        presentError(zv::Error::withDescription(ZVErrorDomain, 1, missing));
 }
 
 void ZVArtistInfoController::requestDidFail(ZVAccessor *accessor, const zv::Error &error,

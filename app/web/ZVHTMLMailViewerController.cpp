@@ -4,8 +4,8 @@
 
 #include "ApplicationLogging.h"
 
-#include "ZVServices.h"
 #include "ZVScroller.h"
+#include "ZVServices.h"
 #include "ZVURLAdditions.h"
 #include "ZVView.h"
 #include "ZVWorkspace.h"
@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QHash>
+#include <QIODevice>
 #include <QPointer>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -29,6 +30,10 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+
+#include <atomic>
+#include <cstring>
+#include <utility>
 
 const QString ZVHTMLMailViewerController::kPageScheme = QStringLiteral("x-zarvel-mail");
 
@@ -64,9 +69,74 @@ bool isWebURL(const QUrl &url)
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
+// A page's bytes as the web engine reads them: a short head in front of the mail's HTML, read
+// from both without joining them (each is shared, not copied). The engine reads it on its own
+// thread; `delivered` runs on the main thread once, when the last byte has been read or the
+// engine let go of the page before that (in `context`'s thread; the context must outlive
+// the device).
+class MailPageDevice : public QIODevice
+{
+public:
+    MailPageDevice(QByteArray head, QByteArray body, std::function<void()> delivered,
+                   QObject *context)
+        : _head(std::move(head))
+        , _body(std::move(body))
+        , _delivered(std::move(delivered))
+        , _context(context)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~MailPageDevice() override { tellDelivered(); }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return _head.size() + _body.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 at = pos();
+        qint64 done = 0;
+        for (const QByteArray *part : {&_head, &_body}) {
+            if (at >= part->size()) {
+                at -= part->size();
+                continue;
+            }
+            const qint64 count = std::min(maxSize - done, part->size() - at);
+            std::memcpy(data + done, part->constData() + at, size_t(count));
+            done += count;
+            at = 0;
+            if (done == maxSize)
+                break;
+        }
+        if (pos() + done >= size())
+            tellDelivered();
+        return done;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    void tellDelivered()
+    {
+        if (_told.exchange(true))
+            return;
+        QMetaObject::invokeMethod(_context, _delivered, Qt::QueuedConnection);
+    }
+
+    const QByteArray _head;
+    const QByteArray _body;
+    const std::function<void()> _delivered;
+    QObject *const _context;
+    std::atomic<bool> _told{false};
+};
+
 } // namespace
 
-// Serves each viewer's page under x-zarvel-mail:<token>.
+// Serves each viewer's page under x-zarvel-mail:<token>, and the scrollers' style sheet that
+// the page links to under x-zarvel-mail:<token>/scrollers.css. A style sheet that the page's
+// head links to holds the page's rendering until it arrives; the sheet is answered only once
+// the page's bytes have all been handed to the engine. Without it the engine lays the page out
+// again after every slice of it that arrives (a long table each time: seconds for a few
+// megabytes); with it the page is laid out once, as when it is read from a file.
 class ZVHTMLMailSchemeHandler : public QWebEngineUrlSchemeHandler
 {
 public:
@@ -76,32 +146,92 @@ public:
         return *handler;
     }
 
+    static QString styleSheetPath(const QString &token)
+    {
+        return token + QStringLiteral("/scrollers.css");
+    }
+
     void add(const QString &token, ZVHTMLMailViewerController *viewer)
     {
-        _viewers.insert(token, viewer);
+        _pages.insert(token, Page{viewer, 0, {}});
     }
-    void remove(const QString &token) { _viewers.remove(token); }
+    void remove(const QString &token)
+    {
+        if (!_pages.contains(token))
+            return;
+        Page page = _pages.take(token);
+        answerStyleSheets(page);
+    }
 
     void requestStarted(QWebEngineUrlRequestJob *job) override
     {
-        ZVHTMLMailViewerController *viewer = _viewers.value(job->requestUrl().path());
-        if (!viewer) {
+        const QString path = job->requestUrl().path();
+        const QString token = path.section(QLatin1Char('/'), 0, 0);
+        auto page = _pages.find(token);
+        if (page == _pages.end() || !page->viewer) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
+        if (path == styleSheetPath(token)) {
+            page->heldStyleSheets.append(job);
+            if (page->delivering == 0)
+                answerStyleSheets(*page);
+            return;
+        }
+        if (path != token) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        ZVHTMLMailViewerController *viewer = page->viewer;
         ++viewer->_pageRequests;
-        // The scrollers' style and the charset in front of the mail's own HTML.
-        QByteArray page = QByteArrayLiteral("<meta charset=\"utf-8\"><style>")
-                          + ZVScroller::webStyleSheet().toUtf8() + QByteArrayLiteral("</style>")
-                          + viewer->HTMLData();
-        auto *buffer = new QBuffer(job);
-        buffer->setData(page);
-        buffer->open(QIODevice::ReadOnly);
-        job->reply(QByteArrayLiteral("text/html"), buffer);
+        ++page->delivering;
+        // The charset is the reply's; the scrollers' style sheet is linked in front of the
+        // mail's own HTML.
+        const QByteArray head = QByteArrayLiteral("<link rel=\"stylesheet\" href=\"")
+                                + ZVHTMLMailViewerController::kPageScheme.toLatin1() + ':'
+                                + styleSheetPath(token).toUtf8() + QByteArrayLiteral("\">");
+        auto *device = new MailPageDevice(
+            head, viewer->HTMLData(), [this, token] { pageDelivered(token); }, this);
+        device->setParent(job);
+        job->reply(QByteArrayLiteral("text/html; charset=utf-8"), device);
     }
 
 private:
-    QHash<QString, QPointer<ZVHTMLMailViewerController>> _viewers;
+    struct Page
+    {
+        QPointer<ZVHTMLMailViewerController> viewer;
+        int delivering = 0; // page requests whose bytes the engine is still reading
+        QList<QPointer<QWebEngineUrlRequestJob>> heldStyleSheets;
+    };
+
+    void pageDelivered(const QString &token)
+    {
+        auto page = _pages.find(token);
+        if (page != _pages.end() && --page->delivering == 0)
+            answerStyleSheets(*page);
+    }
+
+    void answerStyleSheets(Page &page)
+    {
+        const QList<QPointer<QWebEngineUrlRequestJob>> jobs
+            = std::exchange(page.heldStyleSheets, {});
+        for (const QPointer<QWebEngineUrlRequestJob> &job : jobs) {
+            if (!job)
+                continue; // the engine gave up on it
+            auto *buffer = new QBuffer(job);
+            buffer->setData(styleSheet());
+            buffer->open(QIODevice::ReadOnly);
+            job->reply(QByteArrayLiteral("text/css; charset=utf-8"), buffer);
+        }
+    }
+
+    static QByteArray styleSheet()
+    {
+        static const QByteArray sheet = ZVScroller::webStyleSheet().toUtf8();
+        return sheet;
+    }
+
+    QHash<QString, Page> _pages;
 };
 
 namespace {

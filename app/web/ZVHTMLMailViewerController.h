@@ -15,7 +15,8 @@ class QWebEngineView;
 // the last text/html part of its multiparts, in document order), decoded by its charset. The
 // page is loaded once, when the tab first comes on screen, from a scheme of our own (an
 // opaque origin) with JavaScript, plugins and file access off and the dark scrollers' style
-// sheet in front. A clicked store link (a release, chart, artist or label page) opens that
+// sheet linked in front; the sheet is held until the page has arrived whole, so that the page
+// is laid out once. A clicked store link (a release, chart, artist or label page) opens that
 // item in the browser; any other http(s) link is first asked, on a worker, where it redirects
 // to (one hop, no cookies, no body): to a store item it opens the item, otherwise the link
 // goes to the user's web browser, as mailto links do. The page itself never navigates away.

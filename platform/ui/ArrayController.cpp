@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace zv {
@@ -408,9 +409,17 @@ void ArrayController::arrangeFilteredAndSorted()
         }
         std::vector<qsizetype> places(order.size());
         std::iota(places.begin(), places.end(), qsizetype(0));
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        collator.setNumericMode(false);
+        // Made only for a localized comparison: setting up the locale's collation costs more
+        // than a sort of a few hundred rows by plain comparison.
+        std::optional<QCollator> localized;
+        const auto collator = [&localized]() -> const QCollator & {
+            if (!localized) {
+                localized.emplace();
+                localized->setCaseSensitivity(Qt::CaseInsensitive);
+                localized->setNumericMode(false);
+            }
+            return *localized;
+        };
         auto compareKeys
             = [&](const SortKey &a, const SortKey &b, SortComparison comparison) -> int {
             if (a.kind == SortKey::Null || b.kind == SortKey::Null)
@@ -425,7 +434,7 @@ void ArrayController::arrangeFilteredAndSorted()
             }
             if (a.kind == SortKey::Text && b.kind == SortKey::Text) {
                 if (comparison == SortComparison::LocalizedCaseInsensitiveCompare)
-                    return collator.compare(a.text, b.text);
+                    return collator().compare(a.text, b.text);
                 return QString::compare(a.text, b.text, Qt::CaseSensitive);
             }
             if (a.kind != b.kind)
@@ -441,9 +450,10 @@ void ArrayController::arrangeFilteredAndSorted()
             // The texts compared directly, in the same order as compareKeys gives them.
             const SortDescriptor &descriptor = _sortDescriptors.first();
             if (descriptor.comparison == SortComparison::LocalizedCaseInsensitiveCompare)
-                sortPlaces(places, descriptor.ascending, [&](qsizetype a, qsizetype b) {
-                    return collator.compare(texts[size_t(a)], texts[size_t(b)]);
-                });
+                sortPlaces(places, descriptor.ascending,
+                           [&, &collation = collator()](qsizetype a, qsizetype b) {
+                               return collation.compare(texts[size_t(a)], texts[size_t(b)]);
+                           });
             else
                 sortPlaces(places, descriptor.ascending, [&](qsizetype a, qsizetype b) {
                     return QString::compare(texts[size_t(a)], texts[size_t(b)],

@@ -527,6 +527,100 @@ TEST_F(AccessorTest, AMainThreadDeliveryHoldsTheWorkerUntilTheDelegateReturns)
     EXPECT_EQ(delegate.finishCount(), 3);
 }
 
+// Without waiting, the worker asks for the next pages while the delegate is still busy with
+// the first, and each page is heard with its own counts, in order, the failure last.
+TEST_F(AccessorTest, AHandOverWithoutWaitingLetsTheWorkerGoOnAndCarriesEachPagesCounts)
+{
+    struct Heard
+    {
+        int page;
+        int resultCount;
+        bool more;
+        bool loaded;
+        QVariant result;
+    };
+    RecordingDelegate delegate;
+    std::vector<Heard> heard;
+    qsizetype requestsAfterFirstDelivery = 0;
+    delegate.onFinish = [&](ZVAccessor *accessor, const QVariant &result) {
+        EXPECT_EQ(accessor->result(), result);
+        heard.push_back({accessor->currentPage(), accessor->resultCount(),
+                         accessor->moreResults(), accessor->loadTime().isValid(), result});
+        if (heard.size() == 1) {
+            // The worker does not wait for this delegate: it fetches the rest meanwhile (no
+            // events are served here, so no later page can be delivered inside this one).
+            for (int i = 0; i < 500 && store().requests().size() < 3; ++i)
+                QThread::msleep(10);
+            requestsAfterFirstDelivery = store().requests().size();
+        }
+    };
+    auto accessor = makeAccessor(&delegate);
+    accessor->setHandsOverWithoutWaiting(true);
+    accessor->fetchItems(itemsUrl(QStringLiteral("count=60&perPage=25&page=1")));
+    ZV_WAIT_UNTIL(delegate.finishCount() == 3);
+
+    EXPECT_EQ(requestsAfterFirstDelivery, 3);
+    EXPECT_EQ(delegate.pages(),
+              (std::vector<std::vector<qint64>>{range(1, 25), range(26, 50), range(51, 60)}));
+    ASSERT_EQ(heard.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(heard[size_t(i)].page, i + 1);
+        EXPECT_EQ(heard[size_t(i)].resultCount, 60);
+        EXPECT_EQ(heard[size_t(i)].more, i < 2);
+        EXPECT_TRUE(heard[size_t(i)].loaded);
+    }
+    for (const auto &event : delegate.events())
+        EXPECT_TRUE(event.onMainThread);
+    EXPECT_EQ(accessor->copy()->handsOverWithoutWaiting(), true);
+
+    // A failure on page 2 (the server cuts the kept connection) comes after page 1.
+    const QByteArray body = "<?xml version=\"1.0\"?><document><msg type=\"success\"/>"
+                            "<result count=\"30\" perPage=\"25\" page=\"1\">"
+                            "<item id=\"1\" name=\"one\"/></result></document>";
+    zv::test::CannedHttpServer server(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body,
+        zv::test::CannedHttpServer::Connections::DropSecondRequest);
+    ASSERT_TRUE(server.isListening());
+    RecordingDelegate failing;
+    auto second = makeAccessor(&failing);
+    second->setHandsOverWithoutWaiting(true);
+    NotificationCounter notifications(second.get());
+    second->fetchItems(server.url(kItemsPath).toString() + QStringLiteral("?page=1"));
+    ZV_WAIT_UNTIL(failing.failCount() == 1);
+    const auto events = failing.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_FALSE(events[0].failed);
+    EXPECT_TRUE(events[1].failed);
+    EXPECT_EQ(events[1].error.code(), zv::URLError::NetworkConnectionLost);
+    EXPECT_EQ(second->error().code(), zv::URLError::NetworkConnectionLost);
+    EXPECT_EQ(notifications.finished(), 1);
+    EXPECT_EQ(notifications.failed(), 1);
+}
+
+// A cancel on the main thread drops the pages the worker handed over but that were not yet
+// delivered: nothing reaches the delegate after it.
+TEST_F(AccessorTest, ACancelDropsPagesHandedOverButNotYetDelivered)
+{
+    RecordingDelegate delegate;
+    auto accessor = makeAccessor(&delegate);
+    accessor->setHandsOverWithoutWaiting(true);
+    NotificationCounter notifications(accessor.get());
+    delegate.onFinish = [&](ZVAccessor *finished, const QVariant &) {
+        // The other pages are queued for the main thread by the time this one is cancelled.
+        for (int i = 0; i < 500 && !finished->isFinished(); ++i)
+            QThread::msleep(10);
+        finished->cancel();
+    };
+    accessor->fetchItems(itemsUrl(QStringLiteral("count=60&perPage=25&page=1")));
+    ZV_WAIT_UNTIL(accessor->isFinished());
+    zv::test::spinEventLoop(50ms);
+    EXPECT_EQ(delegate.pages(), (std::vector<std::vector<qint64>>{range(1, 25)}));
+    EXPECT_EQ(notifications.finished(), 1);
+    EXPECT_EQ(store().requests().size(), 3) << "the worker went on meanwhile";
+}
+
 TEST_F(AccessorTest, DeliversOnTheWorkerOrAtOnceOnTheCallingThread)
 {
     {

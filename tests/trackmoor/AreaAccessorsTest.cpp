@@ -893,6 +893,35 @@ TEST_F(StoreTest, ASearchCappedAtFiveDeliversFiveObjectsAndSendsNothingMore)
     EXPECT_FALSE(requests.first().hasHeader(QStringLiteral("Cookie")));
 }
 
+// A limit across pages, with the worker waiting for each delivery and without: every page
+// is heard with its own counts, the last one although the accessor cancels itself after it,
+// and no page past the limit is asked for.
+TEST_F(StoreTest, ASearchCappedAtSixtyEndsAfterItsThirdPageWithOrWithoutWaiting)
+{
+    for (const bool waits : {true, false}) {
+        SCOPED_TRACE(waits ? "waiting" : "without waiting");
+        store().clearRequests();
+        RecordingDelegate delegate;
+        std::vector<std::pair<int, bool>> heard; // processed, limit reached
+        delegate.onFinish = [&](ZVAccessor *accessor, const QVariant &) {
+            heard.emplace_back(accessor->resultsProcessed(), accessor->resultLimitReached());
+            EXPECT_FALSE(accessor->isCancelled());
+        };
+        auto accessor = make<ZVSearchAccessor>(&delegate);
+        accessor->setHandsOverWithoutWaiting(!waits);
+        accessor->setResultLimit(60);
+        accessor->searchFor(QStringLiteral("lumen"));
+        ASSERT_TRUE(zv::test::waitUntil([&] { return accessor->isCancelled(); }));
+        zv::test::spinEventLoop(std::chrono::milliseconds(50));
+        std::vector<qsizetype> sizes;
+        for (const auto &event : delegate.events())
+            sizes.push_back(event.result.toList().size());
+        EXPECT_EQ(sizes, (std::vector<qsizetype>{25, 25, 10}));
+        EXPECT_EQ(heard, (std::vector<std::pair<int, bool>>{{25, false}, {50, false}, {60, true}}));
+        EXPECT_EQ(store().requests().size(), 3);
+    }
+}
+
 TEST_F(StoreTest, AMixedSearchAnswerKeepsItsOrderAndSkipsUnknownElements)
 {
     SampleStoreSwitch sw;

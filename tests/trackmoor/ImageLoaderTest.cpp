@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QObject>
 
 using zv::test::SampleStore;
@@ -190,6 +191,50 @@ TEST_F(ImageLoaderTest, APictureOfTheRightSizeIsHandedOverWithoutARequest)
     runToEnd(ZVImageLoader::imageLoaderWithItem(release, QSizeF(40, 40), ZVImageReleaseRef,
                                                 QImage(1, 1, QImage::Format_ARGB32)));
     EXPECT_EQ(release->displayImage(), held);
+    EXPECT_TRUE(store().requests().isEmpty());
+}
+
+// What the URL cache holds is decoded on the loader's worker and handed over as
+// cachedImageForRef reads it on the main thread; an empty cache hands over nothing to show
+// and asks the store for nothing.
+TEST_F(ImageLoaderTest, ACachedOnlyLoaderDecodesTheCachedCoverAsTheObjectReadsIt)
+{
+    const QString url = store().baseUrl() + QStringLiteral("/cached/cover.png");
+    QImage cover(70, 50, QImage::Format_ARGB32);
+    for (int y = 0; y < cover.height(); ++y)
+        for (int x = 0; x < cover.width(); ++x)
+            cover.setPixelColor(x, y, QColor(x * 3, y * 5, (x * y) % 256, 200));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(cover.save(&buffer, "PNG"));
+
+    for (const bool cached : {true, false}) {
+        SCOPED_TRACE(cached ? "cached" : "not cached");
+        ZVURLCache::sharedCache().removeAll();
+        if (cached)
+            ZVURLCache::sharedCache().storeData(url, png);
+        auto release = releaseWithCover(url);
+        EXPECT_EQ(ZVImageLoader::hasCachedImage(*release, ZVImageReleaseRef), cached);
+        RecordingLoaderDelegate delegate;
+        auto loader
+            = ZVImageLoader::cachedImageLoaderWithItem(release, ZVImageReleaseRef, &delegate);
+        EXPECT_TRUE(loader->decodesCachedImageOnly());
+        runToEnd(loader);
+        ASSERT_TRUE(
+            zv::test::waitUntil([&] { return delegate.count(QStringLiteral("finish")) == 1; }));
+        ASSERT_EQ(delegate.count(QStringLiteral("image")), 1);
+        const QImage handed = delegate.events[1].image;
+        EXPECT_TRUE(delegate.events[1].onMainThread);
+        EXPECT_EQ(handed, release->cachedImageForRef(ZVImageReleaseRef));
+        EXPECT_EQ(handed.isNull(), !cached);
+        if (cached)
+            EXPECT_EQ(handed.convertToFormat(QImage::Format_ARGB32), cover) << "unscaled";
+
+        // Without a delegate the picture goes onto the object; an empty cache leaves it.
+        runToEnd(ZVImageLoader::cachedImageLoaderWithItem(release, ZVImageReleaseRef, nullptr));
+        EXPECT_EQ(release->displayImage().isNull(), !cached);
+    }
     EXPECT_TRUE(store().requests().isEmpty());
 }
 

@@ -16,6 +16,7 @@
 #include "foundation/XmlDocument.h"
 
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <cxxabi.h>
@@ -99,6 +100,25 @@ QString replacingNumberedParameter(const QString &text, QStringView prefix, int 
 
 } // namespace
 
+// What the delegate reads through the accessor while it hears of one page handed over
+// without waiting: the worker may be further on by then.
+struct ZVAccessor::Delivery
+{
+    const ZVAccessor *accessor = nullptr;
+    QVariant result;
+    int resultCount = 0;
+    int currentPage = 0;
+    int resultsLeft = 0;
+    int resultsProcessed = 0;
+    QDateTime loadTime;
+    zv::Error error;
+};
+
+namespace {
+// The delivery the main thread is making; a delegate's nested event loop may start another.
+thread_local const void *tDeliveryInProgress = nullptr;
+} // namespace
+
 ZVAccessor::ZVAccessor()
     : _context(std::make_shared<ZVRequestContext>())
     , _userAgent(zv::BundleInfo::userAgent())
@@ -152,6 +172,7 @@ std::shared_ptr<ZVAccessor> ZVAccessor::copy() const
     accessor->_resultsPerPage = _resultsPerPage.load();
     accessor->_resultLimit = _resultLimit.load();
     accessor->_resultsProcessed = _resultsProcessed.load();
+    accessor->_handOverWithoutWaiting = _handOverWithoutWaiting.load();
     return accessor;
 }
 
@@ -210,8 +231,16 @@ void ZVAccessor::setUserInfo(const QVariant &userInfo)
     _userInfo = userInfo;
 }
 
+const ZVAccessor::Delivery *ZVAccessor::deliveryInProgress() const
+{
+    const auto *delivery = static_cast<const Delivery *>(tDeliveryInProgress);
+    return delivery && delivery->accessor == this ? delivery : nullptr;
+}
+
 QDateTime ZVAccessor::loadTime() const
 {
+    if (const Delivery *delivery = deliveryInProgress())
+        return delivery->loadTime;
     QMutexLocker lock(&_mutex);
     return _loadTime;
 }
@@ -224,6 +253,8 @@ void ZVAccessor::setLoadTime(const QDateTime &loadTime)
 
 QVariant ZVAccessor::result() const
 {
+    if (const Delivery *delivery = deliveryInProgress())
+        return delivery->result;
     QMutexLocker lock(&_mutex);
     return _result;
 }
@@ -248,17 +279,30 @@ QString ZVAccessor::responseString() const
 
 int ZVAccessor::resultCount() const
 {
+    if (const Delivery *delivery = deliveryInProgress())
+        return delivery->resultCount;
     return _context->intValue(kContextResultCountKey);
 }
 
 int ZVAccessor::currentPage() const
 {
+    if (const Delivery *delivery = deliveryInProgress())
+        return delivery->currentPage;
     return _context->intValue(kContextCurrentPageKey);
 }
 
 bool ZVAccessor::moreResults() const
 {
+    if (const Delivery *delivery = deliveryInProgress())
+        return delivery->resultsLeft > 0;
     return _context->intValue(kContextResultsLeftKey) > 0;
+}
+
+int ZVAccessor::resultsProcessed() const
+{
+    if (const Delivery *delivery = deliveryInProgress())
+        return delivery->resultsProcessed;
+    return _resultsProcessed;
 }
 
 int ZVAccessor::totalPages() const
@@ -274,7 +318,7 @@ bool ZVAccessor::resultLimitReached() const
 {
     if (_resultLimit == INT_MAX)
         return false;
-    return _resultsProcessed >= _resultLimit;
+    return resultsProcessed() >= _resultLimit;
 }
 
 void ZVAccessor::setRequestInContext(const zv::HttpRequest &request, const QString &selector,
@@ -616,7 +660,7 @@ bool ZVAccessor::finishPage(int count, int perPage, int page)
         return false;
     setLoadTime(QDateTime::currentDateTimeUtc());
 
-    if (isCancelled())
+    if (isCancelled() || _endAfterDelivery)
         return false;
     if (left < 1)
         return true;
@@ -652,7 +696,40 @@ void ZVAccessor::deliverOnMainThreadOrHere(void (ZVAccessor::*step)())
     // The worker holds the accessor while it waits; the call keeps it alive as well, in
     // case quitting releases the worker first.
     std::shared_ptr<zv::Operation> self = weak_from_this().lock();
-    zv::runOnMainThread([this, self, step] { (this->*step)(); }, true);
+    if (!_handOverWithoutWaiting || zv::isMainThread()) {
+        zv::runOnMainThread([this, self, step] { (this->*step)(); }, true);
+        return;
+    }
+    // The page's figures go with it: the worker goes on with the next page at once.
+    auto delivery = std::make_shared<Delivery>();
+    delivery->accessor = this;
+    delivery->result = result();
+    delivery->resultCount = resultCount();
+    delivery->currentPage = currentPage();
+    delivery->resultsLeft = _context->intValue(kContextResultsLeftKey);
+    delivery->resultsProcessed = _resultsProcessed;
+    delivery->loadTime = loadTime();
+    delivery->error = _context->value(kContextErrorKey).value<zv::Error>();
+    zv::runOnMainThread(
+        [this, self, step, delivery] {
+            const void *outer = tDeliveryInProgress;
+            tDeliveryInProgress = delivery.get();
+            const auto restore = qScopeGuard([outer] { tDeliveryInProgress = outer; });
+            (this->*step)();
+        },
+        false);
+}
+
+void ZVAccessor::cancelAfterDelivery()
+{
+    if (!_postOnMainThread || !_handOverWithoutWaiting || zv::isMainThread()) {
+        cancel();
+        return;
+    }
+    _endAfterDelivery = true;
+    // Queued behind the delivery just handed over, which still finds the accessor running.
+    std::shared_ptr<zv::Operation> self = weak_from_this().lock();
+    zv::runOnMainThread([self] { self->cancel(); }, false);
 }
 
 void ZVAccessor::handleResult(const QVariant &result)
@@ -688,7 +765,9 @@ void ZVAccessor::postErrorNotification()
 {
     if (isCancelled())
         return;
-    const zv::Error error = _context->value(kContextErrorKey).value<zv::Error>();
+    const Delivery *delivery = deliveryInProgress();
+    const zv::Error error
+        = delivery ? delivery->error : _context->value(kContextErrorKey).value<zv::Error>();
     {
         QMutexLocker lock(&_mutex);
         _error = error;

@@ -43,7 +43,8 @@ class OperationQueue;
 // Cancelling (cancel()) is looked at before and after each send, after the cookies are taken
 // and after each handler, and it aborts a transfer in flight; a cancelled accessor delivers
 // nothing more, not even a failure. With main-thread delivery the worker waits until the
-// delegate has returned, so the delegate may inspect or cancel the accessor.
+// delegate has returned, so the delegate may inspect or cancel the accessor; an accessor set
+// to hand over without waiting (setHandsOverWithoutWaiting) goes on with the next page.
 //
 // Area classes derive from it: they register their handlers (registerHandler) in their
 // constructor and override newInstance() so that copies are of their own class.
@@ -63,10 +64,10 @@ public:
     // width, alive for the process.
     static zv::OperationQueue &defaultQueue();
 
-    // A copy for another page: same class, delegate, flags, user value, cache flag, page
-    // size, limit and processed count, and the same request context (the same request,
-    // handler, operation name, error code and counts). Not running, page 1, no queue of its
-    // own. Set pageNumber and call startOperation. A copy and its source must not run at
+    // A copy for another page: same class, delegate, flags (the hand-over's as well), user
+    // value, cache flag, page size, limit and processed count, and the same request context
+    // (the same request, handler, operation name, error code and counts). Not running, page
+    // 1, no queue of its own. Set pageNumber and call startOperation. A copy and its source must not run at
     // the same time.
     std::shared_ptr<ZVAccessor> copy() const;
     // The same, with a request context of its own that starts with this one's entries and
@@ -79,6 +80,16 @@ public:
     void setDelegate(ZVAccessorDelegate *delegate);
     bool isAsync() const { return _async; }
     bool postsOnMainThread() const { return _postOnMainThread; }
+    // With main-thread delivery from a worker: the worker queues each page (and the failure)
+    // for the main thread and goes on at once, in place of waiting until the delegate has
+    // returned. Pages and the failure still arrive in their order. While the delegate hears
+    // of a page, the accessor answers with that page's figures as they stood when it was
+    // handled (result, resultCount, currentPage, moreResults, totalPages, resultsProcessed,
+    // resultLimitReached, loadTime; error for the failure). A cancel drops whatever is not yet
+    // delivered, but the worker may already have fetched a further page: delegates that take
+    // one page and leave the rest for a copy keep the default (off).
+    bool handsOverWithoutWaiting() const { return _handOverWithoutWaiting; }
+    void setHandsOverWithoutWaiting(bool value) { _handOverWithoutWaiting = value; }
 
     QVariant userInfo() const;
     void setUserInfo(const QVariant &userInfo);
@@ -89,7 +100,7 @@ public:
     // INT_MAX means no limit.
     int resultLimit() const { return _resultLimit; }
     void setResultLimit(int resultLimit) { _resultLimit = resultLimit; }
-    int resultsProcessed() const { return _resultsProcessed; }
+    int resultsProcessed() const;
     void setResultsProcessed(int resultsProcessed) { _resultsProcessed = resultsProcessed; }
     int pageNumber() const { return _pageNumber; }
     void setPageNumber(int pageNumber) { _pageNumber = pageNumber; }
@@ -160,6 +171,10 @@ protected:
     void handleResult(const QVariant &result);
     // Stores the error in the context and delivers the failure.
     void raiseError(const zv::Error &error);
+    // Ends the run after the result just handed over, which still reaches the delegate: the
+    // accessor is cancelled at once when the worker waits for each delivery, otherwise on the
+    // main thread right after that delivery, and no further page is fetched either way.
+    void cancelAfterDelivery();
 
     // The send-and-parse loop and its two parse steps; the parse steps answer true when the
     // answer was handled and have delivered their failure when they answer false.
@@ -190,6 +205,10 @@ protected:
     QVariant resultValue() const { return _context->value(kContextResultKey); }
 
 private:
+    struct Delivery;
+    // The page being delivered on this thread by this accessor; null outside a hand-over
+    // without waiting.
+    const Delivery *deliveryInProgress() const;
     bool runHandler();
     // After a handled page: counts into the context, handler, load time, next page.
     bool finishPage(int count, int perPage, int page);
@@ -213,6 +232,9 @@ private:
     std::atomic<int> _resultLimit{INT_MAX};
     std::atomic<int> _resultsProcessed{0};
     std::atomic<int> _pageNumber{1};
+    std::atomic<bool> _handOverWithoutWaiting{false};
+    // Set by cancelAfterDelivery when the worker does not wait: the run ends after the page.
+    std::atomic<bool> _endAfterDelivery{false};
     QString _userAgent;
     QDateTime _loadTime;
     QString _responseString;

@@ -85,6 +85,21 @@ std::shared_ptr<ZVImageLoader> ZVImageLoader::imageLoaderWithItem(const ZVObject
     return loader;
 }
 
+std::shared_ptr<ZVImageLoader>
+ZVImageLoader::cachedImageLoaderWithItem(const ZVObjectPtr &item, const QString &imageRef,
+                                         ZVImageLoaderDelegate *delegate)
+{
+    auto loader = imageLoaderWithItem(item, QSizeF(), imageRef, delegate);
+    loader->_cachedOnly = true;
+    return loader;
+}
+
+bool ZVImageLoader::hasCachedImage(const ZVObject &item, const QString &imageRef)
+{
+    const QString url = item.cachedImageUrlForRef(imageRef);
+    return !url.isEmpty() && ZVURLCache::sharedCache().cachedData(url).has_value();
+}
+
 QImage ZVImageLoader::placeholderImage()
 {
     static const QImage image = drawPlaceholder();
@@ -316,6 +331,21 @@ QImage ZVImageLoader::loadImage(const QString &urlText) const
 void ZVImageLoader::main()
 {
     dispatchStarted();
+    if (_cachedOnly) {
+        for (const QVariant &value : _items) {
+            if (isCancelled())
+                return;
+            const ZVObjectPtr item = zvObjectFromVariant<ZVObject>(value);
+            if (!item)
+                continue;
+            const QImage image = item->cachedImageForRef(_imageRef);
+            // Without a delegate the image goes onto the object: an empty cache leaves it.
+            if (!image.isNull() || liveDelegate())
+                handOver(item, image);
+        }
+        dispatchFinished();
+        return;
+    }
     const int choice = imageSize();
     for (const QVariant &value : _items) {
         if (isCancelled())

@@ -72,6 +72,16 @@ public:
                         const QImage &defaultImage, int imageSize = 1,
                         const QString &key = QStringLiteral("displayImage"));
 
+    // A loader that only decodes what the URL cache holds, off the main thread: the object's
+    // cachedImageForRef(imageRef), handed over unscaled, or a null image when the cache holds
+    // none (nothing is fetched).
+    static std::shared_ptr<ZVImageLoader> cachedImageLoaderWithItem(const ZVObjectPtr &item,
+                                                                    const QString &imageRef,
+                                                                    ZVImageLoaderDelegate *delegate);
+    // Whether the URL cache holds the artwork cachedImageForRef(imageRef) would decode.
+    static bool hasCachedImage(const ZVObject &item, const QString &imageRef);
+    bool decodesCachedImageOnly() const { return _cachedOnly; }
+
     // The placeholder "trackmoor_default_image_60" (60 x 60).
     static QImage placeholderImage();
     // The loaders' own default queue, distinct from the request queue.
@@ -121,6 +131,7 @@ private:
     QImage _defaultImage;
     zv::OperationQueue *_operationQueue = nullptr;
     QString _key = QStringLiteral("displayImage");
+    bool _cachedOnly = false;
 };
 
 using ZVImageLoaderPtr = std::shared_ptr<ZVImageLoader>;

@@ -327,14 +327,17 @@ QString ZVObject::anchor(const QUrl &url, const QString &text)
         .arg(ZVText::escapeHTML(url.toString(QUrl::FullyEncoded)), ZVText::escapeHTML(text));
 }
 
-QImage ZVObject::cachedImageForRef(const QString &ref) const
+QString ZVObject::cachedImageUrlForRef(const QString &ref) const
 {
     ZVImagePtr image = imageForRef(ref);
     if (!image || image->imageUrlForSize(ZVImage::Large).isEmpty())
         image = imageForRef(ZVImageDefaultRef);
-    if (!image)
-        return QImage();
-    const QString url = image->imageUrlForSize(ZVImage::Large);
+    return image ? image->imageUrlForSize(ZVImage::Large) : QString();
+}
+
+QImage ZVObject::cachedImageForRef(const QString &ref) const
+{
+    const QString url = cachedImageUrlForRef(ref);
     if (url.isEmpty())
         return QImage();
     const auto data = ZVURLCache::sharedCache().cachedData(url);

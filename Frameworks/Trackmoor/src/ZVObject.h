@@ -105,6 +105,8 @@ public:
     // Artwork already in the shared URL cache for a reference (falling back to "default"),
     // without any network; null when there is none.
     virtual QImage cachedImageForRef(const QString &ref) const;
+    // The URL cachedImageForRef reads the artwork of; empty when the object names none.
+    QString cachedImageUrlForRef(const QString &ref) const;
 
     // The crate-sharing item dictionary.
     virtual QVariantMap asDictionary(bool shallow) const;

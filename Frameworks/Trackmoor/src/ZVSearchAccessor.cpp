@@ -114,5 +114,5 @@ void ZVSearchAccessor::handleSearchResponse()
     }
     handleResult(objects);
     if (resultLimitReached())
-        cancel();
+        cancelAfterDelivery();
 }

@@ -12,9 +12,9 @@
 #include "ZVBrowserController.h"
 #include "ZVBrowserItem.h"
 #include "ZVChart.h"
-#include "ZVServices.h"
 #include "ZVLabel.h"
 #include "ZVRelease.h"
+#include "ZVServices.h"
 #include "ZVView.h"
 
 #include "foundation/UserDefaults.h"
@@ -23,8 +23,8 @@
 
 #include "app/shell/ShellTestSupport.h"
 #include "support/SampleStore.h"
-#include "support/TestSupport.h"
 #include "support/Screenshots.h"
+#include "support/TestSupport.h"
 #include "support/WebEngineSanitizerOptions.h"
 
 #include <QApplication>
@@ -509,4 +509,78 @@ TEST_F(InformationWindows, NewsletterTabRoutesItsLinksAndLoadsOnce)
     EXPECT_EQ(viewer->pageRequestCount(), 1);
     ZVServices::setBrowser(nullptr);
     browser.view()->setParent(nullptr);
+}
+
+// The page arrives whole: the mail's own charset survives, the scrollers' style sheet comes
+// (the page cannot finish loading without it, as it is held until the page's bytes are all
+// delivered) and a big page is there to its last row. A viewer that goes while its page is
+// still arriving leaves the pages after it working.
+TEST_F(InformationWindows, NewsletterPagesArriveWholeWithTheirCharsetAndScrollers)
+{
+    const QString folder = newsletterFolder();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window.resize(1000, 700);
+    window.show();
+    const auto parsedOf = [&folder](const char *file) {
+        return ZVHTMLMailViewerController::parseFile(
+            folder + QLatin1Char('/') + QString::fromLatin1(file) + QStringLiteral(".eml"));
+    };
+    const auto viewerOf = [&parsedOf](const char *file) {
+        return std::make_unique<ZVHTMLMailViewerController>(parsedOf(file));
+    };
+
+    struct Case
+    {
+        const char *file;
+        const char *text;  // the page's whole text, when it is short
+        int scrollerWidth; // the page's scroller: ours on a page that scrolls
+    };
+    const Case cases[] = {
+        {"latin1", "Caf\u00e9 Z\u00fcrich \u00bd", 0},
+        {"big", nullptr, 13},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        auto viewer = viewerOf(c.file);
+        layout->addWidget(viewer->view());
+        ZV_WAIT_UNTIL_FOR(viewer->isWebViewLoaded(), 30000);
+        QWebEnginePage *page = viewer->webView()->page();
+        const QVariantMap state
+            = evaluate(
+                  page,
+                  QStringLiteral("({text: document.body.textContent.slice(0, 100),"
+                                 " links: document.links.length,"
+                                 " scroller: innerWidth - document.documentElement.clientWidth,"
+                                 " sheets: document.styleSheets.length})"),
+                  QWebEngineScript::ApplicationWorld)
+                  .toMap();
+        if (c.text) {
+            EXPECT_EQ(state.value("text").toString(), QString::fromUtf8(c.text));
+        }
+        // Every link of the mail's HTML, to the last one, is on the page.
+        EXPECT_EQ(state.value("links").toInt(), parsedOf(c.file).html.count("<a "));
+        EXPECT_EQ(state.value("scroller").toInt(), c.scrollerWidth);
+        EXPECT_EQ(state.value("sheets").toInt(), 1);
+        EXPECT_EQ(viewer->pageRequestCount(), 1);
+        if (QLatin1String(c.file) == QLatin1String("big")) {
+            zv::test::spinEventLoop(std::chrono::milliseconds(300));
+            saveScreenshot(&window, QStringLiteral("newsletter-big"));
+        }
+    }
+
+    auto going = viewerOf("big");
+    layout->addWidget(going->view());
+    ZV_WAIT_UNTIL_FOR(going->pageRequestCount() == 1, 30000);
+    going.reset();
+    zv::test::spinEventLoop(std::chrono::milliseconds(500));
+    auto after = viewerOf("html");
+    layout->addWidget(after->view());
+    ZV_WAIT_UNTIL_FOR(after->isWebViewLoaded(), 30000);
+    EXPECT_EQ(evaluate(after->webView()->page(),
+                       QStringLiteral("document.getElementById('title').textContent"),
+                       QWebEngineScript::ApplicationWorld)
+                  .toString(),
+              QStringLiteral("This week on Trackmoor"));
 }

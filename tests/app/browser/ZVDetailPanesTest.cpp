@@ -8,6 +8,7 @@
 #include "ZVChartDetailController.h"
 #include "ZVControllerDelegate.h"
 #include "ZVGenre.h"
+#include "ZVImage.h"
 #include "ZVImageView.h"
 #include "ZVItemState.h"
 #include "ZVServices.h"
@@ -18,9 +19,12 @@
 #include "ZVReleaseDetailController.h"
 #include "ZVRoundButton.h"
 #include "ZVTracksController.h"
+#include "ZVURLCache.h"
 #include "ZVView.h"
+#include "ImageNamed.h"
 #include "ui/ArrayController.h"
 
+#include <QBuffer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -107,6 +111,35 @@ TEST_F(DetailPanesTest, ACompleteCachedReleaseShowsAtOnce)
     zv::test::spinEventLoop(std::chrono::milliseconds(50));
     EXPECT_FALSE(spinning(releasePane));
     EXPECT_TRUE(detailRequests().isEmpty());
+}
+
+// A cover the URL cache holds is decoded off the main thread and shows exactly what the
+// object's cached image is, without the placeholder meanwhile and without a request.
+TEST_F(DetailPanesTest, ACachedCoverIsDecodedAwayFromTheMainThreadAndShownAsItIs)
+{
+    const ZVReleasePtr complete = fetchRelease(fixture("firstRelease"));
+    ASSERT_TRUE(complete);
+    const QString url = complete->cachedImageUrlForRef(ZVImageReleaseRef);
+    ASSERT_FALSE(url.isEmpty());
+    QImage cover(90, 90, QImage::Format_RGB32);
+    cover.fill(QColor(0x20, 0x90, 0xd0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(cover.save(&buffer, "PNG"));
+    ZVURLCache::sharedCache().storeData(url, png);
+    store().clearRequests();
+
+    releasePane.setReleaseInfo(complete);
+    ASSERT_TRUE(releasePane.imageLoader());
+    EXPECT_TRUE(releasePane.imageLoader()->decodesCachedImageOnly());
+    EXPECT_NE(releasePane.coverView()->image().cacheKey(),
+              zvImageNamed(QStringLiteral("image_place_holder_medium")).cacheKey());
+    ZV_WAIT_UNTIL(!releasePane.imageLoader());
+    EXPECT_EQ(releasePane.coverView()->image(), complete->cachedImageForRef(ZVImageReleaseRef));
+    for (const auto &request : store().requests())
+        EXPECT_FALSE(request.path.endsWith(QLatin1String(".png"))) << request.path.toStdString();
+    ZVURLCache::sharedCache().removeData(url);
 }
 
 TEST_F(DetailPanesTest, TheRoundListenButtonPlaysTheShownRelease)

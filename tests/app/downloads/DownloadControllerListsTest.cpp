@@ -19,6 +19,8 @@
 #include <QDBusConnection>
 #include <QFileInfo>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace zv::test;
@@ -112,6 +114,30 @@ protected:
         EXPECT_EQ(item->statusType(), 2);
         EXPECT_TRUE(waitUntil([&] { return item->statusType() == 1; }));
     }
+
+    // The store's next answer to the available list asks for an account.
+    static void needAccountForTheAvailableList()
+    {
+        SampleStoreSwitch sw;
+        sw.path = kAvailablePath;
+        sw.count = 1;
+        SampleStoreSwitch::Message message;
+        message.name = QStringLiteral("registrationAlertForm");
+        sw.message = message;
+        ASSERT_TRUE(downloadStore().addSwitch(sw));
+    }
+
+    // How often the available list was asked for since the requests were last cleared.
+    static int availableReads()
+    {
+        int reads = 0;
+        for (const RecordedRequest &request : downloadStore().requests())
+            reads += request.path == kAvailablePath;
+        return reads;
+    }
+
+    static inline const QString kAvailablePath
+        = QStringLiteral("/en-US/xml/user/downloads/available");
 
     qint64 count(const QString &entity)
     {
@@ -321,12 +347,6 @@ TEST_F(DownloadControllerListsTest, ALimitChangeRunsBothEngines)
 TEST_F(DownloadControllerListsTest, AListWaitsForAPromptElsewhereAndItsLogIn)
 {
     read(List::Available);
-    SampleStoreSwitch sw;
-    sw.path = QStringLiteral("/en-US/xml/user/downloads/available");
-    sw.count = 1;
-    SampleStoreSwitch::Message message;
-    message.name = QStringLiteral("registrationAlertForm");
-    sw.message = message;
     // The other part logs in with what its prompt answered.
     struct LogIn : ZVAccessorDelegate
     {
@@ -348,7 +368,7 @@ TEST_F(DownloadControllerListsTest, AListWaitsForAPromptElsewhereAndItsLogIn)
     } cases[] = {{"cancelled", false, 1}, {"logged in", true, 2}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(downloadStore().addSwitch(sw));
+        needAccountForTheAvailableList();
         downloadStore().clearRequests();
         LoginPromptDriver driver([&](QDialog *prompt) {
             if (driver.promptsSeen() > 1) {
@@ -370,49 +390,38 @@ TEST_F(DownloadControllerListsTest, AListWaitsForAPromptElsewhereAndItsLogIn)
             login = std::make_shared<ZVAccountAccessor>(&other, true, true);
             login->loginWithUser(QStringLiteral("dj"), *password);
         }
-        int reads = 0;
-        const auto countReads = [&] {
-            reads = 0;
-            for (const RecordedRequest &request : downloadStore().requests())
-                reads += request.path == QLatin1String("/en-US/xml/user/downloads/available");
-            return reads;
-        };
-        ZV_WAIT_UNTIL(countReads() == c.reads && controller->availableItem()->statusType() == 1);
+        ZV_WAIT_UNTIL(availableReads() == c.reads
+                      && controller->availableItem()->statusType() == 1);
         // Long enough for a second prompt to have come.
         spinEventLoop(std::chrono::milliseconds(300));
         EXPECT_EQ(driver.promptsSeen(), 1);
-        EXPECT_EQ(countReads(), c.reads);
+        EXPECT_EQ(availableReads(), c.reads);
         EXPECT_EQ(controller->availableDownloads().size(), 5);
     }
 }
 
+// The list's own prompt: cancelled, the list keeps its rows and badge; answered, it is read
+// again after the log-in.
 TEST_F(DownloadControllerListsTest, ACancelledPromptLeavesTheListWithItsBadge)
 {
     read(List::Available);
-    SampleStoreSwitch sw;
-    sw.path = QStringLiteral("/en-US/xml/user/downloads/available");
-    sw.count = 1;
-    SampleStoreSwitch::Message message;
-    message.name = QStringLiteral("registrationAlertForm");
-    sw.message = message;
-    ASSERT_TRUE(downloadStore().addSwitch(sw));
+    const struct
     {
-        LoginPromptDriver driver(clickCancel());
+        const char *name;
+        std::function<void(QDialog *)> answer;
+        int reads;
+    } cases[] = {{"cancelled", clickCancel(), 1},
+                 {"answered", typeAndLogIn(QStringLiteral("secret")), 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        needAccountForTheAvailableList();
+        LoginPromptDriver driver(c.answer);
+        downloadStore().clearRequests();
         read(List::Available);
         EXPECT_EQ(driver.promptsSeen(), 1);
+        EXPECT_EQ(availableReads(), c.reads);
         EXPECT_EQ(controller->availableDownloads().size(), 5);
     }
-
-    // Answered, the list is read again after the log-in.
-    ASSERT_TRUE(downloadStore().addSwitch(sw));
-    LoginPromptDriver answering(typeAndLogIn(QStringLiteral("secret")));
-    downloadStore().clearRequests();
-    read(List::Available);
-    EXPECT_EQ(answering.promptsSeen(), 1);
-    int reads = 0;
-    for (const RecordedRequest &request : downloadStore().requests())
-        reads += request.path == QLatin1String("/en-US/xml/user/downloads/available");
-    EXPECT_EQ(reads, 2);
 }
 
 TEST_F(DownloadControllerListsTest, AFilesPathSurvivesALaterRecordOfTheStore)

@@ -106,6 +106,28 @@ protected:
         download->track()->setLabel(ownLabel);
     }
 
+    // Downloads of the first count sample tracks, each of release "R" on label "L".
+    QList<ZVDownloadPtr> namedDownloads(int count) const
+    {
+        const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, count));
+        for (const ZVDownloadPtr &download : downloads)
+            name(download, QStringLiteral("R"), QStringLiteral("L"));
+        return downloads;
+    }
+
+    // The store's download status check answers that an account is needed, count times (-1:
+    // every time).
+    static void needAccount(int count = -1)
+    {
+        SampleStoreSwitch sw;
+        sw.path = QStringLiteral("/en-US/xml/user/downloads/checkStatus");
+        sw.count = count;
+        SampleStoreSwitch::Message message;
+        message.name = QStringLiteral("registrationAlertForm");
+        sw.message = message;
+        ASSERT_TRUE(downloadStore().addSwitch(sw));
+    }
+
     static void switchFile(const ZVDownloadPtr &download, const QJsonObject &fields, int count = 1)
     {
         SampleStoreSwitch sw;
@@ -575,22 +597,11 @@ TEST_F(DownloaderTest, SchedulingKeepsToTheLimit)
 
 TEST_F(DownloaderTest, LogInFailuresAskForThePasswordOnce)
 {
-    const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, 3));
+    const QList<ZVDownloadPtr> downloads = namedDownloads(3);
     ASSERT_EQ(downloads.size(), 3);
     defaults().setObject(QVariantList{}, ZVDownloader::kFolderStructureKey);
-    for (const ZVDownloadPtr &download : downloads) {
-        name(download, QStringLiteral("R"), QStringLiteral("L"));
+    for (const ZVDownloadPtr &download : downloads)
         switchFile(download, {{"fileName", QStringLiteral("%1.mp3").arg(download->identifier())}});
-    }
-    auto needAccount = [](int count) {
-        SampleStoreSwitch sw;
-        sw.path = QStringLiteral("/en-US/xml/user/downloads/checkStatus");
-        sw.count = count;
-        SampleStoreSwitch::Message message;
-        message.name = QStringLiteral("registrationAlertForm");
-        sw.message = message;
-        ASSERT_TRUE(downloadStore().addSwitch(sw));
-    };
     QStringList answers;
     LoginPromptDriver driver([&](QDialog *prompt) {
         // Let other failures arrive while the prompt is open.
@@ -632,16 +643,9 @@ TEST_F(DownloaderTest, LogInFailuresAskForThePasswordOnce)
 
 TEST_F(DownloaderTest, ACancelledPromptSendsTheQueueBackToReady)
 {
-    const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, 3));
+    const QList<ZVDownloadPtr> downloads = namedDownloads(3);
     ASSERT_EQ(downloads.size(), 3);
-    for (const ZVDownloadPtr &download : downloads)
-        name(download, QStringLiteral("R"), QStringLiteral("L"));
-    SampleStoreSwitch sw;
-    sw.path = QStringLiteral("/en-US/xml/user/downloads/checkStatus");
-    SampleStoreSwitch::Message message;
-    message.name = QStringLiteral("registrationAlertForm");
-    sw.message = message;
-    ASSERT_TRUE(downloadStore().addSwitch(sw));
+    needAccount();
     defaults().setInteger(1, ZVDownloader::kMaxConcurrentDownloadsKey);
     LoginPromptDriver driver(clickCancel());
     ZVDownloader downloader(&delegate);
@@ -662,16 +666,9 @@ TEST_F(DownloaderTest, ACancelledPromptSendsTheQueueBackToReady)
 // back to Ready as after a cancelled prompt of their own, without asking a second time.
 TEST_F(DownloaderTest, APromptElsewhereWithoutALogInSendsTheWaitingDownloadsBackToReady)
 {
-    const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, 2));
+    const QList<ZVDownloadPtr> downloads = namedDownloads(2);
     ASSERT_EQ(downloads.size(), 2);
-    for (const ZVDownloadPtr &download : downloads)
-        name(download, QStringLiteral("R"), QStringLiteral("L"));
-    SampleStoreSwitch sw;
-    sw.path = QStringLiteral("/en-US/xml/user/downloads/checkStatus");
-    SampleStoreSwitch::Message message;
-    message.name = QStringLiteral("registrationAlertForm");
-    sw.message = message;
-    ASSERT_TRUE(downloadStore().addSwitch(sw));
+    needAccount();
     const struct
     {
         const char *name;

@@ -1,4 +1,5 @@
 #include "ui/Responder.h"
+#include "ui/ActionTable.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -114,4 +115,32 @@ TEST_F(ResponderChainTest, ALinkToADestroyedResponderEndsTheChain)
     controller.reset();
     EXPECT_EQ(view->nextResponder(), nullptr);
     EXPECT_FALSE(ResponderChain::sendAction("appAction:", nullptr, view));
+}
+
+namespace {
+
+// Two actions of its own, each recording its name and sender.
+struct TwoActions
+{
+    void first(QObject *sender) { calls.append({QStringLiteral("first"), sender}); }
+    void second(QObject *sender) { calls.append({QStringLiteral("second"), sender}); }
+    QList<std::pair<QString, QObject *>> calls;
+};
+
+} // namespace
+
+TEST(ActionTable, EachNamePerformsItsOwnMemberWithTheSenderAndOthersPassOn)
+{
+    const ActionTable<TwoActions> table{{QStringLiteral("first:"), &TwoActions::first},
+                                        {QStringLiteral("second:"), &TwoActions::second}};
+    TwoActions target;
+    QObject sender;
+    EXPECT_TRUE(table.contains(QStringLiteral("second:")));
+    EXPECT_FALSE(table.contains(QStringLiteral("second")));
+    EXPECT_TRUE(table.perform(target, QStringLiteral("second:"), &sender));
+    EXPECT_TRUE(table.perform(target, QStringLiteral("first:"), nullptr));
+    EXPECT_FALSE(table.perform(target, QStringLiteral("third:"), &sender));
+    const QList<std::pair<QString, QObject *>> expected{{QStringLiteral("second"), &sender},
+                                                        {QStringLiteral("first"), nullptr}};
+    EXPECT_EQ(target.calls, expected);
 }
