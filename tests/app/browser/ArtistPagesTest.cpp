@@ -221,6 +221,8 @@ protected:
     QJsonObject lastfm;
     BrowserRecorder browser;
     std::unique_ptr<OfInterestStore> ofInterest;
+    TestAppController *fixtureApplication() override { return &app; }
+
     ErrorRecorder app;
     QList<QUrl> opened;
 };

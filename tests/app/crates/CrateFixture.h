@@ -24,29 +24,6 @@
 
 namespace zv::test {
 
-// The crate and purchase questions go to the store file; nothing plays.
-class CrateSources : public ZVItemStateSources
-{
-public:
-    explicit CrateSources(zv::ManagedObjectContext &context)
-        : _context(context)
-    {}
-    bool crateContainsItem(const ZVItem &item) override
-    {
-        return ZVCrateUtils::crateContainsItem(item, _context);
-    }
-    bool hasItemAlreadyBeenPurchased(const ZVItem &item) override
-    {
-        return ZVCrateUtils::hasItemAlreadyBeenPurchased(item, _context);
-    }
-    ZVTrackPtr currentTrack() override { return nullptr; }
-    bool hasItemBeenPlayed(const ZVItem &) override { return false; }
-    zv::ManagedObjectContext *mainContext() override { return &_context; }
-
-private:
-    zv::ManagedObjectContext &_context;
-};
-
 // An alert as it was shown.
 struct ShownAlert
 {
@@ -82,9 +59,8 @@ protected:
         stack->setSavesAfterEachChange(false);
         context = stack->managedObjectContext();
         ASSERT_TRUE(context);
-        sources = std::make_unique<CrateSources>(*context);
-        ZVItemState::install(sources.get());
         installEnvironment();
+        ZVItemState::install();
         defaults().setString(QStringLiteral("dj"), QStringLiteral("trackmoorUsername"));
         for (const QString &key : kKeys)
             defaults().removeObjectForKey(key);
@@ -108,7 +84,7 @@ protected:
     void TearDown() override
     {
         zv::Alert::setPresenter({});
-        ZVItemState::install(nullptr);
+        ZVItemState::uninstall();
         application.reset();
         for (const char *entity :
              {"VirtualCrate", "TrackInCrate", "ReleaseInCrate", "ChartInCrate", "Purchased"}) {
@@ -122,11 +98,18 @@ protected:
         defaults().removeObjectForKey(QStringLiteral("trackmoorUsername"));
     }
 
-    // The application the crates work in: the main context, and what a fixture adds.
+    // The application the crates work in: the main context, the crate and purchase questions
+    // asked of the store file (nothing plays), and what a fixture adds.
     virtual void installEnvironment()
     {
         application = std::make_unique<TestAppController>();
         application->context = context;
+        application->crateContains = [this](const ZVItem &item) {
+            return ZVCrateUtils::crateContainsItem(item, *context);
+        };
+        application->purchased = [this](const ZVItem &item) {
+            return ZVCrateUtils::hasItemAlreadyBeenPurchased(item, *context);
+        };
     }
 
     static zv::UserDefaults &defaults() { return zv::UserDefaults::standard(); }
@@ -187,7 +170,6 @@ protected:
 
     std::unique_ptr<ZVStoreStack> stack;
     zv::ManagedObjectContext *context = nullptr;
-    std::unique_ptr<CrateSources> sources;
     std::vector<ShownAlert> alerts;
     std::deque<AlertAnswer> answers;
 };
