@@ -76,6 +76,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 zv::UserDefaults &defaults()
@@ -164,7 +166,7 @@ protected:
                              QStringLiteral("betaUpdateFeedURL"));
         defaults().setBool(true, QStringLiteral("userHasAgreedLicense"));
         defaults().setBool(true, QStringLiteral("hasSeenWelcome"));
-        zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
+        alertPresenter.emplace([this](zv::Alert &alert, QWidget *) {
             alerts.append(alert.messageText());
             return answer(alert);
         });
@@ -174,7 +176,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        zv::Alert::setPresenter({});
+        alertPresenter.reset();
     }
 
     TestController &launch()
@@ -287,6 +289,8 @@ protected:
         return false;
     }
 
+    // Answers the alerts in place of a person.
+    std::optional<zv::AlertPresenter> alertPresenter;
     std::unique_ptr<TestController> controller;
     QStringList alerts;
     QList<QUrl> opened;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 
 namespace zv::test {
 
@@ -67,7 +68,7 @@ protected:
         defaults().setBool(false, QStringLiteral("addAlreadyPurchasedItems"));
         defaults().setString(QStringLiteral("mp3"), QStringLiteral("defaultAudioFormat"));
         defaults().setString(QStringLiteral("1"), QStringLiteral("currencyId"));
-        zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
+        alertPresenter.emplace([this](zv::Alert &alert, QWidget *) {
             alerts.push_back(
                 {alert.messageText(), alert.informativeText(), alert.buttonTitles(),
                  alert.showsSuppressionButton() ? alert.suppressionButtonTitle() : QString()});
@@ -83,7 +84,7 @@ protected:
 
     void TearDown() override
     {
-        zv::Alert::setPresenter({});
+        alertPresenter.reset();
         ZVItemState::uninstall();
         application.reset();
         for (const char *entity :
@@ -114,6 +115,8 @@ protected:
 
     static zv::UserDefaults &defaults() { return zv::UserDefaults::standard(); }
 
+    // Answers the alerts in place of a person.
+    std::optional<zv::AlertPresenter> alertPresenter;
     std::unique_ptr<TestAppController> application;
 
     zv::ManagedObjectPtr crate(const QString &name, bool locked = false, bool isDefault = false)
