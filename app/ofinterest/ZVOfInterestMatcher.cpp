@@ -75,10 +75,10 @@ bool ZVOfInterestCriteriaIndex::rebuild(ManagedObjectContext &context, const QSt
     const Predicate visible = withAccount(Predicate::compare("ignore", Op::Equal, false), user);
     for (int k = 0; k < 3; ++k) {
         Table &table = _tables[k];
+        const QString &entityName = zvOfInterestNames(ZVOfInterestKind(k)).entity;
         Error fetchError;
-        if (!context.executeRepeatedFetchRequest(
-                FetchRequest::forEntity(zvOfInterestNames(ZVOfInterestKind(k)).entity, visible),
-                table.answer, &fetchError)) {
+        if (!context.executeRepeatedFetchRequest(FetchRequest::forEntity(entityName, visible),
+                                                 table.answer, &fetchError)) {
             clear();
             if (error)
                 *error = fetchError;
@@ -240,22 +240,22 @@ bool ZVOfInterestMatcher::addCriteriaAndPurchasesOfTracks(const QList<ZVTrackPtr
     return true;
 }
 
-bool ZVOfInterestMatcher::storedReleases(const QList<ZVReleasePtr> &releases, QSet<qint64> &stored,
+bool ZVOfInterestMatcher::storedReleases(const QList<qint64> &releases, QSet<qint64> &stored,
                                          Error *error)
 {
+    // The store is asked only for its rows: the context's unsaved records are this matcher's
+    // own, which the caller knows without asking.
     QList<Predicate> identifiers;
     identifiers.reserve(releases.size());
-    for (const auto &release : releases)
-        if (release)
-            identifiers.append(
-                Predicate::compare(kMatcherIdentifierKey, Op::Equal, release->identifier()));
+    for (const qint64 release : releases)
+        identifiers.append(Predicate::compare(kMatcherIdentifierKey, Op::Equal, release));
     if (identifiers.isEmpty())
         return true;
     Error fetchError;
-    const auto found = _context.executeFetchRequest(
-        FetchRequest::forEntity(kReleaseEntity,
-                                withAccount(Predicate::orPredicate(identifiers), templateUser())),
-        &fetchError);
+    FetchRequest request = FetchRequest::forEntity(
+        kReleaseEntity, withAccount(Predicate::orPredicate(identifiers), templateUser()));
+    request.includesPendingChanges = false;
+    const auto found = _context.executeFetchRequest(request, &fetchError);
     if (fetchError) {
         qCWarning(lcOfInterest).noquote()
             << QStringLiteral("[ofInterestContains]: %1").arg(fetchError.localizedDescription());
@@ -270,13 +270,28 @@ bool ZVOfInterestMatcher::storedReleases(const QList<ZVReleasePtr> &releases, QS
 
 ManagedObjectPtr ZVOfInterestMatcher::createRecord(const QString &entity, const ZVItemPtr &item)
 {
+    return createRecord(entity, item, item->identifier());
+}
+
+ManagedObjectPtr ZVOfInterestMatcher::createRecord(const QString &entity, const ZVItemPtr &item,
+                                                   qint64 identifier)
+{
     auto record = _context.insertNewObjectForEntity(entity);
-    record->setValue(item->identifier(), kMatcherIdentifierKey);
+    record->setValue(identifier, kMatcherIdentifierKey);
     record->setValue(archivableVariant(item), kMatcherObjectKey);
     record->setValue(_now(), kMatcherDateAddedKey);
     if (!_accountName.isEmpty())
         record->setValue(_accountName, kMatcherUserKey);
+    _unarchived.push_back(record);
     return record;
+}
+
+void ZVOfInterestMatcher::archiveNewRecords()
+{
+    for (const ManagedObjectPtr &record : _unarchived)
+        if (!record->isDeleted())
+            record->archivedDataForKey(kMatcherObjectKey);
+    _unarchived.clear();
 }
 
 bool ZVOfInterestMatcher::matches(const ZVPerformerPtr &performer) const
@@ -296,24 +311,25 @@ bool ZVOfInterestMatcher::matchReleases(const QList<ZVReleasePtr> &releases, Err
     }
     // The page is matched against the index first; only the releases that match are looked
     // up among the stored records (in one query): one that matches nothing is not inserted,
-    // stored or not.
+    // stored or not. The model's getters lock the object: each is read once.
     struct Match
     {
-        ZVReleasePtr release;
+        const ZVReleasePtr *release;
+        qint64 identifier;
         ManagedObjectPtr genre;
         ManagedObjectPtr label;
         QList<ManagedObjectPtr> performers;
     };
     std::vector<Match> matched;
-    QList<ZVReleasePtr> candidates;
+    QList<qint64> candidates;
     for (const auto &release : releases) {
         if (!release)
             continue;
-        Match match{release, nullptr, nullptr, {}};
-        if (release->genre())
-            match.genre = _index.find(ZVOfInterestKind::Genre, release->genre()->identifier());
-        if (release->label())
-            match.label = _index.find(ZVOfInterestKind::Label, release->label()->identifier());
+        Match match{&release, 0, nullptr, nullptr, {}};
+        if (const ZVGenrePtr genre = release->genre())
+            match.genre = _index.find(ZVOfInterestKind::Genre, genre->identifier());
+        if (const ZVLabelPtr label = release->label())
+            match.label = _index.find(ZVOfInterestKind::Label, label->identifier());
         bool wanted = (_switches.genre && match.genre) || (_switches.label && match.label);
         // Read through a const list: a loop over the returned copy itself would detach it.
         const QList<ZVPerformerPtr> performers = release->performers();
@@ -327,23 +343,27 @@ bool ZVOfInterestMatcher::matchReleases(const QList<ZVReleasePtr> &releases, Err
         }
         if (!wanted)
             continue;
-        candidates.append(release);
+        match.identifier = release->identifier();
+        if (_recordedReleases.contains(match.identifier))
+            continue;
+        candidates.append(match.identifier);
         matched.push_back(std::move(match));
     }
     QSet<qint64> stored;
     if (!storedReleases(candidates, stored, error))
         return false;
     for (const Match &match : matched) {
-        if (stored.contains(match.release->identifier()))
+        if (stored.contains(match.identifier) || _recordedReleases.contains(match.identifier))
             continue;
-        const ManagedObjectPtr record = createRecord(kReleaseEntity, match.release);
+        const ManagedObjectPtr record
+            = createRecord(kReleaseEntity, *match.release, match.identifier);
         if (match.genre)
             record->setObject(match.genre, kMatcherGenreKey);
         if (match.label)
             record->setObject(match.label, kMatcherLabelKey);
         for (const auto &performer : match.performers)
             record->addObject(performer, kMatcherPerformersKey);
-        stored.insert(match.release->identifier());
+        _recordedReleases.insert(match.identifier);
         ++_insertedReleases;
     }
     return true;

@@ -6,11 +6,13 @@
 #include "objectstore/ManagedObjectContext.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -92,14 +94,20 @@ public:
     bool addCriteriaAndPurchasesOfTracks(const QList<ZVTrackPtr> &tracks, zv::Error *error);
 
     // Matches one page of new releases: the index is rebuilt and the releases already stored
-    // are found in one query. False with the error when a query failed (nothing inserted for
-    // the page).
+    // are found in one query of the store's rows (the context's unsaved release records must be
+    // this matcher's). False with the error when a query failed (nothing inserted for the page).
     bool matchReleases(const QList<ZVReleasePtr> &releases, zv::Error *error);
     // Rebuilds the index before a page of charts.
     bool prepareForCharts(zv::Error *error);
     // Matches one chart with its tracks against the index; *stored tells whether the chart was
     // already stored (then nothing changed). False with the error when the count failed.
     bool matchChart(const ZVChartPtr &chart, bool *stored, zv::Error *error);
+
+    // Makes the keyed archives of the records inserted since the last call, which their save
+    // then writes. Called right after a match, while the matched objects are still in the
+    // processor's caches: made at a save that holds many pages, they would be read back from
+    // memory first.
+    void archiveNewRecords();
 
     // The records inserted so far.
     int insertedReleases() const { return _insertedReleases; }
@@ -109,9 +117,11 @@ public:
 private:
     QString templateUser() const;
     qint64 count(const QString &templateName, qint64 identifier, zv::Error *error);
-    bool storedReleases(const QList<ZVReleasePtr> &releases, QSet<qint64> &stored,
-                        zv::Error *error);
+    // The identifiers among releases of the records the store holds for the account.
+    bool storedReleases(const QList<qint64> &releases, QSet<qint64> &stored, zv::Error *error);
     zv::ManagedObjectPtr createRecord(const QString &entity, const ZVItemPtr &item);
+    zv::ManagedObjectPtr createRecord(const QString &entity, const ZVItemPtr &item,
+                                      qint64 identifier);
     bool matches(const ZVPerformerPtr &performer) const;
 
     zv::ManagedObjectContext &_context;
@@ -119,6 +129,51 @@ private:
     Switches _switches;
     std::function<QDateTime()> _now;
     ZVOfInterestCriteriaIndex _index;
+    // The identifiers of the release records inserted into the context by this matcher.
+    QSet<qint64> _recordedReleases;
+    // Records not yet given to archiveNewRecords().
+    std::vector<zv::ManagedObjectPtr> _unarchived;
     int _insertedReleases = 0;
     int _insertedCharts = 0;
+};
+
+// When the update robot commits the pages and charts it matched. One is saved at once when the
+// run has made no commit yet or its last commit is at least the interval old; otherwise it is
+// held, to go with the next commit, and the request step it belongs to ends with a save of what
+// is held. Answers that come slower than the interval are saved one by one; answers that come
+// back to back share one transaction per interval instead of paying one each. Nothing held has
+// been merged or reported yet, so a run that dies loses only what it never reported, and the
+// next run reads that window again.
+class ZVOfInterestSaveSchedule
+{
+public:
+    static constexpr std::chrono::milliseconds kDefaultInterval{100};
+
+    explicit ZVOfInterestSaveSchedule(std::chrono::milliseconds interval = kDefaultInterval)
+        : _interval(interval)
+    {}
+    void setInterval(std::chrono::milliseconds interval) { _interval = interval; }
+
+    // A page or chart was matched: true when it is to be saved now, false when it is held.
+    bool answerMatched()
+    {
+        if (!_sinceCommit.isValid() || _sinceCommit.elapsed() >= _interval.count())
+            return true;
+        _holding = true;
+        return false;
+    }
+    // Whether matched answers wait for a save.
+    bool isHolding() const { return _holding; }
+    // A save was made; a failed one keeps what is held waiting.
+    void saved(bool succeeded)
+    {
+        _sinceCommit.start();
+        if (succeeded)
+            _holding = false;
+    }
+
+private:
+    std::chrono::milliseconds _interval;
+    QElapsedTimer _sinceCommit;
+    bool _holding = false;
 };

@@ -260,7 +260,7 @@ bool ZVOfInterestRobot::run()
     auto releases = makeAccessor<ZVReleaseAccessor>();
     releases->setResultsPerPage(100);
     releases->newReleasesFrom(from, to);
-    if (shouldStop())
+    if (!endMatchingStep())
         return false;
 
     // The limit date again at this moment, compared with from as instants.
@@ -268,7 +268,7 @@ bool ZVOfInterestRobot::run()
     auto charts = makeAccessor<ZVChartAccessor>();
     charts->setResultsPerPage(100);
     charts->chartsFrom(chartsFrom, to);
-    if (shouldStop())
+    if (!endMatchingStep())
         return false;
 
     if (!saveOfInterestData(false)) {
@@ -323,7 +323,7 @@ void ZVOfInterestRobot::requestDidFinish(ZVAccessor *accessor, const QVariant &r
             failStoreStep(error, accessor);
             return;
         }
-        saveOfInterestData();
+        saveMatchedAnswer();
     } else if (operation == QLatin1String("chartsFrom")) {
         fetchChartDetails(accessor, result.toList());
     } else if (operation == QLatin1String("chartDetails")) {
@@ -334,8 +334,23 @@ void ZVOfInterestRobot::requestDidFinish(ZVAccessor *accessor, const QVariant &r
             return;
         }
         if (!stored)
-            saveOfInterestData();
+            saveMatchedAnswer();
     }
+}
+
+void ZVOfInterestRobot::saveMatchedAnswer()
+{
+    _matcher->archiveNewRecords();
+    if (_schedule.answerMatched())
+        saveOfInterestData();
+}
+
+bool ZVOfInterestRobot::endMatchingStep()
+{
+    // A failed lookup inserted nothing of its answer, so what is held is whole pages and charts.
+    if (_schedule.isHolding())
+        saveOfInterestData();
+    return !shouldStop();
 }
 
 bool ZVOfInterestRobot::isUpdateRequired(const QVariantList &page) const
@@ -425,6 +440,7 @@ bool ZVOfInterestRobot::saveOfInterestData(bool intermediate)
             return _managedObjectContext->saveDeferringSync(&error);
         return _managedObjectContext->save(&error) && _coordinator->makeDurable(&error);
     });
+    _schedule.saved(ok);
     if (!ok) {
         QString information;
         QDebug(&information).noquote() << error.userInfo();

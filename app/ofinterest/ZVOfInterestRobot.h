@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVModelTypes.h"
+#include "ZVOfInterestMatcher.h"
 
 #include "foundation/Error.h"
 #include "foundation/Operation.h"
@@ -12,11 +13,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 class ZVAccessor;
-class ZVOfInterestMatcher;
 class ZVStoreStack;
 
 // Posted on the main thread, with the robot as object, when a run begins and when it ends.
@@ -27,9 +28,11 @@ extern const QString ofInterestRobotDidFinishNotification;
 // in, optionally reads the account's subscriptions and its two download lists (criteria and
 // purchase records), then stores the new releases and charts of the date window that match
 // the watched artists, labels and genres, linked to what made them match. It works in a
-// context of its own on the store's coordinator, saves each page and each stored chart under
-// the coordinator's lock without waiting for the disk, and each save is merged into the main
-// context on the main thread. The final save then syncs all of the run's commits to the disk.
+// context of its own on the store's coordinator, saves each download page, and each page of
+// releases and each stored chart unless the last commit is too recent to make another one
+// (ZVOfInterestSaveSchedule), under the coordinator's lock without waiting for the disk; each
+// save is merged into the main context on the main thread. The final save then syncs all of
+// the run's commits to the disk.
 //
 // "ofInterestLastRunTime" becomes the window's end only once the final save and sync have
 // succeeded; a failed request, count, lookup, final save or sync ends the run without success, and
@@ -55,6 +58,9 @@ public:
 
     // The time the robot takes as now (the current time by default); for tests.
     void setClock(std::function<QDateTime()> clock) { _clock = std::move(clock); }
+    // How long after a commit the pages and charts that follow are held for the next one
+    // (ZVOfInterestSaveSchedule); for tests. Set before the run.
+    void setSaveInterval(std::chrono::milliseconds interval) { _schedule.setInterval(interval); }
 
     // The error of the last failed request (or failed store step) of the run; null after a
     // success or a cancellation. Any thread.
@@ -103,6 +109,12 @@ private:
     void fetchChartDetails(ZVAccessor *accessor, const QVariantList &page);
     // intermediate: a save before the run's final one, whose commit is synced by the run's end.
     bool saveOfInterestData(bool intermediate = true);
+    // A page of releases or a chart was matched: saved now or held (_schedule).
+    void saveMatchedAnswer();
+    // The end of the releases or charts step: what is held is saved, also when the run ends
+    // here (a failure or a cancel keeps what the step matched before it). False when the run
+    // stops.
+    bool endMatchingStep();
 
     QString _username;
     QString _password;
@@ -115,6 +127,7 @@ private:
     std::unique_ptr<zv::ManagedObjectContext> _managedObjectContext;
     std::unique_ptr<ZVOfInterestMatcher> _matcher;
     std::unique_ptr<Delegate> _delegate;
+    ZVOfInterestSaveSchedule _schedule;
 
     mutable QMutex _mutex; // guards the four below and the password
     zv::Error _error;

@@ -1,13 +1,15 @@
 // The update robot's matching at scale: 100,000 generated catalogue releases, in pages of 100,
 // against 1,000 watched artists, labels and genres, on a real store file, with the records, their
-// archived releases and their links written and saved page by page. The floor is what any
-// program holding the same releases in memory must do: read the watched entries into hash
+// archived releases and their links written and saved as the robot saves them. The floor is what
+// any program holding the same releases in memory must do: read the watched entries into hash
 // tables, look each release up in them, and insert the matching records and their performer
 // links with SQLite in one synced transaction. The floor's archives are made before it is
-// timed, so ours pays for its archiving and the floor does not. Ours saves each page as the robot
-// does, without waiting for the disk, and syncs them all at the end. The two take turns in the
-// same process; the ratios are of their medians, wall and CPU, and our time split (look-ups and
-// inserts, archiving, saves) is reported.
+// timed, so ours pays for its archiving and the floor does not. Ours saves as the robot does:
+// a page at once when the last commit is old enough, otherwise with the next commit
+// (ZVOfInterestSaveSchedule), without waiting for the disk, and syncs them all at the end; the
+// number of its commits is reported. The two take turns in the same process; the ratios are of
+// their medians, wall and CPU, and our time split (look-ups and inserts, archiving, saves) is
+// reported.
 #include "ZVOfInterestMatcher.h"
 
 #include "ZVGenre.h"
@@ -150,6 +152,7 @@ struct Split
 {
     Timed lookups, archiving, saves;
     int inserted = 0;
+    int commits = 0;
     double total() const { return lookups.wall + archiving.wall + saves.wall; }
     double totalCpu() const { return lookups.cpu + archiving.cpu + saves.cpu; }
 };
@@ -178,6 +181,7 @@ Split runOurs(const QString &path)
     context.setMergePolicy(MergePolicy::StoreTrump);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     ZVOfInterestMatcher matcher(context, kUser, {}, [now] { return now; });
+    ZVOfInterestSaveSchedule schedule;
     const auto &releases = catalogue().releases;
     for (int first = 0; first < releases.size(); first += kPage) {
         addTimed(split.lookups, [&] {
@@ -185,19 +189,21 @@ Split runOurs(const QString &path)
             if (!matcher.matchReleases(releases.mid(first, kPage), &error))
                 std::abort();
         });
-        addTimed(split.archiving, [&] {
-            for (const auto &o : context.insertedObjects())
-                benchmark::DoNotOptimize(o->archivedDataForKey("object"));
-        });
+        addTimed(split.archiving, [&] { matcher.archiveNewRecords(); });
+        if (!schedule.answerMatched())
+            continue;
         addTimed(split.saves, [&] {
             coordinator->lock();
             const bool saved = context.saveDeferringSync();
             coordinator->unlock();
             if (!saved)
                 std::abort();
+            schedule.saved(true);
         });
+        ++split.commits;
     }
     // The run's end, as the robot's: the final save, then every page's commit synced.
+    ++split.commits;
     addTimed(split.saves, [&] {
         coordinator->lock();
         const bool durable = context.save() && coordinator->makeDurable();
@@ -420,6 +426,7 @@ void BM_MatchReleases(benchmark::State &state)
     state.counters["lookups_cpu_s"] = medianOf(lookups);
     state.counters["archiving_cpu_s"] = medianOf(archiving);
     state.counters["saves_cpu_s"] = medianOf(saves);
+    state.counters["commits"] = ours.commits;
 }
 BENCHMARK(BM_MatchReleases)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(5);
 

@@ -15,6 +15,11 @@ struct FetchRequest
     Predicate predicate;
     QList<FetchSortDescriptor> sortDescriptors;
     int fetchLimit = 0;
+    // False: executeFetchRequest() answers the rows of the store as they are, without looking
+    // at the context's unsaved inserts, changes and deletions (the objects it answers are the
+    // context's own, with whatever changes they hold). For callers that keep track of their
+    // own unsaved objects, to whom a scan of every unsaved object per fetch would be wasted.
+    bool includesPendingChanges = true;
 
     static FetchRequest forEntity(const QString &entityName,
                                   const Predicate &predicate = Predicate())

@@ -124,6 +124,14 @@ private:
                                      const EntityDescription *entity, QVariant **values);
 
     qsizetype valueCount() const { return _entity->attributes().size(); }
+    // Whether an attribute was changed since it was read or saved (relationships aside).
+    bool hasAttributeChanges() const
+    {
+        for (bool changed : _changed)
+            if (changed)
+                return true;
+        return false;
+    }
     // The attribute as last read or written.
     const QVariant &snapshotAt(int index) const
     {

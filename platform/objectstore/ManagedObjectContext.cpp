@@ -67,12 +67,27 @@ ManagedObjectPtr ManagedObjectContext::insertNewObjectForEntity(const QString &e
         for (auto &relation : object->_relations)
             relation.loaded = true;
     object->_inserted = true;
-    _inserted.append(object);
+    appendInserted(object);
     _pendingInserted.append(object);
     if (recordsUndo())
         registerUndo([this, object] { deleteObject(object); });
     scheduleNotice();
     return object;
+}
+
+void ManagedObjectContext::appendInserted(const ManagedObjectPtr &object)
+{
+    _inserted.append(object);
+    ++_insertedCounts[&object->entity()];
+}
+
+void ManagedObjectContext::removeInserted(const ManagedObject &object)
+{
+    if (!removeOne(_inserted, &object))
+        return;
+    const auto count = _insertedCounts.find(&object.entity());
+    if (count != _insertedCounts.end() && --count.value() <= 0)
+        _insertedCounts.erase(count);
 }
 
 ManagedObjectPtr ManagedObjectContext::makeObject(const EntityDescription &entity)
@@ -100,7 +115,7 @@ void ManagedObjectContext::setDeletedFlag(const ManagedObjectPtr &object)
 {
     object->_deleted = true;
     if (object->_inserted) {
-        removeOne(_inserted, object.get());
+        removeInserted(*object);
         if (!removeOne(_pendingInserted, object.get()))
             _pendingDeleted.append(object);
     } else {

@@ -180,7 +180,12 @@ private:
     void track(ManagedObject &object);
     void noteChange(ManagedObject &object);
     void scheduleNotice();
+    // Whether unsaved inserts, deletions or attribute changes of the entity's objects could
+    // change what a fetch of it answers. Relationship changes alone cannot: predicates and
+    // sort descriptors name attributes only.
     bool hasLocalChangesFor(const EntityDescription &entity) const;
+    void appendInserted(const ManagedObjectPtr &object);
+    void removeInserted(const ManagedObject &object);
     bool evaluate(const Predicate &predicate, const ManagedObject &object) const;
     void sortObjects(QList<ManagedObjectPtr> &objects,
                      const QList<FetchSortDescriptor> &sort) const;
@@ -249,6 +254,9 @@ private:
     // entity name to hash or compare).
     IdentityMap _registered;
     QList<ManagedObjectPtr> _inserted;
+    // How many of _inserted each entity has, so that a fetch of one entity is not slowed by
+    // many unsaved objects of another. Kept by appendInserted() and removeInserted().
+    QHash<const EntityDescription *, qsizetype> _insertedCounts;
     QList<ManagedObjectPtr> _deleted;
     QList<ManagedObjectPtr> _changed; // registered objects with edits (tracked)
     QList<ManagedObjectPtr> _pendingInserted;

@@ -48,7 +48,12 @@ bool ManagedObjectContext::hasLocalChangesFor(const EntityDescription &entity) c
                 return true;
         return false;
     };
-    return any(_inserted) || any(_deleted) || any(_changed);
+    if (_insertedCounts.contains(&entity) || any(_deleted))
+        return true;
+    for (const ManagedObjectPtr &object : _changed)
+        if (&object->entity() == &entity && object->hasAttributeChanges())
+            return true;
+    return false;
 }
 
 bool ManagedObjectContext::evaluate(const Predicate &predicate, const ManagedObject &object) const
@@ -84,7 +89,7 @@ QList<ManagedObjectPtr> ManagedObjectContext::executeFetchRequest(const FetchReq
     if (!validateFetch(request, &entity, &where, &bindings, error))
         return {};
     QList<ManagedObjectPtr> results;
-    if (!hasLocalChangesFor(*entity)) {
+    if (!request.includesPendingChanges || !hasLocalChangesFor(*entity)) {
         QString order = contextPrimaryKeyOrder();
         if (!request.sortDescriptors.isEmpty()) {
             QStringList keys;

@@ -372,24 +372,35 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
             bool isSource = true;
             const QString link = PersistentStoreCoordinator::linkTableName(*_model, entity,
                                                                            relationship, &isSource);
-            QSet<qint64> current;
-            for (const ManagedObjectPtr &member : relation.members)
-                if (!member->_deleted && member->_primaryKey != 0)
-                    current.insert(member->_primaryKey);
-            const QSet<qint64> before(relation.snapshotMembers.begin(),
-                                      relation.snapshotMembers.end());
             QString &addLink = linkInserts[{&entity, i}];
             if (addLink.isEmpty())
                 addLink = QStringLiteral("INSERT OR IGNORE INTO %1 %2 VALUES (?, ?)")
                               .arg(link, isSource ? QStringLiteral("(src, dst)")
                                                   : QStringLiteral("(dst, src)"));
             QVariant pairValues[2] = {object->_primaryKey, qint64(0)};
-            for (qint64 key : current - before) {
+            const auto addLinkTo = [&](qint64 key) {
                 pairValues[1] = key;
                 sqlite3_stmt *stmt = db.prepared(addLink, error);
-                if (!stmt || !db.execute(stmt, pairValues, 2, error))
-                    return false;
+                return stmt && db.execute(stmt, pairValues, 2, error);
+            };
+            if (relation.snapshotMembers.isEmpty()) {
+                // Nothing was linked before (an inserted object, mostly): every member is
+                // new; a member listed twice is ignored by the insert.
+                for (const ManagedObjectPtr &member : relation.members)
+                    if (!member->_deleted && member->_primaryKey != 0
+                        && !addLinkTo(member->_primaryKey))
+                        return false;
+                continue;
             }
+            QSet<qint64> current;
+            for (const ManagedObjectPtr &member : relation.members)
+                if (!member->_deleted && member->_primaryKey != 0)
+                    current.insert(member->_primaryKey);
+            const QSet<qint64> before(relation.snapshotMembers.begin(),
+                                      relation.snapshotMembers.end());
+            for (qint64 key : current - before)
+                if (!addLinkTo(key))
+                    return false;
             const QString where = isSource ? QStringLiteral("src = ? AND dst = ?")
                                            : QStringLiteral("dst = ? AND src = ?");
             for (qint64 key : before - current)
@@ -568,6 +579,7 @@ bool ManagedObjectContext::save(Error *error)
         forgetObject(*object);
     }
     _inserted.clear();
+    _insertedCounts.clear();
     _deleted.clear();
     for (const ManagedObjectPtr &object : std::as_const(_changed))
         object->_tracked = false;

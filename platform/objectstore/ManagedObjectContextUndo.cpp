@@ -79,7 +79,7 @@ void ManagedObjectContext::undeleteObject(const ManagedObjectPtr &object,
         // The delete is not saved: the object simply stays.
         object->_deleted = false;
         if (object->_inserted) {
-            _inserted.append(object);
+            appendInserted(object);
             if (!removeOne(_pendingDeleted, object.get()))
                 _pendingInserted.append(object);
         } else {
@@ -109,7 +109,7 @@ void ManagedObjectContext::undeleteObject(const ManagedObjectPtr &object,
             relation.target = relations.at(i).target;
             relation.members = relations.at(i).members;
         }
-        _inserted.append(object);
+        appendInserted(object);
         _pendingInserted.append(object);
     } else {
         return;

@@ -17,11 +17,18 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/OperationQueue.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QThread>
 #include <QTimeZone>
+
+#include <signal.h>
+#include <unistd.h>
 
 using namespace ofinterest_test;
 using zv::test::SampleStore;
@@ -34,6 +41,8 @@ namespace {
 const QDate kToday(2026, 3, 12);
 const QDateTime kNow(kToday, QTime(16, 0), Qt::UTC);
 const auto kDay = qint64(24 * 3600);
+// Set in the environment of the child process that AKilledRunKeepsEveryRecordItReported kills.
+const char *const kKillChildVariable = "ZV_OFINTEREST_KILLED_ROBOT_CHILD";
 
 SampleStore &store()
 {
@@ -566,6 +575,166 @@ TEST_F(RobotTest, AFailedFinalSaveFailsTheRunAndKeepsTheLastRunTime)
     EXPECT_TRUE(capture.anyContains("[saveOfInterestData]: "));
     EXPECT_EQ(defaults.objectForKey(QStringLiteral("ofInterestLastRunTime")).toDateTime(), earlier);
     EXPECT_TRUE(fixture.storedIdentifiers("ReleaseOfInterest").isEmpty());
+}
+
+// Pages matched within the save interval of the last commit are held for the next one; a run
+// that fails or is cancelled while the third page of releases is on its way stores the two
+// pages before it all the same (the first saved at once, the second held).
+class MidwayTest : public RobotTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(MidwayTest, ARunEndingMidwayStoresThePagesItHeldUnsaved)
+{
+    const bool cancel = GetParam();
+    for (qint64 genre = 1; genre <= 12; ++genre)
+        fixture.addEntry("GenreOfInterest", genre);
+    ASSERT_TRUE(fixture.save());
+    defaults.setInteger(4, QStringLiteral("ofInterestCheckLimit"));
+    const QDateTime lastRun = kNow.addSecs(-400 * kDay);
+    defaults.setObject(lastRun, QStringLiteral("ofInterestLastRunTime"));
+    // Two pages answered as they are, then the third one late or failing.
+    SampleStoreSwitch pass;
+    pass.path = QStringLiteral("/catalog/releases");
+    pass.count = 2;
+    ASSERT_TRUE(store().addSwitch(pass));
+    SampleStoreSwitch third;
+    third.path = pass.path;
+    third.count = 1;
+    if (cancel)
+        third.delay = 1.0;
+    else
+        third.status = 500;
+    ASSERT_TRUE(store().addSwitch(third));
+
+    auto robot
+        = ZVOfInterestRobot::create(QStringLiteral("dj"), QStringLiteral("secret"), *fixture.stack);
+    robot->setClock([] { return kNow; });
+    robot->setSaveInterval(std::chrono::hours(1));
+    queue.addOperation(robot);
+    if (cancel) {
+        ZV_WAIT_UNTIL(requestsOn("/catalog/releases") >= 3);
+        robot->cancel();
+    }
+    queue.waitUntilAllOperationsAreFinished();
+    ZV_WAIT_UNTIL(finished.contains(robot.get()));
+    zv::processPendingMainThreadCalls();
+
+    EXPECT_FALSE(robot->succeeded());
+    EXPECT_EQ(bool(robot->error()), !cancel);
+    EXPECT_EQ(requestsOn("/catalog/releases"), 3);
+    EXPECT_EQ(requestsOn("/catalog/charts"), 0);
+    EXPECT_EQ(fixture.storedIdentifiers("ReleaseOfInterest").size(), 200);
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("ofInterestLastRunTime")).toDateTime(), lastRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MidwayTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Cancelled" : "Failed");
+                         });
+
+// Run as a child of AKilledRunKeepsEveryRecordItReported (in a data folder of its own): a run
+// over a long window whose fourth page of releases does not come for a minute. Each release
+// record merged into the main context is written to stdout as "reported <identifier>".
+TEST_F(RobotTest, KilledChildReportsEachMergedRecord)
+{
+    if (!qEnvironmentVariableIsSet(kKillChildVariable))
+        GTEST_SKIP() << "runs as a child process only";
+    for (qint64 genre = 1; genre <= 12; ++genre)
+        fixture.addEntry("GenreOfInterest", genre);
+    ASSERT_TRUE(fixture.save());
+    defaults.setInteger(4, QStringLiteral("ofInterestCheckLimit"));
+    defaults.setObject(kNow.addSecs(-400 * kDay), QStringLiteral("ofInterestLastRunTime"));
+    SampleStoreSwitch pass;
+    pass.path = QStringLiteral("/catalog/releases");
+    pass.count = 3;
+    ASSERT_TRUE(store().addSwitch(pass));
+    SampleStoreSwitch late;
+    late.path = pass.path;
+    late.delay = 60;
+    ASSERT_TRUE(store().addSwitch(late));
+    const auto write = [](const QByteArray &line) {
+        return ::write(STDOUT_FILENO, line.constData(), size_t(line.size())) == line.size();
+    };
+    ASSERT_TRUE(write("store " + QFile::encodeName(fixture.path()) + "\n"));
+    const auto token = center().addObserver(
+        zv::kManagedObjectContextObjectsDidChangeNotification, &fixture.main(),
+        [&](const zv::Notification &notification) {
+            for (const QVariant &value :
+                 notification.userInfo.value(zv::kInsertedObjectsKey).toList()) {
+                const auto record = value.value<ManagedObjectPtr>();
+                if (record && record->entityName() == QLatin1String("ReleaseOfInterest"))
+                    write("reported "
+                          + QByteArray::number(record->valueForKey("identifier").toLongLong())
+                          + "\n");
+            }
+        });
+    auto robot
+        = ZVOfInterestRobot::create(QStringLiteral("dj"), QStringLiteral("secret"), *fixture.stack);
+    robot->setClock([] { return kNow; });
+    queue.addOperation(robot);
+    // Merges are delivered on this thread until the parent kills the process.
+    while (!robot->hasEnded()) {
+        zv::processPendingMainThreadCalls();
+        QThread::msleep(5);
+    }
+    center().removeObserver(token);
+    ADD_FAILURE() << "the run ended before it was killed";
+}
+
+// Killed while the fourth page is on its way, with pages held for the next commit, the run has
+// stored every record it reported; the held pages were never reported.
+TEST(RobotKill, AKilledRunKeepsEveryRecordItReported)
+{
+    const QString folder = zv::test::makeScratchFolder("robot-kill");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kKillChildVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder);
+    child.setProcessEnvironment(environment);
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({"--gtest_filter=RobotTest.KilledChildReportsEachMergedRecord"});
+    child.start();
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray output;
+    while (!output.contains("reported ") && child.waitForReadyRead(30000))
+        output += child.readAllStandardOutput();
+    // The first page is reported at once; the next two follow within the save interval and
+    // are held while the fourth is awaited.
+    QThread::msleep(1500);
+    output += child.readAllStandardOutput();
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+    output += child.readAllStandardOutput();
+
+    QString path;
+    QSet<qint64> reported;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("store "))
+            path = QFile::decodeName(line.mid(6));
+        else if (line.startsWith("reported "))
+            reported.insert(line.mid(9).toLongLong());
+    }
+    ASSERT_FALSE(path.isEmpty()) << output.toStdString();
+    EXPECT_GE(reported.size(), 100);
+    QByteArray out, err;
+    ASSERT_EQ(zv::test::runProcess(zv::test::systemPython(),
+                                   {"-c",
+                                    "import sqlite3, sys\n"
+                                    "db = sqlite3.connect(sys.argv[1])\n"
+                                    "for (i,) in db.execute('SELECT identifier FROM "
+                                    "ReleaseOfInterest'):\n"
+                                    "    print(i)\n",
+                                    path},
+                                   &out, &err),
+              0)
+        << err.toStdString();
+    QSet<qint64> stored;
+    for (const QByteArray &line : out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            stored.insert(line.trimmed().toLongLong());
+    EXPECT_TRUE(stored.contains(reported))
+        << stored.size() << " stored, " << reported.size() << " reported";
 }
 
 // The sync recorder comes first: the store's connection is opened through it.

@@ -87,6 +87,12 @@ TEST_F(ObjectStoreTest, FetchAndCountSeeUnsavedInsertsEditsAndDeletes)
             << c.identifier;
     }
 
+    // Without the pending changes: the stored rows as they are, the deleted one too, the
+    // unsaved ones not, the edited one by its stored values.
+    FetchRequest storedOnly = unseen;
+    storedOnly.includesPendingChanges = false;
+    EXPECT_EQ(identifiers(context->executeFetchRequest(storedOnly)), (QList<qint64>{1, 2, 3}));
+
     // Sorted, limited, with the unsaved objects in their places.
     FetchRequest sorted = FetchRequest::forEntity("Entry");
     sorted.sortDescriptors = {{"seen", true}, {"identifier", false}};

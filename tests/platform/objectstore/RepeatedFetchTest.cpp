@@ -74,6 +74,15 @@ TEST(RepeatedFetchTest, AnswersAsTheFullFetchAndTellsWhichEntriesChanged)
         {"inserted here", [&] { add(context, 6); }, {6}},
         {"deleted here", [&] { context.deleteObject(entries[0]); }, {6}},
         {"all saved", [&] { ASSERT_TRUE(context.save()); }, {6}},
+        // An unsaved link changes no attribute a fetch could select or sort by: the answer
+        // stays the one read from the versions.
+        {"linked here, unsaved",
+         [&] {
+             auto tag = context.insertNewObjectForEntity("Tag");
+             tag->setValue(QStringLiteral("disco"), "name");
+             entries[4]->addObject(tag, "tags");
+         },
+         {}},
         // A link stored in another table raises the entry's version only.
         {"linked here",
          [&] {
