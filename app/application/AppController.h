@@ -67,8 +67,7 @@ extern const QString ZVConfigurationLoadedNotification;
 class AppController : public QObject,
                       public AppControllerInterface,
                       public ZVAccessorDelegate,
-                      public zv::Responder,
-                      public ZVItemStateSources
+                      public zv::Responder
 {
     Q_OBJECT
 
@@ -262,7 +261,7 @@ public:
     // The URL of a get-URL call, a Services call or the command line.
     void openURL(const QString &text);
 
-    // ZVItemStateSources: the crates over the main context, the player.
+    // The item rules' questions: the crates over the main context, the player.
     bool crateContainsItem(const ZVItem &item) override;
     bool hasItemAlreadyBeenPurchased(const ZVItem &item) override;
     ZVTrackPtr currentTrack() override;

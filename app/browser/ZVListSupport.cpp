@@ -3,6 +3,7 @@
 #include "ZVServices.h"
 #include "ZVController.h"
 #include "ZVItem.h"
+#include "AppControllerInterface.h"
 #include "ZVItemState.h"
 #include "ZVLabelCell.h"
 #include "ZVOfInterestFlagTransformer.h"
@@ -23,8 +24,7 @@ namespace ZVListSupport {
 
 ZVTrackPtr currentTrack()
 {
-    ZVItemStateSources *sources = ZVItemState::sources();
-    return sources ? sources->currentTrack() : nullptr;
+    return ZVApplication::currentTrack();
 }
 
 void redrawColumn(ZVTableView *table, const QString &columnIdentifier)
@@ -57,8 +57,7 @@ observeMainContextChanges(QObject *context,
     return zv::NotificationCenter::defaultCenter().addObserver(
         zv::kManagedObjectContextObjectsDidChangeNotification, nullptr, context,
         [handler](const zv::Notification &notification) {
-            ZVItemStateSources *sources = ZVItemState::sources();
-            if (sources && sources->mainContext() && notification.object == sources->mainContext())
+            if (ZVApplication::isMainContext(notification.object))
                 handler(notification);
         });
 }

@@ -540,8 +540,7 @@ bool ZVCrateController::containsItem(const ZVObjectPtr &item) const
 
 void ZVCrateController::showDetailsOfCurrentPlayingTrack(QObject *sender)
 {
-    ZVItemStateSources *sources = ZVItemState::sources();
-    const ZVTrackPtr track = sources ? sources->currentTrack() : nullptr;
+    const ZVTrackPtr track = ZVApplication::currentTrack();
     if (!track)
         return;
     const ZVCrateSection *section = currentSection();

@@ -4,6 +4,7 @@
 
 #include "ZVArtistRemixerCell.h"
 #include "ZVBuyButtonDelegate.h"
+#include "AppControllerInterface.h"
 #include "ZVItemState.h"
 #include "ZVPlaylist.h"
 #include "ZVPlaylistStateTransformer.h"
@@ -162,8 +163,7 @@ void ZVPlaylistWindow::setupPlaylistTableView()
     _observers.append(center.addObserver(
         zv::kManagedObjectContextObjectsDidChangeNotification, nullptr, this,
         [this](const zv::Notification &notification) {
-            ZVItemStateSources *sources = ZVItemState::sources();
-            if (sources && sources->mainContext() && notification.object == sources->mainContext())
+            if (ZVApplication::isMainContext(notification.object))
                 managedObjectContextDidChange(notification);
         }));
     _observers.append(center.addObserver(

@@ -1,5 +1,6 @@
 #include "ZVItemState.h"
 
+#include "AppControllerInterface.h"
 #include "ZVExtensions.h"
 #include "ZVServices.h"
 
@@ -39,8 +40,6 @@ namespace {
 constexpr int kOfInterest = 2;
 constexpr int kNotOfInterest = 1;
 
-ZVItemStateSources *s_sources = nullptr;
-
 QString translated(const QString &text)
 {
     return QCoreApplication::translate("ZVItem", text.toUtf8().constData());
@@ -60,12 +59,14 @@ bool addAlreadyPurchasedItems()
 
 bool crateContains(const ZVItem &item)
 {
-    return s_sources && s_sources->crateContainsItem(item);
+    AppControllerInterface *app = AppControllerInterface::shared();
+    return app && app->crateContainsItem(item);
 }
 
 bool alreadyPurchased(const ZVItem &item)
 {
-    return s_sources && s_sources->hasItemAlreadyBeenPurchased(item);
+    AppControllerInterface *app = AppControllerInterface::shared();
+    return app && app->hasItemAlreadyBeenPurchased(item);
 }
 
 bool itemIsRestricted(const ZVItem &item)
@@ -100,7 +101,8 @@ int countedRelevance(const ZVObject &object, const QString &templateName)
     const int stored = object.storedRelevance();
     if (stored != 0)
         return stored;
-    zv::ManagedObjectContext *context = s_sources ? s_sources->mainContext() : nullptr;
+    AppControllerInterface *app = AppControllerInterface::shared();
+    zv::ManagedObjectContext *context = app ? app->mainContext() : nullptr;
     if (!context || !object.identifierValue())
         return kNotOfInterest;
     const qint64 count = ZVExtensions::countFor(*context, *object.identifierValue(), templateName);
@@ -197,24 +199,19 @@ QList<std::shared_ptr<T>> ofInterest(const QList<std::shared_ptr<T>> &objects)
 
 } // namespace
 
-void install(ZVItemStateSources *sources)
+void install()
 {
-    s_sources = sources;
-    if (!sources) {
-        ZVServices::setItemState(nullptr);
-        ZVObject::setRelevanceHook(nullptr);
-        service().reset();
-        return;
-    }
     if (!service())
         service() = std::make_shared<Service>();
     ZVServices::setItemState(service().get());
     ZVObject::setRelevanceHook(service());
 }
 
-ZVItemStateSources *sources()
+void uninstall()
 {
-    return s_sources;
+    ZVServices::setItemState(nullptr);
+    ZVObject::setRelevanceHook(nullptr);
+    service().reset();
 }
 
 bool canPurchase(const ZVItem &item, QString *reason)
@@ -268,7 +265,7 @@ bool isInCrate(const ZVItem &item)
 
 bool isPlaying(const ZVItem &item)
 {
-    const ZVTrackPtr current = s_sources ? s_sources->currentTrack() : nullptr;
+    const ZVTrackPtr current = ZVApplication::currentTrack();
     if (!current)
         return false;
     if (dynamic_cast<const ZVTrack *>(&item))
@@ -282,7 +279,8 @@ bool isPlaying(const ZVItem &item)
 
 bool played(const ZVItem &item)
 {
-    return s_sources && s_sources->hasItemBeenPlayed(item);
+    AppControllerInterface *app = AppControllerInterface::shared();
+    return app && app->hasItemBeenPlayed(item);
 }
 
 int relevance(const ZVObject &object)

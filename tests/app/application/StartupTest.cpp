@@ -39,6 +39,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -91,7 +92,7 @@ protected:
         defaults().setBool(true, QStringLiteral("userHasAgreedLicense"));
         ZVDownloadController::sharedInstance().availableDownloader()->clearPending();
         answer = [](const ShownAlert &) { return int(zv::Alert::FirstButton); };
-        zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
+        alertPresenter.emplace([this](zv::Alert &alert, QWidget *) {
             const ShownAlert shown{alert.messageText(), alert.informativeText(),
                                    alert.buttonTitles()};
             alerts.append(shown);
@@ -102,7 +103,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        zv::Alert::setPresenter({});
+        alertPresenter.reset();
     }
 
     static zv::test::SampleStore &store() { return zv::test::SampleStore::shared(); }
@@ -148,6 +149,8 @@ protected:
         return paths;
     }
 
+    // Answers the alerts in place of a person.
+    std::optional<zv::AlertPresenter> alertPresenter;
     std::unique_ptr<AppController> controller;
     QList<ShownAlert> alerts;
     std::function<int(const ShownAlert &)> answer;

@@ -223,6 +223,8 @@ protected:
     QJsonObject lastfm;
     BrowserRecorder browser;
     std::unique_ptr<OfInterestStore> ofInterest;
+    TestAppController *fixtureApplication() override { return &app; }
+
     ErrorRecorder app;
     QList<QUrl> opened;
 };
