@@ -131,6 +131,11 @@ private:
     ZVOfInterestCriteriaIndex _index;
     // The identifiers of the release records inserted into the context by this matcher.
     QSet<qint64> _recordedReleases;
+    // storedReleases()' query: identifier == $ID0 OR ... for the account, made on first use,
+    // and the values of its variables.
+    static constexpr int kStoredQuerySlots = 32;
+    zv::Predicate _storedQuery;
+    QVariantMap _storedQueryValues;
     // Records not yet given to archiveNewRecords().
     std::vector<zv::ManagedObjectPtr> _unarchived;
     int _insertedReleases = 0;
