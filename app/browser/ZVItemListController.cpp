@@ -15,6 +15,22 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+namespace {
+
+// Whether the list may take the focus on its own: neither it nor a controller it sits in was
+// told not to make its view active (a page embedded beside a field the user types into).
+bool mayTakeFocusOnItsOwn(const ZVController *list)
+{
+    for (const QObject *owner = list; owner; owner = owner->parent()) {
+        const auto *controller = qobject_cast<const ZVController *>(owner);
+        if (controller && !controller->automaticallyMakeViewActive())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 ZVItemListController::ZVItemListController(QObject *parent)
     : ZVController(parent)
 {
@@ -100,7 +116,8 @@ void ZVItemListController::didReplaceRows(const ZVObjectPtr &select)
     }
     if (!_rowsController->setSelectionIndex(row))
         selectionDidChange();
-    makeActive();
+    if (mayTakeFocusOnItsOwn(this))
+        makeActive();
 }
 
 void ZVItemListController::clear()

@@ -59,7 +59,8 @@ protected:
     void awakeList(const QString &sortKey, ZVItemDetailController *pane);
 
     // Replaces the rows and selects the one equal to select (or, for null, the first row);
-    // the table then has the focus.
+    // the table then takes the focus, unless the list or a controller it sits in does not
+    // make its view active by itself.
     template<class T>
     void setRows(const QList<std::shared_ptr<T>> &rows, const ZVObjectPtr &select)
     {

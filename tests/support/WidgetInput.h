@@ -1,8 +1,9 @@
 #pragma once
 
-// Input as a person gives it to real widgets: clicks that travel through the window system's
-// path (so that a right click becomes a context-menu event, as on screen), entries of an open
-// menu chosen by clicking them, and the buttons of a modal alert clicked once it shows.
+// Input as a person gives it to real widgets: clicks and keys that travel through the window
+// system's path (so that a right click becomes a context-menu event, as on screen, and a key
+// reaches the widget with the focus), entries of an open menu chosen by clicking them, and the
+// buttons of a modal alert clicked once it shows.
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -33,6 +34,17 @@ inline void clickThroughWindow(QWidget *widget, QPoint point, Qt::MouseButton bu
 inline void rightClick(QWidget *widget, QPoint point)
 {
     clickThroughWindow(widget, point, Qt::RightButton);
+}
+
+// Types the text as on the keyboard: each key goes to the widget's top-level window, which
+// hands it to whichever widget has the focus there at that moment. Latin-1 text only.
+inline void typeThroughWindow(QWidget *widget, const QString &text)
+{
+    QWindow *window = widget->window()->windowHandle();
+    if (!window)
+        return;
+    for (const QChar character : text)
+        QTest::keyClick(window, character.toLatin1());
 }
 
 // Presses at a point and holds the button for that long before letting go (the release

@@ -58,6 +58,8 @@ public:
     }
 
     std::vector<bool> handlerRanOnMain;
+    // Run by the handler on its thread before the page is handed over.
+    std::function<void()> whileHandling;
 
 protected:
     std::shared_ptr<ZVAccessor> newInstance(ZVAccessorDelegate *delegate, bool async,
@@ -70,6 +72,8 @@ private:
     void handleItemsResponse()
     {
         handlerRanOnMain.push_back(zv::isMainThread());
+        if (whileHandling)
+            whileHandling();
         QVariantList items;
         const zv::XmlNode result = resultElement();
         if (!result.isNull()) {

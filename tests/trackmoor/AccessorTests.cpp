@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -597,6 +598,35 @@ TEST_F(AccessorTest, AHandOverWithoutWaitingLetsTheWorkerGoOnAndCarriesEachPages
     EXPECT_EQ(second->error().code(), zv::URLError::NetworkConnectionLost);
     EXPECT_EQ(notifications.finished(), 1);
     EXPECT_EQ(notifications.failed(), 1);
+}
+
+// Without waiting, once the count is known the next page is asked for while the worker still
+// handles this one; the last page is followed by no request, and the pages keep their order.
+TEST_F(AccessorTest, AHandOverAsksForTheNextPageWhileThisOneIsHandled)
+{
+    RecordingDelegate delegate;
+    auto accessor = makeAccessor(&delegate);
+    accessor->setHandsOverWithoutWaiting(true);
+    // Each handler gives the next page's request time to reach the store (the old worker
+    // only sent it once the handler had returned) and notes what the store has seen.
+    std::vector<qsizetype> requestsWhileHandling;
+    accessor->whileHandling = [&] {
+        const qsizetype expected
+            = std::min<qsizetype>(qsizetype(requestsWhileHandling.size()) + 2, 3);
+        for (int i = 0; i < 300 && store().requests().size() < expected; ++i)
+            QThread::msleep(10);
+        requestsWhileHandling.push_back(store().requests().size());
+    };
+    accessor->fetchItems(itemsUrl(QStringLiteral("count=60&perPage=25&page=1")));
+    ZV_WAIT_UNTIL(accessor->isFinished() && delegate.finishCount() == 3);
+
+    EXPECT_EQ(requestsWhileHandling, (std::vector<qsizetype>{2, 3, 3}));
+    EXPECT_EQ(delegate.pages(),
+              (std::vector<std::vector<qint64>>{range(1, 25), range(26, 50), range(51, 60)}));
+    const auto requests = store().requests();
+    ASSERT_EQ(requests.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(requests[i].queryValue(QStringLiteral("page")), QString::number(i + 1));
 }
 
 // A cancel on the main thread drops the pages the worker handed over but that were not yet

@@ -21,7 +21,9 @@
 
 #include <cxxabi.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <typeinfo>
 
 namespace {
@@ -112,6 +114,19 @@ struct ZVAccessor::Delivery
     int resultsProcessed = 0;
     QDateTime loadTime;
     zv::Error error;
+};
+
+// The next page's transfer, run on the accessor's queue while the worker reads this page.
+// Waiting: not begun (the worker may still claim it and send itself); Sending: under way on
+// another thread; Done: answered, or claimed or dropped by the worker before it began.
+struct ZVAccessor::Prefetch
+{
+    enum class State { Waiting, Sending, Done };
+    zv::HttpRequest request;
+    std::mutex mutex;
+    std::condition_variable done;
+    State state = State::Waiting;
+    zv::HttpResponse response;
 };
 
 namespace {
@@ -494,6 +509,71 @@ zv::HttpResponse ZVAccessor::sendRequest(const zv::HttpRequest &request)
     }
 }
 
+bool ZVAccessor::isNextPageCertain(int left, int perPage) const
+{
+    if (!_postOnMainThread || !_handOverWithoutWaiting || zv::isMainThread())
+        return false;
+    if (left < 1 || perPage < 1 || isCancelled() || _endAfterDelivery)
+        return false;
+    return _resultLimit == INT_MAX || _resultsProcessed + perPage < _resultLimit;
+}
+
+void ZVAccessor::startPrefetch(const zv::HttpRequest &request)
+{
+    std::shared_ptr<ZVAccessor> self
+        = std::static_pointer_cast<ZVAccessor>(weak_from_this().lock());
+    if (!self)
+        return;
+    auto prefetch = std::make_shared<Prefetch>();
+    prefetch->request = request;
+    _prefetch = prefetch;
+    // Only the transfer runs there: the request context stays the worker's alone.
+    zv::OperationQueue &queue = _operationQueue ? *_operationQueue : defaultQueue();
+    queue.addOperation([self, prefetch] {
+        {
+            std::lock_guard lock(prefetch->mutex);
+            if (prefetch->state != Prefetch::State::Waiting)
+                return;
+            prefetch->state = Prefetch::State::Sending;
+        }
+        zv::HttpResponse response = self->sendRequest(prefetch->request);
+        {
+            std::lock_guard lock(prefetch->mutex);
+            prefetch->response = std::move(response);
+            prefetch->state = Prefetch::State::Done;
+        }
+        prefetch->done.notify_all();
+    });
+}
+
+zv::HttpResponse ZVAccessor::takeResponse(const zv::HttpRequest &request)
+{
+    if (const std::shared_ptr<Prefetch> prefetch = std::exchange(_prefetch, nullptr)) {
+        std::unique_lock lock(prefetch->mutex);
+        if (prefetch->state == Prefetch::State::Waiting) {
+            // No thread of the queue has taken it up (a full queue): this worker sends.
+            prefetch->state = Prefetch::State::Done;
+        } else {
+            prefetch->done.wait(lock, [&] { return prefetch->state == Prefetch::State::Done; });
+            if (prefetch->request.url == request.url)
+                return std::move(prefetch->response);
+        }
+    }
+    return sendRequest(request);
+}
+
+void ZVAccessor::dropPrefetch()
+{
+    const std::shared_ptr<Prefetch> prefetch = std::exchange(_prefetch, nullptr);
+    if (!prefetch)
+        return;
+    std::unique_lock lock(prefetch->mutex);
+    if (prefetch->state == Prefetch::State::Waiting)
+        prefetch->state = Prefetch::State::Done;
+    else
+        prefetch->done.wait(lock, [&] { return prefetch->state == Prefetch::State::Done; });
+}
+
 void ZVAccessor::processRequest()
 {
     zv::HttpRequest request = _context->request();
@@ -502,9 +582,11 @@ void ZVAccessor::processRequest()
 
     if (isCancelled())
         return;
+    // A cancel aborts a prefetch under way; the run ends only once it has.
+    const auto endPrefetch = qScopeGuard([this] { dropPrefetch(); });
     for (;;) {
         request = _context->request();
-        const zv::HttpResponse response = sendRequest(request);
+        const zv::HttpResponse response = takeResponse(request);
         if (isCancelled())
             return;
         if (response.isFailure()) {
@@ -526,6 +608,14 @@ void ZVAccessor::processRequest()
                        kProcessRequest);
             raiseError(zv::Error::withDescription(ZVErrorDomain, response.statusCode, text));
             return;
+        }
+
+        // With the count from an earlier page of this run, the page after this one is sent
+        // for while this one is read and handled (its answer is held meanwhile).
+        if (_runPage >= 1 && !_prefetch && isNextPageCertain(_runLeft - _runPerPage, _runPerPage)) {
+            zv::HttpRequest next = request;
+            updateRequest(next, _runPage + 2);
+            startPrefetch(next);
         }
 
         // The types ".*/json" and ".*/xml" match anywhere in the header's value.
@@ -655,6 +745,15 @@ bool ZVAccessor::finishPage(int count, int perPage, int page)
     _context->setValue(kContextResultCountKey, count);
     if (page > 0)
         _context->setValue(kContextCurrentPageKey, page);
+    _runPage = page;
+    _runPerPage = perPage;
+    _runLeft = left;
+    // The count is known now: the next page is sent for while this one is handled.
+    if (!_prefetch && page >= 1 && isNextPageCertain(left, perPage)) {
+        zv::HttpRequest next = _context->request();
+        updateRequest(next, page + 1);
+        startPrefetch(next);
+    }
 
     if (!runHandler())
         return false;

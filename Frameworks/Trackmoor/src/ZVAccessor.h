@@ -44,7 +44,9 @@ class OperationQueue;
 // and after each handler, and it aborts a transfer in flight; a cancelled accessor delivers
 // nothing more, not even a failure. With main-thread delivery the worker waits until the
 // delegate has returned, so the delegate may inspect or cancel the accessor; an accessor set
-// to hand over without waiting (setHandsOverWithoutWaiting) goes on with the next page.
+// to hand over without waiting (setHandsOverWithoutWaiting) goes on with the next page, and
+// sends for it while it reads this one once the count says there is one and this page
+// cannot reach the result limit.
 //
 // Area classes derive from it: they register their handlers (registerHandler) in their
 // constructor and override newInstance() so that copies are of their own class.
@@ -206,6 +208,7 @@ protected:
 
 private:
     struct Delivery;
+    struct Prefetch;
     // The page being delivered on this thread by this accessor; null outside a hand-over
     // without waiting.
     const Delivery *deliveryInProgress() const;
@@ -213,6 +216,17 @@ private:
     // After a handled page: counts into the context, handler, load time, next page.
     bool finishPage(int count, int perPage, int page);
     zv::HttpResponse sendRequest(const zv::HttpRequest &request);
+    // Whether the page after one of perPage results, with left results after it, is sure to
+    // be asked for: the worker hands pages over without waiting (no delegate stops it in
+    // between), the count leaves some, and this page cannot reach the result limit.
+    bool isNextPageCertain(int left, int perPage) const;
+    // Starts sending the request on the accessor's queue while the worker reads this page.
+    void startPrefetch(const zv::HttpRequest &request);
+    // The answer to the request: the prefetched one when it was for the same address (waited
+    // for if still under way), else sent now; a prefetch not yet begun is sent here instead.
+    zv::HttpResponse takeResponse(const zv::HttpRequest &request);
+    // Lets the prefetch go: one not begun never starts, one under way is waited for.
+    void dropPrefetch();
     ZVAccessorDelegate *liveDelegate() const;
     void deliverOnMainThreadOrHere(void (ZVAccessor::*step)());
 
@@ -243,6 +257,12 @@ private:
     QHash<QString, std::function<void()>> _handlers;
     // Set by a parse step when it has rewritten the request for the next page.
     bool _nextPageReady = false;
+    // The worker's own: the last page this run handled (its number, size and the results
+    // left after it; size 0 before the first), and the next page's transfer under way.
+    int _runPage = 0;
+    int _runPerPage = 0;
+    int _runLeft = 0;
+    std::shared_ptr<Prefetch> _prefetch;
 };
 
 using ZVAccessorPtr = std::shared_ptr<ZVAccessor>;

@@ -36,9 +36,11 @@
 #include "ui/SegmentedControl.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
@@ -428,6 +430,44 @@ TEST_F(ArtistPagesTest, ArtistPageSectionsAndStatus)
     page.setPerformer(stub<ZVPerformer>(299999, QStringLiteral("Bare")));
     ZV_WAIT_UNTIL(page.tasks().isEmpty() && page.hasFetchContentFinished());
     EXPECT_EQ(sectionTitles(page.selectionBar()), (QStringList{"Releases", "Tracks"}));
+}
+
+// A list that fills takes the focus, unless its page does not make its view active by itself
+// (embedded beside a field the user types into): typing then goes on into the field.
+TEST_F(ArtistPagesTest, FilledListsTakeTheFocusOnlyOnAPageThatMakesItsViewActive)
+{
+    const struct
+    {
+        const char *label;
+        bool makesViewActive;
+    } cases[] = {{"a page of its own", true}, {"an embedded page", false}};
+    for (const auto &c : cases) {
+        QWidget window;
+        auto *field = new QLineEdit(&window);
+        ZVArtistController page;
+        page.setAutomaticallyMakeViewActive(c.makesViewActive);
+        show(window, page, {960, 560});
+        window.layout()->addWidget(field);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << c.label;
+        zv::test::clickThroughWindow(field, field->rect().center(), Qt::LeftButton);
+        ZV_WAIT_UNTIL(field->hasFocus());
+
+        page.setPerformer(performerFixture("withStorePicture"));
+        zv::test::typeThroughWindow(field, QStringLiteral("deep"));
+        ZV_WAIT_UNTIL(page.hasFetchContentFinished());
+        ASSERT_FALSE(page.releasesController()->releases().isEmpty()) << c.label;
+        const QString typedBefore = field->text();
+        zv::test::typeThroughWindow(field, QStringLiteral("house"));
+        if (c.makesViewActive) {
+            EXPECT_EQ(QApplication::focusWidget(), page.releasesController()->releasesTableView())
+                << c.label;
+            EXPECT_EQ(field->text(), typedBefore) << c.label;
+        } else {
+            EXPECT_EQ(QApplication::focusWidget(), field) << c.label;
+            EXPECT_EQ(field->text(), QStringLiteral("deephouse")) << c.label;
+        }
+    }
 }
 
 TEST_F(ArtistPagesTest, WithoutALastFmKeyTheInfoSectionSaysSoUntilAKeyIsSet)

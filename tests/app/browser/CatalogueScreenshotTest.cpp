@@ -2,6 +2,7 @@
 // server (Xvfb) from the sample store and saved under screenshots/ for a person to look at.
 #include "app/browser/CatalogueTestSupport.h"
 #include "support/Screenshots.h"
+#include "support/WidgetInput.h"
 
 #include "ZVArtistController.h"
 #include "ZVChartCatalogueController.h"
@@ -190,4 +191,32 @@ TEST_F(CatalogueScreenshotTest, SearchKeepsTheFilterFieldsFocusWhilePagesArrive)
     // The Track section with the tracks list's columns.
     ASSERT_TRUE(page.selectionBar()->selectSectionWithTag(ZVSearchController::TrackSection));
     shoot(window, QStringLiteral("search-tracks.png"));
+}
+
+// The user clicks into the filter and types while a search's pages and the artist page of its
+// first row land: the field keeps the focus, so every key goes on into it.
+TEST_F(CatalogueScreenshotTest, TypingGoesOnIntoTheFilterWhileTheFirstRowsArtistPageLands)
+{
+    QWidget window;
+    ZVSearchController page;
+    show(window, page, {1100, 600});
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit *field = page.filterField();
+    zv::test::clickThroughWindow(field, field->rect().center(), Qt::LeftButton);
+    ZV_WAIT_UNTIL(field->hasFocus());
+
+    const QString name
+        = catalogueFixtures.value(QStringLiteral("searchPerformer"))[QStringLiteral("query")]
+              .toString();
+    const qsizetype half = name.size() / 2;
+    page.searchForAllMatching(name);
+    zv::test::typeThroughWindow(field, name.left(half));
+    ZV_WAIT_UNTIL(page.searchFinished() && page.artistController()
+                  && page.artistController()->hasFetchContentFinished());
+    EXPECT_EQ(page.currentView(), static_cast<QWidget *>(page.artistController()->view()));
+    EXPECT_FALSE(page.artistController()->releasesController()->releases().isEmpty());
+    zv::test::typeThroughWindow(field, name.mid(half));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->text(), name);
 }
