@@ -76,7 +76,12 @@ qint64 matcherIdentifierOf(const ManagedObject &entry)
 bool ZVOfInterestCriteriaIndex::rebuild(ManagedObjectContext &context, const QString &user,
                                         Error *error)
 {
-    const Predicate visible = withAccount(Predicate::compare("ignore", Op::Equal, false), user);
+    // Made once per account: its SQL text is then made once, not per rebuild.
+    if (!_visible || _visibleUser != user) {
+        _visible = withAccount(Predicate::compare("ignore", Op::Equal, false), user);
+        _visibleUser = user;
+    }
+    const Predicate &visible = *_visible;
     for (int k = 0; k < 3; ++k) {
         Table &table = _tables[k];
         const QString &entityName = zvOfInterestNames(ZVOfInterestKind(k)).entity;

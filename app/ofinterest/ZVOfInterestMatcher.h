@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The three kinds of entries of interest, with their entity and templates.
@@ -64,6 +65,9 @@ private:
     void clear();
 
     Table _tables[3];
+    // The fetches' predicate and the account it was made for.
+    std::optional<zv::Predicate> _visible;
+    QString _visibleUser;
 };
 
 // The matching of the update robot on one context: criteria found in the account's lists,
