@@ -21,6 +21,8 @@
 #include "ui/ArrayController.h"
 
 #include <QGuiApplication>
+#include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSet>
 

@@ -13,7 +13,9 @@
 // ZV_BENCH_BASELINE_ZARVEL=<an earlier build's zarvel> that build runs in every turn too
 // (ZV_BENCH_STARTUP_RUNS turns, 11 by default; ZV_BENCH_STARTUP_PAINTS=1 prints the paints).
 // ZV_BENCH_MEMORY_PROFILE=1 prints where each stage's Pss lies (process by process, the largest
-// mappings), ZV_BENCH_HEAPTRACK=<file> records a heap profile of what the pages leave behind.
+// mappings), ZV_BENCH_HEAPTRACK=<file> records a heap profile of what the pages leave behind,
+// ZV_BENCH_ZARVEL=<executable> measures another build's program. Beside the Pss, the anonymous
+// memory and the resident set (Rss) are printed: neither moves with what other programs map.
 // Paints are seen through the X server's Damage extension, so neither program is changed or
 // asked anything. Zarvel finds its settings (the store's and Last.fm's addresses, the licence
 // agreed, the welcome seen) in its settings file, as at a user's every start after the first.
@@ -48,6 +50,14 @@ using Clock = DesktopSession::Clock;
 using std::chrono::milliseconds;
 
 QString gBaseUrl;
+
+// The program measured: the one built beside the benchmark, or ZV_BENCH_ZARVEL (another build's
+// executable, to compare two builds side by side on the same desktop).
+QString zarvelProgram()
+{
+    const QString other = qEnvironmentVariable("ZV_BENCH_ZARVEL");
+    return other.isEmpty() ? QStringLiteral(ZV_ZARVEL) : other;
+}
 DesktopSession *gDesktop = nullptr;
 QJsonObject gCatalogue;
 
@@ -163,7 +173,7 @@ QString baselineZarvel()
 
 bool isZarvel(const QString &program)
 {
-    return program == QStringLiteral(ZV_ZARVEL)
+    return program == zarvelProgram() || program == QStringLiteral(ZV_ZARVEL)
            || (!baselineZarvel().isEmpty() && program == baselineZarvel());
 }
 
@@ -283,7 +293,7 @@ void BM_StartupToWindowWithGenres(benchmark::State &state)
                 state.SkipWithError("the baseline zarvel did not settle with its window painted");
                 return;
             }
-            if (!time(QStringLiteral(ZV_ZARVEL), zarvel)) {
+            if (!time(zarvelProgram(), zarvel)) {
                 state.SkipWithError("zarvel did not settle with its window painted");
                 return;
             }
@@ -319,7 +329,8 @@ BENCHMARK(BM_StartupToWindowWithGenres)->Iterations(1)->Unit(benchmark::kMillise
 // anonymousKb, also their anonymous memory (the heaps, thread stacks and other allocations),
 // which unlike the Pss (and the private part) of the libraries they map does not move with the
 // other programs running on the machine.
-qint64 treePssKb(qint64 root, int *processes, qint64 *anonymousKb = nullptr)
+qint64 treePssKb(qint64 root, int *processes, qint64 *anonymousKb = nullptr,
+                 qint64 *residentKb = nullptr)
 {
     QHash<qint64, QList<qint64>> children;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -353,6 +364,8 @@ qint64 treePssKb(qint64 root, int *processes, qint64 *anonymousKb = nullptr)
                 total += kb;
             else if (anonymousKb && line.startsWith("Anonymous:"))
                 *anonymousKb += kb;
+            else if (residentKb && line.startsWith("Rss:"))
+                *residentKb += kb;
         }
     }
     return total;
@@ -480,6 +493,9 @@ struct Memory
     double minimal = 0, started = 0, pages = 0, closedQuiet = 0, closed = 0; // MB
     qint64 minimalAnonymous = 0, startedAnonymous = 0, pagesAnonymous = 0,
            closedAnonymous = 0; // kB
+    // Resident set sizes: what the Pss is on a machine where no other program maps the same
+    // libraries (kB).
+    qint64 startedResident = 0, pagesResident = 0, closedResident = 0;
     int startedProcesses = 0, pagesProcesses = 0, closedProcesses = 0;
 };
 
@@ -504,7 +520,7 @@ void BM_MemoryOfPages(benchmark::State &state)
         }
         storeControl(QStringLiteral("/requests/clear"), true);
         gDesktop->clearPaints();
-        auto program = launch(QStringLiteral(ZV_ZARVEL), {});
+        auto program = launch(zarvelProgram(), {});
         if (!program || secondsToSettled(*program, true, kStartupQuiet) < 0) {
             state.SkipWithError("Zarvel did not start");
             return;
@@ -515,7 +531,9 @@ void BM_MemoryOfPages(benchmark::State &state)
         }
         const qint64 pid = program->process.processId();
         memory.started
-            = treePssKb(pid, &memory.startedProcesses, &memory.startedAnonymous) / 1024.0;
+            = treePssKb(pid, &memory.startedProcesses, &memory.startedAnonymous,
+                        &memory.startedResident)
+              / 1024.0;
         printMemoryProfile(pid, "after start-up");
 
         // With ZV_BENCH_HEAPTRACK=<file>, a heap profile of what the pages leave behind: the
@@ -535,7 +553,7 @@ void BM_MemoryOfPages(benchmark::State &state)
         QProcess second;
         second.setProcessEnvironment(environmentIn(program->home));
         const Clock::time_point opened = Clock::now();
-        second.start(QStringLiteral(ZV_ZARVEL), tenStorePages());
+        second.start(zarvelProgram(), tenStorePages());
         if (!second.waitForFinished(30000) || second.exitCode() != 0) {
             state.SkipWithError("the second launch did not hand the pages over");
             return;
@@ -555,7 +573,9 @@ void BM_MemoryOfPages(benchmark::State &state)
             state.SkipWithError("the store pages were not asked for");
             return;
         }
-        memory.pages = treePssKb(pid, &memory.pagesProcesses, &memory.pagesAnonymous) / 1024.0;
+        memory.pages = treePssKb(pid, &memory.pagesProcesses, &memory.pagesAnonymous,
+                                 &memory.pagesResident)
+                       / 1024.0;
         printMemoryProfile(pid, "after ten pages");
         screenshot(QStringLiteral("pages"));
         state.counters["lastfm_requests"] = double(asked("/lastfm"));
@@ -569,7 +589,9 @@ void BM_MemoryOfPages(benchmark::State &state)
         memory.closedQuiet = treePssKb(pid, &quietProcesses) / 1024.0;
         // The operation queues' idle workers end after 5 s without work.
         QThread::msleep(6000);
-        memory.closed = treePssKb(pid, &memory.closedProcesses, &memory.closedAnonymous) / 1024.0;
+        memory.closed = treePssKb(pid, &memory.closedProcesses, &memory.closedAnonymous,
+                                  &memory.closedResident)
+                        / 1024.0;
         printMemoryProfile(pid, "after closing them");
         if (heaptrack.state() != QProcess::NotRunning) {
             program->process.kill();
@@ -635,5 +657,12 @@ int main(int argc, char **argv)
                 "start-up %.1f, after ten pages %.1f, after closing them %.1f\n",
                 gMemory.minimalAnonymous / 1024.0, gMemory.startedAnonymous / 1024.0,
                 gMemory.pagesAnonymous / 1024.0, gMemory.closedAnonymous / 1024.0);
+    if (gMemory.startedResident > 0)
+        std::printf("resident memory (Rss, MB; the Pss where nothing else maps the libraries): "
+                    "zarvel after start-up %.1f, after ten pages %.1f, after closing them %.1f "
+                    "(%.2f of start-up)\n",
+                    gMemory.startedResident / 1024.0, gMemory.pagesResident / 1024.0,
+                    gMemory.closedResident / 1024.0,
+                    double(gMemory.closedResident) / double(gMemory.startedResident));
     return 0;
 }

@@ -553,6 +553,9 @@ TEST_F(StartupTest, TheBootstrapAskedForAheadIsHandedOverAtTheFirstActivation)
         ASSERT_TRUE(controller->prefetchBootstrap());
         ASSERT_TRUE(controller->launch());
         if (!c.slowConfiguration) {
+            // The window is not key yet: its activation, which the platform may deliver while
+            // the answers arrive, is held back until bootstrap() activates it.
+            const QSignalBlocker notKeyYet(controller->mainWindow());
             ASSERT_TRUE(zv::test::waitUntil([this] { return bootstrapPaths().size() == 2; }));
             // Asked for, not yet taken: nothing of it is shown or stored.
             EXPECT_NE(controller->trackmoorSourceItem()->statusType(), SourceItem::kStatusBusy);
