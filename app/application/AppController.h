@@ -266,7 +266,9 @@ public:
     bool hasItemAlreadyBeenPurchased(const ZVItem &item) override;
     ZVTrackPtr currentTrack() override;
     bool hasItemBeenPlayed(const ZVItem &item) override;
-    zv::ManagedObjectContext *mainContext() override { return managedObjectContext(); }
+    // The main context; null off the main thread, whose observers of every context's changes
+    // (a worker's at the store's opening too) must not make it there.
+    zv::ManagedObjectContext *mainContext() override;
     // Whether the player plays now (not paused).
     virtual bool playerIsPlaying();
 

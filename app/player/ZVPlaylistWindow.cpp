@@ -145,7 +145,7 @@ void ZVPlaylistWindow::setupPlaylistTableView()
     });
     table->addColumn({kBuyColumn, tr("Buy"), QStringLiteral("track"),
                       QStringLiteral("ZVPriceTransformer"), buy, 56, 40});
-    table->setHeaderImageNamed(QStringLiteral("played_header_16"), kStateColumn);
+    table->setHeaderImageNamed(QStringLiteral("playlist_played_header_16"), kStateColumn);
 
     table->setPrefix(QStringLiteral("track"));
     table->setTableDelegate(this);
