@@ -464,6 +464,41 @@ TEST_F(TableTest, ColumnsSyncByNameAndLayoutsRestoreWhatMatches)
         defaults().removeObjectForKey(QString::fromLatin1(key));
 }
 
+TEST_F(TableTest, HeaderSectionsAreSizedByTheirTitlesInTheHeadersCurrentFont)
+{
+    auto addColumns = [](ZVTableView *view) {
+        view->addColumn({"Track", "Track", "name", {}, nullptr, 120});
+        view->addColumn({"Label", "A Much Longer Label Title", "label.name", {}, nullptr, 90});
+    };
+    addColumns(table);
+    QHeaderView *header = table->horizontalHeader();
+    // What a header that never measured these titles gives for the same font and indicator.
+    auto freshHints = [&] {
+        ZVTableView fresh;
+        addColumns(&fresh);
+        fresh.horizontalHeader()->setFont(header->font());
+        fresh.horizontalHeader()->setSortIndicatorShown(header->isSortIndicatorShown());
+        return QList<int>{fresh.horizontalHeader()->sectionSizeHint(0),
+                          fresh.horizontalHeader()->sectionSizeHint(1)};
+    };
+    auto hints = [&] { return QList<int>{header->sectionSizeHint(0), header->sectionSizeHint(1)}; };
+
+    const QList<int> first = hints();
+    EXPECT_LT(first.at(0), first.at(1));
+    EXPECT_EQ(first, freshHints());
+    // New rows leave the titles as they are.
+    fill(3);
+    EXPECT_EQ(header->sizeHint().height(), header->height());
+    EXPECT_EQ(hints(), first);
+
+    QFont larger = header->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    header->setFont(larger);
+    const QList<int> inLarger = hints();
+    EXPECT_GT(inLarger.at(1), first.at(1));
+    EXPECT_EQ(inLarger, freshHints());
+}
+
 TEST_F(TableTest, ALayoutSavedWithOtherColumnsLeavesTheColumnsItDoesNotName)
 {
     // Another table saved its layout under the same name: it knew "Track" and "Other" only.
