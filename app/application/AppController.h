@@ -113,6 +113,11 @@ public:
     void expandSourceItems();
 
     // Bootstrap of the store connection.
+    // Asks the store for its configuration and then its genre list on a worker now, while the
+    // window is being built, when the licence was agreed at an earlier run; the answers are kept
+    // and handed over, in their order, by fetchConfiguration and fetchGenres (the first call of
+    // each; a retry asks the store anew). False when nothing was asked for.
+    bool prefetchBootstrap();
     void fetchConfiguration();
     void fetchGenres();
     // Whether the user's own values hold "secureUrl", "dataUrl" and "currencyId".
@@ -297,6 +302,13 @@ private:
     QUndoStack *taggerUndoStackOnScreen() const;
     void setTrackmoorStatusType(int type);
     ZVConfigurationAccessor &makeBootstrapAccessor();
+    class BootstrapPrefetch;
+    struct BootstrapDelivery;
+    // Hands the prefetched deliveries of an operation over from the next turn of the event
+    // loop, as the accessor would; false when the prefetch did not ask for it or it was taken.
+    bool takePrefetchedBootstrap(const QString &operation);
+    void bootstrapRequestDidFinish(const QString &operation, const QVariant &result,
+                                   bool moreResults, const zv::Error &error);
 
     std::unique_ptr<ZVStoreStack> _store;
     std::unique_ptr<zv::OperationQueue> _sharedOperationQueue;
@@ -325,6 +337,8 @@ private:
     // taken so far.
     std::shared_ptr<ZVConfigurationAccessor> _bootstrapAccessor;
     QVariantList _genrePages;
+    // The two requests made ahead by prefetchBootstrap, until both are taken.
+    std::shared_ptr<BootstrapPrefetch> _bootstrapPrefetch;
 
     zv::ObserverToken _playbackObserver = 0;
     QMetaObject::Connection _mainWindowKeyConnection;

@@ -24,7 +24,11 @@
 #include "ZVGenre.h"
 
 #include "foundation/Logging.h"
+#include "foundation/OperationQueue.h"
 #include "ui/Alert.h"
+
+#include <QHash>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +48,170 @@ QList<ZVGenrePtr> genresFromVariants(const QVariantList &list)
 
 } // namespace
 
+// --- the two requests made ahead -----------------------------------------------------------
+
+// What an accessor delivered to its delegate: a result (with whether more pages follow and the
+// accessor's error at that point) or a failure.
+struct AppController::BootstrapDelivery
+{
+    bool failed = false;
+    QVariant result;
+    bool moreResults = false;
+    zv::Error error;
+};
+
+// The configuration request and, once the configuration was read and stored, the genre
+// request, run on a worker of its own with delivery there; what they deliver is kept per
+// operation until the controller takes it on the main thread.
+class AppController::BootstrapPrefetch : public QObject, public ZVAccessorDelegate
+{
+public:
+    explicit BootstrapPrefetch(AppController *controller)
+        : _controller(controller)
+    {}
+
+    ~BootstrapPrefetch() override
+    {
+        _queue.cancelAllOperations();
+        _queue.waitUntilAllOperationsAreFinished();
+    }
+
+    void start() { startRequest(kConfigurationOperation); }
+
+    // Main thread. Whether the operation was asked for and not yet taken; its deliveries go to
+    // the controller from the event loop once the request has ended (they may have already).
+    bool take(const QString &operation)
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        Request *request = requestFor(operation);
+        if (!request || !request->started || request->taken)
+            return false;
+        request->taken = true;
+        if (request->ended)
+            handOver(operation);
+        return true;
+    }
+
+    // Main thread: the deliveries of a taken, ended request, once.
+    QList<BootstrapDelivery> takeDeliveries(const QString &operation)
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        Request *request = requestFor(operation);
+        return request ? std::exchange(request->deliveries, {}) : QList<BootstrapDelivery>();
+    }
+
+    // Worker.
+    void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                          const QString &operation) override
+    {
+        const bool more = accessor->moreResults();
+        // The genre list is asked for once the configuration is in, as the controller would.
+        if (operation == kConfigurationOperation && result.toBool())
+            startRequest(kGenresOperation);
+        record(operation, BootstrapDelivery{false, result, more, accessor->error()}, !more);
+    }
+
+    void requestDidFail(ZVAccessor *, const zv::Error &error, const QString &operation) override
+    {
+        record(operation, BootstrapDelivery{true, QVariant(), false, error}, true);
+    }
+
+private:
+    struct Request
+    {
+        std::shared_ptr<ZVConfigurationAccessor> accessor;
+        bool started = false;
+        bool ended = false;
+        bool taken = false;
+        QList<BootstrapDelivery> deliveries;
+    };
+
+    Request *requestFor(const QString &operation)
+    {
+        if (operation == kConfigurationOperation)
+            return &_configuration;
+        if (operation == kGenresOperation)
+            return &_genres;
+        return nullptr;
+    }
+
+    void startRequest(const QString &operation)
+    {
+        auto accessor = std::make_shared<ZVConfigurationAccessor>(this, true, false);
+        accessor->setOperationQueue(&_queue);
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            Request *request = requestFor(operation);
+            request->accessor = accessor;
+            request->started = true;
+        }
+        if (operation == kConfigurationOperation)
+            accessor->configuration();
+        else
+            accessor->genres();
+    }
+
+    void record(const QString &operation, BootstrapDelivery delivery, bool ends)
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        Request *request = requestFor(operation);
+        if (!request || request->ended)
+            return;
+        request->deliveries.append(std::move(delivery));
+        request->ended = ends;
+        if (ends && request->taken)
+            handOver(operation);
+    }
+
+    // Any thread, with the lock held: the controller takes the deliveries from its event loop
+    // (queued also on the main thread, as an accessor's delivery comes after the call that
+    // started it).
+    void handOver(const QString &operation)
+    {
+        AppController *controller = _controller;
+        if (!controller)
+            return;
+        QMetaObject::invokeMethod(
+            controller,
+            [controller, operation] {
+                if (!controller->_bootstrapPrefetch)
+                    return;
+                const QList<BootstrapDelivery> deliveries
+                    = controller->_bootstrapPrefetch->takeDeliveries(operation);
+                for (const BootstrapDelivery &delivery : deliveries) {
+                    if (delivery.failed)
+                        controller->requestDidFail(nullptr, delivery.error, operation);
+                    else
+                        controller->bootstrapRequestDidFinish(operation, delivery.result,
+                                                              delivery.moreResults,
+                                                              delivery.error);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    AppController *const _controller;
+    std::mutex _mutex;
+    Request _configuration;
+    Request _genres;
+    zv::OperationQueue _queue{1, QStringLiteral("StoreBootstrap")};
+};
+
+bool AppController::prefetchBootstrap()
+{
+    // Nothing goes to the store before the licence is agreed.
+    if (_bootstrapPrefetch || !defaults().boolForKey(kUserHasAgreedLicense))
+        return false;
+    _bootstrapPrefetch = std::make_shared<BootstrapPrefetch>(this);
+    _bootstrapPrefetch->start();
+    return true;
+}
+
+bool AppController::takePrefetchedBootstrap(const QString &operation)
+{
+    return _bootstrapPrefetch && _bootstrapPrefetch->take(operation);
+}
+
 // --- configuration and genres ---------------------------------------------------------------
 
 ZVConfigurationAccessor &AppController::makeBootstrapAccessor()
@@ -58,14 +226,16 @@ ZVConfigurationAccessor &AppController::makeBootstrapAccessor()
 void AppController::fetchConfiguration()
 {
     setTrackmoorStatusType(SourceItem::kStatusBusy);
-    makeBootstrapAccessor().configuration();
+    if (!takePrefetchedBootstrap(kConfigurationOperation))
+        makeBootstrapAccessor().configuration();
 }
 
 void AppController::fetchGenres()
 {
     setTrackmoorStatusType(SourceItem::kStatusBusy);
     _genrePages.clear();
-    makeBootstrapAccessor().genres();
+    if (!takePrefetchedBootstrap(kGenresOperation))
+        makeBootstrapAccessor().genres();
 }
 
 void AppController::setTrackmoorStatusType(int type)
@@ -87,12 +257,17 @@ bool AppController::hasCachedConfiguration() const
 void AppController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                                      const QString &operation)
 {
+    bootstrapRequestDidFinish(operation, result, accessor->moreResults(), accessor->error());
+}
+
+void AppController::bootstrapRequestDidFinish(const QString &operation, const QVariant &result,
+                                              bool moreResults, const zv::Error &error)
+{
     if (operation == kConfigurationOperation) {
         setTrackmoorStatusType(SourceItem::kStatusCount);
         if (result.toBool()) {
             fetchGenres();
         } else {
-            const zv::Error error = accessor->error();
             handleFetchConfigurationError(error.isNull() ? std::nullopt
                                                          : std::optional<zv::Error>(error));
         }
@@ -101,7 +276,7 @@ void AppController::requestDidFinish(ZVAccessor *accessor, const QVariant &resul
     if (operation == kGenresOperation) {
         // The list is taken whole: a long list arrives in pages, one delivery each.
         _genrePages.append(result.toList());
-        if (accessor->moreResults())
+        if (moreResults)
             return;
         setTrackmoorStatusType(SourceItem::kStatusCount);
         const QVariantList genres = std::exchange(_genrePages, {});

@@ -3,7 +3,9 @@
 #include "foundation/CurlLibrary.h"
 #include "foundation/OperationQueue.h"
 
+#include <QBuffer>
 #include <QEvent>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -65,4 +67,17 @@ void zvPreloadHttpLibrary()
     // Drained with every other queue at quit.
     static zv::OperationQueue *queue = new zv::OperationQueue(1, QStringLiteral("HttpLibrary"));
     queue->addOperation([] { zv::CurlLibrary::shared(); });
+}
+
+void zvPreloadImageFormats()
+{
+    // Drained with every other queue at quit.
+    static zv::OperationQueue *queue = new zv::OperationQueue(1, QStringLiteral("ImageFormats"));
+    queue->addOperation([] {
+        // Asked for PNG, the reader asks every plugin whether it reads PNG (loading each), as
+        // for a file named so; the empty buffer then gives it nothing to read.
+        QBuffer empty;
+        QImageReader reader(&empty, QByteArrayLiteral("png"));
+        reader.canRead();
+    });
 }

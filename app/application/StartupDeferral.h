@@ -12,3 +12,8 @@ void zvEnableClearButtonOnFirstUse(QLineEdit *field);
 // Opens the HTTP library on a worker, so that the first request finds it loaded instead of
 // loading it on the way to the store.
 void zvPreloadHttpLibrary();
+
+// Loads the image-format plugins on a worker, as the first image read from a file does (the
+// menu bar's overflow button reads its icon while the window is built): that read then finds
+// them loaded.
+void zvPreloadImageFormats();

@@ -2,6 +2,8 @@
 // hands its arguments to it and exits.
 #include "AppController.h"
 #include "ApplicationLogging.h"
+#include "ImageNamed.h"
+#include "PrerenderedImages.h"
 #include "StartupDeferral.h"
 #include "ZVWebViews.h"
 
@@ -69,16 +71,24 @@ int main(int argc, char **argv)
     // Quitting is decided by the application controller, not by the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The images the build drew: read in place, not drawn again.
+    zvUsePrerenderedImages(zvPrerenderedImages, zvPrerenderedImagesEnd - zvPrerenderedImages);
+
     const QStringList arguments = QApplication::arguments().mid(1);
     zv::SingleInstance instance;
     if (instance.start() == zv::SingleInstance::AlreadyRunning)
         return instance.handOff(arguments);
+    // Only for the instance that runs: a handing-over launch leaves at once.
+    zvPreloadImageFormats();
 
     int status = 0;
     {
         AppController::initialize();
         AppController controller;
         controller.serveInstance(instance);
+        // The store's configuration and genres are asked for while the window is built; the
+        // controller takes the answers when the window first becomes key.
+        const bool prefetching = controller.prefetchBootstrap();
         QObject::connect(&application, &QGuiApplication::commitDataRequest, &controller,
                          [&controller](QSessionManager &) { controller.applicationWillTerminate(); });
 
@@ -89,8 +99,9 @@ int main(int argc, char **argv)
 
         if (controller.launch()) {
             // Beside the first paint, while the window waits to be shown and to ask the store
-            // for its configuration.
-            zvPreloadHttpLibrary();
+            // for its configuration (the requests made ahead have opened it by themselves).
+            if (!prefetching)
+                zvPreloadHttpLibrary();
             QStringList urls;
             QStringList files;
             zv::SingleInstance::classifyArguments(arguments, &urls, &files);

@@ -14,6 +14,7 @@
 #include "ZVReleaseDetailController.h"
 #include "ZVSearchController.h"
 
+#include "ZVCache.h"
 #include "ZVChart.h"
 #include "ZVLabel.h"
 #include "ZVObject.h"
@@ -22,6 +23,7 @@
 #include "ZVTrack.h"
 
 #include "ImageNamed.h"
+#include "ZVStyledText.h"
 #include "ZVTabView.h"
 #include "ZVView.h"
 
@@ -44,23 +46,28 @@
 
 namespace {
 
-// A second after the last tab closed (its page deleted by then), the C library hands the
-// pages' freed memory back to the system, on a worker thread; otherwise it keeps the freed
-// pages of its heaps for later allocations.
+// A second after the last of a run of tab closes (their pages deleted by then), the kept
+// layouts of styled lines go, and on a worker thread the model cache lets go of the objects no
+// open page or list uses any more and the C library hands the freed memory back to the system;
+// otherwise it keeps the freed pages of its heaps for later allocations.
 void giveFreedMemoryBackSoon()
 {
-#if defined(__GLIBC__)
     static QTimer *timer = [] {
         auto *made = new QTimer(QCoreApplication::instance());
         made->setSingleShot(true);
         made->setInterval(1000);
         QObject::connect(made, &QTimer::timeout, [] {
-            QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+            ZVStyledText::releaseKeptLines();
+            QThreadPool::globalInstance()->start([] {
+                ZVCache::sharedInstance().removeUnusedObjects();
+#if defined(__GLIBC__)
+                malloc_trim(0);
+#endif
+            });
         });
         return made;
     }();
     timer->start();
-#endif
 }
 
 const QString kSwitchToNewTabImmediately = QStringLiteral("switchToNewTabImmediately");

@@ -210,47 +210,27 @@ ZVTableColumn performerColumn(const QString &role)
 
 ZVTableColumn artistRemixerColumn()
 {
-    return {QStringLiteral("Artist / Remixer"),
-            QCoreApplication::translate("ZVListSupport", "Artist / Remixer"),
-            QStringLiteral("self"),
-            {},
-            new ZVPerformerCell(QStringLiteral("All")),
-            160,
-            20,
-            false,
-            Qt::AlignLeft | Qt::AlignVCenter,
-            QStringLiteral("sortablePerformersString")};
+    return ZVTableColumn::sorted(QStringLiteral("Artist / Remixer"),
+                                 QCoreApplication::translate("ZVListSupport", "Artist / Remixer"),
+                                 QStringLiteral("self"), new ZVPerformerCell(QStringLiteral("All")),
+                                 160, QStringLiteral("sortablePerformersString"));
 }
 
 ZVTableColumn labelColumn(const std::function<void(ZVTableView *)> &action)
 {
     auto *cell = new ZVLabelCell;
     cell->setAction(action);
-    return {QStringLiteral("Label"),
-            QCoreApplication::translate("ZVListSupport", "Label"),
-            QStringLiteral("label"),
-            {},
-            cell,
-            120,
-            20,
-            false,
-            Qt::AlignLeft | Qt::AlignVCenter,
-            QStringLiteral("label.name")};
+    return ZVTableColumn::sorted(QStringLiteral("Label"),
+                                 QCoreApplication::translate("ZVListSupport", "Label"),
+                                 QStringLiteral("label"), cell, 120, QStringLiteral("label.name"));
 }
 
 ZVTableColumn releasedPriceColumn()
 {
-    return {QStringLiteral("Released / Price"),
-            QCoreApplication::translate("ZVListSupport", "Released / Price"),
-            QStringLiteral("self"),
-            {},
-            new ZVTrackPriceReleasedCell,
-            90,
-            20,
-            false,
-            Qt::AlignLeft | Qt::AlignVCenter,
-            QStringLiteral("dateReleased"),
-            zv::SortComparison::Compare};
+    return ZVTableColumn::sorted(QStringLiteral("Released / Price"),
+                                 QCoreApplication::translate("ZVListSupport", "Released / Price"),
+                                 QStringLiteral("self"), new ZVTrackPriceReleasedCell, 90,
+                                 QStringLiteral("dateReleased"), zv::SortComparison::Compare);
 }
 
 } // namespace ZVListSupport

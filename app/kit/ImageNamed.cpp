@@ -1,49 +1,56 @@
 #include "ImageNamed.h"
 
 #include "KitResources.h"
+#include "SvgImage.h"
 
 #include <QFile>
 #include <QHash>
-#include <QPainter>
-#include <QSvgRenderer>
+
+#include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
-
-constexpr qreal kPixelRatio = 2.0;
-// The raster engine hands a fill of more than about 96 spans to its worker threads and waits
-// for them (starting them on first use), which costs far more than the fill. An anti-aliased
-// shape makes several spans a row, so taller images are drawn through clips of this many rows:
-// the title bar's gradients and the transport bezel's shaded circle then stay on this thread.
-// Each of the application's images comes out as from a single pass (finer bands would not:
-// strokes that cross a band's edge change).
-constexpr int kSvgBandHeight = 24;
-
-QImage renderSvg(const QString &path)
-{
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid())
-        return {};
-    const QSize points = renderer.defaultSize();
-    QImage image(points * kPixelRatio, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    if (image.height() <= kSvgBandHeight) {
-        renderer.render(&painter);
-    } else {
-        for (int top = 0; top < image.height(); top += kSvgBandHeight) {
-            painter.setClipRect(0, top, image.width(), kSvgBandHeight);
-            renderer.render(&painter);
-        }
-    }
-    painter.end();
-    image.setDevicePixelRatio(kPixelRatio);
-    return image;
-}
 
 QHash<QString, QImage> &imageCache()
 {
     static QHash<QString, QImage> cache;
     return cache;
+}
+
+// Where each image drawn ahead lies in the table zvUsePrerenderedImages was given.
+struct PrerenderedImage
+{
+    const uchar *pixels = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+struct PrerenderedTable
+{
+    QHash<QString, PrerenderedImage> images;
+    qreal pixelRatio = 1;
+};
+
+PrerenderedTable &prerendered()
+{
+    static PrerenderedTable table;
+    return table;
+}
+
+quint32 readUInt32(const uchar *at)
+{
+    quint32 value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+quint64 readUInt64(const uchar *at)
+{
+    quint64 value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
 }
 
 QString withoutExtension(const QString &name)
@@ -52,6 +59,45 @@ QString withoutExtension(const QString &name)
 }
 
 } // namespace
+
+bool zvUsePrerenderedImages(const uchar *data, qsizetype size)
+{
+    using namespace zv::prerendered;
+    if (!data || size < kHeaderSize || std::memcmp(data, kMagic, sizeof kMagic) != 0)
+        return false;
+    const quint64 count = readUInt32(data + 8);
+    const quint32 ratio = readUInt32(data + 12);
+    const auto total = quint64(size);
+    if (ratio == 0 || count > (total - kHeaderSize) / kEntrySize)
+        return false;
+    QHash<QString, PrerenderedImage> images;
+    images.reserve(qsizetype(count));
+    for (quint64 i = 0; i < count; ++i) {
+        const uchar *entry = data + kHeaderSize + i * kEntrySize;
+        const quint64 nameOffset = readUInt32(entry);
+        const quint64 nameLength = readUInt32(entry + 4);
+        const quint64 width = readUInt32(entry + 8);
+        const quint64 height = readUInt32(entry + 12);
+        const quint64 pixels = readUInt64(entry + 16);
+        // Every part inside the table, or none of it is used.
+        if (nameOffset > total || nameLength > total - nameOffset || width == 0 || height == 0
+            || width > 0x4000 || height > 0x4000 || pixels % 16 != 0 || pixels > total
+            || width * height * 4 > total - pixels)
+            return false;
+        images.insert(QString::fromUtf8(reinterpret_cast<const char *>(data + nameOffset),
+                                        qsizetype(nameLength)),
+                      {data + pixels, int(width), int(height)});
+    }
+    prerendered().images = std::move(images);
+    prerendered().pixelRatio = ratio / 100.0;
+    // Only the pages of the images drawn are to be read in, not their neighbours' as well.
+    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr first = (quintptr(data) + page - 1) / page * page;
+    const quintptr end = (quintptr(data) + quintptr(size)) / page * page;
+    if (end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_RANDOM);
+    return true;
+}
 
 void zvRegisterImage(const QString &name, const QImage &image)
 {
@@ -68,12 +114,20 @@ QImage zvImageNamed(const QString &fullName)
         return *found;
 
     QImage image;
-    const QString svg = QStringLiteral(":/images/%1.svg").arg(name);
-    const QString png = QStringLiteral(":/images/%1.png").arg(name);
-    if (QFile::exists(svg))
-        image = renderSvg(svg);
-    else if (QFile::exists(png))
-        image.load(png);
+    const PrerenderedTable &table = prerendered();
+    if (const auto ahead = table.images.constFind(name); ahead != table.images.constEnd()) {
+        // The table's own bytes, read-only: nothing is drawn or copied.
+        image = QImage(ahead->pixels, ahead->width, ahead->height, qsizetype(ahead->width) * 4,
+                       QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(table.pixelRatio);
+    } else {
+        const QString svg = QStringLiteral(":/images/%1.svg").arg(name);
+        const QString png = QStringLiteral(":/images/%1.png").arg(name);
+        if (QFile::exists(svg))
+            image = zvRenderSvgImage(svg);
+        else if (QFile::exists(png))
+            image.load(png);
+    }
     if (!image.isNull())
         cache.insert(name, image);
     return image;

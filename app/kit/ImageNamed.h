@@ -12,6 +12,12 @@
 // register it (Q_INIT_RESOURCE) before the first look-up.
 QImage zvImageNamed(const QString &name);
 
+// Takes the images the build drew ahead (the table zv_prerender_images writes, see SvgImage.h):
+// a name found there is read from the table's bytes instead of being drawn; the table must
+// outlive every image. False, and nothing taken, when the table is not whole. Call before the
+// first look-up.
+bool zvUsePrerenderedImages(const uchar *data, qsizetype size);
+
 // Puts an image under a name in place of the resource, for every later look-up (tests draw
 // with flat fixture images this way). Call before the first look-up of that name.
 void zvRegisterImage(const QString &name, const QImage &image);

@@ -104,6 +104,15 @@ public:
 
 } // namespace
 
+void ZVStyledText::releaseKeptLines()
+{
+    if (LineCache *cache = LineCache::forThisThread()) {
+        cache->sizes = {};
+        cache->whole = {};
+        cache->truncated = {};
+    }
+}
+
 void ZVStyledText::append(const QString &text, const QFont &font, const QColor &colour,
                           bool underline)
 {

@@ -49,6 +49,10 @@ public:
 
     bool operator==(const ZVStyledText &other) const;
 
+    // Empties the painting thread's kept sizes and layouts (called there when pages close: what
+    // only they showed goes; lines still shown are laid out again at their next paint).
+    static void releaseKeptLines();
+
     // One run: a stretch of the text in one font, colour and underline.
     struct Run
     {

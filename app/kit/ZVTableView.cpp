@@ -23,6 +23,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSet>
 

@@ -2,6 +2,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Svg)
 target_sources(zvkit PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ImageNamed.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SvgImage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/KitResources.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVIndicatorImage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerControlView.cpp

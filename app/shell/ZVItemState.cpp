@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QSet>
 
+#include <array>
+
 namespace ZVItemState {
 
 const QString kAlreadyInCrate = QStringLiteral("This item is already in one of your crates");
@@ -167,6 +169,21 @@ void appendDistinct(QList<std::shared_ptr<T>> &list, QSet<qint64> &seen,
     }
 }
 
+// The distinct objects that objectsOf names for the items, in the items' order.
+template<class T, class ObjectsOf>
+QList<std::shared_ptr<T>> distinctForItems(const QList<ZVItemPtr> &items, ObjectsOf objectsOf)
+{
+    QList<std::shared_ptr<T>> result;
+    QSet<qint64> seen;
+    for (const ZVItemPtr &item : items) {
+        if (!item)
+            continue;
+        for (const std::shared_ptr<T> &object : objectsOf(*item))
+            appendDistinct(result, seen, object);
+    }
+    return result;
+}
+
 template<class T>
 QList<std::shared_ptr<T>> ofInterest(const QList<std::shared_ptr<T>> &objects)
 {
@@ -302,37 +319,20 @@ void setRelevance(ZVObject &object, int value)
 
 QList<ZVPerformerPtr> allPerformersForItems(const QList<ZVItemPtr> &items)
 {
-    QList<ZVPerformerPtr> result;
-    QSet<qint64> seen;
-    for (const ZVItemPtr &item : items) {
-        if (!item)
-            continue;
-        for (const ZVPerformerPtr &performer : item->performers())
-            appendDistinct(result, seen, performer);
-    }
-    return result;
+    return distinctForItems<ZVPerformer>(items,
+                                         [](const ZVItem &item) { return item.performers(); });
 }
 
 QList<ZVLabelPtr> allLabelsForItems(const QList<ZVItemPtr> &items)
 {
-    QList<ZVLabelPtr> result;
-    QSet<qint64> seen;
-    for (const ZVItemPtr &item : items) {
-        if (item)
-            appendDistinct(result, seen, item->label());
-    }
-    return result;
+    return distinctForItems<ZVLabel>(items,
+                                     [](const ZVItem &item) { return std::array{item.label()}; });
 }
 
 QList<ZVGenrePtr> allGenresForItems(const QList<ZVItemPtr> &items)
 {
-    QList<ZVGenrePtr> result;
-    QSet<qint64> seen;
-    for (const ZVItemPtr &item : items) {
-        if (item)
-            appendDistinct(result, seen, item->genre());
-    }
-    return result;
+    return distinctForItems<ZVGenre>(items,
+                                     [](const ZVItem &item) { return std::array{item.genre()}; });
 }
 
 QList<ZVObjectPtr> allItemsForItems(const QList<ZVItemPtr> &items)

@@ -9,8 +9,13 @@
 //   a second launch, as a link from outside opens them), and after closing the ten tabs again
 //   (Ctrl+W, typed into the window): once the window is quiet, and again when it has been
 //   idle for the operation queues' idle-worker lifetime (their idle workers have ended).
+// The start-up row also prints each program's processor time once settled; with
+// ZV_BENCH_BASELINE_ZARVEL=<an earlier build's zarvel> that build runs in every turn too
+// (ZV_BENCH_STARTUP_RUNS turns, 11 by default; ZV_BENCH_STARTUP_PAINTS=1 prints the paints).
 // ZV_BENCH_MEMORY_PROFILE=1 prints where each stage's Pss lies (process by process, the largest
-// mappings), ZV_BENCH_HEAPTRACK=<file> records a heap profile of what the pages leave behind.
+// mappings), ZV_BENCH_HEAPTRACK=<file> records a heap profile of what the pages leave behind,
+// ZV_BENCH_ZARVEL=<executable> measures another build's program. Beside the Pss, the anonymous
+// memory and the resident set (Rss) are printed: neither moves with what other programs map.
 // Paints are seen through the X server's Damage extension, so neither program is changed or
 // asked anything. Zarvel finds its settings (the store's and Last.fm's addresses, the licence
 // agreed, the welcome seen) in its settings file, as at a user's every start after the first.
@@ -24,6 +29,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -44,6 +50,14 @@ using Clock = DesktopSession::Clock;
 using std::chrono::milliseconds;
 
 QString gBaseUrl;
+
+// The program measured: the one built beside the benchmark, or ZV_BENCH_ZARVEL (another build's
+// executable, to compare two builds side by side on the same desktop).
+QString zarvelProgram()
+{
+    const QString other = qEnvironmentVariable("ZV_BENCH_ZARVEL");
+    return other.isEmpty() ? QStringLiteral(ZV_ZARVEL) : other;
+}
 DesktopSession *gDesktop = nullptr;
 QJsonObject gCatalogue;
 
@@ -151,16 +165,28 @@ bool instanceOnBus()
     return ask.readAllStandardOutput().contains("true");
 }
 
+// An earlier build of zarvel to time beside this one (ZV_BENCH_BASELINE_ZARVEL), or empty.
+QString baselineZarvel()
+{
+    return qEnvironmentVariable("ZV_BENCH_BASELINE_ZARVEL");
+}
+
+bool isZarvel(const QString &program)
+{
+    return program == zarvelProgram() || program == QStringLiteral(ZV_ZARVEL)
+           || (!baselineZarvel().isEmpty() && program == baselineZarvel());
+}
+
 std::unique_ptr<Running> launch(const QString &program, const QStringList &arguments)
 {
     // A new Zarvel would hand over to one still ending and leave at once.
-    if (program == QStringLiteral(ZV_ZARVEL)) {
+    if (isZarvel(program)) {
         for (int wait = 0; wait < 100 && instanceOnBus(); ++wait)
             QThread::msleep(100);
     }
     auto running = std::make_unique<Running>();
     const QProcessEnvironment environment = environmentIn(running->home);
-    if (program == QStringLiteral(ZV_ZARVEL)
+    if (isZarvel(program)
         && !writeSettings(environment.value(QStringLiteral("XDG_CONFIG_HOME"))))
         return nullptr;
     running->process.setProcessEnvironment(environment);
@@ -200,33 +226,102 @@ double median(std::vector<double> values)
 
 double gStartupRatio = 0;
 
+// The processor time of a running process's threads so far, in ms (threads that ended are not
+// counted), from their schedstat (nanoseconds on the processor).
+double threadsCpuMs(qint64 pid)
+{
+    double total = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + u'/' + task + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly))
+            total += stat.readAll().split(' ').value(0).toDouble() / 1e6;
+    }
+    return total;
+}
+
+// Wall and processor times of the runs of one program.
+struct StartupTimes
+{
+    std::vector<double> wall; // seconds to the last paint
+    std::vector<double> cpu;  // ms of its threads once settled
+};
+
+// With ZV_BENCH_BASELINE_ZARVEL=<an earlier build's zarvel>, that build takes its turn in every
+// run as well (the two builds in alternating order), and its ratio is printed beside this one's.
+// ZV_BENCH_STARTUP_RUNS sets the number of runs (11); ZV_BENCH_STARTUP_PAINTS=1 prints when each
+// run of zarvel painted (ms from its start).
 void BM_StartupToWindowWithGenres(benchmark::State &state)
 {
-    std::vector<double> minimal;
-    std::vector<double> zarvel;
+    const QString baseline = baselineZarvel();
+    const int runs = qEnvironmentVariableIsSet("ZV_BENCH_STARTUP_RUNS")
+                         ? qEnvironmentVariableIntValue("ZV_BENCH_STARTUP_RUNS")
+                         : 11;
+    const bool printPaints = qEnvironmentVariableIsSet("ZV_BENCH_STARTUP_PAINTS");
+    StartupTimes minimal;
+    StartupTimes zarvel;
+    StartupTimes earlier;
+    const auto time = [printPaints](const QString &program, StartupTimes &times) {
+        const bool isProgram = isZarvel(program);
+        if (isProgram)
+            storeControl(QStringLiteral("/requests/clear"), true);
+        gDesktop->clearPaints();
+        // The minimal window stays up until it is ended, so that its threads can be read.
+        auto running = launch(program, isProgram ? QStringList() : QStringList{"--stay"});
+        const double seconds = running ? secondsToSettled(*running, isProgram, kStartupQuiet) : -1;
+        times.wall.push_back(seconds);
+        if (seconds < 0)
+            return false;
+        times.cpu.push_back(threadsCpuMs(running->process.processId()));
+        if (printPaints && isProgram) {
+            std::printf("%s paints (ms):", qPrintable(QFileInfo(program).path()));
+            for (const Clock::time_point paint : gDesktop->paints())
+                std::printf(" %.1f",
+                            std::chrono::duration<double, std::milli>(paint - running->started)
+                                .count());
+            std::printf("\n");
+        }
+        return true;
+    };
     for (auto _ : state) {
-        for (int run = 0; run < 11; ++run) {
-            {
-                gDesktop->clearPaints();
-                auto window = launch(QStringLiteral(ZV_MINIMAL), {});
-                minimal.push_back(window ? secondsToSettled(*window, false, kStartupQuiet) : -1);
+        for (int run = 0; run < runs; ++run) {
+            if (!time(QStringLiteral(ZV_MINIMAL), minimal)) {
+                state.SkipWithError("the minimal window did not settle");
+                return;
             }
-            {
-                storeControl(QStringLiteral("/requests/clear"), true);
-                gDesktop->clearPaints();
-                auto program = launch(QStringLiteral(ZV_ZARVEL), {});
-                zarvel.push_back(program ? secondsToSettled(*program, true, kStartupQuiet) : -1);
+            if (!baseline.isEmpty() && run % 2 == 1 && !time(baseline, earlier)) {
+                state.SkipWithError("the baseline zarvel did not settle with its window painted");
+                return;
             }
-            if (minimal.back() < 0 || zarvel.back() < 0) {
-                state.SkipWithError("a program did not settle with its window painted");
+            if (!time(zarvelProgram(), zarvel)) {
+                state.SkipWithError("zarvel did not settle with its window painted");
+                return;
+            }
+            if (!baseline.isEmpty() && run % 2 == 0 && !time(baseline, earlier)) {
+                state.SkipWithError("the baseline zarvel did not settle with its window painted");
                 return;
             }
         }
     }
-    state.counters["minimal_ms"] = median(minimal) * 1000;
-    state.counters["zarvel_ms"] = median(zarvel) * 1000;
-    gStartupRatio = median(zarvel) / median(minimal);
+    state.counters["minimal_ms"] = median(minimal.wall) * 1000;
+    state.counters["zarvel_ms"] = median(zarvel.wall) * 1000;
+    state.counters["minimal_cpu_ms"] = median(minimal.cpu);
+    state.counters["zarvel_cpu_ms"] = median(zarvel.cpu);
+    gStartupRatio = median(zarvel.wall) / median(minimal.wall);
     state.counters["ratio_to_minimal"] = gStartupRatio;
+    state.counters["cpu_ratio_to_minimal"] = median(zarvel.cpu) / median(minimal.cpu);
+    if (!earlier.wall.empty()) {
+        state.counters["baseline_ms"] = median(earlier.wall) * 1000;
+        state.counters["baseline_cpu_ms"] = median(earlier.cpu);
+        std::printf("start-up, medians of %d alternating runs: this build %.1f ms (%.1f ms CPU), "
+                    "the baseline %.1f ms (%.1f ms CPU), the minimal window %.1f ms (%.1f ms "
+                    "CPU): wall ratios %.2f and %.2f, CPU ratios %.2f and %.2f\n",
+                    runs, median(zarvel.wall) * 1000, median(zarvel.cpu),
+                    median(earlier.wall) * 1000, median(earlier.cpu), median(minimal.wall) * 1000,
+                    median(minimal.cpu), gStartupRatio, median(earlier.wall) / median(minimal.wall),
+                    median(zarvel.cpu) / median(minimal.cpu),
+                    median(earlier.cpu) / median(minimal.cpu));
+    }
 }
 BENCHMARK(BM_StartupToWindowWithGenres)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -234,7 +329,8 @@ BENCHMARK(BM_StartupToWindowWithGenres)->Iterations(1)->Unit(benchmark::kMillise
 // anonymousKb, also their anonymous memory (the heaps, thread stacks and other allocations),
 // which unlike the Pss (and the private part) of the libraries they map does not move with the
 // other programs running on the machine.
-qint64 treePssKb(qint64 root, int *processes, qint64 *anonymousKb = nullptr)
+qint64 treePssKb(qint64 root, int *processes, qint64 *anonymousKb = nullptr,
+                 qint64 *residentKb = nullptr)
 {
     QHash<qint64, QList<qint64>> children;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -268,6 +364,8 @@ qint64 treePssKb(qint64 root, int *processes, qint64 *anonymousKb = nullptr)
                 total += kb;
             else if (anonymousKb && line.startsWith("Anonymous:"))
                 *anonymousKb += kb;
+            else if (residentKb && line.startsWith("Rss:"))
+                *residentKb += kb;
         }
     }
     return total;
@@ -395,6 +493,9 @@ struct Memory
     double minimal = 0, started = 0, pages = 0, closedQuiet = 0, closed = 0; // MB
     qint64 minimalAnonymous = 0, startedAnonymous = 0, pagesAnonymous = 0,
            closedAnonymous = 0; // kB
+    // Resident set sizes: what the Pss is on a machine where no other program maps the same
+    // libraries (kB).
+    qint64 startedResident = 0, pagesResident = 0, closedResident = 0;
     int startedProcesses = 0, pagesProcesses = 0, closedProcesses = 0;
 };
 
@@ -419,7 +520,7 @@ void BM_MemoryOfPages(benchmark::State &state)
         }
         storeControl(QStringLiteral("/requests/clear"), true);
         gDesktop->clearPaints();
-        auto program = launch(QStringLiteral(ZV_ZARVEL), {});
+        auto program = launch(zarvelProgram(), {});
         if (!program || secondsToSettled(*program, true, kStartupQuiet) < 0) {
             state.SkipWithError("Zarvel did not start");
             return;
@@ -430,7 +531,9 @@ void BM_MemoryOfPages(benchmark::State &state)
         }
         const qint64 pid = program->process.processId();
         memory.started
-            = treePssKb(pid, &memory.startedProcesses, &memory.startedAnonymous) / 1024.0;
+            = treePssKb(pid, &memory.startedProcesses, &memory.startedAnonymous,
+                        &memory.startedResident)
+              / 1024.0;
         printMemoryProfile(pid, "after start-up");
 
         // With ZV_BENCH_HEAPTRACK=<file>, a heap profile of what the pages leave behind: the
@@ -450,7 +553,7 @@ void BM_MemoryOfPages(benchmark::State &state)
         QProcess second;
         second.setProcessEnvironment(environmentIn(program->home));
         const Clock::time_point opened = Clock::now();
-        second.start(QStringLiteral(ZV_ZARVEL), tenStorePages());
+        second.start(zarvelProgram(), tenStorePages());
         if (!second.waitForFinished(30000) || second.exitCode() != 0) {
             state.SkipWithError("the second launch did not hand the pages over");
             return;
@@ -470,7 +573,9 @@ void BM_MemoryOfPages(benchmark::State &state)
             state.SkipWithError("the store pages were not asked for");
             return;
         }
-        memory.pages = treePssKb(pid, &memory.pagesProcesses, &memory.pagesAnonymous) / 1024.0;
+        memory.pages = treePssKb(pid, &memory.pagesProcesses, &memory.pagesAnonymous,
+                                 &memory.pagesResident)
+                       / 1024.0;
         printMemoryProfile(pid, "after ten pages");
         screenshot(QStringLiteral("pages"));
         state.counters["lastfm_requests"] = double(asked("/lastfm"));
@@ -484,7 +589,9 @@ void BM_MemoryOfPages(benchmark::State &state)
         memory.closedQuiet = treePssKb(pid, &quietProcesses) / 1024.0;
         // The operation queues' idle workers end after 5 s without work.
         QThread::msleep(6000);
-        memory.closed = treePssKb(pid, &memory.closedProcesses, &memory.closedAnonymous) / 1024.0;
+        memory.closed = treePssKb(pid, &memory.closedProcesses, &memory.closedAnonymous,
+                                  &memory.closedResident)
+                        / 1024.0;
         printMemoryProfile(pid, "after closing them");
         if (heaptrack.state() != QProcess::NotRunning) {
             program->process.kill();
@@ -550,5 +657,12 @@ int main(int argc, char **argv)
                 "start-up %.1f, after ten pages %.1f, after closing them %.1f\n",
                 gMemory.minimalAnonymous / 1024.0, gMemory.startedAnonymous / 1024.0,
                 gMemory.pagesAnonymous / 1024.0, gMemory.closedAnonymous / 1024.0);
+    if (gMemory.startedResident > 0)
+        std::printf("resident memory (Rss, MB; the Pss where nothing else maps the libraries): "
+                    "zarvel after start-up %.1f, after ten pages %.1f, after closing them %.1f "
+                    "(%.2f of start-up)\n",
+                    gMemory.startedResident / 1024.0, gMemory.pagesResident / 1024.0,
+                    gMemory.closedResident / 1024.0,
+                    double(gMemory.closedResident) / double(gMemory.startedResident));
     return 0;
 }

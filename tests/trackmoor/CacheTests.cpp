@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <latch>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -340,4 +341,201 @@ TEST(CacheCycles, ObjectsHeldFromOutsideKeepTheirReferencesUntilALaterDrop)
     }
     EXPECT_TRUE(label.expired());
     cache.removeAllObjects();
+}
+
+namespace {
+
+// A release page's answer: its label is shared with another list's release, its genre and
+// its track (which names the release back) are its own.
+const QString kPageAnswer = QStringLiteral(
+    "<release id=\"910001\"><name>Page</name><label id=\"910050\"><name>Shared</name></label>"
+    "<genre id=\"910060\"><name>Own</name></genre>"
+    "<track id=\"910101\"><name>T</name><release id=\"910001\"/></track></release>");
+const QString kListAnswer = QStringLiteral(
+    "<release id=\"910002\"><name>Still shown</name><label id=\"910050\"/></release>");
+
+ZVReleasePtr readRelease(const QString &answer)
+{
+    const auto document = xml(answer);
+    return ZVCache::sharedInstance().objectForElement<ZVRelease>(document.rootElement(), true);
+}
+
+} // namespace
+
+TEST(CacheUse, APagesObjectsAreFreedOnceItClosesAndThoseStillShownStayTheSame)
+{
+    ZVCache &cache = ZVCache::sharedInstance();
+    cache.removeAllObjects();
+    ZVReleasePtr page = readRelease(kPageAnswer);
+    const ZVReleasePtr list = readRelease(kListAnswer);
+    ASSERT_TRUE(page && list);
+    const ZVLabelPtr label = list->label();
+    ASSERT_TRUE(label);
+    ASSERT_EQ(page->label(), label);
+    const std::weak_ptr<ZVRelease> pageRelease = page;
+    const std::weak_ptr<ZVTrack> pageTrack = page->tracks().value(0);
+    const std::weak_ptr<ZVGenre> pageGenre = page->genre();
+    ASSERT_FALSE(pageTrack.expired());
+    ASSERT_FALSE(pageGenre.expired());
+
+    // While the page is open nothing of it goes.
+    cache.removeUnusedObjects();
+    EXPECT_EQ(cache.objectForIdentifier<ZVRelease>(910001), page);
+    EXPECT_EQ(cache.objectForIdentifier<ZVGenre>(910060), page->genre());
+    EXPECT_EQ(page->tracks().value(0)->releaseInfo(), page);
+
+    // A list still shows the page's tracks (a copy of its list): the tracks keep the release,
+    // which stays the cache's object.
+    QList<ZVTrackPtr> shown = page->tracks();
+    page.reset();
+    cache.removeUnusedObjects();
+    ASSERT_FALSE(pageRelease.expired());
+    EXPECT_EQ(cache.objectForIdentifier<ZVRelease>(910001), shown.value(0)->releaseInfo());
+
+    // Closed: the page's own objects are freed, loop included, and no longer cached.
+    shown.clear();
+    cache.removeUnusedObjects();
+    EXPECT_TRUE(pageRelease.expired());
+    EXPECT_TRUE(pageTrack.expired());
+    EXPECT_TRUE(pageGenre.expired());
+    EXPECT_EQ(cache.objectForIdentifier<ZVRelease>(910001), nullptr);
+    EXPECT_EQ(cache.objectForIdentifier<ZVGenre>(910060), nullptr);
+
+    // What the other list shows stays, and later answers naming it get the same objects.
+    EXPECT_EQ(cache.objectForIdentifier<ZVRelease>(910002), list);
+    EXPECT_EQ(cache.objectForIdentifier<ZVLabel>(910050), label);
+    EXPECT_EQ(label->name(), QStringLiteral("Shared"));
+    EXPECT_EQ(readRelease(kListAnswer), list);
+
+    // Opened again, the page is read afresh and cached, with the shared label.
+    page = readRelease(kPageAnswer);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->name(), QStringLiteral("Page"));
+    EXPECT_EQ(page->label(), label);
+    ASSERT_EQ(page->numberOfTracks(), 1);
+    EXPECT_EQ(page->tracks().value(0)->releaseInfo(), page);
+    EXPECT_EQ(cache.objectForIdentifier<ZVRelease>(910001), page);
+    cache.removeAllObjects();
+}
+
+TEST(CacheUse, AChartStaysWhileATrackOfItIsHeld)
+{
+    // A track names its chart without keeping it: the chart is in use while the track is.
+    ZVCache &cache = ZVCache::sharedInstance();
+    cache.removeAllObjects();
+    const auto document = xml(QStringLiteral(
+        "<chart id=\"920001\"><name>C</name><track id=\"920101\"><name>T</name></track></chart>"));
+    ZVChartPtr chart = cache.objectForElement<ZVChart>(document.rootElement(), true);
+    ASSERT_TRUE(chart);
+    ZVTrackPtr playing = chart->tracks().value(0);
+    ASSERT_TRUE(playing);
+    playing->setChart(chart);
+    const std::weak_ptr<ZVChart> held = chart;
+    chart.reset();
+
+    cache.removeUnusedObjects();
+    ASSERT_FALSE(held.expired());
+    EXPECT_EQ(playing->chart(), cache.objectForIdentifier<ZVChart>(920001));
+    EXPECT_NE(playing->chart(), nullptr);
+
+    playing.reset();
+    cache.removeUnusedObjects();
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(cache.objectForIdentifier<ZVChart>(920001), nullptr);
+}
+
+TEST(CacheUse, LoopsOfUnusedObjectsAreFreedAndHeldOnesStay)
+{
+    ZVCache &cache = ZVCache::sharedInstance();
+    for (const CycleCase &cycle : cycleCases()) {
+        SCOPED_TRACE(cycle.what);
+        cache.removeAllObjects();
+        std::weak_ptr<ZVCacheable> outer, inner;
+        std::optional<std::type_index> cls;
+        qint64 identifier = 0;
+        ZVObjectPtr kept;
+        {
+            const auto document = xml(cycle.answer);
+            const ZVObjectPtr object = readThroughSharedCache(document);
+            ASSERT_TRUE(object);
+            kept = cycle.inner(object);
+            ASSERT_TRUE(kept);
+            outer = object;
+            inner = kept;
+            cls = typeid(*object);
+            identifier = object->identifier();
+        }
+        // Only the inner object is held: through the loop it keeps the outer one, which stays
+        // the cache's.
+        cache.removeUnusedObjects();
+        ASSERT_FALSE(outer.expired());
+        EXPECT_EQ(cache.objectForIdentifier(identifier, *cls), outer.lock());
+
+        kept.reset();
+        cache.removeUnusedObjects();
+        EXPECT_TRUE(outer.expired());
+        EXPECT_TRUE(inner.expired());
+        EXPECT_EQ(cache.objectForIdentifier(identifier, *cls), nullptr);
+    }
+    cache.removeAllObjects();
+}
+
+TEST(CacheUse, ObjectsHeldByReadersStayTheCachesOwnWhileUnusedOnesAreDropped)
+{
+    // Readers on four threads parse answers of 50 releases sharing 5 labels, round after
+    // round, each keeping only its last round's objects, while another thread drops what is
+    // unused again and again.
+    QString answer = QStringLiteral("<document><msg type=\"success\"/><result>");
+    for (int i = 0; i < 50; ++i)
+        answer += QStringLiteral("<release id=\"%1\"><name>R%2</name><label id=\"%3\"/>"
+                                 "<track id=\"%4\"><release id=\"%1\"/></track></release>")
+                      .arg(930000 + i)
+                      .arg(i)
+                      .arg(931000 + i % 5)
+                      .arg(932000 + i);
+    answer += QStringLiteral("</result></document>");
+    const QByteArray bytes = answer.toUtf8();
+    ZVCache &cache = ZVCache::sharedInstance();
+    cache.removeAllObjects();
+
+    constexpr int readerCount = 4;
+    std::vector<std::vector<ZVReleasePtr>> held(readerCount);
+    std::atomic<int> mismatches{0};
+    std::atomic<int> running{readerCount};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < readerCount; ++t) {
+        threads.emplace_back([&, t] {
+            const zv::XmlDocument document = zv::XmlDocument::fromData(bytes);
+            const auto nodes = results(document, QStringLiteral("release"));
+            for (int round = 0; round < 15; ++round) {
+                std::vector<ZVReleasePtr> seen;
+                for (const zv::XmlNode &node : nodes)
+                    seen.push_back(cache.objectForElement<ZVRelease>(node, round % 2 == 0));
+                for (const ZVReleasePtr &release : seen)
+                    if (!release
+                        || cache.objectForIdentifier<ZVRelease>(release->identifier()) != release
+                        || cache.objectForIdentifier<ZVLabel>(release->label()->identifier())
+                               != release->label())
+                        ++mismatches;
+                held[t] = std::move(seen);
+            }
+            --running;
+        });
+    }
+    threads.emplace_back([&] {
+        while (running > 0)
+            cache.removeUnusedObjects();
+    });
+    for (auto &thread : threads)
+        thread.join();
+
+    EXPECT_EQ(mismatches, 0);
+    for (int i = 0; i < 50; ++i)
+        for (int t = 1; t < readerCount; ++t)
+            ASSERT_EQ(held[t][i], held[0][i]) << "release " << i << " reader " << t;
+    for (auto &objects : held)
+        objects.clear();
+    cache.removeUnusedObjects();
+    EXPECT_EQ(cache.countForClass<ZVRelease>(), 0);
+    EXPECT_EQ(cache.countForClass<ZVLabel>(), 0);
 }

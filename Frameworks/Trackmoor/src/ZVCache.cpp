@@ -1,5 +1,7 @@
 #include "ZVCache.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -26,45 +28,14 @@ public:
     // freed when the answer's caller lets go.
     std::vector<ZVCacheablePtr> run(std::vector<ZVCacheablePtr> roots)
     {
-        for (ZVCacheablePtr &root : roots) {
-            // Held by nothing but this list: no group runs through it (it is freed with the
-            // list, and what it alone holds with it).
-            if (!root || root->cacheHolds() > 0 || root.use_count() == 1)
-                continue;
-            const auto [node, added] = nodeFor(root.get());
-            if (added)
-                _nodes[node].object = std::move(root);
-            _nodes[node].root = true;
-        }
-        roots.clear();
+        // Held by nothing but this list: no group runs through it (it is freed with the list,
+        // and what it alone holds with it).
+        std::erase_if(roots, [](const ZVCacheablePtr &root) {
+            return !root || root->cacheHolds() > 0 || root.use_count() == 1;
+        });
         // Objects a cache holds are alive: they are not entered, and their references to the
         // group count as holders outside it.
-        for (size_t node = 0; node < _nodes.size(); ++node) {
-            _nodes[node].firstReference = _references.size();
-            const ZVCacheablePtr object = _nodes[node].object; // the nodes may move meanwhile
-            object->visitReferences(*this);
-            _nodes[node].endReference = _references.size();
-        }
-        // A holder outside the group: a use beyond the node's own pointer and the group's
-        // references. Everything such an object reaches is alive too.
-        for (size_t node = 0; node < _nodes.size(); ++node) {
-            Node &n = _nodes[node];
-            if (n.object.use_count() - 1 > n.internalHolds)
-                n.held = true;
-            if (n.held)
-                _alive.push_back(node);
-        }
-        while (!_alive.empty()) {
-            const Node &n = _nodes[_alive.back()];
-            _alive.pop_back();
-            for (size_t r = n.firstReference; r < n.endReference; ++r) {
-                Node &target = _nodes[_references[r]];
-                if (!target.held) {
-                    target.held = true;
-                    _alive.push_back(_references[r]);
-                }
-            }
-        }
+        markHeld(std::move(roots));
         // A root still held is looked at again later only when it lies on a loop: without
         // one, its count falls to nothing once its outside holders let go.
         markLoops();
@@ -77,14 +48,32 @@ public:
                 stillHeld.push_back(n.object);
         }
         // The unreachable objects are freed here, with their references already let go.
-        _nodes.clear();
-        _references.clear();
+        clear();
         return stillHeld;
+    }
+
+    // Of a cache's objects (its tables' objects, each once, the caller holding its lock so that
+    // no look-up hands one out meanwhile), those nothing outside the cache uses: no holder but
+    // the cache and the model references among the objects they reach, and no reference,
+    // strong or weak, from an object that has one.
+    std::vector<const ZVCacheable *> unusedOf(std::vector<ZVCacheablePtr> cached)
+    {
+        _lookingForUse = true;
+        markHeld(std::move(cached));
+        std::vector<const ZVCacheable *> unused;
+        for (Node &n : _nodes) {
+            searchNodeOf(*n.object) = -1;
+            if (n.root && !n.held)
+                unused.push_back(n.object.get());
+        }
+        clear();
+        _lookingForUse = false;
+        return unused;
     }
 
     bool reference(const ZVCacheable *object, bool shared) override
     {
-        if (object->cacheHolds() > 0)
+        if (!_lookingForUse && object->cacheHolds() > 0)
             return false;
         const auto [node, added] = nodeFor(object);
         Node &target = _nodes[node];
@@ -96,6 +85,16 @@ public:
 
     void enter(const ZVCacheablePtr &object) override { _nodes.back().object = object; }
 
+    void weakReference(const ZVCacheablePtr &object) override
+    {
+        if (!_lookingForUse)
+            return;
+        const auto [node, added] = nodeFor(object.get());
+        if (added)
+            _nodes[node].object = object;
+        _weakReferences.push_back(node);
+    }
+
 private:
     struct Node
     {
@@ -104,6 +103,7 @@ private:
         bool held = false;      // held from outside the group, directly or through the group
         bool root = false;
         size_t firstReference = 0, endReference = 0; // its references in _references
+        size_t firstWeak = 0, endWeak = 0;           // and its weak ones in _weakReferences
         // The strongly connected components of the references (Tarjan's walk).
         int order = -1;
         int low = 0;
@@ -158,6 +158,69 @@ private:
         }
     }
 
+    // Enters the roots and the objects they reach, and marks the nodes held from outside the
+    // group: a use beyond the node's own pointer, a root's entry in the asking cache (when
+    // looking for use) and the group's references. Everything such a node reaches, weakly too
+    // when looking for use, is held as well.
+    void markHeld(std::vector<ZVCacheablePtr> roots)
+    {
+        for (ZVCacheablePtr &root : roots) {
+            const auto [node, added] = nodeFor(root.get());
+            if (added)
+                _nodes[node].object = std::move(root);
+            _nodes[node].root = true;
+        }
+        roots.clear();
+        for (size_t node = 0; node < _nodes.size(); ++node) {
+            _nodes[node].firstReference = _references.size();
+            _nodes[node].firstWeak = _weakReferences.size();
+            const ZVCacheablePtr object = _nodes[node].object; // the nodes may move meanwhile
+            object->visitReferences(*this);
+            _nodes[node].endReference = _references.size();
+            _nodes[node].endWeak = _weakReferences.size();
+        }
+        const long entry = _lookingForUse ? 1 : 0;
+        for (size_t node = 0; node < _nodes.size(); ++node) {
+            Node &n = _nodes[node];
+            if (n.object.use_count() - 1 - (n.root ? entry : 0) > n.internalHolds)
+                n.held = true;
+            if (n.held)
+                _alive.push_back(node);
+        }
+        const auto keep = [this](size_t target) {
+            if (!_nodes[target].held) {
+                _nodes[target].held = true;
+                _alive.push_back(target);
+            }
+        };
+        while (!_alive.empty()) {
+            const Node &n = _nodes[_alive.back()];
+            _alive.pop_back();
+            for (size_t r = n.firstReference; r < n.endReference; ++r)
+                keep(_references[r]);
+            for (size_t r = n.firstWeak; r < n.endWeak; ++r)
+                keep(_weakReferences[r]);
+        }
+    }
+
+    // Empties the search. Its storage stays for the next one, unless this was a walk over a
+    // whole cache (which comes rarely) or a large search grew it.
+    void clear()
+    {
+        _nodes.clear();
+        _references.clear();
+        _weakReferences.clear();
+        if (_lookingForUse || _nodes.capacity() > kKeptCapacity
+            || _references.capacity() > kKeptCapacity * 8) {
+            _nodes = {};
+            _references = {};
+            _weakReferences = {};
+            _alive = {};
+            _stack = {};
+            _walk = {};
+        }
+    }
+
     std::pair<size_t, bool> nodeFor(const ZVCacheable *object)
     {
         int &place = searchNodeOf(*object);
@@ -168,8 +231,14 @@ private:
         return {_nodes.size() - 1, true};
     }
 
+    // The objects a search keeps room for between searches (a drop's 50 and what they hold).
+    static constexpr size_t kKeptCapacity = 1024;
+
     std::vector<Node> _nodes;
     std::vector<size_t> _references; // node indexes, each node's references in a row
+    std::vector<size_t> _weakReferences;
+    // Set while unusedOf runs: objects a cache holds are entered too, weak references followed.
+    bool _lookingForUse = false;
     std::vector<size_t> _alive;
     std::vector<size_t> _stack;
     std::vector<std::pair<size_t, size_t>> _walk; // node, its next reference to follow
@@ -346,6 +415,40 @@ void ZVCache::removeAllObjects()
         }
     }
     releaseDropped(std::move(dropped), true);
+}
+
+void ZVCache::removeUnusedObjects()
+{
+    std::vector<ZVCacheablePtr> dropped; // released after the lock
+    {
+        QMutexLocker locker(&_mutex);
+        std::vector<ZVCacheablePtr> held;
+        for (const auto &entry : _objectCache)
+            for (const Entry &object : entry.second)
+                held.push_back(object.object);
+        if (held.empty())
+            return;
+        QMutexLocker searchLocker(&UnreachableSearch::lock());
+        const std::vector<const ZVCacheable *> unused
+            = UnreachableSearch::shared().unusedOf(std::move(held));
+        searchLocker.unlock();
+        if (unused.empty())
+            return;
+        const QSet<const ZVCacheable *> drop(unused.cbegin(), unused.cend());
+        for (auto &entry : _objectCache) {
+            Table &table = entry.second;
+            for (auto it = table.begin(); it != table.end();) {
+                if (!drop.contains(it->object.get())) {
+                    ++it;
+                    continue;
+                }
+                it->object->_cacheHolds.fetch_sub(1, std::memory_order_acq_rel);
+                dropped.push_back(std::move(it->object));
+                it = table.erase(it);
+            }
+        }
+    }
+    releaseDropped(std::move(dropped));
 }
 
 qsizetype ZVCache::countForClass(std::type_index cls) const

@@ -19,7 +19,8 @@
 // every list and page shows the same object and later answers refresh it in place.
 //
 // A class holds at most 301 objects: before the 302nd is stored, the 50 least recently
-// accessed objects of that class are dropped (whoever holds one keeps it).
+// accessed objects of that class are dropped (whoever holds one keeps it). When pages close,
+// the objects nothing outside the cache uses any more are dropped as well.
 //
 // Model objects hold one another strongly both ways (a label its top downloads, each of
 // them its label; a release the features that name it), so objects the cache drops can keep
@@ -95,6 +96,12 @@ public:
     // object kept from one input would gather the relations of every later input naming its
     // identifier.
     void removeAllObjects();
+
+    // Drops every object nothing outside the cache uses (whoever holds one, directly or
+    // through other model objects, weakly included, keeps it in the cache), and frees those
+    // that only hold one another. For when pages close: what they alone showed is let go, and
+    // objects still shown elsewhere stay the very objects every answer gets.
+    void removeUnusedObjects();
 
     // The number of objects a class holds, and a snapshot of them.
     qsizetype countForClass(std::type_index cls) const;

@@ -162,6 +162,9 @@ public:
     // whether the visitor wants the object itself, which it then gets through enter().
     virtual bool reference(const ZVCacheable *object, bool shared) = 0;
     virtual void enter(const ZVCacheablePtr &object) = 0;
+    // A reference that does not keep object alive (not null); ignored unless the visitor
+    // asks which objects are still in use.
+    virtual void weakReference(const ZVCacheablePtr &object) { (void)object; }
 };
 
 template<class T>

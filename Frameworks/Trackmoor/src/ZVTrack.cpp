@@ -239,6 +239,8 @@ void ZVTrack::visitReferencesLocked(ZVReferenceVisitor &visitor) const
 {
     ZVItem::visitReferencesLocked(visitor);
     zvVisit(_releaseInfo, visitor);
+    if (const ZVChartPtr chart = _chart.lock())
+        visitor.weakReference(chart);
 }
 
 void ZVTrack::dropReferences()

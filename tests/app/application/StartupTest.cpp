@@ -138,6 +138,16 @@ protected:
         return paths;
     }
 
+    // The configuration and genre requests among them, in their order.
+    QStringList bootstrapPaths() const
+    {
+        QStringList paths = requestedPaths();
+        paths.removeIf([](const QString &path) {
+            return path != kConfigurationPath && path != kGenresPath;
+        });
+        return paths;
+    }
+
     std::unique_ptr<AppController> controller;
     QList<ShownAlert> alerts;
     std::function<int(const ShownAlert &)> answer;
@@ -457,6 +467,87 @@ TEST_F(StartupTest, ConfigurationThenGenresThenTheNotification)
     controller->mainWindowDidBecomeKey();
     QCoreApplication::processEvents();
     EXPECT_EQ(store().requests().size(), 2);
+}
+
+// As main() starts it: asked for before the window is built, taken at its first activation.
+TEST_F(StartupTest, TheBootstrapAskedForAheadIsHandedOverAtTheFirstActivation)
+{
+    struct Case
+    {
+        const char *name;
+        bool slowConfiguration; // the answer still on its way at the activation
+    };
+    for (const Case &c : {Case{"answers in hand", false}, Case{"answers on their way", true}}) {
+        SCOPED_TRACE(c.name);
+        store().reset();
+        defaults().removeObjectForKey(QStringLiteral("genres"));
+        if (c.slowConfiguration) {
+            zv::test::SampleStoreSwitch slow;
+            slow.path = kConfigurationPath;
+            slow.count = 1;
+            slow.slowChunk = 64;
+            slow.slowPause = 0.03;
+            ASSERT_TRUE(store().addSwitch(slow));
+        }
+        controller = std::make_unique<AppController>();
+        ASSERT_TRUE(controller->prefetchBootstrap());
+        ASSERT_TRUE(controller->launch());
+        if (!c.slowConfiguration) {
+            // The window is not key yet: its activation, which the platform may deliver while
+            // the answers arrive, is held back until bootstrap() activates it.
+            const QSignalBlocker notKeyYet(controller->mainWindow());
+            ASSERT_TRUE(zv::test::waitUntil([this] { return bootstrapPaths().size() == 2; }));
+            // Asked for, not yet taken: nothing of it is shown or stored.
+            EXPECT_NE(controller->trackmoorSourceItem()->statusType(), SourceItem::kStatusBusy);
+            EXPECT_TRUE(storedGenres().isEmpty());
+            EXPECT_FALSE(controller->isConfigurationLoaded());
+        }
+
+        ASSERT_TRUE(bootstrap());
+        EXPECT_TRUE(genresStoredWhenPosted);
+        EXPECT_TRUE(alerts.isEmpty());
+        EXPECT_FALSE(storedGenres().isEmpty());
+        EXPECT_EQ(controller->trackmoorSourceItem()->statusType(), SourceItem::kStatusCount);
+        controller->mainWindowDidBecomeKey();
+        QCoreApplication::processEvents();
+        // Each asked for once (the screen shown at start asks for its own lists meanwhile).
+        EXPECT_EQ(bootstrapPaths(), (QStringList{kConfigurationPath, kGenresPath}));
+        controller.reset();
+    }
+}
+
+TEST_F(StartupTest, AFailedConfigurationAskedForAheadIsShownAtTheActivationAndRetriedAnew)
+{
+    zv::test::SampleStoreSwitch failure;
+    failure.path = kConfigurationPath;
+    failure.count = 1;
+    failure.status = 500;
+    ASSERT_TRUE(store().addSwitch(failure));
+    controller = std::make_unique<AppController>();
+    ASSERT_TRUE(controller->prefetchBootstrap());
+    ASSERT_TRUE(controller->launch());
+    ASSERT_TRUE(zv::test::waitUntil([this] { return !store().requests().isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(alerts.isEmpty());
+
+    answer = [](const ShownAlert &) { return int(zv::Alert::FirstButton); }; // Retry
+    ASSERT_TRUE(bootstrap());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().buttons, (QStringList{"Retry", "Quit"}));
+    EXPECT_EQ(bootstrapPaths(), (QStringList{kConfigurationPath, kConfigurationPath, kGenresPath}));
+}
+
+TEST_F(StartupTest, NothingIsAskedForAheadBeforeTheLicenceIsAgreed)
+{
+    defaults().setBool(false, QStringLiteral("userHasAgreedLicense"));
+    controller = std::make_unique<AppController>();
+    EXPECT_FALSE(controller->prefetchBootstrap());
+    defaults().setBool(true, QStringLiteral("userHasAgreedLicense"));
+    EXPECT_TRUE(controller->prefetchBootstrap());
+    // Once per run.
+    EXPECT_FALSE(controller->prefetchBootstrap());
+    ASSERT_TRUE(zv::test::waitUntil([this] { return bootstrapPaths().size() == 2; }));
+    EXPECT_EQ(bootstrapPaths(), (QStringList{kConfigurationPath, kGenresPath}));
 }
 
 TEST_F(StartupTest, HiddenGenresStayHiddenAcrossARefetch)

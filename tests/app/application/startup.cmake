@@ -54,3 +54,9 @@ set_property(TEST application_information_windows_test APPEND PROPERTY ENVIRONME
 add_test(NAME application_web_module_test
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/web-module-check.sh $<TARGET_FILE:zarvel> $<TARGET_FILE:zvweb>)
 set_tests_properties(application_web_module_test PROPERTIES LABELS shell TIMEOUT 60)
+
+# the vector images the build draws ahead against the ones drawn at run time
+zv_add_test(application_prerendered_images_test LABEL shell
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/PrerenderedImagesTest.cpp
+    LIBS zvapplication zvresources)
+zv_link_prerendered_images(application_prerendered_images_test)

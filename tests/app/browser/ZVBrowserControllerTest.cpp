@@ -8,6 +8,7 @@
 #include "ZVPlaceholderController.h"
 #include "ZVSearchController.h"
 
+#include "ZVCache.h"
 #include "ZVChart.h"
 #include "ZVGenre.h"
 #include "ZVLabel.h"
@@ -19,10 +20,12 @@
 #include "ZVView.h"
 
 #include "foundation/KeyedArchiver.h"
+#include "foundation/XmlDocument.h"
 #include "support/MessageCapture.h"
 #include "foundation/UserDefaults.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
+#include "support/WidgetInput.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -285,6 +288,46 @@ TEST_F(BrowserTest, ClosingCancelsEveryPageAndEmptiesTheBottomBar)
     EXPECT_TRUE(page.isNull());
     // The controls appeared with the first tab and stay.
     EXPECT_FALSE(browser().controlsView()->isHidden());
+}
+
+TEST_F(BrowserTest, ClosingAPageLetsTheCacheGoOfWhatOnlyItShowed)
+{
+    setOnScreen(true);
+    const auto read = [](const char *answer) {
+        const zv::XmlDocument document = zv::XmlDocument::fromData(QByteArray(answer));
+        return ZVCache::sharedInstance().objectForElement<ZVRelease>(document.rootElement(),
+                                                                      true);
+    };
+    // The page's release (complete: no request) and a release another list still shows, both
+    // of the same label.
+    ZVReleasePtr shown = read("<release id=\"940001\"><name>Page</name><label id=\"940050\">"
+                              "<name>Label</name></label><track id=\"940101\"><name>T</name>"
+                              "<release id=\"940001\"/></track></release>");
+    const ZVReleasePtr listed
+        = read("<release id=\"940002\"><name>Listed</name><label id=\"940050\"/></release>");
+    ASSERT_TRUE(shown && listed && shown->isComplete());
+    const ZVLabelPtr label = listed->label();
+    ASSERT_EQ(shown->label(), label);
+    browser().showRelease(shown, true);
+    ASSERT_EQ(tabs().count(), 1);
+    const std::weak_ptr<ZVRelease> page = shown;
+    shown.reset();
+
+    // A moment after closing, the page's release goes; the label, still shown, stays the one.
+    tabs().resize(600, 28);
+    tabs().layoutTabs();
+    const QPoint at = tabs()
+                          .style()
+                          ->closeButtonRectForBounds(tabs().cell(0), tabs().cell(0).frame)
+                          .center()
+                          .toPoint();
+    zv::test::clickThroughWindow(&tabs(), at, Qt::LeftButton);
+    ASSERT_EQ(tabs().count(), 0);
+    EXPECT_TRUE(zv::test::waitUntil([&] { return page.expired(); }, 10s));
+    EXPECT_EQ(ZVCache::sharedInstance().objectForIdentifier<ZVRelease>(940001), nullptr);
+    EXPECT_EQ(ZVCache::sharedInstance().objectForIdentifier<ZVRelease>(940002), listed);
+    EXPECT_EQ(ZVCache::sharedInstance().objectForIdentifier<ZVLabel>(940050), label);
+    EXPECT_EQ(read("<release id=\"940003\"><label id=\"940050\"/></release>")->label(), label);
 }
 
 TEST_F(BrowserTest, SavesTheTabsObjectsAndReopensThemInTheBackground)
