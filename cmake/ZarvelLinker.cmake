@@ -1,11 +1,12 @@
-# The sanitizer and debug builds link with mold, or else lld, when the compiler can use one;
+# The sanitizer and debug builds link with lld, or else mold, when the compiler can use one;
 # otherwise with the default linker. ZV_LINKER picks one by hand: auto, mold, lld or default.
+# lld comes first: Debian's mold 1.10 was seen spinning without end on some test binaries.
 set(ZV_LINKER auto CACHE STRING "Linker of the Asan and Debug builds: auto, mold, lld or default")
 set_property(CACHE ZV_LINKER PROPERTY STRINGS auto mold lld default)
 
 include(CheckLinkerFlag)
 if(ZV_LINKER STREQUAL "auto")
-    set(_zv_linkers mold lld)
+    set(_zv_linkers lld mold)
 elseif(ZV_LINKER STREQUAL "default")
     set(_zv_linkers)
 else()

@@ -3,6 +3,7 @@
 target_sources(Trackmoor PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/TrackmoorLogging.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/ZVAccessor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/ZVAccessorHandOver.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/ZVCookieJar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/ZVMessage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/ZVRequestBuilder.cpp

@@ -64,6 +64,7 @@
 #include "desktop/DesktopNotifier.h"
 #include "desktop/GlobalHotKeys.h"
 #include "foundation/Logging.h"
+#include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
 #include "objectstore/ManagedObjectContext.h"
 #include "ui/Alert.h"
@@ -146,8 +147,10 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
     installServices();
-    // The store opens off the main thread; the subsystems take the main context once it is
-    // open (contextIsReady, whenContextReady).
+    // The store opens off the main thread, and the crates it needs at start are written there
+    // too; the subsystems take the main context once it is open (contextIsReady,
+    // whenContextReady).
+    _store->addOpeningStep(&ZVCrateController::prepareOpeningStore);
     _store->openInBackground();
 }
 
@@ -401,6 +404,11 @@ void AppController::displayError(const zv::Error &error)
 zv::ManagedObjectContext *AppController::managedObjectContext()
 {
     return _store->managedObjectContext();
+}
+
+zv::ManagedObjectContext *AppController::mainContext()
+{
+    return zv::isMainThread() ? managedObjectContext() : nullptr;
 }
 
 QString AppController::applicationSupportFolder()

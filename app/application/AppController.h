@@ -67,8 +67,7 @@ extern const QString ZVConfigurationLoadedNotification;
 class AppController : public QObject,
                       public AppControllerInterface,
                       public ZVAccessorDelegate,
-                      public zv::Responder,
-                      public ZVItemStateSources
+                      public zv::Responder
 {
     Q_OBJECT
 
@@ -262,12 +261,14 @@ public:
     // The URL of a get-URL call, a Services call or the command line.
     void openURL(const QString &text);
 
-    // ZVItemStateSources: the crates over the main context, the player.
+    // The item rules' questions: the crates over the main context, the player.
     bool crateContainsItem(const ZVItem &item) override;
     bool hasItemAlreadyBeenPurchased(const ZVItem &item) override;
     ZVTrackPtr currentTrack() override;
     bool hasItemBeenPlayed(const ZVItem &item) override;
-    zv::ManagedObjectContext *mainContext() override { return managedObjectContext(); }
+    // The main context; null off the main thread, whose observers of every context's changes
+    // (a worker's at the store's opening too) must not make it there.
+    zv::ManagedObjectContext *mainContext() override;
     // Whether the player plays now (not paused).
     virtual bool playerIsPlaying();
 

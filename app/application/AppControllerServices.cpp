@@ -41,7 +41,7 @@ void AppController::installServices()
     ZVServices::setBrowser(&ZVBrowserController::sharedInstance());
     ZVServices::setCrates(new ZVCrateUtilsService(this));
     // The item rules ask the crates and the player through this controller.
-    ZVItemState::install(this);
+    ZVItemState::install();
     // The playlist announces its tracks through the application's notifier.
     ZVPlayerController::sharedInstance().playlist().setNotifier(_notifier);
 }
@@ -70,8 +70,8 @@ void AppController::installSectionServices()
 
 void AppController::uninstallServices()
 {
-    if (ZVItemState::sources() == this)
-        ZVItemState::install(nullptr);
+    if (AppControllerInterface::shared() == this)
+        ZVItemState::uninstall();
     // The downloads controller lives on; it stops reading this controller's store.
     ZVDownloadController::setStoreStack(nullptr);
     if (zv::ResponderChain::applicationDelegate() == this)

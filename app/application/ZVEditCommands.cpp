@@ -28,7 +28,7 @@ bool clipboardHasText()
     return data && data->hasText();
 }
 
-// Line edits: whether the command can run now, and running it.
+// Line edits: whether the command can run now.
 bool lineEditCan(const QLineEdit &field, Command command)
 {
     const bool hidden = field.echoMode() != QLineEdit::Normal;
@@ -49,19 +49,6 @@ bool lineEditCan(const QLineEdit &field, Command command)
         break;
     }
     return false;
-}
-
-void lineEditRun(QLineEdit &field, Command command)
-{
-    switch (command) {
-    case Command::Undo: field.undo(); break;
-    case Command::Redo: field.redo(); break;
-    case Command::Cut: field.cut(); break;
-    case Command::Copy: field.copy(); break;
-    case Command::Paste: field.paste(); break;
-    case Command::SelectAll: field.selectAll(); break;
-    case Command::None: break;
-    }
 }
 
 // Text edits of both kinds, which share these calls.
@@ -88,8 +75,9 @@ bool textEditCan(const Edit &edit, Command command)
     return false;
 }
 
+// Runs the command on a line edit or a text edit of either kind, which all have these calls.
 template<class Edit>
-void textEditRun(Edit &edit, Command command)
+void run(Edit &edit, Command command)
 {
     switch (command) {
     case Command::Undo: edit.undo(); break;
@@ -138,11 +126,11 @@ bool perform(const QString &action, QWidget *focus)
         return true;
     const Command command = commandFor(action);
     if (auto *field = qobject_cast<QLineEdit *>(focus))
-        lineEditRun(*field, command);
+        run(*field, command);
     else if (auto *edit = qobject_cast<QTextEdit *>(focus))
-        textEditRun(*edit, command);
+        run(*edit, command);
     else if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
-        textEditRun(*plain, command);
+        run(*plain, command);
     else if (auto *list = qobject_cast<QAbstractItemView *>(focus))
         list->selectAll();
     return true;

@@ -23,7 +23,7 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     , _menuBar(menuBar)
     , _controller(controller)
 {
-    QMenu *application = addMenu(tr("Zarvel"));
+    QMenu *application = addMenu(tr("Zarvel"), QStringLiteral("applicationMenu"));
     addItem(application, tr("About Zarvel"), "showAboutWindow:");
     application->addSeparator();
     addItem(application, tr("Preferences..."), "showPreferences:",
@@ -34,7 +34,7 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     addItem(application, tr("Hide Zarvel"), "toggleHideState:", QKeySequence(tr("Ctrl+H")));
     addItem(application, tr("Quit Zarvel"), "terminate:", QKeySequence::Quit);
 
-    QMenu *file = addMenu(tr("File"));
+    QMenu *file = addMenu(tr("File"), QStringLiteral("fileMenu"));
     addItem(file, tr("New Crate"), "addCrate:", QKeySequence(tr("Ctrl+N")));
     addItem(file, tr("Import Crate..."), "importCrate:", QKeySequence(tr("Ctrl+O")));
     file->addSeparator();
@@ -45,7 +45,7 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
 
     // Undo and Redo act on the focused text field, else on the screen shown (the artwork
     // tagger's writes) or the local store's edits; Find opens the screen's filter bar.
-    QMenu *edit = addMenu(tr("Edit"));
+    QMenu *edit = addMenu(tr("Edit"), QStringLiteral("editMenu"));
     addItem(edit, tr("Undo"), "undo:", QKeySequence::Undo);
     addItem(edit, tr("Redo"), "redo:", QKeySequence(tr("Ctrl+Shift+Z")));
     edit->addSeparator();
@@ -57,8 +57,7 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     edit->addSeparator();
     addItem(edit, tr("Find"), "filter:", QKeySequence::Find);
 
-    _viewMenu = addMenu(tr("View"));
-    _viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    _viewMenu = addMenu(tr("View"), QStringLiteral("viewMenu"));
     _columnsMenu = _viewMenu->addMenu(tr("Columns"));
     _columnsMenu->setObjectName(QStringLiteral("columnsMenu"));
     connect(_viewMenu, &QMenu::aboutToShow, this, [this] {
@@ -70,7 +69,7 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
             _controller->menuNeedsUpdate(_columnsMenu);
     });
 
-    QMenu *controls = addMenu(tr("Controls"));
+    QMenu *controls = addMenu(tr("Controls"), QStringLiteral("controlsMenu"));
     // Space stays the window's key (a text field takes its own): the menu shows it in the
     // shortcut column without taking it.
     addItem(controls, AppController::playMenuTitle(false), "play:");
@@ -97,7 +96,7 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
             _controller->updateAddPlayingTrackToCrateMenu(_addToCrateMenu);
     });
 
-    _ofInterestMenu = addMenu(tr("Of Interest"));
+    _ofInterestMenu = addMenu(tr("Of Interest"), QStringLiteral("ofInterestMenu"));
     addItem(_ofInterestMenu, tr("Manage Artists, Labels and Genres..."), "showOfInterestManager:");
     addItem(_ofInterestMenu, tr("Update Now"), "updateOfInterest:")
         ->setProperty(ZVOfInterestController::kTagProperty, 8);
@@ -108,17 +107,18 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     connect(_ofInterestMenu, &QMenu::aboutToShow, this,
             [this] { ZVOfInterestController::sharedInstance().menuNeedsUpdate(_ofInterestMenu); });
 
-    QMenu *window = addMenu(tr("Window"));
+    QMenu *window = addMenu(tr("Window"), QStringLiteral("windowMenu"));
     addItem(window, tr("Main Window"), "showMainWindow:", QKeySequence(tr("Ctrl+1")));
 
-    QMenu *help = addMenu(tr("Help"));
+    QMenu *help = addMenu(tr("Help"), QStringLiteral("helpMenu"));
     addItem(help, tr("Welcome to Zarvel"), "showWelcomeTab:");
     addItem(help, tr("Visit Trackmoor"), "visitTrackmoor:");
 }
 
-QMenu *ZVMainMenu::addMenu(const QString &title)
+QMenu *ZVMainMenu::addMenu(const QString &title, const QString &name)
 {
     QMenu *menu = _menuBar->addMenu(title);
+    menu->setObjectName(name);
     connect(menu, &QMenu::aboutToShow, menu, [menu] { validate(menu); });
     // Closed, the items stay enabled so that their shortcuts reach the check at the time
     // they are pressed.
@@ -162,15 +162,6 @@ QAction *ZVMainMenu::itemForAction(const QString &action) const
     for (QAction *item : _menuBar->findChildren<QAction *>()) {
         if (actionOf(item) == action)
             return item;
-    }
-    return nullptr;
-}
-
-QMenu *ZVMainMenu::menuTitled(const QString &title) const
-{
-    for (QAction *item : _menuBar->actions()) {
-        if (item->menu() && item->text() == title)
-            return item->menu();
     }
     return nullptr;
 }

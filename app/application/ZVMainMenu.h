@@ -27,7 +27,6 @@ public:
     static QString actionOf(const QAction *item);
     // The item sending that action, or null.
     QAction *itemForAction(const QString &action) const;
-    QMenu *menuTitled(const QString &title) const;
     QMenu *viewMenu() const { return _viewMenu; }
     QMenu *columnsMenu() const { return _columnsMenu; }
     QMenu *ofInterestMenu() const { return _ofInterestMenu; }
@@ -37,7 +36,9 @@ public:
     static void validate(QMenu *menu);
 
 private:
-    QMenu *addMenu(const QString &title);
+    // Adds a menu to the bar under the object name by which it is found (its title is
+    // translated).
+    QMenu *addMenu(const QString &title, const QString &name);
     QAction *addItem(QMenu *menu, const QString &title, const char *action,
                      const QKeySequence &shortcut = {});
 

@@ -5,5 +5,5 @@
 // Registers the artist pages' images and HTML templates (once; later calls do nothing).
 void zvInitArtistResources();
 // One of the artist pages' images ("image_place_holder_large", "artist_default_image",
-// "noise_bg").
+// "artist_noise_bg").
 QImage zvArtistImage(const char *name);

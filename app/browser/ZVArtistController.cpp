@@ -318,8 +318,7 @@ void ZVArtistController::clear()
 
 void ZVArtistController::showDetailsOfCurrentPlayingTrack(QObject *sender)
 {
-    ZVItemStateSources *sources = ZVItemState::sources();
-    if (!sources || !sources->currentTrack())
+    if (!ZVApplication::currentTrack())
         return;
     ZVController *list = controllerForSelectedSection();
     if (list && list != this)

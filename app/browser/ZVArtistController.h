@@ -45,8 +45,6 @@ class ZVArtistController : public ZVStorePage,
     Q_OBJECT
 
 public:
-    static constexpr int kReleasesTag = 1001;
-    static constexpr int kTracksTag = 1002;
     static constexpr int kTopDownloadsTag = 1003;
     static constexpr int kFeaturedTag = 1004;
     static constexpr int kInfoTag = 1005;

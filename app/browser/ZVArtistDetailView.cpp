@@ -96,17 +96,6 @@ void ZVArtistDetailView::setSimilarArtists(const LFMArtistList &artists)
     _similarArtistsButton->show();
 }
 
-ZVArtistDetailViewDelegate *ZVArtistDetailView::delegate() const
-{
-    return _delegateObject ? _delegate : nullptr;
-}
-
-void ZVArtistDetailView::setDelegate(ZVArtistDetailViewDelegate *delegate)
-{
-    _delegate = delegate;
-    _delegateObject = dynamic_cast<QObject *>(delegate);
-}
-
 QString ZVArtistDetailView::joinedNames(const QStringList &names)
 {
     QString text;

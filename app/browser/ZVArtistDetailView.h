@@ -1,9 +1,9 @@
 #pragma once
 
 #include "LFMArtist.h"
+#include "ZVInterfacePointer.h"
 
 #include <QImage>
-#include <QPointer>
 #include <QWidget>
 
 class QAction;
@@ -46,8 +46,8 @@ public:
     LFMArtistList similarArtists() const { return _similarArtists; }
     // An empty list hides the label and the link.
     void setSimilarArtists(const LFMArtistList &artists);
-    ZVArtistDetailViewDelegate *delegate() const;
-    void setDelegate(ZVArtistDetailViewDelegate *delegate);
+    ZVArtistDetailViewDelegate *delegate() const { return _delegate.get(); }
+    void setDelegate(ZVArtistDetailViewDelegate *delegate) { _delegate.set(delegate); }
 
     // The link's action: pops up the menu of similar artists below the link.
     void showSimilarArtistsMenu();
@@ -72,8 +72,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QPointer<QObject> _delegateObject;
-    ZVArtistDetailViewDelegate *_delegate = nullptr;
+    ZVInterfacePointer<ZVArtistDetailViewDelegate> _delegate;
     ZVImageView *_imageView = nullptr;
     ZVHyperlinkButton *_similarArtistsButton = nullptr;
     QLabel *_similarArtistsLabel = nullptr;

@@ -4,6 +4,7 @@
 #include "ZVChartDetailController.h"
 #include "ZVListSupport.h"
 #include "ZVPerformerCell.h"
+#include "ZVSplitView.h"
 #include "ZVStandardTextCell.h"
 #include "ZVTableView.h"
 #include "ZVTrack.h"
@@ -22,33 +23,17 @@ ZVChartsController::ZVChartsController(QObject *parent)
 
     ZVTableView *table = listTableView();
     addPlayedColumn();
-    table->addColumn({QStringLiteral("Chart Name"),
-                      tr("Chart Name"),
-                      QStringLiteral("name"),
-                      {},
-                      new ZVStandardTextCell,
-                      200,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("name")});
+    table->addColumn(ZVTableColumn::sorted(QStringLiteral("Chart Name"), tr("Chart Name"),
+                                           QStringLiteral("name"), new ZVStandardTextCell, 200));
     table->addColumn({QStringLiteral("Artist"),
                       tr("Artist"),
                       QStringLiteral("self"),
                       {},
                       new ZVPerformerCell(QStringLiteral("All")),
                       160});
-    table->addColumn({QStringLiteral("Added / Price"),
-                      tr("Added / Price"),
-                      QStringLiteral("self"),
-                      {},
-                      new ZVTrackPriceReleasedCell,
-                      90,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("dateAdded"),
-                      zv::SortComparison::Compare});
+    table->addColumn(ZVTableColumn::sorted(
+        QStringLiteral("Added / Price"), tr("Added / Price"), QStringLiteral("self"),
+        new ZVTrackPriceReleasedCell, 90, QStringLiteral("dateAdded"), zv::SortComparison::Compare));
     addFlagsColumn();
 
     setView(view);

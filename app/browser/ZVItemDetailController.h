@@ -6,6 +6,7 @@
 #include "ZVCache.h"
 #include "ZVImageLoader.h"
 #include "ZVModelTypes.h"
+#include "ZVTrackContainer.h"
 #include "foundation/NotificationCenter.h"
 
 #include <QImage>

@@ -10,6 +10,7 @@
 #include "ZVOfInterestFlagTransformer.h"
 #include "ZVSplitView.h"
 #include "ZVTableView.h"
+#include "ZVView.h"
 #include "ui/ArrayController.h"
 
 #include <QHeaderView>

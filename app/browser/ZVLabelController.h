@@ -27,8 +27,6 @@ class ZVLabelController : public ZVLabelPage, public ZVAccessorDelegate
     Q_OBJECT
 
 public:
-    static constexpr int kReleasesTag = 1001;
-    static constexpr int kTracksTag = 1002;
     static constexpr int kFeaturedTag = 1003;
     static constexpr int kPopularTag = 1004;
     static constexpr int kTopDownloadsTag = 1005;

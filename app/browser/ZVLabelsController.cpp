@@ -26,16 +26,9 @@ ZVLabelsController::ZVLabelsController(QObject *parent)
     _labelsController = new zv::ArrayController(this);
     _labelsTableView = new ZVTableView(_splitView);
     _labelsTableView->setController(_labelsController);
-    _labelsTableView->addColumn({QStringLiteral("Label"),
-                                 tr("Label"),
-                                 QStringLiteral("name"),
-                                 {},
-                                 new ZVStandardTextCell,
-                                 230,
-                                 20,
-                                 false,
-                                 Qt::AlignLeft | Qt::AlignVCenter,
-                                 QStringLiteral("name")});
+    _labelsTableView->addColumn(ZVTableColumn::sorted(QStringLiteral("Label"), tr("Label"),
+                                                      QStringLiteral("name"),
+                                                      new ZVStandardTextCell, 230));
     _labelContentView = new QWidget(_splitView);
     auto *content = new QVBoxLayout(_labelContentView);
     content->setContentsMargins(0, 0, 0, 0);

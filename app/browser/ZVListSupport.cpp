@@ -3,6 +3,7 @@
 #include "ZVServices.h"
 #include "ZVController.h"
 #include "ZVItem.h"
+#include "AppControllerInterface.h"
 #include "ZVItemState.h"
 #include "ZVLabelCell.h"
 #include "ZVOfInterestFlagTransformer.h"
@@ -23,8 +24,7 @@ namespace ZVListSupport {
 
 ZVTrackPtr currentTrack()
 {
-    ZVItemStateSources *sources = ZVItemState::sources();
-    return sources ? sources->currentTrack() : nullptr;
+    return ZVApplication::currentTrack();
 }
 
 void redrawColumn(ZVTableView *table, const QString &columnIdentifier)
@@ -57,8 +57,7 @@ observeMainContextChanges(QObject *context,
     return zv::NotificationCenter::defaultCenter().addObserver(
         zv::kManagedObjectContextObjectsDidChangeNotification, nullptr, context,
         [handler](const zv::Notification &notification) {
-            ZVItemStateSources *sources = ZVItemState::sources();
-            if (sources && sources->mainContext() && notification.object == sources->mainContext())
+            if (ZVApplication::isMainContext(notification.object))
                 handler(notification);
         });
 }
@@ -210,47 +209,27 @@ ZVTableColumn performerColumn(const QString &role)
 
 ZVTableColumn artistRemixerColumn()
 {
-    return {QStringLiteral("Artist / Remixer"),
-            QCoreApplication::translate("ZVListSupport", "Artist / Remixer"),
-            QStringLiteral("self"),
-            {},
-            new ZVPerformerCell(QStringLiteral("All")),
-            160,
-            20,
-            false,
-            Qt::AlignLeft | Qt::AlignVCenter,
-            QStringLiteral("sortablePerformersString")};
+    return ZVTableColumn::sorted(QStringLiteral("Artist / Remixer"),
+                                 QCoreApplication::translate("ZVListSupport", "Artist / Remixer"),
+                                 QStringLiteral("self"), new ZVPerformerCell(QStringLiteral("All")),
+                                 160, QStringLiteral("sortablePerformersString"));
 }
 
 ZVTableColumn labelColumn(const std::function<void(ZVTableView *)> &action)
 {
     auto *cell = new ZVLabelCell;
     cell->setAction(action);
-    return {QStringLiteral("Label"),
-            QCoreApplication::translate("ZVListSupport", "Label"),
-            QStringLiteral("label"),
-            {},
-            cell,
-            120,
-            20,
-            false,
-            Qt::AlignLeft | Qt::AlignVCenter,
-            QStringLiteral("label.name")};
+    return ZVTableColumn::sorted(QStringLiteral("Label"),
+                                 QCoreApplication::translate("ZVListSupport", "Label"),
+                                 QStringLiteral("label"), cell, 120, QStringLiteral("label.name"));
 }
 
 ZVTableColumn releasedPriceColumn()
 {
-    return {QStringLiteral("Released / Price"),
-            QCoreApplication::translate("ZVListSupport", "Released / Price"),
-            QStringLiteral("self"),
-            {},
-            new ZVTrackPriceReleasedCell,
-            90,
-            20,
-            false,
-            Qt::AlignLeft | Qt::AlignVCenter,
-            QStringLiteral("dateReleased"),
-            zv::SortComparison::Compare};
+    return ZVTableColumn::sorted(QStringLiteral("Released / Price"),
+                                 QCoreApplication::translate("ZVListSupport", "Released / Price"),
+                                 QStringLiteral("self"), new ZVTrackPriceReleasedCell, 90,
+                                 QStringLiteral("dateReleased"), zv::SortComparison::Compare);
 }
 
 } // namespace ZVListSupport

@@ -81,16 +81,8 @@ void ZVReleasesController::addColumns()
 {
     ZVTableView *table = listTableView();
     addPlayedColumn();
-    table->addColumn({QStringLiteral("Release Name"),
-                      tr("Release Name"),
-                      QStringLiteral("name"),
-                      {},
-                      new ZVStandardTextCell,
-                      180,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("name")});
+    table->addColumn(ZVTableColumn::sorted(QStringLiteral("Release Name"), tr("Release Name"),
+                                           QStringLiteral("name"), new ZVStandardTextCell, 180));
     table->addColumn(ZVListSupport::artistRemixerColumn());
     table->addColumn(ZVListSupport::performerColumn(QStringLiteral("Artist")));
     table->addColumn(ZVListSupport::performerColumn(QStringLiteral("Remixer")));

@@ -133,6 +133,10 @@ class ZVStorePage : public ZVSectionController
     Q_OBJECT
 
 public:
+    // The paged sections' tags.
+    static constexpr int kReleasesTag = ZVStorePageLists::kReleasesTag;
+    static constexpr int kTracksTag = ZVStorePageLists::kTracksTag;
+
     using ZVSectionController::ZVSectionController;
     ~ZVStorePage() override;
 

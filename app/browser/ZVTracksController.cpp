@@ -73,31 +73,15 @@ void ZVTracksController::addColumns()
 
     auto *name = new ZVHyperlinkTextCell;
     name->setAction([this](ZVTableView *) { showRelease(_tracksTableView); });
-    table->addColumn({kTrackNameColumn,
-                      tr("Track Name"),
-                      QStringLiteral("name"),
-                      {},
-                      name,
-                      180,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("name")});
+    table->addColumn(ZVTableColumn::sorted(kTrackNameColumn, tr("Track Name"),
+                                           QStringLiteral("name"), name, 180));
     table->addColumn(ZVListSupport::artistRemixerColumn());
     table->addColumn(ZVListSupport::performerColumn(kArtistColumn));
     table->addColumn(ZVListSupport::performerColumn(kRemixerColumn));
     auto *release = new ZVHyperlinkTextCell;
     release->setAction([this](ZVTableView *) { showRelease(_tracksTableView); });
-    table->addColumn({kReleaseNameColumn,
-                      tr("Release Name"),
-                      QStringLiteral("releaseInfo.name"),
-                      {},
-                      release,
-                      160,
-                      20,
-                      false,
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("releaseInfo.name")});
+    table->addColumn(ZVTableColumn::sorted(kReleaseNameColumn, tr("Release Name"),
+                                           QStringLiteral("releaseInfo.name"), release, 160));
     table->addColumn(
         ZVListSupport::labelColumn([this](ZVTableView *) { showLabel(_tracksTableView); }));
     table->addColumn(ZVListSupport::releasedPriceColumn());

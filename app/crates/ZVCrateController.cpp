@@ -169,33 +169,40 @@ void ZVCrateController::addItems(QList<SourceItemPtr> &items)
     items.append(_crateSourceGroupItem);
     if (ready)
         return;
-    // The store opens off the main thread: the group's rows come once it is open.
+    // The store opens off the main thread, its crates prepared there (prepareOpeningStore):
+    // the group's rows come once it is open.
     ZVApplication::whenContextReady(
         this, [this, group = std::weak_ptr<ZVCrateSourceGroupItem>(_crateSourceGroupItem)] {
             const std::shared_ptr<ZVCrateSourceGroupItem> item = group.lock();
-            if (!item || item != _crateSourceGroupItem)
-                return;
-            unlockCrates();
-            item->createDefaultCrate();
-            item->refresh();
+            if (item && item == _crateSourceGroupItem)
+                item->refresh();
         });
 }
 
-void ZVCrateController::unlockCrates()
+void ZVCrateController::prepareOpeningStore(zv::ManagedObjectContext &context)
+{
+    unlockCrates(context);
+    ZVCrateSourceGroupItem::insertDefaultCrate(context);
+}
+
+bool ZVCrateController::unlockCrates(zv::ManagedObjectContext &context)
 {
     // A crate left locked by an upload that never ended (a crash) takes items again.
-    zv::ManagedObjectContext *main = ZVApplication::context();
-    if (!main)
-        return;
     bool unlocked = false;
     for (const zv::ManagedObjectPtr &crate :
-         ZVExtensions::fetchAllForEntity(*main, QStringLiteral("VirtualCrate"))) {
+         ZVExtensions::fetchAllForEntity(context, QStringLiteral("VirtualCrate"))) {
         if (ZVCrateUtils::isLocked(crate)) {
             crate->setValue(false, QStringLiteral("locked"));
             unlocked = true;
         }
     }
-    if (unlocked)
+    return unlocked;
+}
+
+void ZVCrateController::unlockCrates()
+{
+    zv::ManagedObjectContext *main = ZVApplication::context();
+    if (main && unlockCrates(*main))
         ZVCrateUtils::saveContext(*main, kCrateControllerClassName, QStringLiteral("addItems"));
 }
 
@@ -540,8 +547,7 @@ bool ZVCrateController::containsItem(const ZVObjectPtr &item) const
 
 void ZVCrateController::showDetailsOfCurrentPlayingTrack(QObject *sender)
 {
-    ZVItemStateSources *sources = ZVItemState::sources();
-    const ZVTrackPtr track = sources ? sources->currentTrack() : nullptr;
+    const ZVTrackPtr track = ZVApplication::currentTrack();
     if (!track)
         return;
     const ZVCrateSection *section = currentSection();

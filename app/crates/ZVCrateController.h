@@ -76,6 +76,10 @@ public:
     // --- source list
     // Appends the CRATES group (which creates the default crate in an empty store).
     void addItems(QList<SourceItemPtr> &items) override;
+    // What the crates need of a store as it opens, in context (not saved): crates left
+    // locked by an upload that never ended (a crash) are unlocked, and the default crate is
+    // inserted when the store holds none. Any thread: the store's opening step.
+    static void prepareOpeningStore(zv::ManagedObjectContext &context);
     std::shared_ptr<ZVCrateSourceGroupItem> crateSourceGroupItem() const
     {
         return _crateSourceGroupItem;
@@ -281,6 +285,7 @@ private:
     void setUpScreen();
     void awakeFromNib() override;
     void unlockCrates();
+    static bool unlockCrates(zv::ManagedObjectContext &context);
     void managedObjectContextDidChange(const zv::Notification &notification);
     // Rebuilds the CRATES rows when crates were inserted or deleted by Undo or Redo.
     void refreshCrateRows(const zv::Notification &notification);

@@ -216,12 +216,7 @@ void ZVCrateExportController::exportCrateToFile(const zv::ManagedObjectPtr &crat
 
 void ZVCrateExportController::fail(const QString &message, const QString &information)
 {
-    closeSheet();
-    zv::Alert alert;
-    alert.setMessageText(message);
-    alert.setInformativeText(information);
-    alert.addButton(tr("OK"));
-    alert.runModal(ZVApplication::mainWindow());
+    closeSheetWithFailure(message, information);
     end();
 }
 
@@ -286,13 +281,4 @@ void ZVCrateExportController::emailExportedCrate()
     if (!QProcess::startDetached(_mailCommand, {QStringLiteral("--subject"), _crateName,
                                                 QStringLiteral("--attach"), _file}))
         showExportedCrateInFinder();
-}
-
-void ZVCrateExportController::end()
-{
-    closeSheet();
-    if (_done)
-        return;
-    _done = true;
-    Q_EMIT done();
 }

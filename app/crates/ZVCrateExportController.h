@@ -52,7 +52,6 @@ public:
 
     zv::ManagedObjectPtr crate() const { return _crate; }
     QString file() const { return _file; }
-    bool isDone() const { return _done; }
 
     void cancel() override;
 
@@ -77,9 +76,6 @@ public:
     void setMailCommand(const QString &program) { _mailCommand = program; }
     void setOpenCommand(const QString &program) { _openCommand = program; }
 
-Q_SIGNALS:
-    void done();
-
 protected:
     void awakeFromNib() override;
 
@@ -90,7 +86,6 @@ private:
 
     void finishExport();
     void fail(const QString &message, const QString &information);
-    void end();
     void openFolder();
 
     std::unique_ptr<zv::OperationQueue> _queue;
@@ -98,5 +93,4 @@ private:
     zv::ManagedObjectPtr _crate;
     QString _crateName;
     QString _file;
-    bool _done = false;
 };

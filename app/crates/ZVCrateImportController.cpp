@@ -367,40 +367,25 @@ void ZVCrateImportController::answered()
 void ZVCrateImportController::showErrorWithMessage(const QString &message,
                                                    const QString &information)
 {
-    closeSheet();
-    zv::Alert alert;
-    alert.setMessageText(message);
-    alert.setInformativeText(information);
-    alert.addButton(tr("OK"));
-    alert.runModal(ZVApplication::mainWindow());
+    closeSheetWithFailure(message, information);
 }
 
 void ZVCrateImportController::showItemsNotImportedDialog()
 {
-    std::unique_ptr<QDialog> dialog(
-        makeItemsNotImportedDialog(_itemsNotImported, ZVApplication::mainWindow()));
-    if (_dialogRunner)
-        _dialogRunner(dialog.get());
-    else
-        dialog->exec();
+    runFailedItemsDialog(makeItemsNotImportedDialog(_itemsNotImported, ZVApplication::mainWindow()),
+                         _dialogRunner);
 }
 
 void ZVCrateImportController::end()
 {
-    closeSheet();
     _running = false;
-    if (_done)
-        return;
-    _done = true;
-    Q_EMIT done();
+    ZVModalTaskController::end();
 }
 
 QDialog *ZVCrateImportController::makeItemsNotImportedDialog(const QList<NotImported> &items, QWidget *parent)
 {
-    QList<std::pair<QString, QString>> rows;
-    for (const NotImported &entry : items)
-        rows.append({entry.item ? entry.item->name() : QString(), entry.failureReason});
-    return makeFailedItemsDialog({QStringLiteral("ItemsNotImported"), tr("Unable to import all items"),
+    return makeFailedItemsDialog({QStringLiteral("ItemsNotImported"),
+                                  tr("Unable to import all items"),
                                   QStringLiteral("itemsNotImportedView")},
-                                 rows, parent);
+                                 items, parent);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZVFailedItemsDialog.h"
 #include "ZVModalTaskController.h"
 
 #include "QFAccessor.h"
@@ -37,11 +38,7 @@ class ZVCrateImportController : public ZVModalTaskController,
 
 public:
     // An item that was not imported, and why.
-    struct NotImported
-    {
-        ZVItemPtr item;
-        QString failureReason;
-    };
+    using NotImported = ZVFailedItem;
 
     // The most items one import checks against the store, one request each.
     static constexpr qsizetype kMaxImportItems = 1000;
@@ -59,7 +56,6 @@ public:
     // Reads a crate file (CrateFileReader::readCrateFile): its name and its order items of the
     // three kinds. False for anything else.
     static bool readCrateFile(const QString &path, QString *name, QList<ZVOrderItemPtr> *items);
-    bool isDone() const { return _done; }
     zv::ManagedObjectPtr crate() const { return _crate; }
     QList<NotImported> itemsNotImported() const { return _itemsNotImported; }
 
@@ -89,9 +85,6 @@ public:
     // QFAccessorDelegate
     void qfAccessorDidFinish(QFAccessor *accessor, const QVariantMap &result) override;
     void qfAccessorDidFail(QFAccessor *accessor, const zv::Error &error) override;
-
-Q_SIGNALS:
-    void done();
 
 protected:
     void awakeFromNib() override;
@@ -125,6 +118,5 @@ private:
     ZVOrderItemPtr _current;
     std::shared_ptr<QFAccessor> _sharing;
     bool _running = false;
-    bool _done = false;
     bool _hadItems = false;
 };

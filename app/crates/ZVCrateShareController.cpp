@@ -11,7 +11,6 @@
 #include "ZVItem.h"
 
 #include "objectstore/ManagedObjectContext.h"
-#include "ui/Alert.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -251,12 +250,7 @@ void ZVCrateShareController::qfAccessorDidFail(QFAccessor *, const zv::Error &er
         setCurrentView(_setUpView);
         return;
     }
-    closeSheet();
-    zv::Alert alert;
-    alert.setMessageText(tr("Failed to share crate"));
-    alert.setInformativeText(error.localizedDescription());
-    alert.addButton(tr("OK"));
-    alert.runModal(ZVApplication::mainWindow());
+    closeSheetWithFailure(tr("Failed to share crate"), error.localizedDescription());
     end();
 }
 
@@ -272,13 +266,4 @@ void ZVCrateShareController::cancel()
     if (_sharing)
         _sharing->cancel();
     end();
-}
-
-void ZVCrateShareController::end()
-{
-    closeSheet();
-    if (_done)
-        return;
-    _done = true;
-    Q_EMIT done();
 }

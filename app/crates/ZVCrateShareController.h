@@ -50,21 +50,16 @@ public:
     QLineEdit *linkField() const { return _linkField; }
     QLabel *validUntilLabel() const { return _validUntilLabel; }
     QPushButton *updateButton() const { return _updateButton; }
-    bool isDone() const { return _done; }
 
     // QFAccessorDelegate
     void qfAccessorDidFinish(QFAccessor *accessor, const QVariantMap &result) override;
     void qfAccessorDidFail(QFAccessor *accessor, const zv::Error &error) override;
-
-Q_SIGNALS:
-    void done();
 
 private:
     void buildSheet();
     void setupLinkView();
     void setCurrentView(QWidget *view);
     void send(bool asUpdate);
-    void end();
 
     QPointer<QWidget> _progressView;
     QPointer<QWidget> _linkView;
@@ -75,5 +70,4 @@ private:
     QPointer<QPushButton> _updateButton;
     zv::ManagedObjectPtr _crate;
     std::shared_ptr<QFAccessor> _sharing;
-    bool _done = false;
 };

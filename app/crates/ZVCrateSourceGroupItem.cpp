@@ -41,22 +41,27 @@ ZVController *ZVCrateSourceGroupItem::controller() const
 void ZVCrateSourceGroupItem::createDefaultCrate()
 {
     zv::ManagedObjectContext *context = ZVApplication::context();
-    if (!context)
+    if (!context || !insertDefaultCrate(*context))
         return;
-    zv::Error error;
-    const QList<zv::ManagedObjectPtr> crates
-        = context->executeFetchRequest(zv::FetchRequest::forEntity(kCrateEntity), &error);
-    if (error || !crates.isEmpty())
-        return;
-    zv::ManagedObjectPtr crate = context->insertNewObjectForEntity(kCrateEntity);
-    crate->setValue(QCoreApplication::translate("ZVCrates", "My Crate 1"), QStringLiteral("name"));
-    crate->setValue(true, QStringLiteral("default"));
-    crate->setValue(QDateTime::currentDateTimeUtc(), QStringLiteral("dateCreated"));
     // The outcome is not examined: a failed save keeps the crate for the next one.
     const zv::PersistentStoreCoordinatorPtr coordinator = context->persistentStoreCoordinator();
     coordinator->lock();
     context->save();
     coordinator->unlock();
+}
+
+bool ZVCrateSourceGroupItem::insertDefaultCrate(zv::ManagedObjectContext &context)
+{
+    zv::Error error;
+    const QList<zv::ManagedObjectPtr> crates
+        = context.executeFetchRequest(zv::FetchRequest::forEntity(kCrateEntity), &error);
+    if (error || !crates.isEmpty())
+        return false;
+    zv::ManagedObjectPtr crate = context.insertNewObjectForEntity(kCrateEntity);
+    crate->setValue(QCoreApplication::translate("ZVCrates", "My Crate 1"), QStringLiteral("name"));
+    crate->setValue(true, QStringLiteral("default"));
+    crate->setValue(QDateTime::currentDateTimeUtc(), QStringLiteral("dateCreated"));
+    return true;
 }
 
 int ZVCrateSourceGroupItem::countOfChildren() const

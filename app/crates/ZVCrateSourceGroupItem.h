@@ -26,6 +26,9 @@ public:
     // Inserts and saves the default crate when the store holds no crate; a failed fetch
     // changes nothing.
     void createDefaultCrate();
+    // Inserts the default crate into context when the store holds none (not saved); true
+    // when it did. A failed fetch inserts nothing. Any thread.
+    static bool insertDefaultCrate(zv::ManagedObjectContext &context);
 
     // The stored crates, counted without fetching them; 0 on a store error.
     int countOfChildren() const override;

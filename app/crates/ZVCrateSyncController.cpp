@@ -157,7 +157,7 @@ void ZVCrateSyncController::processLines(const QVariant &result, Kind kind)
 void ZVCrateSyncController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                                              const QString &operation)
 {
-    if (_done)
+    if (isDone())
         return;
     if (cancelled()) {
         end();
@@ -167,15 +167,15 @@ void ZVCrateSyncController::requestDidFinish(ZVAccessor *accessor, const QVarian
         requestLines(Kind::Track);
     } else if (operation == QLatin1String("trackOrderItems")) {
         processLines(result, Kind::Track);
-        if (!_done && !accessor->moreResults())
+        if (!isDone() && !accessor->moreResults())
             requestLines(Kind::Release);
     } else if (operation == QLatin1String("releaseOrderItems")) {
         processLines(result, Kind::Release);
-        if (!_done && !accessor->moreResults())
+        if (!isDone() && !accessor->moreResults())
             requestLines(Kind::Chart);
     } else if (operation == QLatin1String("chartOrderItems")) {
         processLines(result, Kind::Chart);
-        if (!_done && !accessor->moreResults())
+        if (!isDone() && !accessor->moreResults())
             finaliseSync();
     }
 }
@@ -184,7 +184,7 @@ void ZVCrateSyncController::requestDidFail(ZVAccessor *accessor, const zv::Error
                                            const QString &operation)
 {
     Q_UNUSED(operation)
-    if (_done)
+    if (isDone())
         return;
     if (cancelled()) {
         end();
@@ -225,26 +225,13 @@ void ZVCrateSyncController::finaliseSync()
     end();
     if (_itemsNotSynced.isEmpty())
         return;
-    std::unique_ptr<QDialog> dialog(
-        makeItemsNotSyncedDialog(_itemsNotSynced, ZVApplication::mainWindow()));
-    if (_dialogRunner)
-        _dialogRunner(dialog.get());
-    else
-        dialog->exec();
-}
-
-void ZVCrateSyncController::end()
-{
-    _done = true;
-    closeSheet();
+    runFailedItemsDialog(makeItemsNotSyncedDialog(_itemsNotSynced, ZVApplication::mainWindow()),
+                         _dialogRunner);
 }
 
 QDialog *ZVCrateSyncController::makeItemsNotSyncedDialog(const QList<NotSynced> &items, QWidget *parent)
 {
-    QList<std::pair<QString, QString>> rows;
-    for (const NotSynced &entry : items)
-        rows.append({entry.item ? entry.item->name() : QString(), entry.failureReason});
     return makeFailedItemsDialog({QStringLiteral("ItemsNotSynced"), tr("Unable to sync all items"),
                                   QStringLiteral("itemsNotSyncedView")},
-                                 rows, parent);
+                                 items, parent);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZVFailedItemsDialog.h"
 #include "ZVModalTaskController.h"
 
 #include "ZVAccessorDelegate.h"
@@ -30,11 +31,7 @@ class ZVCrateSyncController : public ZVModalTaskController, public ZVAccessorDel
 
 public:
     // An item that was not added, and why.
-    struct NotSynced
-    {
-        ZVItemPtr item;
-        QString failureReason;
-    };
+    using NotSynced = ZVFailedItem;
 
     explicit ZVCrateSyncController(QObject *parent = nullptr);
     ~ZVCrateSyncController() override;
@@ -45,7 +42,6 @@ public:
     zv::ManagedObjectPtr crate() const { return _crate; }
     QList<NotSynced> itemsNotSynced() const { return _itemsNotSynced; }
     // Whether the run is over (finished, failed or cancelled).
-    bool isDone() const { return _done; }
 
     // The closing dialog "Unable to sync all items" with the table of the items (name,
     // reason); owned by the caller.
@@ -70,7 +66,6 @@ private:
     void requestLines(Kind kind);
     void processLines(const QVariant &result, Kind kind);
     void finaliseSync();
-    void end();
     void loginWithMessage(const QString &message, const QString &info, bool failed);
 
     zv::ManagedObjectPtr _crate;
@@ -78,5 +73,4 @@ private:
     // The items this run added, by kind and identifier: a restart after a log-in skips them.
     QSet<QString> _added;
     QList<std::shared_ptr<ZVAccessor>> _requests;
-    bool _done = false;
 };

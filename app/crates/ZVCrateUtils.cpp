@@ -57,34 +57,27 @@ Kind kindOf(const ZVItem &item)
     return Kind::None;
 }
 
+// The crate entries of each kind, by Kind: their entity and the template that finds an
+// item's entry in a crate.
+const struct
+{
+    QString entity;
+    QString inCrateTemplate;
+} kEntries[] = {
+    {},
+    {QStringLiteral("TrackInCrate"), QStringLiteral("trackInCrateForIdentifier")},
+    {QStringLiteral("ReleaseInCrate"), QStringLiteral("releaseInCrateForIdentifier")},
+    {QStringLiteral("ChartInCrate"), QStringLiteral("chartInCrateForIdentifier")},
+};
+
 QString inCrateTemplate(const ZVItem &item)
 {
-    switch (kindOf(item)) {
-    case Kind::Track:
-        return QStringLiteral("trackInCrateForIdentifier");
-    case Kind::Release:
-        return QStringLiteral("releaseInCrateForIdentifier");
-    case Kind::Chart:
-        return QStringLiteral("chartInCrateForIdentifier");
-    case Kind::None:
-        break;
-    }
-    return {};
+    return kEntries[int(kindOf(item))].inCrateTemplate;
 }
 
 QString entryEntity(const ZVItem &item)
 {
-    switch (kindOf(item)) {
-    case Kind::Track:
-        return QStringLiteral("TrackInCrate");
-    case Kind::Release:
-        return QStringLiteral("ReleaseInCrate");
-    case Kind::Chart:
-        return QStringLiteral("ChartInCrate");
-    case Kind::None:
-        break;
-    }
-    return {};
+    return kEntries[int(kindOf(item))].entity;
 }
 
 bool trackPurchased(const ZVItem &track, zv::ManagedObjectContext &context)

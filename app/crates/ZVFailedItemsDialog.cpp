@@ -1,5 +1,7 @@
 #include "ZVFailedItemsDialog.h"
 
+#include "ZVItem.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -8,8 +10,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 QDialog *makeFailedItemsDialog(const ZVFailedItemsDialogTexts &texts,
-                               const QList<std::pair<QString, QString>> &rows, QWidget *parent)
+                               const QList<ZVFailedItem> &items, QWidget *parent)
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(texts.objectName);
@@ -32,7 +36,7 @@ QDialog *makeFailedItemsDialog(const ZVFailedItemsDialogTexts &texts,
         = new QLabel(QDialog::tr("The following items could not be imported:"), dialog);
     information->setTextFormat(Qt::PlainText);
 
-    auto *table = new QTableWidget(int(rows.size()), 2, dialog);
+    auto *table = new QTableWidget(int(items.size()), 2, dialog);
     table->setObjectName(texts.tableObjectName);
     table->setHorizontalHeaderLabels({QDialog::tr("Item"), QDialog::tr("Reason")});
     table->verticalHeader()->hide();
@@ -41,9 +45,10 @@ QDialog *makeFailedItemsDialog(const ZVFailedItemsDialogTexts &texts,
     table->setFocusPolicy(Qt::NoFocus);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    for (int row = 0; row < rows.size(); ++row) {
-        table->setItem(row, 0, new QTableWidgetItem(rows.at(row).first));
-        table->setItem(row, 1, new QTableWidgetItem(rows.at(row).second));
+    for (int row = 0; row < items.size(); ++row) {
+        const ZVFailedItem &failed = items.at(row);
+        table->setItem(row, 0, new QTableWidgetItem(failed.item ? failed.item->name() : QString()));
+        table->setItem(row, 1, new QTableWidgetItem(failed.failureReason));
     }
     table->setMinimumSize(460, 160);
 
@@ -61,4 +66,13 @@ QDialog *makeFailedItemsDialog(const ZVFailedItemsDialogTexts &texts,
     layout->addLayout(top);
     layout->addWidget(buttons);
     return dialog;
+}
+
+void runFailedItemsDialog(QDialog *dialog, const std::function<void(QDialog *dialog)> &runner)
+{
+    const std::unique_ptr<QDialog> owned(dialog);
+    if (runner)
+        runner(dialog);
+    else
+        dialog->exec();
 }

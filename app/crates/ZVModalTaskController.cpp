@@ -7,6 +7,7 @@
 #include "ImageNamed.h"
 #include "ZVRolloverButton.h"
 
+#include "ui/Alert.h"
 #include "ui/Sheet.h"
 
 #include <QDialog>
@@ -85,6 +86,26 @@ void ZVModalTaskController::closeSheet()
         _progressIndicator->setRange(0, 1); // an empty busy bar stops moving
     if (_sheet && _sheet->isVisible())
         _sheet->done(QDialog::Accepted);
+}
+
+void ZVModalTaskController::end()
+{
+    closeSheet();
+    if (_done)
+        return;
+    _done = true;
+    Q_EMIT done();
+}
+
+void ZVModalTaskController::closeSheetWithFailure(const QString &message,
+                                                  const QString &information)
+{
+    closeSheet();
+    zv::Alert alert;
+    alert.setMessageText(message);
+    alert.setInformativeText(information);
+    alert.addButton(tr("OK"));
+    alert.runModal(ZVApplication::mainWindow());
 }
 
 void ZVModalTaskController::setProgressText(const QString &text)

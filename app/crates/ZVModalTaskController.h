@@ -30,6 +30,8 @@ public:
     ZVRolloverButton *cancelButton() const { return _cancelButton; }
     void setCancelButton(ZVRolloverButton *button) { _cancelButton = button; }
     bool cancelled() const { return _cancelled; }
+    // Whether the task has ended, whichever way.
+    bool isDone() const { return _done; }
 
     // The cancel button's action: raises the flag, nothing else.
     virtual void cancel();
@@ -37,6 +39,9 @@ public:
     void showSheet();
     // Stops the progress animation and takes the sheet away; harmless when it is not shown.
     void closeSheet();
+    // Takes the sheet away and tells the user what failed, in a modal alert over the main
+    // window with an OK button.
+    void closeSheetWithFailure(const QString &message, const QString &information);
 
     // The progress text and the indicator: indeterminate (animated) or 0..maximum.
     void setProgressText(const QString &text);
@@ -45,10 +50,15 @@ public:
     void advanceProgress(double by);
 
 Q_SIGNALS:
+    // The task has ended, whichever way; sent once.
+    void done();
     void progressTextChanged(const QString &text);
     void progressChanged(double value, double maximum, bool indeterminate);
 
 protected:
+    // Ends the task: takes the sheet away and, the first time, marks the task done and says
+    // so.
+    void end();
     // Builds the standard sheet (named objectName) and then calls awakeFromNib().
     void loadSheet(const QString &objectName);
     // Gives the cancel button its three images.
@@ -60,6 +70,7 @@ private:
     QPointer<QLabel> _progressLabel;
     QPointer<ZVRolloverButton> _cancelButton;
     bool _cancelled = false;
+    bool _done = false;
     double _progress = 0.0;
     double _maximum = 0.0;
 };

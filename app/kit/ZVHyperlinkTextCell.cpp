@@ -42,10 +42,3 @@ QList<ZVCellLink> ZVHyperlinkTextCell::links(const ZVTableView *, const QModelIn
     const QRectF rect = textRect(frame, text.size());
     return {ZVCellLink{0, rect, rect, true}};
 }
-
-void ZVHyperlinkTextCell::linkClicked(ZVTableView *table, const QModelIndex &, int,
-                                      const QPoint &) const
-{
-    if (_action)
-        _action(table);
-}

@@ -3,8 +3,6 @@
 #include "ZVStandardTextCell.h"
 #include "ZVStyledText.h"
 
-#include <functional>
-
 // A one-line link: the standard cell's text, underlined while hovered, in a rectangle that
 // is the text's own box. A click on it calls the action with the table (which knows the
 // clicked row). trackText off makes it plain text.
@@ -13,13 +11,10 @@ class ZVHyperlinkTextCell : public ZVStandardTextCell
     Q_OBJECT
 
 public:
-    using Action = std::function<void(ZVTableView *table)>;
-
     using ZVStandardTextCell::ZVStandardTextCell;
 
     bool trackText() const { return _trackText; }
     void setTrackText(bool track) { _trackText = track; }
-    void setAction(Action action) { _action = std::move(action); }
 
     // The line as drawn, with the hover underline.
     virtual ZVStyledText attributedStringValue(const QStyleOptionViewItem &option,
@@ -29,8 +24,6 @@ public:
                const QModelIndex &index) const override;
     QList<ZVCellLink> links(const ZVTableView *table, const QModelIndex &index,
                             const QRectF &frame) const override;
-    void linkClicked(ZVTableView *table, const QModelIndex &index, int part,
-                     const QPoint &globalPosition) const override;
 
     // For the frame and the text size: 1 point in, vertically centred, the text's width or
     // the frame's less 1 point when the text is wider.
@@ -38,5 +31,4 @@ public:
 
 private:
     bool _trackText = true;
-    Action _action;
 };

@@ -8,7 +8,11 @@ QList<ZVCellLink> ZVTableCell::links(const ZVTableView *, const QModelIndex &,
     return {};
 }
 
-void ZVTableCell::linkClicked(ZVTableView *, const QModelIndex &, int, const QPoint &) const {}
+void ZVTableCell::linkClicked(ZVTableView *table, const QModelIndex &, int, const QPoint &) const
+{
+    if (_action)
+        _action(table);
+}
 
 QSize ZVTableCell::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {

@@ -4,6 +4,9 @@
 #include <QRectF>
 #include <QStyledItemDelegate>
 
+#include <functional>
+#include <utility>
+
 class ZVTableView;
 
 // One line of a cell that is a link: where it is drawn and hit (textRect), and where the
@@ -29,13 +32,20 @@ class ZVTableCell : public QStyledItemDelegate
     Q_OBJECT
 
 public:
+    using Action = std::function<void(ZVTableView *table)>;
+
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // What a click on one of the cell's links does, given the table (which knows the clicked
+    // row).
+    void setAction(Action action) { _action = std::move(action); }
 
     // The cell's link lines in its frame (table coordinates); none when it has no links.
     virtual QList<ZVCellLink> links(const ZVTableView *table, const QModelIndex &index,
                                     const QRectF &frame) const;
     // A press on a link line went up over the link line `part` of the same cell. The table
-    // knows the clicked row and column while this runs.
+    // knows the clicked row and column while this runs. By default the action runs; cells
+    // whose links open what they name (the performer cells) do that instead.
     virtual void linkClicked(ZVTableView *table, const QModelIndex &index, int part,
                              const QPoint &globalPosition) const;
 
@@ -49,4 +59,7 @@ protected:
     static bool isHighlighted(const QStyleOptionViewItem &option, const QModelIndex &index);
     // The line of this cell the mouse is over, or -1.
     static int hoveredPart(const QStyleOptionViewItem &option, const QModelIndex &index);
+
+private:
+    Action _action;
 };

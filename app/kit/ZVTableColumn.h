@@ -38,6 +38,18 @@ struct ZVTableColumn
     {
     }
 
+    // A left-aligned column, shown and at least 20 wide, that sorts by sortKeyPath (by its
+    // own keyPath when none is given).
+    static ZVTableColumn sorted(QString identifier, QString title, QString keyPath,
+                                ZVTableCell *cell, int width, QString sortKeyPath = {},
+                                zv::SortComparison comparison
+                                = zv::SortComparison::CaseInsensitiveCompare)
+    {
+        QString sortKey = sortKeyPath.isEmpty() ? keyPath : std::move(sortKeyPath);
+        return {std::move(identifier), std::move(title), std::move(keyPath), {}, cell, width,
+                20, false, Qt::AlignLeft | Qt::AlignVCenter, std::move(sortKey), comparison};
+    }
+
     QString identifier;
     QString title;
     // Read from each row (the arranged row object, not the item) for the cell's value.

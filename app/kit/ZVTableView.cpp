@@ -20,7 +20,11 @@
 #include "foundation/UserDefaults.h"
 #include "ui/ArrayController.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSet>
 
@@ -321,6 +325,10 @@ void ZVTableView::arrangedObjectsDidChange()
     // The rows are laid out now rather than on the next pass of the event loop, so that the
     // change is drawn in one repaint, not in one for the reset and another for the layout.
     executeDelayedItemsLayout();
+    // The scroll bars follow their new ranges now too: the scroll area would show or hide
+    // them on a later pass, after the rows were drawn once at the width they leave.
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &layoutRequest);
     _press = Press();
     controllerSelectionDidChange();
     startTracking();

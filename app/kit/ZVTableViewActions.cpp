@@ -10,6 +10,7 @@
 #include "ZVObject.h"
 
 #include "foundation/UserDefaults.h"
+#include "ui/ActionTable.h"
 #include "ui/ArrayController.h"
 
 #include <QContextMenuEvent>
@@ -18,16 +19,22 @@
 
 namespace {
 
-const QStringList &actionNames()
+// The actions the table answers through the responder chain, by name.
+const zv::ActionTable<ZVTableView> &tableActions()
 {
-    static const QStringList names{
-        QStringLiteral("listen:"),        QStringLiteral("addToPlaylist:"),
-        QStringLiteral("handleDoubleClick:"), QStringLiteral("removeSelectedItems:"),
-        QStringLiteral("showInfo:"),      QStringLiteral("searchForSimilar:"),
-        QStringLiteral("copy:"),          QStringLiteral("copyLink:"),
-        QStringLiteral("showColumn:"),    QStringLiteral("hideColumn:"),
+    static const zv::ActionTable<ZVTableView> actions{
+        {QStringLiteral("listen:"), &ZVTableView::listen},
+        {QStringLiteral("addToPlaylist:"), &ZVTableView::addToPlaylist},
+        {QStringLiteral("handleDoubleClick:"), &ZVTableView::handleDoubleClick},
+        {QStringLiteral("removeSelectedItems:"), &ZVTableView::removeSelectedItems},
+        {QStringLiteral("showInfo:"), &ZVTableView::showInfo},
+        {QStringLiteral("searchForSimilar:"), &ZVTableView::searchForSimilar},
+        {QStringLiteral("copy:"), &ZVTableView::copy},
+        {QStringLiteral("copyLink:"), &ZVTableView::copyLink},
+        {QStringLiteral("showColumn:"), &ZVTableView::showColumn},
+        {QStringLiteral("hideColumn:"), &ZVTableView::hideColumn},
     };
-    return names;
+    return actions;
 }
 
 // The items of every arranged row through the prefix, for the player.
@@ -94,34 +101,13 @@ void ZVTableView::contextMenuEvent(QContextMenuEvent *event)
 
 bool ZVTableView::respondsToAction(const QString &action) const
 {
-    return actionNames().contains(action) || zv::Responder::respondsToAction(action);
+    return tableActions().contains(action) || zv::Responder::respondsToAction(action);
 }
 
 bool ZVTableView::performAction(const QString &action, QObject *sender)
 {
-    if (action == QLatin1String("listen:"))
-        listen(sender);
-    else if (action == QLatin1String("addToPlaylist:"))
-        addToPlaylist(sender);
-    else if (action == QLatin1String("handleDoubleClick:"))
-        handleDoubleClick(sender);
-    else if (action == QLatin1String("removeSelectedItems:"))
-        removeSelectedItems(sender);
-    else if (action == QLatin1String("showInfo:"))
-        showInfo(sender);
-    else if (action == QLatin1String("searchForSimilar:"))
-        searchForSimilar(sender);
-    else if (action == QLatin1String("copy:"))
-        copy(sender);
-    else if (action == QLatin1String("copyLink:"))
-        copyLink(sender);
-    else if (action == QLatin1String("showColumn:"))
-        showColumn(sender);
-    else if (action == QLatin1String("hideColumn:"))
-        hideColumn(sender);
-    else
-        return zv::Responder::performAction(action, sender);
-    return true;
+    return tableActions().perform(*this, action, sender)
+           || zv::Responder::performAction(action, sender);
 }
 
 bool ZVTableView::validateAction(const QString &action, QObject *item)

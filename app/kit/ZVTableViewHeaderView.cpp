@@ -4,6 +4,7 @@
 #include "ZVTableView.h"
 #include "ZVTableViewHeaderCell.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace {
@@ -55,7 +56,36 @@ void ZVTableViewHeaderView::paintEvent(QPaintEvent *event)
 
 QSize ZVTableViewHeaderView::sectionSizeFromContents(int logicalIndex) const
 {
+    // The header asks for its size hint again after every reset of the rows, and that
+    // measures every title. A section sized by its title alone (no size, font or decoration
+    // of its own) keeps its size while the header's font, style and sort indicator stay.
+    const QAbstractItemModel *source = model();
+    const bool byTitleAlone
+        = source && !source->headerData(logicalIndex, orientation(), Qt::SizeHintRole).isValid()
+          && !source->headerData(logicalIndex, orientation(), Qt::FontRole).isValid()
+          && !source->headerData(logicalIndex, orientation(), Qt::DecorationRole).isValid();
+    QString title;
+    if (byTitleAlone) {
+        // Polishing may set the font or style, which lets go of the sizes measured before.
+        ensurePolished();
+        if (_titleSizesWithSortIndicator != isSortIndicatorShown()) {
+            _titleSizes.clear();
+            _titleSizesWithSortIndicator = isSortIndicatorShown();
+        }
+        title = source->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        if (const auto known = _titleSizes.constFind(title); known != _titleSizes.cend())
+            return *known;
+    }
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
     size.setHeight(kHeaderHeight);
+    if (byTitleAlone)
+        _titleSizes.insert(title, size);
     return size;
+}
+
+void ZVTableViewHeaderView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        _titleSizes.clear();
+    QHeaderView::changeEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QHeaderView>
 
 class ZVTableView;
@@ -17,7 +18,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
     QSize sectionSizeFromContents(int logicalIndex) const override;
+    void changeEvent(QEvent *event) override;
 
 private:
     ZVTableView *_table;
+    // Sections' sizes by title, for the font, style and sort indicator they were measured with.
+    mutable QHash<QString, QSize> _titleSizes;
+    mutable bool _titleSizesWithSortIndicator = false;
 };

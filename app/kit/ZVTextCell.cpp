@@ -97,12 +97,6 @@ QList<ZVCellLink> ZVTextCell::links(const ZVTableView *, const QModelIndex &inde
     return links;
 }
 
-void ZVTextCell::linkClicked(ZVTableView *table, const QModelIndex &, int, const QPoint &) const
-{
-    if (_action)
-        _action(table);
-}
-
 std::shared_ptr<ZVItem> ZVTextCell::itemOf(const QModelIndex &index)
 {
     return zv::archivableCast<ZVItem>(index.data(Qt::DisplayRole));

@@ -3,8 +3,6 @@
 #include "ZVStyledText.h"
 #include "ZVTableCell.h"
 
-#include <functional>
-
 class ZVItem;
 
 // A two-line cell: a primary line over a secondary line, either of which can be a link.
@@ -16,15 +14,12 @@ class ZVTextCell : public ZVTableCell
     Q_OBJECT
 
 public:
-    using Action = std::function<void(ZVTableView *table)>;
-
     using ZVTableCell::ZVTableCell;
 
     bool trackPrimaryText() const { return _trackPrimaryText; }
     void setTrackPrimaryText(bool track) { _trackPrimaryText = track; }
     bool trackSecondaryText() const { return _trackSecondaryText; }
     void setTrackSecondaryText(bool track) { _trackSecondaryText = track; }
-    void setAction(Action action) { _action = std::move(action); }
 
     virtual QString primaryText(const QModelIndex &index) const;
     virtual QString secondaryText(const QModelIndex &index) const;
@@ -39,8 +34,6 @@ public:
                const QModelIndex &index) const override;
     QList<ZVCellLink> links(const ZVTableView *table, const QModelIndex &index,
                             const QRectF &frame) const override;
-    void linkClicked(ZVTableView *table, const QModelIndex &index, int part,
-                     const QPoint &globalPosition) const override;
 
     // The geometry of the two lines for the cell frame and a line's text size.
     static QRectF primaryRect(const QRectF &frame, const QSizeF &textSize);
@@ -55,5 +48,4 @@ protected:
 private:
     bool _trackPrimaryText = true;
     bool _trackSecondaryText = true;
-    Action _action;
 };

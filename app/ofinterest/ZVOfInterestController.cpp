@@ -712,23 +712,25 @@ void ZVOfInterestController::showDetailsOfCurrentPlayingTrack(QObject *sender)
     const ZVTrackPtr track = ZVListSupport::currentTrack();
     if (!track)
         return;
-    if (isReleasesScreen() && track->releaseInfo()) {
-        const qsizetype index
-            = _screens->releases()->indexOfItemForIdentifier(track->releaseInfo()->identifier());
-        if (index >= 0) {
-            _screens->selectRow(_screens->releases(), _screens->releasesTable(), index);
-            _screens->releaseDetailController()->selectTrack(track);
-            return;
-        }
-    } else if (isChartsScreen() && track->chart()) {
-        const qsizetype index
-            = _screens->charts()->indexOfItemForIdentifier(track->chart()->identifier());
-        if (index >= 0) {
-            _screens->selectRow(_screens->charts(), _screens->chartsTable(), index);
-            _screens->chartDetailController()->selectTrack(track);
-            return;
-        }
-    }
+    // The row of the track's release or chart, selected with the track in its pane, when the
+    // screen's list holds it.
+    const auto selectIn
+        = [&](ZVPlayerContentProvider *rows, ZVTableView *table, auto *detail, qint64 identifier) {
+              const qsizetype index = rows->indexOfItemForIdentifier(identifier);
+              if (index < 0)
+                  return false;
+              _screens->selectRow(rows, table, index);
+              detail->selectTrack(track);
+              return true;
+          };
+    if (isReleasesScreen() && track->releaseInfo()
+        && selectIn(_screens->releases(), _screens->releasesTable(),
+                    _screens->releaseDetailController(), track->releaseInfo()->identifier()))
+        return;
+    if (isChartsScreen() && track->chart()
+        && selectIn(_screens->charts(), _screens->chartsTable(), _screens->chartDetailController(),
+                    track->chart()->identifier()))
+        return;
     ZVController::showDetailsOfCurrentPlayingTrack(sender ? sender : this);
 }
 

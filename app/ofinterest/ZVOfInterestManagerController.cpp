@@ -46,6 +46,18 @@ const char *const kVisibleTemplates[3]
 const char *const kPluralNames[3]
     = {"ArtistPluralTransformer", "LabelPluralTransformer", "GenrePluralTransformer"};
 
+// The objects of the rows chosen in an add sheet's results.
+template<class T>
+QList<std::shared_ptr<T>> chosen(const zv::ArrayController &results)
+{
+    QList<std::shared_ptr<T>> objects;
+    for (const QVariant &value : results.selectedObjects()) {
+        if (const auto object = zvObjectFromVariant<T>(value))
+            objects.append(object);
+    }
+    return objects;
+}
+
 void registerTransformers()
 {
     static bool done = false;
@@ -343,13 +355,8 @@ void ZVOfInterestManagerController::remove(const QVariantList &entries)
         return;
     ZVDataUtils data(*_store);
     for (const QVariant &value : entries) {
-        const zv::ManagedObjectPtr entry = ZVManagedObjectFeed::managedObject(value);
-        if (!entry)
-            continue;
-        if (entry->valueForKey("type").toLongLong() == 0)
-            entry->setValue(true, "ignore");
-        else
-            data.removeManagedObject(entry);
+        if (const zv::ManagedObjectPtr entry = ZVManagedObjectFeed::managedObject(value))
+            ZVOfInterestUtils::removeEntry(data, entry);
     }
     data.save();
 }
@@ -357,36 +364,24 @@ void ZVOfInterestManagerController::remove(const QVariantList &entries)
 void ZVOfInterestManagerController::addArtist(QObject *sender)
 {
     Q_UNUSED(sender)
-    QList<ZVPerformerPtr> performers;
-    for (const QVariant &value : _sheets[0].results->selectedObjects())
-        if (const auto performer = zvObjectFromVariant<ZVPerformer>(value))
-            performers.append(performer);
     if (_store)
-        ZVOfInterestUtils::addPerformers(performers, true, *_store);
+        ZVOfInterestUtils::addPerformers(chosen<ZVPerformer>(*_sheets[0].results), true, *_store);
     _sheets[0].dialog->accept();
 }
 
 void ZVOfInterestManagerController::addLabel(QObject *sender)
 {
     Q_UNUSED(sender)
-    QList<ZVLabelPtr> labels;
-    for (const QVariant &value : _sheets[1].results->selectedObjects())
-        if (const auto label = zvObjectFromVariant<ZVLabel>(value))
-            labels.append(label);
     if (_store)
-        ZVOfInterestUtils::addLabels(labels, true, *_store);
+        ZVOfInterestUtils::addLabels(chosen<ZVLabel>(*_sheets[1].results), true, *_store);
     _sheets[1].dialog->accept();
 }
 
 void ZVOfInterestManagerController::addGenre(QObject *sender)
 {
     Q_UNUSED(sender)
-    QList<ZVGenrePtr> genres;
-    for (const QVariant &value : _sheets[2].results->selectedObjects())
-        if (const auto genre = zvObjectFromVariant<ZVGenre>(value))
-            genres.append(genre);
     if (_store)
-        ZVOfInterestUtils::addGenres(genres, true, *_store);
+        ZVOfInterestUtils::addGenres(chosen<ZVGenre>(*_sheets[2].results), true, *_store);
     _sheets[2].dialog->accept();
 }
 

@@ -10,6 +10,10 @@
 #include "ZVTrack.h"
 
 #include "foundation/Archivable.h"
+#include "foundation/ErrorDomains.h"
+#include "objectstore/ManagedObjectModel.h"
+
+#include <algorithm>
 
 using namespace zv;
 using Op = Predicate::Operator;
@@ -72,7 +76,12 @@ qint64 matcherIdentifierOf(const ManagedObject &entry)
 bool ZVOfInterestCriteriaIndex::rebuild(ManagedObjectContext &context, const QString &user,
                                         Error *error)
 {
-    const Predicate visible = withAccount(Predicate::compare("ignore", Op::Equal, false), user);
+    // Made once per account: its SQL text is then made once, not per rebuild.
+    if (!_visible || _visibleUser != user) {
+        _visible = withAccount(Predicate::compare("ignore", Op::Equal, false), user);
+        _visibleUser = user;
+    }
+    const Predicate &visible = *_visible;
     for (int k = 0; k < 3; ++k) {
         Table &table = _tables[k];
         const QString &entityName = zvOfInterestNames(ZVOfInterestKind(k)).entity;
@@ -244,27 +253,51 @@ bool ZVOfInterestMatcher::storedReleases(const QList<qint64> &releases, QSet<qin
                                          Error *error)
 {
     // The store is asked only for its rows: the context's unsaved records are this matcher's
-    // own, which the caller knows without asking.
-    QList<Predicate> identifiers;
-    identifiers.reserve(releases.size());
-    for (const qint64 release : releases)
-        identifiers.append(Predicate::compare(kMatcherIdentifierKey, Op::Equal, release));
-    if (identifiers.isEmpty())
-        return true;
-    Error fetchError;
-    FetchRequest request = FetchRequest::forEntity(
-        kReleaseEntity, withAccount(Predicate::orPredicate(identifiers), templateUser()));
-    request.includesPendingChanges = false;
-    const auto found = _context.executeFetchRequest(request, &fetchError);
-    if (fetchError) {
-        qCWarning(lcOfInterest).noquote()
-            << QStringLiteral("[ofInterestContains]: %1").arg(fetchError.localizedDescription());
+    // own, which the caller knows without asking. One template of kStoredQuerySlots identifiers
+    // serves the whole run, so its SQL is made and prepared once and each query only binds
+    // values; slots a query does not need repeat its last identifier.
+    const EntityDescription *entity = _context.managedObjectModel().entity(kReleaseEntity);
+    if (!entity) {
         if (error)
-            *error = fetchError;
+            *error = Error(
+                kCocoaErrorDomain, ObjectStoreError::Fetch,
+                {{kLocalizedDescriptionKey, QStringLiteral("No entity %1").arg(kReleaseEntity)}});
         return false;
     }
-    for (const auto &record : found)
-        stored.insert(matcherIdentifierOf(*record));
+    if (_storedQuery.isTrue()) {
+        QList<Predicate> slots;
+        slots.reserve(kStoredQuerySlots);
+        for (int i = 0; i < kStoredQuerySlots; ++i) {
+            const QString variable = QStringLiteral("ID%1").arg(i);
+            slots.append(Predicate::compareToVariable(kMatcherIdentifierKey, Op::Equal, variable));
+            _storedQueryValues.insert(variable, QVariant());
+        }
+        _storedQuery = withAccount(Predicate::orPredicate(slots), templateUser());
+    }
+    for (qsizetype start = 0; start < releases.size(); start += kStoredQuerySlots) {
+        const qsizetype end = std::min(releases.size(), start + kStoredQuerySlots);
+        qsizetype at = start;
+        for (auto it = _storedQueryValues.begin(); it != _storedQueryValues.end(); ++it) {
+            it.value() = releases[at];
+            at = std::min(at + 1, end - 1);
+        }
+        Error fetchError;
+        FetchRequest request = FetchRequest::forEntity(
+            kReleaseEntity,
+            _storedQuery.withSubstitutionVariables(_storedQueryValues, {}, *entity, &fetchError));
+        request.includesPendingChanges = false;
+        const auto found = fetchError ? QList<ManagedObjectPtr>()
+                                      : _context.executeFetchRequest(request, &fetchError);
+        if (fetchError) {
+            qCWarning(lcOfInterest).noquote() << QStringLiteral("[ofInterestContains]: %1")
+                                                     .arg(fetchError.localizedDescription());
+            if (error)
+                *error = fetchError;
+            return false;
+        }
+        for (const auto &record : found)
+            stored.insert(matcherIdentifierOf(*record));
+    }
     return true;
 }
 

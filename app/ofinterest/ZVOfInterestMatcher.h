@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The three kinds of entries of interest, with their entity and templates.
@@ -64,6 +65,9 @@ private:
     void clear();
 
     Table _tables[3];
+    // The fetches' predicate and the account it was made for.
+    std::optional<zv::Predicate> _visible;
+    QString _visibleUser;
 };
 
 // The matching of the update robot on one context: criteria found in the account's lists,
@@ -131,6 +135,11 @@ private:
     ZVOfInterestCriteriaIndex _index;
     // The identifiers of the release records inserted into the context by this matcher.
     QSet<qint64> _recordedReleases;
+    // storedReleases()' query: identifier == $ID0 OR ... for the account, made on first use,
+    // and the values of its variables.
+    static constexpr int kStoredQuerySlots = 32;
+    zv::Predicate _storedQuery;
+    QVariantMap _storedQueryValues;
     // Records not yet given to archiveNewRecords().
     std::vector<zv::ManagedObjectPtr> _unarchived;
     int _insertedReleases = 0;

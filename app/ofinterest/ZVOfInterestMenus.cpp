@@ -4,6 +4,7 @@
 #include "ZVOfInterestUtils.h"
 
 #include "ZVGenre.h"
+#include "ZVItem.h"
 #include "ZVItemState.h"
 #include "ZVLabel.h"
 #include "ZVPerformer.h"

@@ -11,6 +11,8 @@
 #include "foundation/UserDefaults.h"
 #include "objectstore/ManagedObjectContext.h"
 
+#include <chrono>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -27,6 +29,23 @@ ZVOfInterestRobotRun makeUpdateRobot(ZVStoreStack *store, const QString &user,
 zv::UserDefaults &robotDefaults()
 {
     return zv::UserDefaults::standard();
+}
+
+// Keeps a repeating timer of owner's running while run is set (the one already running stays
+// as it is) and deletes it when stop is; neither leaves it alone.
+void keepRepeating(QPointer<QTimer> &timer, QObject *owner, bool run, bool stop,
+                   std::chrono::milliseconds every, std::function<void()> fire)
+{
+    if (run) {
+        if (timer)
+            return;
+        timer = new QTimer(owner);
+        timer->setInterval(every);
+        QObject::connect(timer, &QTimer::timeout, owner, std::move(fire));
+        timer->start();
+    } else if (stop) {
+        delete timer;
+    }
 }
 
 } // namespace
@@ -210,36 +229,20 @@ void ZVOfInterestScheduler::purgeItems()
 
 void ZVOfInterestScheduler::scheduleOfInterestRobotTimer()
 {
+    // Intervals 0 and 1 check every minute; 2 is never.
     const qint64 interval
         = robotDefaults().integerForKey(ZVOfInterestController::kCheckIntervalKey);
-    if (interval == 0 || interval == 1) {
-        if (_ofInterestUpdateTimer)
-            return;
-        _ofInterestUpdateTimer = new QTimer(&_controller);
-        _ofInterestUpdateTimer->setInterval(60 * 1000);
-        QObject::connect(_ofInterestUpdateTimer, &QTimer::timeout, &_controller,
-                         [this] { checkForUpdates(); });
-        _ofInterestUpdateTimer->start();
-    } else if (interval == 2) {
-        delete _ofInterestUpdateTimer;
-    }
+    keepRepeating(_ofInterestUpdateTimer, &_controller, interval == 0 || interval == 1,
+                  interval == 2, std::chrono::minutes(1), [this] { checkForUpdates(); });
 }
 
 void ZVOfInterestScheduler::scheduleOfInterestPurgeTimer()
 {
+    // Intervals 0 to 2 purge every hour; 3 is never.
     const qint64 interval
         = robotDefaults().integerForKey(ZVOfInterestController::kRemoveIntervalKey);
-    if (interval >= 0 && interval <= 2) {
-        if (_ofInterestPurgeTimer)
-            return;
-        _ofInterestPurgeTimer = new QTimer(&_controller);
-        _ofInterestPurgeTimer->setInterval(3600 * 1000);
-        QObject::connect(_ofInterestPurgeTimer, &QTimer::timeout, &_controller,
-                         [this] { purgeItems(); });
-        _ofInterestPurgeTimer->start();
-    } else if (interval == 3) {
-        delete _ofInterestPurgeTimer;
-    }
+    keepRepeating(_ofInterestPurgeTimer, &_controller, interval >= 0 && interval <= 2,
+                  interval == 3, std::chrono::hours(1), [this] { purgeItems(); });
 }
 
 void ZVOfInterestScheduler::configurationDidLoad()

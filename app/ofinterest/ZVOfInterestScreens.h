@@ -1,8 +1,13 @@
 #pragma once
 
+#include "ZVTableView.h"
+#include "ZVView.h"
+
 #include "ZVModelTypes.h"
 #include "foundation/NotificationCenter.h"
+#include "objectstore/ManagedObject.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QList>
 #include <QPointer>
@@ -10,7 +15,6 @@
 
 #include <memory>
 
-class QAbstractButton;
 class QWidget;
 class ZVChartDetailController;
 class ZVManagedObjectFeed;
@@ -20,8 +24,6 @@ class ZVPlayerContentProvider;
 class ZVReleaseDetailController;
 class ZVSearchBarController;
 class ZVSplitView;
-class ZVTableView;
-class ZVView;
 
 namespace zv {
 class ManagedObjectContext;

@@ -82,20 +82,14 @@ void add(const QList<std::shared_ptr<T>> &objects, ZVOfInterestKind kind, bool s
                   });
 }
 
-// An entry the user added goes; one the robot found (type 0) is hidden instead, so that the
-// robot does not add it again.
 template<class T>
 void remove(const QList<std::shared_ptr<T>> &objects, ZVOfInterestKind kind, bool save,
             ZVStoreStack &store)
 {
     changeEntries(objects, kind, save, store,
                   [](ZVDataUtils &data, const T &, const ManagedObjectPtr &entry) {
-                      if (!entry)
-                          return;
-                      if (entry->valueForKey("type").toLongLong() == 0)
-                          entry->setValue(true, "ignore");
-                      else
-                          data.removeManagedObject(entry);
+                      if (entry)
+                          ZVOfInterestUtils::removeEntry(data, entry);
                   });
 }
 
@@ -120,6 +114,15 @@ void fillMenu(QMenu *menu, const QList<std::shared_ptr<T>> &objects, const QStri
 }
 
 } // namespace
+
+void ZVOfInterestUtils::removeEntry(ZVDataUtils &data, const ManagedObjectPtr &entry)
+{
+    // An entry the robot found (type 0) is hidden, so that the robot does not add it again.
+    if (entry->valueForKey("type").toLongLong() == 0)
+        entry->setValue(true, "ignore");
+    else
+        data.removeManagedObject(entry);
+}
 
 void ZVOfInterestUtils::addPerformers(const QList<ZVPerformerPtr> &performers, bool save,
                                       ZVStoreStack &store)

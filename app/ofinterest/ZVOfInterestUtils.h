@@ -1,11 +1,13 @@
 #pragma once
 
 #include "ZVModelTypes.h"
+#include "objectstore/ManagedObject.h"
 
 #include <QList>
 #include <QString>
 
 class QMenu;
+class ZVDataUtils;
 class ZVStoreStack;
 
 namespace zv {
@@ -28,6 +30,9 @@ public:
                                  ZVStoreStack &store);
     static void removeLabels(const QList<ZVLabelPtr> &labels, bool save, ZVStoreStack &store);
     static void removeGenres(const QList<ZVGenrePtr> &genres, bool save, ZVStoreStack &store);
+    // Takes one entry out of the lists: deleted when the user added it, hidden when the robot
+    // found it. Saved with data's next save.
+    static void removeEntry(ZVDataUtils &data, const zv::ManagedObjectPtr &entry);
 
     // Each empties the menu and appends one item per distinct performer, label or genre of
     // the items: titled with its name, the object in QAction::data(), the action's name

@@ -4,6 +4,7 @@
 
 #include "ZVArtistRemixerCell.h"
 #include "ZVBuyButtonDelegate.h"
+#include "AppControllerInterface.h"
 #include "ZVItemState.h"
 #include "ZVPlaylist.h"
 #include "ZVPlaylistStateTransformer.h"
@@ -144,7 +145,7 @@ void ZVPlaylistWindow::setupPlaylistTableView()
     });
     table->addColumn({kBuyColumn, tr("Buy"), QStringLiteral("track"),
                       QStringLiteral("ZVPriceTransformer"), buy, 56, 40});
-    table->setHeaderImageNamed(QStringLiteral("played_header_16"), kStateColumn);
+    table->setHeaderImageNamed(QStringLiteral("playlist_played_header_16"), kStateColumn);
 
     table->setPrefix(QStringLiteral("track"));
     table->setTableDelegate(this);
@@ -162,8 +163,7 @@ void ZVPlaylistWindow::setupPlaylistTableView()
     _observers.append(center.addObserver(
         zv::kManagedObjectContextObjectsDidChangeNotification, nullptr, this,
         [this](const zv::Notification &notification) {
-            ZVItemStateSources *sources = ZVItemState::sources();
-            if (sources && sources->mainContext() && notification.object == sources->mainContext())
+            if (ZVApplication::isMainContext(notification.object))
                 managedObjectContextDidChange(notification);
         }));
     _observers.append(center.addObserver(

@@ -73,6 +73,26 @@ void AppControllerInterface::presentErrorMessage(const zv::Error &error)
     showWarningMessage(error);
 }
 
+bool AppControllerInterface::crateContainsItem(const ZVItem &)
+{
+    return false;
+}
+
+bool AppControllerInterface::hasItemAlreadyBeenPurchased(const ZVItem &)
+{
+    return false;
+}
+
+ZVTrackPtr AppControllerInterface::currentTrack()
+{
+    return nullptr;
+}
+
+bool AppControllerInterface::hasItemBeenPlayed(const ZVItem &)
+{
+    return false;
+}
+
 namespace ZVApplication {
 
 zv::ManagedObjectContext *context()
@@ -153,6 +173,19 @@ void presentErrorMessage(const zv::Error &error)
         app->presentErrorMessage(error);
     else
         showWarningMessage(error);
+}
+
+ZVTrackPtr currentTrack()
+{
+    AppControllerInterface *app = AppControllerInterface::shared();
+    return app ? app->currentTrack() : nullptr;
+}
+
+bool isMainContext(const void *object)
+{
+    AppControllerInterface *app = AppControllerInterface::shared();
+    const zv::ManagedObjectContext *main = app ? app->mainContext() : nullptr;
+    return main && object == main;
 }
 
 } // namespace ZVApplication

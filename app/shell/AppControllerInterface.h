@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZVModelTypes.h"
+
 #include "foundation/Error.h"
 
 #include <QString>
@@ -11,6 +13,7 @@ class QObject;
 class QUrl;
 class QWidget;
 class SourceItem;
+class ZVItem;
 class SourceListModel;
 class SourceListView;
 
@@ -21,9 +24,10 @@ class OperationQueue;
 } // namespace zv
 
 // What the subsystems need of the application controller: the bottom-bar summary and the
-// source-list selection of the content controllers and source items, and what their work
+// source-list selection of the content controllers and source items, what their work
 // runs on (the main context of the local store, the shared queue, the main window, the
-// desktop notifier, the log-in prompt, the preferences window). The application controller
+// desktop notifier, the log-in prompt, the preferences window), and what the item rules
+// (ZVItemState) ask of the crates and the player above the shell. The application controller
 // implements it and registers itself with setShared() when it is created (and nullptr when
 // it goes); a test registers an object of its own. Before that, controllers show no status
 // and no errors, and the ZVApplication calls below find nothing.
@@ -53,7 +57,8 @@ public:
     // The shared queue of the background work (robots, the artist page's picture); none in
     // the base.
     virtual zv::OperationQueue *backgroundQueue() { return nullptr; }
-    // The main context of the local store; none in the base.
+    // The main context of the local store (the item rules count the of-interest entries in
+    // it); none in the base.
     virtual zv::ManagedObjectContext *mainContext() { return nullptr; }
     // Whether mainContext() can be had without waiting on the disk (the store opens off the
     // main thread); runs fn on the main thread once it can (at once when it can already),
@@ -78,6 +83,13 @@ public:
     // The standard presentation of an error no window of its own shows (ZVExtensions::
     // presentError hands it here on the main thread). The base: a modal warning message.
     virtual void presentErrorMessage(const zv::Error &error);
+    // For the item rules: some crate holds an entry of the item's kind with its identifier;
+    // the account bought the track (for a release or chart: any of its tracks); the track
+    // last handed to the player; the item was played. False or none in the base.
+    virtual bool crateContainsItem(const ZVItem &item);
+    virtual bool hasItemAlreadyBeenPurchased(const ZVItem &item);
+    virtual ZVTrackPtr currentTrack();
+    virtual bool hasItemBeenPlayed(const ZVItem &item);
     // Puts the view (not owned; nullptr for none) into the right part of the bottom bar.
     virtual void setBottomRightAccessoryView(QWidget *view) = 0;
     // The bottom-bar summary follows nothing and shows nothing from now on.
@@ -106,5 +118,9 @@ void showPreferences(const QString &pane);
 bool openExternalURL(const QUrl &url);
 // Without an application: the modal warning message.
 void presentErrorMessage(const zv::Error &error);
+// The track last handed to the player, or null.
+ZVTrackPtr currentTrack();
+// Whether the object is the application's main context (false without one).
+bool isMainContext(const void *object);
 
 } // namespace ZVApplication

@@ -236,19 +236,25 @@ bool SourceListView::isInBranchArea(const QModelIndex &index, const QPoint &posi
     return index.isValid() && position.x() < visualRect(index).left();
 }
 
-void SourceListView::mousePressEvent(QMouseEvent *event)
+bool SourceListView::handleAsClickOnTheRow(QMouseEvent *event,
+                                           const std::function<void(QMouseEvent *event)> &handle)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (isInBranchArea(index, event->position().toPoint()) && !isExpandableIndex(index)) {
-        // No triangle there: a click on the row, not on a disclosure triangle.
-        const QPointF inside(visualRect(index).left() + 1, event->position().y());
-        QMouseEvent moved(event->type(), inside, event->scenePosition(), event->globalPosition(),
-                          event->button(), event->buttons(), event->modifiers());
-        QTreeView::mousePressEvent(&moved);
-        event->setAccepted(moved.isAccepted());
-        return;
-    }
-    QTreeView::mousePressEvent(event);
+    if (!isInBranchArea(index, event->position().toPoint()) || isExpandableIndex(index))
+        return false;
+    const QPointF inside(visualRect(index).left() + 1, event->position().y());
+    QMouseEvent moved(event->type(), inside, event->scenePosition(), event->globalPosition(),
+                      event->button(), event->buttons(), event->modifiers());
+    handle(&moved);
+    event->setAccepted(moved.isAccepted());
+    return true;
+}
+
+void SourceListView::mousePressEvent(QMouseEvent *event)
+{
+    const auto press = [this](QMouseEvent *e) { QTreeView::mousePressEvent(e); };
+    if (!handleAsClickOnTheRow(event, press))
+        press(event);
 }
 
 void SourceListView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -265,15 +271,9 @@ void SourceListView::mouseDoubleClickEvent(QMouseEvent *event)
             return;
         }
     }
-    if (isInBranchArea(index, event->position().toPoint()) && !isExpandableIndex(index)) {
-        const QPointF inside(visualRect(index).left() + 1, event->position().y());
-        QMouseEvent moved(event->type(), inside, event->scenePosition(), event->globalPosition(),
-                          event->button(), event->buttons(), event->modifiers());
-        QTreeView::mouseDoubleClickEvent(&moved);
-        event->setAccepted(moved.isAccepted());
-        return;
-    }
-    QTreeView::mouseDoubleClickEvent(event);
+    const auto doubleClick = [this](QMouseEvent *e) { QTreeView::mouseDoubleClickEvent(e); };
+    if (!handleAsClickOnTheRow(event, doubleClick))
+        doubleClick(event);
 }
 
 QMenu *SourceListView::menuForPosition(const QPoint &position)

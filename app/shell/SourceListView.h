@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTreeView>
 
+#include <functional>
+
 #include "SourceListModel.h"
 
 class QMenu;
@@ -105,6 +107,11 @@ private:
     void expandTree(const QModelIndex &index);
     bool isExpandableIndex(const QModelIndex &index) const;
     bool isInBranchArea(const QModelIndex &index, const QPoint &position) const;
+    // A click left of a row that has no disclosure triangle there counts as a click on the
+    // row: handle (the tree view's own handler) gets it moved inside the row. False, leaving
+    // the event alone, for any other click.
+    bool handleAsClickOnTheRow(QMouseEvent *event,
+                               const std::function<void(QMouseEvent *event)> &handle);
     bool acceptsDragTypes(const QMimeData *data) const;
     // The row and child index a drop at the position goes to.
     void dropTarget(const QPoint &position, QModelIndex *item, int *childIndex) const;

@@ -1,5 +1,6 @@
 #include "ZVItemState.h"
 
+#include "AppControllerInterface.h"
 #include "ZVExtensions.h"
 #include "ZVServices.h"
 
@@ -16,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QSet>
+
+#include <array>
 
 namespace ZVItemState {
 
@@ -37,8 +40,6 @@ namespace {
 constexpr int kOfInterest = 2;
 constexpr int kNotOfInterest = 1;
 
-ZVItemStateSources *s_sources = nullptr;
-
 QString translated(const QString &text)
 {
     return QCoreApplication::translate("ZVItem", text.toUtf8().constData());
@@ -58,12 +59,14 @@ bool addAlreadyPurchasedItems()
 
 bool crateContains(const ZVItem &item)
 {
-    return s_sources && s_sources->crateContainsItem(item);
+    AppControllerInterface *app = AppControllerInterface::shared();
+    return app && app->crateContainsItem(item);
 }
 
 bool alreadyPurchased(const ZVItem &item)
 {
-    return s_sources && s_sources->hasItemAlreadyBeenPurchased(item);
+    AppControllerInterface *app = AppControllerInterface::shared();
+    return app && app->hasItemAlreadyBeenPurchased(item);
 }
 
 bool itemIsRestricted(const ZVItem &item)
@@ -98,7 +101,8 @@ int countedRelevance(const ZVObject &object, const QString &templateName)
     const int stored = object.storedRelevance();
     if (stored != 0)
         return stored;
-    zv::ManagedObjectContext *context = s_sources ? s_sources->mainContext() : nullptr;
+    AppControllerInterface *app = AppControllerInterface::shared();
+    zv::ManagedObjectContext *context = app ? app->mainContext() : nullptr;
     if (!context || !object.identifierValue())
         return kNotOfInterest;
     const qint64 count = ZVExtensions::countFor(*context, *object.identifierValue(), templateName);
@@ -167,6 +171,21 @@ void appendDistinct(QList<std::shared_ptr<T>> &list, QSet<qint64> &seen,
     }
 }
 
+// The distinct objects that objectsOf names for the items, in the items' order.
+template<class T, class ObjectsOf>
+QList<std::shared_ptr<T>> distinctForItems(const QList<ZVItemPtr> &items, ObjectsOf objectsOf)
+{
+    QList<std::shared_ptr<T>> result;
+    QSet<qint64> seen;
+    for (const ZVItemPtr &item : items) {
+        if (!item)
+            continue;
+        for (const std::shared_ptr<T> &object : objectsOf(*item))
+            appendDistinct(result, seen, object);
+    }
+    return result;
+}
+
 template<class T>
 QList<std::shared_ptr<T>> ofInterest(const QList<std::shared_ptr<T>> &objects)
 {
@@ -180,24 +199,19 @@ QList<std::shared_ptr<T>> ofInterest(const QList<std::shared_ptr<T>> &objects)
 
 } // namespace
 
-void install(ZVItemStateSources *sources)
+void install()
 {
-    s_sources = sources;
-    if (!sources) {
-        ZVServices::setItemState(nullptr);
-        ZVObject::setRelevanceHook(nullptr);
-        service().reset();
-        return;
-    }
     if (!service())
         service() = std::make_shared<Service>();
     ZVServices::setItemState(service().get());
     ZVObject::setRelevanceHook(service());
 }
 
-ZVItemStateSources *sources()
+void uninstall()
 {
-    return s_sources;
+    ZVServices::setItemState(nullptr);
+    ZVObject::setRelevanceHook(nullptr);
+    service().reset();
 }
 
 bool canPurchase(const ZVItem &item, QString *reason)
@@ -251,7 +265,7 @@ bool isInCrate(const ZVItem &item)
 
 bool isPlaying(const ZVItem &item)
 {
-    const ZVTrackPtr current = s_sources ? s_sources->currentTrack() : nullptr;
+    const ZVTrackPtr current = ZVApplication::currentTrack();
     if (!current)
         return false;
     if (dynamic_cast<const ZVTrack *>(&item))
@@ -265,7 +279,8 @@ bool isPlaying(const ZVItem &item)
 
 bool played(const ZVItem &item)
 {
-    return s_sources && s_sources->hasItemBeenPlayed(item);
+    AppControllerInterface *app = AppControllerInterface::shared();
+    return app && app->hasItemBeenPlayed(item);
 }
 
 int relevance(const ZVObject &object)
@@ -302,37 +317,20 @@ void setRelevance(ZVObject &object, int value)
 
 QList<ZVPerformerPtr> allPerformersForItems(const QList<ZVItemPtr> &items)
 {
-    QList<ZVPerformerPtr> result;
-    QSet<qint64> seen;
-    for (const ZVItemPtr &item : items) {
-        if (!item)
-            continue;
-        for (const ZVPerformerPtr &performer : item->performers())
-            appendDistinct(result, seen, performer);
-    }
-    return result;
+    return distinctForItems<ZVPerformer>(items,
+                                         [](const ZVItem &item) { return item.performers(); });
 }
 
 QList<ZVLabelPtr> allLabelsForItems(const QList<ZVItemPtr> &items)
 {
-    QList<ZVLabelPtr> result;
-    QSet<qint64> seen;
-    for (const ZVItemPtr &item : items) {
-        if (item)
-            appendDistinct(result, seen, item->label());
-    }
-    return result;
+    return distinctForItems<ZVLabel>(items,
+                                     [](const ZVItem &item) { return std::array{item.label()}; });
 }
 
 QList<ZVGenrePtr> allGenresForItems(const QList<ZVItemPtr> &items)
 {
-    QList<ZVGenrePtr> result;
-    QSet<qint64> seen;
-    for (const ZVItemPtr &item : items) {
-        if (item)
-            appendDistinct(result, seen, item->genre());
-    }
-    return result;
+    return distinctForItems<ZVGenre>(items,
+                                     [](const ZVItem &item) { return std::array{item.genre()}; });
 }
 
 QList<ZVObjectPtr> allItemsForItems(const QList<ZVItemPtr> &items)

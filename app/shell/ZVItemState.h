@@ -8,33 +8,13 @@
 class ZVItem;
 class ZVObject;
 
-namespace zv {
-class ManagedObjectContext;
-}
-
-// What the item rules ask of the subsystems above the shell: the crate utilities, the player
-// and its history, and the main context of the local store. The application installs one
-// (ZVItemState::setSources) when it starts. Main thread only.
-class ZVItemStateSources
-{
-public:
-    virtual ~ZVItemStateSources() = default;
-
-    // Some crate holds an entry of the item's kind with its identifier.
-    virtual bool crateContainsItem(const ZVItem &item) = 0;
-    // The account bought the track (for a release or chart: any of its tracks).
-    virtual bool hasItemAlreadyBeenPurchased(const ZVItem &item) = 0;
-    // The track last handed to the player, or null.
-    virtual ZVTrackPtr currentTrack() = 0;
-    virtual bool hasItemBeenPlayed(const ZVItem &item) = 0;
-    // Where the of-interest counts are asked; null when there is no store.
-    virtual zv::ManagedObjectContext *mainContext() = 0;
-};
-
 // The application's knowledge of the store's items: whether one can be bought and why not,
 // whether it is restricted, bought, in a crate, playing or played, and its of-interest
 // relevance. Functions over the store client's classes, which know nothing of these.
-// Main thread only (they read the main context, the player and the crates).
+// What they ask of the crates, the player and the local store goes to the registered
+// application (AppControllerInterface); without one an item is in no crate, bought by no one,
+// not playing and not played. Main thread only (they read the main context, the player and
+// the crates).
 namespace ZVItemState {
 
 // The reasons canPurchase() gives.
@@ -47,10 +27,10 @@ extern const QString kChartInCrate;
 extern const QString kReleaseTrackNotInTerritory;
 extern const QString kChartTrackNotInTerritory;
 
-// Installs the sources, the kit's item state and the store client's relevance hook (null
-// removes all three).
-void install(ZVItemStateSources *sources);
-ZVItemStateSources *sources();
+// Installs the rules as the kit's item state and the store client's relevance hook;
+// uninstall() removes both.
+void install();
+void uninstall();
 
 // True when the item may go into a crate; otherwise false with the reason in *reason. The
 // rules for tracks, releases and charts come first, then those of every item; the first

@@ -178,12 +178,33 @@ void ZVStoreStack::openInBackground()
     _opening = true;
     _opener = std::thread([this] {
         tStoreStackOpeningInBackground = true;
-        persistentStoreCoordinator();
+        const PersistentStoreCoordinatorPtr coordinator = persistentStoreCoordinator();
         tStoreStackOpeningInBackground = false;
+        if (coordinator)
+            runOpeningSteps(coordinator);
         // Delivered to the main thread; dropped when the stack goes first (it joins this).
         QMetaObject::invokeMethod(&_guard, [this] { didOpenInBackground(); },
                                   Qt::QueuedConnection);
     });
+}
+
+void ZVStoreStack::runOpeningSteps(const PersistentStoreCoordinatorPtr &coordinator)
+{
+    for (const OpeningStep &step : std::as_const(_openingSteps)) {
+        ManagedObjectContext context(coordinator);
+        step(context);
+        if (!context.hasChanges())
+            continue;
+        Error error;
+        const bool saved = saveWorkerContext(context, [&] {
+            std::lock_guard lock(*coordinator);
+            return context.save(&error);
+        });
+        // Left unsaved, the step's changes are made again at the next opening.
+        if (!saved)
+            ZV_LOG_CLASS(lcStore, QStringLiteral("ZVStoreStack"), QStringLiteral("openInBackground"),
+                         error.localizedDescription());
+    }
 }
 
 void ZVStoreStack::didOpenInBackground()
@@ -251,9 +272,10 @@ bool ZVStoreStack::saveWorkerContext(ManagedObjectContext &context,
     const bool ok = save();
     center.removeObserver(token);
     for (const Notification &notification : saved)
+        // Dropped when the stack is gone by then (its guard goes with it, on the main thread).
         runOnMainThread(
-            [this, notification] {
-                if (hasManagedObjectContext())
+            [this, guard = QPointer<QObject>(&_guard), notification] {
+                if (guard && hasManagedObjectContext())
                     _managedObjectContext->mergeChangesFromContextDidSaveNotification(notification);
             },
             false);

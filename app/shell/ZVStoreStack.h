@@ -53,6 +53,13 @@ public:
     // of its own, once, so that the main thread need not wait on the disk for it. A failure
     // takes the fatal-failure path on the main thread. Main thread only.
     void openInBackground();
+    // Work on the store that the opening thread does once the store is open, before the main
+    // thread is told: each step gets a context of its own on the coordinator, and what it
+    // leaves changed is saved there and merged into the main context (saveWorkerContext),
+    // so that the main thread does not write to the disk at opening. Called before
+    // openInBackground; a store opened on the main thread runs no steps.
+    using OpeningStep = std::function<void(zv::ManagedObjectContext &)>;
+    void addOpeningStep(OpeningStep step) { _openingSteps.append(std::move(step)); }
     // Runs fn on the main thread once no background opening is under way (at once when there
     // is none); skipped when receiver, if given, is gone by then. Main thread only.
     void whenOpen(QObject *receiver, std::function<void()> fn);
@@ -105,6 +112,7 @@ private:
     void noteSaveFailure(const zv::Error &error);
     void scheduleSave();
     void didOpenInBackground();
+    void runOpeningSteps(const zv::PersistentStoreCoordinatorPtr &coordinator);
 
     struct OpenWaiter
     {
@@ -125,6 +133,7 @@ private:
     std::thread _opener;
     bool _opening = false;
     QList<OpenWaiter> _openWaiters;
+    QList<OpeningStep> _openingSteps;
     std::optional<zv::Error> _backgroundFailure; // written by the opener, read after its join
     QObject _guard; // lifetime of the change observer and of scheduled saves
 };

@@ -22,7 +22,7 @@
 
 namespace {
 
-// The window's background: the "noise_bg" pattern.
+// The window's background: the artist pages' noise pattern.
 class GrainedBox : public QWidget
 {
 public:
@@ -32,7 +32,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const QImage pattern = zvArtistImage("noise_bg");
+        const QImage pattern = zvArtistImage("artist_noise_bg");
         if (pattern.isNull())
             painter.fillRect(rect(), QColor(38, 38, 40));
         else

@@ -174,7 +174,7 @@ QString baselineZarvel()
 
 bool isZarvel(const QString &program)
 {
-    return program == QStringLiteral(ZV_ZARVEL) || program == zarvelProgram()
+    return program == zarvelProgram() || program == QStringLiteral(ZV_ZARVEL)
            || (!baselineZarvel().isEmpty() && program == baselineZarvel());
 }
 

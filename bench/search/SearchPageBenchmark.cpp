@@ -5,7 +5,8 @@
 // eight URLs fetched by the HTTP client and parsed by libxml2 alone, one after the other. The
 // two take turns in every iteration, so that both meet the store and the machine in the same
 // state. The page sits in a window on screen (offscreen platform). "ratio_to_floor" is the
-// page's median time over the floor's.
+// page's median time over the floor's; "page_main_cpu_ms" is the median CPU time the main
+// thread spends in the page's searches (listing, layout and drawing).
 #include "support/BenchSampleStore.h"
 #include "support/BenchSummary.h"
 #include "support/TransferFloor.h"
@@ -33,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -53,6 +55,14 @@ QByteArray curlGet(const QString &path, bool post = false)
     curl.start(QStringLiteral("curl"), arguments << gBaseUrl + path);
     curl.waitForFinished(30000);
     return curl.exitCode() == 0 ? curl.readAllStandardOutput() : QByteArray();
+}
+
+// The CPU time the calling thread has used.
+double mainThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // Runs the page's search until its summary reads "(Limit Reached)" or the search ends
@@ -135,13 +145,16 @@ void BM_SearchPageTo200Results(benchmark::State &state)
     }
 
     std::vector<double> ours;
+    std::vector<double> oursCpu;
     std::vector<double> floor;
     QElapsedTimer timer;
     bool reached = true;
     for (auto _ : state) {
+        const double cpuBefore = mainThreadCpuSeconds();
         timer.start();
         reached = searchToTheLimit(page) && reached;
         ours.push_back(double(timer.nsecsElapsed()) / 1e9);
+        oursCpu.push_back(mainThreadCpuSeconds() - cpuBefore);
         state.SetIterationTime(ours.back());
         floor.push_back(transferAndBareParseSeconds(urls));
         // The store's record would otherwise grow with every run.
@@ -156,12 +169,16 @@ void BM_SearchPageTo200Results(benchmark::State &state)
         return;
     }
     std::sort(ours.begin(), ours.end());
+    std::sort(oursCpu.begin(), oursCpu.end());
     std::sort(floor.begin(), floor.end());
     const double oursMedian = ours[ours.size() / 2];
     const double floorMedian = floor[floor.size() / 2];
     gRatio = oursMedian / floorMedian;
     state.counters["ratio_to_floor"] = gRatio;
     state.counters["floor_ms"] = floorMedian * 1000.0;
+    state.counters["page_ms"] = oursMedian * 1000.0;
+    // The main thread's own time during the page's searches: it lists, lays out and draws.
+    state.counters["page_main_cpu_ms"] = oursCpu[oursCpu.size() / 2] * 1000.0;
     state.counters["results"] = double(page.resultsArray().size());
 }
 BENCHMARK(BM_SearchPageTo200Results)

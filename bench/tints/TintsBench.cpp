@@ -12,6 +12,7 @@
 
 #include "foundation/UserDefaults.h"
 #include "objectstore/ManagedObjectContext.h"
+#include "support/BenchApplication.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -30,11 +31,13 @@ constexpr int kEntries = 5000;
 constexpr qint64 kFirstTrack = 1000001;
 constexpr qint64 kFirstRelease = 300001;
 
-class Sources : public ZVItemStateSources
+// The item rules' crate and purchase questions go to the store file; nothing plays.
+class Application : public BenchApplication
 {
 public:
-    explicit Sources(zv::ManagedObjectContext &context)
-        : _context(context)
+    explicit Application(zv::ManagedObjectContext &context)
+        : BenchApplication(&context)
+        , _context(context)
     {}
     bool crateContainsItem(const ZVItem &item) override
     {
@@ -44,9 +47,6 @@ public:
     {
         return ZVCrateUtils::hasItemAlreadyBeenPurchased(item, _context);
     }
-    ZVTrackPtr currentTrack() override { return nullptr; }
-    bool hasItemBeenPlayed(const ZVItem &) override { return false; }
-    zv::ManagedObjectContext *mainContext() override { return &_context; }
 
 private:
     zv::ManagedObjectContext &_context;
@@ -55,7 +55,7 @@ private:
 struct Fixture
 {
     std::unique_ptr<ZVStoreStack> stack;
-    std::unique_ptr<Sources> sources;
+    std::unique_ptr<Application> application;
     QList<ZVTrackPtr> rows;
     QList<ZVReleasePtr> releases;
     QString path;
@@ -77,8 +77,8 @@ struct Fixture
             bought->setValue(QStringLiteral("dj"), QStringLiteral("user"));
         }
         context.save();
-        sources = std::make_unique<Sources>(context);
-        ZVItemState::install(sources.get());
+        application = std::make_unique<Application>(context);
+        ZVItemState::install();
         rows.reserve(kRows);
         for (int i = 0; i < kRows; ++i) {
             if (i % 8 == 0) {
@@ -194,7 +194,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    ZVItemState::install(nullptr);
+    ZVItemState::uninstall();
     benchmark::Shutdown();
     return 0;
 }

@@ -151,8 +151,12 @@ qsizetype KeyedArchiver::appendSortedFields(std::vector<Field> &fields)
             for (size_t i = 0; i < fields.size(); ++i) {
                 const QString &a = plan.keys[i];
                 const QString &b = fields[i].key;
-                if (a.size() != b.size()
-                    || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar))
+                // A class encodes its keys from the same literals each time: equal addresses
+                // mostly answer without reading the characters.
+                if (a.size() != b.size())
+                    return false;
+                if (a.constData() != b.constData()
+                    && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar))
                            != 0)
                     return false;
             }
@@ -219,9 +223,15 @@ PropertyListUID KeyedArchiver::uidForClass(const QString &className, const QStri
 {
     if (const quint64 *found = _buffers->classUids.find(className))
         return PropertyListUID{*found};
-    QStringList classes = hierarchy;
-    if (classes.isEmpty() || classes.first() != className)
-        classes.prepend(className);
+    // Hierarchies mostly begin with the class name: they are then used as they are (a copy to
+    // prepend to, or a non-const first(), would copy the list).
+    const bool named = !hierarchy.isEmpty() && hierarchy.constFirst() == className;
+    QStringList prepended;
+    if (!named) {
+        prepended = hierarchy;
+        prepended.prepend(className);
+    }
+    const QStringList &classes = named ? hierarchy : prepended;
     const PropertyListUID uid = appendPlaceholder();
     auto &texts = _buffers->texts;
     std::vector<Field> &record = recordFields(2);

@@ -14,13 +14,32 @@ namespace zv {
 
 namespace {
 
-Alert::Presenter &presenter()
+// The presenter that answers now (the newest alive), or none.
+AlertPresenter *&currentPresenter()
 {
-    static Alert::Presenter instance;
-    return instance;
+    static AlertPresenter *current = nullptr;
+    return current;
 }
 
 } // namespace
+
+AlertPresenter::AlertPresenter(Answer answer)
+    : _answer(std::move(answer))
+    , _previous(currentPresenter())
+{
+    currentPresenter() = this;
+}
+
+AlertPresenter::~AlertPresenter()
+{
+    // Unlinked wherever it stands, so that presenters may go in any order.
+    for (AlertPresenter **link = &currentPresenter(); *link; link = &(*link)->_previous) {
+        if (*link == this) {
+            *link = _previous;
+            return;
+        }
+    }
+}
 
 int Alert::addButton(const QString &title)
 {
@@ -34,17 +53,12 @@ QString Alert::suppressionButtonTitle() const
                                        : _suppressionTitle;
 }
 
-void Alert::setPresenter(Presenter newPresenter)
-{
-    presenter() = std::move(newPresenter);
-}
-
 int Alert::runModal(QWidget *parent)
 {
     if (_buttons.isEmpty())
         addButton(QCoreApplication::translate("Alert", "OK"));
-    if (presenter())
-        return presenter()(*this, parent);
+    if (AlertPresenter *presenter = currentPresenter())
+        return presenter->_answer(*this, parent);
     return runDialog(parent);
 }
 

@@ -54,12 +54,6 @@ public:
                                const QString &answerKey = {}, int confirmResponse = FirstButton,
                                QWidget *parent = nullptr);
 
-    // Replaces how alerts are shown (tests answer them without a person). The presenter
-    // sets the suppression state on the alert and returns the answer; an empty function
-    // restores the dialog.
-    using Presenter = std::function<int(Alert &alert, QWidget *parent)>;
-    static void setPresenter(Presenter presenter);
-
 private:
     int runDialog(QWidget *parent);
 
@@ -71,6 +65,26 @@ private:
     bool _showsSuppression = false;
     QString _suppressionTitle;
     bool _suppressionChecked = false;
+};
+
+// Answers every alert in place of a person while it lives (tests answer alerts this way):
+// the answer function sets the suppression state on the alert and returns the answer. The
+// newest presenter answers; when it goes, the one made before it answers again, or the
+// dialog when there is none. Main thread only.
+class AlertPresenter
+{
+public:
+    using Answer = std::function<int(Alert &alert, QWidget *parent)>;
+    explicit AlertPresenter(Answer answer);
+    ~AlertPresenter();
+    AlertPresenter(const AlertPresenter &) = delete;
+    AlertPresenter &operator=(const AlertPresenter &) = delete;
+
+private:
+    friend class Alert;
+
+    Answer _answer;
+    AlertPresenter *_previous = nullptr;
 };
 
 } // namespace zv

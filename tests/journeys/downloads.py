@@ -232,6 +232,11 @@ class Downloads(journey.JourneyCase):
                               {"trackIds": [1000013], "fileSize": 4_000_000})["downloadIds"][0]
         app.start()
         app.wait_until(lambda: not self.files(".part"), message=f"{part} removed")
+        # Where the row is selected at start, its list is read without a click: wait for that
+        # read (before it, the empty list also has a badge equal to its rows).
+        if "selected" in self.source_row("Available").states():
+            app.wait_until(lambda: self.badge("Available") == 1,
+                           message="the Available list read at start")
         self.assertEqual(self.show_list("Available", "Available Download"), 1)
         self.download_and_check(0, 0, {again: 1000013}, advanced)
         self.assertEqual(self.files(".part"), [])

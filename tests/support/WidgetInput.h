@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -89,6 +90,18 @@ inline QAction *menuEntry(const QMenu *menu, const QString &title)
 }
 
 // The titles of a menu's entries in order, separators left out.
+// The menu bar's menu of that object name (titles are translated); null when there is none.
+inline QMenu *menuBarMenu(const QMenuBar *bar, const QString &objectName)
+{
+    if (!bar)
+        return nullptr;
+    for (const QAction *item : bar->actions()) {
+        if (item->menu() && item->menu()->objectName() == objectName)
+            return item->menu();
+    }
+    return nullptr;
+}
+
 inline QStringList menuTitles(const QMenu *menu)
 {
     QStringList titles;

@@ -211,6 +211,50 @@ TEST(Archive, EveryClassRoundTrips)
     EXPECT_FALSE(roundTrip(plain)->hasIdentifier());
 }
 
+// Archives made one after the other on a thread share their buffers: a label, genre or
+// performer shared by two releases that changes between their archives shows the change in the
+// second, and the first release archived again gives the second's bytes for what they share.
+TEST(Archive, ASharedObjectChangedBetweenTwoArchivesShowsInTheSecond)
+{
+    const struct
+    {
+        const char *change;
+        std::function<void(const ZVReleasePtr &)> apply;
+        std::function<QVariant(const ZVReleasePtr &)> read;
+        QVariant expected;
+    } cases[] = {
+        {"label renamed", [](const ZVReleasePtr &r) { r->label()->setName("Renamed"); },
+         [](const ZVReleasePtr &r) { return r->label()->name(); }, "Renamed"},
+        {"label identifier", [](const ZVReleasePtr &r) { r->label()->setIdentifier(56); },
+         [](const ZVReleasePtr &r) { return r->label()->identifier(); }, 56},
+        {"label images dropped", [](const ZVReleasePtr &r) { r->label()->setImages({}); },
+         [](const ZVReleasePtr &r) { return r->label()->images().size(); }, 0},
+        {"genre named as the release",
+         [](const ZVReleasePtr &r) { r->genre()->setName("Second"); },
+         [](const ZVReleasePtr &r) { return r->genre()->name(); }, "Second"},
+        {"performer's role", [](const ZVReleasePtr &r) { r->performers()[0]->setRef("Remixer"); },
+         [](const ZVReleasePtr &r) { return r->performers().value(0)->ref(); }, "Remixer"},
+        {"performer without a name",
+         [](const ZVReleasePtr &r) { r->performers()[0]->setName(QString()); },
+         [](const ZVReleasePtr &r) { return r->performers().value(0)->name().isNull(); }, true},
+    };
+    for (const auto &c : cases) {
+        const ZVReleasePtr first = sampleTrack()->releaseInfo();
+        first->setPerformers({performer(7, "Anna Artist", "Artist")});
+        const ZVReleasePtr second = first->copy();
+        second->setIdentifier(124);
+        second->setName(QStringLiteral("Second"));
+        ASSERT_EQ(second->label(), first->label()) << c.change;
+        const QByteArray before = zv::KeyedArchiver::archivedDataWithRootObject(first);
+        c.apply(first);
+        const auto back = roundTrip(second);
+        ASSERT_TRUE(back) << c.change;
+        EXPECT_EQ(c.read(back), c.expected) << c.change;
+        EXPECT_EQ(c.read(roundTrip(first)), c.expected) << c.change;
+        EXPECT_NE(zv::KeyedArchiver::archivedDataWithRootObject(first), before) << c.change;
+    }
+}
+
 TEST(Archive, AnObjectReferencedTwiceComesBackAsOne)
 {
     const ZVTrackPtr track = sampleTrack();

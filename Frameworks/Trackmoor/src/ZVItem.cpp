@@ -766,22 +766,49 @@ QStringList ZVItem::archiveClassHierarchy() const
 void ZVItem::encodeWithCoder(zv::KeyedArchiver &coder) const
 {
     ZVContainer::encodeWithCoder(coder);
-    ZVModel::encodeOptionalNumber(coder, price(), QStringLiteral("price"));
-    ZVModel::encodeOptionalNumber(coder, priceUSD(), QStringLiteral("priceUSD"));
-    ZVModel::encodeOptionalNumber(coder, priceEUR(), QStringLiteral("priceEUR"));
-    ZVModel::encodeOptionalNumber(coder, priceGBP(), QStringLiteral("priceGBP"));
-    ZVModel::encodeOptionalNumber(coder, discountPriceUSD(), QStringLiteral("discountPriceUSD"));
-    ZVModel::encodeOptionalNumber(coder, discountPriceEUR(), QStringLiteral("discountPriceEUR"));
-    ZVModel::encodeOptionalNumber(coder, discountPriceGBP(), QStringLiteral("discountPriceGBP"));
-    coder.encodeDate(dateAdded(), QStringLiteral("dateAdded"));
-    coder.encodeDate(dateReleased(), QStringLiteral("dateReleased"));
-    coder.encodeObject(label(), QStringLiteral("label"));
-    coder.encodeObject(genre(), QStringLiteral("genre"));
-    if (hasPerformers())
-        coder.encodeArrayOfObjects(performers(), QStringLiteral("performers"));
+    const std::optional<double> chosenPrice = price();
+    // The fields are read under one lock and encoded after it (encoding the label, the genre
+    // and the performers takes their own locks).
+    std::optional<double> prices[6];
+    QDateTime added, released;
+    ZVLabelPtr itemLabel;
+    ZVGenrePtr itemGenre;
+    std::optional<QList<ZVPerformerPtr>> itemPerformers;
+    QString format, itemFulfillment;
+    bool validTerritory = false;
+    {
+        QMutexLocker locker(fieldLock());
+        prices[0] = _priceUSD;
+        prices[1] = _priceEUR;
+        prices[2] = _priceGBP;
+        prices[3] = _discountPriceUSD;
+        prices[4] = _discountPriceEUR;
+        prices[5] = _discountPriceGBP;
+        added = _dateAdded;
+        released = _dateReleased;
+        itemLabel = _label;
+        itemGenre = _genre;
+        itemPerformers = _performers;
+        format = _audioFormat;
+        validTerritory = _isValidTerritory;
+        itemFulfillment = _fulfillment;
+    }
+    ZVModel::encodeOptionalNumber(coder, chosenPrice, QStringLiteral("price"));
+    ZVModel::encodeOptionalNumber(coder, prices[0], QStringLiteral("priceUSD"));
+    ZVModel::encodeOptionalNumber(coder, prices[1], QStringLiteral("priceEUR"));
+    ZVModel::encodeOptionalNumber(coder, prices[2], QStringLiteral("priceGBP"));
+    ZVModel::encodeOptionalNumber(coder, prices[3], QStringLiteral("discountPriceUSD"));
+    ZVModel::encodeOptionalNumber(coder, prices[4], QStringLiteral("discountPriceEUR"));
+    ZVModel::encodeOptionalNumber(coder, prices[5], QStringLiteral("discountPriceGBP"));
+    coder.encodeDate(added, QStringLiteral("dateAdded"));
+    coder.encodeDate(released, QStringLiteral("dateReleased"));
+    coder.encodeObject(itemLabel, QStringLiteral("label"));
+    coder.encodeObject(itemGenre, QStringLiteral("genre"));
+    if (itemPerformers)
+        coder.encodeArrayOfObjects(*itemPerformers, QStringLiteral("performers"));
     else
         coder.encodeObject(QVariant(), QStringLiteral("performers"));
-    coder.encodeString(storedAudioFormat(), QStringLiteral("audioFormat"));
-    coder.encodeBool(isValidTerritory(), QStringLiteral("isValidTerritory"));
-    coder.encodeString(fulfillment(), QStringLiteral("fulfillment"));
+    coder.encodeString(format, QStringLiteral("audioFormat"));
+    coder.encodeBool(validTerritory, QStringLiteral("isValidTerritory"));
+    coder.encodeString(itemFulfillment, QStringLiteral("fulfillment"));
 }

@@ -483,17 +483,19 @@ QStringList ZVObject::archiveClassHierarchy() const
 void ZVObject::encodeWithCoder(zv::KeyedArchiver &coder) const
 {
     ZVCacheable::encodeWithCoder(coder);
-    const auto identifier = identifierValue();
+    const std::optional<qint64> identifier = identifierValue();
+    QString objectName;
+    QVariantMap map;
+    {
+        QMutexLocker locker(fieldLock());
+        objectName = _name;
+        map = imagesMapLocked();
+    }
     if (identifier)
         coder.encodeNumber(*identifier, QStringLiteral("identifier"));
     else
         coder.encodeObject(QVariant(), QStringLiteral("identifier"));
-    coder.encodeString(name(), QStringLiteral("name"));
-    QVariantMap map;
-    {
-        QMutexLocker locker(fieldLock());
-        map = imagesMapLocked();
-    }
+    coder.encodeString(objectName, QStringLiteral("name"));
     coder.encodeObject(map.isEmpty() ? QVariant() : QVariant(map), QStringLiteral("images"));
 }
 

@@ -1,5 +1,7 @@
 #include "ZVArtworkFileListModel.h"
 
+#include "ZVSharedRows.h"
+
 #include <QFileInfo>
 
 ZVArtworkFileListModel::ZVArtworkFileListModel(QObject *parent)
@@ -34,16 +36,12 @@ QVariant ZVArtworkFileListModel::data(const QModelIndex &index, int role) const
 
 ZVAudioFileMetadataPtr ZVArtworkFileListModel::recordAt(int row) const
 {
-    return row >= 0 && row < _records.size() ? _records.at(row) : nullptr;
+    return ZVSharedRows::at(_records, row);
 }
 
 int ZVArtworkFileListModel::rowOf(const ZVAudioFileMetadata *record) const
 {
-    for (int row = 0; row < _records.size(); ++row) {
-        if (_records.at(row).get() == record)
-            return row;
-    }
-    return -1;
+    return ZVSharedRows::rowOf(_records, record);
 }
 
 void ZVArtworkFileListModel::append(const ZVAudioFileMetadataPtr &record)

@@ -1,5 +1,7 @@
 #include "ZVArtworkResultsModel.h"
 
+#include "ZVSharedRows.h"
+
 #include <algorithm>
 
 ZVArtworkResultsModel::ZVArtworkResultsModel(QObject *parent)
@@ -30,16 +32,12 @@ QVariant ZVArtworkResultsModel::data(const QModelIndex &index, int role) const
 
 ZVArtworkSearchResultPtr ZVArtworkResultsModel::resultAt(int row) const
 {
-    return row >= 0 && row < _results.size() ? _results.at(row) : nullptr;
+    return ZVSharedRows::at(_results, row);
 }
 
 int ZVArtworkResultsModel::rowOf(const ZVArtworkSearchResult *result) const
 {
-    for (int row = 0; row < _results.size(); ++row) {
-        if (_results.at(row).get() == result)
-            return row;
-    }
-    return -1;
+    return ZVSharedRows::rowOf(_results, result);
 }
 
 void ZVArtworkResultsModel::setResults(const QList<ZVArtworkSearchResultPtr> &results)

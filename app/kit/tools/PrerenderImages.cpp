@@ -1,9 +1,9 @@
 // zv_prerender_images OUTPUT RESOURCE_FILE...: draws every vector image that the resource files
 // list under the prefix "/images" as the application would (zvRenderSvgImage), and writes the
 // table zvUsePrerenderedImages reads (its layout in SvgImage.h). Images with text are left to be
-// drawn at run time, with the fonts of the machine they are shown on, and so are names that two
-// resource files give to different files (which one a look-up finds depends on which resource
-// file the program registered first).
+// drawn at run time, with the fonts of the machine they are shown on. A name that two resource
+// files give to different images fails the build: which one a look-up found would depend on
+// which resource file the program registered first.
 #include "SvgImage.h"
 
 #include <QDir>
@@ -92,7 +92,10 @@ int main(int argc, char **argv)
             return 1;
     }
     for (const QString &name : std::as_const(ambiguous))
-        files.remove(name);
+        std::fprintf(stderr, "zv_prerender_images: two different images are named \"%s\"\n",
+                     qPrintable(name));
+    if (!ambiguous.isEmpty())
+        return 1;
 
     struct Drawn
     {

@@ -46,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -149,16 +150,18 @@ protected:
             opened.append(url.toString());
             return true;
         };
-        zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
+        alertPresenter.emplace([this](zv::Alert &alert, QWidget *) {
             alerts.append(alert.messageText() + QLatin1Char('|') + alert.informativeText());
             return presenter ? presenter(alert) : int(zv::Alert::FirstButton);
         });
     }
     void TearDown() override
     {
-        zv::Alert::setPresenter({});
+        alertPresenter.reset();
     }
 
+    // Answers the alerts in place of a person.
+    std::optional<zv::AlertPresenter> alertPresenter;
     // The application, taking the URLs handed out.
     TestAppController app;
     QStringList opened;
@@ -270,7 +273,7 @@ TEST_F(InformationWindows, MailingListSendsTheTypedAddressIntact)
                     .isEmpty());
 
     // The prompt as a person sees it.
-    zv::Alert::setPresenter({});
+    alertPresenter.reset();
     QTimer::singleShot(400, [] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)

@@ -34,7 +34,7 @@ TEST(MainWindow, ScreenshotAfterStartup)
     // A run after the first keeps the territory of the last configuration; the restored
     // selection's lists are read before this run's configuration arrives.
     defaults.setString(QStringLiteral("42"), QStringLiteral("territoryId"));
-    zv::Alert::setPresenter([](zv::Alert &alert, QWidget *) {
+    const zv::AlertPresenter alertPresenter([](zv::Alert &alert, QWidget *) {
         ADD_FAILURE() << "unexpected alert: " << alert.messageText().toStdString();
         return int(zv::Alert::FirstButton);
     });
@@ -85,5 +85,4 @@ TEST(MainWindow, ScreenshotAfterStartup)
         controller.applicationWillTerminate();
     }
     zv::NotificationCenter::defaultCenter().removeObserver(token);
-    zv::Alert::setPresenter({});
 }

@@ -51,6 +51,7 @@
 #include "support/FakeNotificationService.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
+#include "support/WidgetInput.h"
 
 #include <QAction>
 #include <QDBusConnection>
@@ -74,6 +75,8 @@
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -163,7 +166,7 @@ protected:
                              QStringLiteral("betaUpdateFeedURL"));
         defaults().setBool(true, QStringLiteral("userHasAgreedLicense"));
         defaults().setBool(true, QStringLiteral("hasSeenWelcome"));
-        zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
+        alertPresenter.emplace([this](zv::Alert &alert, QWidget *) {
             alerts.append(alert.messageText());
             return answer(alert);
         });
@@ -173,7 +176,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        zv::Alert::setPresenter({});
+        alertPresenter.reset();
     }
 
     TestController &launch()
@@ -236,10 +239,16 @@ protected:
     }
 
     // Opens the menu bar's menu by a click on its title, then clicks the item sending the action.
-    static void clickMenuItem(AppController &app, const QString &menuTitle, const QString &action)
+    // The menu bar's menu of that object name.
+    static QMenu *barMenu(AppController &app, const QString &name)
+    {
+        return zv::test::menuBarMenu(app.mainWindow()->menuBar(), name);
+    }
+
+    static void clickMenuItem(AppController &app, const QString &menuName, const QString &action)
     {
         QMenuBar *bar = app.mainWindow()->menuBar();
-        QMenu *menu = app.mainMenu()->menuTitled(menuTitle);
+        QMenu *menu = barMenu(app, menuName);
         QAction *item = app.mainMenu()->itemForAction(action);
         ASSERT_TRUE(bar && menu && item) << action.toStdString();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
@@ -280,6 +289,8 @@ protected:
         return false;
     }
 
+    // Answers the alerts in place of a person.
+    std::optional<zv::AlertPresenter> alertPresenter;
     std::unique_ptr<TestController> controller;
     QStringList alerts;
     QList<QUrl> opened;
@@ -346,13 +357,22 @@ TEST_F(MenusTest, MenuTitlesAndCloseTabFollowTheState)
     TestController &app = launch();
     ZVMainMenu *menu = app.mainMenu();
     ASSERT_TRUE(menu);
-    for (const char *title :
-         {"Zarvel", "File", "View", "Controls", "Of Interest", "Window", "Help"})
-        EXPECT_TRUE(menu->menuTitled(QString::fromLatin1(title))) << title;
+    const struct
+    {
+        const char *name;
+        const char *title;
+    } menus[] = {{"applicationMenu", "Zarvel"}, {"fileMenu", "File"},
+                 {"viewMenu", "View"},           {"controlsMenu", "Controls"},
+                 {"ofInterestMenu", "Of Interest"}, {"windowMenu", "Window"},
+                 {"helpMenu", "Help"}};
+    for (const auto &m : menus) {
+        const QMenu *titled = barMenu(app, QString::fromLatin1(m.name));
+        EXPECT_TRUE(titled && titled->title() == QString::fromLatin1(m.title)) << m.title;
+    }
 
     QAction *play = menu->itemForAction(QStringLiteral("play:"));
     ASSERT_TRUE(play);
-    QMenu *controls = menu->menuTitled(QStringLiteral("Controls"));
+    QMenu *controls = barMenu(app, QStringLiteral("controlsMenu"));
     ZVMainMenu::validate(controls);
     // The key is drawn in the shortcut column, not written into the title.
     EXPECT_EQ(play->text(), QStringLiteral("Play\tSpace"));
@@ -364,7 +384,7 @@ TEST_F(MenusTest, MenuTitlesAndCloseTabFollowTheState)
 
     // Close Tab: off while another screen is shown, on with the browser and a tab.
     closeAllTabs();
-    QMenu *file = menu->menuTitled(QStringLiteral("File"));
+    QMenu *file = barMenu(app, QStringLiteral("fileMenu"));
     QAction *closeTab = menu->itemForAction(QStringLiteral("closeTab:"));
     ZVMainMenu::validate(file);
     EXPECT_FALSE(closeTab->isEnabled());
@@ -382,7 +402,7 @@ TEST_F(MenusTest, MenuTitlesAndCloseTabFollowTheState)
     // Check for Updates is always there.
     QAction *updates = menu->itemForAction(QStringLiteral("checkForUpdates:"));
     updates->setVisible(false);
-    ZVMainMenu::validate(menu->menuTitled(QStringLiteral("Zarvel")));
+    ZVMainMenu::validate(barMenu(app, QStringLiteral("applicationMenu")));
     EXPECT_TRUE(updates->isVisible() && updates->isEnabled());
 
     // Columns: enabled only while an item table has the focus, and filled by that table.
@@ -411,7 +431,7 @@ TEST_F(MenusTest, MenuTitlesAndCloseTabFollowTheState)
 TEST_F(MenusTest, TheOfInterestMenuHasItsAddAndRemoveEntriesWhenItOpens)
 {
     TestController &app = launch();
-    QMenu *menu = app.mainMenu()->menuTitled(QStringLiteral("Of Interest"));
+    QMenu *menu = barMenu(app, QStringLiteral("ofInterestMenu"));
     ASSERT_TRUE(menu);
     const QStringList expected{"Manage Artists, Labels and Genres...",
                                "Update Now",
@@ -574,7 +594,7 @@ TEST_F(MenusTest, ShowPlayingTrackClickedInTheMenuSelectsTheTrackInItsRelease)
         return t;
     };
     ZVMainMenu *menu = app.mainMenu();
-    QMenu *controls = menu->menuTitled(QStringLiteral("Controls"));
+    QMenu *controls = barMenu(app, QStringLiteral("controlsMenu"));
     QAction *show = menu->itemForAction(QStringLiteral("showDetailsOfCurrentPlayingTrack:"));
     ASSERT_TRUE(controls && show);
     // Once with the release's tab new, once with it open on another track.
@@ -604,22 +624,22 @@ TEST_F(MenusTest, EditMenuUndoesAndRedoesCrateEditsInTheStoreFile)
     const QString renamed = QStringLiteral("Friday Set");
     row->setName(renamed);
     ZV_WAIT_UNTIL(storedCrateNames(app).contains(renamed));
-    clickMenuItem(app, QStringLiteral("File"), QStringLiteral("addCrate:"));
+    clickMenuItem(app, QStringLiteral("fileMenu"), QStringLiteral("addCrate:"));
     ZV_WAIT_UNTIL(storedCrateNames(app).size() == before.size() + 1);
     const QStringList edited = storedCrateNames(app);
 
     // Undo takes the new crate away (its row too), then the rename; Redo puts both back.
-    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("undo:"));
+    clickMenuItem(app, QStringLiteral("editMenu"), QStringLiteral("undo:"));
     EXPECT_EQ(storedCrateNames(app).size(), before.size());
     EXPECT_TRUE(app.sourceListController()->indexForItem(row).isValid());
-    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("undo:"));
+    clickMenuItem(app, QStringLiteral("editMenu"), QStringLiteral("undo:"));
     EXPECT_EQ(storedCrateNames(app), before);
     EXPECT_NE(row->name(), renamed);
-    ZVMainMenu::validate(app.mainMenu()->menuTitled(QStringLiteral("Edit")));
+    ZVMainMenu::validate(barMenu(app, QStringLiteral("editMenu")));
     EXPECT_FALSE(app.mainMenu()->itemForAction(QStringLiteral("undo:"))->isEnabled());
-    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("redo:"));
+    clickMenuItem(app, QStringLiteral("editMenu"), QStringLiteral("redo:"));
     EXPECT_EQ(row->name(), renamed);
-    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("redo:"));
+    clickMenuItem(app, QStringLiteral("editMenu"), QStringLiteral("redo:"));
     EXPECT_EQ(storedCrateNames(app), edited);
     int crateRows = 0;
     for (const SourceItemPtr &item : app.allSourceListItems())
@@ -635,7 +655,7 @@ TEST_F(MenusTest, ACrateDeletedFromItsRowMenuComesBackWithItsEntriesByUndo)
     defaults().setBool(true, QStringLiteral("deleteCrateAlertSuppress"));
     // A new crate (the default one is kept), with a track in it.
     const QStringList start = storedCrateNames(app);
-    clickMenuItem(app, QStringLiteral("File"), QStringLiteral("addCrate:"));
+    clickMenuItem(app, QStringLiteral("fileMenu"), QStringLiteral("addCrate:"));
     ZV_WAIT_UNTIL(storedCrateNames(app).size() == start.size() + 1);
     const QStringList before = storedCrateNames(app);
     auto rowOfCrate = [&app](const QString &name) -> ZVCrateSourceItem * {
@@ -667,11 +687,11 @@ TEST_F(MenusTest, ACrateDeletedFromItsRowMenuComesBackWithItsEntriesByUndo)
     ZV_WAIT_UNTIL(storedCrateNames(app).size() == before.size() - 1);
     EXPECT_FALSE(ZVCrateUtils::crateContainsItem(*track));
 
-    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("undo:"));
+    clickMenuItem(app, QStringLiteral("editMenu"), QStringLiteral("undo:"));
     EXPECT_EQ(storedCrateNames(app), before);
     EXPECT_TRUE(ZVCrateUtils::crateContainsItem(*track)) << "its entry back with it";
     EXPECT_TRUE(rowOfCrate(name)) << "its row back in the source list";
-    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("redo:"));
+    clickMenuItem(app, QStringLiteral("editMenu"), QStringLiteral("redo:"));
     EXPECT_EQ(storedCrateNames(app).size(), before.size() - 1);
     EXPECT_FALSE(rowOfCrate(name));
 }
@@ -691,7 +711,7 @@ TEST_F(MenusTest, UndoActsOnTheTaggersWritesWhileItsScreenIsShown)
     tagger.undoStack()->push(new Write(&undone));
     app.selectSourceListItem(tagger.sourceItem().get());
     ZV_WAIT_UNTIL(app.currentView() == tagger.viewIfLoaded());
-    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("undo:"));
+    clickMenuItem(app, QStringLiteral("editMenu"), QStringLiteral("undo:"));
     EXPECT_EQ(undone, 1);
     tagger.undoStack()->clear();
 }
@@ -704,14 +724,14 @@ TEST_F(MenusTest, EditCommandsActOnTheFocusedTextField)
     field->setFocus();
     ZV_WAIT_UNTIL(field->hasFocus());
     QTest::keyClicks(field, QStringLiteral("deep house"));
-    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("selectAll:"));
+    clickMenuItem(app, QStringLiteral("editMenu"), QStringLiteral("selectAll:"));
     EXPECT_EQ(field->selectedText(), QStringLiteral("deep house"));
-    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("cut:"));
+    clickMenuItem(app, QStringLiteral("editMenu"), QStringLiteral("cut:"));
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("deep house"));
-    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("paste:"));
+    clickMenuItem(app, QStringLiteral("editMenu"), QStringLiteral("paste:"));
     EXPECT_EQ(field->text(), QStringLiteral("deep house"));
-    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("undo:"));
+    clickMenuItem(app, QStringLiteral("editMenu"), QStringLiteral("undo:"));
     EXPECT_TRUE(field->text().isEmpty());
     field->clear();
 }
@@ -781,19 +801,19 @@ TEST_F(MenusTest, CopyAndCopyLinkTakeTheClickedRowOfAList)
     ZVTableView *table = screen->tableView();
     ZV_WAIT_UNTIL(table->rowCount() == 1);
     QGuiApplication::clipboard()->clear();
-    ZVMainMenu::validate(app.mainMenu()->menuTitled(QStringLiteral("Edit")));
+    ZVMainMenu::validate(barMenu(app, QStringLiteral("editMenu")));
     EXPECT_FALSE(app.mainMenu()->itemForAction(QStringLiteral("copyLink:"))->isEnabled())
         << "no row selected";
 
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                       table->visualRect(table->model()->index(0, 0)).center());
     ZV_WAIT_UNTIL(table->selectedItems().size() == 1);
-    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("copyLink:"));
+    clickMenuItem(app, QStringLiteral("editMenu"), QStringLiteral("copyLink:"));
     const QList<QUrl> links = QGuiApplication::clipboard()->mimeData()->urls();
     ASSERT_EQ(links.size(), 1);
     EXPECT_TRUE(links.first().isValid());
     EXPECT_FALSE(links.first().isRelative());
-    clickMenuItem(app, QStringLiteral("Edit"), QStringLiteral("copy:"));
+    clickMenuItem(app, QStringLiteral("editMenu"), QStringLiteral("copy:"));
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_FALSE(copied.isEmpty());
     EXPECT_NE(copied, links.first().toString()) << "Copy gives the row's text, not its link";
@@ -817,7 +837,7 @@ TEST_F(MenusTest, WithoutATrayHideAndCloseWindowMinimiseAndTheTrayItemsAreInTheM
     // The tray menu's crate item: the Controls menu's "Add Playing Track to Crate".
     ZV_WAIT_UNTIL(ZVApplication::contextIsReady());
     QMenu *crates = app.mainMenu()->addPlayingTrackToCrateMenu();
-    QMenu *controls = app.mainMenu()->menuTitled(QStringLiteral("Controls"));
+    QMenu *controls = barMenu(app, QStringLiteral("controlsMenu"));
     ASSERT_TRUE(crates && controls);
     Q_EMIT controls->aboutToShow();
     EXPECT_FALSE(crates->menuAction()->isEnabled()) << "nothing plays";

@@ -77,14 +77,12 @@ TEST(PrerenderedImages, EveryVectorImageIsDrawnAheadWithTheApplicationsPixelsAnd
     const QStringList names = tableNames();
 
     // Every vector image of the resources is in the table but one with text (drawn with the
-    // fonts of the machine that shows it) and two names that two resource files each give to
-    // different images (which one a look-up finds depends on the order of registration).
+    // fonts of the machine that shows it).
     QSet<QString> expected;
     for (QDirIterator it(QStringLiteral(":/images"), {QStringLiteral("*.svg")}); it.hasNext();)
         expected.insert(it.next().mid(9).chopped(4));
     ASSERT_GT(expected.size(), 100);
-    expected -= QSet<QString>{QStringLiteral("style_32"), QStringLiteral("noise_bg"),
-                              QStringLiteral("played_header_16")};
+    expected.remove(QStringLiteral("style_32"));
     const QSet<QString> listed(names.cbegin(), names.cend());
     EXPECT_EQ(QStringList((expected - listed).values()).join(u' ').toStdString(), "")
         << "drawn at run time";

@@ -10,6 +10,7 @@
 #include "ZVDownload.h"
 #include "ZVDownloadController.h"
 #include "ZVDownloadListScreen.h"
+#include "ZVExtensions.h"
 #include "ZVDownloader.h"
 #include "ZVStoreModel.h"
 #include "ZVStoreStack.h"
@@ -21,6 +22,7 @@
 #include "foundation/BundleInfo.h"
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
+#include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "objectstore/EntityDescription.h"
@@ -39,6 +41,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -91,7 +94,7 @@ protected:
         defaults().setBool(true, QStringLiteral("userHasAgreedLicense"));
         ZVDownloadController::sharedInstance().availableDownloader()->clearPending();
         answer = [](const ShownAlert &) { return int(zv::Alert::FirstButton); };
-        zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
+        alertPresenter.emplace([this](zv::Alert &alert, QWidget *) {
             const ShownAlert shown{alert.messageText(), alert.informativeText(),
                                    alert.buttonTitles()};
             alerts.append(shown);
@@ -102,7 +105,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        zv::Alert::setPresenter({});
+        alertPresenter.reset();
     }
 
     static zv::test::SampleStore &store() { return zv::test::SampleStore::shared(); }
@@ -148,6 +151,8 @@ protected:
         return paths;
     }
 
+    // Answers the alerts in place of a person.
+    std::optional<zv::AlertPresenter> alertPresenter;
     std::unique_ptr<AppController> controller;
     QList<ShownAlert> alerts;
     std::function<int(const ShownAlert &)> answer;
@@ -294,18 +299,76 @@ TEST_F(StartupTest, SourceListIsBuiltInItsFixedOrderWithHeadersThatCannotBeSelec
 
 TEST_F(StartupTest, TheStoreOpensOffTheMainThreadAndTheCratesComeWhenItIsOpen)
 {
-    auto stack = std::make_unique<ZVStoreStack>();
-    ZVStoreStack *raw = stack.get();
-    AppController &app = launch(std::move(stack));
-    EXPECT_FALSE(raw->hasManagedObjectContext()) << "the launch does not wait on the disk";
+    struct Case
+    {
+        const char *name;
+        bool storeHoldsALockedCrate; // left locked by an upload that never ended
+        QString crateShown;
+        double badge;
+    };
+    const Case cases[] = {
+        {"no store file yet", false, QStringLiteral("My Crate 1"), 0.0},
+        {"a crate left locked", true, QStringLiteral("Set"), 2.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ZVStoreStack paths;
+            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(paths.storePath() + QLatin1String(suffix));
+        }
+        if (c.storeHoldsALockedCrate) {
+            ZVStoreStack before;
+            zv::ManagedObjectContext *context = before.managedObjectContext();
+            ASSERT_TRUE(context);
+            const zv::ManagedObjectPtr crate
+                = context->insertNewObjectForEntity(QStringLiteral("VirtualCrate"));
+            crate->setValue(c.crateShown, QStringLiteral("name"));
+            crate->setValue(true, QStringLiteral("locked"));
+            crate->setValue(QDateTime::currentDateTimeUtc(), QStringLiteral("dateCreated"));
+            for (qint64 identifier : {11, 12}) {
+                const zv::ManagedObjectPtr entry
+                    = context->insertNewObjectForEntity(QStringLiteral("TrackInCrate"));
+                entry->setValue(identifier, QStringLiteral("identifier"));
+                entry->setObject(crate, QStringLiteral("virtualCrate"));
+            }
+            ASSERT_TRUE(context->save());
+        }
 
-    SourceListModel *model = app.sourceListController();
-    const SourceItemPtr crates = app.sourceListItems().value(3);
-    ASSERT_EQ(crates->name(), QStringLiteral("CRATES"));
-    const QModelIndex group = model->indexForItem(crates.get());
-    ZV_WAIT_UNTIL(model->rowCount(group) == 1);
-    EXPECT_EQ(model->itemForIndex(model->index(0, 0, group))->name(), QStringLiteral("My Crate 1"));
-    EXPECT_FALSE(raw->managedObjectContext()->hasChanges());
+        // Every save at opening, and whether it ran on the main thread.
+        QList<bool> savesOnTheMainThread;
+        const zv::ObserverToken saves = zv::NotificationCenter::defaultCenter().addObserver(
+            zv::kManagedObjectContextDidSaveNotification, nullptr,
+            [&](const zv::Notification &) { savesOnTheMainThread.append(zv::isMainThread()); });
+        auto stack = std::make_unique<ZVStoreStack>();
+        ZVStoreStack *raw = stack.get();
+        AppController &app = launch(std::move(stack));
+        EXPECT_FALSE(raw->hasManagedObjectContext()) << "the launch does not wait on the disk";
+
+        SourceListModel *model = app.sourceListController();
+        const SourceItemPtr crates = app.sourceListItems().value(3);
+        ASSERT_EQ(crates->name(), QStringLiteral("CRATES"));
+        const QModelIndex group = model->indexForItem(crates.get());
+        ZV_WAIT_UNTIL(model->rowCount(group) == 1);
+        const SourceItem *row = model->itemForIndex(model->index(0, 0, group));
+        EXPECT_EQ(row->name(), c.crateShown);
+        EXPECT_EQ(row->statusValue(), c.badge);
+        zv::ManagedObjectContext *main = raw->managedObjectContext();
+        EXPECT_FALSE(main->hasChanges());
+        QCoreApplication::processEvents();
+        zv::NotificationCenter::defaultCenter().removeObserver(saves);
+        EXPECT_EQ(savesOnTheMainThread, QList<bool>{false})
+            << "one save at opening, on the opening thread";
+
+        // What the opening wrote is in the file, as the main context reads it.
+        const QList<zv::ManagedObjectPtr> stored = ZVExtensions::fetchAllForEntity(
+            *main, QStringLiteral("VirtualCrate"));
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_FALSE(stored.first()->valueForKey(QStringLiteral("locked")).toBool());
+        EXPECT_EQ(stored.first()->valueForKey(QStringLiteral("default")).toBool(),
+                  !c.storeHoldsALockedCrate);
+        controller.reset();
+    }
 }
 
 TEST_F(StartupTest, FirstRunOpensTheWelcomeTabAndLaterRunsRestoreTheSelection)
@@ -493,6 +556,9 @@ TEST_F(StartupTest, TheBootstrapAskedForAheadIsHandedOverAtTheFirstActivation)
         ASSERT_TRUE(controller->prefetchBootstrap());
         ASSERT_TRUE(controller->launch());
         if (!c.slowConfiguration) {
+            // The window is not key yet: its activation, which the platform may deliver while
+            // the answers arrive, is held back until bootstrap() activates it.
+            const QSignalBlocker notKeyYet(controller->mainWindow());
             ASSERT_TRUE(zv::test::waitUntil([this] { return bootstrapPaths().size() == 2; }));
             // Asked for, not yet taken: nothing of it is shown or stored.
             EXPECT_NE(controller->trackmoorSourceItem()->statusType(), SourceItem::kStatusBusy);

@@ -223,6 +223,8 @@ protected:
     QJsonObject lastfm;
     BrowserRecorder browser;
     std::unique_ptr<OfInterestStore> ofInterest;
+    TestAppController *fixtureApplication() override { return &app; }
+
     ErrorRecorder app;
     QList<QUrl> opened;
 };
@@ -551,6 +553,7 @@ TEST_F(ArtistPagesTest, BiographyWindowFollowsTheButtonAndThePage)
     ASSERT_TRUE(page.bioController());
     EXPECT_FALSE(page.bioButton()->isEnabled());
     EXPECT_EQ(page.bioController()->window()->windowTitle(), page.lfmArtist()->name());
+    shoot(*page.bioController()->window(), QStringLiteral("artist-biography.png"));
     page.bioController()->close();
     EXPECT_FALSE(page.bioController());
     EXPECT_TRUE(page.bioButton()->isEnabled());

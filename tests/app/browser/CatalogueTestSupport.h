@@ -130,6 +130,8 @@ protected:
         return found;
     }
 
+    TestAppController *fixtureApplication() override { return &app; }
+
     TestAppController app;
     QJsonObject catalogueFixtures;
     QList<ZVGenrePtr> storeGenres;

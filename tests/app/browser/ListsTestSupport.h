@@ -24,6 +24,7 @@
 #include "foundation/UserDefaults.h"
 #include "objectstore/ManagedObject.h"
 #include "objectstore/ManagedObjectContext.h"
+#include "app/shell/ShellTestSupport.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
 #include "ui/Responder.h"
@@ -47,31 +48,6 @@ inline zv::test::SampleStore &store()
 {
     return zv::test::SampleStore::shared();
 }
-
-// The item rules over a real store file; the player is a settable track.
-class Sources : public ZVItemStateSources
-{
-public:
-    explicit Sources(zv::ManagedObjectContext &context)
-        : _context(context)
-    {}
-    bool crateContainsItem(const ZVItem &item) override
-    {
-        return ZVCrateUtils::crateContainsItem(item, _context);
-    }
-    bool hasItemAlreadyBeenPurchased(const ZVItem &item) override
-    {
-        return ZVCrateUtils::hasItemAlreadyBeenPurchased(item, _context);
-    }
-    ZVTrackPtr currentTrack() override { return current; }
-    bool hasItemBeenPlayed(const ZVItem &) override { return false; }
-    zv::ManagedObjectContext *mainContext() override { return &_context; }
-
-    ZVTrackPtr current;
-
-private:
-    zv::ManagedObjectContext &_context;
-};
 
 // Collects what a synchronous request delivers.
 class Collector : public QObject, public ZVAccessorDelegate
@@ -140,8 +116,20 @@ protected:
         stack = std::make_unique<ZVStoreStack>();
         context = stack->managedObjectContext();
         ASSERT_TRUE(context);
-        sources = std::make_unique<Sources>(*context);
-        ZVItemState::install(sources.get());
+        testApp = fixtureApplication();
+        if (!testApp) {
+            ownApplication = std::make_unique<TestAppController>();
+            testApp = ownApplication.get();
+        }
+        // The item rules over the real store file; the player is a settable track.
+        testApp->context = context;
+        testApp->crateContains = [this](const ZVItem &item) {
+            return ZVCrateUtils::crateContainsItem(item, *context);
+        };
+        testApp->purchased = [this](const ZVItem &item) {
+            return ZVCrateUtils::hasItemAlreadyBeenPurchased(item, *context);
+        };
+        ZVItemState::install();
         ZVServices::setCrates(&crates);
         ZVServices::setBrowser(&releases);
         fixtures = store().catalogue();
@@ -151,7 +139,8 @@ protected:
         // Requests a test left running answer on the library's queue and ask the item rules
         // about the store: let them end before the rules and the store go.
         ZVAccessor::defaultQueue().waitUntilAllOperationsAreFinished(std::chrono::seconds(10));
-        ZVItemState::install(nullptr);
+        ZVItemState::uninstall();
+        ownApplication.reset();
         ZVServices::setCrates(nullptr);
         ZVServices::setBrowser(nullptr);
         zv::ResponderChain::setApplicationDelegate(nullptr);
@@ -206,7 +195,10 @@ protected:
 
     std::unique_ptr<ZVStoreStack> stack;
     zv::ManagedObjectContext *context = nullptr;
-    std::unique_ptr<Sources> sources;
+    // The application the lists work in: the fixture's own, or one made here.
+    virtual TestAppController *fixtureApplication() { return nullptr; }
+    TestAppController *testApp = nullptr;
+    std::unique_ptr<TestAppController> ownApplication;
     // The lists reach the real crates; a plain buy click is recorded.
     struct Crates : ZVCrateUtilsService
     {

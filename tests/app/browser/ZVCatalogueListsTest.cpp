@@ -163,9 +163,9 @@ TEST_F(CatalogueListsTest, TheChartsListShowsTheFirstChartAndIgnoresChartlessTra
     ZV_WAIT_UNTIL(list.chartDetailController()->chart()->isComplete());
     const ZVReleasePtr release = fetchRelease(fixture("firstRelease"));
     ASSERT_TRUE(release);
-    sources->current = release->tracks().value(0);
-    ASSERT_TRUE(sources->current);
-    ASSERT_FALSE(sources->current->chart());
+    testApp->playing = release->tracks().value(0);
+    ASSERT_TRUE(testApp->playing);
+    ASSERT_FALSE(testApp->playing->chart());
     list.showDetailsOfCurrentPlayingTrack(nullptr);
     EXPECT_EQ(list.chartsController()->selectionIndex(), 1);
     EXPECT_TRUE(application.actions.isEmpty()) << "nothing at all, not even the base";

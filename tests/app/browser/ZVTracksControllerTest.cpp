@@ -99,12 +99,12 @@ TEST_F(TracksControllerTest, RevealingThePlayingTrack)
     EXPECT_EQ(list.tracksController()->selectionIndex(), -1) << "no current track: nothing";
     EXPECT_TRUE(application.actions.isEmpty());
 
-    sources->current = copyOf(tracks.at(1));
+    testApp->playing = copyOf(tracks.at(1));
     list.showDetailsOfCurrentPlayingTrack(nullptr);
     EXPECT_EQ(list.tracksController()->selectionIndex(), 1);
     EXPECT_TRUE(application.actions.isEmpty());
 
-    sources->current = tracks.at(2);
+    testApp->playing = tracks.at(2);
     list.showDetailsOfCurrentPlayingTrack(nullptr);
     EXPECT_EQ(application.actions, QStringList{"showDetailsOfCurrentPlayingTrack:"})
         << "an unlisted track is handed on";

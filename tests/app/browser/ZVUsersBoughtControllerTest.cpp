@@ -118,10 +118,10 @@ TEST_F(UsersBoughtTest, PlayButtonAndIndicatorStates)
     panel.setReleases(others);
     ZVUsersBoughtReleaseView *tile = panel.tiles().at(0);
 
-    sources->current = trackOf(others.at(0));
+    testApp->playing = trackOf(others.at(0));
     tile->showPlayButton();
     EXPECT_FALSE(tile->isPlayButtonShown()) << "no play button over the current release";
-    sources->current = trackOf(others.at(1));
+    testApp->playing = trackOf(others.at(1));
     tile->showPlayButton();
     EXPECT_TRUE(tile->isPlayButtonShown());
 
@@ -135,7 +135,7 @@ TEST_F(UsersBoughtTest, PlayButtonAndIndicatorStates)
         {"play pulses", [&] { tile->play(); }, State::Twinkling},
         {"start of its release: playing",
          [&] {
-             sources->current = trackOf(others.at(0));
+             testApp->playing = trackOf(others.at(0));
              post(playbackDidStartNotification, &player);
          },
          State::Playing},
@@ -143,7 +143,7 @@ TEST_F(UsersBoughtTest, PlayButtonAndIndicatorStates)
          State::Queued},
         {"another release starts: hidden",
          [&] {
-             sources->current = trackOf(others.at(2));
+             testApp->playing = trackOf(others.at(2));
              post(playbackDidStartNotification, &player);
          },
          State::Hidden},

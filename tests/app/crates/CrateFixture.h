@@ -21,31 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 
 namespace zv::test {
-
-// The crate and purchase questions go to the store file; nothing plays.
-class CrateSources : public ZVItemStateSources
-{
-public:
-    explicit CrateSources(zv::ManagedObjectContext &context)
-        : _context(context)
-    {}
-    bool crateContainsItem(const ZVItem &item) override
-    {
-        return ZVCrateUtils::crateContainsItem(item, _context);
-    }
-    bool hasItemAlreadyBeenPurchased(const ZVItem &item) override
-    {
-        return ZVCrateUtils::hasItemAlreadyBeenPurchased(item, _context);
-    }
-    ZVTrackPtr currentTrack() override { return nullptr; }
-    bool hasItemBeenPlayed(const ZVItem &) override { return false; }
-    zv::ManagedObjectContext *mainContext() override { return &_context; }
-
-private:
-    zv::ManagedObjectContext &_context;
-};
 
 // An alert as it was shown.
 struct ShownAlert
@@ -82,16 +60,15 @@ protected:
         stack->setSavesAfterEachChange(false);
         context = stack->managedObjectContext();
         ASSERT_TRUE(context);
-        sources = std::make_unique<CrateSources>(*context);
-        ZVItemState::install(sources.get());
         installEnvironment();
+        ZVItemState::install();
         defaults().setString(QStringLiteral("dj"), QStringLiteral("trackmoorUsername"));
         for (const QString &key : kKeys)
             defaults().removeObjectForKey(key);
         defaults().setBool(false, QStringLiteral("addAlreadyPurchasedItems"));
         defaults().setString(QStringLiteral("mp3"), QStringLiteral("defaultAudioFormat"));
         defaults().setString(QStringLiteral("1"), QStringLiteral("currencyId"));
-        zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
+        alertPresenter.emplace([this](zv::Alert &alert, QWidget *) {
             alerts.push_back(
                 {alert.messageText(), alert.informativeText(), alert.buttonTitles(),
                  alert.showsSuppressionButton() ? alert.suppressionButtonTitle() : QString()});
@@ -107,8 +84,8 @@ protected:
 
     void TearDown() override
     {
-        zv::Alert::setPresenter({});
-        ZVItemState::install(nullptr);
+        alertPresenter.reset();
+        ZVItemState::uninstall();
         application.reset();
         for (const char *entity :
              {"VirtualCrate", "TrackInCrate", "ReleaseInCrate", "ChartInCrate", "Purchased"}) {
@@ -122,15 +99,24 @@ protected:
         defaults().removeObjectForKey(QStringLiteral("trackmoorUsername"));
     }
 
-    // The application the crates work in: the main context, and what a fixture adds.
+    // The application the crates work in: the main context, the crate and purchase questions
+    // asked of the store file (nothing plays), and what a fixture adds.
     virtual void installEnvironment()
     {
         application = std::make_unique<TestAppController>();
         application->context = context;
+        application->crateContains = [this](const ZVItem &item) {
+            return ZVCrateUtils::crateContainsItem(item, *context);
+        };
+        application->purchased = [this](const ZVItem &item) {
+            return ZVCrateUtils::hasItemAlreadyBeenPurchased(item, *context);
+        };
     }
 
     static zv::UserDefaults &defaults() { return zv::UserDefaults::standard(); }
 
+    // Answers the alerts in place of a person.
+    std::optional<zv::AlertPresenter> alertPresenter;
     std::unique_ptr<TestAppController> application;
 
     zv::ManagedObjectPtr crate(const QString &name, bool locked = false, bool isDefault = false)
@@ -187,7 +173,6 @@ protected:
 
     std::unique_ptr<ZVStoreStack> stack;
     zv::ManagedObjectContext *context = nullptr;
-    std::unique_ptr<CrateSources> sources;
     std::vector<ShownAlert> alerts;
     std::deque<AlertAnswer> answers;
 };

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         CrateScreenFixture::SetUp();
-        zv::Alert::setPresenter({}); // the real alert, answered by a click
+        alertPresenter.reset(); // the real alert, answered by a click
         alpha = crateWith({item<ZVTrack>(1000031, "Night Drive")}, QStringLiteral("Alpha"));
         alpha->setValue(true, QStringLiteral("default"));
         beta = crateWith({item<ZVTrack>(1000032, "Low Tide")}, QStringLiteral("Beta"));

@@ -122,6 +122,13 @@ public:
     SourceListView *sourceListView() const override { return list; }
     // The rest as the crate fixtures' application answers, with the test's queue.
     zv::ManagedObjectContext *mainContext() override { return base->mainContext(); }
+    bool crateContainsItem(const ZVItem &item) override { return base->crateContainsItem(item); }
+    bool hasItemAlreadyBeenPurchased(const ZVItem &item) override
+    {
+        return base->hasItemAlreadyBeenPurchased(item);
+    }
+    ZVTrackPtr currentTrack() override { return base->currentTrack(); }
+    bool hasItemBeenPlayed(const ZVItem &item) override { return base->hasItemBeenPlayed(item); }
     zv::OperationQueue *backgroundQueue() override { return queue; }
     zv::DesktopNotifier *notifier() override { return base->notifier(); }
     std::optional<QString> promptForPassword(const QString &message, const QString &information,
@@ -143,20 +150,6 @@ public:
     QPointer<QWidget> current;
 };
 
-// Item rules over the store file, with the player's current track set by the test.
-class PlayingSources : public CrateSources
-{
-public:
-    using CrateSources::CrateSources;
-    ZVTrackPtr currentTrack() override { return playing; }
-    bool hasItemBeenPlayed(const ZVItem &item) override
-    {
-        return played.contains(item.identifier());
-    }
-    ZVTrackPtr playing;
-    QSet<qint64> played;
-};
-
 class CrateScreenFixture : public CrateStoreFixture
 {
 protected:
@@ -165,8 +158,10 @@ protected:
     void SetUp() override
     {
         CrateStoreFixture::SetUp();
-        playingSources = std::make_unique<PlayingSources>(*context);
-        ZVItemState::install(playingSources.get());
+        // The player's current track and the played items, as the test sets them.
+        application->played = [this](const ZVItem &item) {
+            return played.contains(item.identifier());
+        };
         for (const QString &key : kScreenKeys)
             defaults().removeObjectForKey(key);
         host = std::make_unique<CrateScreenHost>();
@@ -198,7 +193,6 @@ protected:
         for (const QString &key : kScreenKeys)
             defaults().removeObjectForKey(key);
         CrateStoreFixture::TearDown();
-        ZVItemState::install(nullptr);
     }
 
     // The source list as the application builds it, the CRATES group fourth.
@@ -292,7 +286,7 @@ protected:
         QStringLiteral("visitTrakmoorAfterCheckout"),
     };
 
-    std::unique_ptr<PlayingSources> playingSources;
+    QSet<qint64> played;
     std::unique_ptr<CrateScreenHost> host;
     std::unique_ptr<zv::OperationQueue> queue;
     SourceItemPtr elsewhere;

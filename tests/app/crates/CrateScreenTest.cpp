@@ -169,8 +169,8 @@ TEST_F(CrateScreenTest, ContainsItemAndThePlayingTrackFollowTheShownSection)
         controller().selectionBar()->selectSectionWithTag(c.section);
         ASSERT_EQ(controller().currentView(), controller().viewForSection(c.section));
         list(c.section)->clearSelection();
-        playingSources->playing = item<ZVTrack>(c.track);
-        playingSources->playing->setReleaseInfo(item<ZVRelease>(c.releaseOfTrack));
+        this->application->playing = item<ZVTrack>(c.track);
+        this->application->playing->setReleaseInfo(item<ZVRelease>(c.releaseOfTrack));
         application.asked = 0;
         controller().showDetailsOfCurrentPlayingTrack(nullptr);
         const QList<ZVItemPtr> selected = list(c.section)->selectedItems();
@@ -197,8 +197,8 @@ TEST_F(CrateScreenTest, TooltipsTellPlayingPlayedAndOfInterestRows)
     const qsizetype low = list(kTracks)->indexOfItemForIdentifier(1000021);
     ASSERT_GE(night, 0);
     ASSERT_GE(low, 0);
-    playingSources->playing = item<ZVTrack>(1000020);
-    playingSources->played = {1000021};
+    application->playing = item<ZVTrack>(1000020);
+    played = {1000021};
     list(kTracks)->itemAt(night)->setRelevance(2);
     list(kTracks)->itemAt(low)->setRelevance(1);
     const QString played = ZVCrateController::kPlayedStatusColumn;

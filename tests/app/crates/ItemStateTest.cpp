@@ -20,6 +20,7 @@
 #include "foundation/UserDefaults.h"
 #include "objectstore/ManagedObjectContext.h"
 
+#include "app/shell/ShellTestSupport.h"
 #include "support/CannedHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -34,35 +35,29 @@ namespace {
 
 using namespace ZVItemState;
 
-// The crate and purchase questions go to the store file; the player is a settable track.
-class Sources : public ZVItemStateSources
+// The crate and purchase questions go to the store file; the player is a settable track;
+// uses of the main context off the main thread are counted.
+class Application : public TestAppController
 {
 public:
-    explicit Sources(zv::ManagedObjectContext &context)
-        : _context(context)
-    {}
-    bool crateContainsItem(const ZVItem &item) override
+    explicit Application(zv::ManagedObjectContext &store)
     {
-        return ZVCrateUtils::crateContainsItem(item, _context);
+        context = &store;
+        crateContains = [&store](const ZVItem &item) {
+            return ZVCrateUtils::crateContainsItem(item, store);
+        };
+        purchased = [&store](const ZVItem &item) {
+            return ZVCrateUtils::hasItemAlreadyBeenPurchased(item, store);
+        };
     }
-    bool hasItemAlreadyBeenPurchased(const ZVItem &item) override
-    {
-        return ZVCrateUtils::hasItemAlreadyBeenPurchased(item, _context);
-    }
-    ZVTrackPtr currentTrack() override { return current; }
-    bool hasItemBeenPlayed(const ZVItem &) override { return false; }
     zv::ManagedObjectContext *mainContext() override
     {
         if (!zv::isMainThread())
             ++offMainThreadContextUses;
-        return &_context;
+        return context;
     }
 
-    ZVTrackPtr current;
     std::atomic<int> offMainThreadContextUses{0};
-
-private:
-    zv::ManagedObjectContext &_context;
 };
 
 template<class T>
@@ -87,14 +82,15 @@ protected:
         stack = std::make_unique<ZVStoreStack>();
         context = stack->managedObjectContext();
         ASSERT_TRUE(context);
-        sources = std::make_unique<Sources>(*context);
-        install(sources.get());
+        application = std::make_unique<Application>(*context);
+        install();
         defaults().setString(QStringLiteral("dj"), QStringLiteral("trackmoorUsername"));
         defaults().setBool(false, QStringLiteral("addAlreadyPurchasedItems"));
     }
     void TearDown() override
     {
-        install(nullptr);
+        uninstall();
+        application.reset();
         for (const char *entity : {"TrackInCrate", "ReleaseInCrate", "ChartInCrate", "Purchased",
                                    "ChartOfInterest", "PerformerOfInterest", "LabelOfInterest"}) {
             for (const auto &object :
@@ -135,7 +131,7 @@ protected:
 
     std::unique_ptr<ZVStoreStack> stack;
     zv::ManagedObjectContext *context = nullptr;
-    std::unique_ptr<Sources> sources;
+    std::unique_ptr<Application> application;
 };
 
 QString reasonOf(const ZVItem &item)
@@ -246,7 +242,7 @@ TEST_F(ItemStateTest, PlayingFollowsTheCurrentTrackWhetherPlayingOrPaused)
     current->setChart(currentChart);
     EXPECT_FALSE(isPlaying(*make<ZVTrack>(1000030)));
     // The player keeps its current track while paused: that is all isPlaying asks.
-    sources->current = current;
+    application->playing = current;
     EXPECT_TRUE(isPlaying(*make<ZVTrack>(1000030)));
     EXPECT_TRUE(isPlaying(*release));
     EXPECT_TRUE(isPlaying(*chart));
@@ -370,12 +366,12 @@ TEST_F(ItemStateTest, ChartDetailsReadOnAWorkerLeaveRelevanceToTheMainThread)
                   || !saveAnother(170000 + saved++));
     defaults().removeObjectForKey(QStringLiteral("apiUrl"));
     ASSERT_FALSE(collector.failed);
-    EXPECT_EQ(sources->offMainThreadContextUses.load(), 0);
+    EXPECT_EQ(application->offMainThreadContextUses.load(), 0);
 
     const QList<ZVTrackPtr> tracks = collector.charts.first()->tracks();
     ASSERT_EQ(tracks.size(), 20);
     EXPECT_EQ(tracks.at(0)->storedRelevance(), 0) << "nothing computed on the worker";
     EXPECT_EQ(tracks.at(0)->relevance(), 2);
     EXPECT_EQ(tracks.at(1)->relevance(), 0) << "no match is kept";
-    EXPECT_EQ(sources->offMainThreadContextUses.load(), 0);
+    EXPECT_EQ(application->offMainThreadContextUses.load(), 0);
 }

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -208,6 +209,54 @@ TEST_F(TableTest, TheRowsCoverTheWholeViewport)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             ASSERT_EQ(qAlpha(image.pixel(x, y)), 255) << x << "," << y;
+}
+
+TEST_F(TableTest, NewRowsAreDrawnOnlyAtTheWidthTheScrollBarLeaves)
+{
+    // Rows that come or go show or hide the scroll bar at once, so that no paint of the rows
+    // falls between the change and the bar.
+    struct Case
+    {
+        const char *label;
+        int before;
+        int after;
+        bool barShown;
+    };
+    const Case cases[] = {
+        {"more rows than fit", 0, 100, true},
+        {"rows that fit again", 100, 2, false},
+    };
+    table->addColumn({"Name", "Name", "name", {}, nullptr, 80});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    struct PaintWidths : QObject
+    {
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                widths.append(static_cast<QWidget *>(watched)->width());
+            return false;
+        }
+        QList<int> widths;
+    } paints;
+    table->viewport()->installEventFilter(&paints);
+    for (const Case &c : cases) {
+        fill(c.before);
+        ASSERT_TRUE(zv::test::waitUntil([&] {
+            return table->verticalScrollBar()->isVisible() == (c.before > 12);
+        })) << c.label;
+        QApplication::processEvents();
+        paints.widths.clear();
+        fill(c.after);
+        EXPECT_EQ(table->verticalScrollBar()->isVisible(), c.barShown) << c.label;
+        const int width = table->viewport()->width();
+        table->viewport()->repaint();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(table->viewport()->width(), width) << c.label;
+        for (const int painted : std::as_const(paints.widths))
+            EXPECT_EQ(painted, width) << c.label;
+    }
 }
 
 // The kit's player service as a recorder: the provider last handed over, and how. Nothing
@@ -462,6 +511,41 @@ TEST_F(TableTest, ColumnsSyncByNameAndLayoutsRestoreWhatMatches)
     for (const char *key : {"NSTableView Columns Tracks", "NSTableView Hidden Columns Tracks",
                             "NSTableView Sort Ordering Tracks"})
         defaults().removeObjectForKey(QString::fromLatin1(key));
+}
+
+TEST_F(TableTest, HeaderSectionsAreSizedByTheirTitlesInTheHeadersCurrentFont)
+{
+    auto addColumns = [](ZVTableView *view) {
+        view->addColumn({"Track", "Track", "name", {}, nullptr, 120});
+        view->addColumn({"Label", "A Much Longer Label Title", "label.name", {}, nullptr, 90});
+    };
+    addColumns(table);
+    QHeaderView *header = table->horizontalHeader();
+    // What a header that never measured these titles gives for the same font and indicator.
+    auto freshHints = [&] {
+        ZVTableView fresh;
+        addColumns(&fresh);
+        fresh.horizontalHeader()->setFont(header->font());
+        fresh.horizontalHeader()->setSortIndicatorShown(header->isSortIndicatorShown());
+        return QList<int>{fresh.horizontalHeader()->sectionSizeHint(0),
+                          fresh.horizontalHeader()->sectionSizeHint(1)};
+    };
+    auto hints = [&] { return QList<int>{header->sectionSizeHint(0), header->sectionSizeHint(1)}; };
+
+    const QList<int> first = hints();
+    EXPECT_LT(first.at(0), first.at(1));
+    EXPECT_EQ(first, freshHints());
+    // New rows leave the titles as they are.
+    fill(3);
+    EXPECT_EQ(header->sizeHint().height(), header->height());
+    EXPECT_EQ(hints(), first);
+
+    QFont larger = header->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    header->setFont(larger);
+    const QList<int> inLarger = hints();
+    EXPECT_GT(inLarger.at(1), first.at(1));
+    EXPECT_EQ(inLarger, freshHints());
 }
 
 TEST_F(TableTest, ALayoutSavedWithOtherColumnsLeavesTheColumnsItDoesNotName)

@@ -11,6 +11,7 @@
 #include "ZVOfInterestController.h"
 #include "ZVOfInterestRobot.h"
 
+#include "app/shell/ShellTestSupport.h"
 #include "foundation/NotificationCenter.h"
 #include "objectstore/ManagedObjectContext.h"
 
@@ -19,25 +20,6 @@
 #include <optional>
 
 namespace ofinterest_test {
-
-// The item rules read the main context and the current track from here.
-class ControllerSources : public ZVItemStateSources
-{
-public:
-    explicit ControllerSources(zv::ManagedObjectContext &context)
-        : _context(context)
-    {}
-    bool crateContainsItem(const ZVItem &) override { return false; }
-    bool hasItemAlreadyBeenPurchased(const ZVItem &) override { return false; }
-    ZVTrackPtr currentTrack() override { return track; }
-    bool hasItemBeenPlayed(const ZVItem &) override { return false; }
-    zv::ManagedObjectContext *mainContext() override { return &_context; }
-
-    ZVTrackPtr track;
-
-private:
-    zv::ManagedObjectContext &_context;
-};
 
 struct FakeRobotState
 {
@@ -60,7 +42,9 @@ public:
         defaults.setInteger(0, ZVOfInterestController::kCheckIntervalKey);
         defaults.setInteger(3, ZVOfInterestController::kRemoveIntervalKey);
         defaults.setInteger(0, ZVOfInterestController::kBadgeTypeKey);
-        ZVItemState::install(&sources);
+        // The item rules read the main context and the current track from the application.
+        testApp.context = &store.main();
+        ZVItemState::install();
 
         ZVOfInterestController::Services services;
         services.store = store.stack.get();
@@ -90,7 +74,7 @@ public:
     ~ControllerFixture()
     {
         controller.reset();
-        ZVItemState::install(nullptr);
+        ZVItemState::uninstall();
     }
 
     // Ends the last fake robot's run as the robot does: the flag, then the notice.
@@ -140,7 +124,7 @@ public:
     }
 
     StoreFixture store;
-    ControllerSources sources{store.main()};
+    TestAppController testApp;
     QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
     std::optional<QString> password = QStringLiteral("secret");
     struct Prompt

@@ -431,11 +431,11 @@ TEST_F(OfInterestSectionTest, PlayedMarksFollowThePlayerAndTheColourRedrawsTheDo
     // another item.
     auto track = std::make_shared<ZVTrack>();
     track->setReleaseInfo(release(9, 0, 0, {}));
-    sources.track = track;
+    testApp.playing = track;
     const QImage playing = played.transformedValue(QVariant::fromValue(row)).value<QImage>();
     EXPECT_EQ(playing, zvImageNamed(QStringLiteral("playing_16")));
     EXPECT_TRUE(played.transformedValue(QVariant::fromValue(chart)).value<QImage>().isNull());
-    sources.track.reset();
+    testApp.playing.reset();
 
     ZVOfInterestTransformer ofInterest;
     auto item = std::make_shared<ZVTrack>();

@@ -288,4 +288,50 @@ TEST(CriteriaIndexTest, RebuildsFollowChangesMadeBetweenThem)
     }
 }
 
+// The matcher finds the account's stored records (its own and those without an account) wherever
+// they lie in a page, in pages longer and shorter than one query's worth, and inserts the rest.
+TEST(MatcherTest, APageSkipsTheAccountsStoredRecordsWhereverTheyLie)
+{
+    StoreFixture store;
+    store.addEntry("GenreOfInterest", 5, 1, false, "dj");
+    const auto storeRecord = [&](qint64 identifier, const QVariant &user) {
+        auto record = store.main().insertNewObjectForEntity("ReleaseOfInterest");
+        record->setValue(identifier, "identifier");
+        if (user.isValid())
+            record->setValue(user, "user");
+    };
+    const QList<qint64> ours = {1000, 1031, 1032, 1033, 1063, 1064, 1099, 2001};
+    for (qint64 id : ours)
+        storeRecord(id, "dj");
+    storeRecord(1070, {});
+    storeRecord(1040, "other");
+    storeRecord(2002, "other");
+    ASSERT_TRUE(store.save());
+
+    ZVOfInterestMatcher matcher(store.main(), "dj", {},
+                                [] { return QDateTime::currentDateTimeUtc(); });
+    const auto page = [](qint64 first, int count) {
+        QList<ZVReleasePtr> releases;
+        for (qint64 id = first; id < first + count; ++id)
+            releases.append(release(id, 0, 5, {}));
+        return releases;
+    };
+    zv::Error error;
+    ASSERT_TRUE(matcher.matchReleases(page(1000, 100), &error));
+    EXPECT_EQ(matcher.insertedReleases(), 100 - 8);
+    ASSERT_TRUE(matcher.matchReleases(page(2000, 3), &error));
+    EXPECT_EQ(matcher.insertedReleases(), 100 - 8 + 2);
+    ASSERT_TRUE(matcher.matchReleases(page(1000, 100), &error));
+    EXPECT_EQ(matcher.insertedReleases(), 100 - 8 + 2);
+
+    QHash<qint64, int> rows;
+    for (const auto &record : ZVExtensions::fetchAllForEntity(store.main(), "ReleaseOfInterest"))
+        ++rows[record->valueForKey("identifier").toLongLong()];
+    for (qint64 id = 1000; id < 1100; ++id)
+        EXPECT_EQ(rows.value(id), id == 1040 ? 2 : 1) << id;
+    EXPECT_EQ(rows.value(2000), 1);
+    EXPECT_EQ(rows.value(2001), 1);
+    EXPECT_EQ(rows.value(2002), 2);
+}
+
 } // namespace

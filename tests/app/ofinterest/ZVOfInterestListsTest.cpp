@@ -168,7 +168,7 @@ TEST_F(OfInterestListsTest, PlayingATrackOfAChartAndItsReleaseMarksBothWithOneSa
     track->setReleaseInfo(release(5, 0, 0, {}));
     const ZVChartPtr chart = storeObject<ZVChart>(6); // the track holds its chart weakly
     track->setChart(chart);
-    sources.track = track;
+    testApp.playing = track;
     zv::NotificationCenter::defaultCenter().post(playbackDidStartNotification, nullptr);
     EXPECT_EQ(saves(), before + 1);
     zv::ManagedObjectContext fresh(store.stack->persistentStoreCoordinator());
@@ -210,7 +210,7 @@ TEST_F(OfInterestListsTest, TheCurrentTrackIsSelectedWhenListedElseHandedToTheAp
     zv::ResponderChain::setApplicationDelegate(&application);
     auto track = std::make_shared<ZVTrack>();
     track->setReleaseInfo(release(102, 0, 0, {}));
-    sources.track = track;
+    testApp.playing = track;
     EXPECT_TRUE(controller->containsItem(track));
     controller->showDetailsOfCurrentPlayingTrack(nullptr);
     EXPECT_EQ(releases()->selectionIndexes(), QList<qsizetype>{2});

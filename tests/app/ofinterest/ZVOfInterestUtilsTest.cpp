@@ -5,6 +5,7 @@
 
 #include "ZVItemState.h"
 
+#include "app/shell/ShellTestSupport.h"
 #include "ui/Responder.h"
 
 #include <QAction>
@@ -15,22 +16,6 @@ using namespace ofinterest_test;
 using zv::ManagedObjectPtr;
 
 namespace {
-
-class Sources : public ZVItemStateSources
-{
-public:
-    explicit Sources(zv::ManagedObjectContext &context)
-        : _context(context)
-    {}
-    bool crateContainsItem(const ZVItem &) override { return false; }
-    bool hasItemAlreadyBeenPurchased(const ZVItem &) override { return false; }
-    ZVTrackPtr currentTrack() override { return nullptr; }
-    bool hasItemBeenPlayed(const ZVItem &) override { return false; }
-    zv::ManagedObjectContext *mainContext() override { return &_context; }
-
-private:
-    zv::ManagedObjectContext &_context;
-};
 
 class RecordingTarget : public QObject, public zv::Responder
 {
@@ -173,8 +158,12 @@ TEST_F(UtilsTest, AddingTheSameObjectTwiceInOneCallMakesOneEntry)
 class MenuTest : public UtilsTest
 {
 protected:
-    void SetUp() override { ZVItemState::install(&sources); }
-    void TearDown() override { ZVItemState::install(nullptr); }
+    void SetUp() override
+    {
+        application.context = &store.main();
+        ZVItemState::install();
+    }
+    void TearDown() override { ZVItemState::uninstall(); }
 
     struct Shown
     {
@@ -197,7 +186,7 @@ protected:
         return items;
     }
 
-    Sources sources{store.main()};
+    TestAppController application;
     RecordingTarget target;
 };
 

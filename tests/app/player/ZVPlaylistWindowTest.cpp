@@ -36,26 +36,6 @@ using namespace player_test;
 
 namespace {
 
-// The item rules over the test's store file.
-class Sources : public ZVItemStateSources
-{
-public:
-    explicit Sources(zv::ManagedObjectContext &context)
-        : _context(context)
-    {}
-    bool crateContainsItem(const ZVItem &item) override
-    {
-        return ZVCrateUtils::crateContainsItem(item, _context);
-    }
-    bool hasItemAlreadyBeenPurchased(const ZVItem &) override { return false; }
-    ZVTrackPtr currentTrack() override { return nullptr; }
-    bool hasItemBeenPlayed(const ZVItem &) override { return false; }
-    zv::ManagedObjectContext *mainContext() override { return &_context; }
-
-private:
-    zv::ManagedObjectContext &_context;
-};
-
 class PlaylistWindowTest : public testing::Test
 {
 protected:
@@ -64,8 +44,12 @@ protected:
         zvInstallKeyPathAccessor();
         zvRegisterKitValueTransformers();
         ASSERT_TRUE(context);
-        ZVItemState::install(&sources);
         application.context = context;
+        // The item rules over the test's store file.
+        application.crateContains = [this](const ZVItem &item) {
+            return ZVCrateUtils::crateContainsItem(item, *context);
+        };
+        ZVItemState::install();
         ZVServices::setCrates(&crateService);
         refill();
         window = playlist.window();
@@ -76,7 +60,7 @@ protected:
     }
     void TearDown() override
     {
-        ZVItemState::install(nullptr);
+        ZVItemState::uninstall();
         ZVServices::setCrates(nullptr);
     }
 
@@ -115,7 +99,6 @@ protected:
 
     std::unique_ptr<ZVStoreStack> stack = std::make_unique<ZVStoreStack>();
     zv::ManagedObjectContext *context = stack->managedObjectContext();
-    Sources sources{*context};
     TestAppController application;
     // The buy cells reach the real crates.
     ZVCrateUtilsService crateService;

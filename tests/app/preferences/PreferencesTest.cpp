@@ -44,6 +44,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -124,13 +125,15 @@ protected:
         zvInitArtworkTaggerResources();
         static const bool registered = defaults().registerDefaultsFromResource();
         ASSERT_TRUE(registered);
-        zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
+        alertPresenter.emplace([this](zv::Alert &alert, QWidget *) {
             alerts.append({alert.messageText(), alert.informativeText(), alert.buttonTitles()});
             return int(zv::Alert::FirstButton);
         });
     }
-    void TearDown() override { zv::Alert::setPresenter({}); }
+    void TearDown() override { alertPresenter.reset(); }
 
+    // Answers the alerts in place of a person.
+    std::optional<zv::AlertPresenter> alertPresenter;
     QList<CapturedAlert> alerts;
 };
 

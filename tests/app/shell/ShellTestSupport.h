@@ -19,7 +19,8 @@
 // a real summary label driven by ZVBottomBarSummary, and the selection requests recorded;
 // and what the subsystems' work runs on, each part as the test sets it (none unless set),
 // with the preferences panes asked for recorded, and the URLs handed out and the errors
-// presented going where the test says.
+// presented going where the test says, and the item rules' questions answered as the test
+// sets them.
 class TestAppController : public QObject, public AppControllerInterface, public zv::Responder
 {
 public:
@@ -63,6 +64,16 @@ public:
         return AppControllerInterface::promptForPassword(message, information, failed);
     }
     void showPreferences(const QString &pane) override { panes.append(pane); }
+    bool crateContainsItem(const ZVItem &item) override
+    {
+        return crateContains && crateContains(item);
+    }
+    bool hasItemAlreadyBeenPurchased(const ZVItem &item) override
+    {
+        return purchased && purchased(item);
+    }
+    ZVTrackPtr currentTrack() override { return playing; }
+    bool hasItemBeenPlayed(const ZVItem &item) override { return played && played(item); }
     bool openExternalURL(const QUrl &url) override
     {
         return urlOpener ? urlOpener(url) : AppControllerInterface::openExternalURL(url);
@@ -101,6 +112,12 @@ public:
     SourceListView *listView = nullptr;
     std::function<std::optional<QString>(const QString &, const QString &, bool)> passwordPrompt;
     QStringList panes;
+    // The item rules' answers: the crates' and the purchases' (false when unset), the
+    // player's track and the items played (false when unset).
+    std::function<bool(const ZVItem &)> crateContains;
+    std::function<bool(const ZVItem &)> purchased;
+    ZVTrackPtr playing;
+    std::function<bool(const ZVItem &)> played;
     // Take the URLs handed to the desktop and the errors presented when set.
     std::function<bool(const QUrl &)> urlOpener;
     std::function<void(const zv::Error &)> errorMessagePresenter;

@@ -121,6 +121,9 @@ protected:
         return files;
     }
 
+    // A store file of 200 crates, damaged after it was closed.
+    void makeDamagedStore();
+
     QByteArray fileBytes(const QString &path) const
     {
         QFile file(path);
@@ -180,7 +183,7 @@ static void damageStoreFile(const QString &path)
     file.write(bytes);
 }
 
-TEST_F(StoreStackTest, ADamagedStoreIsKeptAsideAtOpenAndANewOneStarted)
+void StoreStackTest::makeDamagedStore()
 {
     {
         auto stack = makeStack();
@@ -192,6 +195,11 @@ TEST_F(StoreStackTest, ADamagedStoreIsKeptAsideAtOpenAndANewOneStarted)
         ASSERT_TRUE(stack->saveAction());
     }
     damageStoreFile(storePath);
+}
+
+TEST_F(StoreStackTest, ADamagedStoreIsKeptAsideAtOpenAndANewOneStarted)
+{
+    ASSERT_NO_FATAL_FAILURE(makeDamagedStore());
     const QByteArray damaged = fileBytes(storePath);
 
     auto stack = makeStack();
@@ -208,6 +216,24 @@ TEST_F(StoreStackTest, ADamagedStoreIsKeptAsideAtOpenAndANewOneStarted)
     // The new store takes saves.
     ZVExtensions::managedObjectForEntity(*context, "VirtualCrate")->setValue("New", "name");
     EXPECT_TRUE(stack->saveAction());
+}
+
+TEST_F(StoreStackTest, ADamagedStoreFoundInTheBackgroundIsToldOfOnTheMainThread)
+{
+    ASSERT_NO_FATAL_FAILURE(makeDamagedStore());
+    std::thread::id presentedOn;
+    app.errorMessagePresenter = [&](const Error &e) {
+        presented.append(e);
+        presentedOn = std::this_thread::get_id();
+    };
+    auto stack = makeStack();
+    EXPECT_TRUE(presented.isEmpty()) << "the file is read when the store opens";
+    stack->openInBackground();
+    ZV_WAIT_UNTIL(!stack->isOpeningInBackground() && !presented.isEmpty());
+    ASSERT_EQ(presented.size(), 1);
+    EXPECT_EQ(presentedOn, std::this_thread::get_id());
+    EXPECT_TRUE(presented.first().localizedDescription().contains("was damaged"));
+    EXPECT_TRUE(stack->managedObjectContext());
 }
 
 TEST_F(StoreStackTest, NothingIsSavedOnTopOfAStoreFoundDamagedInUse)

@@ -11,17 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace zv;
-
-namespace {
-
-struct PresenterScope
-{
-    explicit PresenterScope(Alert::Presenter presenter) { Alert::setPresenter(std::move(presenter)); }
-    ~PresenterScope() { Alert::setPresenter({}); }
-};
-
-} // namespace
 
 TEST(Alert, SuppressedAlertIsSkippedWithTheRememberedAnswer)
 {
@@ -29,7 +21,7 @@ TEST(Alert, SuppressedAlertIsSkippedWithTheRememberedAnswer)
     defaults.removeObjectForKey("testAlertSuppress");
     defaults.removeObjectForKey("testAlertAnswer");
     int shown = 0;
-    PresenterScope scope([&](Alert &alert, QWidget *) {
+    const AlertPresenter scope([&](Alert &alert, QWidget *) {
         ++shown;
         EXPECT_TRUE(alert.showsSuppressionButton());
         alert.setSuppressionChecked(true);
@@ -53,7 +45,7 @@ TEST(Alert, WithoutARememberedAnswerTheConfirmingOneIsTaken)
 {
     UserDefaults &defaults = UserDefaults::standard();
     defaults.setBool(true, "testConfirmSuppress");
-    PresenterScope scope([](Alert &, QWidget *) -> int {
+    const AlertPresenter scope([](Alert &, QWidget *) -> int {
         ADD_FAILURE() << "a suppressed alert was shown";
         return Alert::SecondButton;
     });
@@ -100,4 +92,28 @@ TEST(Alert, TheRealDialogShowsTheBoxAndAnswersByButton)
     EXPECT_EQ(notice.runModal(), Alert::FirstButton);
     EXPECT_EQ(boxTitle, "Do not inform me again");
     EXPECT_FALSE(notice.isSuppressionChecked());
+}
+
+TEST(Alert, TheNewestPresenterAnswersAndTheOneBeforeItAgainOnceItGoes)
+{
+    QStringList answeredBy;
+    const auto answering = [&answeredBy](const char *name) {
+        return [&answeredBy, name](Alert &, QWidget *) {
+            answeredBy.append(QString::fromLatin1(name));
+            return int(Alert::FirstButton);
+        };
+    };
+    std::optional<AlertPresenter> outer(std::in_place, answering("outer"));
+    Alert alert;
+    alert.runModal();
+    {
+        const AlertPresenter inner(answering("inner"));
+        alert.runModal();
+    }
+    alert.runModal();
+    // One that goes out of turn leaves the newest answering.
+    const AlertPresenter last(answering("last"));
+    outer.reset();
+    alert.runModal();
+    EXPECT_EQ(answeredBy, QStringList({"outer", "inner", "outer", "last"}));
 }

@@ -46,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace artworktest;
@@ -127,7 +128,7 @@ protected:
               ZVArtworkDefaults::kArrangeBy, ZVArtworkDefaults::kTemplateLimit,
               ZVArtworkDefaults::kTemplate, ZVArtworkDefaults::kTagAlbums})
             defaults().removeObjectForKey(key);
-        zv::Alert::setPresenter([this](zv::Alert &alert, QWidget *) {
+        alertPresenter.emplace([this](zv::Alert &alert, QWidget *) {
             alerts.append(alert.messageText() + " | " + alert.informativeText()
                           + (alert.showsSuppressionButton()
                                  ? " | [" + alert.suppressionButtonTitle() + "]"
@@ -144,7 +145,7 @@ protected:
         waitForWrites();
         tagger().clear();
         drainSearches();
-        zv::Alert::setPresenter({});
+        alertPresenter.reset();
     }
 
     QStringList fiveFiles()
@@ -156,6 +157,8 @@ protected:
         return paths;
     }
 
+    // Answers the alerts in place of a person.
+    std::optional<zv::AlertPresenter> alertPresenter;
     TestAppController app;
     QString folder;
     QStringList alerts;

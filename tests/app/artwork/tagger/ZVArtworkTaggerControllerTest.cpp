@@ -77,7 +77,7 @@ TEST(ZVArtworkTaggerController, TakesMp3AndMp4FilesOnly)
                               folder + "/missing.mp3", QString()};
     // A missing path is reported in an alert; nothing else is.
     QStringList alerts;
-    zv::Alert::setPresenter([&](zv::Alert &alert, QWidget *) {
+    const zv::AlertPresenter alertPresenter([&](zv::Alert &alert, QWidget *) {
         alerts.append(alert.messageText());
         return int(zv::Alert::FirstButton);
     });
@@ -92,7 +92,6 @@ TEST(ZVArtworkTaggerController, TakesMp3AndMp4FilesOnly)
         tagger.addFileWithPath(path);
     waitForLoads(tagger);
     EXPECT_EQ(tagger.files(), before + QStringList({mp3, m4a, mp4}));
-    zv::Alert::setPresenter({});
 }
 
 TEST(ZVArtworkTaggerController, DropOfFilesOntoItsRowAddsThemAndSelectsTheRow)
