@@ -55,7 +55,10 @@ TEST(OperationQueue, WiderQueueRunsSideBySide)
     for (int i = 0; i < 4; ++i) {
         queue.addOperation([&] {
             const int now = ++concurrent;
-            maxConcurrent = std::max(maxConcurrent.load(), now);
+            // A plain load-then-store could put back a lower count and leave every worker waiting.
+            int seen = maxConcurrent.load();
+            while (now > seen && !maxConcurrent.compare_exchange_weak(seen, now)) {
+            }
             while (!release && maxConcurrent < 4)
                 QThread::msleep(1);
             --concurrent;
