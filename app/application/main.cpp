@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,11 +62,6 @@ void installTerminationSignals(QObject *receiver, const std::function<void()> &o
 
 int main(int argc, char **argv)
 {
-    // The C library gives a thread its own heap when another holds the lock of the one it
-    // uses, up to eight per processor, and keeps each heap, with what is free in it, after its
-    // thread ends: a run of pages on the operation queues' workers left a few dozen behind,
-    // mostly free. Four keep that down; two made the search's workers wait on each other.
-    mallopt(M_ARENA_MAX, 4);
     // The web views' shared context is made when the first one is (ZVWebViews), not at start.
     zv::prepareWebEngineBeforeApplication(zv::WebEngineContext::OnFirstView);
     QApplication application(argc, argv);
