@@ -328,24 +328,45 @@ QImage ZVImageLoader::loadImage(const QString &urlText) const
     return image;
 }
 
+void ZVImageLoader::handOverCached(const ZVObjectPtr &item)
+{
+    const QImage image = item->cachedImageForRef(_imageRef);
+    // Without a delegate the image goes onto the object: an empty cache leaves it.
+    if (!image.isNull() || liveDelegate())
+        handOver(item, image);
+}
+
+bool ZVImageLoader::handOverFetched(const ZVObjectPtr &item, int choice)
+{
+    const ZVImagePtr image = item->imageForRef(_imageRef);
+    const QString urlText = image ? image->imageUrlForSize(choice) : QString();
+    if (urlText.isEmpty()) {
+        QImage placeholder = placeholderImage();
+        if (!_size.isEmpty() && QSizeF(placeholder.size()) != _size)
+            placeholder = scaled(placeholder);
+        handOver(item, placeholder);
+        return true;
+    }
+    const QImage held = imageOnItem(*item);
+    if (!held.isNull() && QSizeF(held.size()) == _size) {
+        if (liveDelegate())
+            handOver(item, held);
+        return true;
+    }
+    const QImage placeholder = defaultImage();
+    if (!placeholder.isNull() && !liveDelegate())
+        handOver(item, placeholder);
+    const QImage loaded = loadImage(urlText);
+    if (isCancelled())
+        return false;
+    if (!loaded.isNull())
+        handOver(item, scaled(loaded));
+    return true;
+}
+
 void ZVImageLoader::main()
 {
     dispatchStarted();
-    if (_cachedOnly) {
-        for (const QVariant &value : _items) {
-            if (isCancelled())
-                return;
-            const ZVObjectPtr item = zvObjectFromVariant<ZVObject>(value);
-            if (!item)
-                continue;
-            const QImage image = item->cachedImageForRef(_imageRef);
-            // Without a delegate the image goes onto the object: an empty cache leaves it.
-            if (!image.isNull() || liveDelegate())
-                handOver(item, image);
-        }
-        dispatchFinished();
-        return;
-    }
     const int choice = imageSize();
     for (const QVariant &value : _items) {
         if (isCancelled())
@@ -353,29 +374,10 @@ void ZVImageLoader::main()
         const ZVObjectPtr item = zvObjectFromVariant<ZVObject>(value);
         if (!item)
             continue;
-        const ZVImagePtr image = item->imageForRef(_imageRef);
-        const QString urlText = image ? image->imageUrlForSize(choice) : QString();
-        if (!urlText.isEmpty()) {
-            const QImage held = imageOnItem(*item);
-            if (!held.isNull() && QSizeF(held.size()) == _size) {
-                if (liveDelegate())
-                    handOver(item, held);
-                continue;
-            }
-            const QImage placeholder = defaultImage();
-            if (!placeholder.isNull() && !liveDelegate())
-                handOver(item, placeholder);
-            const QImage loaded = loadImage(urlText);
-            if (isCancelled())
-                return;
-            if (!loaded.isNull())
-                handOver(item, scaled(loaded));
-            continue;
-        }
-        QImage placeholder = placeholderImage();
-        if (!_size.isEmpty() && QSizeF(placeholder.size()) != _size)
-            placeholder = scaled(placeholder);
-        handOver(item, placeholder);
+        if (_cachedOnly)
+            handOverCached(item);
+        else if (!handOverFetched(item, choice))
+            return;
     }
     dispatchFinished();
 }

@@ -114,6 +114,11 @@ private:
     // Queues a hand-over on the main thread: to the delegate, or onto the object's key.
     void handOver(const ZVObjectPtr &item, const QImage &image);
     void setOnItem(const ZVObjectPtr &item, const QImage &image);
+    // One object's picture: decoded from what the URL cache holds (cached-only loaders)...
+    void handOverCached(const ZVObjectPtr &item);
+    // ...or the one it holds already at the target size, else fetched in size choice (the
+    // placeholder where it has none). False when the loader was cancelled during the fetch.
+    bool handOverFetched(const ZVObjectPtr &item, int choice);
     QImage imageOnItem(const ZVObject &item) const;
     // Loads and decodes a picture; null on any failure.
     QImage loadImage(const QString &urlText) const;
