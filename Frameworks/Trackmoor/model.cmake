@@ -11,6 +11,7 @@ target_sources(Trackmoor PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/ZVContainer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/ZVFeature.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/ZVItem.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/ZVItemElementValues.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/ZVTrackContainer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/ZVTrack.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/ZVRelease.cpp
