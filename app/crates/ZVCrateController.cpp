@@ -23,6 +23,7 @@
 #include "ZVRelease.h"
 #include "ZVTrack.h"
 
+#include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
 #include "objectstore/ManagedObjectContext.h"
 
@@ -141,6 +142,11 @@ void ZVCrateController::awakeFromNib()
     _observers.append(
         center.addObserver(zv::kManagedObjectContextObjectsDidChangeNotification, nullptr, this,
                            [this](const zv::Notification &notification) {
+                               // Worker contexts post on their own threads, where the
+                               // application's state is not to be read; the main context
+                               // posts on the main thread.
+                               if (!zv::isMainThread())
+                                   return;
                                zv::ManagedObjectContext *main = ZVApplication::context();
                                if (main && notification.object == main)
                                    managedObjectContextDidChange(notification);

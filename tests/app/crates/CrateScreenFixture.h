@@ -19,6 +19,7 @@
 #include "ZVServices.h"
 #include "ZVView.h"
 
+#include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
 #include "ui/SegmentedControl.h"
 
@@ -28,6 +29,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <atomic>
 
 namespace zv::test {
 
@@ -137,6 +140,16 @@ public:
         return base->promptForPassword(message, information, failed);
     }
     void showPreferences(const QString &pane) override { panes->append(pane); }
+    bool contextIsReady() const override
+    {
+        if (!zv::isMainThread())
+            askedOffTheMainThread = true;
+        return true;
+    }
+
+    // Whether anything asked contextIsReady off the main thread (its answer is the main
+    // thread's state).
+    mutable std::atomic<bool> askedOffTheMainThread = false;
 
     AppControllerInterface *base = nullptr;
     zv::OperationQueue *queue = nullptr;

@@ -9,6 +9,7 @@
 #include "ZVView.h"
 
 #include "foundation/NotificationCenter.h"
+#include "objectstore/ManagedObjectContext.h"
 #include "ui/Responder.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+
+#include <thread>
 
 namespace {
 
@@ -109,6 +112,21 @@ TEST_F(CrateScreenTest, StoreChangesRefreshTheListsOnlyWhileTheScreenShows)
     EXPECT_EQ(rowOf(b)->statusValue(), 3.0) << "the badge follows";
     selectCrate(b);
     EXPECT_EQ(rows(kTracks), 3);
+}
+
+// A worker context's changes (the store's opening steps post them on the opening thread) are
+// not the main context's: the controller asks nothing of the application off the main thread.
+TEST_F(CrateScreenTest, AWorkerContextsChangesAreLeftOnTheirThread)
+{
+    fill();
+    selectCrate(b);
+    const int worker = 0;
+    std::thread([&] {
+        zv::NotificationCenter::defaultCenter().post(
+            zv::kManagedObjectContextObjectsDidChangeNotification, &worker);
+    }).join();
+    EXPECT_FALSE(host->askedOffTheMainThread);
+    EXPECT_EQ(rows(kTracks), 1);
 }
 
 TEST_F(CrateScreenTest, AReleaseEntryStartsOneValidatorRunWhoseOwnSaveStartsNone)
