@@ -48,9 +48,9 @@ void AppController::installServices()
 
 void AppController::installSectionServices()
 {
-    static bool installed = false;
-    if (!installed) {
-        installed = true;
+    // The shared of-interest controller is made with these on its first use (installed later,
+    // they change nothing); they reach whichever controller is the application's by then.
+    if (!_ofInterestServicesInstalled) {
         ZVOfInterestController::Services services;
         services.enqueue = [](const zv::OperationPtr &robot) {
             if (AppController *app = AppController::sharedInstance())
