@@ -105,6 +105,15 @@ protected:
         return list;
     }
 
+    // The first tab's close button, the strip laid out 600 wide.
+    static QPoint firstTabsCloseButton()
+    {
+        tabs().resize(600, 28);
+        tabs().layoutTabs();
+        const zv::TabBarCell &cell = tabs().cell(0);
+        return tabs().style()->closeButtonRectForBounds(cell, cell.frame).center().toPoint();
+    }
+
     QString selectedTitle() const
     {
         const int index = tabs().selectedIndex();
@@ -265,13 +274,7 @@ TEST_F(BrowserTest, ClosingCancelsEveryPageAndEmptiesTheBottomBar)
     app.accessoryViewChanges = 0;
     app.label.setText(QStringLiteral("something"));
     QPointer<ZVController> page = browser().items().first()->controller();
-    tabs().resize(600, 28);
-    tabs().layoutTabs();
-    const QPoint at = tabs()
-                          .style()
-                          ->closeButtonRectForBounds(tabs().cell(0), tabs().cell(0).frame)
-                          .center()
-                          .toPoint();
+    const QPoint at = firstTabsCloseButton();
     QMouseEvent press(QEvent::MouseButtonPress, at, tabs().mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&tabs(), &press);
@@ -314,13 +317,7 @@ TEST_F(BrowserTest, ClosingAPageLetsTheCacheGoOfWhatOnlyItShowed)
     shown.reset();
 
     // A moment after closing, the page's release goes; the label, still shown, stays the one.
-    tabs().resize(600, 28);
-    tabs().layoutTabs();
-    const QPoint at = tabs()
-                          .style()
-                          ->closeButtonRectForBounds(tabs().cell(0), tabs().cell(0).frame)
-                          .center()
-                          .toPoint();
+    const QPoint at = firstTabsCloseButton();
     zv::test::clickThroughWindow(&tabs(), at, Qt::LeftButton);
     ASSERT_EQ(tabs().count(), 0);
     EXPECT_TRUE(zv::test::waitUntil([&] { return page.expired(); }, 10s));

@@ -151,6 +151,28 @@ public:
         return robot;
     }
 
+    // Every genre of interest: each release matches, page after page.
+    bool watchEveryGenre()
+    {
+        for (qint64 genre = 1; genre <= 12; ++genre)
+            fixture.addEntry("GenreOfInterest", genre);
+        return fixture.save();
+    }
+    // A long window: several pages of 100 releases.
+    void checkSince(const QDateTime &lastRun)
+    {
+        defaults.setInteger(4, QStringLiteral("ofInterestCheckLimit"));
+        defaults.setObject(lastRun, QStringLiteral("ofInterestLastRunTime"));
+    }
+    // The first count pages of releases answered as they are (a later switch takes the next).
+    bool answerReleasePages(int count)
+    {
+        SampleStoreSwitch pass;
+        pass.path = QStringLiteral("/catalog/releases");
+        pass.count = count;
+        return store().addSwitch(pass);
+    }
+
     Window window() const
     {
         Window w;
@@ -492,9 +514,7 @@ TEST_F(RobotTest, WithoutALastRunEveryDownloadPageIsRead)
 
 TEST_F(RobotTest, AFailedChartRequestFailsTheRunWhileTheOtherChartsAreStored)
 {
-    for (qint64 genre = 1; genre <= 12; ++genre)
-        fixture.addEntry("GenreOfInterest", genre);
-    ASSERT_TRUE(fixture.save());
+    ASSERT_TRUE(watchEveryGenre());
     const QJsonArray charts = fixtures().value("charts").toArray();
     const qint64 failing = qint64(charts[1].toDouble());
     SampleStoreSwitch sw;
@@ -587,19 +607,13 @@ class MidwayTest : public RobotTest, public ::testing::WithParamInterface<bool>
 TEST_P(MidwayTest, ARunEndingMidwayStoresThePagesItHeldUnsaved)
 {
     const bool cancel = GetParam();
-    for (qint64 genre = 1; genre <= 12; ++genre)
-        fixture.addEntry("GenreOfInterest", genre);
-    ASSERT_TRUE(fixture.save());
-    defaults.setInteger(4, QStringLiteral("ofInterestCheckLimit"));
+    ASSERT_TRUE(watchEveryGenre());
     const QDateTime lastRun = kNow.addSecs(-400 * kDay);
-    defaults.setObject(lastRun, QStringLiteral("ofInterestLastRunTime"));
+    checkSince(lastRun);
     // Two pages answered as they are, then the third one late or failing.
-    SampleStoreSwitch pass;
-    pass.path = QStringLiteral("/catalog/releases");
-    pass.count = 2;
-    ASSERT_TRUE(store().addSwitch(pass));
+    ASSERT_TRUE(answerReleasePages(2));
     SampleStoreSwitch third;
-    third.path = pass.path;
+    third.path = QStringLiteral("/catalog/releases");
     third.count = 1;
     if (cancel)
         third.delay = 1.0;
@@ -640,17 +654,11 @@ TEST_F(RobotTest, KilledChildReportsEachMergedRecord)
 {
     if (!qEnvironmentVariableIsSet(kKillChildVariable))
         GTEST_SKIP() << "runs as a child process only";
-    for (qint64 genre = 1; genre <= 12; ++genre)
-        fixture.addEntry("GenreOfInterest", genre);
-    ASSERT_TRUE(fixture.save());
-    defaults.setInteger(4, QStringLiteral("ofInterestCheckLimit"));
-    defaults.setObject(kNow.addSecs(-400 * kDay), QStringLiteral("ofInterestLastRunTime"));
-    SampleStoreSwitch pass;
-    pass.path = QStringLiteral("/catalog/releases");
-    pass.count = 3;
-    ASSERT_TRUE(store().addSwitch(pass));
+    ASSERT_TRUE(watchEveryGenre());
+    checkSince(kNow.addSecs(-400 * kDay));
+    ASSERT_TRUE(answerReleasePages(3));
     SampleStoreSwitch late;
-    late.path = pass.path;
+    late.path = QStringLiteral("/catalog/releases");
     late.delay = 60;
     ASSERT_TRUE(store().addSwitch(late));
     const auto write = [](const QByteArray &line) {
@@ -769,8 +777,7 @@ TEST_F(RobotSyncTest, TheRunsEndAloneSyncsEveryPageAndChartItSaved)
     fixture.addEntry("GenreOfInterest", 5);
     fixture.addEntry("LabelOfInterest", factsOfFirstRelease().label);
     ASSERT_TRUE(fixture.save());
-    defaults.setInteger(4, QStringLiteral("ofInterestCheckLimit"));
-    defaults.setObject(kNow.addSecs(-400 * kDay), QStringLiteral("ofInterestLastRunTime"));
+    checkSince(kNow.addSecs(-400 * kDay));
     recorder.reset();
     auto robot = run();
     ASSERT_TRUE(robot->succeeded()) << robot->error().localizedDescription().toStdString();
@@ -853,9 +860,7 @@ TEST_F(RobotTest, AnOracleReadingTheSamePagesAgreesOnReleasesChartsAndLinks)
     fixture.addEntry("GenreOfInterest", 5);
     ASSERT_TRUE(fixture.save());
     setSwitches(true, true, false, true);
-    // A long window: several pages of 100 releases.
-    defaults.setInteger(4, QStringLiteral("ofInterestCheckLimit"));
-    defaults.setObject(kNow.addSecs(-400 * kDay), QStringLiteral("ofInterestLastRunTime"));
+    checkSince(kNow.addSecs(-400 * kDay));
     auto robot = run();
     ASSERT_TRUE(robot->succeeded()) << robot->error().localizedDescription().toStdString();
     EXPECT_GE(requestsOn("/catalog/releases"), 4);
