@@ -4,15 +4,14 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-void ZVCrateProgressView::layOutPanel(ZVCrateProgressView *panel, QWidget *indicator,
-                                      QWidget *cancel, QWidget *text)
+void ZVCrateProgressView::layOutPanel(QWidget *panel, QWidget *indicator, QWidget *cancel,
+                                      QWidget *text, const QMargins &margins)
 {
     auto *row = new QHBoxLayout;
     row->addWidget(indicator, 1);
     row->addWidget(cancel);
     auto *layout = new QVBoxLayout(panel);
-    // Clear of the frame's stroke and its rounded corners.
-    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setContentsMargins(margins);
     layout->addLayout(row);
     layout->addWidget(text);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
 // The frame of a crate task's progress panel: a rounded rectangle (radius 10) stroked in black
@@ -11,10 +12,10 @@ class ZVCrateProgressView : public QWidget
 public:
     using QWidget::QWidget;
 
-    // Lays out a task's progress panel inside the frame: the indicator with the cancel button
-    // beside it, the step text below.
-    static void layOutPanel(ZVCrateProgressView *panel, QWidget *indicator, QWidget *cancel,
-                            QWidget *text);
+    // Lays out a task's progress panel: the indicator with the cancel button beside it, the
+    // step text below; by default inside the frame, clear of its stroke and rounded corners.
+    static void layOutPanel(QWidget *panel, QWidget *indicator, QWidget *cancel, QWidget *text,
+                            const QMargins &margins = QMargins(16, 14, 16, 14));
 
 protected:
     void paintEvent(QPaintEvent *event) override;

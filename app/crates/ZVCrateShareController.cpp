@@ -3,6 +3,7 @@
 #include "CratesResources.h"
 #include "AppControllerInterface.h"
 #include "ZVCrateExportController.h"
+#include "ZVCrateProgressView.h"
 
 #include "ZVExtensions.h"
 #include "ZVFormatting.h"
@@ -57,13 +58,8 @@ void ZVCrateShareController::buildSheet()
     auto *label = new QLabel(tr("Sharing crate..."), progressView);
     label->setObjectName(QStringLiteral("progressLabel"));
     label->setTextFormat(Qt::PlainText);
-    auto *row = new QHBoxLayout;
-    row->addWidget(progress, 1);
-    row->addWidget(cancel);
-    auto *progressLayout = new QVBoxLayout(progressView);
-    progressLayout->setContentsMargins(20, 18, 20, 18);
-    progressLayout->addLayout(row);
-    progressLayout->addWidget(label);
+    ZVCrateProgressView::layOutPanel(progressView, progress, cancel, label,
+                                     QMargins(20, 18, 20, 18));
 
     // The link view: the expiry, the link, and the buttons.
     auto *linkView = new QWidget(sheet);
