@@ -7,6 +7,7 @@
 #include "ZVCrateUploader.h"
 #include "ZVCrateUtils.h"
 #include "ZVExtensions.h"
+#include "ZVRememberedQuestion.h"
 
 #include "ImageNamed.h"
 #include "ZVRolloverButton.h"
@@ -217,24 +218,15 @@ void ZVCrateCheckOut::uploadDidFail(ZVCrateUploader *uploader, const ZVItemPtr &
 
 void ZVCrateCheckOut::showCheckOutCompleteDialog()
 {
-    bool visit = false;
-    if (checkOutDefaults().boolForKey(QStringLiteral("checkoutCompleteAlertSuppress"))) {
-        visit = checkOutDefaults().boolForKey(QStringLiteral("visitTrakmoorAfterCheckout"));
-    } else {
-        zv::Alert alert;
-        alert.setStyle(zv::Alert::Informational);
-        alert.setMessageText(tr("Crate uploaded successfully. Do you want to visit Trackmoor to "
-                                "pay for your items?"));
-        alert.addButton(tr("Visit Trackmoor"));
-        alert.addButton(tr("Not Now"));
-        alert.setShowsSuppressionButton(true);
-        visit = alert.runModal(ZVApplication::mainWindow()) == zv::Alert::FirstButton;
-        if (visit && alert.isSuppressionChecked()) {
-            checkOutDefaults().setBool(true, QStringLiteral("checkoutCompleteAlertSuppress"));
-            checkOutDefaults().setBool(true, QStringLiteral("visitTrakmoorAfterCheckout"));
-        }
-    }
-    if (!visit)
+    ZVRememberedQuestion question;
+    question.message = tr("Crate uploaded successfully. Do you want to visit Trackmoor to pay "
+                          "for your items?");
+    question.yes = tr("Visit Trackmoor");
+    question.no = tr("Not Now");
+    question.keptKey = QStringLiteral("checkoutCompleteAlertSuppress");
+    question.answerKey = QStringLiteral("visitTrakmoorAfterCheckout");
+    question.keepsNo = false;
+    if (!question.ask())
         return;
     // Only the store's web site: a setting that names anything but a web address is not
     // handed to the desktop.

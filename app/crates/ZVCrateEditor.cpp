@@ -12,12 +12,12 @@
 #include "ZVItemPasteboard.h"
 #include "ZVItemState.h"
 #include "ZVPlayerContentProvider.h"
+#include "ZVRememberedQuestion.h"
 
 #include "ZVItem.h"
 
 #include "foundation/UserDefaults.h"
 #include "objectstore/ManagedObjectContext.h"
-#include "ui/Alert.h"
 
 #include <QAction>
 #include <QApplication>
@@ -142,24 +142,20 @@ void ZVCrateEditor::deleteCrate(QObject *sender)
     const zv::ManagedObjectPtr crate = crateOfSender(sender);
     if (!ZVCrateUtils::isAlive(crate))
         return;
-    if (!crateEditorDefaults().boolForKey(QStringLiteral("deleteCrateAlertSuppress"))) {
-        zv::Alert alert;
-        alert.setStyle(zv::Alert::Informational);
-        alert.setMessageText(tr("Are you sure you want to delete this crate?"));
-        if (crate->countOfObjects(QStringLiteral("tracks"))
-                + crate->countOfObjects(QStringLiteral("releases"))
-                + crate->countOfObjects(QStringLiteral("charts"))
-            > 0)
-            alert.setInformativeText(
-                tr("There are items in this crate that have not yet been purchased."));
-        alert.addButton(tr("Yes"));
-        alert.addButton(tr("No"));
-        alert.setShowsSuppressionButton(true);
-        if (alert.runModal(ZVApplication::mainWindow()) != zv::Alert::FirstButton)
-            return;
-        if (alert.isSuppressionChecked())
-            crateEditorDefaults().setBool(true, QStringLiteral("deleteCrateAlertSuppress"));
-    }
+    ZVRememberedQuestion question;
+    question.message = tr("Are you sure you want to delete this crate?");
+    if (crate->countOfObjects(QStringLiteral("tracks"))
+            + crate->countOfObjects(QStringLiteral("releases"))
+            + crate->countOfObjects(QStringLiteral("charts"))
+        > 0)
+        question.information
+            = tr("There are items in this crate that have not yet been purchased.");
+    question.yes = tr("Yes");
+    question.no = tr("No");
+    question.keptKey = QStringLiteral("deleteCrateAlertSuppress");
+    question.keepsNo = false;
+    if (!question.ask())
+        return;
     zv::ManagedObjectContext::UndoableChanges undoable(ZVApplication::context());
     deleteCrateAndRow(crate, QStringLiteral("deleteCrate"));
 }
@@ -194,24 +190,15 @@ void ZVCrateEditor::changeCrateSortOrder(QObject *sender)
 
 void ZVCrateEditor::clear()
 {
-    if (crateEditorDefaults().boolForKey(QStringLiteral("clearCrateAlertSuppress"))) {
-        if (crateEditorDefaults().boolForKey(QStringLiteral("clearCrate")))
-            removeAllItems();
-        return;
-    }
-    zv::Alert alert;
-    alert.setStyle(zv::Alert::Informational);
-    alert.setMessageText(tr("Are you sure you want to clear this crate?"));
-    alert.addButton(tr("Clear"));
-    alert.addButton(tr("Cancel"));
-    alert.setShowsSuppressionButton(true);
-    if (alert.runModal(ZVApplication::mainWindow()) != zv::Alert::FirstButton)
-        return;
-    if (alert.isSuppressionChecked()) {
-        crateEditorDefaults().setBool(true, QStringLiteral("clearCrateAlertSuppress"));
-        crateEditorDefaults().setBool(true, QStringLiteral("clearCrate"));
-    }
-    removeAllItems();
+    ZVRememberedQuestion question;
+    question.message = tr("Are you sure you want to clear this crate?");
+    question.yes = tr("Clear");
+    question.no = tr("Cancel");
+    question.keptKey = QStringLiteral("clearCrateAlertSuppress");
+    question.answerKey = QStringLiteral("clearCrate");
+    question.keepsNo = false;
+    if (question.ask())
+        removeAllItems();
 }
 
 void ZVCrateEditor::removeAllEntries(int tag)

@@ -3,6 +3,7 @@
 #include "CrateFileReader.h"
 #include "CratesLogging.h"
 #include "AppControllerInterface.h"
+#include "ZVRememberedQuestion.h"
 
 #include "ZVExtensions.h"
 
@@ -152,23 +153,14 @@ void ZVCrateUploader::checkCart()
 
 void ZVCrateUploader::decideOnFullCart()
 {
-    bool clear = false;
-    if (uploaderDefaults().boolForKey(QStringLiteral("clearTrackmoorCrateAlertSuppress"))) {
-        clear = uploaderDefaults().boolForKey(QStringLiteral("clearTrackmoorCrate"));
-    } else {
-        zv::Alert alert;
-        alert.setStyle(zv::Alert::Informational);
-        alert.setMessageText(tr("There are already items in your Trackmoor crate. Do you wish to "
-                                "append too or clear your crate?"));
-        const int clearButton = alert.addButton(tr("Clear"));
-        alert.addButton(tr("Append"));
-        alert.setShowsSuppressionButton(true);
-        clear = alert.runModal(ZVApplication::mainWindow()) == clearButton;
-        if (alert.isSuppressionChecked()) {
-            uploaderDefaults().setBool(true, QStringLiteral("clearTrackmoorCrateAlertSuppress"));
-            uploaderDefaults().setBool(clear, QStringLiteral("clearTrackmoorCrate"));
-        }
-    }
+    ZVRememberedQuestion question;
+    question.message = tr("There are already items in your Trackmoor crate. Do you wish to "
+                          "append too or clear your crate?");
+    question.yes = tr("Clear");
+    question.no = tr("Append");
+    question.keptKey = QStringLiteral("clearTrackmoorCrateAlertSuppress");
+    question.answerKey = QStringLiteral("clearTrackmoorCrate");
+    const bool clear = question.ask();
     if (_isCancelled)
         return;
     if (clear)

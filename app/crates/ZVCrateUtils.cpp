@@ -7,6 +7,7 @@
 #include "ImageNamed.h"
 #include "ZVExtensions.h"
 #include "ZVItemState.h"
+#include "ZVRememberedQuestion.h"
 
 #include "ZVChart.h"
 #include "ZVObject.h"
@@ -93,33 +94,26 @@ bool trackPurchased(const ZVItem &track, zv::ManagedObjectContext &context)
 // remembers the question as answered.
 bool confirmAlreadyPurchased(const ZVItem &item)
 {
-    if (defaults().boolForKey(kSupressAlreadyPurchasedWarning))
-        return true;
-    zv::Alert alert;
-    alert.setStyle(zv::Alert::Informational);
+    ZVRememberedQuestion question;
     switch (kindOf(item)) {
     case Kind::Release:
-        alert.setMessageText(tr("You have already purchased a track in this release, are you "
-                                "sure you want to buy it?"));
+        question.message = tr("You have already purchased a track in this release, are you "
+                              "sure you want to buy it?");
         break;
     case Kind::Chart:
-        alert.setMessageText(tr("You have already purchased a track in this chart, are you "
-                                "sure you want to buy it?"));
+        question.message = tr("You have already purchased a track in this chart, are you sure "
+                              "you want to buy it?");
         break;
     default:
-        alert.setMessageText(tr("You have already purchased this track, are you sure you want "
-                                "to buy it again?"));
+        question.message = tr("You have already purchased this track, are you sure you want to "
+                              "buy it again?");
         break;
     }
-    const int buy = alert.addButton(tr("Buy"));
-    alert.addButton(tr("Cancel"));
-    alert.setShowsSuppressionButton(true);
-    const bool bought = alert.runModal(ZVApplication::mainWindow()) == buy;
-    if (alert.isSuppressionChecked()) {
-        defaults().setBool(true, kSupressAlreadyPurchasedWarning);
-        defaults().setBool(bought, kAddAlreadyPurchasedItems);
-    }
-    return bought;
+    question.yes = tr("Buy");
+    question.no = tr("Cancel");
+    question.keptKey = kSupressAlreadyPurchasedWarning;
+    question.answerKey = kAddAlreadyPurchasedItems;
+    return question.ask();
 }
 
 // Tells which track entries a release replaced, each as "track (crate)".

@@ -20,5 +20,6 @@ target_sources(zvcrates PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateUtilsService.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVCrateValidatorRobot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVModalTaskController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVRememberedQuestion.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cratesimages.qrc
 )
