@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <type_traits>
+
 namespace {
 
 const QStringList kSingleEntryActions{
@@ -30,6 +32,29 @@ QAction *actionWithTag(QMenu *menu, int tag)
             return action;
     }
     return nullptr;
+}
+
+// Makes the performers, labels or genres of interest (add) or no longer.
+template<class T>
+void changeOfInterest(const QList<std::shared_ptr<T>> &objects, bool add, bool save,
+                      ZVStoreStack &store)
+{
+    if constexpr (std::is_same_v<T, ZVPerformer>)
+        add ? ZVOfInterestUtils::addPerformers(objects, save, store)
+            : ZVOfInterestUtils::removePerformers(objects, save, store);
+    else if constexpr (std::is_same_v<T, ZVLabel>)
+        add ? ZVOfInterestUtils::addLabels(objects, save, store)
+            : ZVOfInterestUtils::removeLabels(objects, save, store);
+    else
+        add ? ZVOfInterestUtils::addGenres(objects, save, store)
+            : ZVOfInterestUtils::removeGenres(objects, save, store);
+}
+
+// The object in value as a T, alone in a list (null when it is none).
+template<class T>
+QList<std::shared_ptr<T>> entryAs(const QVariant &value)
+{
+    return {zvObjectFromVariant<T>(value)};
 }
 
 } // namespace
@@ -148,14 +173,11 @@ void ZVOfInterestMenus::changeItemsOfInterest(QObject *sender, bool add)
         return;
     for (const QVariant &value : entry->data().toList()) {
         if (const auto performer = zvObjectFromVariant<ZVPerformer>(value))
-            add ? ZVOfInterestUtils::addPerformers({performer}, false, *store)
-                : ZVOfInterestUtils::removePerformers({performer}, false, *store);
+            changeOfInterest<ZVPerformer>({performer}, add, false, *store);
         else if (const auto label = zvObjectFromVariant<ZVLabel>(value))
-            add ? ZVOfInterestUtils::addLabels({label}, false, *store)
-                : ZVOfInterestUtils::removeLabels({label}, false, *store);
+            changeOfInterest<ZVLabel>({label}, add, false, *store);
         else if (const auto genre = zvObjectFromVariant<ZVGenre>(value))
-            add ? ZVOfInterestUtils::addGenres({genre}, false, *store)
-                : ZVOfInterestUtils::removeGenres({genre}, false, *store);
+            changeOfInterest<ZVGenre>({genre}, add, false, *store);
     }
     _controller.saveMainContext();
 }
@@ -172,25 +194,18 @@ void ZVOfInterestMenus::performEntryAction(const QString &action, QObject *sende
     if (!entry || !store)
         return;
     const QVariant value = entry->data();
-    switch (kSingleEntryActions.indexOf(action)) {
+    // The actions' order: the three kinds added, then the three removed.
+    const int index = kSingleEntryActions.indexOf(action);
+    const bool add = index < 3;
+    switch (index % 3) {
     case 0:
-        ZVOfInterestUtils::addPerformers({zvObjectFromVariant<ZVPerformer>(value)}, true, *store);
+        changeOfInterest(entryAs<ZVPerformer>(value), add, true, *store);
         break;
     case 1:
-        ZVOfInterestUtils::addLabels({zvObjectFromVariant<ZVLabel>(value)}, true, *store);
+        changeOfInterest(entryAs<ZVLabel>(value), add, true, *store);
         break;
     case 2:
-        ZVOfInterestUtils::addGenres({zvObjectFromVariant<ZVGenre>(value)}, true, *store);
-        break;
-    case 3:
-        ZVOfInterestUtils::removePerformers({zvObjectFromVariant<ZVPerformer>(value)}, true,
-                                            *store);
-        break;
-    case 4:
-        ZVOfInterestUtils::removeLabels({zvObjectFromVariant<ZVLabel>(value)}, true, *store);
-        break;
-    case 5:
-        ZVOfInterestUtils::removeGenres({zvObjectFromVariant<ZVGenre>(value)}, true, *store);
+        changeOfInterest(entryAs<ZVGenre>(value), add, true, *store);
         break;
     default:
         break;
