@@ -23,6 +23,18 @@ std::optional<FetchRequest> templateRequest(ManagedObjectContext &context,
     return context.managedObjectModel().fetchRequestFromTemplate(templateName, variables, error);
 }
 
+// The first object the template fetches; a failure is logged under method.
+ManagedObjectPtr fetchFirstLogged(ManagedObjectContext &context, const QString &templateName,
+                                  const QVariantMap &variables, const char *method)
+{
+    Error error;
+    ManagedObjectPtr object = fetchFirstUsingTemplate(context, templateName, variables, &error);
+    if (error)
+        ZV_LOG_CLASS(lcStore, context.className(), method, templateName,
+                     error.localizedDescription());
+    return object;
+}
+
 } // namespace
 
 QString accountName()
@@ -64,23 +76,13 @@ ManagedObjectPtr fetchFirstUsingTemplate(ManagedObjectContext &context, const QS
 ManagedObjectPtr fetchFirstFor(ManagedObjectContext &context, qint64 identifier,
                                const QString &templateName)
 {
-    Error error;
-    ManagedObjectPtr object
-        = fetchFirstUsingTemplate(context, templateName, {{"IDENTIFIER", identifier}}, &error);
-    if (error)
-        ZV_LOG_CLASS(lcStore, context.className(), "fetchFirstFor:usingTemplate:", templateName,
-                     error.localizedDescription());
-    return object;
+    return fetchFirstLogged(context, templateName, {{"IDENTIFIER", identifier}},
+                            "fetchFirstFor:usingTemplate:");
 }
 
 ManagedObjectPtr fetchFirstUsingTemplate(ManagedObjectContext &context, const QString &templateName)
 {
-    Error error;
-    ManagedObjectPtr object = fetchFirstUsingTemplate(context, templateName, {}, &error);
-    if (error)
-        ZV_LOG_CLASS(lcStore, context.className(), "fetchFirstUsingTemplate:", templateName,
-                     error.localizedDescription());
-    return object;
+    return fetchFirstLogged(context, templateName, {}, "fetchFirstUsingTemplate:");
 }
 
 qint64 countUsingTemplate(ManagedObjectContext &context, const QString &templateName)
