@@ -1,6 +1,7 @@
 #include "ZVFailedItemsDialog.h"
 
 #include "ZVItem.h"
+#include "ZVMessageIcon.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -21,12 +22,7 @@ QDialog *makeFailedItemsDialog(const ZVFailedItemsDialogTexts &texts,
     if (parent)
         dialog->setWindowModality(Qt::WindowModal);
 
-    auto *icon = new QLabel(dialog);
-    const int iconSize = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
-    icon->setPixmap(dialog->style()
-                        ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, dialog)
-                        .pixmap(iconSize, iconSize));
-    icon->setAlignment(Qt::AlignTop);
+    QLabel *icon = zvMessageIcon(dialog, QStyle::SP_MessageBoxWarning);
     auto *message = new QLabel(texts.title, dialog);
     message->setTextFormat(Qt::PlainText);
     QFont bold = message->font();

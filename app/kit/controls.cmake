@@ -11,6 +11,7 @@ target_sources(zvkit PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVHyperlinkButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVImageView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVLabeledPopupView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVMessageIcon.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVNoImagePopUpButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVOutlineView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVOutlineViewGroupCell.cpp

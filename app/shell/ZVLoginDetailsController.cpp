@@ -1,6 +1,7 @@
 #include "ZVLoginDetailsController.h"
 
 #include "ZVKeychain.h"
+#include "ZVMessageIcon.h"
 #include "foundation/UserDefaults.h"
 
 #include <QApplication>
@@ -177,12 +178,7 @@ std::optional<QString> ZVLoginDetailsController::runPrompt(const QString &messag
     dialog->setWindowTitle(QApplication::applicationDisplayName());
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
 
-    auto *icon = new QLabel(dialog);
-    const int iconSize = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
-    icon->setPixmap(dialog->style()
-                        ->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, dialog)
-                        .pixmap(iconSize, iconSize));
-    icon->setAlignment(Qt::AlignTop);
+    QLabel *icon = zvMessageIcon(dialog, QStyle::SP_MessageBoxInformation);
 
     QLabel *messageLabel = plainLabel(message, dialog);
     messageLabel->setObjectName(QStringLiteral("messageText"));
