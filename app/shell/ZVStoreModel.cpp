@@ -7,12 +7,19 @@ using Op = Predicate::Operator;
 
 namespace {
 
-EntityDescription crateEntry(const QString &name)
+// An entity that keeps a catalogue object: its identifier (indexed), the object itself.
+EntityDescription objectEntity(const QString &name)
 {
     EntityDescription entity(name);
     entity.addAttribute("identifier", AttributeType::Integer64, {}, true)
-        .addAttribute("object", AttributeType::Transformable)
-        .addAttribute("audioFormat", AttributeType::String)
+        .addAttribute("object", AttributeType::Transformable);
+    return entity;
+}
+
+EntityDescription crateEntry(const QString &name)
+{
+    EntityDescription entity = objectEntity(name);
+    entity.addAttribute("audioFormat", AttributeType::String)
         .addAttribute("currencyId", AttributeType::String)
         .addAttribute("dateAddedToCrate", AttributeType::Date)
         .addAttribute("user", AttributeType::String)
@@ -25,10 +32,8 @@ EntityDescription crateEntry(const QString &name)
 
 EntityDescription itemOfInterest(const QString &name)
 {
-    EntityDescription entity(name);
-    entity.addAttribute("identifier", AttributeType::Integer64, {}, true)
-        .addAttribute("object", AttributeType::Transformable)
-        .addAttribute("dateAdded", AttributeType::Date)
+    EntityDescription entity = objectEntity(name);
+    entity.addAttribute("dateAdded", AttributeType::Date)
         .addAttribute("user", AttributeType::String)
         .addAttribute("viewed", AttributeType::Boolean, false)
         .addAttribute("played", AttributeType::Boolean, false);
@@ -93,10 +98,8 @@ std::shared_ptr<ManagedObjectModel> buildModel(const QString &name, const QStrin
     purchased.addAttribute("identifier", AttributeType::Integer64, {}, true)
         .addAttribute("user", AttributeType::String);
     model->addEntity(purchased);
-    EntityDescription downloaded("Downloaded");
-    downloaded.addAttribute("identifier", AttributeType::Integer64, {}, true)
-        .addAttribute("object", AttributeType::Transformable)
-        .addAttribute("localFile", AttributeType::String)
+    EntityDescription downloaded = objectEntity("Downloaded");
+    downloaded.addAttribute("localFile", AttributeType::String)
         .addAttribute("receivedDate", AttributeType::Date)
         .addAttribute("user", AttributeType::String);
     model->addEntity(downloaded);
