@@ -4,8 +4,8 @@
 #include "ZVItem.h"
 
 #include "ZVCache.h"
-#include "ZVItemElementValues.h"
 #include "ZVGenre.h"
+#include "ZVItemElementValues.h"
 #include "ZVLabel.h"
 #include "ZVPerformer.h"
 #include "ZVStringAdditions.h"
