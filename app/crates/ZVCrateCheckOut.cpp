@@ -218,15 +218,11 @@ void ZVCrateCheckOut::uploadDidFail(ZVCrateUploader *uploader, const ZVItemPtr &
 
 void ZVCrateCheckOut::showCheckOutCompleteDialog()
 {
-    ZVRememberedQuestion question;
-    question.message = tr("Crate uploaded successfully. Do you want to visit Trackmoor to pay "
-                          "for your items?");
-    question.yes = tr("Visit Trackmoor");
-    question.no = tr("Not Now");
-    question.keptKey = QStringLiteral("checkoutCompleteAlertSuppress");
-    question.answerKey = QStringLiteral("visitTrakmoorAfterCheckout");
-    question.keepsNo = false;
-    if (!question.ask())
+    const ZVRememberedQuestion visit{QStringLiteral("checkoutCompleteAlertSuppress"),
+                                     QStringLiteral("visitTrakmoorAfterCheckout"), false};
+    if (!visit.ask(tr("Crate uploaded successfully. Do you want to visit Trackmoor to pay for "
+                      "your items?"),
+                   tr("Visit Trackmoor"), tr("Not Now")))
         return;
     // Only the store's web site: a setting that names anything but a web address is not
     // handed to the desktop.

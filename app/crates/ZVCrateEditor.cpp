@@ -142,19 +142,15 @@ void ZVCrateEditor::deleteCrate(QObject *sender)
     const zv::ManagedObjectPtr crate = crateOfSender(sender);
     if (!ZVCrateUtils::isAlive(crate))
         return;
-    ZVRememberedQuestion question;
-    question.message = tr("Are you sure you want to delete this crate?");
-    if (crate->countOfObjects(QStringLiteral("tracks"))
-            + crate->countOfObjects(QStringLiteral("releases"))
-            + crate->countOfObjects(QStringLiteral("charts"))
-        > 0)
-        question.information
-            = tr("There are items in this crate that have not yet been purchased.");
-    question.yes = tr("Yes");
-    question.no = tr("No");
-    question.keptKey = QStringLiteral("deleteCrateAlertSuppress");
-    question.keepsNo = false;
-    if (!question.ask())
+    const bool filled = crate->countOfObjects(QStringLiteral("tracks"))
+                            + crate->countOfObjects(QStringLiteral("releases"))
+                            + crate->countOfObjects(QStringLiteral("charts"))
+                        > 0;
+    const ZVRememberedQuestion question{QStringLiteral("deleteCrateAlertSuppress"), QString(),
+                                        false};
+    if (!question.ask(tr("Are you sure you want to delete this crate?"), tr("Yes"), tr("No"),
+                      filled ? tr("There are items in this crate that have not yet been purchased.")
+                             : QString()))
         return;
     zv::ManagedObjectContext::UndoableChanges undoable(ZVApplication::context());
     deleteCrateAndRow(crate, QStringLiteral("deleteCrate"));
@@ -190,14 +186,9 @@ void ZVCrateEditor::changeCrateSortOrder(QObject *sender)
 
 void ZVCrateEditor::clear()
 {
-    ZVRememberedQuestion question;
-    question.message = tr("Are you sure you want to clear this crate?");
-    question.yes = tr("Clear");
-    question.no = tr("Cancel");
-    question.keptKey = QStringLiteral("clearCrateAlertSuppress");
-    question.answerKey = QStringLiteral("clearCrate");
-    question.keepsNo = false;
-    if (question.ask())
+    const ZVRememberedQuestion question{QStringLiteral("clearCrateAlertSuppress"),
+                                        QStringLiteral("clearCrate"), false};
+    if (question.ask(tr("Are you sure you want to clear this crate?"), tr("Clear"), tr("Cancel")))
         removeAllItems();
 }
 

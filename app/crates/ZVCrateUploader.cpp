@@ -153,14 +153,11 @@ void ZVCrateUploader::checkCart()
 
 void ZVCrateUploader::decideOnFullCart()
 {
-    ZVRememberedQuestion question;
-    question.message = tr("There are already items in your Trackmoor crate. Do you wish to "
-                          "append too or clear your crate?");
-    question.yes = tr("Clear");
-    question.no = tr("Append");
-    question.keptKey = QStringLiteral("clearTrackmoorCrateAlertSuppress");
-    question.answerKey = QStringLiteral("clearTrackmoorCrate");
-    const bool clear = question.ask();
+    const ZVRememberedQuestion question{QStringLiteral("clearTrackmoorCrateAlertSuppress"),
+                                        QStringLiteral("clearTrackmoorCrate")};
+    const bool clear = question.ask(tr("There are already items in your Trackmoor crate. Do you "
+                                       "wish to append too or clear your crate?"),
+                                    tr("Clear"), tr("Append"));
     if (_isCancelled)
         return;
     if (clear)
@@ -178,14 +175,19 @@ void ZVCrateUploader::addNextItem()
         _trackOrderItems.clear();
         _releaseOrderItems.clear();
         _chartOrderItems.clear();
-        auto request = newRequest();
-        request->setUseCache(false);
-        request->trackOrderItems();
+        requestOrderLines(&ZVAccountAccessor::trackOrderItems);
         return;
     }
     const ZVItemPtr item = _items.takeFirst();
     sendStart(tr("Uploading - %1").arg(item->name()), _taskCount, false);
     newRequest(zvObjectVariant(item))->addItemToCrate(item);
+}
+
+void ZVCrateUploader::requestOrderLines(void (ZVAccountAccessor::*lines)())
+{
+    auto request = newRequest();
+    request->setUseCache(false);
+    (request.get()->*lines)();
 }
 
 void ZVCrateUploader::verifyFormats()
@@ -314,18 +316,12 @@ void ZVCrateUploader::requestDidFinish(ZVAccessor *accessor, const QVariant &res
         addNextItem();
     } else if (operation == kTrackOrderItems) {
         _trackOrderItems += linesOf(result);
-        if (!accessor->moreResults()) {
-            auto request = newRequest();
-            request->setUseCache(false);
-            request->releaseOrderItems();
-        }
+        if (!accessor->moreResults())
+            requestOrderLines(&ZVAccountAccessor::releaseOrderItems);
     } else if (operation == kReleaseOrderItems) {
         _releaseOrderItems += linesOf(result);
-        if (!accessor->moreResults()) {
-            auto request = newRequest();
-            request->setUseCache(false);
-            request->chartOrderItems();
-        }
+        if (!accessor->moreResults())
+            requestOrderLines(&ZVAccountAccessor::chartOrderItems);
     } else if (operation == kChartOrderItems) {
         _chartOrderItems += linesOf(result);
         if (!accessor->moreResults())

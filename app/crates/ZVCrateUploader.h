@@ -86,6 +86,8 @@ private:
     void checkCart();
     void decideOnFullCart();
     void addNextItem();
+    // Asks the cart afresh for one kind's lines (trackOrderItems, ...).
+    void requestOrderLines(void (ZVAccountAccessor::*lines)());
     void verifyFormats();
     void correctNextLine();
     void finish();

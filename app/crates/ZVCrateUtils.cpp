@@ -94,26 +94,23 @@ bool trackPurchased(const ZVItem &track, zv::ManagedObjectContext &context)
 // remembers the question as answered.
 bool confirmAlreadyPurchased(const ZVItem &item)
 {
-    ZVRememberedQuestion question;
+    QString message;
     switch (kindOf(item)) {
     case Kind::Release:
-        question.message = tr("You have already purchased a track in this release, are you "
-                              "sure you want to buy it?");
+        message = tr("You have already purchased a track in this release, are you sure you want "
+                     "to buy it?");
         break;
     case Kind::Chart:
-        question.message = tr("You have already purchased a track in this chart, are you sure "
-                              "you want to buy it?");
+        message = tr("You have already purchased a track in this chart, are you sure you want to "
+                     "buy it?");
         break;
     default:
-        question.message = tr("You have already purchased this track, are you sure you want to "
-                              "buy it again?");
+        message = tr("You have already purchased this track, are you sure you want to buy it "
+                     "again?");
         break;
     }
-    question.yes = tr("Buy");
-    question.no = tr("Cancel");
-    question.keptKey = kSupressAlreadyPurchasedWarning;
-    question.answerKey = kAddAlreadyPurchasedItems;
-    return question.ask();
+    const ZVRememberedQuestion question{kSupressAlreadyPurchasedWarning, kAddAlreadyPurchasedItems};
+    return question.ask(message, tr("Buy"), tr("Cancel"));
 }
 
 // Tells which track entries a release replaced, each as "track (crate)".

@@ -7,7 +7,8 @@
 #include "foundation/UserDefaults.h"
 #include "ui/Alert.h"
 
-bool ZVRememberedQuestion::ask() const
+bool ZVRememberedQuestion::ask(const QString &message, const QString &yes, const QString &no,
+                               const QString &information) const
 {
     zv::UserDefaults &defaults = zv::UserDefaults::standard();
     if (defaults.boolForKey(keptKey))

@@ -6,17 +6,14 @@
 // answer is then kept in the user defaults and given from there without asking again.
 struct ZVRememberedQuestion
 {
-    QString message;
-    QString information;
-    // The buttons, the yes first.
-    QString yes;
-    QString no;
     // Set once an answer is kept; the kept answer (none: a kept answer is a yes).
     QString keptKey;
     QString answerKey;
     // Whether a no is kept too; when not, a no with the box ticked asks again next time.
     bool keepsNo = true;
 
-    // The kept answer, or the one given now to the alert over the main window.
-    bool ask() const;
+    // The kept answer, or the one given now to the alert over the main window: the message
+    // (and information, if any) with the buttons yes and no, the yes first.
+    bool ask(const QString &message, const QString &yes, const QString &no,
+             const QString &information = QString()) const;
 };
