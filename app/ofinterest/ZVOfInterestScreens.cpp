@@ -53,15 +53,6 @@ std::shared_ptr<ZVPlayerContentProvider> newestFirstRows()
     return rows;
 }
 
-ZVTableView *makeTable(QWidget *parent, ZVPlayerContentProvider *rows)
-{
-    auto *table = new ZVTableView(parent);
-    table->setController(rows);
-    table->setPrefix(QStringLiteral("object"));
-    table->verticalHeader()->setDefaultSectionSize(20);
-    return table;
-}
-
 ZVPerformerCell *plainPerformerCell()
 {
     auto *cell = new ZVPerformerCell(QStringLiteral("All"));
@@ -101,6 +92,26 @@ ZVTableColumn addedColumn(const QString &title)
 {
     return sortedColumn(QStringLiteral("Added"), title, QStringLiteral("dateAdded"),
                         new ZVStandardTextCell, 90, QStringLiteral("dateAdded"));
+}
+
+ZVTableColumn nameColumn(const QString &identifier, const QString &title, int width)
+{
+    return sortedColumn(identifier, title, QStringLiteral("object.name"), new ZVStandardTextCell,
+                        width, QStringLiteral("object.name"));
+}
+
+// A list of the rows: the status columns, then the name's and the artists'.
+ZVTableView *makeTable(QWidget *parent, ZVPlayerContentProvider *rows, const ZVTableColumn &name,
+                       const ZVTableColumn &artist)
+{
+    auto *table = new ZVTableView(parent);
+    table->setController(rows);
+    table->setPrefix(QStringLiteral("object"));
+    table->verticalHeader()->setDefaultSectionSize(20);
+    addStatusColumns(table);
+    table->addColumn(name);
+    table->addColumn(artist);
+    return table;
 }
 
 // The selected row when its release or chart is another than the one shown, which it
@@ -188,13 +199,10 @@ void ZVOfInterestScreens::buildReleasesScreen()
     _releases = newestFirstRows();
     _releasesFeed = new ZVManagedObjectFeed(_releases.get(), &_controller);
     _releasesFeed->setEntityName(ZVOfInterestController::kReleaseEntity);
-    _releasesTable = makeTable(_releasesSplitView, _releases.get());
+    _releasesTable = makeTable(_releasesSplitView, _releases.get(),
+                               nameColumn(QStringLiteral("Release Name"), tr("Release Name"), 220),
+                               artistColumn(tr("Artist")));
     ZVTableView *table = _releasesTable;
-    addStatusColumns(table);
-    table->addColumn(sortedColumn(QStringLiteral("Release Name"), tr("Release Name"),
-                                  QStringLiteral("object.name"), new ZVStandardTextCell, 220,
-                                  QStringLiteral("object.name")));
-    table->addColumn(artistColumn(tr("Artist")));
     // Names as plain text: the rows lead to their panes, not to the browser.
     auto *label = new ZVLabelCell;
     label->setTrackText(false);
@@ -265,13 +273,10 @@ void ZVOfInterestScreens::buildChartsScreen()
 
     _chartsSplitView = new ZVSplitView(Qt::Vertical, _chartsView);
     _chartsSplitView->setDividerThickness(ZVSplitView::kThickDividerThickness);
-    _chartsTable = makeTable(_chartsSplitView, _charts.get());
+    _chartsTable = makeTable(_chartsSplitView, _charts.get(),
+                             nameColumn(QStringLiteral("Chart Name"), tr("Chart Name"), 240),
+                             artistColumn(tr("Artist")));
     ZVTableView *table = _chartsTable;
-    addStatusColumns(table);
-    table->addColumn(sortedColumn(QStringLiteral("Chart Name"), tr("Chart Name"),
-                                  QStringLiteral("object.name"), new ZVStandardTextCell, 240,
-                                  QStringLiteral("object.name")));
-    table->addColumn(artistColumn(tr("Artist")));
     table->addColumn(addedColumn(tr("Added")));
     _searchBar->setRelativeView(table);
     _chartDetailController = new ZVChartDetailController(&_controller);
