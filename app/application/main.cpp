@@ -62,6 +62,9 @@ void installTerminationSignals(QObject *receiver, const std::function<void()> &o
 
 int main(int argc, char **argv)
 {
+    // Read while the application connects to the display and the window is built, which then
+    // measures its first text without reading them itself.
+    zvPreloadFontConfiguration();
     // The web views' shared context is made when the first one is (ZVWebViews), not at start.
     zv::prepareWebEngineBeforeApplication(zv::WebEngineContext::OnFirstView);
     QApplication application(argc, argv);
@@ -76,8 +79,12 @@ int main(int argc, char **argv)
 
     const QStringList arguments = QApplication::arguments().mid(1);
     zv::SingleInstance instance;
-    if (instance.start() == zv::SingleInstance::AlreadyRunning)
-        return instance.handOff(arguments);
+    if (instance.start() == zv::SingleInstance::AlreadyRunning) {
+        const int handedOff = instance.handOff(arguments);
+        // The fonts' reading, begun above, ends before the process does.
+        zv::OperationQueue::cancelAndDrainAllQueues(kQuitDrainLimit);
+        return handedOff;
+    }
     // Only for the instance that runs: a handing-over launch leaves at once.
     zvPreloadImageFormats();
 
