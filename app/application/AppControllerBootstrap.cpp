@@ -97,7 +97,9 @@ public:
     {
         const std::lock_guard<std::mutex> lock(_mutex);
         Request *request = requestFor(operation);
-        return request ? std::exchange(request->deliveries, {}) : QList<BootstrapDelivery>();
+        if (!request || !request->taken || !request->ended)
+            return {};
+        return std::exchange(request->deliveries, {});
     }
 
     // Worker.
@@ -174,20 +176,31 @@ private:
         QMetaObject::invokeMethod(
             controller,
             [controller, operation] {
-                if (!controller->_bootstrapPrefetch)
-                    return;
-                const QList<BootstrapDelivery> deliveries
-                    = controller->_bootstrapPrefetch->takeDeliveries(operation);
-                for (const BootstrapDelivery &delivery : deliveries) {
-                    if (delivery.failed)
-                        controller->requestDidFail(nullptr, delivery.error, operation);
-                    else
-                        controller->bootstrapRequestDidFinish(operation, delivery.result,
-                                                              delivery.moreResults,
-                                                              delivery.error);
-                }
+                deliver(controller, operation);
+                // The configuration's delivery asks for the genres; when their answer is in
+                // already, it comes in the same turn, so that the window is drawn once with
+                // both rather than once in between.
+                if (operation == kConfigurationOperation)
+                    deliver(controller, kGenresOperation);
             },
             Qt::QueuedConnection);
+    }
+
+    // Main thread: hands a taken, ended request's deliveries to the controller (none when
+    // they were handed over already).
+    static void deliver(AppController *controller, const QString &operation)
+    {
+        if (!controller->_bootstrapPrefetch)
+            return;
+        const QList<BootstrapDelivery> deliveries
+            = controller->_bootstrapPrefetch->takeDeliveries(operation);
+        for (const BootstrapDelivery &delivery : deliveries) {
+            if (delivery.failed)
+                controller->requestDidFail(nullptr, delivery.error, operation);
+            else
+                controller->bootstrapRequestDidFinish(operation, delivery.result,
+                                                      delivery.moreResults, delivery.error);
+        }
     }
 
     AppController *const _controller;

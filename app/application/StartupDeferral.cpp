@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <fontconfig/fontconfig.h>
+
 namespace {
 
 // Enables the field's clear button before its first typed text (so that the button fades in
@@ -80,4 +82,13 @@ void zvPreloadImageFormats()
         QImageReader reader(&empty, QByteArrayLiteral("png"));
         reader.canRead();
     });
+}
+
+void zvPreloadFontConfiguration()
+{
+    // Drained with every other queue at quit. Qt's font database takes the configuration
+    // read here (or reads its own if it comes first: the library keeps one).
+    static zv::OperationQueue *queue
+        = new zv::OperationQueue(1, QStringLiteral("FontConfiguration"));
+    queue->addOperation([] { FcInit(); });
 }

@@ -17,3 +17,7 @@ void zvPreloadHttpLibrary();
 // menu bar's overflow button reads its icon while the window is built): that read then finds
 // them loaded.
 void zvPreloadImageFormats();
+
+// Reads the font configuration and the font caches on a worker while the application starts,
+// so that the first text measured finds them read.
+void zvPreloadFontConfiguration();

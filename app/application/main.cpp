@@ -62,6 +62,9 @@ void installTerminationSignals(QObject *receiver, const std::function<void()> &o
 
 int main(int argc, char **argv)
 {
+    // Read while the application connects to the display and the window is built, which then
+    // measures its first text without reading them itself.
+    zvPreloadFontConfiguration();
     // The web views' shared context is made when the first one is (ZVWebViews), not at start.
     zv::prepareWebEngineBeforeApplication(zv::WebEngineContext::OnFirstView);
     QApplication application(argc, argv);
@@ -76,8 +79,12 @@ int main(int argc, char **argv)
 
     const QStringList arguments = QApplication::arguments().mid(1);
     zv::SingleInstance instance;
-    if (instance.start() == zv::SingleInstance::AlreadyRunning)
-        return instance.handOff(arguments);
+    if (instance.start() == zv::SingleInstance::AlreadyRunning) {
+        const int handedOff = instance.handOff(arguments);
+        // The fonts' reading, begun above, ends before the process does.
+        zv::OperationQueue::cancelAndDrainAllQueues(kQuitDrainLimit);
+        return handedOff;
+    }
     // Only for the instance that runs: a handing-over launch leaves at once.
     zvPreloadImageFormats();
 
@@ -86,9 +93,6 @@ int main(int argc, char **argv)
         AppController::initialize();
         AppController controller;
         controller.serveInstance(instance);
-        // The store's configuration and genres are asked for while the window is built; the
-        // controller takes the answers when the window first becomes key.
-        const bool prefetching = controller.prefetchBootstrap();
         QObject::connect(&application, &QGuiApplication::commitDataRequest, &controller,
                          [&controller](QSessionManager &) { controller.applicationWillTerminate(); });
 
@@ -97,6 +101,12 @@ int main(int argc, char **argv)
             QApplication::exit(0);
         });
 
+        // The window is built first, then the store's configuration and genres are asked for
+        // while it is shown and drawn; the controller takes the answers when it first becomes
+        // key. Asking sooner would open the HTTP library, which holds the dynamic loader for
+        // several milliseconds, while the window's building starts threads, which need it.
+        controller.awakeFromNib();
+        const bool prefetching = controller.prefetchBootstrap();
         if (controller.launch()) {
             // Beside the first paint, while the window waits to be shown and to ask the store
             // for its configuration (the requests made ahead have opened it by themselves).

@@ -579,6 +579,30 @@ TEST_F(StartupTest, TheBootstrapAskedForAheadIsHandedOverAtTheFirstActivation)
     }
 }
 
+// With both answers in before the activation, the window is drawn once with the genres: the
+// configuration's hand-over, one posted call, delivers the genres too, so that no frame with
+// the store row busy comes in between.
+TEST_F(StartupTest, BothAnswersInHandAreTakenInOneTurnOfTheEventLoop)
+{
+    controller = std::make_unique<AppController>();
+    ASSERT_TRUE(controller->prefetchBootstrap());
+    ASSERT_TRUE(controller->launch());
+    {
+        const QSignalBlocker notKeyYet(controller->mainWindow());
+        ASSERT_TRUE(zv::test::waitUntil([this] { return bootstrapPaths().size() == 2; }));
+        // The local store's genre answer is read on the worker meanwhile.
+        zv::test::spinEventLoop(std::chrono::milliseconds(300));
+    }
+    ASSERT_FALSE(controller->isConfigurationLoaded());
+
+    controller->mainWindowDidBecomeKey();
+    QCoreApplication::sendPostedEvents(controller.get(), QEvent::MetaCall);
+    EXPECT_TRUE(controller->isConfigurationLoaded());
+    EXPECT_FALSE(storedGenres().isEmpty());
+    EXPECT_EQ(controller->trackmoorSourceItem()->statusType(), SourceItem::kStatusCount);
+    EXPECT_EQ(bootstrapPaths(), (QStringList{kConfigurationPath, kGenresPath}));
+}
+
 TEST_F(StartupTest, AFailedConfigurationAskedForAheadIsShownAtTheActivationAndRetriedAnew)
 {
     zv::test::SampleStoreSwitch failure;
