@@ -228,8 +228,9 @@ TEST_F(ImageLoaderTest, ACachedOnlyLoaderDecodesTheCachedCoverAsTheObjectReadsIt
         EXPECT_TRUE(delegate.events[1].onMainThread);
         EXPECT_EQ(handed, release->cachedImageForRef(ZVImageReleaseRef));
         EXPECT_EQ(handed.isNull(), !cached);
-        if (cached)
+        if (cached) {
             EXPECT_EQ(handed.convertToFormat(QImage::Format_ARGB32), cover) << "unscaled";
+        }
 
         // Without a delegate the picture goes onto the object; an empty cache leaves it.
         runToEnd(ZVImageLoader::cachedImageLoaderWithItem(release, ZVImageReleaseRef, nullptr));

@@ -757,7 +757,8 @@ TEST_F(MenusTest, FindOpensEveryFilterBarFromTheKeyboard)
          [&] {
              ZVSearchBarController *bar = downloads.downloadedScreen()->searchBarController();
              return bar->isShown() && bar->searchField()->hasFocus();
-         }},
+         },
+         {}},
         {"Releases of interest", [&] { return ofInterest.releaseSourceItem().get(); },
          [&] {
              return !ofInterest.releasesOfInterestFilterSplitView()

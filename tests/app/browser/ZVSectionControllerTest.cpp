@@ -185,7 +185,9 @@ TEST_F(SectionTest, PagesThroughSegmentsAndMenus)
             ASSERT_TRUE(store().addSwitch(answer(c.count, 50, c.page)));
             load(page);
             // The segments follow the page asked for, as paging does.
-            page.accessorForSelectedSection()->setPageNumber(c.page);
+            ZVAccessor *accessor = page.accessorForSelectedSection();
+            ASSERT_NE(accessor, nullptr);
+            accessor->setPageNumber(c.page);
             page.updateNavigationControlEnabledState();
         }
         EXPECT_EQ(page.navigationControls()->isSegmentEnabled(0), c.back);

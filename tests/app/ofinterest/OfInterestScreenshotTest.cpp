@@ -148,7 +148,7 @@ TEST_F(OfInterestScreenshotTest, ReleasesScreenWithTheFilterSideBarAndAPane)
         return image;
     };
     const QStyledItemDelegate stock;
-    const QImage headingRow = drawnBy(outline->itemDelegate(heading));
+    const QImage headingRow = drawnBy(outline->itemDelegateForIndex(heading));
     EXPECT_EQ(headingRow, drawnBy(controller->releasesFilterController()->groupCell()));
     EXPECT_NE(headingRow, drawnBy(&stock));
     content->layout()->removeWidget(view);

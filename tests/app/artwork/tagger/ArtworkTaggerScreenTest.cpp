@@ -481,8 +481,9 @@ TEST(TaggerChoice, TheTaggersFactoryValuesAreTheApplications)
     tagger.registerDefaults(ZVArtworkDefaults::factoryDefaults());
     const QVariantMap ours = tagger.registeredDefaults();
     for (auto it = ours.cbegin(); it != ours.cend(); ++it) {
-        if (plist.contains(it.key()))
+        if (plist.contains(it.key())) {
             EXPECT_EQ(it.value(), plist.value(it.key())) << it.key().toStdString();
+        }
     }
     const QVariantList templates = ours.value(ZVArtworkDefaults::kTemplateImages).toList();
     ASSERT_EQ(templates.size(), 2);
