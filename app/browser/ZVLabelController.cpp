@@ -145,28 +145,20 @@ void ZVLabelController::awakeFromNib()
     changeViewForSelectedSection();
 }
 
-QString ZVLabelController::shownName() const
+ZVObjectPtr ZVLabelController::shownObject() const
 {
-    return _label ? _label->name() : QString();
+    return _label;
 }
 
-bool ZVLabelController::showsObject() const
+std::shared_ptr<ZVAccessor> ZVLabelController::detailsAccessor() const
 {
-    return bool(_label);
-}
-
-bool ZVLabelController::areDetailsDone() const
-{
-    return isDone(_labelAccessor);
+    return _labelAccessor;
 }
 
 void ZVLabelController::setLabel(const ZVLabelPtr &label)
 {
-    if (ZVObject::isEqual(label, _label) && (label || !_label))
+    if (!takeShownObject(_label, label))
         return;
-    cancel();
-    _label = label;
-    setRepresentedObject(label ? zvObjectVariant(label) : QVariant());
     const QString name = label ? label->name() : QString();
     showNameInHeader(name);
     if (label)
