@@ -3,7 +3,6 @@
 #include "BrowserResources.h"
 #include "ZVBrowserItem.h"
 
-#include "ImageNamed.h"
 
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
@@ -31,22 +30,13 @@ struct TabImages
 
 const TabImages &tabImages()
 {
-    static const TabImages images = [] {
-        zvInitBrowserResources();
-        return TabImages{zvImageNamed(QStringLiteral("browser_tab_unselected_left.png")),
-                         zvImageNamed(QStringLiteral("browser_tab_unselected_right.png")),
-                         zvImageNamed(QStringLiteral("browser_tab_unselected_fill.png")),
-                         zvImageNamed(QStringLiteral("browser_tab_selected_left.png")),
-                         zvImageNamed(QStringLiteral("browser_tab_selected_right.png")),
-                         zvImageNamed(QStringLiteral("browser_tab_selected_fill.png"))};
-    }();
+    static const TabImages images{zvBrowserImage("browser_tab_unselected_left.png"),
+                                  zvBrowserImage("browser_tab_unselected_right.png"),
+                                  zvBrowserImage("browser_tab_unselected_fill.png"),
+                                  zvBrowserImage("browser_tab_selected_left.png"),
+                                  zvBrowserImage("browser_tab_selected_right.png"),
+                                  zvBrowserImage("browser_tab_selected_fill.png")};
     return images;
-}
-
-QImage imageNamed(const char *name)
-{
-    zvInitBrowserResources();
-    return zvImageNamed(QString::fromLatin1(name));
 }
 
 const QStringList &imageKeys()
@@ -95,15 +85,15 @@ QFont boldSystemFont(qreal size)
 } // namespace
 
 ZVBrowserTabStyle::ZVBrowserTabStyle()
-    : _unifiedCloseButton(imageNamed("browser_tab_close"))
-    , _unifiedCloseButtonDown(imageNamed("browser_tab_close_down"))
-    , _unifiedCloseButtonOver(imageNamed("browser_tab_close_over"))
-    , _unifiedCloseDirtyButton(imageNamed("browser_tab_close_dirty"))
-    , _unifiedCloseDirtyButtonDown(imageNamed("browser_tab_close_dirty_down"))
-    , _unifiedCloseDirtyButtonOver(imageNamed("browser_tab_close_dirty_over"))
-    , _addTabButtonImage(imageNamed("browser_tab_add"))
-    , _addTabButtonPressedImage(imageNamed("browser_tab_add_down"))
-    , _addTabButtonRolloverImage(imageNamed("browser_tab_add_over"))
+    : _unifiedCloseButton(zvBrowserImage("browser_tab_close"))
+    , _unifiedCloseButtonDown(zvBrowserImage("browser_tab_close_down"))
+    , _unifiedCloseButtonOver(zvBrowserImage("browser_tab_close_over"))
+    , _unifiedCloseDirtyButton(zvBrowserImage("browser_tab_close_dirty"))
+    , _unifiedCloseDirtyButtonDown(zvBrowserImage("browser_tab_close_dirty_down"))
+    , _unifiedCloseDirtyButtonOver(zvBrowserImage("browser_tab_close_dirty_over"))
+    , _addTabButtonImage(zvBrowserImage("browser_tab_add"))
+    , _addTabButtonPressedImage(zvBrowserImage("browser_tab_add_down"))
+    , _addTabButtonRolloverImage(zvBrowserImage("browser_tab_add_over"))
     , _hasCounterAttributes(true)
 {
     _counterFont = QFont(QStringLiteral("Helvetica"));

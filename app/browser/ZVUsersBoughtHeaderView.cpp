@@ -12,12 +12,6 @@ namespace {
 
 constexpr qreal kScrollerWidth = 13;
 
-const QImage &usersBoughtBackgroundImage()
-{
-    static const QImage image = zvImageNamed(QStringLiteral("tableview_header_bg.png"));
-    return image;
-}
-
 } // namespace
 
 ZVUsersBoughtHeaderView::ZVUsersBoughtHeaderView(QWidget *parent)
@@ -68,7 +62,7 @@ void ZVUsersBoughtHeaderView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRectF bounds = rect();
-    const QImage &background = usersBoughtBackgroundImage();
+    static const QImage background = zvImageNamed(QStringLiteral("tableview_header_bg.png"));
     if (!background.isNull())
         zv::drawThreePartImage(painter, bounds, background, background, background, Qt::Horizontal);
     else
