@@ -169,12 +169,17 @@ void ZVUsersBoughtReleaseView::showPlayButton()
     fade(_playButton, _playButtonEffect, 1);
 }
 
+void ZVUsersBoughtReleaseView::fadeOut(bool &shown, QWidget *view, ZVGlowEffect *effect)
+{
+    if (!shown)
+        return;
+    shown = false;
+    fade(view, effect, 0);
+}
+
 void ZVUsersBoughtReleaseView::hidePlayButton()
 {
-    if (!_playButtonShown)
-        return;
-    _playButtonShown = false;
-    fade(_playButton, _playButtonEffect, 0);
+    fadeOut(_playButtonShown, _playButton, _playButtonEffect);
 }
 
 void ZVUsersBoughtReleaseView::showPlaybackIndicator()
@@ -189,10 +194,7 @@ void ZVUsersBoughtReleaseView::showPlaybackIndicator()
 
 void ZVUsersBoughtReleaseView::hidePlaybackIndicator()
 {
-    if (!_indicatorShown)
-        return;
-    _indicatorShown = false;
-    fade(_playbackIndicator, _indicatorEffect, 0);
+    fadeOut(_indicatorShown, _playbackIndicator, _indicatorEffect);
 }
 
 void ZVUsersBoughtReleaseView::startPlaybackIndicatorTwinkling()
