@@ -16,6 +16,7 @@
 #include "ZVTableView.h"
 #include "ZVTrackContainer.h"
 #include "ZVTracksController.h"
+#include "FlushLayout.h"
 #include "ZVView.h"
 #include "foundation/UserDefaults.h"
 
@@ -141,14 +142,10 @@ ZVItemDetailController::~ZVItemDetailController()
 void ZVItemDetailController::build(bool withArtistsLine)
 {
     auto *view = new ZVView;
-    auto *outer = new QVBoxLayout(view);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = zv::flushColumn(view, 0);
     _containerView = new QWidget(view);
     outer->addWidget(_containerView);
-    auto *column = new QVBoxLayout(_containerView);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = zv::flushColumn(_containerView, 0);
 
     auto *header = new QWidget(_containerView);
     header->setFixedHeight(84);
@@ -192,8 +189,7 @@ void ZVItemDetailController::build(bool withArtistsLine)
     column->addWidget(header);
 
     _tracksView = new QWidget(_containerView);
-    auto *tracksLayout = new QVBoxLayout(_tracksView);
-    tracksLayout->setContentsMargins(0, 0, 0, 0);
+    auto *tracksLayout = zv::flushColumn(_tracksView);
     column->addWidget(_tracksView, 1);
 
     _buyMenu = new QMenu(_buyButton);
@@ -433,9 +429,6 @@ void ZVItemDetailController::managedObjectContextDidChange(const zv::Notificatio
 
 void ZVItemDetailController::showBrowserSpacer()
 {
-    if (_spacerView)
-        return;
-    _spacerView = new ZVBrowserSpacerView(view());
-    _spacerView->setFixedHeight(kItemDetailSpacerHeight);
-    static_cast<QVBoxLayout *>(view()->layout())->insertWidget(0, _spacerView);
+    if (!_spacerView)
+        _spacerView = ZVBrowserSpacerView::insertAtTop(view(), kItemDetailSpacerHeight);
 }

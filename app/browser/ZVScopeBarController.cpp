@@ -1,5 +1,6 @@
 #include "ZVScopeBarController.h"
 
+#include "FlushLayout.h"
 #include "ZVKeyValue.h"
 #include "ZVRolloverButton.h"
 #include "ImageNamed.h"
@@ -91,9 +92,7 @@ void ZVScopeBarController::setupViews()
     });
 
     _accessoryView = new QWidget;
-    auto *find = new QHBoxLayout(_accessoryView);
-    find->setContentsMargins(0, 0, 0, 0);
-    find->setSpacing(6);
+    auto *find = zv::flushRow(_accessoryView, 6);
     auto *label = new QLabel(tr("%1:").arg(tr("Find")));
     label->setFont(bold);
     QPalette palette = label->palette();

@@ -16,6 +16,7 @@
 #include "ZVTableView.h"
 #include "ZVTrack.h"
 #include "ZVTrackNumberCell.h"
+#include "FlushLayout.h"
 #include "ZVView.h"
 #include "ui/ArrayController.h"
 
@@ -37,8 +38,7 @@ ZVTracksController::ZVTracksController(QObject *parent)
     zvInitListResources();
     ZVOfInterestFlagTransformer::registerOnce();
     auto *view = new ZVView;
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = zv::flushColumn(view);
     _tracksController = new zv::ArrayController(this);
     _tracksTableView = new ZVTableView(view);
     _tracksTableView->setController(_tracksController);
