@@ -14,6 +14,11 @@ void zvInitBrowserResources()
 
 QImage zvBrowserImage(const char *name)
 {
-    zvInitBrowserResources();
+    return zvRegisteredImage(zvInitBrowserResources, name);
+}
+
+QImage zvRegisteredImage(void (*registerResources)(), const char *name)
+{
+    registerResources();
     return zvImageNamed(QString::fromLatin1(name));
 }

@@ -7,3 +7,5 @@
 void zvInitBrowserResources();
 // One of the browser library's images, by its resource name.
 QImage zvBrowserImage(const char *name);
+// An image by its resource name, once registerResources has registered the file that holds it.
+QImage zvRegisteredImage(void (*registerResources)(), const char *name);
