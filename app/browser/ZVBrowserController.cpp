@@ -746,15 +746,10 @@ void ZVBrowserController::loadSession()
     }
     for (const QVariant &object : objects) {
         const auto stored = zvObjectFromVariant<ZVObject>(object);
-        if (auto release = std::dynamic_pointer_cast<ZVRelease>(stored))
-            showRelease(release, false);
-        else if (auto chart = std::dynamic_pointer_cast<ZVChart>(stored))
-            showChart(chart, false);
-        else if (auto performer = std::dynamic_pointer_cast<ZVPerformer>(stored))
-            showPerformer(performer, false);
-        else if (auto label = std::dynamic_pointer_cast<ZVLabel>(stored))
-            showLabel(label, false);
-        else if (auto track = std::dynamic_pointer_cast<ZVTrack>(stored))
+        // A stored track is an Echofind tab's.
+        if (auto track = std::dynamic_pointer_cast<ZVTrack>(stored))
             showEchofindForTrack(track, false);
+        else
+            showObject(stored, false);
     }
 }
