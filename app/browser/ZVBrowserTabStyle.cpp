@@ -2,6 +2,7 @@
 
 #include "BrowserResources.h"
 #include "ZVBrowserItem.h"
+#include "ZVTextStyle.h"
 
 
 #include "foundation/KeyedArchiver.h"
@@ -76,10 +77,7 @@ ZVBrowserItem *browserItemOf(const zv::TabBarCell &cell)
 
 QFont boldSystemFont(qreal size)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(int(size));
-    font.setBold(true);
-    return font;
+    return zvBoldFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont), int(size));
 }
 
 } // namespace
@@ -96,9 +94,7 @@ ZVBrowserTabStyle::ZVBrowserTabStyle()
     , _addTabButtonRolloverImage(zvBrowserImage("browser_tab_add_over"))
     , _hasCounterAttributes(true)
 {
-    _counterFont = QFont(QStringLiteral("Helvetica"));
-    _counterFont.setPixelSize(11);
-    _counterFont.setBold(true);
+    _counterFont = zvBoldFont(QFont(QStringLiteral("Helvetica")), 11);
     _counterColour = QColor(255, 255, 255);
     _counterColour.setAlphaF(0.85);
 }

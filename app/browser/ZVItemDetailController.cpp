@@ -15,6 +15,7 @@
 #include "ZVRoundButton.h"
 #include "ZVTableView.h"
 #include "ZVTrackContainer.h"
+#include "ZVTextStyle.h"
 #include "ZVTracksController.h"
 #include "FlushLayout.h"
 #include "ZVView.h"
@@ -108,20 +109,6 @@ private:
     bool _fitting = false;
 };
 
-QLabel *headerLabel(QWidget *parent, int pixelSize, bool bold, const QColor &colour)
-{
-    auto *label = new QLabel(parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 } // namespace
 
 ZVItemDetailController::ZVItemDetailController(QObject *parent)
@@ -157,13 +144,13 @@ void ZVItemDetailController::build(bool withArtistsLine)
     row->addWidget(_coverView, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    _nameLabel = headerLabel(header, 16, true, Qt::white);
+    _nameLabel = zvTextLabel(header, 16, true, Qt::white);
     texts->addWidget(_nameLabel);
     if (withArtistsLine) {
-        _artistsLabel = headerLabel(header, 12, false, QColor(210, 210, 210));
+        _artistsLabel = zvTextLabel(header, 12, false, QColor(210, 210, 210));
         texts->addWidget(_artistsLabel);
     }
-    _detailsLabel = headerLabel(header, 11, false, QColor(160, 160, 160));
+    _detailsLabel = zvTextLabel(header, 11, false, QColor(160, 160, 160));
     texts->addWidget(_detailsLabel);
     _detailsReflectionLabel = new ZVReflectionTextField(header);
     _detailsReflectionLabel->setFont(_detailsLabel->font());

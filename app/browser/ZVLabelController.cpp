@@ -3,6 +3,7 @@
 #include "ZVReleasesController.h"
 #include "ZVStorePageLists.h"
 #include "ZVStorePageSupport.h"
+#include "ZVTextStyle.h"
 #include "ZVTracksController.h"
 #include "ZVUsersBoughtController.h"
 
@@ -84,9 +85,7 @@ ZVLabelController::ZVLabelController(QObject *parent)
     row->addWidget(_labelImage);
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
-    QFont nameFont = _labelHeaderView->font();
-    nameFont.setPixelSize(24);
-    nameFont.setBold(true);
+    const QFont nameFont = zvBoldFont(_labelHeaderView->font(), 24);
     _labelLabel = new QLabel;
     _labelReflectedLabel = new ReflectedLabel;
     for (QLabel *field : {_labelLabel, _labelReflectedLabel}) {

@@ -3,6 +3,7 @@
 #include "FlushLayout.h"
 #include "ZVKeyValue.h"
 #include "ZVRolloverButton.h"
+#include "ZVTextStyle.h"
 #include "ImageNamed.h"
 #include "ListResources.h"
 
@@ -75,9 +76,7 @@ void ZVScopeBarController::setupViews()
     row->setContentsMargins(8, 0, 6, 0);
     row->setSpacing(4);
     _groupLabel = new QLabel;
-    QFont bold = _groupLabel->font();
-    bold.setPixelSize(12);
-    bold.setBold(true);
+    const QFont bold = zvBoldFont(_groupLabel->font(), 12);
     _groupLabel->setFont(bold);
     row->addWidget(_groupLabel);
     _itemsLayout = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "ZVUsersBoughtHeaderView.h"
 
 #include "ImageNamed.h"
+#include "ZVTextStyle.h"
 #include "ui/Drawing.h"
 
 #include <QAbstractScrollArea>
@@ -74,10 +75,7 @@ void ZVUsersBoughtHeaderView::paintEvent(QPaintEvent *)
                            bounds.height());
         zv::drawEdgeLine(painter, strip, Qt::LeftEdge, Qt::black);
     }
-    QFont font = painter.font();
-    font.setPixelSize(10);
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(zvBoldFont(painter.font(), 10));
     painter.setPen(Qt::white);
     const QRectF title = titleRect();
     const QString text

@@ -10,6 +10,7 @@
 #include "ZVPlayerNotifications.h"
 #include "ZVRelease.h"
 #include "ZVServices.h"
+#include "ZVTextStyle.h"
 #include "ZVTheme.h"
 
 #include <QLabel>
@@ -80,10 +81,7 @@ ZVUsersBoughtReleaseView::ZVUsersBoughtReleaseView(QWidget *parent)
 
     _labelButton = new ZVHyperlinkButton(this);
     _labelButton->setTextColour(Qt::white);
-    QFont font = _labelButton->font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    _labelButton->setFont(font);
+    _labelButton->setFont(zvBoldFont(_labelButton->font(), 11));
     _labelButton->setAlignment(Qt::AlignCenter);
     connect(_labelButton, &QAbstractButton::clicked, this, [this] { showReleaseDetails(); });
 
