@@ -370,13 +370,8 @@ void ZVItemDetailController::imageLoader(ZVImageLoader *loader, const QImage &im
 
 void ZVItemDetailController::buy(const QVariant &crate)
 {
-    const ZVTrackContainerPtr object = shownObject();
-    if (!object)
-        return;
-    if (crate.isValid())
-        ZVServices::addToCrate(crate.value<zv::ManagedObjectPtr>(), object);
-    else
-        ZVServices::addItemToDefaultCrate(object, true); // the notice names the crate
+    if (const ZVTrackContainerPtr object = shownObject())
+        ZVListSupport::buyInto(crate, object);
 }
 
 void ZVItemDetailController::listen()

@@ -239,13 +239,8 @@ void ZVTracksController::showLabel(QObject *)
 
 void ZVTracksController::buyTrack(int row, const QVariant &crate)
 {
-    const ZVTrackPtr track = trackAtRow(row);
-    if (!track)
-        return;
-    if (crate.isValid())
-        ZVServices::addToCrate(crate.value<zv::ManagedObjectPtr>(), track);
-    else
-        ZVServices::addItemToDefaultCrate(track, true); // the notice names the crate
+    if (const ZVTrackPtr track = trackAtRow(row))
+        ZVListSupport::buyInto(crate, track);
 }
 
 void ZVTracksController::echofindThisTrack(QObject *)
