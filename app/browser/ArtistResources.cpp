@@ -1,8 +1,7 @@
 #include "ArtistResources.h"
 
-#include "ImageNamed.h"
+#include "BrowserResources.h"
 
-#include <QString>
 #include <QtGlobal>
 
 #include <mutex>
@@ -15,6 +14,5 @@ void zvInitArtistResources()
 
 QImage zvArtistImage(const char *name)
 {
-    zvInitArtistResources();
-    return zvImageNamed(QString::fromLatin1(name));
+    return zvRegisteredImage(zvInitArtistResources, name);
 }

@@ -162,28 +162,20 @@ void ZVArtistController::awakeFromNib()
     changeViewForSelectedSection();
 }
 
-QString ZVArtistController::shownName() const
+ZVObjectPtr ZVArtistController::shownObject() const
 {
-    return _performer ? _performer->name() : QString();
+    return _performer;
 }
 
-bool ZVArtistController::showsObject() const
+std::shared_ptr<ZVAccessor> ZVArtistController::detailsAccessor() const
 {
-    return bool(_performer);
-}
-
-bool ZVArtistController::areDetailsDone() const
-{
-    return isDone(_artistAccessor);
+    return _artistAccessor;
 }
 
 void ZVArtistController::setPerformer(const ZVPerformerPtr &performer)
 {
-    if (ZVObject::isEqual(performer, _performer) && (performer || !_performer))
+    if (!takeShownObject(_performer, performer))
         return;
-    cancel();
-    _performer = performer;
-    setRepresentedObject(performer ? zvObjectVariant(performer) : QVariant());
     if (performer)
         fetchContent();
     const QString name = performer ? performer->name() : QString();
@@ -194,11 +186,8 @@ void ZVArtistController::setPerformer(const ZVPerformerPtr &performer)
 
 void ZVArtistController::showBrowserSpacer()
 {
-    if (_spacerView)
-        return;
-    _spacerView = new ZVBrowserSpacerView(view());
-    _spacerView->setFixedHeight(kSpacerHeight);
-    static_cast<QBoxLayout *>(view()->layout())->insertWidget(0, _spacerView);
+    if (!_spacerView)
+        _spacerView = ZVBrowserSpacerView::insertAtTop(view(), kSpacerHeight);
 }
 
 // Fetching

@@ -122,9 +122,8 @@ private:
     LFMAccessor *newLfmAccessor();
     void endLfmAccessor(LFMAccessor *accessor);
     void bioWindowWillClose();
-    QString shownName() const override;
-    bool showsObject() const override;
-    bool areDetailsDone() const override;
+    ZVObjectPtr shownObject() const override;
+    std::shared_ptr<ZVAccessor> detailsAccessor() const override;
 
     QWidget *_containerView = nullptr;
     QWidget *_artistHeaderView = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ZVHyperlinkButton.h"
 #include "ZVImageView.h"
+#include "ZVTextStyle.h"
 
 #include <QAction>
 #include <QLabel>
@@ -14,16 +15,8 @@ namespace {
 
 QLabel *makeField(QWidget *parent, int pixelSize)
 {
-    auto *field = new QLabel(parent);
-    QFont font = field->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(true);
-    field->setFont(font);
+    QLabel *field = zvTextLabel(parent, pixelSize, true, Qt::white);
     field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    field->setTextFormat(Qt::PlainText);
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    field->setPalette(palette);
     field->setTextInteractionFlags(Qt::NoTextInteraction);
     return field;
 }
@@ -43,10 +36,7 @@ ZVArtistDetailView::ZVArtistDetailView(QWidget *parent)
     _similarArtistsLabel->hide();
     _similarArtistsButton = new ZVHyperlinkButton(this);
     _similarArtistsButton->setTextColour(Qt::white);
-    QFont font = _similarArtistsButton->font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    _similarArtistsButton->setFont(font);
+    _similarArtistsButton->setFont(zvBoldFont(_similarArtistsButton->font(), 11));
     _similarArtistsButton->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _similarArtistsButton->hide();
     connect(_similarArtistsButton, &QAbstractButton::clicked, this,

@@ -1,5 +1,6 @@
 #include "ZVArtistInfoSection.h"
 
+#include "FlushLayout.h"
 #include "ZVView.h"
 #include "ZVWebViews.h"
 
@@ -19,8 +20,7 @@ public:
         : ZVArtistInfoSection(parent)
     {
         auto *view = new ZVView;
-        auto *layout = new QVBoxLayout(view);
-        layout->setContentsMargins(0, 0, 0, 0);
+        zv::flushColumn(view);
         setView(view);
     }
 

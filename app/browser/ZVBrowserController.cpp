@@ -22,9 +22,9 @@
 #include "ZVRelease.h"
 #include "ZVTrack.h"
 
-#include "ImageNamed.h"
 #include "ZVStyledText.h"
 #include "ZVTabView.h"
+#include "FlushLayout.h"
 #include "ZVView.h"
 
 #include "foundation/KeyedArchiver.h"
@@ -80,12 +80,6 @@ const QString kConfigurationLoadedNotification
 zv::UserDefaults &defaults()
 {
     return zv::UserDefaults::standard();
-}
-
-QImage browserImage(const char *name)
-{
-    zvInitBrowserResources();
-    return zvImageNamed(QString::fromLatin1(name));
 }
 
 QAction *addMenuItem(QMenu *menu, const QString &title, int tag,
@@ -148,15 +142,11 @@ void ZVBrowserController::loadView()
 void ZVBrowserController::buildView()
 {
     auto *view = new ZVView;
-    auto *column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = zv::flushColumn(view, 0);
 
     _container = new ZVBrowserTabContainerView;
     _container->setFixedHeight(int(ZVBrowserTabContainerView::kStripHeight));
-    auto *strip = new QHBoxLayout(_container);
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->setSpacing(0);
+    auto *strip = zv::flushRow(_container, 0);
     _tabControl = new zv::TabBar;
     _tabControl->setFixedHeight(int(ZVBrowserTabContainerView::kStripHeight));
     strip->addWidget(_tabControl, 1);
@@ -216,6 +206,14 @@ ZVBrowserController::~ZVBrowserController()
 
 // Opening
 
+template<class T>
+void ZVBrowserController::showStoreObject(Kind kind, const std::shared_ptr<T> &object,
+                                          const ZVTrackPtr &track, bool makeActive)
+{
+    if (object)
+        showStoreObject(kind, zvObjectVariant(object), track, makeActive);
+}
+
 void ZVBrowserController::showRelease(const ZVReleasePtr &release, bool makeActive)
 {
     showRelease(release, nullptr, makeActive);
@@ -224,32 +222,27 @@ void ZVBrowserController::showRelease(const ZVReleasePtr &release, bool makeActi
 void ZVBrowserController::showRelease(const ZVReleasePtr &release, const ZVTrackPtr &track,
                                       bool makeActive)
 {
-    if (release)
-        showStoreObject(Kind::Release, zvObjectVariant(release), track, makeActive);
+    showStoreObject(Kind::Release, release, track, makeActive);
 }
 
 void ZVBrowserController::showChart(const ZVChartPtr &chart, bool makeActive)
 {
-    if (chart)
-        showStoreObject(Kind::Chart, zvObjectVariant(chart), nullptr, makeActive);
+    showStoreObject(Kind::Chart, chart, nullptr, makeActive);
 }
 
 void ZVBrowserController::showPerformer(const ZVPerformerPtr &performer, bool makeActive)
 {
-    if (performer)
-        showStoreObject(Kind::Artist, zvObjectVariant(performer), nullptr, makeActive);
+    showStoreObject(Kind::Artist, performer, nullptr, makeActive);
 }
 
 void ZVBrowserController::showLabel(const ZVLabelPtr &label, bool makeActive)
 {
-    if (label)
-        showStoreObject(Kind::Label, zvObjectVariant(label), nullptr, makeActive);
+    showStoreObject(Kind::Label, label, nullptr, makeActive);
 }
 
 void ZVBrowserController::showEchofindForTrack(const ZVTrackPtr &track, bool makeActive)
 {
-    if (track)
-        showStoreObject(Kind::Echofind, zvObjectVariant(track), nullptr, makeActive);
+    showStoreObject(Kind::Echofind, track, nullptr, makeActive);
 }
 
 void ZVBrowserController::searchForAllMatching(const QString &text)
@@ -313,7 +306,7 @@ void ZVBrowserController::showStoreObject(Kind kind, const QVariant &object,
         ZVController *page = makePage(kind, object, item, track);
         page->setParent(this);
         addTab(page, item, name, QString::fromLatin1(look.toolTip).arg(name),
-               browserImage(look.icon));
+               zvBrowserImage(look.icon));
         if (kind != Kind::Search) {
             _namedItems.append(item);
             updateLabel(item);
@@ -753,15 +746,10 @@ void ZVBrowserController::loadSession()
     }
     for (const QVariant &object : objects) {
         const auto stored = zvObjectFromVariant<ZVObject>(object);
-        if (auto release = std::dynamic_pointer_cast<ZVRelease>(stored))
-            showRelease(release, false);
-        else if (auto chart = std::dynamic_pointer_cast<ZVChart>(stored))
-            showChart(chart, false);
-        else if (auto performer = std::dynamic_pointer_cast<ZVPerformer>(stored))
-            showPerformer(performer, false);
-        else if (auto label = std::dynamic_pointer_cast<ZVLabel>(stored))
-            showLabel(label, false);
-        else if (auto track = std::dynamic_pointer_cast<ZVTrack>(stored))
+        // A stored track is an Echofind tab's.
+        if (auto track = std::dynamic_pointer_cast<ZVTrack>(stored))
             showEchofindForTrack(track, false);
+        else
+            showObject(stored, false);
     }
 }

@@ -139,6 +139,10 @@ private:
     void loadView() override;
     void showStoreObject(Kind kind, const QVariant &object, const ZVTrackPtr &track,
                          bool makeActive);
+    // The same for a store object, when there is one.
+    template<class T>
+    void showStoreObject(Kind kind, const std::shared_ptr<T> &object, const ZVTrackPtr &track,
+                         bool makeActive);
     // A new page of the kind, set up with its object (delegate first).
     ZVController *makePage(Kind kind, const QVariant &object, ZVBrowserItem *item,
                            const ZVTrackPtr &track);

@@ -2,29 +2,23 @@
 
 #include "BrowserResources.h"
 
-#include "ImageNamed.h"
-
 #include "ui/Drawing.h"
 
+#include <QBoxLayout>
 #include <QPainter>
-
-namespace {
-
-const QImage &separatorImage()
-{
-    static const QImage image = [] {
-        zvInitBrowserResources();
-        return zvImageNamed(QStringLiteral("browser_separator_bg.png"));
-    }();
-    return image;
-}
-
-} // namespace
 
 ZVBrowserSpacerView::ZVBrowserSpacerView(QWidget *parent)
     : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+ZVBrowserSpacerView *ZVBrowserSpacerView::insertAtTop(QWidget *view, int height)
+{
+    auto *spacer = new ZVBrowserSpacerView(view);
+    spacer->setFixedHeight(height);
+    static_cast<QBoxLayout *>(view->layout())->insertWidget(0, spacer);
+    return spacer;
 }
 
 QSize ZVBrowserSpacerView::sizeHint() const
@@ -35,7 +29,7 @@ QSize ZVBrowserSpacerView::sizeHint() const
 void ZVBrowserSpacerView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QImage &image = separatorImage();
+    static const QImage image = zvBrowserImage("browser_separator_bg.png");
     zv::drawThreePartImage(painter, rect(), image, image, image, Qt::Horizontal);
     zv::drawEdgeLine(painter, rect(), Qt::BottomEdge, Qt::black);
 }

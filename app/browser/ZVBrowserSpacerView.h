@@ -11,6 +11,8 @@ class ZVBrowserSpacerView : public QWidget
 
 public:
     explicit ZVBrowserSpacerView(QWidget *parent = nullptr);
+    // A strip of the height put first in the box layout of view.
+    static ZVBrowserSpacerView *insertAtTop(QWidget *view, int height);
 
     QSize sizeHint() const override;
 

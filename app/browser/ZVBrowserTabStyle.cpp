@@ -2,8 +2,8 @@
 
 #include "BrowserResources.h"
 #include "ZVBrowserItem.h"
+#include "ZVTextStyle.h"
 
-#include "ImageNamed.h"
 
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
@@ -31,22 +31,13 @@ struct TabImages
 
 const TabImages &tabImages()
 {
-    static const TabImages images = [] {
-        zvInitBrowserResources();
-        return TabImages{zvImageNamed(QStringLiteral("browser_tab_unselected_left.png")),
-                         zvImageNamed(QStringLiteral("browser_tab_unselected_right.png")),
-                         zvImageNamed(QStringLiteral("browser_tab_unselected_fill.png")),
-                         zvImageNamed(QStringLiteral("browser_tab_selected_left.png")),
-                         zvImageNamed(QStringLiteral("browser_tab_selected_right.png")),
-                         zvImageNamed(QStringLiteral("browser_tab_selected_fill.png"))};
-    }();
+    static const TabImages images{zvBrowserImage("browser_tab_unselected_left.png"),
+                                  zvBrowserImage("browser_tab_unselected_right.png"),
+                                  zvBrowserImage("browser_tab_unselected_fill.png"),
+                                  zvBrowserImage("browser_tab_selected_left.png"),
+                                  zvBrowserImage("browser_tab_selected_right.png"),
+                                  zvBrowserImage("browser_tab_selected_fill.png")};
     return images;
-}
-
-QImage imageNamed(const char *name)
-{
-    zvInitBrowserResources();
-    return zvImageNamed(QString::fromLatin1(name));
 }
 
 const QStringList &imageKeys()
@@ -86,29 +77,24 @@ ZVBrowserItem *browserItemOf(const zv::TabBarCell &cell)
 
 QFont boldSystemFont(qreal size)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(int(size));
-    font.setBold(true);
-    return font;
+    return zvBoldFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont), int(size));
 }
 
 } // namespace
 
 ZVBrowserTabStyle::ZVBrowserTabStyle()
-    : _unifiedCloseButton(imageNamed("browser_tab_close"))
-    , _unifiedCloseButtonDown(imageNamed("browser_tab_close_down"))
-    , _unifiedCloseButtonOver(imageNamed("browser_tab_close_over"))
-    , _unifiedCloseDirtyButton(imageNamed("browser_tab_close_dirty"))
-    , _unifiedCloseDirtyButtonDown(imageNamed("browser_tab_close_dirty_down"))
-    , _unifiedCloseDirtyButtonOver(imageNamed("browser_tab_close_dirty_over"))
-    , _addTabButtonImage(imageNamed("browser_tab_add"))
-    , _addTabButtonPressedImage(imageNamed("browser_tab_add_down"))
-    , _addTabButtonRolloverImage(imageNamed("browser_tab_add_over"))
+    : _unifiedCloseButton(zvBrowserImage("browser_tab_close"))
+    , _unifiedCloseButtonDown(zvBrowserImage("browser_tab_close_down"))
+    , _unifiedCloseButtonOver(zvBrowserImage("browser_tab_close_over"))
+    , _unifiedCloseDirtyButton(zvBrowserImage("browser_tab_close_dirty"))
+    , _unifiedCloseDirtyButtonDown(zvBrowserImage("browser_tab_close_dirty_down"))
+    , _unifiedCloseDirtyButtonOver(zvBrowserImage("browser_tab_close_dirty_over"))
+    , _addTabButtonImage(zvBrowserImage("browser_tab_add"))
+    , _addTabButtonPressedImage(zvBrowserImage("browser_tab_add_down"))
+    , _addTabButtonRolloverImage(zvBrowserImage("browser_tab_add_over"))
     , _hasCounterAttributes(true)
 {
-    _counterFont = QFont(QStringLiteral("Helvetica"));
-    _counterFont.setPixelSize(11);
-    _counterFont.setBold(true);
+    _counterFont = zvBoldFont(QFont(QStringLiteral("Helvetica")), 11);
     _counterColour = QColor(255, 255, 255);
     _counterColour.setAlphaF(0.85);
 }

@@ -1,13 +1,22 @@
 #include "ZVCatalogueController.h"
 
 #include "ZVCatalogueGenreSourceItem.h"
+#include "ZVChartsController.h"
+#include "ZVLabelsController.h"
+#include "ZVReleasesController.h"
+#include "ZVStorePageSupport.h"
+#include "ZVTracksController.h"
 
 #include "AppControllerInterface.h"
 #include "SourceItem.h"
 #include "ZVAccessor.h"
+#include "ZVChart.h"
 #include "ZVGenre.h"
 #include "ZVFormatting.h"
+#include "ZVLabel.h"
+#include "ZVRelease.h"
 #include "ZVSelectionBar.h"
+#include "ZVTrack.h"
 
 #include <QAction>
 
@@ -54,8 +63,9 @@ bool setGenreHidden(QObject *sender, bool hidden)
 
 } // namespace
 
-ZVCatalogueController::ZVCatalogueController(QObject *parent)
+ZVCatalogueController::ZVCatalogueController(QObject *parent, Fetches fetches)
     : ZVSectionController(parent)
+    , _fetches(fetches)
 {}
 
 ZVCatalogueController::~ZVCatalogueController()
@@ -185,6 +195,45 @@ std::shared_ptr<ZVAccessor> ZVCatalogueController::accessorForList(int tag) cons
 {
     const PageList *entry = pageList(tag);
     return entry ? entry->accessor : nullptr;
+}
+
+void ZVCatalogueController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                                             const QString &)
+{
+    const PageList *entry = pageList(listTagOfRequest(accessor));
+    if (entry)
+        entry->show(result, *accessor);
+    accessor->cancel();
+    if (_fetches == Fetches::SelectedList) {
+        // A request that was replaced (another range, type or page) changes nothing.
+        if (!entry)
+            return;
+        setSourceStatusType(SourceItem::kStatusCount);
+        updateNavigationControlEnabledState();
+    } else if (hasFetchContentFinished()) {
+        setSourceStatusType(SourceItem::kStatusCount);
+    }
+    updateStatus();
+}
+
+void ZVCatalogueController::showObjects(ZVReleasesController *list, const QVariant &result)
+{
+    list->setReleases(ZVStorePageSupport::objectsOf<ZVRelease>(result));
+}
+
+void ZVCatalogueController::showObjects(ZVChartsController *list, const QVariant &result)
+{
+    list->setCharts(ZVStorePageSupport::objectsOf<ZVChart>(result));
+}
+
+void ZVCatalogueController::showObjects(ZVLabelsController *list, const QVariant &result)
+{
+    list->setLabels(ZVStorePageSupport::objectsOf<ZVLabel>(result));
+}
+
+void ZVCatalogueController::showObjects(ZVTracksController *list, const QVariant &result)
+{
+    list->setTracks(ZVStorePageSupport::objectsOf<ZVTrack>(result));
 }
 
 int ZVCatalogueController::listTagOfRequest(const ZVAccessor *accessor) const

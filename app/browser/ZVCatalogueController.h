@@ -10,10 +10,15 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
 class SourceItem;
+class ZVChartsController;
+class ZVLabelsController;
+class ZVReleasesController;
+class ZVTracksController;
 
 // The base of the four catalogue pages of the store group (Top Downloads, Featured, New
 // Releases, Charts): a section page that belongs to a catalogue or genre row. It adds the
@@ -22,13 +27,18 @@ class SourceItem;
 // spinner, the common failure path, the binding of the selected section to a user default
 // shared by every page of the class, and the page's lists: each filled by one request of its
 // own and shown while its tag is selected, which answers the section template operations.
+// Each request delivers one page and is cancelled then: later pages come through paging.
 // Main thread only.
 class ZVCatalogueController : public ZVSectionController, public ZVAccessorDelegate
 {
     Q_OBJECT
 
 public:
-    explicit ZVCatalogueController(QObject *parent = nullptr);
+    // Which lists fetchContent asks for: all of them at once (the sectioned pages), or only the
+    // one the section (and view type) selects, whose page buttons then follow its answer.
+    enum class Fetches { AllLists, SelectedList };
+
+    explicit ZVCatalogueController(QObject *parent = nullptr, Fetches fetches = Fetches::AllLists);
     ~ZVCatalogueController() override;
 
     // Set the user default "showHiddenGenres" to true / false.
@@ -52,6 +62,18 @@ public:
     // The row's status: SourceItem::kStatusBusy while requests run, kStatusCount otherwise.
     void setSourceStatusType(int type);
 
+    // Hands a finished request's result to its list.
+    using ShowResult = std::function<void(const QVariant &result, const ZVAccessor &request)>;
+    // The result's objects of the list's kind, as the list's new content.
+    static void showObjects(ZVReleasesController *list, const QVariant &result);
+    static void showObjects(ZVChartsController *list, const QVariant &result);
+    static void showObjects(ZVLabelsController *list, const QVariant &result);
+    static void showObjects(ZVTracksController *list, const QVariant &result);
+    // An answer goes to its list, and the spinner stops once the page waits for no more (a
+    // request the page no longer waits for fills nothing; with Fetches::SelectedList it
+    // changes nothing at all).
+    void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
+                          const QString &operation) override;
     // A failure of any of the page's requests: the spinner stops, the error goes to the
     // bottom bar.
     void requestDidFail(ZVAccessor *accessor, const zv::Error &error,
@@ -88,11 +110,14 @@ protected:
     void setDateRangeSections();
     bool datesForSelectedRange(QDateTime *start, QDateTime *end) const;
 
-    // Adds a list of the page, shown while tag is selected; answers it.
+    // Adds a list of the page, shown while tag is selected, that show fills (by default the
+    // result's objects replace the list's); answers it.
     template<class List>
-    List *addList(int tag, List *list)
+    List *addList(int tag, List *list, ShowResult show = nullptr)
     {
-        _lists.append({tag, list, nullptr});
+        if (!show)
+            show = [list](const QVariant &result, const ZVAccessor &) { showObjects(list, result); };
+        _lists.append({tag, list, nullptr, std::move(show)});
         return list;
     }
     // The tag of the list shown now: the section bar's selected tag (-1 without a bar).
@@ -128,10 +153,12 @@ private:
         int tag;
         ZVController *list;
         std::shared_ptr<ZVAccessor> accessor;
+        ShowResult show;
     };
     PageList *pageList(int tag);
     const PageList *pageList(int tag) const;
 
+    Fetches _fetches;
     QList<PageList> _lists;
     QString _sectionDefaultKey;
     zv::UserDefaults::ObserverToken _sectionObserver{};

@@ -16,7 +16,7 @@
 #include "foundation/UserDefaults.h"
 
 ZVChartCatalogueController::ZVChartCatalogueController(QObject *parent)
-    : ZVCatalogueController(parent)
+    : ZVCatalogueController(parent, Fetches::SelectedList)
 {
     setUpSectionView(true);
     awakeFromNib();
@@ -81,17 +81,4 @@ void ZVChartCatalogueController::showDetailsOfCurrentPlayingTrack(QObject *sende
         _charts->showDetailsOfCurrentPlayingTrack(this);
     else
         ZVCatalogueController::showDetailsOfCurrentPlayingTrack(sender);
-}
-
-void ZVChartCatalogueController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
-                                                  const QString &)
-{
-    accessor->cancel();
-    // A request that was replaced (another range or page) changes nothing.
-    if (listTagOfRequest(accessor) != kChartsList)
-        return;
-    _charts->setCharts(ZVStorePageSupport::objectsOf<ZVChart>(result));
-    setSourceStatusType(SourceItem::kStatusCount);
-    updateNavigationControlEnabledState();
-    updateStatus();
 }

@@ -25,9 +25,6 @@ public:
     // The playing track's chart when the list holds it, else the lists' own handling.
     void showDetailsOfCurrentPlayingTrack(QObject *sender) override;
 
-    void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
-                          const QString &operation) override;
-
     ZVChartsController *chartsController() const { return _charts; }
     std::shared_ptr<ZVAccessor> chartAccessor() const { return accessorForList(kChartsList); }
 

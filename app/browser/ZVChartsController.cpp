@@ -9,6 +9,7 @@
 #include "ZVTableView.h"
 #include "ZVTrack.h"
 #include "ZVTrackPriceReleasedCell.h"
+#include "FlushLayout.h"
 #include "ZVView.h"
 
 #include <QVBoxLayout>
@@ -17,8 +18,7 @@ ZVChartsController::ZVChartsController(QObject *parent)
     : ZVItemListController(parent)
 {
     auto *view = new ZVView;
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = zv::flushColumn(view);
     layout->addWidget(buildList(view));
 
     ZVTableView *table = listTableView();

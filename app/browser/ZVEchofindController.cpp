@@ -5,6 +5,7 @@
 #include "ZVTrack.h"
 #include "ZVTrackAccessor.h"
 
+#include "FlushLayout.h"
 #include "ZVView.h"
 
 #include <QVBoxLayout>
@@ -13,10 +14,8 @@ ZVEchofindController::ZVEchofindController(QObject *parent)
     : ZVController(parent)
 {
     auto *view = new ZVView;
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
     _contentView = new QWidget;
-    layout->addWidget(_contentView);
+    zv::flushColumn(view)->addWidget(_contentView);
     setView(view);
 }
 
@@ -31,8 +30,7 @@ void ZVEchofindController::awakeFromNib()
     // The base wake-up (the spinner) is not run for this page.
     _tracksController = new ZVTracksController(this);
     _tracksController->showTrackNumberColumn(false);
-    auto *layout = new QVBoxLayout(_contentView);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = zv::flushColumn(_contentView);
     layout->addWidget(_tracksController->view());
 }
 

@@ -111,26 +111,3 @@ void ZVFeaturedController::showStatusInBottomBar()
     else
         ZVCatalogueController::showStatusInBottomBar();
 }
-
-void ZVFeaturedController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
-                                            const QString &)
-{
-    using ZVStorePageSupport::objectsOf;
-    switch (listTagOfRequest(accessor)) {
-    case kReleasesSection:
-        _releases->setReleases(objectsOf<ZVRelease>(result));
-        break;
-    case kChartsSection:
-        _charts->setCharts(objectsOf<ZVChart>(result));
-        break;
-    case kLabelsSection:
-        _labels->setLabels(objectsOf<ZVLabel>(result));
-        break;
-    default:
-        break;
-    }
-    accessor->cancel();
-    if (hasFetchContentFinished())
-        setSourceStatusType(SourceItem::kStatusCount);
-    updateStatus();
-}

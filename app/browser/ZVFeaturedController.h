@@ -34,9 +34,6 @@ public:
     void fetchCharts();
     void fetchLabels();
 
-    void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
-                          const QString &operation) override;
-
     ZVReleasesController *releasesController() const { return _releases; }
     ZVChartsController *chartsController() const { return _charts; }
     ZVLabelsController *labelsController() const { return _labels; }

@@ -15,7 +15,9 @@
 #include "ZVRoundButton.h"
 #include "ZVTableView.h"
 #include "ZVTrackContainer.h"
+#include "ZVTextStyle.h"
 #include "ZVTracksController.h"
+#include "FlushLayout.h"
 #include "ZVView.h"
 #include "foundation/UserDefaults.h"
 
@@ -107,20 +109,6 @@ private:
     bool _fitting = false;
 };
 
-QLabel *headerLabel(QWidget *parent, int pixelSize, bool bold, const QColor &colour)
-{
-    auto *label = new QLabel(parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 } // namespace
 
 ZVItemDetailController::ZVItemDetailController(QObject *parent)
@@ -141,14 +129,10 @@ ZVItemDetailController::~ZVItemDetailController()
 void ZVItemDetailController::build(bool withArtistsLine)
 {
     auto *view = new ZVView;
-    auto *outer = new QVBoxLayout(view);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = zv::flushColumn(view, 0);
     _containerView = new QWidget(view);
     outer->addWidget(_containerView);
-    auto *column = new QVBoxLayout(_containerView);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = zv::flushColumn(_containerView, 0);
 
     auto *header = new QWidget(_containerView);
     header->setFixedHeight(84);
@@ -160,13 +144,13 @@ void ZVItemDetailController::build(bool withArtistsLine)
     row->addWidget(_coverView, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    _nameLabel = headerLabel(header, 16, true, Qt::white);
+    _nameLabel = zvTextLabel(header, 16, true, Qt::white);
     texts->addWidget(_nameLabel);
     if (withArtistsLine) {
-        _artistsLabel = headerLabel(header, 12, false, QColor(210, 210, 210));
+        _artistsLabel = zvTextLabel(header, 12, false, QColor(210, 210, 210));
         texts->addWidget(_artistsLabel);
     }
-    _detailsLabel = headerLabel(header, 11, false, QColor(160, 160, 160));
+    _detailsLabel = zvTextLabel(header, 11, false, QColor(160, 160, 160));
     texts->addWidget(_detailsLabel);
     _detailsReflectionLabel = new ZVReflectionTextField(header);
     _detailsReflectionLabel->setFont(_detailsLabel->font());
@@ -192,8 +176,7 @@ void ZVItemDetailController::build(bool withArtistsLine)
     column->addWidget(header);
 
     _tracksView = new QWidget(_containerView);
-    auto *tracksLayout = new QVBoxLayout(_tracksView);
-    tracksLayout->setContentsMargins(0, 0, 0, 0);
+    auto *tracksLayout = zv::flushColumn(_tracksView);
     column->addWidget(_tracksView, 1);
 
     _buyMenu = new QMenu(_buyButton);
@@ -387,13 +370,8 @@ void ZVItemDetailController::imageLoader(ZVImageLoader *loader, const QImage &im
 
 void ZVItemDetailController::buy(const QVariant &crate)
 {
-    const ZVTrackContainerPtr object = shownObject();
-    if (!object)
-        return;
-    if (crate.isValid())
-        ZVServices::addToCrate(crate.value<zv::ManagedObjectPtr>(), object);
-    else
-        ZVServices::addItemToDefaultCrate(object, true); // the notice names the crate
+    if (const ZVTrackContainerPtr object = shownObject())
+        ZVListSupport::buyInto(crate, object);
 }
 
 void ZVItemDetailController::listen()
@@ -433,9 +411,6 @@ void ZVItemDetailController::managedObjectContextDidChange(const zv::Notificatio
 
 void ZVItemDetailController::showBrowserSpacer()
 {
-    if (_spacerView)
-        return;
-    _spacerView = new ZVBrowserSpacerView(view());
-    _spacerView->setFixedHeight(kItemDetailSpacerHeight);
-    static_cast<QVBoxLayout *>(view()->layout())->insertWidget(0, _spacerView);
+    if (!_spacerView)
+        _spacerView = ZVBrowserSpacerView::insertAtTop(view(), kItemDetailSpacerHeight);
 }

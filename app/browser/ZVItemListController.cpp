@@ -10,6 +10,7 @@
 #include "ZVOfInterestFlagTransformer.h"
 #include "ZVSplitView.h"
 #include "ZVTableView.h"
+#include "FlushLayout.h"
 #include "ZVView.h"
 #include "ui/ArrayController.h"
 
@@ -52,9 +53,7 @@ ZVSplitView *ZVItemListController::buildList(QWidget *parent)
     _listTableView = new ZVTableView(_listSplitView);
     _listTableView->setController(_rowsController);
     _paneContentView = new QWidget(_listSplitView);
-    auto *content = new QVBoxLayout(_paneContentView);
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(0);
+    zv::flushColumn(_paneContentView, 0);
     _listSplitView->addWidget(_listTableView);
     _listSplitView->addWidget(_paneContentView);
 

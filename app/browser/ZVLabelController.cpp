@@ -3,6 +3,7 @@
 #include "ZVReleasesController.h"
 #include "ZVStorePageLists.h"
 #include "ZVStorePageSupport.h"
+#include "ZVTextStyle.h"
 #include "ZVTracksController.h"
 #include "ZVUsersBoughtController.h"
 
@@ -84,9 +85,7 @@ ZVLabelController::ZVLabelController(QObject *parent)
     row->addWidget(_labelImage);
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
-    QFont nameFont = _labelHeaderView->font();
-    nameFont.setPixelSize(24);
-    nameFont.setBold(true);
+    const QFont nameFont = zvBoldFont(_labelHeaderView->font(), 24);
     _labelLabel = new QLabel;
     _labelReflectedLabel = new ReflectedLabel;
     for (QLabel *field : {_labelLabel, _labelReflectedLabel}) {
@@ -145,28 +144,20 @@ void ZVLabelController::awakeFromNib()
     changeViewForSelectedSection();
 }
 
-QString ZVLabelController::shownName() const
+ZVObjectPtr ZVLabelController::shownObject() const
 {
-    return _label ? _label->name() : QString();
+    return _label;
 }
 
-bool ZVLabelController::showsObject() const
+std::shared_ptr<ZVAccessor> ZVLabelController::detailsAccessor() const
 {
-    return bool(_label);
-}
-
-bool ZVLabelController::areDetailsDone() const
-{
-    return isDone(_labelAccessor);
+    return _labelAccessor;
 }
 
 void ZVLabelController::setLabel(const ZVLabelPtr &label)
 {
-    if (ZVObject::isEqual(label, _label) && (label || !_label))
+    if (!takeShownObject(_label, label))
         return;
-    cancel();
-    _label = label;
-    setRepresentedObject(label ? zvObjectVariant(label) : QVariant());
     const QString name = label ? label->name() : QString();
     showNameInHeader(name);
     if (label)

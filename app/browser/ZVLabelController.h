@@ -65,9 +65,8 @@ protected:
 
 private:
     void fetchDetails() override;
-    QString shownName() const override;
-    bool showsObject() const override;
-    bool areDetailsDone() const override;
+    ZVObjectPtr shownObject() const override;
+    std::shared_ptr<ZVAccessor> detailsAccessor() const override;
     // Both header fields, in capitals, while the header is there.
     void showNameInHeader(const QString &name);
 

@@ -11,6 +11,7 @@
 #include "ZVSplitView.h"
 #include "ZVStandardTextCell.h"
 #include "ZVTableView.h"
+#include "FlushLayout.h"
 #include "ZVView.h"
 #include "ui/ArrayController.h"
 
@@ -20,8 +21,7 @@ ZVLabelsController::ZVLabelsController(QObject *parent)
     : ZVController(parent)
 {
     auto *view = new ZVView;
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = zv::flushColumn(view);
     _splitView = new ZVSplitView(Qt::Horizontal, view);
     _labelsController = new zv::ArrayController(this);
     _labelsTableView = new ZVTableView(_splitView);
@@ -30,8 +30,7 @@ ZVLabelsController::ZVLabelsController(QObject *parent)
                                                       QStringLiteral("name"),
                                                       new ZVStandardTextCell, 230));
     _labelContentView = new QWidget(_splitView);
-    auto *content = new QVBoxLayout(_labelContentView);
-    content->setContentsMargins(0, 0, 0, 0);
+    zv::flushColumn(_labelContentView);
     _splitView->addWidget(_labelsTableView);
     _splitView->addWidget(_labelContentView);
     layout->addWidget(_splitView);

@@ -91,6 +91,14 @@ void selectAndShowRow(zv::ArrayController &controller, ZVTableView *table, int r
     table->scrollTo(table->model()->index(row, 0));
 }
 
+void buyInto(const QVariant &crate, const ZVItemPtr &item)
+{
+    if (crate.isValid())
+        ZVServices::addToCrate(crate.value<zv::ManagedObjectPtr>(), item);
+    else
+        ZVServices::addItemToDefaultCrate(item, true); // the notice names the crate
+}
+
 void fillCrateMenu(QMenu *menu, const ZVItemPtr &item, QObject *context,
                    std::function<void(const std::shared_ptr<zv::ManagedObject> &crate)> choose)
 {

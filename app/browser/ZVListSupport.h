@@ -55,6 +55,9 @@ QList<zv::ObserverToken> observePlayedAndRelevance(ZVController *controller, ZVT
 // choosing one hands its crate to choose while context lives.
 void fillCrateMenu(QMenu *menu, const ZVItemPtr &item, QObject *context,
                    std::function<void(const std::shared_ptr<zv::ManagedObject> &crate)> choose);
+// Buys the item into the crate a crate menu's entry holds, or, given none, into the default
+// crate (the notice names it).
+void buyInto(const QVariant &crate, const ZVItemPtr &item);
 // Highlights the rows of items of interest, in a crate, bought, and not for sale to the user.
 void highlightItemStates(ZVTableView *table);
 

@@ -22,7 +22,7 @@
 #include <QComboBox>
 
 ZVNewReleasesController::ZVNewReleasesController(QObject *parent)
-    : ZVCatalogueController(parent)
+    : ZVCatalogueController(parent, Fetches::SelectedList)
 {
     setUpSectionView(false);
     awakeFromNib();
@@ -144,23 +144,4 @@ void ZVNewReleasesController::viewTypeChanged(QObject *)
 {
     changeViewForSelectedSection();
     fetchContent();
-}
-
-void ZVNewReleasesController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
-                                               const QString &)
-{
-    const int tag = listTagOfRequest(accessor);
-    if (tag == kReleasesType)
-        _releases->setReleases(ZVStorePageSupport::objectsOf<ZVRelease>(result));
-    else if (tag == kTracksType)
-        _tracks->setTracks(ZVStorePageSupport::objectsOf<ZVTrack>(result));
-    else {
-        // A request that was replaced (another range, type or page) changes nothing.
-        accessor->cancel();
-        return;
-    }
-    accessor->cancel();
-    setSourceStatusType(SourceItem::kStatusCount);
-    updateNavigationControlEnabledState();
-    updateStatus();
 }

@@ -36,9 +36,6 @@ public:
     void viewTypeChanged(QObject *sender);
     int viewType() const;
 
-    void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
-                          const QString &operation) override;
-
     QComboBox *viewTypeControl() const { return _viewTypeControl; }
     ZVNewReleasesAccessoryView *accessoryContainer() const { return _accessoryContainer; }
     ZVReleasesController *releasesController() const { return _releases; }

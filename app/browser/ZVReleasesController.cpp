@@ -13,6 +13,7 @@
 #include "ZVTexturedButton.h"
 #include "ZVTrack.h"
 #include "ZVUsersBoughtController.h"
+#include "FlushLayout.h"
 #include "ZVView.h"
 #include "foundation/UserDefaults.h"
 #include "ui/ArrayController.h"
@@ -27,9 +28,7 @@ namespace {
 QWidget *contentArea(QWidget *parent)
 {
     auto *area = new QWidget(parent);
-    auto *layout = new QVBoxLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    zv::flushColumn(area, 0);
     return area;
 }
 
@@ -39,8 +38,7 @@ ZVReleasesController::ZVReleasesController(QObject *parent)
     : ZVItemListController(parent)
 {
     auto *view = new ZVView;
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = zv::flushColumn(view);
     _mainSplitView = new ZVSplitView(Qt::Horizontal, view);
     _mainSplitView->setDividerThickness(ZVSplitView::kThickDividerThickness);
     ZVSplitView *releasesSplit = buildList(_mainSplitView);

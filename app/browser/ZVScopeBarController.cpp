@@ -1,7 +1,9 @@
 #include "ZVScopeBarController.h"
 
+#include "FlushLayout.h"
 #include "ZVKeyValue.h"
 #include "ZVRolloverButton.h"
+#include "ZVTextStyle.h"
 #include "ImageNamed.h"
 #include "ListResources.h"
 
@@ -74,9 +76,7 @@ void ZVScopeBarController::setupViews()
     row->setContentsMargins(8, 0, 6, 0);
     row->setSpacing(4);
     _groupLabel = new QLabel;
-    QFont bold = _groupLabel->font();
-    bold.setPixelSize(12);
-    bold.setBold(true);
+    const QFont bold = zvBoldFont(_groupLabel->font(), 12);
     _groupLabel->setFont(bold);
     row->addWidget(_groupLabel);
     _itemsLayout = new QHBoxLayout;
@@ -91,9 +91,7 @@ void ZVScopeBarController::setupViews()
     });
 
     _accessoryView = new QWidget;
-    auto *find = new QHBoxLayout(_accessoryView);
-    find->setContentsMargins(0, 0, 0, 0);
-    find->setSpacing(6);
+    auto *find = zv::flushRow(_accessoryView, 6);
     auto *label = new QLabel(tr("%1:").arg(tr("Find")));
     label->setFont(bold);
     QPalette palette = label->palette();

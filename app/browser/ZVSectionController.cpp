@@ -11,6 +11,7 @@
 #include "ZVSelectionBar.h"
 #include "ZVSelectionBarAccessoryView.h"
 #include "ZVTheme.h"
+#include "FlushLayout.h"
 #include "ZVView.h"
 
 #include "TrackmoorConstants.h"
@@ -71,16 +72,13 @@ QDateTime ZVSectionController::now() const
 void ZVSectionController::setUpSectionView(bool withItemsPerPage)
 {
     auto *view = new ZVView;
-    auto *column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = zv::flushColumn(view, 0);
     _selectionBar = new ZVSelectionBar;
     // The bar has no layout of its own to ask: it keeps the height of its background image.
     _selectionBar->setFixedHeight(kSelectionBarHeight);
     column->addWidget(_selectionBar);
     _contentView = new QWidget;
-    auto *content = new QVBoxLayout(_contentView);
-    content->setContentsMargins(0, 0, 0, 0);
+    zv::flushColumn(_contentView);
     column->addWidget(_contentView, 1);
 
     QList<QWidget *> controls;

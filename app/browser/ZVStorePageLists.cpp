@@ -306,7 +306,7 @@ void ZVStorePage::setLists(std::unique_ptr<ZVStorePageLists> lists)
 void ZVStorePage::fetchContent()
 {
     ZVSectionController::fetchContent();
-    if (!showsObject())
+    if (!shownObject())
         return;
     _lists->fetchTracks();
     _lists->fetchReleases();
@@ -342,7 +342,7 @@ void ZVStorePage::makeActive()
 
 bool ZVStorePage::hasFetchContentFinished() const
 {
-    return _lists->isDone() && areDetailsDone();
+    return _lists->isDone() && isDone(detailsAccessor());
 }
 
 void ZVStorePage::updateItemsPerPageControlState()
@@ -357,7 +357,8 @@ void ZVStorePage::pageDidChange()
 
 void ZVStorePage::updateStatus()
 {
-    setStatus(shownName() + _lists->statusFragment());
+    const ZVObjectPtr shown = shownObject();
+    setStatus((shown ? shown->name() : QString()) + _lists->statusFragment());
 }
 
 void ZVStorePage::updateSections()
@@ -382,5 +383,5 @@ void ZVStorePage::sectionSelected(QObject *)
 
 void ZVStorePage::itemsPerPageChanged(QObject *)
 {
-    _lists->itemsPerPageChanged(showsObject());
+    _lists->itemsPerPageChanged(bool(shownObject()));
 }

@@ -2,6 +2,8 @@
 
 #include "ZVSectionController.h"
 
+#include "ZVObject.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -160,11 +162,22 @@ public:
 protected:
     ZVStorePageLists &lists() const { return *_lists; }
     void setLists(std::unique_ptr<ZVStorePageLists> lists);
-    // The name the status starts with, whether an object is shown, and whether the page's
-    // own details request is done.
-    virtual QString shownName() const = 0;
-    virtual bool showsObject() const = 0;
-    virtual bool areDetailsDone() const = 0;
+    // The object shown (null: none), whose name starts the status, and the page's own
+    // details request, which the page waits for besides its lists.
+    virtual ZVObjectPtr shownObject() const = 0;
+    virtual std::shared_ptr<ZVAccessor> detailsAccessor() const = 0;
+    // Makes object the one shown, held in shown, with the page's represented object: false,
+    // changing nothing, when it is shown already; else the work for the old one ends first.
+    template<class T>
+    bool takeShownObject(std::shared_ptr<T> &shown, const std::shared_ptr<T> &object)
+    {
+        if (ZVObject::isEqual(object, shown) && (object || !shown))
+            return false;
+        cancel();
+        shown = object;
+        setRepresentedObject(object ? zvObjectVariant(object) : QVariant());
+        return true;
+    }
     // Starts the page's own details request anew.
     virtual void fetchDetails() = 0;
     int selectedTag() const;

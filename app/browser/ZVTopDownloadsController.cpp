@@ -15,6 +15,21 @@
 
 #include <algorithm>
 
+namespace {
+
+// The tracks of an answer, numbered on from the page before: positions in the chart go on
+// across pages, so page 2 of 25 starts at 26.
+ZVCatalogueController::ShowResult numberedAcrossPages(ZVTracksController *list)
+{
+    return [list](const QVariant &result, const ZVAccessor &request) {
+        const int page = std::max(request.currentPage(), 1);
+        list->setFirstTrackNumber((page - 1) * request.resultsPerPage() + 1);
+        ZVCatalogueController::showObjects(list, result);
+    };
+}
+
+} // namespace
+
 ZVTopDownloadsController::ZVTopDownloadsController(QObject *parent)
     : ZVCatalogueController(parent)
 {
@@ -29,8 +44,10 @@ void ZVTopDownloadsController::awakeFromNib()
     // track numbers, later the user's choice stands.
     const bool firstUse = !zv::UserDefaults::standard().hasUserValueForKey(
         QStringLiteral("NSTableView Hidden Columns ") + kAutosaveName);
-    _current = addList(kTopDownloadsSection, new ZVTracksController(this));
-    _classic = addList(kClassicsSection, new ZVTracksController(this));
+    _current = new ZVTracksController(this);
+    _classic = new ZVTracksController(this);
+    addList(kTopDownloadsSection, _current, numberedAcrossPages(_current));
+    addList(kClassicsSection, _classic, numberedAcrossPages(_classic));
     for (ZVTracksController *list : {_current, _classic}) {
         list->tracksTableView()->setAutosaveName(kAutosaveName);
         if (firstUse) {
@@ -88,25 +105,4 @@ void ZVTopDownloadsController::sectionSelected(QObject *)
         fetchContent();
     if (ZVController *list = controllerForSelectedSection())
         list->makeActive();
-}
-
-void ZVTopDownloadsController::requestDidFinish(ZVAccessor *accessor, const QVariant &result,
-                                                const QString &)
-{
-    const QList<ZVTrackPtr> tracks = ZVStorePageSupport::objectsOf<ZVTrack>(result);
-    const int tag = listTagOfRequest(accessor);
-    ZVTracksController *list = tag == kTopDownloadsSection ? _current
-                               : tag == kClassicsSection   ? _classic
-                                                           : nullptr;
-    if (list) {
-        // Positions in the chart go on across pages: page 2 of 25 starts at 26.
-        const int page = std::max(accessor->currentPage(), 1);
-        list->setFirstTrackNumber((page - 1) * accessor->resultsPerPage() + 1);
-        list->setTracks(tracks);
-    }
-    // One page per request: later pages come through paging.
-    accessor->cancel();
-    if (hasFetchContentFinished())
-        setSourceStatusType(SourceItem::kStatusCount);
-    updateStatus();
 }

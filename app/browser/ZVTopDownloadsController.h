@@ -30,9 +30,6 @@ public:
     void fetchTopDownloads();
     void fetchClassicDownloads();
 
-    void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
-                          const QString &operation) override;
-
     ZVTracksController *currentTopDownloadsController() const { return _current; }
     ZVTracksController *classicTopDownloadsController() const { return _classic; }
     std::shared_ptr<ZVAccessor> currentTopDownloadsAccessor() const

@@ -16,6 +16,7 @@
 #include "ZVTableView.h"
 #include "ZVTrack.h"
 #include "ZVTrackNumberCell.h"
+#include "FlushLayout.h"
 #include "ZVView.h"
 #include "ui/ArrayController.h"
 
@@ -37,8 +38,7 @@ ZVTracksController::ZVTracksController(QObject *parent)
     zvInitListResources();
     ZVOfInterestFlagTransformer::registerOnce();
     auto *view = new ZVView;
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = zv::flushColumn(view);
     _tracksController = new zv::ArrayController(this);
     _tracksTableView = new ZVTableView(view);
     _tracksTableView->setController(_tracksController);
@@ -239,13 +239,8 @@ void ZVTracksController::showLabel(QObject *)
 
 void ZVTracksController::buyTrack(int row, const QVariant &crate)
 {
-    const ZVTrackPtr track = trackAtRow(row);
-    if (!track)
-        return;
-    if (crate.isValid())
-        ZVServices::addToCrate(crate.value<zv::ManagedObjectPtr>(), track);
-    else
-        ZVServices::addItemToDefaultCrate(track, true); // the notice names the crate
+    if (const ZVTrackPtr track = trackAtRow(row))
+        ZVListSupport::buyInto(crate, track);
 }
 
 void ZVTracksController::echofindThisTrack(QObject *)

@@ -8,6 +8,7 @@
 #include "ZVScroller.h"
 #include "ZVUsersBoughtHeaderView.h"
 #include "ZVUsersBoughtReleaseView.h"
+#include "FlushLayout.h"
 #include "ZVView.h"
 
 #include <QScrollArea>
@@ -19,9 +20,7 @@ ZVUsersBoughtController::ZVUsersBoughtController(QObject *parent)
 {
     zvInitListResources();
     auto *view = new ZVView;
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = zv::flushColumn(view, 0);
     _headerView = new ZVUsersBoughtHeaderView(view);
     layout->addWidget(_headerView);
     _collectionScrollView = new QScrollArea(view);

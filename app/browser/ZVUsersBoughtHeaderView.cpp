@@ -1,6 +1,7 @@
 #include "ZVUsersBoughtHeaderView.h"
 
 #include "ImageNamed.h"
+#include "ZVTextStyle.h"
 #include "ui/Drawing.h"
 
 #include <QAbstractScrollArea>
@@ -11,12 +12,6 @@
 namespace {
 
 constexpr qreal kScrollerWidth = 13;
-
-const QImage &usersBoughtBackgroundImage()
-{
-    static const QImage image = zvImageNamed(QStringLiteral("tableview_header_bg.png"));
-    return image;
-}
 
 } // namespace
 
@@ -68,7 +63,7 @@ void ZVUsersBoughtHeaderView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRectF bounds = rect();
-    const QImage &background = usersBoughtBackgroundImage();
+    static const QImage background = zvImageNamed(QStringLiteral("tableview_header_bg.png"));
     if (!background.isNull())
         zv::drawThreePartImage(painter, bounds, background, background, background, Qt::Horizontal);
     else
@@ -80,10 +75,7 @@ void ZVUsersBoughtHeaderView::paintEvent(QPaintEvent *)
                            bounds.height());
         zv::drawEdgeLine(painter, strip, Qt::LeftEdge, Qt::black);
     }
-    QFont font = painter.font();
-    font.setPixelSize(10);
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(zvBoldFont(painter.font(), 10));
     painter.setPen(Qt::white);
     const QRectF title = titleRect();
     const QString text

@@ -10,6 +10,7 @@
 #include "ZVPlayerNotifications.h"
 #include "ZVRelease.h"
 #include "ZVServices.h"
+#include "ZVTextStyle.h"
 #include "ZVTheme.h"
 
 #include <QLabel>
@@ -80,10 +81,7 @@ ZVUsersBoughtReleaseView::ZVUsersBoughtReleaseView(QWidget *parent)
 
     _labelButton = new ZVHyperlinkButton(this);
     _labelButton->setTextColour(Qt::white);
-    QFont font = _labelButton->font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    _labelButton->setFont(font);
+    _labelButton->setFont(zvBoldFont(_labelButton->font(), 11));
     _labelButton->setAlignment(Qt::AlignCenter);
     connect(_labelButton, &QAbstractButton::clicked, this, [this] { showReleaseDetails(); });
 
@@ -169,12 +167,17 @@ void ZVUsersBoughtReleaseView::showPlayButton()
     fade(_playButton, _playButtonEffect, 1);
 }
 
+void ZVUsersBoughtReleaseView::fadeOut(bool &shown, QWidget *view, ZVGlowEffect *effect)
+{
+    if (!shown)
+        return;
+    shown = false;
+    fade(view, effect, 0);
+}
+
 void ZVUsersBoughtReleaseView::hidePlayButton()
 {
-    if (!_playButtonShown)
-        return;
-    _playButtonShown = false;
-    fade(_playButton, _playButtonEffect, 0);
+    fadeOut(_playButtonShown, _playButton, _playButtonEffect);
 }
 
 void ZVUsersBoughtReleaseView::showPlaybackIndicator()
@@ -189,10 +192,7 @@ void ZVUsersBoughtReleaseView::showPlaybackIndicator()
 
 void ZVUsersBoughtReleaseView::hidePlaybackIndicator()
 {
-    if (!_indicatorShown)
-        return;
-    _indicatorShown = false;
-    fade(_playbackIndicator, _indicatorEffect, 0);
+    fadeOut(_indicatorShown, _playbackIndicator, _indicatorEffect);
 }
 
 void ZVUsersBoughtReleaseView::startPlaybackIndicatorTwinkling()

@@ -80,6 +80,8 @@ protected:
 
 private:
     void fade(QWidget *view, ZVGlowEffect *effect, qreal to);
+    // Fades a shown overlay out; shown goes false at once.
+    void fadeOut(bool &shown, QWidget *view, ZVGlowEffect *effect);
     void setIndicatorImage(const QString &name);
     void playbackDidStart();
     void playbackDidStop(const zv::Notification &notification);

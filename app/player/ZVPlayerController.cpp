@@ -1,5 +1,6 @@
 #include "ZVPlayerController.h"
 
+#include "FlushLayout.h"
 #include "ImageNamed.h"
 #include "PlayerLogging.h"
 #include "PlayerResources.h"
@@ -108,8 +109,7 @@ QWidget *ZVPlayerController::playerControlView()
     if (_playerControlView)
         return _playerControlView;
     auto *view = new ZVPlayerControlView;
-    auto *layout = new QHBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = zv::flushRow(view);
     layout->setSpacing(kButtonGap);
 
     ZVTransportButton *backward = makeTransportButton(QStringLiteral("BackwardTemplate"),
@@ -159,8 +159,7 @@ QWidget *ZVPlayerController::playerContainerView()
     container->setMinimumWidth(kDisplayMinimumWidth);
     container->setFixedHeight(kDisplayHeight);
     container->resize(kDisplayWidth, kDisplayHeight);
-    auto *layout = new QHBoxLayout(container);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = zv::flushRow(container);
     auto *display = new ZVPlayerView(_player, container);
     layout->addWidget(display);
     connect(display, &ZVPlayerView::playlistButtonClicked, this,

@@ -1,5 +1,6 @@
 #include "ZVPlaylistWindow.h"
 
+#include "FlushLayout.h"
 #include "ZVItemMenuEntries.h"
 
 #include "ZVArtistRemixerCell.h"
@@ -61,8 +62,7 @@ ZVPlaylistWindow::ZVPlaylistWindow(ZVPlaylist &playlist, QWidget *parent)
     setObjectName(QStringLiteral("playlistWindow"));
     setWindowTitle(tr("Playlist"));
     resize(620, 360);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = zv::flushColumn(this);
     _tableView = new ZVPlaylistTableView(*this, this);
     _tableView->setObjectName(QStringLiteral("playlistTableView"));
     _tableView->setController(_playlist.controller());

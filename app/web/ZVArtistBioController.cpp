@@ -1,5 +1,6 @@
 #include "ZVArtistBioController.h"
 
+#include "FlushLayout.h"
 #include "ArtistResources.h"
 #include "ZVArtistHtml.h"
 #include "ZVArtistWebPage.h"
@@ -58,8 +59,7 @@ ZVArtistBioController::ZVArtistBioController(const LFMArtistPtr &artist, QObject
     connect(escape, &QShortcut::activated, _window, &QWidget::close);
     _containerView = new GrainedBox;
     window->setContentView(_containerView);
-    auto *inner = new QVBoxLayout(_containerView);
-    inner->setContentsMargins(0, 0, 0, 0);
+    auto *inner = zv::flushColumn(_containerView);
     _contentWebView = new QWebEngineView;
     _page = new ZVArtistWebPage([this](const QUrl &url) { openLink(url); }, _contentWebView);
     _contentWebView->setPage(_page);

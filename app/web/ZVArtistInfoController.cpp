@@ -6,6 +6,7 @@
 #include "ZVErrors.h"
 #include "ZVSearchAccessor.h"
 #include "ZVSplitView.h"
+#include "FlushLayout.h"
 #include "ZVView.h"
 
 #include "desktop/WebEngineSetup.h"
@@ -34,12 +35,10 @@ ZVArtistInfoController::ZVArtistInfoController(QObject *parent)
           QStringLiteral("ZVArtistInfoController")))
 {
     auto *view = new ZVView;
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = zv::flushColumn(view);
     _splitView = new ZVSplitView(Qt::Vertical);
     _webViewHost = new QWidget;
-    auto *hostLayout = new QVBoxLayout(_webViewHost);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
+    zv::flushColumn(_webViewHost);
     _imagesController = new QStandardItemModel(this);
     _imagesCoverFlow = new zv::CoverFlowView;
     _imagesCoverFlow->setModel(_imagesController, new QItemSelectionModel(_imagesController, this));

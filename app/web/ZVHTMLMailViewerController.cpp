@@ -8,6 +8,7 @@
 #include "ZVServices.h"
 #include "ZVURLAdditions.h"
 #include "ZVView.h"
+#include "ZVWebViewFill.h"
 #include "ZVWorkspace.h"
 
 #include "foundation/HttpClient.h"
@@ -361,17 +362,11 @@ ZVHTMLMailViewerController::ZVHTMLMailViewerController(const Parsed &parsed, QOb
     : ZVController(parent)
     , _token(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
-    auto *view = new ZVView;
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    _webView = new QWebEngineView(view);
-    _webView->setObjectName(QStringLiteral("mailWebView"));
-    auto *page = new MailPage(this, _webView);
-    _webView->setPage(page);
-    layout->addWidget(_webView);
-    setView(view);
-    _viewObject = view;
-    view->installEventFilter(this);
+    _webView = zvFillViewWithWebView(this, QStringLiteral("mailWebView"),
+                                     [this](QWebEngineView *web) { return new MailPage(this, web); });
+    QWebEnginePage *page = _webView->page();
+    _viewObject = view();
+    view()->installEventFilter(this);
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
         _isLoading = true;
         startTask(QStringLiteral("page"));

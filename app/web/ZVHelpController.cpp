@@ -5,6 +5,7 @@
 #include "ZVBrowserController.h"
 #include "ZVBrowserItem.h"
 #include "ZVView.h"
+#include "ZVWebViewFill.h"
 #include "ui/TabBar.h"
 
 #include <QPointer>
@@ -54,16 +55,11 @@ ZVHelpController *ZVHelpController::openHelpAnchor(const QString &anchor)
 ZVHelpController::ZVHelpController(QObject *parent)
     : ZVController(parent)
 {
-    auto *view = new ZVView;
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    _webView = new QWebEngineView(view);
-    _webView->setObjectName(QStringLiteral("helpWebView"));
-    _webView->setPage(new ZVLocalWebPage(true, _webView));
+    _webView = zvFillViewWithWebView(this, QStringLiteral("helpWebView"), [](QWebEngineView *web) {
+        return new ZVLocalWebPage(true, web);
+    });
     _webView->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     _webView->page()->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    layout->addWidget(_webView);
-    setView(view);
     setStatus(tr("Zarvel Help"));
     awakeFromNib();
 }

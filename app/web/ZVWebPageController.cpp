@@ -3,6 +3,7 @@
 #include "ZVWebCookieMirror.h"
 
 #include "ZVView.h"
+#include "ZVWebViewFill.h"
 
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -11,14 +12,10 @@
 ZVWebPageController::ZVWebPageController(QObject *parent)
     : ZVController(parent)
 {
-    auto *view = new ZVView;
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    _webView = new QWebEngineView;
-    // The page is the view's child, so it goes before the profile it uses.
-    _webView->setPage(new QWebEnginePage(ZVWebCookieMirror::sharedProfile(), _webView));
-    layout->addWidget(_webView);
-    setView(view);
+    // The page is the web view's child, so it goes before the profile it uses.
+    _webView = zvFillViewWithWebView(this, QString(), [](QWebEngineView *web) {
+        return new QWebEnginePage(ZVWebCookieMirror::sharedProfile(), web);
+    });
     connect(_webView, &QWebEngineView::loadStarted, this,
             [this] { startTask(QStringLiteral("load")); });
     connect(_webView, &QWebEngineView::loadFinished, this,

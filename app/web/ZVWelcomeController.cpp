@@ -7,6 +7,7 @@
 #include "ZVPreferencesController.h"
 #include "ZVScroller.h"
 #include "ZVView.h"
+#include "ZVWebViewFill.h"
 
 #include "ui/Responder.h"
 
@@ -140,15 +141,8 @@ ZVWelcomeController::ZVWelcomeController(Targets targets, QObject *parent)
     : ZVController(parent)
     , _targets(std::move(targets))
 {
-    auto *view = new ZVView;
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    _webView = new QWebEngineView(view);
-    _webView->setObjectName(QStringLiteral("welcomeWebView"));
-    auto *page = new ZVLocalWebPage(false, _webView);
-    _webView->setPage(page);
-    layout->addWidget(_webView);
-    setView(view);
+    _webView = zvFillViewWithWebView(this, QStringLiteral("welcomeWebView"),
+                                     [](QWebEngineView *web) { return new ZVLocalWebPage(false, web); });
     awakeFromNib();
 }
 
