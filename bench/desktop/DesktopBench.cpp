@@ -15,8 +15,9 @@
 // ZV_BENCH_MEMORY_PROFILE=1 prints where each stage's Pss lies (process by process, the largest
 // mappings), ZV_BENCH_MALLOC_INFO=<prefix> saves each stage's malloc_info and smaps of Zarvel's
 // process (<prefix>-<stage>.xml and .smaps), ZV_BENCH_HEAPTRACK=<file> records a heap profile of
-// what the pages leave behind, ZV_BENCH_ZARVEL=<executable> measures another build's program. Beside the Pss, the anonymous
-// memory and the resident set (Rss) are printed: neither moves with what other programs map.
+// what the pages leave behind, ZV_BENCH_ZARVEL=<executable> measures another build's program.
+// Beside the Pss, the anonymous memory and the resident set (Rss) are printed: neither moves with
+// what other programs map.
 // Paints are seen through the X server's Damage extension, so neither program is changed or
 // asked anything. Zarvel finds its settings (the store's and Last.fm's addresses, the licence
 // agreed, the welcome seen) in its settings file, as at a user's every start after the first.
