@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,6 +63,11 @@ void installTerminationSignals(QObject *receiver, const std::function<void()> &o
 
 int main(int argc, char **argv)
 {
+    // A thread that finds its heap's lock taken gets a heap of its own (up to eight per
+    // processor), kept with its free memory after the thread ends: the pages' bursts of
+    // workers left about fifty. At 32 the start-up's and the search's threads still each
+    // find one free.
+    mallopt(M_ARENA_MAX, 32);
     // The web views' shared context is made when the first one is (ZVWebViews), not at start.
     zv::prepareWebEngineBeforeApplication(zv::WebEngineContext::OnFirstView);
     QApplication application(argc, argv);
