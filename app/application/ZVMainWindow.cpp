@@ -2,6 +2,7 @@
 
 #include "SourceListModel.h"
 #include "SourceListView.h"
+#include "ZVSplitView.h"
 #include "ZVTheme.h"
 #include "ZVView.h"
 #include "ZVWindowBars.h"
@@ -45,12 +46,11 @@ ZVMainWindow::ZVMainWindow(QWidget *parent)
     menuLayout->addStretch(1);
     setMenuRow(menuRow);
 
-    _mainSplitView = new QSplitter(Qt::Horizontal);
+    // The divider between source list and content is one black line, painted by the split
+    // view's own handle: a style sheet here would style every widget of every page below it
+    // (each polished through the style sheet's rules, a few hundred kB of heap per page).
+    _mainSplitView = new ZVSplitView(Qt::Horizontal);
     _mainSplitView->setObjectName(QStringLiteral("mainSplitView"));
-    _mainSplitView->setHandleWidth(1);
-    _mainSplitView->setChildrenCollapsible(false);
-    // The divider between source list and content is black.
-    _mainSplitView->setStyleSheet(QStringLiteral("QSplitter::handle { background: black; }"));
     _sourceListView = new SourceListView(_mainSplitView);
     _sourceListView->setMinimumWidth(150);
     _mainView = new ZVView(_mainSplitView);

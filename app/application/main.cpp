@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,6 +63,10 @@ void installTerminationSignals(QObject *receiver, const std::function<void()> &o
 
 int main(int argc, char **argv)
 {
+    // A thread that finds its heap's lock taken gets a heap of its own (up to eight per
+    // processor), kept with its free memory after the thread ends: the pages' bursts of
+    // workers left about fifty. The start-up uses nine; the search page was no slower at 12.
+    mallopt(M_ARENA_MAX, 32);
     // Read while the application connects to the display and the window is built, which then
     // measures its first text without reading them itself.
     zvPreloadFontConfiguration();

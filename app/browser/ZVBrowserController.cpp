@@ -30,6 +30,7 @@
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
 #include "ZVStoreLogging.h"
+#include "foundation/OperationQueue.h"
 #include "foundation/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -46,24 +47,41 @@
 
 namespace {
 
+// On a worker thread, the C library hands the freed memory of its heaps back to the system;
+// otherwise it keeps the freed pages for later allocations.
+void trimHeapsOnWorker(bool dropUnusedObjects)
+{
+    QThreadPool::globalInstance()->start([dropUnusedObjects] {
+        if (dropUnusedObjects)
+            ZVCache::sharedInstance().removeUnusedObjects();
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    });
+}
+
 // A second after the last of a run of tab closes (their pages deleted by then), the kept
-// layouts of styled lines go, and on a worker thread the model cache lets go of the objects no
-// open page or list uses any more and the C library hands the freed memory back to the system;
-// otherwise it keeps the freed pages of its heaps for later allocations.
+// layouts of styled lines go, and on a worker the model cache lets go of the objects no open
+// page or list uses any more and the heaps are trimmed. They are trimmed again once the
+// operation queues' idle workers have ended: each ending thread gives its cached blocks back
+// to its heap, and what the closed pages' objects freed into a worker's heap is freed only then.
 void giveFreedMemoryBackSoon()
 {
+    static QTimer *afterWorkers = [] {
+        auto *made = new QTimer(QCoreApplication::instance());
+        made->setSingleShot(true);
+        made->setInterval(zv::OperationQueue::defaultIdleWorkerLifetime + std::chrono::seconds(1));
+        QObject::connect(made, &QTimer::timeout, [] { trimHeapsOnWorker(false); });
+        return made;
+    }();
     static QTimer *timer = [] {
         auto *made = new QTimer(QCoreApplication::instance());
         made->setSingleShot(true);
         made->setInterval(1000);
         QObject::connect(made, &QTimer::timeout, [] {
             ZVStyledText::releaseKeptLines();
-            QThreadPool::globalInstance()->start([] {
-                ZVCache::sharedInstance().removeUnusedObjects();
-#if defined(__GLIBC__)
-                malloc_trim(0);
-#endif
-            });
+            trimHeapsOnWorker(true);
+            afterWorkers->start();
         });
         return made;
     }();

@@ -13,9 +13,11 @@
 // ZV_BENCH_BASELINE_ZARVEL=<an earlier build's zarvel> that build runs in every turn too
 // (ZV_BENCH_STARTUP_RUNS turns, 11 by default; ZV_BENCH_STARTUP_PAINTS=1 prints the paints).
 // ZV_BENCH_MEMORY_PROFILE=1 prints where each stage's Pss lies (process by process, the largest
-// mappings), ZV_BENCH_HEAPTRACK=<file> records a heap profile of what the pages leave behind,
-// ZV_BENCH_ZARVEL=<executable> measures another build's program. Beside the Pss, the anonymous
-// memory and the resident set (Rss) are printed: neither moves with what other programs map.
+// mappings), ZV_BENCH_MALLOC_INFO=<prefix> saves each stage's malloc_info and smaps of Zarvel's
+// process (<prefix>-<stage>.xml and .smaps), ZV_BENCH_HEAPTRACK=<file> records a heap profile of
+// what the pages leave behind, ZV_BENCH_ZARVEL=<executable> measures another build's program.
+// Beside the Pss, the anonymous memory and the resident set (Rss) are printed: neither moves with
+// what other programs map.
 // Paints are seen through the X server's Damage extension, so neither program is changed or
 // asked anything. Zarvel finds its settings (the store's and Last.fm's addresses, the licence
 // agreed, the welcome seen) in its settings file, as at a user's every start after the first.
@@ -446,6 +448,32 @@ void printMemoryProfile(qint64 root, const char *stage)
     std::fflush(stdout);
 }
 
+// With ZV_BENCH_MALLOC_INFO=<prefix>, the C library's own account of the root process's heaps
+// (malloc_info: each heap's size, what is in use and the free chunks by size) is written to
+// <prefix>-<stage>.xml, asked for through the debugger, which stops the process meanwhile.
+void writeMallocInfo(qint64 pid, const QString &stage)
+{
+    const QString prefix = qEnvironmentVariable("ZV_BENCH_MALLOC_INFO");
+    if (prefix.isEmpty())
+        return;
+    // Beside it, the process's mappings (to tell the heaps' resident pages apart).
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    QFile copy(prefix + u'-' + stage + QStringLiteral(".smaps"));
+    if (smaps.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly))
+        copy.write(smaps.readAll());
+    QStringList arguments{QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(pid)};
+    const auto call = [&](const QString &expression) {
+        arguments << QStringLiteral("-ex") << QStringLiteral("call ") + expression;
+    };
+    call(QStringLiteral("(void *)fopen(\"%1-%2.xml\", \"w\")").arg(prefix, stage));
+    call(QStringLiteral("(int)malloc_info(0, (void *)$1)"));
+    call(QStringLiteral("(int)fclose((void *)$1)"));
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    gdb.start(QStringLiteral("gdb"), arguments);
+    gdb.waitForFinished(60000);
+}
+
 // The ten store pages: three releases, two charts, three labels and two artists.
 QStringList tenStorePages()
 {
@@ -548,6 +576,7 @@ void BM_MemoryOfPages(benchmark::State &state)
                         &memory.startedResident)
               / 1024.0;
         printMemoryProfile(pid, "after start-up");
+        writeMallocInfo(pid, QStringLiteral("started"));
 
         // With ZV_BENCH_HEAPTRACK=<file>, a heap profile of what the pages leave behind: the
         // allocations from here on are recorded, and the process is killed once the tabs are
@@ -590,6 +619,7 @@ void BM_MemoryOfPages(benchmark::State &state)
                                  &memory.pagesResident)
                        / 1024.0;
         printMemoryProfile(pid, "after ten pages");
+        writeMallocInfo(pid, QStringLiteral("pages"));
         screenshot(QStringLiteral("pages"));
         state.counters["lastfm_requests"] = double(asked("/lastfm"));
 
@@ -606,6 +636,7 @@ void BM_MemoryOfPages(benchmark::State &state)
                                   &memory.closedResident)
                         / 1024.0;
         printMemoryProfile(pid, "after closing them");
+        writeMallocInfo(pid, QStringLiteral("closed"));
         if (heaptrack.state() != QProcess::NotRunning) {
             program->process.kill();
             heaptrack.waitForFinished(60000);

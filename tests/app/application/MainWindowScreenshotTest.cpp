@@ -5,6 +5,8 @@
 
 #include "SourceListModel.h"
 #include "SourceListView.h"
+#include "ZVTheme.h"
+#include "ZVView.h"
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
@@ -18,6 +20,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QSplitter>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +73,23 @@ TEST(MainWindow, ScreenshotAfterStartup)
         const QString folder = zv::test::screenshotFolder();
         EXPECT_TRUE(shot.save(folder + QStringLiteral("/main-window.png")));
 
+        // The divider between source list and content is one black line, and the pages below
+        // it are drawn by the application's style, not through a style sheet's rules.
+        QSplitterHandle *divider = window->mainSplitView()->handle(1);
+        ASSERT_TRUE(divider);
+        EXPECT_EQ(divider->contentsRect().width(), 1);
+        const QPoint onDivider = divider->mapTo(window, divider->contentsRect().center());
+        EXPECT_EQ(shot.pixelColor(onDivider * shot.devicePixelRatio()), QColor(Qt::black));
+        EXPECT_FALSE(window->mainView()->style()->inherits("QStyleSheetStyle"));
+        // Below its rows the source list shows its background: the active one here.
+        QWidget *sourceList = controller.sourceListView()->viewport();
+        const QPoint belowRows
+            = sourceList->mapTo(window, sourceList->rect().bottomLeft() + QPoint(8, -8));
+        const auto backgroundIn = [&](const QImage &image) {
+            return image.pixelColor(belowRows * image.devicePixelRatio());
+        };
+        EXPECT_EQ(backgroundIn(shot), ZVTheme::theme().sourceListActiveBackgroundColour());
+
         // Another window takes the focus: the bars and buttons turn to their inactive look.
         QWidget other;
         other.setGeometry(window->geometry().right() - 200, 40, 200, 120);
@@ -78,6 +99,8 @@ TEST(MainWindow, ScreenshotAfterStartup)
             zv::test::spinEventLoop(std::chrono::milliseconds(200));
             const QImage inactive = window->grab().toImage();
             EXPECT_NE(inactive, shot);
+            EXPECT_EQ(backgroundIn(inactive),
+                      ZVTheme::theme().sourceListInactiveBackgroundColour());
             EXPECT_TRUE(inactive.save(folder + QStringLiteral("/main-window-inactive.png")));
         } else {
             ADD_FAILURE() << "the other window did not become active";
