@@ -112,9 +112,11 @@ TEST_F(ListsScreenshotTest, ANarrowPaneFitsItsTrackColumnsToItsWidth)
     ASSERT_GE(buy, 0);
     EXPECT_LE(table->columnViewportPosition(buy) + table->columnWidth(buy),
               table->viewport()->width());
-    for (int logical = 0; logical < table->columnCount(); ++logical)
-        if (!header->isSectionHidden(logical))
+    for (int logical = 0; logical < table->columnCount(); ++logical) {
+        if (!header->isSectionHidden(logical)) {
             EXPECT_GE(header->sectionSize(logical), table->column(logical).minimumWidth);
+        }
+    }
     shoot(window, QStringLiteral("release-pane-narrow.png"));
 
     window.resize(1400, 420);

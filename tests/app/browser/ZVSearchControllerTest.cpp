@@ -353,8 +353,9 @@ TEST_F(SearchTest, PagesWithinAFrameAreListedTogetherAndEveryEndDrawsTheRows)
             next = inOrder.indexOf(summary, next);
             ASSERT_GE(next, 0) << c.label << ": " << summaries.join(", ").toStdString();
         }
-        if (c.secondPageDelay > 0)
+        if (c.secondPageDelay > 0) {
             EXPECT_TRUE(summaries.contains(QStringLiteral("50 Results"))) << c.label;
+        }
         if (c.cancel == Cancel::WhileAPageIsHeld && !sawAHeldPage) {
             // Only on a machine too busy for two pages within a frame.
             std::printf("%s: the second page came too late to be held\n", c.label);

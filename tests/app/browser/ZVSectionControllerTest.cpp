@@ -185,7 +185,7 @@ TEST_F(SectionTest, PagesThroughSegmentsAndMenus)
             ASSERT_TRUE(store().addSwitch(answer(c.count, 50, c.page)));
             load(page);
             // The segments follow the page asked for, as paging does.
-            ZVAccessor *accessor = page.accessorForSelectedSection();
+            const std::shared_ptr<ZVAccessor> accessor = page.accessorForSelectedSection();
             ASSERT_NE(accessor, nullptr);
             accessor->setPageNumber(c.page);
             page.updateNavigationControlEnabledState();
