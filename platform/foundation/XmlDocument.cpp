@@ -308,9 +308,16 @@ struct LeadingTags
     xmlParserCtxt *context = nullptr;
 };
 
-QString fromXmlChars(const xmlChar *begin, const xmlChar *end)
+// An attribute value as the SAX interface gives it. Without entity substitution the parser
+// replaces every reference but the ampersand's, which it writes as "&#38;" (a declared entity
+// would be kept as written, but documents that declare entities are refused).
+QString attributeValue(const xmlChar *begin, const xmlChar *end)
 {
-    return QString::fromUtf8(reinterpret_cast<const char *>(begin), qsizetype(end - begin));
+    QString value
+        = QString::fromUtf8(reinterpret_cast<const char *>(begin), qsizetype(end - begin));
+    if (value.contains(u'&'))
+        value.replace(QLatin1String("&#38;"), QLatin1String("&"));
+    return value;
 }
 
 void leadingStartElement(void *userData, const xmlChar *localName, const xmlChar *, const xmlChar *,
@@ -328,7 +335,7 @@ void leadingStartElement(void *userData, const xmlChar *localName, const xmlChar
     for (int i = 0; i < attributeCount; ++i) {
         const xmlChar **attribute = attributes + 5 * i;
         tag.attributes.append({QString::fromUtf8(reinterpret_cast<const char *>(attribute[0])),
-                               fromXmlChars(attribute[3], attribute[4])});
+                               attributeValue(attribute[3], attribute[4])});
     }
     state->tags.append(std::move(tag));
     if (state->depth == state->stopDepth && QByteArrayView(name) == state->stopName) {

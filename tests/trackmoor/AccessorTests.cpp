@@ -631,8 +631,8 @@ TEST_F(AccessorTest, AHandOverAsksForTheNextPageWhileThisOneIsHandled)
 
 // The head of the first answer may send for the next page before the answer is read whole;
 // what reaches the delegate is still what the whole answer says. A refusal asks for nothing
-// more, even with counts, and an answer refused past its head (a name beyond the bounds) delivers its failure
-// alone: the page asked ahead is let go.
+// more, even with counts, and an answer refused past its head (a name beyond the bounds)
+// delivers its failure alone: the page asked ahead is let go.
 TEST_F(AccessorTest, AHandOverDeliversWhatTheWholeFirstAnswerSays)
 {
     const QByteArray refusedPastTheHead

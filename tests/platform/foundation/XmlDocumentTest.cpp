@@ -383,6 +383,15 @@ TEST(XmlDocument, LeadingStartTagsStopAtTheTagAskedFor)
     const QList<XmlStartTag> item = XmlDocument::leadingStartTags(kEnvelope, "item", 3);
     ASSERT_FALSE(item.isEmpty());
     EXPECT_EQ(item.last().attribute(QStringLiteral("name")), QStringLiteral("Drum & Bass"));
+    const QByteArray references = "<r><result v=\"a &lt; b &#38; c &#233; &amp;amp; &quot;\"/></r>";
+    const QList<XmlStartTag> referenced = XmlDocument::leadingStartTags(references, "result", 2);
+    ASSERT_EQ(referenced.size(), 2);
+    EXPECT_EQ(referenced.last().attribute(QStringLiteral("v")),
+              XmlDocument::fromData(references)
+                  .rootElement()
+                  .childElements(QStringLiteral("result"))
+                  .first()
+                  .attribute(QStringLiteral("v")));
 
     QByteArray past16k = "<response><msg type=\"success\"/>";
     past16k += QByteArray(17000, ' ') + "<result resultCount=\"1\"/></response>";
@@ -396,7 +405,8 @@ TEST(XmlDocument, LeadingStartTagsStopAtTheTagAskedFor)
     const Case none[] = {
         {"no such tag", kEnvelope, "missing", 2},
         {"the tag only deeper", kEnvelope, "item", 2},
-        {"malformed before the tag", "<response><msg type=\"success\"<<</msg><result/>", "result", 2},
+        {"malformed before the tag", "<response><msg type=\"success\"<<</msg><result/>", "result",
+         2},
         {"entities declared", "<!DOCTYPE r [<!ENTITY e \"x\">]><r><result/></r>", "result", 2},
         {"beyond the bytes read", past16k, "result", 2},
         {"empty", QByteArray(), "result", 2},
