@@ -300,19 +300,22 @@ void ZVSearchController::setSearchSummary(const QString &summary)
 
 void ZVSearchController::searchForAllMatching(const QString &query)
 {
-    // The previous search's results and accessor are let go only once the new search is
-    // sent, and on a worker, so that freeing them delays neither the request nor its answer.
+    // The new search is sent first: its first page is under way while the page lets the
+    // previous search go. The previous results and accessor are freed on a worker, so that
+    // freeing them delays neither the request nor its answer.
     QVariantList previousResults = _resultsArray;
     std::shared_ptr<ZVSearchAccessor> previousAccessor = _searchAccessor;
+    std::shared_ptr<ZVSearchAccessor> sent = sendSearch(0, query);
     cancel();
-    startSearch(0, query);
+    startSearch(0, query, std::move(sent));
     setRepresentedObject(query);
     releaseInBackground(std::move(previousResults), std::move(previousAccessor));
 }
 
 void ZVSearchController::searchType(int type, const QString &query)
 {
-    // As in searchForAllMatching(): the old results go after the request, on a worker.
+    // As in searchForAllMatching(), but sent once the tab is open: opening it may run
+    // events, and a page that came meanwhile would find the page not yet listening.
     QVariantList previousResults = _resultsArray;
     std::shared_ptr<ZVSearchAccessor> previousAccessor = _searchAccessor;
     cancel();
@@ -320,7 +323,7 @@ void ZVSearchController::searchType(int type, const QString &query)
     ZVBrowserController::sharedInstance().showViewFromController(
         this, QStringLiteral("%1").arg(query), zvImageNamed(QStringLiteral("browser_search")),
         true);
-    startSearch(type, query);
+    startSearch(type, query, sendSearch(type, query));
     releaseInBackground(std::move(previousResults), std::move(previousAccessor));
 }
 
@@ -340,40 +343,52 @@ void ZVSearchController::releaseInBackground(QVariantList results,
     });
 }
 
-void ZVSearchController::startSearch(int type, const QString &query)
+std::shared_ptr<ZVSearchAccessor> ZVSearchController::sendSearch(int type, const QString &query)
+{
+    // The search in progress is heard no more.
+    if (_searchAccessor)
+        _searchAccessor->cancel();
+    auto accessor = std::make_shared<ZVSearchAccessor>(this, true, true);
+    accessor->setUseCache(false);
+    accessor->setResultLimit(kResultLimit);
+    // The pages come one after the other while the list takes the last: the worker need not
+    // wait for it. Each page is heard with its own counts.
+    accessor->setHandsOverWithoutWaiting(true);
+    switch (type) {
+    case 0:
+        accessor->searchFor(query);
+        break;
+    case 1:
+        accessor->searchForReleasesMatching(query);
+        break;
+    case 2:
+        accessor->searchForTracksMatching(query);
+        break;
+    case 3:
+        accessor->searchForChartsMatching(query);
+        break;
+    case 4:
+        accessor->searchForArtistsMatching(query);
+        break;
+    case 5:
+        accessor->searchForLabelsMatching(query);
+        break;
+    default:
+        // No such kind: nothing is asked.
+        return nullptr;
+    }
+    return accessor;
+}
+
+void ZVSearchController::startSearch(int type, const QString &query,
+                                     std::shared_ptr<ZVSearchAccessor> sent)
 {
     _lastSearch = Search{type, query};
     ++_searchesStarted;
-    _searchAccessor = std::make_shared<ZVSearchAccessor>(this, true, true);
-    _searchAccessor->setUseCache(false);
-    _searchAccessor->setResultLimit(kResultLimit);
-    // The pages come one after the other while the list takes the last: the worker need not
-    // wait for it. Each page is heard with its own counts.
-    _searchAccessor->setHandsOverWithoutWaiting(true);
-    switch (type) {
-    case 0:
-        _searchAccessor->searchFor(query);
-        break;
-    case 1:
-        _searchAccessor->searchForReleasesMatching(query);
-        break;
-    case 2:
-        _searchAccessor->searchForTracksMatching(query);
-        break;
-    case 3:
-        _searchAccessor->searchForChartsMatching(query);
-        break;
-    case 4:
-        _searchAccessor->searchForArtistsMatching(query);
-        break;
-    case 5:
-        _searchAccessor->searchForLabelsMatching(query);
-        break;
-    default:
-        // No such kind: nothing is asked, and the page is not busy.
-        _searchAccessor.reset();
+    _searchAccessor = std::move(sent);
+    // No such kind: the page is not busy.
+    if (!_searchAccessor)
         return;
-    }
     _searchLimitReached = false;
     _searchFinished = false;
     if (ZVControllerDelegate *target = delegate())

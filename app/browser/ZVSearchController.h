@@ -143,7 +143,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void startSearch(int type, const QString &query);
+    // Sends the search of the type (see searchType()) for the text on an accessor of its own,
+    // the search in progress cancelled first; null, with nothing sent, for no such type.
+    std::shared_ptr<ZVSearchAccessor> sendSearch(int type, const QString &query);
+    // Makes the search sent the page's own: its pages are listed from now on.
+    void startSearch(int type, const QString &query, std::shared_ptr<ZVSearchAccessor> sent);
     void addColumns();
     void fitLastColumnToWidth();
     void clearResults();

@@ -9,6 +9,7 @@
 
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -277,6 +278,113 @@ XmlDocument XmlDocument::fromData(const QByteArray &data, Error *error, const Xm
     if (error)
         *error = Error();
     return XmlDocument(adopt(doc));
+}
+
+bool XmlStartTag::hasAttribute(const QString &attributeName) const
+{
+    for (const auto &[key, value] : attributes)
+        if (key == attributeName)
+            return true;
+    return false;
+}
+
+QString XmlStartTag::attribute(const QString &attributeName) const
+{
+    for (const auto &[key, value] : attributes)
+        if (key == attributeName)
+            return value;
+    return {};
+}
+
+namespace {
+
+struct LeadingTags
+{
+    QByteArrayView stopName;
+    int stopDepth = 0;
+    int depth = 0;
+    bool stopped = false;
+    QList<XmlStartTag> tags;
+    xmlParserCtxt *context = nullptr;
+};
+
+// An attribute value as the SAX interface gives it. Without entity substitution the parser
+// replaces every reference but the ampersand's, which it writes as "&#38;" (a declared entity
+// would be kept as written, but documents that declare entities are refused).
+QString attributeValue(const xmlChar *begin, const xmlChar *end)
+{
+    QString value
+        = QString::fromUtf8(reinterpret_cast<const char *>(begin), qsizetype(end - begin));
+    if (value.contains(u'&'))
+        value.replace(QLatin1String("&#38;"), QLatin1String("&"));
+    return value;
+}
+
+void leadingStartElement(void *userData, const xmlChar *localName, const xmlChar *, const xmlChar *,
+                         int, const xmlChar **, int attributeCount, int, const xmlChar **attributes)
+{
+    auto *state = static_cast<LeadingTags *>(userData);
+    if (state->stopped)
+        return;
+    XmlStartTag tag;
+    const char *name = reinterpret_cast<const char *>(localName);
+    tag.name = QString::fromUtf8(name);
+    tag.depth = ++state->depth;
+    // Five pointers an attribute: local name, prefix, URI, value start, value end.
+    tag.attributes.reserve(attributeCount);
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar **attribute = attributes + 5 * i;
+        tag.attributes.append({QString::fromUtf8(reinterpret_cast<const char *>(attribute[0])),
+                               attributeValue(attribute[3], attribute[4])});
+    }
+    state->tags.append(std::move(tag));
+    if (state->depth == state->stopDepth && QByteArrayView(name) == state->stopName) {
+        state->stopped = true;
+        xmlStopParser(state->context);
+    }
+}
+
+void leadingEndElement(void *userData, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+    --static_cast<LeadingTags *>(userData)->depth;
+}
+
+} // namespace
+
+QList<XmlStartTag> XmlDocument::leadingStartTags(const QByteArray &data, QByteArrayView stopName,
+                                                 int stopDepth, qsizetype maxBytes)
+{
+    prepareLibxml();
+    const QByteArray head = data.size() > maxBytes ? data.left(maxBytes) : data;
+    QString problem;
+    if (head.isEmpty() || !checkBounds(head, XmlLimits(), true, problem))
+        return {};
+    xmlSAXHandler handler{};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = &leadingStartElement;
+    handler.endElementNs = &leadingEndElement;
+    LeadingTags state;
+    state.stopName = stopName;
+    state.stopDepth = stopDepth;
+    xmlParserCtxt *context = xmlCreatePushParserCtxt(&handler, &state, nullptr, 0, nullptr);
+    if (!context)
+        return {};
+    state.context = context;
+    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // In pieces, so that the parser stops soon after the tag wanted.
+    constexpr qsizetype kPiece = 2048;
+    bool failed = false;
+    for (qsizetype at = 0; at < head.size() && !state.stopped && !failed; at += kPiece) {
+        const qsizetype size = std::min(kPiece, head.size() - at);
+        failed = xmlParseChunk(context, head.constData() + at, int(size), 0) != XML_ERR_OK;
+    }
+    // The last bytes may be held back until the parser knows no more come.
+    if (!state.stopped && !failed)
+        xmlParseChunk(context, nullptr, 0, 1);
+    xmlFreeParserCtxt(context);
+    if (!state.stopped)
+        return {};
+    return state.tags;
 }
 
 XmlDocument XmlDocument::fromHtml(const QByteArray &data, const char *encoding, Error *error,

@@ -4,8 +4,11 @@
 #include "XmlNode.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+
+#include <utility>
 
 #include <memory>
 
@@ -24,6 +27,19 @@ struct XmlLimits
     qsizetype maxBytes = 64 * 1024 * 1024;
     int maxAttributesPerElement = 1024;
     int maxNameLength = 1024;
+};
+
+// A start tag met by XmlDocument::leadingStartTags: the element's local name, its depth (the
+// root element's is 1) and its attributes (local name and value) in the order written.
+struct XmlStartTag
+{
+    QString name;
+    int depth = 0;
+    QList<std::pair<QString, QString>> attributes;
+
+    bool hasAttribute(const QString &attributeName) const;
+    // The attribute's value; empty when absent.
+    QString attribute(const QString &attributeName) const;
 };
 
 // An XML (or HTML) document parsed with libxml2 and queried with XPath 1.0.
@@ -46,6 +62,14 @@ public:
     // else ISO-8859-1).
     static XmlDocument fromHtml(const QByteArray &data, const char *encoding = nullptr,
                                 Error *error = nullptr, const XmlLimits &limits = {});
+
+    // Reads XML from the start only as far as the start tag of the first element named
+    // stopName at stopDepth, building nothing, and answers the start tags met until then,
+    // that one last. Empty when the first maxBytes bytes hold no such tag, or are refused
+    // as fromData() would refuse them. A look at the head of a long answer before it is
+    // parsed whole; the whole parse still decides what the answer is.
+    static QList<XmlStartTag> leadingStartTags(const QByteArray &data, QByteArrayView stopName,
+                                               int stopDepth, qsizetype maxBytes = 16384);
 
     bool isNull() const { return !_document; }
     explicit operator bool() const { return !isNull(); }

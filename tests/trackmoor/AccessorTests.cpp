@@ -629,6 +629,55 @@ TEST_F(AccessorTest, AHandOverAsksForTheNextPageWhileThisOneIsHandled)
         EXPECT_EQ(requests[i].queryValue(QStringLiteral("page")), QString::number(i + 1));
 }
 
+// The head of the first answer may send for the next page before the answer is read whole;
+// what reaches the delegate is still what the whole answer says. A refusal asks for nothing
+// more, even with counts, and an answer refused past its head (a name beyond the bounds)
+// delivers its failure alone: the page asked ahead is let go.
+TEST_F(AccessorTest, AHandOverDeliversWhatTheWholeFirstAnswerSays)
+{
+    const QByteArray refusedPastTheHead
+        = "<?xml version=\"1.0\"?><response><msg type=\"success\"/>"
+          "<result resultCount=\"60\" resultsPerPage=\"25\" pageNumber=\"1\">"
+          + QByteArray(20000, ' ') + "<item id=\"1\" " + QByteArray(2000, 'n')
+          + "=\"x\"/></result></response>";
+    struct Case
+    {
+        const char *name;
+        SampleStoreSwitch change;
+        qsizetype mostRequests;
+    };
+    // A refusal that carries counts all the same.
+    SampleStoreSwitch refused;
+    refused.body = "<?xml version=\"1.0\"?><response><msg type=\"error\" name=\"refused\"/>"
+                   "<result resultCount=\"60\" resultsPerPage=\"25\" pageNumber=\"1\"/>"
+                   "</response>";
+    SampleStoreSwitch pastTheHead;
+    pastTheHead.body = refusedPastTheHead;
+    const Case cases[] = {
+        {"refused by the store", refused, 1},
+        {"refused past its head", pastTheHead, 2},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        store().reset();
+        c.change.path = kItemsPath;
+        c.change.count = 1;
+        ASSERT_TRUE(store().addSwitch(c.change));
+        RecordingDelegate delegate;
+        auto accessor = makeAccessor(&delegate);
+        accessor->setHandsOverWithoutWaiting(true);
+        accessor->fetchItems(itemsUrl(QStringLiteral("count=60&perPage=25&page=1")));
+        ZV_WAIT_UNTIL(accessor->isFinished() && delegate.failCount() == 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(delegate.finishCount(), 0);
+        EXPECT_EQ(delegate.failCount(), 1);
+        const auto requests = store().requests();
+        EXPECT_LE(requests.size(), c.mostRequests);
+        for (qsizetype i = 0; i < requests.size(); ++i)
+            EXPECT_EQ(requests[i].queryValue(QStringLiteral("page")), QString::number(i + 1));
+    }
+}
+
 // A cancel on the main thread drops the pages the worker handed over but that were not yet
 // delivered: nothing reaches the delegate after it.
 TEST_F(AccessorTest, ACancelDropsPagesHandedOverButNotYetDelivered)

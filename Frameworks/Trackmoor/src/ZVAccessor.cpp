@@ -513,6 +513,8 @@ void ZVAccessor::processRequest()
             zv::HttpRequest next = request;
             updateRequest(next, _runPage + 2);
             startPrefetch(next);
+        } else if (_runPage == 0 && !_prefetch) {
+            prefetchByAnswerHead(request, response);
         }
 
         // The types ".*/json" and ".*/xml" match anywhere in the header's value.
@@ -540,13 +542,36 @@ void ZVAccessor::processRequest()
         // A page that could not advance (no page attribute, a page size below 1) is the last.
         if (!_nextPageReady)
             return;
-        // The page just handled is let go before the next is read, so that the next page's
-        // tree takes the memory this one frees instead of adding to it.
-        _context->setResultElement({});
-        _context->removeValue(kContextResultKey);
-        _context->removeValue(kContextDataKey);
-        _context->removeValue(kContextResponseKey);
+        // The page just handled is let go before the next is read, and freed on a thread of
+        // its own: the next page's tree takes the memory it frees, and this worker reads on
+        // instead of taking the tree apart node by node.
+        releaseHandledPage();
     }
+}
+
+void ZVAccessor::releaseHandledPage()
+{
+    struct HandledPage
+    {
+        zv::XmlNode element;
+        QVariant result;
+        QVariant data;
+        QVariant response;
+    };
+    auto page = std::make_shared<HandledPage>();
+    page->element = _context->resultElement();
+    page->result = _context->value(kContextResultKey);
+    page->data = _context->value(kContextDataKey);
+    page->response = _context->value(kContextResponseKey);
+    _context->setResultElement({});
+    _context->removeValue(kContextResultKey);
+    _context->removeValue(kContextDataKey);
+    _context->removeValue(kContextResponseKey);
+    // One thread for every accessor: a page takes a fraction of a millisecond to free, and
+    // the next is read meanwhile. It lives for the process, as the request queue does.
+    static zv::OperationQueue *queue
+        = new zv::OperationQueue(1, QStringLiteral("TrackmoorRelease"));
+    queue->addOperation([page = std::move(page)]() mutable { page.reset(); });
 }
 
 bool ZVAccessor::processXMLResponse()

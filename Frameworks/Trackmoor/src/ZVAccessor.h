@@ -183,6 +183,9 @@ protected:
     void processRequest();
     bool processXMLResponse();
     bool processJSONResponse();
+    // Takes the handled page (its tree, parsed value, body and answer) out of the context and
+    // frees it off this thread.
+    void releaseHandledPage();
 
     void postNotification();
     void postErrorNotification();
@@ -222,6 +225,9 @@ private:
     bool isNextPageCertain(int left, int perPage) const;
     // Starts sending the request on the accessor's queue while the worker reads this page.
     void startPrefetch(const zv::HttpRequest &request);
+    // On the run's first page, when the next one is sure to be asked for by the counts at the
+    // head of the XML answer: starts sending for it before the answer is parsed whole.
+    void prefetchByAnswerHead(const zv::HttpRequest &request, const zv::HttpResponse &response);
     // The answer to the request: the prefetched one when it was for the same address (waited
     // for if still under way), else sent now; a prefetch not yet begun is sent here instead.
     zv::HttpResponse takeResponse(const zv::HttpRequest &request);

@@ -6,9 +6,11 @@
 
 #include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/XmlDocument.h"
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -57,6 +59,48 @@ void ZVAccessor::startPrefetch(const zv::HttpRequest &request)
         }
         prefetch->done.notify_all();
     });
+}
+
+void ZVAccessor::prefetchByAnswerHead(const zv::HttpRequest &request,
+                                      const zv::HttpResponse &response)
+{
+    // Only a worker that hands over without waiting runs ahead: the rest read no head.
+    if (_genericRequest || !isNextPageCertain(1, 1))
+        return;
+    const QByteArray contentType = response.contentType();
+    if (contentType.contains("/json") || !contentType.contains("/xml"))
+        return;
+    const QList<zv::XmlStartTag> tags
+        = zv::XmlDocument::leadingStartTags(response.body, "result", 2);
+    if (tags.isEmpty())
+        return;
+    // Read as processXMLResponse() reads the whole answer: a success message first, then the
+    // root's result element with the counts.
+    const auto msg = std::find_if(tags.cbegin(), tags.cend(), [](const zv::XmlStartTag &tag) {
+        return tag.name == QLatin1String("msg");
+    });
+    if (msg == tags.cend() || msg->attribute(QStringLiteral("type")) != QLatin1String("success"))
+        return;
+    const zv::XmlStartTag &result = tags.last();
+    const auto number = [&result](const char *name, const char *alternative) {
+        const QString first = QString::fromLatin1(name);
+        return (result.hasAttribute(first) ? result.attribute(first)
+                                           : result.attribute(QString::fromLatin1(alternative)))
+            .trimmed()
+            .toInt();
+    };
+    const int count = number("resultCount", "count");
+    const int perPage = number("resultsPerPage", "perPage");
+    const int page = number("pageNumber", "page");
+    // The figures finishPage() will reach once the answer is parsed.
+    const int previous = _context->contains(kContextResultsLeftKey)
+                             ? _context->intValue(kContextResultsLeftKey)
+                             : count;
+    if (page < 1 || !isNextPageCertain(previous - perPage, perPage))
+        return;
+    zv::HttpRequest next = request;
+    updateRequest(next, page + 1);
+    startPrefetch(next);
 }
 
 zv::HttpResponse ZVAccessor::takeResponse(const zv::HttpRequest &request)

@@ -361,6 +361,67 @@ TEST(XmlDocument, DocumentsBeyondTheBoundsAreRefusedWithAClearError)
     EXPECT_EQ(error.localizedDescription(), QStringLiteral("An element has more than 1024 attributes."));
 }
 
+// The head of an answer is read only as far as the tag asked for: its attributes as the whole
+// parse would give them, the tags before it in order, and nothing when the tag is not met.
+TEST(XmlDocument, LeadingStartTagsStopAtTheTagAskedFor)
+{
+    const QList<XmlStartTag> tags = XmlDocument::leadingStartTags(kEnvelope, "result", 2);
+    ASSERT_EQ(tags.size(), 3);
+    EXPECT_EQ(tags[0].name, QStringLiteral("response"));
+    EXPECT_EQ(tags[1].name, QStringLiteral("msg"));
+    EXPECT_EQ(tags[1].attribute(QStringLiteral("type")), QStringLiteral("success"));
+    EXPECT_EQ((QList<int>{tags[0].depth, tags[1].depth, tags[2].depth}), (QList<int>{1, 2, 2}));
+    const XmlNode whole = XmlDocument::fromData(kEnvelope).rootElement().childElements(
+        QStringLiteral("result")).first();
+    for (const char *name : {"resultCount", "resultsPerPage", "pageNumber", "empty"}) {
+        const QString attribute = QString::fromLatin1(name);
+        EXPECT_TRUE(tags[2].hasAttribute(attribute)) << name;
+        EXPECT_EQ(tags[2].attribute(attribute), whole.attribute(attribute)) << name;
+    }
+    EXPECT_FALSE(tags[2].hasAttribute(QStringLiteral("id")));
+    // Entities in values are replaced as the whole parse replaces them.
+    const QList<XmlStartTag> item = XmlDocument::leadingStartTags(kEnvelope, "item", 3);
+    ASSERT_FALSE(item.isEmpty());
+    EXPECT_EQ(item.last().attribute(QStringLiteral("name")), QStringLiteral("Drum & Bass"));
+    const QByteArray references = "<r><result v=\"a &lt; b &#38; c &#233; &amp;amp; &quot;\"/></r>";
+    const QList<XmlStartTag> referenced = XmlDocument::leadingStartTags(references, "result", 2);
+    ASSERT_EQ(referenced.size(), 2);
+    EXPECT_EQ(referenced.last().attribute(QStringLiteral("v")),
+              XmlDocument::fromData(references)
+                  .rootElement()
+                  .childElements(QStringLiteral("result"))
+                  .first()
+                  .attribute(QStringLiteral("v")));
+
+    QByteArray past16k = "<response><msg type=\"success\"/>";
+    past16k += QByteArray(17000, ' ') + "<result resultCount=\"1\"/></response>";
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        const char *stopName;
+        int stopDepth;
+    };
+    const Case none[] = {
+        {"no such tag", kEnvelope, "missing", 2},
+        {"the tag only deeper", kEnvelope, "item", 2},
+        {"malformed before the tag", "<response><msg type=\"success\"<<</msg><result/>", "result",
+         2},
+        {"entities declared", "<!DOCTYPE r [<!ENTITY e \"x\">]><r><result/></r>", "result", 2},
+        {"beyond the bytes read", past16k, "result", 2},
+        {"empty", QByteArray(), "result", 2},
+    };
+    for (const Case &c : none) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(XmlDocument::leadingStartTags(c.data, c.stopName, c.stopDepth).isEmpty());
+    }
+    // What follows the tag is not read: a break there does not matter.
+    const QByteArray brokenAfter = "<r><msg type=\"success\"/><result count=\"3\">&&<<</r>";
+    const QList<XmlStartTag> head = XmlDocument::leadingStartTags(brokenAfter, "result", 2);
+    ASSERT_EQ(head.size(), 3);
+    EXPECT_EQ(head.last().attribute(QStringLiteral("count")), QStringLiteral("3"));
+}
+
 TEST(XmlDocument, NodesKeepTheirDocumentAlive)
 {
     XmlNode item;
