@@ -117,7 +117,8 @@ ZVArtistController::ZVArtistController(QObject *parent)
         [this]() -> ZVController * {
             return _lastFmNotSetUp ? lastFmNotSetUpSection() : _infoController;
         },
-        [this] { return (_infoController && _infoController->artist()) || _lastFmNotSetUp; }};
+        [this] { return (_infoController && _infoController->artist()) || _lastFmNotSetUp; },
+        {}};
     lists().setSections(
         QList<ZVStorePageLists::Section>{
             ZVStorePageLists::tracksSection(kTopDownloadsTag, tr("Top Downloads"),

@@ -64,14 +64,14 @@ ZVStorePageLists::pagedSections(const QString &releasesTitle, const QString &tra
 {
     ZVReleasesController *releases = _releases;
     ZVTracksController *tracks = _tracks;
-    return {{kReleasesTag, releasesTitle, [releases] { return releases; }, [] { return true; }},
-            {kTracksTag, tracksTitle, [tracks] { return tracks; }, [] { return true; }}};
+    return {{kReleasesTag, releasesTitle, [releases] { return releases; }, [] { return true; }, {}},
+            {kTracksTag, tracksTitle, [tracks] { return tracks; }, [] { return true; }, {}}};
 }
 
 ZVStorePageLists::Section ZVStorePageLists::tracksSection(int tag, const QString &title,
                                                           ZVTracksController *list)
 {
-    return {tag, title, [list] { return list; }, [list] { return !list->tracks().isEmpty(); }};
+    return {tag, title, [list] { return list; }, [list] { return !list->tracks().isEmpty(); }, {}};
 }
 
 ZVStorePageLists::Section ZVStorePageLists::releasesSection(int tag, const QString &title,
