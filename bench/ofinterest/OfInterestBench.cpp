@@ -7,9 +7,10 @@
 // timed, so ours pays for its archiving and the floor does not. Ours saves as the robot does:
 // a page at once when the last commit is old enough, otherwise with the next commit
 // (ZVOfInterestSaveSchedule), without waiting for the disk, and syncs them all at the end; the
-// number of its commits is reported. The two take turns in the same process; the ratios are of
-// their medians, wall and CPU, and our time split (look-ups and inserts, archiving, saves) is
-// reported.
+// number of its commits is reported. Ours archives on a worker thread beside the matching: its
+// CPU time is that of the whole process, the worker's included. The two take turns in the same
+// process; the ratios are of their medians, wall and CPU, and our time split (look-ups and
+// inserts, handing the archiving over, saves: this thread's; the archiving worker's) is reported.
 #include "ZVOfInterestMatcher.h"
 
 #include "ZVGenre.h"
@@ -133,16 +134,24 @@ PersistentStoreCoordinatorPtr freshStore(const QString &path)
     return coordinator;
 }
 
-// This thread's CPU time in seconds (what the work itself costs, without the waits for the
-// disk's syncs and for the other processes of a loaded machine).
-double threadCpuSeconds()
+// CPU time in seconds of this thread or of the whole process (what the work itself costs,
+// without the waits for the disk's syncs and for the other processes of a loaded machine).
+double cpuSeconds(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+double threadCpuSeconds()
+{
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+double processCpuSeconds()
+{
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
 
-// Wall and CPU seconds of one part of the work.
+// Wall and CPU seconds (this thread's) of one part of the work.
 struct Timed
 {
     double wall = 0, cpu = 0;
@@ -154,7 +163,12 @@ struct Split
     int inserted = 0;
     int commits = 0;
     double total() const { return lookups.wall + archiving.wall + saves.wall; }
-    double totalCpu() const { return lookups.cpu + archiving.cpu + saves.cpu; }
+    // The process's CPU time from the first page to the end of the final save (the worker's
+    // between the parts included).
+    double processCpu = 0;
+    double totalCpu() const { return processCpu; }
+    // What the other threads (the archiving worker) spent meanwhile.
+    double workerCpu() const { return processCpu - lookups.cpu - archiving.cpu - saves.cpu; }
 };
 
 double since(Clock::time_point start)
@@ -183,6 +197,7 @@ Split runOurs(const QString &path)
     ZVOfInterestMatcher matcher(context, kUser, {}, [now] { return now; });
     ZVOfInterestSaveSchedule schedule;
     const auto &releases = catalogue().releases;
+    const double processCpu = processCpuSeconds();
     for (int first = 0; first < releases.size(); first += kPage) {
         addTimed(split.lookups, [&] {
             Error error;
@@ -211,6 +226,7 @@ Split runOurs(const QString &path)
         if (!durable)
             std::abort();
     });
+    split.processCpu = processCpuSeconds() - processCpu;
     split.inserted = matcher.insertedReleases();
     return split;
 }
@@ -278,7 +294,7 @@ FloorRun runFloor(const QString &path)
     const QByteArray user = kUser.toUtf8();
     FloorRun run;
     const auto start = Clock::now();
-    const double cpuStart = threadCpuSeconds();
+    const double cpuStart = processCpuSeconds();
     const char *visible = " WHERE ignore = 0 AND (user = 'dj' OR user IS NULL)";
     const QHash<qint64, qint64> performers = watchedRows(
         db, (std::string("SELECT identifier, _pk FROM PerformerOfInterest") + visible).c_str());
@@ -343,7 +359,7 @@ FloorRun runFloor(const QString &path)
     sqlite3_finalize(record);
     sqlite3_finalize(link);
     exec(db, "COMMIT");
-    run.time.cpu = threadCpuSeconds() - cpuStart;
+    run.time.cpu = processCpuSeconds() - cpuStart;
     run.time.wall = since(start);
     sqlite3_close(db);
     return run;
@@ -390,7 +406,7 @@ void BM_MatchReleases(benchmark::State &state)
     catalogue();
     const QString oursPath = dir.filePath("ours.zarveldoc");
     const QString floorPath = dir.filePath("floor.zarveldoc");
-    std::vector<double> oursWall, oursCpu, floorWall, floorCpu, lookups, archiving, saves;
+    std::vector<double> oursWall, oursCpu, floorWall, floorCpu, lookups, archiving, saves, worker;
     Split ours;
     FloorRun floor;
     for (auto _ : state) {
@@ -403,6 +419,7 @@ void BM_MatchReleases(benchmark::State &state)
         lookups.push_back(ours.lookups.cpu);
         archiving.push_back(ours.archiving.cpu);
         saves.push_back(ours.saves.cpu);
+        worker.push_back(ours.workerCpu());
         state.SetIterationTime(ours.total());
     }
     const auto oursCounts = countRecords(oursPath);
@@ -426,6 +443,7 @@ void BM_MatchReleases(benchmark::State &state)
     state.counters["lookups_cpu_s"] = medianOf(lookups);
     state.counters["archiving_cpu_s"] = medianOf(archiving);
     state.counters["saves_cpu_s"] = medianOf(saves);
+    state.counters["worker_cpu_s"] = medianOf(worker);
     state.counters["commits"] = ours.commits;
 }
 BENCHMARK(BM_MatchReleases)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(5);
