@@ -3,8 +3,10 @@
 // archived releases and their links written and saved as the robot saves them. The floor is what
 // any program holding the same releases in memory must do: read the watched entries into hash
 // tables, look each release up in them, and insert the matching records and their performer
-// links with SQLite in one synced transaction. The floor's archives are made before it is
-// timed, so ours pays for its archiving and the floor does not. Ours saves as the robot does:
+// links with SQLite in one synced transaction. That floor's archives are made before it is
+// timed, so ours pays for its archiving and it does not; a second floor does the same and makes
+// each matched release's archive as it inserts it (with the same archiver, on its one thread),
+// as a program holding the releases in memory must before it can write their rows. Ours saves as the robot does:
 // a page at once when the last commit is old enough, otherwise with the next commit
 // (ZVOfInterestSaveSchedule), without waiting for the disk, and syncs them all at the end; the
 // number of its commits is reported. Ours archives on a worker thread beside the matching: its
@@ -24,10 +26,12 @@
 #include "objectstore/PersistentStoreCoordinator.h"
 
 #include "foundation/Archivable.h"
+#include "foundation/KeyedArchiver.h"
 
 #include "support/BenchSummary.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -268,7 +272,9 @@ QHash<qint64, qint64> watchedRows(sqlite3 *db, const char *sql)
     return rows;
 }
 
-FloorRun runFloor(const QString &path)
+// archives: whether each matched release is archived in the timed loop (else its archive is
+// taken from those made beforehand).
+FloorRun runFloor(const QString &path, bool archives)
 {
     freshStore(path).reset();
     sqlite3 *db = nullptr;
@@ -330,8 +336,10 @@ FloorRun runFloor(const QString &path)
         if (!wanted)
             continue;
         sqlite3_bind_int64(record, 1, release->identifier());
-        sqlite3_bind_blob(record, 2, c.archives[i].constData(), int(c.archives[i].size()),
-                          SQLITE_STATIC);
+        const QByteArray archive = archives
+                                       ? KeyedArchiver::archivedDataWithRootObject(release)
+                                       : c.archives[i];
+        sqlite3_bind_blob(record, 2, archive.constData(), int(archive.size()), SQLITE_STATIC);
         sqlite3_bind_double(record, 3, dateAdded);
         sqlite3_bind_text(record, 4, user.constData(), int(user.size()), SQLITE_STATIC);
         if (label)
@@ -365,12 +373,32 @@ FloorRun runFloor(const QString &path)
     return run;
 }
 
-// The records and performer links in a store file, to check that both sides wrote the same.
-std::pair<int, int> countRecords(const QString &path)
+// The records and performer links in a store file, and a hash of the records' identifiers and
+// archives in identifier order, to check that the runs wrote the same.
+struct Written
+{
+    int records = -1;
+    int links = -1;
+    QByteArray archives;
+    bool operator==(const Written &) const = default;
+};
+
+Written countRecords(const QString &path)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
     std::pair<int, int> counts{-1, -1};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    sqlite3_stmt *rows
+        = prepare(db, "SELECT identifier, object FROM ReleaseOfInterest ORDER BY identifier");
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        const qint64 identifier = sqlite3_column_int64(rows, 0);
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&identifier),
+                                    sizeof identifier));
+        hash.addData(QByteArrayView(static_cast<const char *>(sqlite3_column_blob(rows, 1)),
+                                    sqlite3_column_bytes(rows, 1)));
+    }
+    sqlite3_finalize(rows);
     sqlite3_stmt *records = prepare(db, "SELECT count(*) FROM ReleaseOfInterest");
     if (sqlite3_step(records) == SQLITE_ROW)
         counts.first = sqlite3_column_int(records, 0);
@@ -388,7 +416,7 @@ std::pair<int, int> countRecords(const QString &path)
     }
     sqlite3_finalize(links);
     sqlite3_close(db);
-    return counts;
+    return {counts.first, counts.second, hash.result()};
 }
 
 double medianOf(std::vector<double> values)
@@ -399,6 +427,8 @@ double medianOf(std::vector<double> values)
 
 double gRatio = 0;
 double gCpuRatio = 0;
+double gArchivingRatio = 0;
+double gArchivingCpuRatio = 0;
 
 void BM_MatchReleases(benchmark::State &state)
 {
@@ -406,16 +436,21 @@ void BM_MatchReleases(benchmark::State &state)
     catalogue();
     const QString oursPath = dir.filePath("ours.zarveldoc");
     const QString floorPath = dir.filePath("floor.zarveldoc");
-    std::vector<double> oursWall, oursCpu, floorWall, floorCpu, lookups, archiving, saves, worker;
+    const QString archivingFloorPath = dir.filePath("archivingfloor.zarveldoc");
+    std::vector<double> oursWall, oursCpu, floorWall, floorCpu, archivingFloorWall,
+        archivingFloorCpu, lookups, archiving, saves, worker;
     Split ours;
-    FloorRun floor;
+    FloorRun floor, archivingFloor;
     for (auto _ : state) {
         ours = runOurs(oursPath);
-        floor = runFloor(floorPath);
+        floor = runFloor(floorPath, false);
+        archivingFloor = runFloor(archivingFloorPath, true);
         oursWall.push_back(ours.total());
         oursCpu.push_back(ours.totalCpu());
         floorWall.push_back(floor.time.wall);
         floorCpu.push_back(floor.time.cpu);
+        archivingFloorWall.push_back(archivingFloor.time.wall);
+        archivingFloorCpu.push_back(archivingFloor.time.cpu);
         lookups.push_back(ours.lookups.cpu);
         archiving.push_back(ours.archiving.cpu);
         saves.push_back(ours.saves.cpu);
@@ -424,14 +459,20 @@ void BM_MatchReleases(benchmark::State &state)
     }
     const auto oursCounts = countRecords(oursPath);
     const auto floorCounts = countRecords(floorPath);
+    // The archives too: ours (made on the worker or by the save), the floor's made beforehand
+    // and those made in the second floor's loop are the same bytes.
     if (ours.inserted != floor.inserted || oursCounts != floorCounts
-        || floorCounts.second != floor.links) {
-        std::fprintf(stderr, "matches differ: ours %d records and %d links, the floor %d and %d\n",
-                     oursCounts.first, oursCounts.second, floorCounts.first, floorCounts.second);
+        || floorCounts.links != floor.links || countRecords(archivingFloorPath) != floorCounts) {
+        std::fprintf(stderr,
+                     "matches differ: ours %d records and %d links, the floor %d and %d, or "
+                     "their archives\n",
+                     oursCounts.records, oursCounts.links, floorCounts.records, floorCounts.links);
         std::abort();
     }
     gRatio = medianOf(oursWall) / medianOf(floorWall);
     gCpuRatio = medianOf(oursCpu) / medianOf(floorCpu);
+    gArchivingRatio = medianOf(oursWall) / medianOf(archivingFloorWall);
+    gArchivingCpuRatio = medianOf(oursCpu) / medianOf(archivingFloorCpu);
     state.counters["matches"] = ours.inserted;
     state.counters["links"] = floor.links;
     state.counters["ours_s"] = medianOf(oursWall);
@@ -440,6 +481,10 @@ void BM_MatchReleases(benchmark::State &state)
     state.counters["ours_cpu_s"] = medianOf(oursCpu);
     state.counters["floor_cpu_s"] = medianOf(floorCpu);
     state.counters["cpu_ratio_to_floor"] = gCpuRatio;
+    state.counters["archiving_floor_s"] = medianOf(archivingFloorWall);
+    state.counters["archiving_floor_cpu_s"] = medianOf(archivingFloorCpu);
+    state.counters["ratio_to_archiving_floor"] = gArchivingRatio;
+    state.counters["cpu_ratio_to_archiving_floor"] = gArchivingCpuRatio;
     state.counters["lookups_cpu_s"] = medianOf(lookups);
     state.counters["archiving_cpu_s"] = medianOf(archiving);
     state.counters["saves_cpu_s"] = medianOf(saves);
@@ -462,5 +507,13 @@ int main(int argc, char **argv)
     if (gCpuRatio > 0)
         recordBenchRatio("of-interest matching, 100,000 releases in pages of 100 (CPU)",
                          "look-ups in memory, one SQLite transaction", gCpuRatio, 1.5);
+    if (gArchivingRatio > 0)
+        recordBenchRatio("of-interest matching, 100,000 releases in pages of 100 (wall)",
+                         "look-ups in memory, archiving, one SQLite transaction", gArchivingRatio,
+                         1.5);
+    if (gArchivingCpuRatio > 0)
+        recordBenchRatio("of-interest matching, 100,000 releases in pages of 100 (CPU)",
+                         "look-ups in memory, archiving, one SQLite transaction",
+                         gArchivingCpuRatio, 1.5);
     return 0;
 }
