@@ -469,6 +469,8 @@ void BM_MatchReleases(benchmark::State &state)
                      oursCounts.records, oursCounts.links, floorCounts.records, floorCounts.links);
         std::abort();
     }
+    // The digest of the archives written, to compare builds by.
+    std::fprintf(stderr, "archives sha256=%s\n", floorCounts.archives.toHex().constData());
     gRatio = medianOf(oursWall) / medianOf(floorWall);
     gCpuRatio = medianOf(oursCpu) / medianOf(floorCpu);
     gArchivingRatio = medianOf(oursWall) / medianOf(archivingFloorWall);
