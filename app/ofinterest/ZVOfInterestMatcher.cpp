@@ -11,6 +11,7 @@
 
 #include "foundation/Archivable.h"
 #include "foundation/ErrorDomains.h"
+#include "objectstore/ArchivedValue.h"
 #include "objectstore/ManagedObjectModel.h"
 
 #include <algorithm>
@@ -321,10 +322,28 @@ ManagedObjectPtr ZVOfInterestMatcher::createRecord(const QString &entity, const 
 
 void ZVOfInterestMatcher::archiveNewRecords()
 {
-    for (const ManagedObjectPtr &record : _unarchived)
-        if (!record->isDeleted())
-            record->archivedDataForKey(kMatcherObjectKey);
+    // The worker is given the values themselves: it touches neither the records nor the
+    // context, and keeps what it archives alive until it is done.
+    std::vector<ArchivedValuePtr> values;
+    values.reserve(_unarchived.size());
+    for (const ManagedObjectPtr &record : _unarchived) {
+        if (record->isDeleted())
+            continue;
+        const int index = record->entity().attributeIndex(kMatcherObjectKey);
+        const QVariant &stored = record->storedValueAt(index);
+        if (stored.metaType() == QMetaType::fromType<ArchivedValuePtr>())
+            values.push_back(*static_cast<const ArchivedValuePtr *>(stored.constData()));
+    }
     _unarchived.clear();
+    if (values.empty())
+        return;
+    if (!_archiving)
+        _archiving = std::make_unique<OperationQueue>(1, QStringLiteral("of-interest archiving"));
+    _archiving->addOperation([values = std::move(values)] {
+        // A value that cannot be archived is left as it is: its save fails with the error.
+        for (const ArchivedValuePtr &value : values)
+            value->data();
+    });
 }
 
 bool ZVOfInterestMatcher::matches(const ZVPerformerPtr &performer) const

@@ -3,6 +3,7 @@
 #include "ZVModelTypes.h"
 
 #include "foundation/Error.h"
+#include "foundation/OperationQueue.h"
 #include "objectstore/ManagedObjectContext.h"
 
 #include <QDateTime>
@@ -107,10 +108,11 @@ public:
     // already stored (then nothing changed). False with the error when the count failed.
     bool matchChart(const ZVChartPtr &chart, bool *stored, zv::Error *error);
 
-    // Makes the keyed archives of the records inserted since the last call, which their save
-    // then writes. Called right after a match, while the matched objects are still in the
-    // processor's caches: made at a save that holds many pages, they would be read back from
-    // memory first.
+    // Has the keyed archives of the records inserted since the last call made on a worker
+    // thread while the caller goes on matching; the save that writes a record then finds its
+    // archive made, waits for the one being made, or makes it itself (each value is archived
+    // once, under its own lock), so the bytes written are the same. Called right after a
+    // match, while the matched objects are still in the processor's shared cache.
     void archiveNewRecords();
 
     // The records inserted so far.
@@ -144,6 +146,8 @@ private:
     std::vector<zv::ManagedObjectPtr> _unarchived;
     int _insertedReleases = 0;
     int _insertedCharts = 0;
+    // archiveNewRecords()' worker, started on first use; last, so that it ends first.
+    std::unique_ptr<zv::OperationQueue> _archiving;
 };
 
 // When the update robot commits the pages and charts it matched. One is saved at once when the

@@ -3,13 +3,16 @@
 // archived releases and their links written and saved as the robot saves them. The floor is what
 // any program holding the same releases in memory must do: read the watched entries into hash
 // tables, look each release up in them, and insert the matching records and their performer
-// links with SQLite in one synced transaction. The floor's archives are made before it is
-// timed, so ours pays for its archiving and the floor does not. Ours saves as the robot does:
+// links with SQLite in one synced transaction. That floor's archives are made before it is
+// timed, so ours pays for its archiving and it does not; a second floor does the same and makes
+// each matched release's archive as it inserts it (with the same archiver, on its one thread),
+// as a program holding the releases in memory must before it can write their rows. Ours saves as the robot does:
 // a page at once when the last commit is old enough, otherwise with the next commit
 // (ZVOfInterestSaveSchedule), without waiting for the disk, and syncs them all at the end; the
-// number of its commits is reported. The two take turns in the same process; the ratios are of
-// their medians, wall and CPU, and our time split (look-ups and inserts, archiving, saves) is
-// reported.
+// number of its commits is reported. Ours archives on a worker thread beside the matching: its
+// CPU time is that of the whole process, the worker's included. The two take turns in the same
+// process; the ratios are of their medians, wall and CPU, and our time split (look-ups and
+// inserts, handing the archiving over, saves: this thread's; the archiving worker's) is reported.
 #include "ZVOfInterestMatcher.h"
 
 #include "ZVGenre.h"
@@ -23,10 +26,12 @@
 #include "objectstore/PersistentStoreCoordinator.h"
 
 #include "foundation/Archivable.h"
+#include "foundation/KeyedArchiver.h"
 
 #include "support/BenchSummary.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -133,16 +138,24 @@ PersistentStoreCoordinatorPtr freshStore(const QString &path)
     return coordinator;
 }
 
-// This thread's CPU time in seconds (what the work itself costs, without the waits for the
-// disk's syncs and for the other processes of a loaded machine).
-double threadCpuSeconds()
+// CPU time in seconds of this thread or of the whole process (what the work itself costs,
+// without the waits for the disk's syncs and for the other processes of a loaded machine).
+double cpuSeconds(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+double threadCpuSeconds()
+{
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+double processCpuSeconds()
+{
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
 
-// Wall and CPU seconds of one part of the work.
+// Wall and CPU seconds (this thread's) of one part of the work.
 struct Timed
 {
     double wall = 0, cpu = 0;
@@ -154,7 +167,12 @@ struct Split
     int inserted = 0;
     int commits = 0;
     double total() const { return lookups.wall + archiving.wall + saves.wall; }
-    double totalCpu() const { return lookups.cpu + archiving.cpu + saves.cpu; }
+    // The process's CPU time from the first page to the end of the final save (the worker's
+    // between the parts included).
+    double processCpu = 0;
+    double totalCpu() const { return processCpu; }
+    // What the other threads (the archiving worker) spent meanwhile.
+    double workerCpu() const { return processCpu - lookups.cpu - archiving.cpu - saves.cpu; }
 };
 
 double since(Clock::time_point start)
@@ -183,6 +201,7 @@ Split runOurs(const QString &path)
     ZVOfInterestMatcher matcher(context, kUser, {}, [now] { return now; });
     ZVOfInterestSaveSchedule schedule;
     const auto &releases = catalogue().releases;
+    const double processCpu = processCpuSeconds();
     for (int first = 0; first < releases.size(); first += kPage) {
         addTimed(split.lookups, [&] {
             Error error;
@@ -211,6 +230,7 @@ Split runOurs(const QString &path)
         if (!durable)
             std::abort();
     });
+    split.processCpu = processCpuSeconds() - processCpu;
     split.inserted = matcher.insertedReleases();
     return split;
 }
@@ -252,7 +272,9 @@ QHash<qint64, qint64> watchedRows(sqlite3 *db, const char *sql)
     return rows;
 }
 
-FloorRun runFloor(const QString &path)
+// archives: whether each matched release is archived in the timed loop (else its archive is
+// taken from those made beforehand).
+FloorRun runFloor(const QString &path, bool archives)
 {
     freshStore(path).reset();
     sqlite3 *db = nullptr;
@@ -278,7 +300,7 @@ FloorRun runFloor(const QString &path)
     const QByteArray user = kUser.toUtf8();
     FloorRun run;
     const auto start = Clock::now();
-    const double cpuStart = threadCpuSeconds();
+    const double cpuStart = processCpuSeconds();
     const char *visible = " WHERE ignore = 0 AND (user = 'dj' OR user IS NULL)";
     const QHash<qint64, qint64> performers = watchedRows(
         db, (std::string("SELECT identifier, _pk FROM PerformerOfInterest") + visible).c_str());
@@ -314,8 +336,10 @@ FloorRun runFloor(const QString &path)
         if (!wanted)
             continue;
         sqlite3_bind_int64(record, 1, release->identifier());
-        sqlite3_bind_blob(record, 2, c.archives[i].constData(), int(c.archives[i].size()),
-                          SQLITE_STATIC);
+        const QByteArray archive = archives
+                                       ? KeyedArchiver::archivedDataWithRootObject(release)
+                                       : c.archives[i];
+        sqlite3_bind_blob(record, 2, archive.constData(), int(archive.size()), SQLITE_STATIC);
         sqlite3_bind_double(record, 3, dateAdded);
         sqlite3_bind_text(record, 4, user.constData(), int(user.size()), SQLITE_STATIC);
         if (label)
@@ -343,18 +367,38 @@ FloorRun runFloor(const QString &path)
     sqlite3_finalize(record);
     sqlite3_finalize(link);
     exec(db, "COMMIT");
-    run.time.cpu = threadCpuSeconds() - cpuStart;
+    run.time.cpu = processCpuSeconds() - cpuStart;
     run.time.wall = since(start);
     sqlite3_close(db);
     return run;
 }
 
-// The records and performer links in a store file, to check that both sides wrote the same.
-std::pair<int, int> countRecords(const QString &path)
+// The records and performer links in a store file, and a hash of the records' identifiers and
+// archives in identifier order, to check that the runs wrote the same.
+struct Written
+{
+    int records = -1;
+    int links = -1;
+    QByteArray archives;
+    bool operator==(const Written &) const = default;
+};
+
+Written countRecords(const QString &path)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
     std::pair<int, int> counts{-1, -1};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    sqlite3_stmt *rows
+        = prepare(db, "SELECT identifier, object FROM ReleaseOfInterest ORDER BY identifier");
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        const qint64 identifier = sqlite3_column_int64(rows, 0);
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&identifier),
+                                    sizeof identifier));
+        hash.addData(QByteArrayView(static_cast<const char *>(sqlite3_column_blob(rows, 1)),
+                                    sqlite3_column_bytes(rows, 1)));
+    }
+    sqlite3_finalize(rows);
     sqlite3_stmt *records = prepare(db, "SELECT count(*) FROM ReleaseOfInterest");
     if (sqlite3_step(records) == SQLITE_ROW)
         counts.first = sqlite3_column_int(records, 0);
@@ -372,7 +416,7 @@ std::pair<int, int> countRecords(const QString &path)
     }
     sqlite3_finalize(links);
     sqlite3_close(db);
-    return counts;
+    return {counts.first, counts.second, hash.result()};
 }
 
 double medianOf(std::vector<double> values)
@@ -383,6 +427,8 @@ double medianOf(std::vector<double> values)
 
 double gRatio = 0;
 double gCpuRatio = 0;
+double gArchivingRatio = 0;
+double gArchivingCpuRatio = 0;
 
 void BM_MatchReleases(benchmark::State &state)
 {
@@ -390,31 +436,45 @@ void BM_MatchReleases(benchmark::State &state)
     catalogue();
     const QString oursPath = dir.filePath("ours.zarveldoc");
     const QString floorPath = dir.filePath("floor.zarveldoc");
-    std::vector<double> oursWall, oursCpu, floorWall, floorCpu, lookups, archiving, saves;
+    const QString archivingFloorPath = dir.filePath("archivingfloor.zarveldoc");
+    std::vector<double> oursWall, oursCpu, floorWall, floorCpu, archivingFloorWall,
+        archivingFloorCpu, lookups, archiving, saves, worker;
     Split ours;
-    FloorRun floor;
+    FloorRun floor, archivingFloor;
     for (auto _ : state) {
         ours = runOurs(oursPath);
-        floor = runFloor(floorPath);
+        floor = runFloor(floorPath, false);
+        archivingFloor = runFloor(archivingFloorPath, true);
         oursWall.push_back(ours.total());
         oursCpu.push_back(ours.totalCpu());
         floorWall.push_back(floor.time.wall);
         floorCpu.push_back(floor.time.cpu);
+        archivingFloorWall.push_back(archivingFloor.time.wall);
+        archivingFloorCpu.push_back(archivingFloor.time.cpu);
         lookups.push_back(ours.lookups.cpu);
         archiving.push_back(ours.archiving.cpu);
         saves.push_back(ours.saves.cpu);
+        worker.push_back(ours.workerCpu());
         state.SetIterationTime(ours.total());
     }
     const auto oursCounts = countRecords(oursPath);
     const auto floorCounts = countRecords(floorPath);
+    // The archives too: ours (made on the worker or by the save), the floor's made beforehand
+    // and those made in the second floor's loop are the same bytes.
     if (ours.inserted != floor.inserted || oursCounts != floorCounts
-        || floorCounts.second != floor.links) {
-        std::fprintf(stderr, "matches differ: ours %d records and %d links, the floor %d and %d\n",
-                     oursCounts.first, oursCounts.second, floorCounts.first, floorCounts.second);
+        || floorCounts.links != floor.links || countRecords(archivingFloorPath) != floorCounts) {
+        std::fprintf(stderr,
+                     "matches differ: ours %d records and %d links, the floor %d and %d, or "
+                     "their archives\n",
+                     oursCounts.records, oursCounts.links, floorCounts.records, floorCounts.links);
         std::abort();
     }
+    // The digest of the archives written, to compare builds by.
+    std::fprintf(stderr, "archives sha256=%s\n", floorCounts.archives.toHex().constData());
     gRatio = medianOf(oursWall) / medianOf(floorWall);
     gCpuRatio = medianOf(oursCpu) / medianOf(floorCpu);
+    gArchivingRatio = medianOf(oursWall) / medianOf(archivingFloorWall);
+    gArchivingCpuRatio = medianOf(oursCpu) / medianOf(archivingFloorCpu);
     state.counters["matches"] = ours.inserted;
     state.counters["links"] = floor.links;
     state.counters["ours_s"] = medianOf(oursWall);
@@ -423,9 +483,14 @@ void BM_MatchReleases(benchmark::State &state)
     state.counters["ours_cpu_s"] = medianOf(oursCpu);
     state.counters["floor_cpu_s"] = medianOf(floorCpu);
     state.counters["cpu_ratio_to_floor"] = gCpuRatio;
+    state.counters["archiving_floor_s"] = medianOf(archivingFloorWall);
+    state.counters["archiving_floor_cpu_s"] = medianOf(archivingFloorCpu);
+    state.counters["ratio_to_archiving_floor"] = gArchivingRatio;
+    state.counters["cpu_ratio_to_archiving_floor"] = gArchivingCpuRatio;
     state.counters["lookups_cpu_s"] = medianOf(lookups);
     state.counters["archiving_cpu_s"] = medianOf(archiving);
     state.counters["saves_cpu_s"] = medianOf(saves);
+    state.counters["worker_cpu_s"] = medianOf(worker);
     state.counters["commits"] = ours.commits;
 }
 BENCHMARK(BM_MatchReleases)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(5);
@@ -444,5 +509,13 @@ int main(int argc, char **argv)
     if (gCpuRatio > 0)
         recordBenchRatio("of-interest matching, 100,000 releases in pages of 100 (CPU)",
                          "look-ups in memory, one SQLite transaction", gCpuRatio, 1.5);
+    if (gArchivingRatio > 0)
+        recordBenchRatio("of-interest matching, 100,000 releases in pages of 100 (wall)",
+                         "look-ups in memory, archiving, one SQLite transaction", gArchivingRatio,
+                         1.5);
+    if (gArchivingCpuRatio > 0)
+        recordBenchRatio("of-interest matching, 100,000 releases in pages of 100 (CPU)",
+                         "look-ups in memory, archiving, one SQLite transaction",
+                         gArchivingCpuRatio, 1.5);
     return 0;
 }

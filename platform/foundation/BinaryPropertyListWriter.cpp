@@ -169,13 +169,24 @@ QByteArray BinaryPropertyListWriter::data() const
     std::memcpy(at, "bplist00", 8);
     at += 8;
     char *offsets = out.data() + tableOffset;
-    for (const Object &object : _objects) {
-        offsets = putBE(offsets, quint64(at - out.data()), offsetSize);
+    const size_t objectCount = _objects.size();
+    for (size_t i = 0; i < objectCount;) {
+        const Object &object = _objects[i];
         if (!object.container) {
-            std::memcpy(at, _scalarBytes.data() + object.start, size_t(object.length));
-            at += object.length;
+            // Scalars are encoded one after the other, so a run of them between containers
+            // lies in one piece of the buffer: copied at once.
+            const qsizetype from = object.start;
+            qsizetype end = from;
+            for (; i < objectCount && !_objects[i].container && _objects[i].start == end; ++i) {
+                offsets = putBE(offsets, quint64(at - out.data() + (end - from)), offsetSize);
+                end += _objects[i].length;
+            }
+            std::memcpy(at, _scalarBytes.data() + from, size_t(end - from));
+            at += end - from;
             continue;
         }
+        ++i;
+        offsets = putBE(offsets, quint64(at - out.data()), offsetSize);
         const quint64 entries = object.marker == 0xd0 ? object.length / 2 : object.length;
         if (entries < 15) {
             *at++ = char(object.marker | entries);

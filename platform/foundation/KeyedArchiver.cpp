@@ -55,6 +55,30 @@ bool archiverKeyLess(const QString &a, const QString &b)
     return a.size() < b.size();
 }
 
+// A field of a record of the archive's own layout (a class, a date, a collection), whose keys
+// are known: appended to the flat array in key order, never sorted. Answers its place.
+template<class Buffers, class Kind>
+qsizetype appendLayoutField(Buffers &buffers, const QString &key, Kind kind, qint64 integer,
+                            qsizetype count = 0)
+{
+    auto &field = buffers.fields.emplace_back();
+    field.key = key;
+    field.kind = kind;
+    field.integer = integer;
+    field.count = count;
+    return qsizetype(buffers.fields.size()) - 1;
+}
+
+// The record of an object whose fields were appended from start on, in key order.
+template<class Buffers>
+void closeLayoutRecord(Buffers &buffers, quint64 uid, qsizetype start)
+{
+    auto &entry = buffers.objects[size_t(uid)];
+    entry.plain = QVariant();
+    entry.fieldStart = start;
+    entry.fieldCount = qsizetype(buffers.fields.size()) - start;
+}
+
 } // namespace
 
 KeyedArchiver::KeyedArchiver(PropertyListFormat format)
@@ -234,28 +258,17 @@ PropertyListUID KeyedArchiver::uidForClass(const QString &className, const QStri
     const QStringList &classes = named ? hierarchy : prepended;
     const PropertyListUID uid = appendPlaceholder();
     auto &texts = _buffers->texts;
-    std::vector<Field> &record = recordFields(2);
-    record[0].key = QStringLiteral("$classname");
-    record[0].kind = Field::Kind::String;
-    record[0].integer = qint64(texts.size());
-    texts.push_back(className);
-    record[1].key = QStringLiteral("$classes");
-    record[1].kind = Field::Kind::StringList;
-    record[1].integer = qint64(texts.size());
-    record[1].count = classes.size();
-    record[1].order = 1;
+    // The fields in key order ("$classes" before "$classname"): no sorting.
+    const qsizetype start
+        = appendLayoutField(*_buffers, QStringLiteral("$classes"), Field::Kind::StringList,
+                            qint64(texts.size()), classes.size());
     texts.insert(texts.end(), classes.cbegin(), classes.cend());
-    closeRecord(uid, record);
+    appendLayoutField(*_buffers, QStringLiteral("$classname"), Field::Kind::String,
+                      qint64(texts.size()));
+    texts.push_back(className);
+    closeLayoutRecord(*_buffers, uid.value, start);
     _buffers->classUids.insert(className, uid.value);
     return uid;
-}
-
-std::vector<KeyedArchiver::Field> &KeyedArchiver::recordFields(size_t count)
-{
-    std::vector<Field> &record = _buffers->record;
-    record.clear();
-    record.resize(count);
-    return record;
 }
 
 PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
@@ -267,10 +280,9 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
             static const QStringList classes{QStringLiteral("NSNull"), QStringLiteral("NSObject")};
             const PropertyListUID classUid = uidForClass(classes.first(), classes);
             const PropertyListUID uid = appendPlaceholder();
-            std::vector<Field> &record = recordFields(1);
-            record[0].key = QStringLiteral("$class");
-            record[0].integer = qint64(classUid.value);
-            closeRecord(uid, record);
+            closeLayoutRecord(*_buffers, uid.value,
+                              appendLayoutField(*_buffers, QStringLiteral("$class"),
+                                                Field::Kind::Uid, qint64(classUid.value)));
             _buffers->nullUid = uid.value;
         }
         return PropertyListUID{_buffers->nullUid};
@@ -349,13 +361,13 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
         static const QStringList classes{QStringLiteral("NSDate"), QStringLiteral("NSObject")};
         const PropertyListUID classUid = uidForClass(classes.first(), classes);
         const PropertyListUID uid = appendPlaceholder();
-        std::vector<Field> &record = recordFields(2);
-        record[0].key = QStringLiteral("NS.time");
-        record[0].setReal(double(date.toMSecsSinceEpoch() - kArchiverReferenceDateMSecs) / 1000.0);
-        record[1].key = QStringLiteral("$class");
-        record[1].integer = qint64(classUid.value);
-        record[1].order = 1;
-        closeRecord(uid, record);
+        // "$class" sorts before "NS.time".
+        const qsizetype start = appendLayoutField(*_buffers, QStringLiteral("$class"),
+                                                  Field::Kind::Uid, qint64(classUid.value));
+        appendLayoutField(*_buffers, QStringLiteral("NS.time"), Field::Kind::Uid, 0);
+        _buffers->fields.back().setReal(
+            double(date.toMSecsSinceEpoch() - kArchiverReferenceDateMSecs) / 1000.0);
+        closeLayoutRecord(*_buffers, uid.value, start);
         return uid;
     }
 
@@ -412,35 +424,24 @@ PropertyListUID KeyedArchiver::uidForValue(const QVariant &value)
         static const QStringList mutableDictionaryClasses{QStringLiteral("NSMutableDictionary"),
                                                           QStringLiteral("NSDictionary"),
                                                           QStringLiteral("NSObject")};
-        const QStringList &classes = isList ? (_mutableCollections ? mutableArrayClasses
-                                                                   : arrayClasses)
-                                            : (_mutableCollections ? mutableDictionaryClasses
-                                                                   : dictionaryClasses);
+        const QStringList &classes
+            = isList ? (_mutableCollections ? mutableArrayClasses : arrayClasses)
+                     : (_mutableCollections ? mutableDictionaryClasses : dictionaryClasses);
         const PropertyListUID classUid = uidForClass(classes.first(), classes);
         auto &lists = _buffers->uidLists;
-        std::vector<Field> &record = recordFields(isList ? 2 : 3);
-        qsizetype next = 0;
+        // In key order: "$class", "NS.keys", "NS.objects".
+        const qsizetype start = appendLayoutField(*_buffers, QStringLiteral("$class"),
+                                                  Field::Kind::Uid, qint64(classUid.value));
         if (!isList) {
-            Field &keyField = record[size_t(next++)];
-            keyField.key = QStringLiteral("NS.keys");
-            keyField.kind = Field::Kind::UidList;
-            keyField.integer = qint64(lists.size());
-            keyField.count = keys.size();
+            appendLayoutField(*_buffers, QStringLiteral("NS.keys"), Field::Kind::UidList,
+                              qint64(lists.size()), keys.size());
             lists.insert(lists.end(), keys.begin(), keys.end());
         }
-        Field &objectField = record[size_t(next++)];
-        objectField.key = QStringLiteral("NS.objects");
-        objectField.kind = Field::Kind::UidList;
-        objectField.integer = qint64(lists.size());
-        objectField.count = objects.size();
-        objectField.order = next;
+        appendLayoutField(*_buffers, QStringLiteral("NS.objects"), Field::Kind::UidList,
+                          qint64(lists.size()), objects.size());
         lists.insert(lists.end(), objects.begin(), objects.end());
-        Field &classField = record[size_t(next)];
-        classField.key = QStringLiteral("$class");
-        classField.integer = qint64(classUid.value);
-        classField.order = next + 1;
         --_depth;
-        closeRecord(uid, record);
+        closeLayoutRecord(*_buffers, uid.value, start);
         return uid;
     }
 

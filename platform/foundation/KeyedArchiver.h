@@ -147,9 +147,6 @@ private:
     Field &newRawField(const QString &key);
     PropertyListUID uidForValue(const QVariant &value);
     PropertyListUID uidForClass(const QString &className, const QStringList &hierarchy);
-    // The archive's scratch record of count empty fields, for a record of the layout itself
-    // (a class, a date, a collection) filled and closed before any other value is encoded.
-    std::vector<Field> &recordFields(size_t count);
     PropertyListUID appendObject(QVariant plistValue);
     PropertyListUID appendPlaceholder();
     // Moves a record's fields to the archive's flat array sorted by key (the last of equal

@@ -184,7 +184,6 @@ struct KeyedArchiver::Buffers
     // The fields of the objects being encoded, innermost last (levels stay allocated).
     std::vector<std::vector<Field>> levels;
     size_t levelsInUse = 0;
-    std::vector<Field> record; // KeyedArchiver::recordFields()
     qsizetype order = 0;
     archiving::ArchiverUidTable<const void *> objectUids;
     std::vector<ArchivablePtr> retained; // keeps written objects' addresses unique

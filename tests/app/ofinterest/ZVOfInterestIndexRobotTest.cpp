@@ -4,6 +4,7 @@
 #include "ZVOfInterestMatcher.h"
 #include "ZVOfInterestUtils.h"
 
+#include "foundation/KeyedArchiver.h"
 #include "foundation/OperationQueue.h"
 
 #include <QCryptographicHash>
@@ -332,6 +333,50 @@ TEST(MatcherTest, APageSkipsTheAccountsStoredRecordsWhereverTheyLie)
     EXPECT_EQ(rows.value(2000), 1);
     EXPECT_EQ(rows.value(2001), 1);
     EXPECT_EQ(rows.value(2002), 2);
+}
+
+// The records' archives are made on a worker while the next pages are matched: saves that come
+// right after a page (racing the worker), after several pages, and after a record was deleted
+// write each remaining record's own archive, byte for byte, and nothing of the deleted one.
+TEST(MatcherTest, RecordsArchivedBesideTheMatchingAreSavedAsTheirOwnArchives)
+{
+    StoreFixture store;
+    store.addEntry("GenreOfInterest", 5, 1, false, "dj");
+    ASSERT_TRUE(store.save());
+    ZVOfInterestMatcher matcher(store.main(), "dj", {},
+                                [] { return QDateTime::currentDateTimeUtc(); });
+    QHash<qint64, QByteArray> expected;
+    zv::Error error;
+    qint64 next = 1;
+    // Pages of 200 and whether to save after each.
+    const bool saveAfter[] = {true, false, false, true, true, false};
+    for (const bool save : saveAfter) {
+        QList<ZVReleasePtr> page;
+        for (int i = 0; i < 200; ++i, ++next) {
+            const auto r = release(next, 100 + next % 7, 5, {performer(1000 + next % 13)});
+            page.append(r);
+            expected.insert(next, zv::KeyedArchiver::archivedDataWithRootObject(r));
+        }
+        ASSERT_TRUE(matcher.matchReleases(page, &error));
+        matcher.archiveNewRecords();
+        if (save)
+            ASSERT_TRUE(store.save());
+    }
+    // A record of the last, unsaved page deleted after its archive was handed over.
+    const qint64 deleted = next - 3;
+    store.main().deleteObject(ZVExtensions::fetchFirstFor(
+        store.main(), deleted, QStringLiteral("releaseOfInterestForIdentifier")));
+    expected.remove(deleted);
+    ASSERT_TRUE(store.save());
+
+    zv::ManagedObjectContext fresh(store.stack->persistentStoreCoordinator());
+    const auto records = ZVExtensions::fetchAllForEntity(fresh, "ReleaseOfInterest");
+    ASSERT_EQ(records.size(), expected.size());
+    for (const auto &record : records) {
+        const qint64 id = record->valueForKey("identifier").toLongLong();
+        ASSERT_TRUE(expected.contains(id)) << id;
+        EXPECT_EQ(record->archivedDataForKey("object"), expected.value(id)) << id;
+    }
 }
 
 } // namespace
