@@ -359,8 +359,9 @@ TEST(MatcherTest, RecordsArchivedBesideTheMatchingAreSavedAsTheirOwnArchives)
         }
         ASSERT_TRUE(matcher.matchReleases(page, &error));
         matcher.archiveNewRecords();
-        if (save)
+        if (save) {
             ASSERT_TRUE(store.save());
+        }
     }
     // A record of the last, unsaved page deleted after its archive was handed over.
     const qint64 deleted = next - 3;
