@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <vector>
 
 namespace zv {
 
@@ -359,24 +360,49 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
             return false;
     }
 
-    // Links of many-to-many relationships, from both sides (idempotent).
-    QHash<std::pair<const EntityDescription *, int>, QString> linkInserts;
+    // Links of many-to-many relationships, from both sides (idempotent). What each
+    // relationship of an entity needs for that is worked out once per save.
+    struct LinkTable
+    {
+        bool manyToMany = false;
+        bool isSource = true;
+        QString name;
+        QString addLink;
+    };
+    QHash<const EntityDescription *, std::vector<LinkTable>> linkTables;
+    const EntityDescription *linkEntity = nullptr;
+    const std::vector<LinkTable> *entityLinks = nullptr;
     for (const ManagedObjectPtr &object : std::as_const(written)) {
         const EntityDescription &entity = object->entity();
+        if (&entity != linkEntity) {
+            std::vector<LinkTable> &tables = linkTables[&entity];
+            if (tables.empty() && !entity.relationships().isEmpty()) {
+                tables.resize(size_t(entity.relationships().size()));
+                for (int i = 0; i < entity.relationships().size(); ++i) {
+                    const RelationshipDescription &relationship = entity.relationships()[i];
+                    LinkTable &table = tables[size_t(i)];
+                    table.manyToMany = isManyToMany(entity, relationship);
+                    if (!table.manyToMany)
+                        continue;
+                    table.name = PersistentStoreCoordinator::linkTableName(
+                        *_model, entity, relationship, &table.isSource);
+                    table.addLink = QStringLiteral("INSERT OR IGNORE INTO %1 %2 VALUES (?, ?)")
+                                        .arg(table.name, table.isSource
+                                                             ? QStringLiteral("(src, dst)")
+                                                             : QStringLiteral("(dst, src)"));
+                }
+            }
+            linkEntity = &entity;
+            entityLinks = &tables;
+        }
         for (int i = 0; i < entity.relationships().size(); ++i) {
-            const RelationshipDescription &relationship = entity.relationships()[i];
             const auto &relation = object->_relations[i];
-            if (!isManyToMany(entity, relationship) || !relation.loaded
-                || !(relation.changed || object->_inserted))
+            const LinkTable &table = (*entityLinks)[size_t(i)];
+            if (!table.manyToMany || !relation.loaded || !(relation.changed || object->_inserted))
                 continue;
-            bool isSource = true;
-            const QString link = PersistentStoreCoordinator::linkTableName(*_model, entity,
-                                                                           relationship, &isSource);
-            QString &addLink = linkInserts[{&entity, i}];
-            if (addLink.isEmpty())
-                addLink = QStringLiteral("INSERT OR IGNORE INTO %1 %2 VALUES (?, ?)")
-                              .arg(link, isSource ? QStringLiteral("(src, dst)")
-                                                  : QStringLiteral("(dst, src)"));
+            const bool isSource = table.isSource;
+            const QString &link = table.name;
+            const QString &addLink = table.addLink;
             QVariant pairValues[2] = {object->_primaryKey, qint64(0)};
             const auto addLinkTo = [&](qint64 key) {
                 pairValues[1] = key;
