@@ -340,9 +340,12 @@ void ZVOfInterestMatcher::archiveNewRecords()
     if (!_archiving)
         _archiving = std::make_unique<OperationQueue>(1, QStringLiteral("of-interest archiving"));
     _archiving->addOperation([values = std::move(values)] {
-        // A value that cannot be archived is left as it is: its save fails with the error.
-        for (const ArchivedValuePtr &value : values)
-            value->data();
+        // Last first: a save that comes before the worker is done archives the records in
+        // their order of insertion, so the two meet once in the list instead of the save
+        // waiting at each record for the one the worker has just begun. A value that cannot
+        // be archived is left as it is: its save fails with the error.
+        for (auto value = values.rbegin(); value != values.rend(); ++value)
+            (*value)->data();
     });
 }
 

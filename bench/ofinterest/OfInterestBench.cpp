@@ -438,7 +438,7 @@ void BM_MatchReleases(benchmark::State &state)
     const QString floorPath = dir.filePath("floor.zarveldoc");
     const QString archivingFloorPath = dir.filePath("archivingfloor.zarveldoc");
     std::vector<double> oursWall, oursCpu, floorWall, floorCpu, archivingFloorWall,
-        archivingFloorCpu, lookups, archiving, saves, worker;
+        archivingFloorCpu, lookups, archiving, saves, worker, lookupsWall, savesWall;
     Split ours;
     FloorRun floor, archivingFloor;
     for (auto _ : state) {
@@ -455,6 +455,8 @@ void BM_MatchReleases(benchmark::State &state)
         archiving.push_back(ours.archiving.cpu);
         saves.push_back(ours.saves.cpu);
         worker.push_back(ours.workerCpu());
+        lookupsWall.push_back(ours.lookups.wall);
+        savesWall.push_back(ours.saves.wall);
         state.SetIterationTime(ours.total());
     }
     const auto oursCounts = countRecords(oursPath);
@@ -491,6 +493,8 @@ void BM_MatchReleases(benchmark::State &state)
     state.counters["archiving_cpu_s"] = medianOf(archiving);
     state.counters["saves_cpu_s"] = medianOf(saves);
     state.counters["worker_cpu_s"] = medianOf(worker);
+    state.counters["lookups_s"] = medianOf(lookupsWall);
+    state.counters["saves_s"] = medianOf(savesWall);
     state.counters["commits"] = ours.commits;
 }
 BENCHMARK(BM_MatchReleases)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(5);
