@@ -26,18 +26,31 @@ constexpr char kCurlFileName[] = "libcurl.so.4";
 // thousands of references to their own symbols while they load. Searched for in the program's
 // global scope first, each would be looked for in every library the program has loaded before
 // it is found where it is defined: deep binding searches the new libraries themselves first,
-// which takes a quarter off the load. The program defines nothing these libraries should use
-// instead. The sanitizers' runtime refuses deep binding, as it would bypass its interceptors.
+// which takes a quarter off the load. The sanitizers' runtime refuses deep binding, as it would
+// bypass its interceptors. Deep binding also gives these libraries the C library's allocator:
+// where the program's scope has another one (linked in or preloaded), blocks would be freed by
+// an allocator that did not make them, so then they bind as any library does.
 int openFlags()
 {
 #if defined(ZV_SANITIZED_BUILD)
     return RTLD_NOW | RTLD_LOCAL;
 #else
-    return RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
+    return RTLD_NOW | RTLD_LOCAL | (allocatorIsTheCLibrarys() ? RTLD_DEEPBIND : 0);
 #endif
 }
 
 } // namespace
+
+bool allocatorIsTheCLibrarys()
+{
+    void *cLibrary = ::dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!cLibrary)
+        return false;
+    const bool same = ::dlsym(cLibrary, "malloc") == ::dlsym(RTLD_DEFAULT, "malloc")
+                      && ::dlsym(cLibrary, "free") == ::dlsym(RTLD_DEFAULT, "free");
+    ::dlclose(cLibrary);
+    return same;
+}
 
 std::optional<CurlLibrary> CurlLibrary::open(const char *fileName, QString *error)
 {

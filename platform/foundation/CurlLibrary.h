@@ -8,6 +8,10 @@
 
 namespace zv {
 
+// Whether malloc and free as the program calls them are the C library's own (not another
+// allocator linked into the program, preloaded or a sanitizer's).
+bool allocatorIsTheCLibrarys();
+
 // The entry points of libcurl that the HTTP client calls. The library is opened on the first
 // transfer rather than linked: with its TLS, LDAP and Kerberos libraries it would be the larger
 // part of what the dynamic loader does before main(), and the first transfer runs on a worker.

@@ -18,6 +18,24 @@ TEST(CurlLibraryTest, TheSystemLibraryOpensWithEveryEntryPoint)
     curl->easyCleanup(easy);
 }
 
+// Deep binding, which would give libcurl the C library's allocator, is kept for where the
+// program's allocator is that one: under the sanitizers malloc and free are their runtime's.
+TEST(CurlLibraryTest, TheProgramsAllocatorIsToldFromTheCLibrarys)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr bool sanitized = true;
+#else
+    constexpr bool sanitized = false;
+#endif
+#else
+    constexpr bool sanitized = false;
+#endif
+    EXPECT_EQ(allocatorIsTheCLibrarys(), !sanitized);
+}
+
 TEST(CurlLibraryTest, ALibraryThatCannotServeIsRefusedWithItsReason)
 {
     struct Case
