@@ -60,6 +60,22 @@ void trimHeapsOnWorker(bool dropUnusedObjects)
     });
 }
 
+// The trim gives back the free top of the main heap only: a thread's heap shrinks at its top
+// when a block of that heap is freed (by any thread). From a tab's close until the idle workers
+// have ended, heaps keep no reserve at their top and give back any free top over 32 KB, so that
+// what the closed pages, the model cache's sweep and the ending workers free into the workers'
+// heaps trims them. Then glibc's defaults (128 KB each) apply again, so that page loads do not
+// grow and shrink the heaps at every few blocks.
+void keepSmallHeapTops(bool small)
+{
+#if defined(__GLIBC__)
+    mallopt(M_TOP_PAD, small ? 0 : 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, small ? 32 * 1024 : 128 * 1024);
+#else
+    Q_UNUSED(small);
+#endif
+}
+
 // A second after the last of a run of tab closes (their pages deleted by then), the kept
 // layouts of styled lines go, and on a worker the model cache lets go of the objects no open
 // page or list uses any more and the heaps are trimmed. They are trimmed again once the
@@ -71,7 +87,10 @@ void giveFreedMemoryBackSoon()
         auto *made = new QTimer(QCoreApplication::instance());
         made->setSingleShot(true);
         made->setInterval(zv::OperationQueue::defaultIdleWorkerLifetime + std::chrono::seconds(1));
-        QObject::connect(made, &QTimer::timeout, [] { trimHeapsOnWorker(false); });
+        QObject::connect(made, &QTimer::timeout, [] {
+            keepSmallHeapTops(false);
+            trimHeapsOnWorker(false);
+        });
         return made;
     }();
     static QTimer *timer = [] {
@@ -85,6 +104,7 @@ void giveFreedMemoryBackSoon()
         });
         return made;
     }();
+    keepSmallHeapTops(true);
     timer->start();
 }
 
