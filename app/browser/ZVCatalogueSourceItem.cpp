@@ -51,7 +51,7 @@ ZVController *ZVCatalogueSourceItem::controller() const
 
 QList<SourceItemPtr> ZVCatalogueSourceItem::children() const
 {
-    const std::optional<QList<ZVGenrePtr>> genres = storedGenres();
+    const std::optional<QList<ZVGenrePtr>> genres = currentGenres();
     if (genres) {
         const bool showHidden = showsHiddenGenres();
         QList<std::shared_ptr<ZVCatalogueGenreSourceItem>> old = _genreItems;
@@ -84,13 +84,24 @@ QList<SourceItemPtr> ZVCatalogueSourceItem::children() const
 
 int ZVCatalogueSourceItem::countOfChildren() const
 {
-    const std::optional<QList<ZVGenrePtr>> genres = storedGenres();
+    const std::optional<QList<ZVGenrePtr>> &genres = currentGenres();
     if (!genres)
         return 0;
     if (showsHiddenGenres())
         return int(genres->size());
     return int(std::count_if(genres->cbegin(), genres->cend(),
                              [](const ZVGenrePtr &genre) { return !genre->isHidden(); }));
+}
+
+const std::optional<QList<ZVGenrePtr>> &ZVCatalogueSourceItem::currentGenres() const
+{
+    const QByteArray archive = zv::UserDefaults::standard().dataForKey(kGenresKey);
+    if (!_hasDecoded || archive != _decodedArchive) {
+        _decodedGenres = genresFromArchive(archive);
+        _decodedArchive = archive;
+        _hasDecoded = true;
+    }
+    return _decodedGenres;
 }
 
 QMenu *ZVCatalogueSourceItem::contextMenu()
@@ -127,7 +138,11 @@ ZVGenrePtr ZVCatalogueSourceItem::pageGenre() const
 
 std::optional<QList<ZVGenrePtr>> ZVCatalogueSourceItem::storedGenres()
 {
-    const QByteArray data = zv::UserDefaults::standard().dataForKey(kGenresKey);
+    return genresFromArchive(zv::UserDefaults::standard().dataForKey(kGenresKey));
+}
+
+std::optional<QList<ZVGenrePtr>> ZVCatalogueSourceItem::genresFromArchive(const QByteArray &data)
+{
     if (data.isEmpty())
         return std::nullopt;
     const QVariant root = zv::KeyedUnarchiver::unarchiveObjectWithData(data);

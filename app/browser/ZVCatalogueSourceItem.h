@@ -5,6 +5,7 @@
 #include "ZVModelTypes.h"
 #include "foundation/UserDefaults.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -67,9 +68,21 @@ protected:
     QMenu *menuWithAction(const QString &title, const QString &action, ZVController *target);
 
 private:
+    // The genres of a keyed archive as storeGenres writes it; none for an empty archive or one
+    // that holds no array.
+    static std::optional<QList<ZVGenrePtr>> genresFromArchive(const QByteArray &data);
+    // The stored genres, decoded again only when the stored archive has changed since the last
+    // reading. Nothing changes the genres handed out in place: a change is stored anew.
+    const std::optional<QList<ZVGenrePtr>> &currentGenres() const;
+
     PageFactory _pageFactory;
     // Made on demand by the const readers.
     mutable std::unique_ptr<ZVController> _page;
     mutable QList<std::shared_ptr<ZVCatalogueGenreSourceItem>> _genreItems;
+    // The genres last decoded and the stored archive they came from: the list's model reads
+    // the count and the rows several times for each change of the list.
+    mutable QByteArray _decodedArchive;
+    mutable std::optional<QList<ZVGenrePtr>> _decodedGenres;
+    mutable bool _hasDecoded = false;
     std::vector<zv::UserDefaults::ObserverToken> _observerTokens;
 };

@@ -195,6 +195,15 @@ TEST_F(StoreGroupTest, GenreRowsFollowTheStoredListAndAreKeptAcrossReads)
     EXPECT_EQ(house->controller(), housePage);
     ASSERT_TRUE(house->genre());
     EXPECT_EQ(house->genre()->name(), QStringLiteral("House Music"));
+    // The count follows every list stored, one that differs from the last in a flag only too.
+    EXPECT_EQ(top->countOfChildren(), 3);
+    ZVCatalogueSourceItem::storeGenres(
+        {makeGenre(3, "Trance"), freshHouse, makeGenre(4, "Dub", true)});
+    EXPECT_EQ(top->countOfChildren(), 2);
+    EXPECT_EQ(namesOf(top->children()), (QStringList{"Trance", "House"}));
+    setShowHidden(true);
+    EXPECT_EQ(top->countOfChildren(), 3);
+    setShowHidden(false);
 
     // Taking the list away leaves no rows to show.
     zv::UserDefaults::standard().removeObjectForKey(ZVCatalogueSourceItem::kGenresKey);
