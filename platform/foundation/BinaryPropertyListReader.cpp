@@ -24,6 +24,12 @@ quint64 readBigEndian(const unsigned char *at, unsigned width)
     return v;
 }
 
+// A UID's value: of more than 8 bytes, the low 8 count.
+quint64 uidValue(const unsigned char *payload, quint64 size)
+{
+    return size > 8 ? readBigEndian(payload + size - 8, 8) : readBigEndian(payload, unsigned(size));
+}
+
 // UTF-16 (big-endian) code units to a QString. A lead surrogate pairs with the next trail
 // surrogate (a code unit between them is kept); two leads in a row and a trail with no lead
 // are dropped.
@@ -187,6 +193,10 @@ bool BinaryPropertyListReader::open(const QByteArray &data, const PropertyListLi
             const unsigned keyType = key < count ? _objects[key].marker >> 4 : 0;
             if (keyType != 0x5 && keyType != 0x6)
                 return fail("The binary property list has a dictionary key that is no string.");
+            // Archives share one string object among all the records with that key.
+            if (_objects[key].keyChecked)
+                continue;
+            _objects[key].keyChecked = true;
             if (holdsNul(_objects[key]))
                 return fail("The binary property list has a dictionary key that holds a NUL "
                             "character.");
@@ -196,9 +206,13 @@ bool BinaryPropertyListReader::open(const QByteArray &data, const PropertyListLi
     // Depth-first walk without recursion: expanded node count and depth per object,
     // and cycle detection.
     enum : quint8 { Unvisited, Open, Closed };
-    std::vector<quint8> state(count, Unvisited);
-    std::vector<quint64> nodes(count, 0);
-    std::vector<quint32> depths(count, 0);
+    struct Walk
+    {
+        quint64 nodes = 0;
+        quint32 depth = 0;
+        quint8 state = Unvisited;
+    };
+    std::vector<Walk> walk(count);
     const quint64 cap = quint64(limits.maxNodes) + 1;
     struct Step
     {
@@ -206,8 +220,9 @@ bool BinaryPropertyListReader::open(const QByteArray &data, const PropertyListLi
         quint64 next;
     };
     std::vector<Step> stack;
+    stack.reserve(std::min<quint64>(count, quint64(limits.maxDepth) + 2));
     stack.push_back({top, 0});
-    state[top] = Open;
+    walk[top].state = Open;
     while (!stack.empty()) {
         Step &step = stack.back();
         const Object &object = _objects[step.index];
@@ -217,12 +232,12 @@ bool BinaryPropertyListReader::open(const QByteArray &data, const PropertyListLi
             ++step.next;
             if (child >= count)
                 return fail("The binary property list has a reference out of range.");
-            if (state[child] == Open)
+            if (walk[child].state == Open)
                 return fail("The binary property list contains a reference cycle.");
-            if (state[child] == Unvisited) {
+            if (walk[child].state == Unvisited) {
                 if (stack.size() > size_t(limits.maxDepth))
                     return fail("The property list is nested too deeply.");
-                state[child] = Open;
+                walk[child].state = Open;
                 stack.push_back({child, 0});
             }
             continue;
@@ -232,25 +247,21 @@ bool BinaryPropertyListReader::open(const QByteArray &data, const PropertyListLi
         quint32 depth = 0;
         for (quint64 r = 0; r < refCount; ++r) {
             const quint64 child = refAt(object.payloadOffset + r * refSize);
-            total = std::min(cap, total + nodes[child]);
-            depth = std::max(depth, depths[child]);
+            total = std::min(cap, total + walk[child].nodes);
+            depth = std::max(depth, walk[child].depth);
         }
-        nodes[step.index] = total;
-        depths[step.index] = depth + (refCount ? 1 : 0);
-        state[step.index] = Closed;
+        Walk &done = walk[step.index];
+        done.nodes = total;
+        done.depth = depth + (refCount ? 1 : 0);
+        done.state = Closed;
         stack.pop_back();
     }
-    if (nodes[top] > quint64(limits.maxNodes))
+    if (walk[top].nodes > quint64(limits.maxNodes))
         return fail("The property list holds too many objects.");
-    if (depths[top] > quint32(limits.maxDepth))
+    if (walk[top].depth > quint32(limits.maxDepth))
         return fail("The property list is nested too deeply.");
     _values.resize(count);
     return true;
-}
-
-quint64 BinaryPropertyListReader::refAt(quint64 offset) const
-{
-    return readBigEndian(_bytes + offset, _refSize);
 }
 
 QVariant BinaryPropertyListReader::topValue(QString *problem)
@@ -268,7 +279,8 @@ bool BinaryPropertyListReader::checkValues(QString *problem)
         *problem = QStringLiteral("The binary property list is corrupt.");
         return false;
     }
-    _checked.assign(_objects.size(), false);
+    for (Object &object : _objects)
+        object.checked = false;
     return checkValuesFrom(_top, problem);
 }
 
@@ -292,7 +304,7 @@ bool BinaryPropertyListReader::checkValuesFrom(quint64 index, QString *problem)
         convertedAt(index, problem);
         return problem->isEmpty();
     }
-    if (_checked[index])
+    if (object.checked)
         return true;
     if (type == 0xd) {
         const quint64 valuesOffset = object.payloadOffset + object.length * _refSize;
@@ -307,7 +319,7 @@ bool BinaryPropertyListReader::checkValuesFrom(quint64 index, QString *problem)
                 return false;
         }
     }
-    _checked[index] = true;
+    _objects[index].checked = true;
     return true;
 }
 
@@ -339,19 +351,23 @@ bool BinaryPropertyListReader::dictionaryValue(quint64 dictionary, QStringView k
 {
     const Object &object = _objects[dictionary];
     // A key of plain ASCII (open() marked them) is compared as bytes, unconverted.
-    const bool asciiKey = std::all_of(key.begin(), key.end(),
-                                      [](QChar c) { return c.unicode() < 0x80; });
+    const char16_t *keyUnits = key.utf16();
+    const quint64 keySize = quint64(key.size());
+    const bool asciiKey = std::all_of(keyUnits, keyUnits + keySize,
+                                      [](char16_t c) { return c < 0x80; });
     // From the end: the last of equal keys is the one a whole read keeps.
     for (quint64 i = object.length; i-- > 0;) {
         const quint64 nameIndex = refAt(object.payloadOffset + i * _refSize);
         const Object &nameObject = _objects[nameIndex];
         bool equal = false;
         if (asciiKey && nameObject.plainAscii) {
-            // open() made sure no key holds a NUL.
-            equal = QLatin1StringView(reinterpret_cast<const char *>(_bytes)
-                                          + nameObject.payloadOffset,
-                                      qsizetype(nameObject.payload))
-                    == key;
+            // open() made sure no key holds a NUL; one byte is one code unit.
+            if (nameObject.payload != keySize)
+                continue;
+            const unsigned char *name = _bytes + nameObject.payloadOffset;
+            equal = true;
+            for (quint64 c = 0; c < keySize && equal; ++c)
+                equal = name[c] == keyUnits[c];
         } else {
             const QVariant &name = convertedAt(nameIndex, problem);
             if (!problem->isEmpty())
@@ -365,6 +381,19 @@ bool BinaryPropertyListReader::dictionaryValue(quint64 dictionary, QStringView k
         }
     }
     return false;
+}
+
+bool BinaryPropertyListReader::uidAt(quint64 index, quint64 *uid) const
+{
+    const Object &object = _objects[index];
+    if ((object.marker >> 4) != 0x8)
+        return false;
+    // Archives refer to at most 2^32 objects (convert() refuses larger ones).
+    const quint64 value = uidValue(_bytes + object.payloadOffset, object.payload);
+    if (value > std::numeric_limits<quint32>::max())
+        return false;
+    *uid = value;
+    return true;
 }
 
 // open() has checked every reference and bounded the depth, so the recursion ends.
@@ -448,9 +477,8 @@ QVariant BinaryPropertyListReader::convert(const Object &object, QString *proble
     case 0x6:
         return stringFromUtf16BigEndian(payload, object.length);
     case 0x8: {
-        // Of more than 8 bytes, the low 8 count; archives refer to at most 2^32 objects.
-        const quint64 uid = object.payload > 8 ? readBigEndian(payload + object.payload - 8, 8)
-                                               : readBigEndian(payload, unsigned(object.payload));
+        // Archives refer to at most 2^32 objects.
+        const quint64 uid = uidValue(payload, object.payload);
         if (uid > std::numeric_limits<quint32>::max())
             return corrupt();
         return QVariant::fromValue(PropertyListUID{uid});

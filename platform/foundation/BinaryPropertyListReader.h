@@ -46,6 +46,9 @@ public:
     // The value object under key in a dictionary (the last of equal keys, as when read
     // whole); false when the key is not there.
     bool dictionaryValue(quint64 dictionary, QStringView key, quint64 *value, QString *problem);
+    // True and uid set when the object is a UID object (marker 0x8) that converts without a
+    // problem; false for anything else, a {"CF$UID": n} dictionary included.
+    bool uidAt(quint64 index, quint64 *uid) const;
     // The object as a value, converted once and then shared.
     QVariant valueAt(quint64 index, QString *problem);
 
@@ -57,9 +60,27 @@ private:
         quint64 payload = 0;       // payload bytes
         quint8 marker = 0;
         bool plainAscii = false; // a dictionary key of bytes 0x01-0x7f
+        bool keyChecked = false; // checked as a dictionary key by open()
+        bool checked = false;    // a container whose scalars checkValues() converted
     };
 
-    quint64 refAt(quint64 offset) const;
+    // The reference at offset: _refSize bytes, big-endian.
+    quint64 refAt(quint64 offset) const
+    {
+        const unsigned char *at = _bytes + offset;
+        switch (_refSize) {
+        case 1:
+            return at[0];
+        case 2:
+            return (quint64(at[0]) << 8) | at[1];
+        default: {
+            quint64 v = 0;
+            for (unsigned i = 0; i < _refSize; ++i)
+                v = (v << 8) | at[i];
+            return v;
+        }
+        }
+    }
     bool checkValuesFrom(quint64 index, QString *problem);
     const QVariant &convertedAt(quint64 index, QString *problem);
     QVariant convert(const Object &object, QString *problem);
@@ -69,7 +90,6 @@ private:
     quint64 _top = 0;
     std::vector<Object> _objects;
     std::vector<QVariant> _values; // converted objects, by index (invalid: not yet)
-    std::vector<bool> _checked;    // containers whose scalars checkValues() converted
 };
 
 namespace detail {

@@ -305,6 +305,21 @@ QVariant KeyedUnarchiver::decodeObjectForKey(const QString &key)
 {
     if (_error)
         return {};
+    const Frame &frame = currentFrame();
+    if (frame.dictionary != kNoDictionary) {
+        // Read in place: a reference, what records mostly hold, is followed without being
+        // converted to a value first.
+        QString problem;
+        quint64 value = 0;
+        const bool escape = key.startsWith(QLatin1Char('$'));
+        if (!_binary.dictionaryValue(frame.dictionary, escape ? QLatin1Char('$') + key : key,
+                                     &value, &problem))
+            return {};
+        quint64 uid = 0;
+        if (_binary.uidAt(value, &uid))
+            return decodeUid(uid);
+        return decodeValue(_binary.valueAt(value, &problem));
+    }
     bool found = false;
     const QVariant raw = rawValueForKey(key, &found);
     if (!found)
