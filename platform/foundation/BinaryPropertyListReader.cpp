@@ -24,6 +24,16 @@ quint64 readBigEndian(const unsigned char *at, unsigned width)
     return v;
 }
 
+// FNV-1a over code units, the same for a key's bytes and for a QString's UTF-16 units.
+template<typename Unit>
+quint32 keyHash(const Unit *units, quint64 size)
+{
+    quint32 hash = 2166136261u;
+    for (quint64 i = 0; i < size; ++i)
+        hash = (hash ^ quint32(units[i])) * 16777619u;
+    return hash;
+}
+
 // A UID's value: of more than 8 bytes, the low 8 count.
 quint64 uidValue(const unsigned char *payload, quint64 size)
 {
@@ -65,6 +75,9 @@ bool BinaryPropertyListReader::open(const QByteArray &data, const PropertyListLi
 {
     _objects.clear();
     _values.clear();
+    for (KeyTable &table : _keyTables)
+        table.dictionary = ~quint64(0);
+    _nextKeyTable = 0;
     const auto fail = [&](const char *text) {
         *problem = QString::fromLatin1(text);
         _objects.clear();
@@ -171,15 +184,21 @@ bool BinaryPropertyListReader::open(const QByteArray &data, const PropertyListLi
     // A string holds a NUL code unit (one byte of ASCII, two of UTF-16); an ASCII string
     // without bytes above 0x7f is marked as such.
     const auto holdsNul = [&](Object &string) {
-        const unsigned width = (string.marker >> 4) == 0x6 ? 2 : 1;
-        bool ascii = width == 1;
-        for (quint64 at = 0; at + width <= string.payload; at += width) {
-            const unsigned char *unit = bytes + string.payloadOffset + at;
-            if (unit[0] == 0 && (width == 1 || unit[1] == 0))
-                return true;
-            ascii = ascii && unit[0] < 0x80;
+        const unsigned char *text = bytes + string.payloadOffset;
+        if ((string.marker >> 4) == 0x6) {
+            for (quint64 at = 0; at + 2 <= string.payload; at += 2) {
+                if (text[at] == 0 && text[at + 1] == 0)
+                    return true;
+            }
+            string.plainAscii = false;
+            return false;
         }
-        string.plainAscii = ascii;
+        if (std::memchr(text, 0, string.payload))
+            return true;
+        unsigned char high = 0;
+        for (quint64 at = 0; at < string.payload; ++at)
+            high |= text[at];
+        string.plainAscii = high < 0x80;
         return false;
     };
     // Dictionary keys must be strings, and strings without NUL (a key is a C string to
@@ -214,47 +233,57 @@ bool BinaryPropertyListReader::open(const QByteArray &data, const PropertyListLi
     };
     std::vector<Walk> walk(count);
     const quint64 cap = quint64(limits.maxNodes) + 1;
+    // An open container: its next reference, and the sums of its closed children so far.
     struct Step
     {
         quint64 index;
         quint64 next;
+        quint64 references;
+        quint64 nodes;
+        quint32 depth;
     };
     std::vector<Step> stack;
     stack.reserve(std::min<quint64>(count, quint64(limits.maxDepth) + 2));
-    stack.push_back({top, 0});
-    walk[top].state = Open;
+    if (const quint64 refs = references(_objects[top])) {
+        walk[top].state = Open;
+        stack.push_back({top, 0, refs, 1, 0});
+    } else {
+        walk[top] = {1, 0, Closed};
+    }
     while (!stack.empty()) {
         Step &step = stack.back();
-        const Object &object = _objects[step.index];
-        const quint64 refCount = references(object);
-        if (step.next < refCount) {
-            const quint64 child = refAt(object.payloadOffset + step.next * refSize);
+        if (step.next < step.references) {
+            const quint64 child = refAt(_objects[step.index].payloadOffset + step.next * refSize);
             ++step.next;
             if (child >= count)
                 return fail("The binary property list has a reference out of range.");
-            if (walk[child].state == Open)
+            Walk &visit = walk[child];
+            if (visit.state == Open)
                 return fail("The binary property list contains a reference cycle.");
-            if (walk[child].state == Unvisited) {
+            if (visit.state == Unvisited) {
                 if (stack.size() > size_t(limits.maxDepth))
                     return fail("The property list is nested too deeply.");
-                walk[child].state = Open;
-                stack.push_back({child, 0});
+                const quint64 refs = references(_objects[child]);
+                if (refs) {
+                    visit.state = Open;
+                    stack.push_back({child, 0, refs, 1, 0});
+                    continue;
+                }
+                visit = {1, 0, Closed}; // a scalar closes at once
             }
+            step.nodes = std::min(cap, step.nodes + visit.nodes);
+            step.depth = std::max(step.depth, visit.depth);
             continue;
         }
-        // All children closed: sum them up.
-        quint64 total = 1;
-        quint32 depth = 0;
-        for (quint64 r = 0; r < refCount; ++r) {
-            const quint64 child = refAt(object.payloadOffset + r * refSize);
-            total = std::min(cap, total + walk[child].nodes);
-            depth = std::max(depth, walk[child].depth);
-        }
+        // All children closed: the container's sums go to its parent.
         Walk &done = walk[step.index];
-        done.nodes = total;
-        done.depth = depth + (refCount ? 1 : 0);
-        done.state = Closed;
+        done = {step.nodes, step.depth + 1, Closed};
         stack.pop_back();
+        if (!stack.empty()) {
+            Step &parent = stack.back();
+            parent.nodes = std::min(cap, parent.nodes + done.nodes);
+            parent.depth = std::max(parent.depth, done.depth);
+        }
     }
     if (walk[top].nodes > quint64(limits.maxNodes))
         return fail("The property list holds too many objects.");
@@ -296,6 +325,13 @@ bool BinaryPropertyListReader::checkValuesFrom(quint64 index, QString *problem)
     case 0x5:
     case 0x6:
         return true;
+    case 0x8: { // a UID fails only past 32 bits, as convert() refuses it; left for later
+        quint64 uid = 0;
+        if (uidAt(index, &uid))
+            return true;
+        *problem = QStringLiteral("The binary property list is corrupt.");
+        return false;
+    }
     case 0xa:
     case 0xc:
     case 0xd:
@@ -306,18 +342,12 @@ bool BinaryPropertyListReader::checkValuesFrom(quint64 index, QString *problem)
     }
     if (object.checked)
         return true;
-    if (type == 0xd) {
-        const quint64 valuesOffset = object.payloadOffset + object.length * _refSize;
-        for (quint64 i = 0; i < object.length; ++i) {
-            if (!checkValuesFrom(refAt(object.payloadOffset + i * _refSize), problem)
-                || !checkValuesFrom(refAt(valuesOffset + i * _refSize), problem))
-                return false;
-        }
-    } else {
-        for (quint64 i = 0; i < object.length; ++i) {
-            if (!checkValuesFrom(refAt(object.payloadOffset + i * _refSize), problem))
-                return false;
-        }
+    // A dictionary's keys are strings (open() made sure): only its values need the walk.
+    const quint64 first = type == 0xd ? object.payloadOffset + object.length * _refSize
+                                      : object.payloadOffset;
+    for (quint64 i = 0; i < object.length; ++i) {
+        if (!checkValuesFrom(refAt(first + i * _refSize), problem))
+            return false;
     }
     _objects[index].checked = true;
     return true;
@@ -346,6 +376,50 @@ quint64 BinaryPropertyListReader::elementAt(quint64 array, quint64 i) const
     return refAt(_objects[array].payloadOffset + i * _refSize);
 }
 
+const BinaryPropertyListReader::KeyTable *BinaryPropertyListReader::keyTable(quint64 dictionary)
+{
+    const Object &object = _objects[dictionary];
+    if (object.length < kKeyTableMinimum)
+        return nullptr;
+    for (const KeyTable &table : _keyTables) {
+        if (table.dictionary == dictionary)
+            return &table;
+    }
+    KeyTable &table = _keyTables[_nextKeyTable];
+    _nextKeyTable = (_nextKeyTable + 1) % _keyTables.size();
+    table.dictionary = dictionary;
+    table.usable = false;
+    for (quint64 i = 0; i < object.length; ++i) {
+        if (!_objects[refAt(object.payloadOffset + i * _refSize)].plainAscii)
+            return &table;
+    }
+    quint64 size = 1;
+    while (size < object.length * 2)
+        size *= 2;
+    const quint64 mask = size - 1;
+    table.buckets.assign(size, 0);
+    for (quint64 i = 0; i < object.length; ++i) {
+        const Object &name = _objects[refAt(object.payloadOffset + i * _refSize)];
+        const unsigned char *bytes = _bytes + name.payloadOffset;
+        for (quint64 at = keyHash(bytes, name.payload) & mask;; at = (at + 1) & mask) {
+            quint32 &slot = table.buckets[at];
+            if (slot == 0) {
+                slot = quint32(i + 1);
+                break;
+            }
+            // An equal key met again: the later entry is the one a whole read keeps.
+            const Object &other = _objects[refAt(object.payloadOffset + (slot - 1) * _refSize)];
+            if (other.payload == name.payload
+                && std::memcmp(_bytes + other.payloadOffset, bytes, name.payload) == 0) {
+                slot = quint32(i + 1);
+                break;
+            }
+        }
+    }
+    table.usable = true;
+    return &table;
+}
+
 bool BinaryPropertyListReader::dictionaryValue(quint64 dictionary, QStringView key,
                                                quint64 *value, QString *problem)
 {
@@ -355,6 +429,31 @@ bool BinaryPropertyListReader::dictionaryValue(quint64 dictionary, QStringView k
     const quint64 keySize = quint64(key.size());
     const bool asciiKey = std::all_of(keyUnits, keyUnits + keySize,
                                       [](char16_t c) { return c < 0x80; });
+    const auto equalName = [&](const Object &name) {
+        if (name.payload != keySize)
+            return false;
+        const unsigned char *bytes = _bytes + name.payloadOffset;
+        for (quint64 c = 0; c < keySize; ++c) {
+            if (bytes[c] != keyUnits[c])
+                return false;
+        }
+        return true;
+    };
+    if (const KeyTable *table = keyTable(dictionary); table && table->usable) {
+        // Every key is plain ASCII: no other key equals one of them.
+        if (!asciiKey)
+            return false;
+        const quint64 mask = table->buckets.size() - 1;
+        for (quint64 at = keyHash(keyUnits, keySize) & mask;; at = (at + 1) & mask) {
+            const quint32 slot = table->buckets[at];
+            if (slot == 0)
+                return false;
+            if (equalName(_objects[refAt(object.payloadOffset + (slot - 1) * _refSize)])) {
+                *value = refAt(object.payloadOffset + (object.length + slot - 1) * _refSize);
+                return true;
+            }
+        }
+    }
     // From the end: the last of equal keys is the one a whole read keeps.
     for (quint64 i = object.length; i-- > 0;) {
         const quint64 nameIndex = refAt(object.payloadOffset + i * _refSize);
@@ -362,12 +461,7 @@ bool BinaryPropertyListReader::dictionaryValue(quint64 dictionary, QStringView k
         bool equal = false;
         if (asciiKey && nameObject.plainAscii) {
             // open() made sure no key holds a NUL; one byte is one code unit.
-            if (nameObject.payload != keySize)
-                continue;
-            const unsigned char *name = _bytes + nameObject.payloadOffset;
-            equal = true;
-            for (quint64 c = 0; c < keySize && equal; ++c)
-                equal = name[c] == keyUnits[c];
+            equal = equalName(nameObject);
         } else {
             const QVariant &name = convertedAt(nameIndex, problem);
             if (!problem->isEmpty())

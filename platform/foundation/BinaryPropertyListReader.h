@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <array>
 #include <vector>
 
 namespace zv {
@@ -30,8 +31,8 @@ public:
     QVariant topValue(QString *problem);
 
     // Reading object by object, for a caller that walks the list itself (the keyed
-    // unarchiver) without building the whole value. checkValues() converts every scalar
-    // reachable from the top, in the order topValue() would, and fails with the problem
+    // unarchiver) without building the whole value. checkValues() converts (UIDs: checks) every
+    // scalar reachable from the top, in the order topValue() would, and fails with the problem
     // topValue() would give; after it, valueAt() fails for no object reachable from the top.
     bool checkValues(QString *problem);
     quint64 topIndex() const { return _top; }
@@ -65,6 +66,17 @@ private:
     };
 
     // The reference at offset: _refSize bytes, big-endian.
+    // A large dictionary whose keys are all plain ASCII gets a hash table of its entries on
+    // its first look-up (keyed archives' records are looked up key by key).
+    struct KeyTable
+    {
+        quint64 dictionary = ~quint64(0);
+        bool usable = false;          // every key plain ASCII
+        std::vector<quint32> buckets; // entry + 1, 0 when empty; open addressing
+    };
+    static constexpr quint64 kKeyTableMinimum = 12; // entries; smaller ones are scanned
+    const KeyTable *keyTable(quint64 dictionary);
+
     quint64 refAt(quint64 offset) const
     {
         const unsigned char *at = _bytes + offset;
@@ -90,6 +102,8 @@ private:
     quint64 _top = 0;
     std::vector<Object> _objects;
     std::vector<QVariant> _values; // converted objects, by index (invalid: not yet)
+    std::array<KeyTable, 4> _keyTables;
+    unsigned _nextKeyTable = 0; // the one replaced next
 };
 
 namespace detail {

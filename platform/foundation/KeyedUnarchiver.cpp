@@ -298,7 +298,24 @@ QString KeyedUnarchiver::currentClassName() const
 
 QStringList KeyedUnarchiver::currentClassHierarchy() const
 {
-    return _stack.empty() ? QStringList() : _stack.back().info->classes;
+    return _stack.empty() ? QStringList() : classesOf(*_stack.back().info);
+}
+
+const QStringList &KeyedUnarchiver::classesOf(const ClassInfo &info) const
+{
+    if (!info.classesRead) {
+        info.classesRead = true;
+        const QVariant classesValue = frameValue(info.classRecord, QStringLiteral("$classes"));
+        if (classesValue.metaType().id() == QMetaType::QVariantList) {
+            const QVariantList list = classesValue.toList();
+            info.classes.reserve(list.size());
+            for (const QVariant &entry : list) {
+                if (entry.metaType().id() == QMetaType::QString)
+                    info.classes.append(entry.toString());
+            }
+        }
+    }
+    return info.classes;
 }
 
 QVariant KeyedUnarchiver::decodeObjectForKey(const QString &key)
