@@ -195,10 +195,16 @@ bool BinaryPropertyListReader::open(const QByteArray &data, const PropertyListLi
         }
         if (std::memchr(text, 0, string.payload))
             return true;
-        unsigned char high = 0;
-        for (quint64 at = 0; at < string.payload; ++at)
+        quint64 high = 0;
+        quint64 at = 0;
+        for (; at + 8 <= string.payload; at += 8) {
+            quint64 word;
+            std::memcpy(&word, text + at, 8);
+            high |= word;
+        }
+        for (; at < string.payload; ++at)
             high |= text[at];
-        string.plainAscii = high < 0x80;
+        string.plainAscii = (high & 0x8080808080808080ull) == 0;
         return false;
     };
     // Dictionary keys must be strings, and strings without NUL (a key is a C string to
@@ -427,8 +433,6 @@ bool BinaryPropertyListReader::dictionaryValue(quint64 dictionary, QStringView k
     // A key of plain ASCII (open() marked them) is compared as bytes, unconverted.
     const char16_t *keyUnits = key.utf16();
     const quint64 keySize = quint64(key.size());
-    const bool asciiKey = std::all_of(keyUnits, keyUnits + keySize,
-                                      [](char16_t c) { return c < 0x80; });
     const auto equalName = [&](const Object &name) {
         if (name.payload != keySize)
             return false;
@@ -440,9 +444,7 @@ bool BinaryPropertyListReader::dictionaryValue(quint64 dictionary, QStringView k
         return true;
     };
     if (const KeyTable *table = keyTable(dictionary); table && table->usable) {
-        // Every key is plain ASCII: no other key equals one of them.
-        if (!asciiKey)
-            return false;
+        // Every key is plain ASCII: a key with other characters equals none of them.
         const quint64 mask = table->buckets.size() - 1;
         for (quint64 at = keyHash(keyUnits, keySize) & mask;; at = (at + 1) & mask) {
             const quint32 slot = table->buckets[at];
@@ -454,6 +456,8 @@ bool BinaryPropertyListReader::dictionaryValue(quint64 dictionary, QStringView k
             }
         }
     }
+    const bool asciiKey = std::all_of(keyUnits, keyUnits + keySize,
+                                      [](char16_t c) { return c < 0x80; });
     // From the end: the last of equal keys is the one a whole read keeps.
     for (quint64 i = object.length; i-- > 0;) {
         const quint64 nameIndex = refAt(object.payloadOffset + i * _refSize);

@@ -328,9 +328,12 @@ QVariant KeyedUnarchiver::decodeObjectForKey(const QString &key)
         // converted to a value first.
         QString problem;
         quint64 value = 0;
-        const bool escape = key.startsWith(QLatin1Char('$'));
-        if (!_binary.dictionaryValue(frame.dictionary, escape ? QLatin1Char('$') + key : key,
-                                     &value, &problem))
+        const bool found = key.startsWith(QLatin1Char('$'))
+                               ? _binary.dictionaryValue(frame.dictionary,
+                                                         QString(QLatin1Char('$') + key), &value,
+                                                         &problem)
+                               : _binary.dictionaryValue(frame.dictionary, key, &value, &problem);
+        if (!found)
             return {};
         quint64 uid = 0;
         if (_binary.uidAt(value, &uid))
