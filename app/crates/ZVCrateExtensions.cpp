@@ -68,8 +68,18 @@ double wavFee(const zv::ManagedObject &crate)
 
 double totalPrice(const zv::ManagedObject &crate)
 {
-    return tracksTotalPrice(crate) + releasesTotalPrice(crate) + chartsTotalPrice(crate)
-           + wavFee(crate);
+    return totals(crate).total;
+}
+
+Totals totals(const zv::ManagedObject &crate)
+{
+    Totals totals;
+    totals.tracks = tracksTotalPrice(crate);
+    totals.releases = releasesTotalPrice(crate);
+    totals.charts = chartsTotalPrice(crate);
+    totals.wavFee = wavFee(crate);
+    totals.total = totals.tracks + totals.releases + totals.charts + totals.wavFee;
+    return totals;
 }
 
 QVariant valueForKey(const zv::ManagedObject &crate, const QString &key)

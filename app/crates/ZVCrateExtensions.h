@@ -19,6 +19,18 @@ double chartsTotalPrice(const zv::ManagedObject &crate);
 double wavFee(const zv::ManagedObject &crate);
 double totalPrice(const zv::ManagedObject &crate);
 
+// All of the above from one read of the entries each needs (total is their sum, added as
+// totalPrice() adds it), for a view that shows them together.
+struct Totals
+{
+    double tracks = 0.0;
+    double releases = 0.0;
+    double charts = 0.0;
+    double wavFee = 0.0;
+    double total = 0.0;
+};
+Totals totals(const zv::ManagedObject &crate);
+
 // The value of "tracksTotalPrice", "releasesTotalPrice", "chartsTotalPrice", "wavFee" or
 // "totalPrice" as a double; null for any other key.
 QVariant valueForKey(const zv::ManagedObject &crate, const QString &key);

@@ -1,8 +1,10 @@
 #include "ZVCrateSummaryBar.h"
 
 #include "CratesResources.h"
+#include "ZVCrateExtensions.h"
 
 #include "ImageNamed.h"
+#include "ZVFormatting.h"
 #include "ZVTheme.h"
 
 #include "ui/Drawing.h"
@@ -64,14 +66,13 @@ void ZVCrateSummaryBar::updateBindings()
         _summaryLabel->clear();
         return;
     }
-    const QVariant value = QVariant::fromValue(_crate);
+    // The totals at once: each list read once, not once per figure.
+    const ZVCrateExtensions::Totals totals = ZVCrateExtensions::totals(*_crate);
     _summaryLabel->setText(
         tr("Tracks: %1    Releases: %2    Charts: %3    WAV Fee: %4    Total: %5")
-            .arg(_tracksTransformer.transformedValue(value).toString(),
-                 _releasesTransformer.transformedValue(value).toString(),
-                 _chartsTransformer.transformedValue(value).toString(),
-                 _wavFeeTransformer.transformedValue(value).toString(),
-                 _totalTransformer.transformedValue(value).toString()));
+            .arg(zvPriceValue(totals.tracks), zvPriceValue(totals.releases),
+                 zvPriceValue(totals.charts), zvPriceValue(totals.wavFee),
+                 zvPriceValue(totals.total)));
 }
 
 void ZVCrateSummaryBar::paintEvent(QPaintEvent *)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ZVCrateValueTransformer.h"
-
 #include "objectstore/ManagedObject.h"
 
 #include <QPointer>
@@ -39,9 +37,4 @@ protected:
 private:
     zv::ManagedObjectPtr _crate;
     QPointer<QLabel> _summaryLabel;
-    ZVCrateValueTransformer _tracksTransformer{QStringLiteral("tracksTotalPrice")};
-    ZVCrateValueTransformer _releasesTransformer{QStringLiteral("releasesTotalPrice")};
-    ZVCrateValueTransformer _chartsTransformer{QStringLiteral("chartsTotalPrice")};
-    ZVCrateValueTransformer _wavFeeTransformer{QStringLiteral("wavFee")};
-    ZVCrateValueTransformer _totalTransformer{QStringLiteral("totalPrice")};
 };

@@ -2,8 +2,10 @@
 
 #include "CratesResources.h"
 #include "ZVCrateCategoryView.h"
+#include "ZVCrateExtensions.h"
 
 #include "ImageNamed.h"
+#include "ZVFormatting.h"
 #include "ZVGlossTextField.h"
 
 #include "ui/Drawing.h"
@@ -52,14 +54,14 @@ void ZVCrateSummaryView::setCrate(const zv::ManagedObjectPtr &crate)
 
 void ZVCrateSummaryView::updateBindings()
 {
-    const QVariant value = QVariant::fromValue(_crate);
-    auto text = [&](const ZVCrateValueTransformer &transformer) {
-        return _crate ? transformer.transformedValue(value).toString() : QString();
-    };
-    _tracksView->setText(tr("Tracks: %1").arg(text(_tracksTransformer)));
-    _releasesView->setText(tr("Releases: %1").arg(text(_releasesTransformer)));
-    _chartsView->setText(tr("Charts: %1").arg(text(_chartsTransformer)));
-    _totalText = tr("Total: %1").arg(text(_totalTransformer));
+    // The totals at once: each list read once, not once per figure.
+    const ZVCrateExtensions::Totals totals
+        = _crate ? ZVCrateExtensions::totals(*_crate) : ZVCrateExtensions::Totals();
+    auto text = [&](double price) { return _crate ? zvPriceValue(price) : QString(); };
+    _tracksView->setText(tr("Tracks: %1").arg(text(totals.tracks)));
+    _releasesView->setText(tr("Releases: %1").arg(text(totals.releases)));
+    _chartsView->setText(tr("Charts: %1").arg(text(totals.charts)));
+    _totalText = tr("Total: %1").arg(text(totals.total));
     for (QWidget *part :
          {static_cast<QWidget *>(_tracksView.data()), static_cast<QWidget *>(_releasesView.data()),
           static_cast<QWidget *>(_chartsView.data()), static_cast<QWidget *>(_totalView.data())})

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ZVCrateValueTransformer.h"
-
 #include "objectstore/ManagedObject.h"
 
 #include <QColor>
@@ -65,8 +63,4 @@ private:
     QString _totalText;
     zv::ManagedObjectPtr _crate;
     bool _active = true;
-    ZVCrateValueTransformer _tracksTransformer{QStringLiteral("tracksTotalPrice")};
-    ZVCrateValueTransformer _releasesTransformer{QStringLiteral("releasesTotalPrice")};
-    ZVCrateValueTransformer _chartsTransformer{QStringLiteral("chartsTotalPrice")};
-    ZVCrateValueTransformer _totalTransformer{QStringLiteral("totalPrice")};
 };

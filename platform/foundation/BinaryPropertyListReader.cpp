@@ -24,6 +24,22 @@ quint64 readBigEndian(const unsigned char *at, unsigned width)
     return v;
 }
 
+// FNV-1a over code units, the same for a key's bytes and for a QString's UTF-16 units.
+template<typename Unit>
+quint32 keyHash(const Unit *units, quint64 size)
+{
+    quint32 hash = 2166136261u;
+    for (quint64 i = 0; i < size; ++i)
+        hash = (hash ^ quint32(units[i])) * 16777619u;
+    return hash;
+}
+
+// A UID's value: of more than 8 bytes, the low 8 count.
+quint64 uidValue(const unsigned char *payload, quint64 size)
+{
+    return size > 8 ? readBigEndian(payload + size - 8, 8) : readBigEndian(payload, unsigned(size));
+}
+
 // UTF-16 (big-endian) code units to a QString. A lead surrogate pairs with the next trail
 // surrogate (a code unit between them is kept); two leads in a row and a trail with no lead
 // are dropped.
@@ -59,6 +75,9 @@ bool BinaryPropertyListReader::open(const QByteArray &data, const PropertyListLi
 {
     _objects.clear();
     _values.clear();
+    for (KeyTable &table : _keyTables)
+        table.dictionary = ~quint64(0);
+    _nextKeyTable = 0;
     const auto fail = [&](const char *text) {
         *problem = QString::fromLatin1(text);
         _objects.clear();
@@ -165,15 +184,27 @@ bool BinaryPropertyListReader::open(const QByteArray &data, const PropertyListLi
     // A string holds a NUL code unit (one byte of ASCII, two of UTF-16); an ASCII string
     // without bytes above 0x7f is marked as such.
     const auto holdsNul = [&](Object &string) {
-        const unsigned width = (string.marker >> 4) == 0x6 ? 2 : 1;
-        bool ascii = width == 1;
-        for (quint64 at = 0; at + width <= string.payload; at += width) {
-            const unsigned char *unit = bytes + string.payloadOffset + at;
-            if (unit[0] == 0 && (width == 1 || unit[1] == 0))
-                return true;
-            ascii = ascii && unit[0] < 0x80;
+        const unsigned char *text = bytes + string.payloadOffset;
+        if ((string.marker >> 4) == 0x6) {
+            for (quint64 at = 0; at + 2 <= string.payload; at += 2) {
+                if (text[at] == 0 && text[at + 1] == 0)
+                    return true;
+            }
+            string.plainAscii = false;
+            return false;
         }
-        string.plainAscii = ascii;
+        if (std::memchr(text, 0, string.payload))
+            return true;
+        quint64 high = 0;
+        quint64 at = 0;
+        for (; at + 8 <= string.payload; at += 8) {
+            quint64 word;
+            std::memcpy(&word, text + at, 8);
+            high |= word;
+        }
+        for (; at < string.payload; ++at)
+            high |= text[at];
+        string.plainAscii = (high & 0x8080808080808080ull) == 0;
         return false;
     };
     // Dictionary keys must be strings, and strings without NUL (a key is a C string to
@@ -187,6 +218,10 @@ bool BinaryPropertyListReader::open(const QByteArray &data, const PropertyListLi
             const unsigned keyType = key < count ? _objects[key].marker >> 4 : 0;
             if (keyType != 0x5 && keyType != 0x6)
                 return fail("The binary property list has a dictionary key that is no string.");
+            // Archives share one string object among all the records with that key.
+            if (_objects[key].keyChecked)
+                continue;
+            _objects[key].keyChecked = true;
             if (holdsNul(_objects[key]))
                 return fail("The binary property list has a dictionary key that holds a NUL "
                             "character.");
@@ -196,61 +231,72 @@ bool BinaryPropertyListReader::open(const QByteArray &data, const PropertyListLi
     // Depth-first walk without recursion: expanded node count and depth per object,
     // and cycle detection.
     enum : quint8 { Unvisited, Open, Closed };
-    std::vector<quint8> state(count, Unvisited);
-    std::vector<quint64> nodes(count, 0);
-    std::vector<quint32> depths(count, 0);
+    struct Walk
+    {
+        quint64 nodes = 0;
+        quint32 depth = 0;
+        quint8 state = Unvisited;
+    };
+    std::vector<Walk> walk(count);
     const quint64 cap = quint64(limits.maxNodes) + 1;
+    // An open container: its next reference, and the sums of its closed children so far.
     struct Step
     {
         quint64 index;
         quint64 next;
+        quint64 references;
+        quint64 nodes;
+        quint32 depth;
     };
     std::vector<Step> stack;
-    stack.push_back({top, 0});
-    state[top] = Open;
+    stack.reserve(std::min<quint64>(count, quint64(limits.maxDepth) + 2));
+    if (const quint64 refs = references(_objects[top])) {
+        walk[top].state = Open;
+        stack.push_back({top, 0, refs, 1, 0});
+    } else {
+        walk[top] = {1, 0, Closed};
+    }
     while (!stack.empty()) {
         Step &step = stack.back();
-        const Object &object = _objects[step.index];
-        const quint64 refCount = references(object);
-        if (step.next < refCount) {
-            const quint64 child = refAt(object.payloadOffset + step.next * refSize);
+        if (step.next < step.references) {
+            const quint64 child = refAt(_objects[step.index].payloadOffset + step.next * refSize);
             ++step.next;
             if (child >= count)
                 return fail("The binary property list has a reference out of range.");
-            if (state[child] == Open)
+            Walk &visit = walk[child];
+            if (visit.state == Open)
                 return fail("The binary property list contains a reference cycle.");
-            if (state[child] == Unvisited) {
+            if (visit.state == Unvisited) {
                 if (stack.size() > size_t(limits.maxDepth))
                     return fail("The property list is nested too deeply.");
-                state[child] = Open;
-                stack.push_back({child, 0});
+                const quint64 refs = references(_objects[child]);
+                if (refs) {
+                    visit.state = Open;
+                    stack.push_back({child, 0, refs, 1, 0});
+                    continue;
+                }
+                visit = {1, 0, Closed}; // a scalar closes at once
             }
+            step.nodes = std::min(cap, step.nodes + visit.nodes);
+            step.depth = std::max(step.depth, visit.depth);
             continue;
         }
-        // All children closed: sum them up.
-        quint64 total = 1;
-        quint32 depth = 0;
-        for (quint64 r = 0; r < refCount; ++r) {
-            const quint64 child = refAt(object.payloadOffset + r * refSize);
-            total = std::min(cap, total + nodes[child]);
-            depth = std::max(depth, depths[child]);
-        }
-        nodes[step.index] = total;
-        depths[step.index] = depth + (refCount ? 1 : 0);
-        state[step.index] = Closed;
+        // All children closed: the container's sums go to its parent.
+        Walk &done = walk[step.index];
+        done = {step.nodes, step.depth + 1, Closed};
         stack.pop_back();
+        if (!stack.empty()) {
+            Step &parent = stack.back();
+            parent.nodes = std::min(cap, parent.nodes + done.nodes);
+            parent.depth = std::max(parent.depth, done.depth);
+        }
     }
-    if (nodes[top] > quint64(limits.maxNodes))
+    if (walk[top].nodes > quint64(limits.maxNodes))
         return fail("The property list holds too many objects.");
-    if (depths[top] > quint32(limits.maxDepth))
+    if (walk[top].depth > quint32(limits.maxDepth))
         return fail("The property list is nested too deeply.");
     _values.resize(count);
     return true;
-}
-
-quint64 BinaryPropertyListReader::refAt(quint64 offset) const
-{
-    return readBigEndian(_bytes + offset, _refSize);
 }
 
 QVariant BinaryPropertyListReader::topValue(QString *problem)
@@ -268,7 +314,8 @@ bool BinaryPropertyListReader::checkValues(QString *problem)
         *problem = QStringLiteral("The binary property list is corrupt.");
         return false;
     }
-    _checked.assign(_objects.size(), false);
+    for (Object &object : _objects)
+        object.checked = false;
     return checkValuesFrom(_top, problem);
 }
 
@@ -284,6 +331,13 @@ bool BinaryPropertyListReader::checkValuesFrom(quint64 index, QString *problem)
     case 0x5:
     case 0x6:
         return true;
+    case 0x8: { // a UID fails only past 32 bits, as convert() refuses it; left for later
+        quint64 uid = 0;
+        if (uidAt(index, &uid))
+            return true;
+        *problem = QStringLiteral("The binary property list is corrupt.");
+        return false;
+    }
     case 0xa:
     case 0xc:
     case 0xd:
@@ -292,22 +346,16 @@ bool BinaryPropertyListReader::checkValuesFrom(quint64 index, QString *problem)
         convertedAt(index, problem);
         return problem->isEmpty();
     }
-    if (_checked[index])
+    if (object.checked)
         return true;
-    if (type == 0xd) {
-        const quint64 valuesOffset = object.payloadOffset + object.length * _refSize;
-        for (quint64 i = 0; i < object.length; ++i) {
-            if (!checkValuesFrom(refAt(object.payloadOffset + i * _refSize), problem)
-                || !checkValuesFrom(refAt(valuesOffset + i * _refSize), problem))
-                return false;
-        }
-    } else {
-        for (quint64 i = 0; i < object.length; ++i) {
-            if (!checkValuesFrom(refAt(object.payloadOffset + i * _refSize), problem))
-                return false;
-        }
+    // A dictionary's keys are strings (open() made sure): only its values need the walk.
+    const quint64 first = type == 0xd ? object.payloadOffset + object.length * _refSize
+                                      : object.payloadOffset;
+    for (quint64 i = 0; i < object.length; ++i) {
+        if (!checkValuesFrom(refAt(first + i * _refSize), problem))
+            return false;
     }
-    _checked[index] = true;
+    _objects[index].checked = true;
     return true;
 }
 
@@ -334,24 +382,90 @@ quint64 BinaryPropertyListReader::elementAt(quint64 array, quint64 i) const
     return refAt(_objects[array].payloadOffset + i * _refSize);
 }
 
+const BinaryPropertyListReader::KeyTable *BinaryPropertyListReader::keyTable(quint64 dictionary)
+{
+    const Object &object = _objects[dictionary];
+    if (object.length < kKeyTableMinimum)
+        return nullptr;
+    for (const KeyTable &table : _keyTables) {
+        if (table.dictionary == dictionary)
+            return &table;
+    }
+    KeyTable &table = _keyTables[_nextKeyTable];
+    _nextKeyTable = (_nextKeyTable + 1) % _keyTables.size();
+    table.dictionary = dictionary;
+    table.usable = false;
+    for (quint64 i = 0; i < object.length; ++i) {
+        if (!_objects[refAt(object.payloadOffset + i * _refSize)].plainAscii)
+            return &table;
+    }
+    quint64 size = 1;
+    while (size < object.length * 2)
+        size *= 2;
+    const quint64 mask = size - 1;
+    table.buckets.assign(size, 0);
+    for (quint64 i = 0; i < object.length; ++i) {
+        const Object &name = _objects[refAt(object.payloadOffset + i * _refSize)];
+        const unsigned char *bytes = _bytes + name.payloadOffset;
+        for (quint64 at = keyHash(bytes, name.payload) & mask;; at = (at + 1) & mask) {
+            quint32 &slot = table.buckets[at];
+            if (slot == 0) {
+                slot = quint32(i + 1);
+                break;
+            }
+            // An equal key met again: the later entry is the one a whole read keeps.
+            const Object &other = _objects[refAt(object.payloadOffset + (slot - 1) * _refSize)];
+            if (other.payload == name.payload
+                && std::memcmp(_bytes + other.payloadOffset, bytes, name.payload) == 0) {
+                slot = quint32(i + 1);
+                break;
+            }
+        }
+    }
+    table.usable = true;
+    return &table;
+}
+
 bool BinaryPropertyListReader::dictionaryValue(quint64 dictionary, QStringView key,
                                                quint64 *value, QString *problem)
 {
     const Object &object = _objects[dictionary];
     // A key of plain ASCII (open() marked them) is compared as bytes, unconverted.
-    const bool asciiKey = std::all_of(key.begin(), key.end(),
-                                      [](QChar c) { return c.unicode() < 0x80; });
+    const char16_t *keyUnits = key.utf16();
+    const quint64 keySize = quint64(key.size());
+    const auto equalName = [&](const Object &name) {
+        if (name.payload != keySize)
+            return false;
+        const unsigned char *bytes = _bytes + name.payloadOffset;
+        for (quint64 c = 0; c < keySize; ++c) {
+            if (bytes[c] != keyUnits[c])
+                return false;
+        }
+        return true;
+    };
+    if (const KeyTable *table = keyTable(dictionary); table && table->usable) {
+        // Every key is plain ASCII: a key with other characters equals none of them.
+        const quint64 mask = table->buckets.size() - 1;
+        for (quint64 at = keyHash(keyUnits, keySize) & mask;; at = (at + 1) & mask) {
+            const quint32 slot = table->buckets[at];
+            if (slot == 0)
+                return false;
+            if (equalName(_objects[refAt(object.payloadOffset + (slot - 1) * _refSize)])) {
+                *value = refAt(object.payloadOffset + (object.length + slot - 1) * _refSize);
+                return true;
+            }
+        }
+    }
+    const bool asciiKey = std::all_of(keyUnits, keyUnits + keySize,
+                                      [](char16_t c) { return c < 0x80; });
     // From the end: the last of equal keys is the one a whole read keeps.
     for (quint64 i = object.length; i-- > 0;) {
         const quint64 nameIndex = refAt(object.payloadOffset + i * _refSize);
         const Object &nameObject = _objects[nameIndex];
         bool equal = false;
         if (asciiKey && nameObject.plainAscii) {
-            // open() made sure no key holds a NUL.
-            equal = QLatin1StringView(reinterpret_cast<const char *>(_bytes)
-                                          + nameObject.payloadOffset,
-                                      qsizetype(nameObject.payload))
-                    == key;
+            // open() made sure no key holds a NUL; one byte is one code unit.
+            equal = equalName(nameObject);
         } else {
             const QVariant &name = convertedAt(nameIndex, problem);
             if (!problem->isEmpty())
@@ -365,6 +479,19 @@ bool BinaryPropertyListReader::dictionaryValue(quint64 dictionary, QStringView k
         }
     }
     return false;
+}
+
+bool BinaryPropertyListReader::uidAt(quint64 index, quint64 *uid) const
+{
+    const Object &object = _objects[index];
+    if ((object.marker >> 4) != 0x8)
+        return false;
+    // Archives refer to at most 2^32 objects (convert() refuses larger ones).
+    const quint64 value = uidValue(_bytes + object.payloadOffset, object.payload);
+    if (value > std::numeric_limits<quint32>::max())
+        return false;
+    *uid = value;
+    return true;
 }
 
 // open() has checked every reference and bounded the depth, so the recursion ends.
@@ -448,9 +575,8 @@ QVariant BinaryPropertyListReader::convert(const Object &object, QString *proble
     case 0x6:
         return stringFromUtf16BigEndian(payload, object.length);
     case 0x8: {
-        // Of more than 8 bytes, the low 8 count; archives refer to at most 2^32 objects.
-        const quint64 uid = object.payload > 8 ? readBigEndian(payload + object.payload - 8, 8)
-                                               : readBigEndian(payload, unsigned(object.payload));
+        // Archives refer to at most 2^32 objects.
+        const quint64 uid = uidValue(payload, object.payload);
         if (uid > std::numeric_limits<quint32>::max())
             return corrupt();
         return QVariant::fromValue(PropertyListUID{uid});

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <array>
 #include <vector>
 
 namespace zv {
@@ -30,8 +31,8 @@ public:
     QVariant topValue(QString *problem);
 
     // Reading object by object, for a caller that walks the list itself (the keyed
-    // unarchiver) without building the whole value. checkValues() converts every scalar
-    // reachable from the top, in the order topValue() would, and fails with the problem
+    // unarchiver) without building the whole value. checkValues() converts (UIDs: checks) every
+    // scalar reachable from the top, in the order topValue() would, and fails with the problem
     // topValue() would give; after it, valueAt() fails for no object reachable from the top.
     bool checkValues(QString *problem);
     quint64 topIndex() const { return _top; }
@@ -46,6 +47,9 @@ public:
     // The value object under key in a dictionary (the last of equal keys, as when read
     // whole); false when the key is not there.
     bool dictionaryValue(quint64 dictionary, QStringView key, quint64 *value, QString *problem);
+    // True and uid set when the object is a UID object (marker 0x8) that converts without a
+    // problem; false for anything else, a {"CF$UID": n} dictionary included.
+    bool uidAt(quint64 index, quint64 *uid) const;
     // The object as a value, converted once and then shared.
     QVariant valueAt(quint64 index, QString *problem);
 
@@ -57,9 +61,38 @@ private:
         quint64 payload = 0;       // payload bytes
         quint8 marker = 0;
         bool plainAscii = false; // a dictionary key of bytes 0x01-0x7f
+        bool keyChecked = false; // checked as a dictionary key by open()
+        bool checked = false;    // a container whose scalars checkValues() converted
     };
 
-    quint64 refAt(quint64 offset) const;
+    // The reference at offset: _refSize bytes, big-endian.
+    // A large dictionary whose keys are all plain ASCII gets a hash table of its entries on
+    // its first look-up (keyed archives' records are looked up key by key).
+    struct KeyTable
+    {
+        quint64 dictionary = ~quint64(0);
+        bool usable = false;          // every key plain ASCII
+        std::vector<quint32> buckets; // entry + 1, 0 when empty; open addressing
+    };
+    static constexpr quint64 kKeyTableMinimum = 12; // entries; smaller ones are scanned
+    const KeyTable *keyTable(quint64 dictionary);
+
+    quint64 refAt(quint64 offset) const
+    {
+        const unsigned char *at = _bytes + offset;
+        switch (_refSize) {
+        case 1:
+            return at[0];
+        case 2:
+            return (quint64(at[0]) << 8) | at[1];
+        default: {
+            quint64 v = 0;
+            for (unsigned i = 0; i < _refSize; ++i)
+                v = (v << 8) | at[i];
+            return v;
+        }
+        }
+    }
     bool checkValuesFrom(quint64 index, QString *problem);
     const QVariant &convertedAt(quint64 index, QString *problem);
     QVariant convert(const Object &object, QString *problem);
@@ -69,7 +102,8 @@ private:
     quint64 _top = 0;
     std::vector<Object> _objects;
     std::vector<QVariant> _values; // converted objects, by index (invalid: not yet)
-    std::vector<bool> _checked;    // containers whose scalars checkValues() converted
+    std::array<KeyTable, 4> _keyTables;
+    unsigned _nextKeyTable = 0; // the one replaced next
 };
 
 namespace detail {

@@ -298,13 +298,48 @@ QString KeyedUnarchiver::currentClassName() const
 
 QStringList KeyedUnarchiver::currentClassHierarchy() const
 {
-    return _stack.empty() ? QStringList() : _stack.back().info->classes;
+    return _stack.empty() ? QStringList() : classesOf(*_stack.back().info);
+}
+
+const QStringList &KeyedUnarchiver::classesOf(const ClassInfo &info) const
+{
+    if (!info.classesRead) {
+        info.classesRead = true;
+        const QVariant classesValue = frameValue(info.classRecord, QStringLiteral("$classes"));
+        if (classesValue.metaType().id() == QMetaType::QVariantList) {
+            const QVariantList list = classesValue.toList();
+            info.classes.reserve(list.size());
+            for (const QVariant &entry : list) {
+                if (entry.metaType().id() == QMetaType::QString)
+                    info.classes.append(entry.toString());
+            }
+        }
+    }
+    return info.classes;
 }
 
 QVariant KeyedUnarchiver::decodeObjectForKey(const QString &key)
 {
     if (_error)
         return {};
+    const Frame &frame = currentFrame();
+    if (frame.dictionary != kNoDictionary) {
+        // Read in place: a reference, what records mostly hold, is followed without being
+        // converted to a value first.
+        QString problem;
+        quint64 value = 0;
+        const bool found = key.startsWith(QLatin1Char('$'))
+                               ? _binary.dictionaryValue(frame.dictionary,
+                                                         QString(QLatin1Char('$') + key), &value,
+                                                         &problem)
+                               : _binary.dictionaryValue(frame.dictionary, key, &value, &problem);
+        if (!found)
+            return {};
+        quint64 uid = 0;
+        if (_binary.uidAt(value, &uid))
+            return decodeUid(uid);
+        return decodeValue(_binary.valueAt(value, &problem));
+    }
     bool found = false;
     const QVariant raw = rawValueForKey(key, &found);
     if (!found)

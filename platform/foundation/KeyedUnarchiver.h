@@ -225,14 +225,7 @@ private:
     static QVariant unarchiveRoot(KeyedUnarchiver &coder, Error *error);
 
     enum class State : quint8 { Unvisited, Decoding, Done, Failed };
-    // A class record of the archive, resolved once: its names and what reads its objects.
-    struct ClassInfo
-    {
-        QString className;
-        QStringList classes;
-        ArchiveDecoder decoder; // a registered class of the hierarchy, or
-        int builtin = 0;        // a built-in one (none when both are empty)
-    };
+    struct ClassInfo;
     static constexpr quint64 kNoDictionary = ~quint64(0);
     // A record: a dictionary of the binary list read in place, or (XML) its read value.
     struct Frame
@@ -241,6 +234,18 @@ private:
         quint64 dictionary = kNoDictionary;
         const ClassInfo *info = nullptr;
     };
+    // A class record of the archive, resolved once: its names and what reads its objects.
+    // The hierarchy ("$classes") is read when asked for or when the class itself reads none.
+    struct ClassInfo
+    {
+        QString className;
+        Frame classRecord;
+        mutable QStringList classes;
+        mutable bool classesRead = false;
+        ArchiveDecoder decoder; // a registered class of the hierarchy, or
+        int builtin = 0;        // a built-in one (none when both are empty)
+    };
+    const QStringList &classesOf(const ClassInfo &info) const;
 
     const Frame &currentFrame() const;
     // The raw value under key in a record (invalid and found false when missing).

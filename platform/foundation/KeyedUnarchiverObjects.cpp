@@ -154,15 +154,7 @@ const KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(quint64 uid, const 
     }
     ClassInfo info;
     info.className = nameValue.toString();
-    const QVariant classesValue = frameValue(classRecord, QStringLiteral("$classes"));
-    if (classesValue.metaType().id() == QMetaType::QVariantList) {
-        const QVariantList list = classesValue.toList();
-        info.classes.reserve(list.size());
-        for (const QVariant &entry : list) {
-            if (entry.metaType().id() == QMetaType::QString)
-                info.classes.append(entry.toString());
-        }
-    }
+    info.classRecord = std::move(classRecord);
     // The class itself first, then its hierarchy: the first registered or built-in reads.
     const auto reads = [&info](const QString &name) {
         if ((info.decoder = ArchiveRegistry::decoderForClass(name)))
@@ -172,7 +164,7 @@ const KeyedUnarchiver::ClassInfo *KeyedUnarchiver::classInfo(quint64 uid, const 
         return builtin != Builtin::None;
     };
     if (!reads(info.className)) {
-        for (const QString &name : std::as_const(info.classes)) {
+        for (const QString &name : classesOf(info)) {
             if (name != info.className && reads(name))
                 break;
         }

@@ -504,6 +504,10 @@ TEST_F(CrateUtilsTest, TotalsAreComputedFromTheEntriesAtEachRead)
         for (const QString &key : keys)
             values.append(ZVCrateExtensions::valueForKey(*held, key).toDouble());
         EXPECT_EQ(values, c.values);
+        const ZVCrateExtensions::Totals totals = ZVCrateExtensions::totals(*held);
+        EXPECT_EQ((QList<double>{totals.tracks, totals.releases, totals.charts, totals.wavFee,
+                                 totals.total}),
+                  c.values);
         EXPECT_FALSE(ZVCrateExtensions::valueForKey(*held, QStringLiteral("price")).isValid());
         if (c.format == QLatin1String("mp3")) {
             defaults().setString(QStringLiteral("2"), QStringLiteral("currencyId"));

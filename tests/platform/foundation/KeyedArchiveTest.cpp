@@ -37,6 +37,8 @@ public:
         extra = coder.decodeDictionaryForKey(QStringLiteral("extra"));
         dollar = coder.decodeStringForKey(QStringLiteral("$weird"));
         images = coder.decodeDictionaryOfObjectsOfClass<TestItem>(QStringLiteral("images"));
+        readClassName = coder.currentClassName();
+        readHierarchy = coder.currentClassHierarchy();
     }
 
     QString archiveClassName() const override { return QStringLiteral("ZVTestItem"); }
@@ -65,6 +67,8 @@ public:
 
     qint64 identifier = 0;
     QString name;
+    QString readClassName; // as the coder gave them while decoding
+    QStringList readHierarchy;
     QVariant price;
     bool hidden = false;
     QDateTime added;
@@ -612,17 +616,30 @@ TEST_F(KeyedArchive, UnsupportedValuesFailTheArchive)
 
 TEST_F(KeyedArchive, ClassesNotRegisteredFallBackAlongTheirHierarchyOnly)
 {
-    // "ZVSubItem" is unknown, but its $classes name the registered ZVTestItem.
-    const QByteArray data = zv::test::pythonBytes(QStringLiteral(R"(
-objs = ['$null', {'$class': UID(2), 'name': UID(3)},
-        {'$classname': 'ZVSubItem', '$classes': ['ZVSubItem', 'ZVTestItem', 'NSObject']}, 'sub']
+    // "ZVSubItem" is unknown, but its $classes name the registered ZVTestItem; the decoder
+    // sees the record's own class and hierarchy (its strings only).
+    for (const char *format : {"FMT_XML", "FMT_BINARY"}) {
+        const QByteArray data = zv::test::pythonBytes(QStringLiteral(R"(
+objs = ['$null', {'$class': UID(2), 'name': UID(3), 'parent': UID(4)},
+        {'$classname': 'ZVSubItem', '$classes': ['ZVSubItem', 'ZVTestItem', 'NSObject']}, 'sub',
+        {'$class': UID(5)}, {'$classname': 'ZVTestItem', '$classes': ['ZVTestItem', 7]}]
 data = dumps({'$archiver': 'NSKeyedArchiver', '$version': 100000,
-                       '$top': {'root': UID(1)}, '$objects': objs}, fmt=plistlib.FMT_XML)
-)"));
-    zv::Error error;
-    auto object = KeyedUnarchiver::unarchiveObjectOfClass<TestItem>(data, &error);
-    ASSERT_TRUE(object) << error.localizedDescription().toStdString();
-    EXPECT_EQ(object->name, QStringLiteral("sub"));
+                       '$top': {'root': UID(1)}, '$objects': objs}, fmt=plistlib.%1)
+)")
+                                                          .arg(QLatin1String(format)));
+        zv::Error error;
+        auto object = KeyedUnarchiver::unarchiveObjectOfClass<TestItem>(data, &error);
+        ASSERT_TRUE(object) << format << ": " << error.localizedDescription().toStdString();
+        EXPECT_EQ(object->name, QStringLiteral("sub")) << format;
+        EXPECT_EQ(object->readClassName, QStringLiteral("ZVSubItem")) << format;
+        EXPECT_EQ(object->readHierarchy,
+                  QStringList({QStringLiteral("ZVSubItem"), QStringLiteral("ZVTestItem"),
+                               QStringLiteral("NSObject")}))
+            << format;
+        ASSERT_TRUE(object->parent) << format;
+        EXPECT_EQ(object->parent->readHierarchy, QStringList{QStringLiteral("ZVTestItem")})
+            << format;
+    }
 }
 
 TEST_F(KeyedArchive, BinaryArchivesAreTheirPropertyListWrittenAgain)

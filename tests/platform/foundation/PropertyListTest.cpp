@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -352,6 +353,79 @@ TEST(PropertyList, BinaryReaderReadsWhatTheLibplistTreeRead)
         EXPECT_EQ(value, old) << c.name;
         if (error) {
             EXPECT_EQ(error.code(), zv::CocoaError::PropertyListReadCorrupt) << c.name;
+        }
+    }
+}
+
+// A dictionary of the given keys (ASCII, or UTF-16 when marked "u:"), each under its position
+// as an integer, as a binary list.
+static QByteArray binaryPlistOfDictionary(const QStringList &keys)
+{
+    QList<QByteArray> objects{QByteArray(1, char(0xd0 | keys.size()))};
+    for (int i = 0; i < keys.size(); ++i) {
+        objects[0].append(char(1 + i));
+        QByteArray key;
+        if (keys[i].startsWith(QLatin1String("u:"))) {
+            const QString text = keys[i].mid(2);
+            key.append(char(0x60 | text.size()));
+            for (const QChar c : text)
+                key.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+        } else {
+            key = char(0x50 | keys[i].size()) + keys[i].toLatin1();
+        }
+        objects.append(key);
+    }
+    for (int i = 0; i < keys.size(); ++i) {
+        objects[0].append(char(1 + keys.size() + i));
+        objects.append(QByteArray("\x10", 1) + char(i));
+    }
+    return binaryPlistOfObjects(objects);
+}
+
+// Looking a key up in place finds what reading the whole dictionary keeps (the last of equal
+// keys), in small dictionaries and in large ones, whose look-ups go through a table.
+TEST(PropertyList, BinaryReaderFindsKeysInPlaceAsAWholeReadDoes)
+{
+    QStringList many;
+    for (int i = 0; i < 13; ++i)
+        many.append(QStringLiteral("key%1").arg(i));
+    QStringList repeated = many;
+    repeated[9] = QStringLiteral("key2"); // a second "key2": this one is kept
+    QStringList utf16 = many;
+    utf16[4] = QStringLiteral("u:key4"); // the same text as UTF-16: no table
+    QStringList accented = many;
+    accented[6] = QStringLiteral("u:k\u00e9y");
+    const QList<QStringList> dictionaries{
+        {QStringLiteral("a"), QStringLiteral("bb"), QStringLiteral("a")}, many, repeated,
+        utf16, accented};
+    const QStringList probes{QStringLiteral("key0"),  QStringLiteral("key2"),
+                             QStringLiteral("key4"),  QStringLiteral("key9"),
+                             QStringLiteral("key12"), QStringLiteral("key13"),
+                             QStringLiteral("key"),   QStringLiteral("a"),
+                             QStringLiteral("bb"),    QStringLiteral("k\u00e9y"),
+                             QString()};
+    for (const QStringList &keys : dictionaries) {
+        const std::string name = keys.join(u' ').toStdString();
+        const QByteArray data = binaryPlistOfDictionary(keys);
+        const QVariantMap whole = PropertyListSerialization::propertyListFromData(data).toMap();
+        ASSERT_EQ(whole.size(), QSet<QString>(keys.begin(), keys.end()).size()) << name;
+        zv::BinaryPropertyListReader reader;
+        QString problem;
+        ASSERT_TRUE(reader.open(data, {}, &problem) && reader.checkValues(&problem))
+            << problem.toStdString();
+        // Twice over: the second round reads the tables the first one made.
+        for (int round = 0; round < 2; ++round) {
+            for (const QString &probe : probes) {
+                quint64 value = 0;
+                const bool found
+                    = reader.dictionaryValue(reader.topIndex(), probe, &value, &problem);
+                EXPECT_EQ(found, whole.contains(probe)) << name << " / " << probe.toStdString();
+                if (found) {
+                    EXPECT_EQ(reader.valueAt(value, &problem), whole.value(probe))
+                        << name << " / " << probe.toStdString();
+                }
+                EXPECT_TRUE(problem.isEmpty());
+            }
         }
     }
 }
