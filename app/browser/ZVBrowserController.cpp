@@ -22,14 +22,14 @@
 #include "ZVRelease.h"
 #include "ZVTrack.h"
 
+#include "FlushLayout.h"
 #include "ZVStyledText.h"
 #include "ZVTabView.h"
-#include "FlushLayout.h"
 #include "ZVView.h"
 
+#include "ZVStoreLogging.h"
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
-#include "ZVStoreLogging.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/UserDefaults.h"
 

@@ -65,7 +65,6 @@ private:
         bool checked = false;    // a container whose scalars checkValues() converted
     };
 
-    // The reference at offset: _refSize bytes, big-endian.
     // A large dictionary whose keys are all plain ASCII gets a hash table of its entries on
     // its first look-up (keyed archives' records are looked up key by key).
     struct KeyTable
@@ -77,6 +76,7 @@ private:
     static constexpr quint64 kKeyTableMinimum = 12; // entries; smaller ones are scanned
     const KeyTable *keyTable(quint64 dictionary);
 
+    // The reference at offset: _refSize bytes, big-endian.
     quint64 refAt(quint64 offset) const
     {
         const unsigned char *at = _bytes + offset;

@@ -16,6 +16,17 @@ using unarchiver::isPlainNumber;
 using unarchiver::isUid;
 using unarchiver::typeName;
 
+namespace {
+
+// A caller's key as the archive stores it: one beginning with "$" gets another, so that it
+// cannot meet the archive's own keys ("$class", "$classname", ...).
+QString storedKey(const QString &key)
+{
+    return key.startsWith(QLatin1Char('$')) ? QLatin1Char('$') + key : key;
+}
+
+} // namespace
+
 Error KeyedUnarchiver::corruptError(const QString &description)
 {
     return Error::withDescription(kCocoaErrorDomain, CocoaError::CoderReadCorrupt, description);
@@ -278,8 +289,7 @@ bool KeyedUnarchiver::objectAt(quint64 uid, Frame *record, QVariant *raw) const
 
 QVariant KeyedUnarchiver::rawValueForKey(const QString &key, bool *found) const
 {
-    const QString escaped = key.startsWith(QLatin1Char('$')) ? QLatin1Char('$') + key : key;
-    return frameValue(currentFrame(), escaped, found);
+    return frameValue(currentFrame(), storedKey(key), found);
 }
 
 bool KeyedUnarchiver::containsValueForKey(const QString &key) const
@@ -328,12 +338,7 @@ QVariant KeyedUnarchiver::decodeObjectForKey(const QString &key)
         // converted to a value first.
         QString problem;
         quint64 value = 0;
-        const bool found = key.startsWith(QLatin1Char('$'))
-                               ? _binary.dictionaryValue(frame.dictionary,
-                                                         QString(QLatin1Char('$') + key), &value,
-                                                         &problem)
-                               : _binary.dictionaryValue(frame.dictionary, key, &value, &problem);
-        if (!found)
+        if (!_binary.dictionaryValue(frame.dictionary, storedKey(key), &value, &problem))
             return {};
         quint64 uid = 0;
         if (_binary.uidAt(value, &uid))

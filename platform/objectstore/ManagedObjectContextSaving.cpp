@@ -370,34 +370,32 @@ bool ManagedObjectContext::writeChanges(SqliteConnection &db,
         QString addLink;
     };
     QHash<const EntityDescription *, std::vector<LinkTable>> linkTables;
-    const EntityDescription *linkEntity = nullptr;
-    const std::vector<LinkTable> *entityLinks = nullptr;
+    const auto linkTablesOf
+        = [&](const EntityDescription &entity) -> const std::vector<LinkTable> & {
+        std::vector<LinkTable> &tables = linkTables[&entity];
+        if (!tables.empty() || entity.relationships().isEmpty())
+            return tables;
+        tables.resize(size_t(entity.relationships().size()));
+        for (int i = 0; i < entity.relationships().size(); ++i) {
+            const RelationshipDescription &relationship = entity.relationships()[i];
+            LinkTable &table = tables[size_t(i)];
+            table.manyToMany = isManyToMany(entity, relationship);
+            if (!table.manyToMany)
+                continue;
+            table.name = PersistentStoreCoordinator::linkTableName(*_model, entity, relationship,
+                                                                   &table.isSource);
+            table.addLink = QStringLiteral("INSERT OR IGNORE INTO %1 %2 VALUES (?, ?)")
+                                .arg(table.name, table.isSource ? QStringLiteral("(src, dst)")
+                                                                : QStringLiteral("(dst, src)"));
+        }
+        return tables;
+    };
     for (const ManagedObjectPtr &object : std::as_const(written)) {
         const EntityDescription &entity = object->entity();
-        if (&entity != linkEntity) {
-            std::vector<LinkTable> &tables = linkTables[&entity];
-            if (tables.empty() && !entity.relationships().isEmpty()) {
-                tables.resize(size_t(entity.relationships().size()));
-                for (int i = 0; i < entity.relationships().size(); ++i) {
-                    const RelationshipDescription &relationship = entity.relationships()[i];
-                    LinkTable &table = tables[size_t(i)];
-                    table.manyToMany = isManyToMany(entity, relationship);
-                    if (!table.manyToMany)
-                        continue;
-                    table.name = PersistentStoreCoordinator::linkTableName(
-                        *_model, entity, relationship, &table.isSource);
-                    table.addLink = QStringLiteral("INSERT OR IGNORE INTO %1 %2 VALUES (?, ?)")
-                                        .arg(table.name, table.isSource
-                                                             ? QStringLiteral("(src, dst)")
-                                                             : QStringLiteral("(dst, src)"));
-                }
-            }
-            linkEntity = &entity;
-            entityLinks = &tables;
-        }
+        const std::vector<LinkTable> &entityLinks = linkTablesOf(entity);
         for (int i = 0; i < entity.relationships().size(); ++i) {
             const auto &relation = object->_relations[i];
-            const LinkTable &table = (*entityLinks)[size_t(i)];
+            const LinkTable &table = entityLinks[size_t(i)];
             if (!table.manyToMany || !relation.loaded || !(relation.changed || object->_inserted))
                 continue;
             const bool isSource = table.isSource;
