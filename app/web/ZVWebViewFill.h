@@ -4,6 +4,8 @@
 #include "ZVController.h"
 #include "ZVView.h"
 
+#include "desktop/WebEngineSetup.h"
+
 #include <QString>
 #include <QWebEngineView>
 
@@ -13,6 +15,7 @@ template<class MakePage>
 QWebEngineView *zvFillViewWithWebView(ZVController *controller, const QString &name,
                                       MakePage makePage)
 {
+    zv::prepareWebEngineForFirstView();
     auto *view = new ZVView;
     auto *webView = new QWebEngineView(view);
     webView->setObjectName(name);

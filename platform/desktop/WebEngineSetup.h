@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArrayView>
+
 namespace zv {
 
 // When the OpenGL context that web views share with the widgets is made.
@@ -17,8 +19,13 @@ enum class WebEngineContext {
 // and only then.
 void prepareWebEngineBeforeApplication(WebEngineContext context = WebEngineContext::AtStart);
 
-// Makes the shared OpenGL context, as the web engine itself would, unless one exists. Runs on
-// the GUI thread once the QApplication exists, before the web engine is loaded.
+// Makes the shared OpenGL context, as the web engine itself would, unless one exists, and has
+// web views draw in software where that context has no GPU behind it. Runs on the GUI thread
+// once the QApplication exists, before the first web view is made.
 void prepareWebEngineForFirstView();
+
+// Whether web views must draw in software with a context of this renderer (GL_RENDERER; empty
+// when no context could be made current): their compositor fails without a GPU.
+bool webViewsNeedSoftwareDrawing(QByteArrayView renderer);
 
 } // namespace zv

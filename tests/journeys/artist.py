@@ -131,5 +131,31 @@ class Artist(journey.JourneyCase):
         app.quit()
 
 
+class ArtistOnPlainDisplay(journey.JourneyCase):
+    """The information section on an X server with no GPU and Qt's own GL settings: the
+    program itself finds that the web engine cannot composite there and draws in software."""
+    store_options = ["--tracks", "100"]
+    opengl = True
+    environment = {"QT_QUICK_BACKEND": None, "QTWEBENGINE_CHROMIUM_FLAGS": None,
+                   "QT_XCB_GL_INTEGRATION": None}
+
+    def test_information_drawn_without_software_settings(self):
+        app, store = self.app, self.store
+        performer = store.catalogue()["performers"][0]
+        name = store_name(store, "artist", performer)
+        app.wait_until(lambda: store.requests("/catalog/genres"), message="the configuration")
+        open_link(app, f"x-com-quillfen-zarvel://artist/{performer}")
+        tab = app.find(name=name, role="page tab")
+        app.wait_until(lambda: tab.has_state("selected"), message="the artist tab in front")
+        app.click(app.find(name="Info", role="push button"))
+        page = app.find(role="document web")
+        while page.parent and 0 in page.extents[2:]:
+            page = page.parent
+        app.wait_until(lambda: distinct_colours(self.screenshot("information-page", page)) > 16,
+                       timeout=15, message="the information page drawn")
+        self.screenshot("artist-information-plain-display")
+        app.quit()
+
+
 if __name__ == "__main__":
     journey.main()

@@ -625,7 +625,12 @@ class App:
             "ZARVEL_STORE_WEBSITE_URL": self.session.store.url,
             "GST_REGISTRY": os.path.join(BUILD_DIR, "gstreamer-registry.bin"),
         })
-        env.update(self.extra_environment)
+        # A journey's own values come last; None takes a variable away.
+        for key, value in self.extra_environment.items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         return env
 
     def start(self, arguments=(), wait_for_window=True):
@@ -927,7 +932,7 @@ class JourneyCase(unittest.TestCase):
       store_options   sample store options, e.g. ["--tracks", "200"]
       user_defaults   values for the defaults file before the first start (None removes one)
       screen          the X screen, "WIDTHxHEIGHTxDEPTH"
-      environment     extra environment of the program
+      environment     extra environment of the program (None removes a variable)
       web_views       True when the journey brings up the web engine (an artist page does):
                       the engine's own sanitizer exception, software drawing
       opengl          True when web views must draw on screen (artist information, biography):
