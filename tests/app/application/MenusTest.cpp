@@ -1181,27 +1181,25 @@ TEST_F(MenusTest, UpdateCheckAgainstTheSampleStoreFeeds)
 
     // A version that stands only in the item's title is read there, at launch too; a feed
     // that names none anywhere is said to be unreadable when the user asked.
-    zv::test::SampleStoreSwitch titled;
-    titled.path = QStringLiteral("/updates/*");
-    titled.body = QByteArrayLiteral(
-        "<rss version=\"2.0\"><channel>"
+    const auto serveFeed = [](const QByteArray &items) {
+        store().clearSwitches();
+        zv::test::SampleStoreSwitch feed;
+        feed.path = QStringLiteral("/updates/*");
+        feed.body = "<rss version=\"2.0\"><channel>" + items + "</channel></rss>";
+        return store().addSwitch(feed);
+    };
+    ASSERT_TRUE(serveFeed(
         "<item><title>Version 99.0</title><link>https://example.org/zarvel-99.html</link></item>"
-        "<item><title>Zarvel 1.5.9</title><link>https://example.org/zarvel-1.5.9.html</link></item>"
-        "</channel></rss>");
-    ASSERT_TRUE(store().addSwitch(titled));
+        "<item><title>Zarvel 1.5.9</title><link>https://example.org/zarvel-1.5.9.html</link>"
+        "</item>"));
     opened.clear();
     EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), false),
               ZVSoftwareUpdater::UpdateAvailable);
     EXPECT_EQ(alerts, QStringList{QStringLiteral("A new version of Zarvel is available!")});
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().path(), QStringLiteral("/zarvel-99.html"));
-    store().clearSwitches();
-    zv::test::SampleStoreSwitch versionless;
-    versionless.path = QStringLiteral("/updates/*");
-    versionless.body = QByteArrayLiteral(
-        "<rss version=\"2.0\"><channel><item><title>Zarvel news</title>"
-        "<link>https://example.org/news.html</link></item></channel></rss>");
-    ASSERT_TRUE(store().addSwitch(versionless));
+    ASSERT_TRUE(serveFeed("<item><title>Zarvel news</title>"
+                          "<link>https://example.org/news.html</link></item>"));
     EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), false), ZVSoftwareUpdater::Failed);
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), true), ZVSoftwareUpdater::Failed);
