@@ -3,6 +3,7 @@
 #include "ZVBrowserController.h"
 #include "app/shell/ShellTestSupport.h"
 
+#include "SourceItem.h"
 #include "ZVBrowserControls.h"
 #include "ZVBrowserItem.h"
 #include "ZVBrowserSpacerView.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -138,5 +140,11 @@ TEST_F(BrowserWindowTest, DrawsTheTabStripForAPerson)
     ASSERT_NE(returnButton, nullptr);
     EXPECT_EQ(returnButton->toolTip(), QStringLiteral("Return to previous view"));
     EXPECT_TRUE(area.contains(returnButton->mapTo(&window, returnButton->rect().center())));
+    // A click on it goes back to the row the browser was opened from.
+    auto previous = std::make_shared<SourceItem>();
+    browser().setReturnSourceItem(previous);
+    app.selected.clear();
+    QTest::mouseClick(returnButton, Qt::LeftButton);
+    EXPECT_EQ(app.selected, QList<SourceItem *>{previous.get()});
     store().clearSwitches();
 }
