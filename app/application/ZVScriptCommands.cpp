@@ -70,9 +70,10 @@ void ZVScriptCommands::openURLNow(const QString &text, bool service)
     const bool ours = url.scheme().compare(kZVZarvelURLScheme, Qt::CaseInsensitive) == 0;
     const QString host = representedComponent(url);
     if (ours && host == QLatin1String("crate")) {
-        const QString identifier = representedCompontentIdentifier(url);
-        if (isValidShareIdentifier(identifier))
-            ZVCrateController::sharedInstance().importSharedCrateWithIdentifier(identifier);
+        // Any identifier is asked for: the sharing client sends it as one escaped path
+        // segment, and refuses one that is no identifier with its error alert.
+        ZVCrateController::sharedInstance().importSharedCrateWithIdentifier(
+            representedCompontentIdentifier(url));
     } else if (ours && host == QLatin1String("search") && !service) {
         const QVariantMap query = queryDictionaryUsingEncoding(url.query(QUrl::FullyEncoded));
         if (query.contains(QStringLiteral("q"))) {

@@ -33,10 +33,28 @@ bool isVersion(const QString &text)
     return pattern.match(text).hasMatch();
 }
 
+// A version as an item's title gives it: after the word "Version" ("Version 99.0",
+// "Zarvel Version 2"), else the first number with a dot in it ("Zarvel 1.7.0 (Beta)").
+QString versionInTitle(const QString &title)
+{
+    static const QRegularExpression named(
+        QStringLiteral("\\bversion\\s+v?(\\d{1,6}(?:\\.\\d{1,6}){0,3})(?![\\d.]*\\d)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression dotted(
+        QStringLiteral("(?<![\\w.])v?(\\d{1,6}(?:\\.\\d{1,6}){1,3})(?![\\w.]*\\d)"));
+    for (const QRegularExpression *pattern : {&named, &dotted}) {
+        const QRegularExpressionMatch match = pattern->match(title);
+        if (match.hasMatch() && isVersion(match.captured(1)))
+            return match.captured(1);
+    }
+    return {};
+}
+
 // The version an item of the feed names, in the forms update feeds use, first found first:
 // the element of our own namespace; an element "shortVersionString" or "version" in any
-// namespace; the attribute of that name on the item's enclosure. The short form is the one
-// shown to people, which the running version is compared with; "version" often counts builds.
+// namespace; the attribute of that name on the item's enclosure; the item's title. The short
+// form is the one shown to people, which the running version is compared with; "version" often
+// counts builds.
 QString versionOfItem(const zv::XmlNode &item)
 {
     const QString ours = QStringLiteral("*[local-name()='version' and namespace-uri()='%1']")
@@ -56,7 +74,7 @@ QString versionOfItem(const zv::XmlNode &item)
                 return text;
         }
     }
-    return {};
+    return versionInTitle(item.firstChildElement(QStringLiteral("title")).stringValue());
 }
 
 } // namespace
@@ -160,15 +178,17 @@ void ZVSoftwareUpdater::finish(bool userInitiated, int status, const QByteArray 
         return;
     }
     if (body.size() > kMaxFeedSize) {
-        tell(userInitiated, Failed, {}, tr("The update information could not be read."));
+        tell(userInitiated, Failed, {}, tr("The update information could not be read."),
+             tr("Could not read the update feed"));
         return;
     }
     zv::Error feedError;
     const std::optional<Release> newest = newestRelease(body, &feedError);
     if (!newest) {
         tell(userInitiated, Failed, {},
-             feedError.isNull() ? tr("The update information lists no version.")
-                                : tr("The update information could not be read."));
+             feedError.isNull() ? tr("The update feed names no version with a download page.")
+                                : tr("The update information could not be read."),
+             tr("Could not read the update feed"));
         return;
     }
     if (ZVMigration::compareVersions(newest->version, currentVersion()) > 0)
@@ -178,7 +198,7 @@ void ZVSoftwareUpdater::finish(bool userInitiated, int status, const QByteArray 
 }
 
 void ZVSoftwareUpdater::tell(bool userInitiated, Outcome outcome, const Release &release,
-                             const QString &detail)
+                             const QString &detail, const QString &failure)
 {
     ZV_LOG_CLASS(lcApplication, kSoftwareUpdaterClassName, QStringLiteral("checkForUpdates"),
                  outcome == UpdateAvailable
@@ -205,7 +225,8 @@ void ZVSoftwareUpdater::tell(bool userInitiated, Outcome outcome, const Release 
                 tr("Zarvel %1 is currently the newest version available.").arg(currentVersion()));
         } else {
             alert.setStyle(zv::Alert::Warning);
-            alert.setMessageText(tr("Zarvel could not check for updates."));
+            alert.setMessageText(failure.isEmpty() ? tr("Zarvel could not check for updates.")
+                                                   : failure);
             alert.setInformativeText(detail);
         }
         alert.addButton(tr("OK"));

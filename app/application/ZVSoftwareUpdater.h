@@ -20,10 +20,11 @@ class OperationQueue;
 // The feed is RSS 2.0: each <item> carries a <link> to its download page (http or https; the
 // channel's <link> when the item has none) and its version: the element "version" of
 // kFeedNamespace, or, as standard update feeds give it, an element or an attribute of the
-// item's <enclosure> named "shortVersionString" or "version" in the feed's own namespace. The
+// item's <enclosure> named "shortVersionString" or "version" in the feed's own namespace, or
+// else the version its <title> names ("Version 99.0", "Zarvel 1.7.0"). The
 // newest version is compared component by component with the running one. Only a check the user
-// asked for says "up to date" or reports a failure; a check at launch stays silent then (one log
-// line).
+// asked for says "up to date" or reports a failure ("Could not read the update feed" for a
+// feed that came but names no version); a check at launch stays silent then (one log line).
 class ZVSoftwareUpdater : public QObject
 {
     Q_OBJECT
@@ -70,7 +71,10 @@ Q_SIGNALS:
 
 private:
     void finish(bool userInitiated, int status, const QByteArray &body, const zv::Error &error);
-    void tell(bool userInitiated, Outcome outcome, const Release &release, const QString &detail);
+    // failure: the message of a failed check's alert when it is more than "could not check"
+    // (a feed that came but could not be read).
+    void tell(bool userInitiated, Outcome outcome, const Release &release, const QString &detail,
+              const QString &failure = {});
 
     QUrl _feedURL;
     QString _currentVersion;

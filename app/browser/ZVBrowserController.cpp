@@ -1,5 +1,7 @@
 #include "ZVBrowserController.h"
 
+#include "ZVBrowserControls.h"
+
 #include "AppControllerInterface.h"
 #include "ZVArtistController.h"
 #include "BrowserResources.h"
@@ -189,12 +191,16 @@ void ZVBrowserController::buildView()
     _tabControl->setFixedHeight(int(ZVBrowserTabContainerView::kStripHeight));
     strip->addWidget(_tabControl, 1);
 
-    _controlsView = new QWidget;
+    // The controls sit on their light panel at the strip's right end.
+    _controlsView = new ZVBrowserControls;
     auto *controls = new QHBoxLayout(_controlsView);
-    controls->setContentsMargins(2, 2, 6, 2);
+    controls->setContentsMargins(6, 4, 8, 6);
     auto *returnButton = new QToolButton;
     returnButton->setAutoRaise(true);
-    returnButton->setArrowType(Qt::LeftArrow);
+    returnButton->setIcon(QIcon(QPixmap::fromImage(zvBrowserImage("browser_return"))));
+    returnButton->setIconSize(QSize(14, 14));
+    returnButton->setFixedSize(20, 18);
+    returnButton->setAccessibleName(tr("Return to previous view"));
     connect(returnButton, &QToolButton::clicked, this,
             [this, returnButton] { showPreviousSourceItem(returnButton); });
     _returnButton = returnButton;

@@ -18,6 +18,7 @@
 #include "ZVTextStyle.h"
 #include "ZVTracksController.h"
 #include "FlushLayout.h"
+#include "ZVDetailViews.h"
 #include "ZVView.h"
 #include "foundation/UserDefaults.h"
 
@@ -130,11 +131,11 @@ void ZVItemDetailController::build(bool withArtistsLine)
 {
     auto *view = new ZVView;
     auto *outer = zv::flushColumn(view, 0);
-    _containerView = new QWidget(view);
+    // The header on its noise background on top, the tracks list below it.
+    _containerView = new ZVDetailContainerView(view);
     outer->addWidget(_containerView);
-    auto *column = zv::flushColumn(_containerView, 0);
 
-    auto *header = new QWidget(_containerView);
+    auto *header = new ZVDetailBackgroundView;
     header->setFixedHeight(84);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(12, 10, 12, 8);
@@ -173,11 +174,11 @@ void ZVItemDetailController::build(bool withArtistsLine)
     _buyButton->setLabel(tr("Buy"), 0);
     connect(_buyButton, &ZVBuyButton::triggered, this, [this] { buy(); });
     row->addWidget(_buyButton, 0, Qt::AlignVCenter);
-    column->addWidget(header);
+    _containerView->setDetailView(header);
 
-    _tracksView = new QWidget(_containerView);
+    _tracksView = new QWidget;
     auto *tracksLayout = zv::flushColumn(_tracksView);
-    column->addWidget(_tracksView, 1);
+    _containerView->setTracksView(_tracksView);
 
     _buyMenu = new QMenu(_buyButton);
     connect(_buyMenu, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(_buyMenu); });

@@ -4,6 +4,7 @@
 
 #include "ZVAccessorDelegate.h"
 #include "ZVCache.h"
+#include "ZVDetailViews.h"
 #include "ZVImageLoader.h"
 #include "ZVModelTypes.h"
 #include "ZVTrackContainer.h"
@@ -59,7 +60,7 @@ public:
     void menuNeedsUpdate(QMenu *menu);
 
     ZVTracksController *tracksController() const { return _tracksController; }
-    QWidget *containerView() const { return _containerView; }
+    ZVDetailContainerView *containerView() const { return _containerView; }
     QLabel *nameLabel() const { return _nameLabel; }
     QLabel *detailsLabel() const { return _detailsLabel; }
     QLabel *detailsReflectionLabel() const { return _detailsReflectionLabel; }
@@ -111,7 +112,7 @@ protected:
     // Fetches the cover through a loader, the placeholder shown meanwhile.
     void fetchCover(const QString &imageRef);
 
-    QWidget *_containerView = nullptr;
+    ZVDetailContainerView *_containerView = nullptr;
     QWidget *_tracksView = nullptr;
     QLabel *_nameLabel = nullptr;
     QLabel *_artistsLabel = nullptr;

@@ -437,7 +437,7 @@ void ZVSearchController::updateSummary()
                              ? tr("%1 of %2 Results (Limit Reached)").arg(shown).arg(count)
                              : tr("%1 of %2 Results").arg(shown).arg(count));
     } else if (count == 1) {
-        setSearchSummary(QStringLiteral("1 Result"));
+        setSearchSummary(tr("1 Result"));
     } else if (_searchLimitReached) {
         setSearchSummary(tr("%1 Results (Limit Reached)").arg(count));
     } else {

@@ -2,6 +2,7 @@
 target_sources(zvbrowser PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/BrowserResources.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVBrowserController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVBrowserControls.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVBrowserItem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVBrowserTabContainerView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVBrowserTabStyle.cpp

@@ -17,6 +17,7 @@
 #include "foundation/Logging.h"
 #include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/QueueDispatch.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Alert.h"
 
@@ -169,7 +170,17 @@ void ZVCrateExportController::exportCrateToFile(const zv::ManagedObjectPtr &crat
     const QList<Entry> entries = crate ? entriesOfCrate(*crate) : QList<Entry>();
     showSheet();
 
-    QPointer<ZVCrateExportController> self(this);
+    zv::performSelector(&ZVCrateExportController::writeCrateFile, *_queue,
+                        QPointer<ZVCrateExportController>(this), _cancelFlag, _crateName, entries,
+                        file);
+}
+
+void ZVCrateExportController::writeCrateFile(QPointer<ZVCrateExportController> self,
+                                             std::shared_ptr<std::atomic<bool>> cancelled,
+                                             const QString &name, const QList<Entry> &entries,
+                                             const QString &file)
+{
+    // Every interface step goes to the main thread without waiting, in order.
     auto onMain = [self](std::function<void(ZVCrateExportController &)> step) {
         zv::runOnMainThread(
             [self, step = std::move(step)] {
@@ -178,39 +189,37 @@ void ZVCrateExportController::exportCrateToFile(const zv::ManagedObjectPtr &crat
             },
             false);
     };
-    _queue->addOperation([onMain, cancelled = _cancelFlag, name = _crateName, entries, file] {
-        onMain([](ZVCrateExportController &c) { c.setProgressText(tr("Processing items...")); });
-        zv::Error error;
-        QByteArray data;
-        if (!cancelled->load())
-            data = crateFileData(name, entries, &error);
-        if (cancelled->load()) {
-            onMain([](ZVCrateExportController &c) { c.end(); });
-            return;
-        }
-        onMain([](ZVCrateExportController &c) {
-            c.advanceProgress(100.0);
-            c.setProgressText(tr("Writing items..."));
+    onMain([](ZVCrateExportController &c) { c.setProgressText(tr("Processing items...")); });
+    zv::Error error;
+    QByteArray data;
+    if (!cancelled->load())
+        data = crateFileData(name, entries, &error);
+    if (cancelled->load()) {
+        onMain([](ZVCrateExportController &c) { c.end(); });
+        return;
+    }
+    onMain([](ZVCrateExportController &c) {
+        c.advanceProgress(100.0);
+        c.setProgressText(tr("Writing items..."));
+    });
+    QString failure;
+    if (error) {
+        failure = error.localizedDescription();
+    } else {
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+            failure = out.errorString();
+    }
+    if (!failure.isEmpty()) {
+        ZV_LOG_LINE(lcCrates, failure);
+        onMain([failure](ZVCrateExportController &c) {
+            c.fail(tr("Crate export failed"), failure);
         });
-        QString failure;
-        if (error) {
-            failure = error.localizedDescription();
-        } else {
-            QSaveFile out(file);
-            if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-                failure = out.errorString();
-        }
-        if (!failure.isEmpty()) {
-            ZV_LOG_LINE(lcCrates, failure);
-            onMain([failure](ZVCrateExportController &c) {
-                c.fail(tr("Crate export failed"), failure);
-            });
-            return;
-        }
-        onMain([](ZVCrateExportController &c) {
-            c.advanceProgress(100.0);
-            c.finishExport();
-        });
+        return;
+    }
+    onMain([](ZVCrateExportController &c) {
+        c.advanceProgress(100.0);
+        c.finishExport();
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -84,6 +85,11 @@ private:
     QString _mailCommand = QStringLiteral("xdg-email");
     QString _openCommand = QStringLiteral("xdg-open");
 
+    // The part that runs on the queue: builds the file's data and writes it, handing every
+    // interface step to the controller on the main thread.
+    static void writeCrateFile(QPointer<ZVCrateExportController> self,
+                               std::shared_ptr<std::atomic<bool>> cancelled, const QString &name,
+                               const QList<Entry> &entries, const QString &file);
     void finishExport();
     void fail(const QString &message, const QString &information);
     void openFolder();

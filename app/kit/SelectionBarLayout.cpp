@@ -1,5 +1,7 @@
 #include "SelectionBarLayout.h"
 
+#include "ViewOrdering.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -89,7 +91,7 @@ QList<QRectF> layoutRow(qreal width, const QList<RowItem> &items, RowDirection d
     std::iota(order.begin(), order.end(), 0);
     if (direction == RowDirection::FromRight) {
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return items[a].frame.right() > items[b].frame.right();
+            return zv::maxXCompare(items[a].frame, items[b].frame) < 0;
         });
         qreal x = width;
         for (int i : order) {
@@ -97,8 +99,9 @@ QList<QRectF> layoutRow(qreal width, const QList<RowItem> &items, RowDirection d
             x = frames[i].x() - 5.0;
         }
     } else {
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int a, int b) { return items[a].frame.x() < items[b].frame.x(); });
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return zv::minXCompare(items[a].frame, items[b].frame) < 0;
+        });
         qreal x = 0.0;
         for (int i : order) {
             frames[i].moveLeft(x);

@@ -8,6 +8,7 @@
 #include "foundation/HttpClient.h"
 #include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/QueueDispatch.h"
 #include "foundation/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -194,34 +195,37 @@ void LFMAccessor::request(const QString &operation, const QString &method, const
     httpRequest.idleTimeout = std::chrono::milliseconds(_timeoutMs);
     httpRequest.deadline = std::chrono::milliseconds(_timeoutMs);
     httpRequest.maxBodyBytes = kMaxReplyBytes;
-    QPointer<LFMAccessor> self(this);
-    std::shared_ptr<State> state = _state;
-    _queue->addOperation([self, state, httpRequest, operation, webRoot] {
-        if (state->cancelled)
-            return;
-        state->running = true;
-        zv::HttpTransferOptions options;
-        options.isCancelled = [state] { return state->cancelled.load(); };
-        const zv::HttpResponse response = zv::HttpClient::send(httpRequest, options);
-        QVariant result;
-        zv::Error error;
-        if (response.isFailure()) {
-            // The description names no URL, so no key reaches the log.
-            qCWarning(lcLastFm, "[%s] (%s): %s", "LFMAccessor", "processRequest:resultHandler:",
-                      qPrintable(response.error.localizedDescription()));
-            error = response.error;
-        } else {
-            state->running = false;
-            result = resultForReplyBody(operation, response.body, webRoot, &error);
-        }
-        state->running = false;
-        zv::runOnMainThread(
-            [self, operation, result, error] {
-                if (self)
-                    self->deliver(operation, result, error);
-            },
-            false);
-    });
+    zv::performSelector(_state, &State::processRequest, *_queue, httpRequest, operation, webRoot,
+                        QPointer<LFMAccessor>(this));
+}
+
+void LFMAccessor::State::processRequest(const zv::HttpRequest &request, const QString &operation,
+                                        const QString &webRoot, QPointer<LFMAccessor> client)
+{
+    if (cancelled)
+        return;
+    running = true;
+    zv::HttpTransferOptions options;
+    options.isCancelled = [this] { return cancelled.load(); };
+    const zv::HttpResponse response = zv::HttpClient::send(request, options);
+    QVariant result;
+    zv::Error error;
+    if (response.isFailure()) {
+        // The description names no URL, so no key reaches the log.
+        qCWarning(lcLastFm, "[%s] (%s): %s", "LFMAccessor", "processRequest:resultHandler:",
+                  qPrintable(response.error.localizedDescription()));
+        error = response.error;
+    } else {
+        running = false;
+        result = resultForReplyBody(operation, response.body, webRoot, &error);
+    }
+    running = false;
+    zv::runOnMainThread(
+        [client, operation, result, error] {
+            if (client)
+                client->deliver(operation, result, error);
+        },
+        false);
 }
 
 void LFMAccessor::deliver(const QString &operation, const QVariant &result, const zv::Error &error)

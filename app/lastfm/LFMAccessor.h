@@ -16,6 +16,7 @@ class LFMAccessor;
 
 namespace zv {
 class OperationQueue;
+struct HttpRequest;
 }
 
 // The receiver of a Last.fm client's answers. The delegate must also be a QObject; it is
@@ -88,10 +89,17 @@ public:
                                        const QString &webRoot, zv::Error *error);
 
 private:
+    // What the client shares with its queue: the flags, and the processing step that runs
+    // there (queue dispatch holds the state until the step has returned).
     struct State
     {
         std::atomic<bool> cancelled{false};
         std::atomic<bool> running{false};
+
+        // Sends the request, makes the reply the operation's result and hands the answer to
+        // the client on the main thread without waiting.
+        void processRequest(const zv::HttpRequest &request, const QString &operation,
+                            const QString &webRoot, QPointer<LFMAccessor> client);
     };
 
     void request(const QString &operation, const QString &method, const QString &name,

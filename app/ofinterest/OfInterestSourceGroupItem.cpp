@@ -1,6 +1,7 @@
 #include "OfInterestSourceGroupItem.h"
 
-#include "OfInterestListSourceItem.h"
+#include "OfInterestChartSourceItem.h"
+#include "OfInterestReleaseSourceItem.h"
 #include "ZVOfInterestController.h"
 
 OfInterestSourceGroupItem::OfInterestSourceGroupItem(ZVOfInterestController *controller)
@@ -12,9 +13,9 @@ OfInterestSourceGroupItem::OfInterestSourceGroupItem(ZVOfInterestController *con
     setIsExpanded(false);
     setIsExpandable(false);
     setController(controller);
-    _releases = std::make_shared<OfInterestListSourceItem>(true);
+    _releases = std::make_shared<OfInterestReleaseSourceItem>();
     _releases->setController(controller);
-    _charts = std::make_shared<OfInterestListSourceItem>(false);
+    _charts = std::make_shared<OfInterestChartSourceItem>();
     _charts->setController(controller);
     setChildren({_releases, _charts});
 }

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-class OfInterestListSourceItem;
+class OfInterestChartSourceItem;
+class OfInterestReleaseSourceItem;
 class ZVOfInterestController;
 
 // The "OF INTEREST" group of the source list: never expanded or expandable, a spinner while
@@ -17,10 +18,10 @@ public:
     explicit OfInterestSourceGroupItem(ZVOfInterestController *controller);
     ~OfInterestSourceGroupItem() override;
 
-    std::shared_ptr<OfInterestListSourceItem> releaseSourceItem() const { return _releases; }
-    std::shared_ptr<OfInterestListSourceItem> chartSourceItem() const { return _charts; }
+    std::shared_ptr<OfInterestReleaseSourceItem> releaseSourceItem() const { return _releases; }
+    std::shared_ptr<OfInterestChartSourceItem> chartSourceItem() const { return _charts; }
 
 private:
-    std::shared_ptr<OfInterestListSourceItem> _releases;
-    std::shared_ptr<OfInterestListSourceItem> _charts;
+    std::shared_ptr<OfInterestReleaseSourceItem> _releases;
+    std::shared_ptr<OfInterestChartSourceItem> _charts;
 };

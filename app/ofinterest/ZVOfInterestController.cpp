@@ -1,6 +1,7 @@
 #include "ZVOfInterestController.h"
 
-#include "OfInterestListSourceItem.h"
+#include "OfInterestChartSourceItem.h"
+#include "OfInterestReleaseSourceItem.h"
 #include "OfInterestResources.h"
 #include "OfInterestSourceGroupItem.h"
 #include "ZVChart.h"

@@ -3,7 +3,9 @@
 # update and index robots with their matching, and the utilities that add and remove entries.
 target_sources(zvofinterest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/OfInterestLogging.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OfInterestChartSourceItem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OfInterestListSourceItem.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OfInterestReleaseSourceItem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OfInterestResources.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OfInterestSourceGroupItem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OfInterestSourceMenu.cpp

@@ -52,6 +52,16 @@ ZVObjectPtr cachedOrPlaceholder(qint64 identifier)
     return placeholder;
 }
 
+// The first segment of the path after the host: "123" of ...://release/123/more.
+QString firstPathSegment(const QUrl &url)
+{
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.startsWith(QLatin1Char('/')) || path.size() < 2)
+        return {};
+    const int end = path.indexOf(QLatin1Char('/'), 1);
+    return path.mid(1, end < 0 ? -1 : end - 1);
+}
+
 ZVObjectPtr objectOfKind(const QString &kind, const QString &digits)
 {
     static const QRegularExpression number(QStringLiteral("^\\d{1,18}$"));
@@ -81,10 +91,9 @@ QString representedComponent(const QUrl &url)
 QString representedCompontentIdentifier(const QUrl &url)
 {
     const QString path = url.path(QUrl::FullyDecoded);
-    if (!path.startsWith(QLatin1Char('/')) || path.size() < 2)
+    if (!path.startsWith(QLatin1Char('/')))
         return {};
-    const int end = path.indexOf(QLatin1Char('/'), 1);
-    return path.mid(1, end < 0 ? -1 : end - 1);
+    return path.mid(1);
 }
 
 ZVObjectPtr representedItem(const QUrl &url)
@@ -93,7 +102,7 @@ ZVObjectPtr representedItem(const QUrl &url)
         return nullptr;
     const QString scheme = url.scheme().toLower();
     if (scheme == kZVZarvelURLScheme)
-        return objectOfKind(representedComponent(url), representedCompontentIdentifier(url));
+        return objectOfKind(representedComponent(url), firstPathSegment(url));
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return nullptr;
     if (!isStoreWebHost(url.host()))
@@ -114,12 +123,6 @@ int searchTypeForKindWord(const QString &word)
             return i + 1;
     }
     return 0;
-}
-
-bool isValidShareIdentifier(const QString &identifier)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]+$"));
-    return pattern.match(identifier).hasMatch();
 }
 
 bool isOpenableWebURL(const QUrl &url)

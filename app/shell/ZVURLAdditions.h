@@ -8,7 +8,7 @@
 // What a URL of the application's own scheme or a store web link names.
 //
 // Under the scheme "x-com-quillfen-zarvel" the host is the kind ("release", "chart",
-// "artist", "label"), "crate" or "search", and the first path segment holds the identifier:
+// "artist", "label"), "crate" or "search", and the path after it holds the identifier:
 // x-com-quillfen-zarvel://release/123, ...://crate/<share identifier>, ...://search?q=..&type=..
 // A web link (http or https) counts when its host is the store web site's (in any case,
 // with or without "www.") and its path begins "/en-US/html/content/<kind>/detail/<digits>".
@@ -18,7 +18,9 @@ extern const QString kZVZarvelURLScheme;
 
 // The host: "crate", "search", a kind word or a web host (lower case).
 QString representedComponent(const QUrl &url);
-// The first path segment after the host ("abc" of ...://crate/abc/def), or a null string.
+// Everything in the path after the host and its slash, percent-decoded ("abc/def" of
+// ...://crate/abc/def; the query and the fragment are not part of it), or a null string when
+// the path is empty. A store object's identifier is the first segment of it.
 QString representedCompontentIdentifier(const QUrl &url);
 // The store object the URL names: the cached one of that class and identifier, else an
 // empty placeholder named "..." that is cached from now on. Null for anything else.
@@ -26,7 +28,5 @@ ZVObjectPtr representedItem(const QUrl &url);
 
 // The search kind of a "type" word: release 1, track 2, chart 3, artist 4, label 5, else 0.
 int searchTypeForKindWord(const QString &word);
-// Whether a share identifier may be sent on: letters, digits, "_" and "-", at least one.
-bool isValidShareIdentifier(const QString &identifier);
 // Whether a URL may be handed to the desktop's opener: http and https only.
 bool isOpenableWebURL(const QUrl &url);

@@ -1,5 +1,6 @@
 # The main window's frame: title and bottom bars, its own buttons, background views.
 target_sources(zvshell PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ZVDetailViews.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVWindowBars.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVWindowTitleBar.cpp

@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 abort();
         }
         (void)representedComponent(url);
-        const QString identifier = representedCompontentIdentifier(url);
-        (void)isValidShareIdentifier(identifier);
+        (void)representedCompontentIdentifier(url);
         (void)isOpenableWebURL(url);
         const QVariantMap query
             = queryDictionaryUsingEncoding(url.query(QUrl::FullyEncoded), QStringConverter::Utf8);

@@ -7,6 +7,7 @@
 #include "foundation/Json.h"
 #include "foundation/Logging.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/QueueDispatch.h"
 #include "foundation/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -166,9 +167,9 @@ void QFAccessor::post(const QVariantMap &document, const QString &identifier)
 void QFAccessor::send(Request request)
 {
     _running = true;
-    std::shared_ptr<QFAccessor> self = shared_from_this();
-    sharingQueue().addOperation(
-        [self, request = std::move(request)] { self->processRequest(request); });
+    // The operation holds the client until its answer has been dispatched.
+    zv::performSelector(shared_from_this(), &QFAccessor::processRequest, sharingQueue(),
+                        std::move(request));
 }
 
 void QFAccessor::processRequest(const Request &request)

@@ -18,6 +18,8 @@
 #include "ZVController.h"
 #include "ZVDownload.h"
 #include "AppControllerInterface.h"
+#include "ZVCrateController.h"
+#include "ZVCrateImportController.h"
 #include "ZVCrateSourceItem.h"
 #include "ZVCrateUtils.h"
 #include "ZVDownloadController.h"
@@ -999,7 +1001,10 @@ TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)
         {"x-com-quillfen-zarvel://label/000000000000000000", {}, {}, {}, false},
         {web + "/en-US/html/content/release/detail/0", {}, {}, {}, true},
         {"x-com-quillfen-zarvel://crate/Ab_9-z", {}, "Ab_9-z", {}, false},
-        {"x-com-quillfen-zarvel://crate/../etc", {}, {}, {}, false},
+        // Everything after "crate/" is the identifier, whatever it holds: the sharing client
+        // sends it as one escaped path segment.
+        {"x-com-quillfen-zarvel://crate/../etc", {}, "../etc", {}, false},
+        {"x-com-quillfen-zarvel://crate/mix.set%20one/2", {}, "mix.set one/2", {}, false},
         // A search page opens a tab of its own, titled with the text.
         {"x-com-quillfen-zarvel://search?q=deep%20house&type=label",
          "deep house",
@@ -1049,6 +1054,9 @@ TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)
         EXPECT_EQ(logged(QStringLiteral("shared crate ")), !c.crate.isEmpty());
         if (!c.crate.isEmpty()) {
             EXPECT_TRUE(logged(QStringLiteral("shared crate ") + c.crate));
+            // Over (here the sharing client is not set up and says so) before the next.
+            ZV_WAIT_UNTIL(!ZVCrateController::sharedInstance().crateImportController()
+                          || !ZVCrateController::sharedInstance().crateImportController()->isRunning());
         }
         EXPECT_EQ(searchStarted(), c.search);
         EXPECT_EQ(!opened.isEmpty(), c.handedOn);
@@ -1168,6 +1176,34 @@ TEST_F(MenusTest, UpdateCheckAgainstTheSampleStoreFeeds)
     malformed.body = QByteArrayLiteral("<rss><channel><item><link>");
     ASSERT_TRUE(store().addSwitch(malformed));
     EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), true), ZVSoftwareUpdater::Failed);
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("Could not read the update feed")});
+    store().clearSwitches();
+
+    // A version that stands only in the item's title is read there, at launch too; a feed
+    // that names none anywhere is said to be unreadable when the user asked.
+    const auto serveFeed = [](const QByteArray &items) {
+        store().clearSwitches();
+        zv::test::SampleStoreSwitch feed;
+        feed.path = QStringLiteral("/updates/*");
+        feed.body = "<rss version=\"2.0\"><channel>" + items + "</channel></rss>";
+        return store().addSwitch(feed);
+    };
+    ASSERT_TRUE(serveFeed(
+        "<item><title>Version 99.0</title><link>https://example.org/zarvel-99.html</link></item>"
+        "<item><title>Zarvel 1.5.9</title><link>https://example.org/zarvel-1.5.9.html</link>"
+        "</item>"));
+    opened.clear();
+    EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), false),
+              ZVSoftwareUpdater::UpdateAvailable);
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("A new version of Zarvel is available!")});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().path(), QStringLiteral("/zarvel-99.html"));
+    ASSERT_TRUE(serveFeed("<item><title>Zarvel news</title>"
+                          "<link>https://example.org/news.html</link></item>"));
+    EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), false), ZVSoftwareUpdater::Failed);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(check(QStringLiteral("/updates/appcast.xml"), true), ZVSoftwareUpdater::Failed);
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("Could not read the update feed")});
     store().clearSwitches();
 
     // A newer version whose download page is a file: link is not offered.

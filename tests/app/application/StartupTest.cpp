@@ -2,6 +2,9 @@
 #include "AppController.h"
 #include "ZVMainWindow.h"
 
+#include "OfInterestChartSourceItem.h"
+#include "OfInterestReleaseSourceItem.h"
+#include "OfInterestSourceGroupItem.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
 #include "ZVArtworkTaggerController.h"
@@ -272,6 +275,17 @@ TEST_F(StartupTest, SourceListIsBuiltInItsFixedOrderWithHeadersThatCannotBeSelec
     EXPECT_EQ(store->children().at(1)->name(), QStringLiteral("Top Downloads"));
     EXPECT_EQ(app.sourceListItems().last()->children().value(0)->name(),
               QStringLiteral("Artwork Tagging"));
+    // The two rows under OF INTEREST are its Releases and Charts items, as the group gives them.
+    const auto ofInterest
+        = std::dynamic_pointer_cast<OfInterestSourceGroupItem>(app.sourceListItems().at(1));
+    ASSERT_TRUE(ofInterest);
+    ASSERT_EQ(ofInterest->children().size(), 2);
+    EXPECT_EQ(ofInterest->children().at(0), SourceItemPtr(ofInterest->releaseSourceItem()));
+    EXPECT_EQ(ofInterest->children().at(1), SourceItemPtr(ofInterest->chartSourceItem()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<OfInterestReleaseSourceItem>(ofInterest->children().at(0)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<OfInterestChartSourceItem>(ofInterest->children().at(1)));
+    EXPECT_EQ(ofInterest->releaseSourceItem()->name(), QStringLiteral("Releases"));
+    EXPECT_EQ(ofInterest->chartSourceItem()->name(), QStringLiteral("Charts"));
 
     SourceListModel *model = app.sourceListController();
     SourceListView *view = app.sourceListView();

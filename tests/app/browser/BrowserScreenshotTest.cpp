@@ -3,6 +3,8 @@
 #include "ZVBrowserController.h"
 #include "app/shell/ShellTestSupport.h"
 
+#include "SourceItem.h"
+#include "ZVBrowserControls.h"
 #include "ZVBrowserItem.h"
 #include "ZVBrowserSpacerView.h"
 
@@ -25,6 +27,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -118,5 +122,29 @@ TEST_F(BrowserWindowTest, DrawsTheTabStripForAPerson)
     ASSERT_FALSE(shot.isNull());
     const QString folder = zv::test::screenshotFolder();
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/browser-tabs.png")));
+
+    // The controls area at the strip's right end is the light panel with the return button.
+    auto *controls = qobject_cast<ZVBrowserControls *>(browser().controlsView());
+    ASSERT_NE(controls, nullptr);
+    ASSERT_TRUE(controls->isVisible());
+    const QRect area(controls->mapTo(&window, QPoint(0, 0)), controls->size());
+    EXPECT_GE(area.right(), window.width() - 2) << "at the strip's right end";
+    const QImage panel = shot.copy(area);
+    EXPECT_TRUE(panel.scaled(panel.size() * 4).save(folder + QStringLiteral("/browser-controls.png")));
+    // Light grey inside, the grey outline along the top, the darker band along the bottom.
+    const QColor inside = panel.pixelColor(panel.width() - 4, panel.height() / 2);
+    EXPECT_GT(inside.lightnessF(), 0.7);
+    EXPECT_LT(panel.pixelColor(panel.width() / 2, panel.height() - 1).lightnessF(),
+              inside.lightnessF());
+    auto *returnButton = controls->findChild<QToolButton *>();
+    ASSERT_NE(returnButton, nullptr);
+    EXPECT_EQ(returnButton->toolTip(), QStringLiteral("Return to previous view"));
+    EXPECT_TRUE(area.contains(returnButton->mapTo(&window, returnButton->rect().center())));
+    // A click on it goes back to the row the browser was opened from.
+    auto previous = std::make_shared<SourceItem>();
+    browser().setReturnSourceItem(previous);
+    app.selected.clear();
+    QTest::mouseClick(returnButton, Qt::LeftButton);
+    EXPECT_EQ(app.selected, QList<SourceItem *>{previous.get()});
     store().clearSwitches();
 }

@@ -8,6 +8,9 @@
 #include "ZVLabel.h"
 #include "ZVLabelPage.h"
 #include "ZVLabelsController.h"
+#include "ZVChart.h"
+#include "ZVChartDetailController.h"
+#include "ZVDetailViews.h"
 #include "ZVReleaseDetailController.h"
 #include "ZVReleasesController.h"
 #include "ZVSplitView.h"
@@ -21,6 +24,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -50,6 +54,35 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
+    // The pane's header on its noise background keeps its height across the top of the
+    // detail container, the tracks list takes the rest, two points narrower, at every size.
+    void expectHeaderOnTopOfTracks(QWidget &window, ZVItemDetailController &pane)
+    {
+        ZVDetailContainerView *container = pane.containerView();
+        ASSERT_NE(container, nullptr);
+        ZVDetailBackgroundView *header = container->detailView();
+        ASSERT_NE(header, nullptr);
+        EXPECT_TRUE(header->isAncestorOf(pane.nameLabel()));
+        EXPECT_TRUE(container->tracksView()->isAncestorOf(pane.tracksController()->view()));
+        for (const QSize size : {QSize(960, 420), QSize(1200, 600)}) {
+            window.resize(size);
+            ZV_WAIT_UNTIL(window.size() == size);
+            zv::test::spinEventLoop(std::chrono::milliseconds(50));
+            const int height = header->height();
+            EXPECT_EQ(height, 84);
+            EXPECT_EQ(header->geometry(), QRect(0, 0, container->width(), height));
+            EXPECT_EQ(container->tracksView()->geometry(),
+                      QRect(0, height, container->width() - 2, container->height() - height));
+        }
+        // The header draws the noise pattern itself: grabbed alone, its top rows are grains of
+        // many shades.
+        const QImage alone = header->grab().toImage();
+        QSet<QRgb> shades;
+        for (int x = 0; x < 40; ++x)
+            shades.insert(alone.pixel(x, 2));
+        EXPECT_GT(shades.size(), 4);
+    }
+
     template<class T>
     static std::shared_ptr<T> stub(qint64 identifier, const QString &name = {})
     {
@@ -72,6 +105,19 @@ TEST_F(ListsScreenshotTest, ReleaseTab)
                   || pane.imageLoader()->isFinished());
     pane.tracksController()->selectTrack(pane.releaseInfo()->tracks().value(1));
     shoot(window, QStringLiteral("release-tab.png"));
+    expectHeaderOnTopOfTracks(window, pane);
+}
+
+TEST_F(ListsScreenshotTest, ChartTab)
+{
+    QWidget window;
+    ZVChartDetailController pane;
+    pane.setChart(stub<ZVChart>(fixture("chart100")));
+    pane.showBrowserSpacer();
+    show(window, pane, {960, 420});
+    ZV_WAIT_UNTIL(pane.chart()->isComplete() && !pane.containerView()->isHidden());
+    shoot(window, QStringLiteral("chart-tab.png"));
+    expectHeaderOnTopOfTracks(window, pane);
 }
 
 // A pane narrower than its columns (beside the of-interest filter's side bar) fits them: no

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -220,6 +221,43 @@ TEST_F(SearchTest, SummariesCountEveryResultReceived)
     EXPECT_EQ(many.resultsArray().size(), 200);
     // The cache is bypassed: every page is asked of the store.
     EXPECT_EQ(requestsOn(kSearch).size(), 8);
+}
+
+namespace {
+
+// Marks every text of the search page that goes through the string table.
+class SearchPageMarkingTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (qstrcmp(context, "ZVSearchController") != 0)
+            return {};
+        return QStringLiteral("<%1>").arg(QString::fromUtf8(source));
+    }
+};
+
+} // namespace
+
+TEST_F(SearchTest, SummariesGoThroughTheStringTable)
+{
+    SearchPageMarkingTranslator translator;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    const struct
+    {
+        const char *fixture;
+        QString summary;
+    } cases[] = {
+        {"searchOne", QStringLiteral("<1 Result>")},
+        {"search1000", QStringLiteral("<200 Results (Limit Reached)>")},
+    };
+    for (const auto &c : cases) {
+        ZVSearchController page;
+        search(page, fixtureQuery(c.fixture));
+        EXPECT_EQ(page.searchSummary(), c.summary) << c.fixture;
+    }
+    QCoreApplication::removeTranslator(&translator);
 }
 
 TEST_F(SearchTest, PagesAreAppendedAndAFailedPageKeepsTheFirst)

@@ -5,6 +5,8 @@
 #include "OfInterestControllerSupport.h"
 #include "OfInterestStoreSupport.h"
 
+#include "OfInterestChartSourceItem.h"
+#include "OfInterestReleaseSourceItem.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
 #include "ZVOfInterestFilterController.h"
@@ -199,6 +201,13 @@ TEST_F(OfInterestScreenshotTest, SourceListWithBadges)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(controller->releaseSourceItem()->statusValue(), 3.0);
     EXPECT_EQ(controller->chartSourceItem()->statusValue(), 2.0);
+    // The rows drawn under the header are the Releases and the Charts items.
+    SourceListModel *model = list->controller();
+    const QModelIndex group = model->index(0, 0);
+    EXPECT_TRUE(dynamic_cast<OfInterestReleaseSourceItem *>(
+        model->itemForIndex(model->index(0, 0, group))));
+    EXPECT_TRUE(dynamic_cast<OfInterestChartSourceItem *>(
+        model->itemForIndex(model->index(1, 0, group))));
     shoot(window, QStringLiteral("ofinterest-source-list.png"));
 }
 

@@ -1,0 +1,5 @@
+#include "OfInterestChartSourceItem.h"
+
+OfInterestChartSourceItem::OfInterestChartSourceItem()
+    : OfInterestListSourceItem(false)
+{}

@@ -1,0 +1,5 @@
+#include "OfInterestReleaseSourceItem.h"
+
+OfInterestReleaseSourceItem::OfInterestReleaseSourceItem()
+    : OfInterestListSourceItem(true)
+{}
