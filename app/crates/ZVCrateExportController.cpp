@@ -13,6 +13,7 @@
 #include "ZVTrack.h"
 #include "ZVTrackOrderItem.h"
 
+#include "foundation/FileSaving.h"
 #include "foundation/KeyedArchiver.h"
 #include "foundation/Logging.h"
 #include "foundation/MainThread.h"
@@ -28,7 +29,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -196,9 +196,9 @@ void ZVCrateExportController::exportCrateToFile(const zv::ManagedObjectPtr &crat
         if (error) {
             failure = error.localizedDescription();
         } else {
-            QSaveFile out(file);
-            if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-                failure = out.errorString();
+            zv::Error saveError;
+            if (!zv::saveFile(file, data, &saveError))
+                failure = saveError.localizedDescription();
         }
         if (!failure.isEmpty()) {
             ZV_LOG_LINE(lcCrates, failure);

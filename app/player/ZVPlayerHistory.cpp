@@ -5,15 +5,17 @@
 #include "ZVChart.h"
 #include "ZVObject.h"
 #include "ZVRelease.h"
+#include "ZVSaveFailures.h"
 #include "ZVTrack.h"
 
+#include "foundation/FileSaving.h"
 #include "foundation/Folders.h"
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QCoreApplication>
 
 namespace {
 
@@ -123,11 +125,11 @@ void ZVPlayerHistory::maintainHistory(OrderedDictionary &history)
         history.removeObjectAtIndex(0);
 }
 
-void ZVPlayerHistory::save() const
+bool ZVPlayerHistory::save(zv::Error *error) const
 {
     if (_filePath.isEmpty()) {
         qCWarning(lcPlayer) << "Play history not saved: no application support folder";
-        return;
+        return false;
     }
     // Each class history as its identifiers in play order, each to the null object (entries
     // read from a file hold the null value instead).
@@ -140,19 +142,24 @@ void ZVPlayerHistory::save() const
         root.insert(it.key(), zv::archivableVariant(written));
     }
 
-    zv::Error error;
+    zv::Error archiveError;
     const QByteArray data = zv::KeyedArchiver::archivedDataWithRootObject(
-        root, zv::PropertyListFormat::Binary, &error);
+        root, zv::PropertyListFormat::Binary, &archiveError);
     if (data.isEmpty()) {
-        qCWarning(lcPlayer).noquote()
-            << QStringLiteral("Play history not archived: %1").arg(error.localizedDescription());
-        return;
+        qCWarning(lcPlayer).noquote() << QStringLiteral("Play history not archived: %1")
+                                             .arg(archiveError.localizedDescription());
+        return false;
     }
-    QSaveFile file(_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        qCWarning(lcPlayer).noquote()
-            << QStringLiteral("Failed to write %1 - %2").arg(_filePath, file.errorString());
+    zv::Error failure;
+    if (!zv::saveFile(_filePath, data, &failure)) {
+        if (error)
+            *error = failure;
+        else
+            ZVSaveFailures::display(
+                QCoreApplication::translate("ZVPlayerHistory", "the play history"), failure);
+        return false;
     }
+    return true;
 }
 
 void ZVPlayerHistory::load()

@@ -11,9 +11,11 @@
 #include "ZVPlaylistStateTransformer.h"
 #include "ZVPlaylistWindow.h"
 #include "ZVRelease.h"
+#include "ZVSaveFailures.h"
 #include "ZVTrack.h"
 
 #include "desktop/DesktopNotifier.h"
+#include "foundation/FileSaving.h"
 #include "foundation/Folders.h"
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
@@ -24,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 
 const QString ZVPlaylistFilename = QStringLiteral("Playlist.data");
@@ -382,7 +383,7 @@ void ZVPlaylist::scheduleSave()
         _saveTimer.start();
 }
 
-bool ZVPlaylist::save()
+bool ZVPlaylist::save(zv::Error *error)
 {
     _saveTimer.stop();
     if (_filePath.isEmpty())
@@ -391,18 +392,20 @@ bool ZVPlaylist::save()
     rows.reserve(_items.size());
     for (const ZVPlaylistItemPtr &item : std::as_const(_items))
         rows.append(zv::archivableVariant(item));
-    zv::Error error;
+    zv::Error archiveError;
     const QByteArray data = zv::KeyedArchiver::archivedDataWithRootObject(
-        QVariantMap{{kItemsKey, rows}}, zv::PropertyListFormat::Binary, &error);
+        QVariantMap{{kItemsKey, rows}}, zv::PropertyListFormat::Binary, &archiveError);
     if (data.isEmpty()) {
-        qCWarning(lcPlayer).noquote()
-            << QStringLiteral("Playlist not archived: %1").arg(error.localizedDescription());
+        qCWarning(lcPlayer).noquote() << QStringLiteral("Playlist not archived: %1")
+                                             .arg(archiveError.localizedDescription());
         return false;
     }
-    QSaveFile file(_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        qCWarning(lcPlayer).noquote()
-            << QStringLiteral("Failed to write %1 - %2").arg(_filePath, file.errorString());
+    zv::Error failure;
+    if (!zv::saveFile(_filePath, data, &failure)) {
+        if (error)
+            *error = failure;
+        else
+            ZVSaveFailures::display(tr("the playlist"), failure);
         return false;
     }
     return true;

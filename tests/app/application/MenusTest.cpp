@@ -28,6 +28,8 @@
 #include "ui/ArrayController.h"
 #include "ZVOfInterestController.h"
 #include "ZVPlaceholderController.h"
+#include "ZVPlayerController.h"
+#include "ZVPlaylist.h"
 #include "ZVPreferencesController.h"
 #include "ZVReleaseDetailController.h"
 #include "ZVTableView.h"
@@ -45,6 +47,7 @@
 
 #include "desktop/GlobalHotKeys.h"
 #include "desktop/SingleInstance.h"
+#include "foundation/FileSaving.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Alert.h"
 
@@ -70,6 +73,8 @@
 #include <QUndoStack>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <xcb/xcb.h>
@@ -168,6 +173,7 @@ protected:
         defaults().setBool(true, QStringLiteral("hasSeenWelcome"));
         alertPresenter.emplace([this](zv::Alert &alert, QWidget *) {
             alerts.append(alert.messageText());
+            informativeTexts.append(alert.informativeText());
             return answer(alert);
         });
         capturedLog().clear();
@@ -293,6 +299,7 @@ protected:
     std::optional<zv::AlertPresenter> alertPresenter;
     std::unique_ptr<TestController> controller;
     QStringList alerts;
+    QStringList informativeTexts; // of the alerts, in the same order
     QList<QUrl> opened;
     std::function<int(zv::Alert &)> answer
         = [](zv::Alert &) { return int(zv::Alert::SecondButton); };
@@ -320,6 +327,42 @@ bool pressKeys(const char *keys)
 }
 
 } // namespace
+
+// Quitting (Ctrl+Q) when the disk is full: the files keep what they held, and an alert says what
+// could not be saved, with the system's reason.
+TEST_F(MenusTest, QuittingOnAFullDiskSaysWhatCouldNotBeSaved)
+{
+    TestController &app = launch();
+    ZVPlaylist &playlist = ZVPlayerController::sharedInstance().playlist();
+    ASSERT_TRUE(playlist.save());
+    ASSERT_TRUE(defaults().synchronize());
+    QFile playlistFile(playlist.filePath());
+    ASSERT_TRUE(playlistFile.open(QIODevice::ReadOnly));
+    const QByteArray before = playlistFile.readAll();
+    playlistFile.close();
+    QFile settingsFile(defaults().filePath());
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    const QByteArray settingsBefore = settingsFile.readAll();
+    settingsFile.close();
+
+    // The test's home holds the support and the settings folders.
+    const zv::FileSaveFailureForTesting full(zv::test::temporaryHome(), ENOSPC);
+    defaults().setBool(true, QStringLiteral("changedBeforeTheQuit"));
+    ASSERT_TRUE(pressKeys("ctrl+q"));
+    const QString title = QStringLiteral("Some of your changes could not be saved.");
+    ZV_WAIT_UNTIL(alerts.contains(title));
+    EXPECT_TRUE(app.isTerminating());
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    const QStringList lines = informativeTexts.at(alerts.indexOf(title)).split(QLatin1Char('\n'));
+    for (const char *what : {"the playlist", "the play history", "the settings"})
+        EXPECT_TRUE(lines.contains(QStringLiteral("Could not save %1: %2")
+                                       .arg(QString::fromLatin1(what), reason)))
+            << what << ": " << lines.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(playlistFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(playlistFile.readAll(), before);
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settingsFile.readAll(), settingsBefore);
+}
 
 TEST_F(MenusTest, SameViewIsNotSwappedButTheReturnItemStillMoves)
 {

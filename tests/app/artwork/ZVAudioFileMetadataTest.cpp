@@ -2,6 +2,7 @@
 #include "ArtworkTestSupport.h"
 #include "ID3v2CoverWriter.h"
 
+#include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
@@ -500,6 +503,41 @@ TEST(AudioFileMetadata, FailedSavesLeaveFilesAlone)
         EXPECT_EQ(fileBytes(mp3), mp3Bytes);
     }
     EXPECT_EQ(scratch.entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
+}
+
+// A full disk while a cover is written: the MP3 and the MP4 writer both give the system's
+// reason, and the files are as they were, with no temporary file left.
+TEST(AudioFileMetadata, AFullDiskGivesTheReasonAndLeavesTheFilesAlone)
+{
+    zv::test::FullDisk disk;
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QStringList files;
+    QList<QByteArray> before;
+    for (const char *name : {"v23.mp3", "v24.mp3", "covers.m4a"}) {
+        files.append(copyOfFixture(QString::fromLatin1(name), disk.path()));
+        before.append(fileBytes(files.last()));
+        ASSERT_FALSE(before.last().isEmpty()) << name;
+    }
+    disk.fill();
+    QImage large(400, 400, QImage::Format_RGB32);
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x)
+            large.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y) % 256));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        for (const QImage &cover : {greenCover(), large}) {
+            SCOPED_TRACE(files.at(i).toStdString());
+            ZVAudioFileMetadata metadata(files.at(i));
+            metadata.setAlbumArtwork(cover);
+            zv::Error error;
+            EXPECT_FALSE(metadata.save(&error));
+            EXPECT_TRUE(error.localizedDescription().contains(reason))
+                << error.localizedDescription().toStdString();
+            EXPECT_EQ(fileBytes(files.at(i)), before.at(i));
+        }
+    }
+    QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    left.removeAll(QStringLiteral(".filler"));
+    EXPECT_EQ(left, (QStringList{"covers.m4a", "v23.mp3", "v24.mp3"}));
 }
 
 // A write undone byte for byte: the tag a write left is swapped for the one before; a tag

@@ -4,4 +4,5 @@ zv_add_test(foundation_core_test LABEL platform
         ${CMAKE_CURRENT_LIST_DIR}/OperationQueueTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/NotificationCenterTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FoldersTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/FileSavingTest.cpp
     LIBS zvfoundation)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "foundation/Error.h"
+
+#include <QString>
+
+// The failed saves of the application's own files as the user reads them: "Could not save the
+// playlist: No space left on device".
+namespace ZVSaveFailures {
+
+// The message for a failed save of what ("the playlist"), with the system's reason.
+QString message(const QString &what, const zv::Error &error);
+
+// Shows the message in the bottom bar, from any thread (handed to the main thread without
+// waiting), and logs it.
+void display(const QString &what, const zv::Error &error);
+
+} // namespace ZVSaveFailures
