@@ -244,29 +244,6 @@ TEST_F(DownloaderTest, FilesLandInsideTheFolderNamedByTheSettings)
          QStringLiteral("x.mp3"),
          QStringLiteral("L/T/Intro.mp3"),
          "{release_name}"},
-        // The temporary suffix never ends a final name.
-        {"a suggestion ending in the temporary suffix",
-         {0},
-         false,
-         QStringLiteral("R"),
-         QStringLiteral("L"),
-         QStringLiteral("x.mp3.part"),
-         QStringLiteral("L/x.mp3")},
-        {"a suggestion of the temporary suffix only",
-         {0},
-         false,
-         QStringLiteral("R"),
-         QStringLiteral("L"),
-         QStringLiteral("x.PART.part"),
-         QStringLiteral("L/x")},
-        {"a name of the template ending in the temporary suffix",
-         {},
-         true,
-         QStringLiteral("Mix.part"),
-         QStringLiteral("L"),
-         QStringLiteral("x"),
-         QStringLiteral("L/T/Mix"),
-         "{release_name}"},
     };
     const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, int(std::size(cases))));
     ASSERT_EQ(downloads.size(), qsizetype(std::size(cases)));
@@ -613,11 +590,12 @@ TEST_F(DownloaderTest, AFolderThatCannotBeMadeSaysWhy)
     downloader.download(downloads.first());
     ZV_WAIT_UNTIL(isOver(downloads.first()));
     EXPECT_EQ(downloads.first()->status(), ZVDownloader::Failed);
-    EXPECT_EQ(downloads.first()->message(),
+    EXPECT_EQ(downloads.first()->message().toStdString(),
               QStringLiteral("The download folder \"%1\" cannot be written (%2): choose another "
                              "folder in Preferences.")
                   .arg(QDir(folder).filePath(QStringLiteral("a-file/music")),
-                       QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+                       QString::fromLocal8Bit(std::strerror(ENOTDIR)))
+                  .toStdString());
     EXPECT_EQ(delegate.failed, QList<ZVDownloadPtr>{downloads.first()});
 }
 
@@ -648,10 +626,51 @@ TEST_F(DownloaderTest, AFolderThatCannotBeWrittenSaysWhichAndWhatToDo)
     downloader.download(downloads.first());
     ZV_WAIT_UNTIL(isOver(downloads.first()));
     EXPECT_EQ(downloads.first()->status(), ZVDownloader::Failed);
-    EXPECT_EQ(downloads.first()->message(),
+    EXPECT_EQ(downloads.first()->message().toStdString(),
               QStringLiteral("The download folder \"%1\" cannot be written (%2): choose another "
                              "folder in Preferences.")
-                  .arg(locked, QString::fromLocal8Bit(std::strerror(mounted ? EROFS : EACCES))));
+                  .arg(locked, QString::fromLocal8Bit(std::strerror(mounted ? EROFS : EACCES)))
+                  .toStdString());
+}
+
+// The temporary suffix never ends a final name: not the server's, not the template's.
+TEST_F(DownloaderTest, TheTemporarySuffixNeverEndsAFinalName)
+{
+    struct Case
+    {
+        const char *suggestion;
+        bool advanced;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"x.mp3.part", false, "x.mp3"},
+        {"x.PART.part", false, "x"},
+        {".part", false, "download-#"},
+        {"x", true, "Mix"}, // the template gives "Mix.part"
+    };
+    defaults().setObject(QVariantList{}, ZVDownloader::kFolderStructureKey);
+    defaults().setString(QString(), ZVDownloadFileNamer::kFolderTemplateKey);
+    defaults().setString(QStringLiteral("{release_name}"), ZVDownloadFileNamer::kFileNameTemplateKey);
+    const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, int(std::size(cases))));
+    ASSERT_EQ(downloads.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.suggestion);
+        const ZVDownloadPtr download = downloads.at(qsizetype(i));
+        const QString base = QDir(folder).filePath(QString::number(i));
+        defaults().setString(base, ZVDownloader::kDownloadLocationKey);
+        defaults().setBool(c.advanced, ZVDownloader::kUseAdvancedNamingKey);
+        name(download, QStringLiteral("Mix.part"), QStringLiteral("L"));
+        switchFile(download, {{"fileName", QString::fromLatin1(c.suggestion)}});
+        ZVDownloader downloader(&delegate);
+        downloader.download(download);
+        ZV_WAIT_UNTIL(isOver(download));
+        ASSERT_EQ(download->status(), ZVDownloader::Done) << download->message().toStdString();
+        const QString expected = QString::fromLatin1(c.expected)
+                                     .replace(QLatin1Char('#'),
+                                              QString::number(download->identifier()));
+        EXPECT_EQ(filesBelow(base), QStringList{expected});
+    }
 }
 
 TEST_F(DownloaderTest, SchedulingKeepsToTheLimit)

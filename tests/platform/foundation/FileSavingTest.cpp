@@ -112,12 +112,14 @@ TEST(FileSaving, AFullDiskKeepsEveryOldFileAndGivesTheReason)
         }
 
         // The property lists, the defaults among them: synchronize() says so.
-        UserDefaults defaults(plist);
-        EXPECT_EQ(defaults.stringForKey(QStringLiteral("setting")), QStringLiteral("kept"));
-        defaults.setString(QStringLiteral("changed"), QStringLiteral("setting"));
         Error error;
-        EXPECT_FALSE(defaults.synchronize(&error));
-        EXPECT_EQ(failureReason(error), kFullDiskReason);
+        {
+            UserDefaults defaults(plist);
+            EXPECT_EQ(defaults.stringForKey(QStringLiteral("setting")), QStringLiteral("kept"));
+            defaults.setString(QStringLiteral("changed"), QStringLiteral("setting"));
+            EXPECT_FALSE(defaults.synchronize(&error));
+            EXPECT_EQ(failureReason(error), kFullDiskReason);
+        }
         EXPECT_EQ(bytesOf(plist), oldPlist);
 
         // A copy kept aside is whole or not made.
