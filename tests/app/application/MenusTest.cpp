@@ -53,6 +53,7 @@
 
 #include "support/FakeNotificationService.h"
 #include "support/SampleStore.h"
+#include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "support/WidgetInput.h"
 
@@ -72,6 +73,10 @@
 #include <QTabWidget>
 #include <QUndoStack>
 #include <QTest>
+#include <QApplication>
+#include <QAbstractButton>
+#include <QTimer>
+#include <QMessageBox>
 
 #include <cerrno>
 #include <cstring>
@@ -173,7 +178,6 @@ protected:
         defaults().setBool(true, QStringLiteral("hasSeenWelcome"));
         alertPresenter.emplace([this](zv::Alert &alert, QWidget *) {
             alerts.append(alert.messageText());
-            informativeTexts.append(alert.informativeText());
             return answer(alert);
         });
         capturedLog().clear();
@@ -299,7 +303,6 @@ protected:
     std::optional<zv::AlertPresenter> alertPresenter;
     std::unique_ptr<TestController> controller;
     QStringList alerts;
-    QStringList informativeTexts; // of the alerts, in the same order
     QList<QUrl> opened;
     std::function<int(zv::Alert &)> answer
         = [](zv::Alert &) { return int(zv::Alert::SecondButton); };
@@ -348,12 +351,32 @@ TEST_F(MenusTest, QuittingOnAFullDiskSaysWhatCouldNotBeSaved)
     // The test's home holds the support and the settings folders.
     const zv::FileSaveFailureForTesting full(zv::test::temporaryHome(), ENOSPC);
     defaults().setBool(true, QStringLiteral("changedBeforeTheQuit"));
+    // The real alert, photographed and answered by a click.
+    alertPresenter.reset();
+    QString title;
+    QString informative;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !title.isEmpty() || !box->isVisible())
+            return;
+        title = box->text();
+        informative = box->informativeText();
+        EXPECT_TRUE(box->grab().toImage().save(zv::test::screenshotFolder()
+                                               + QStringLiteral("/quit-with-failed-saves.png")));
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QStringLiteral("Quit"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    poll.start();
     ASSERT_TRUE(pressKeys("ctrl+q"));
-    const QString title = QStringLiteral("Some of your changes could not be saved.");
-    ZV_WAIT_UNTIL(alerts.contains(title));
+    ZV_WAIT_UNTIL(!title.isEmpty() && !QApplication::activeModalWidget());
+    EXPECT_EQ(title, QStringLiteral("Some of your changes could not be saved."));
     EXPECT_TRUE(app.isTerminating());
     const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
-    const QStringList lines = informativeTexts.at(alerts.indexOf(title)).split(QLatin1Char('\n'));
+    const QStringList lines = informative.split(QLatin1Char('\n'));
     for (const char *what : {"the playlist", "the play history", "the settings"})
         EXPECT_TRUE(lines.contains(QStringLiteral("Could not save %1: %2")
                                        .arg(QString::fromLatin1(what), reason)))
