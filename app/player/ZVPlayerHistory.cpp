@@ -8,7 +8,6 @@
 #include "ZVSaveFailures.h"
 #include "ZVTrack.h"
 
-#include "foundation/FileSaving.h"
 #include "foundation/Folders.h"
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
@@ -150,16 +149,8 @@ bool ZVPlayerHistory::save(zv::Error *error) const
                                              .arg(archiveError.localizedDescription());
         return false;
     }
-    zv::Error failure;
-    if (!zv::saveFile(_filePath, data, &failure)) {
-        if (error)
-            *error = failure;
-        else
-            ZVSaveFailures::display(
-                QCoreApplication::translate("ZVPlayerHistory", "the play history"), failure);
-        return false;
-    }
-    return true;
+    return ZVSaveFailures::saveFile(
+        _filePath, data, QCoreApplication::translate("ZVPlayerHistory", "the play history"), error);
 }
 
 void ZVPlayerHistory::load()

@@ -15,7 +15,6 @@
 #include "ZVTrack.h"
 
 #include "desktop/DesktopNotifier.h"
-#include "foundation/FileSaving.h"
 #include "foundation/Folders.h"
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
@@ -400,15 +399,7 @@ bool ZVPlaylist::save(zv::Error *error)
                                              .arg(archiveError.localizedDescription());
         return false;
     }
-    zv::Error failure;
-    if (!zv::saveFile(_filePath, data, &failure)) {
-        if (error)
-            *error = failure;
-        else
-            ZVSaveFailures::display(tr("the playlist"), failure);
-        return false;
-    }
-    return true;
+    return ZVSaveFailures::saveFile(_filePath, data, tr("the playlist"), error);
 }
 
 bool ZVPlaylist::load()

@@ -31,4 +31,16 @@ void display(const QString &what, const zv::Error &error)
         false);
 }
 
+bool saveFile(const QString &path, const QByteArray &data, const QString &what, zv::Error *error)
+{
+    zv::Error failure;
+    if (zv::saveFile(path, data, &failure))
+        return true;
+    if (error)
+        *error = failure;
+    else
+        display(what, failure);
+    return false;
+}
+
 } // namespace ZVSaveFailures

@@ -2,6 +2,7 @@
 
 #include "foundation/Error.h"
 
+#include <QByteArray>
 #include <QString>
 
 // The failed saves of the application's own files as the user reads them: "Could not save the
@@ -14,5 +15,9 @@ QString message(const QString &what, const zv::Error &error);
 // Shows the message in the bottom bar, from any thread (handed to the main thread without
 // waiting), and logs it.
 void display(const QString &what, const zv::Error &error);
+
+// Saves the file whole or not at all (zv::saveFile); a failure goes to error, or without one to
+// display(what, ...). False when it failed.
+bool saveFile(const QString &path, const QByteArray &data, const QString &what, zv::Error *error);
 
 } // namespace ZVSaveFailures

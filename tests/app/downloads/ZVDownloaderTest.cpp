@@ -81,6 +81,15 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The message of a download folder that cannot be written.
+std::string unwritableFolderMessage(const QString &folder, int code)
+{
+    return QStringLiteral("The download folder \"%1\" cannot be written (%2): choose another "
+                          "folder in Preferences.")
+        .arg(folder, QString::fromLocal8Bit(std::strerror(code)))
+        .toStdString();
+}
+
 bool isOver(const ZVDownloadPtr &download)
 {
     return download->status() == ZVDownloader::Done || download->status() == ZVDownloader::Failed;
@@ -591,11 +600,8 @@ TEST_F(DownloaderTest, AFolderThatCannotBeMadeSaysWhy)
     ZV_WAIT_UNTIL(isOver(downloads.first()));
     EXPECT_EQ(downloads.first()->status(), ZVDownloader::Failed);
     EXPECT_EQ(downloads.first()->message().toStdString(),
-              QStringLiteral("The download folder \"%1\" cannot be written (%2): choose another "
-                             "folder in Preferences.")
-                  .arg(QDir(folder).filePath(QStringLiteral("a-file/music")),
-                       QString::fromLocal8Bit(std::strerror(ENOTDIR)))
-                  .toStdString());
+              unwritableFolderMessage(QDir(folder).filePath(QStringLiteral("a-file/music")),
+                                      ENOTDIR));
     EXPECT_EQ(delegate.failed, QList<ZVDownloadPtr>{downloads.first()});
 }
 
@@ -627,10 +633,7 @@ TEST_F(DownloaderTest, AFolderThatCannotBeWrittenSaysWhichAndWhatToDo)
     ZV_WAIT_UNTIL(isOver(downloads.first()));
     EXPECT_EQ(downloads.first()->status(), ZVDownloader::Failed);
     EXPECT_EQ(downloads.first()->message().toStdString(),
-              QStringLiteral("The download folder \"%1\" cannot be written (%2): choose another "
-                             "folder in Preferences.")
-                  .arg(locked, QString::fromLocal8Bit(std::strerror(mounted ? EROFS : EACCES)))
-                  .toStdString());
+              unwritableFolderMessage(locked, mounted ? EROFS : EACCES));
 }
 
 // The temporary suffix never ends a final name: not the server's, not the template's.
