@@ -25,7 +25,8 @@ namespace {
 zv::Error fileError(const QString &reason, const QString &path, const QString &what)
 {
     QVariantMap info;
-    info.insert(zv::kLocalizedDescriptionKey, QStringLiteral("%1 \"%2\": %3").arg(what, path, reason));
+    info.insert(zv::kLocalizedDescriptionKey,
+                QStringLiteral("%1 \"%2\": %3").arg(what, path, reason));
     info.insert(zv::kLocalizedFailureReasonKey, reason);
     info.insert(zv::kFilePathErrorKey, path);
     return zv::Error(zv::kCocoaErrorDomain, zv::CocoaError::FileWriteUnknown, info);
@@ -197,8 +198,8 @@ bool FileReplacement::openAsCopy(zv::Error *error)
     QByteArray chunk;
     while (!(chunk = original.read(1 << 20)).isEmpty()) {
         if (_temporary->write(chunk) != chunk.size()) {
-            setError(error, fileError(_temporary->errorString(), _path,
-                                      QStringLiteral("Cannot write")));
+            setError(error,
+                     fileError(_temporary->errorString(), _path, QStringLiteral("Cannot write")));
             return false;
         }
     }
@@ -224,8 +225,8 @@ bool FileReplacement::commit(zv::Error *error)
     if (_temporary->isOpen()) {
         // A full disk shows here, when the last of what was written leaves the buffer.
         if (!_temporary->flush()) {
-            setError(error, fileError(_temporary->errorString(), _path,
-                                      QStringLiteral("Cannot write")));
+            setError(error,
+                     fileError(_temporary->errorString(), _path, QStringLiteral("Cannot write")));
             return false;
         }
         _temporary->close();

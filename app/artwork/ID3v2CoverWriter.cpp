@@ -75,8 +75,7 @@ void setWriteError(zv::Error *error, QIODevice &destination, int posixCode)
     if (!error)
         return;
     const auto *file = qobject_cast<QFileDevice *>(&destination);
-    const QString reason = file && file->error() != QFileDevice::NoError
-                               ? file->errorString()
+    const QString reason = file && file->error() != QFileDevice::NoError ? file->errorString()
                            : posixCode != 0 ? QString::fromLocal8Bit(std::strerror(posixCode))
                                             : destination.errorString();
     *error = zv::Error(zv::kCocoaErrorDomain, zv::CocoaError::FileWriteUnknown,

@@ -77,8 +77,7 @@ void ZVPartialFiles::save()
                                        {QStringLiteral("device"), double(entry.device)},
                                        {QStringLiteral("inode"), double(entry.inode)}});
     zv::Error error;
-    if (zv::saveFile(_journalPath, QJsonDocument(entries).toJson(QJsonDocument::Compact),
-                     &error)) {
+    if (zv::saveFile(_journalPath, QJsonDocument(entries).toJson(QJsonDocument::Compact), &error)) {
         _failureShown = false;
         return;
     }

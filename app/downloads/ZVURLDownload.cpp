@@ -129,8 +129,8 @@ int ZVURLDownload::openDestination(const zv::HttpResponse &head, zv::Error *erro
     const QString suggested = ZVDownloadPath::suggestedFileName(head);
     QString extension = ZVDownloadPath::extensionOf(suggested);
     // The temporary suffix never ends a final name, whoever gave the name.
-    QString stem = ZVDownloadPath::withoutTemporarySuffix(ZVDownloadPath::fileStem(
-        _baseName ? *_baseName : ZVDownloadPath::stemOf(suggested)));
+    QString stem = ZVDownloadPath::withoutTemporarySuffix(
+        ZVDownloadPath::fileStem(_baseName ? *_baseName : ZVDownloadPath::stemOf(suggested)));
     const QString suffix = extension.isEmpty() ? QString() : QStringLiteral(".") + extension;
     stem = ZVDownloadPath::fitToBytes(stem, 255 - ZVDownloadPath::kReservedNameBytes).trimmed();
     if (stem.isEmpty())

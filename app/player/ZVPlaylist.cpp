@@ -395,8 +395,8 @@ bool ZVPlaylist::save(zv::Error *error)
     const QByteArray data = zv::KeyedArchiver::archivedDataWithRootObject(
         QVariantMap{{kItemsKey, rows}}, zv::PropertyListFormat::Binary, &archiveError);
     if (data.isEmpty()) {
-        qCWarning(lcPlayer).noquote() << QStringLiteral("Playlist not archived: %1")
-                                             .arg(archiveError.localizedDescription());
+        qCWarning(lcPlayer).noquote()
+            << QStringLiteral("Playlist not archived: %1").arg(archiveError.localizedDescription());
         return false;
     }
     return ZVSaveFailures::saveFile(_filePath, data, tr("the playlist"), error);

@@ -77,8 +77,8 @@ int writeAll(int fd, const char *data, qsizetype length)
 // a folder (EINVAL) has nothing more to do.
 int syncFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     int code = 0;
@@ -106,14 +106,14 @@ QString failureReason(const Error &error)
 Error fileSaveError(const QString &path, int posixCode)
 {
     const QString reason = QString::fromLocal8Bit(std::strerror(posixCode));
-    return Error(kCocoaErrorDomain, CocoaError::FileWriteUnknown,
-                 {{kLocalizedDescriptionKey, QStringLiteral("The file \u201c%1\u201d could not be saved: %2")
-                                                 .arg(QFileInfo(path).fileName(), reason)},
-                  {kLocalizedFailureReasonKey, reason},
-                  {kFilePathErrorKey, path},
-                  {kUnderlyingErrorKey,
-                   QVariant::fromValue(Error(kPOSIXErrorDomain, posixCode,
-                                             {{kLocalizedDescriptionKey, reason}}))}});
+    return Error(
+        kCocoaErrorDomain, CocoaError::FileWriteUnknown,
+        {{kLocalizedDescriptionKey, QStringLiteral("The file \u201c%1\u201d could not be saved: %2")
+                                        .arg(QFileInfo(path).fileName(), reason)},
+         {kLocalizedFailureReasonKey, reason},
+         {kFilePathErrorKey, path},
+         {kUnderlyingErrorKey, QVariant::fromValue(Error(kPOSIXErrorDomain, posixCode,
+                                                         {{kLocalizedDescriptionKey, reason}}))}});
 }
 
 bool saveFile(const QString &path, const QByteArray &data, Error *error,
@@ -121,9 +121,8 @@ bool saveFile(const QString &path, const QByteArray &data, Error *error,
 {
     const QString target = resolvedTarget(path);
     const QString folder = QFileInfo(target).absolutePath();
-    QByteArray temporary
-        = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".%1.XXXXXX")
-                                                      .arg(QFileInfo(target).fileName())));
+    QByteArray temporary = QFile::encodeName(
+        QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(QFileInfo(target).fileName())));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(error, path, errno);

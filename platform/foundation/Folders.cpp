@@ -118,7 +118,7 @@ QString keepUnreadableFileAside(const QString &path)
         return QString();
     // Whole or not at all, so that a full disk never leaves half a copy in place of the last.
     return saveFile(aside, data, nullptr, {.permissions = mode_t(info.st_mode & 0777)}) ? aside
-                                                                                      : QString();
+                                                                                        : QString();
 }
 
 } // namespace zv

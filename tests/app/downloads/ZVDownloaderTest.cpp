@@ -599,9 +599,9 @@ TEST_F(DownloaderTest, AFolderThatCannotBeMadeSaysWhy)
     downloader.download(downloads.first());
     ZV_WAIT_UNTIL(isOver(downloads.first()));
     EXPECT_EQ(downloads.first()->status(), ZVDownloader::Failed);
-    EXPECT_EQ(downloads.first()->message().toStdString(),
-              unwritableFolderMessage(QDir(folder).filePath(QStringLiteral("a-file/music")),
-                                      ENOTDIR));
+    EXPECT_EQ(
+        downloads.first()->message().toStdString(),
+        unwritableFolderMessage(QDir(folder).filePath(QStringLiteral("a-file/music")), ENOTDIR));
     EXPECT_EQ(delegate.failed, QList<ZVDownloadPtr>{downloads.first()});
 }
 
@@ -615,9 +615,9 @@ TEST_F(DownloaderTest, AFolderThatCannotBeWrittenSaysWhichAndWhatToDo)
     const QString locked = QDir(folder).filePath(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkpath(locked));
     // Read-only for everyone, the superuser too: a read-only mount where one can be made.
-    const bool mounted = ::mount("tmpfs", QFile::encodeName(locked).constData(), "tmpfs",
-                                 MS_RDONLY, "size=64k")
-                         == 0;
+    const bool mounted
+        = ::mount("tmpfs", QFile::encodeName(locked).constData(), "tmpfs", MS_RDONLY, "size=64k")
+          == 0;
     if (!mounted)
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
     const auto restore = qScopeGuard([&] {
@@ -653,7 +653,8 @@ TEST_F(DownloaderTest, TheTemporarySuffixNeverEndsAFinalName)
     };
     defaults().setObject(QVariantList{}, ZVDownloader::kFolderStructureKey);
     defaults().setString(QString(), ZVDownloadFileNamer::kFolderTemplateKey);
-    defaults().setString(QStringLiteral("{release_name}"), ZVDownloadFileNamer::kFileNameTemplateKey);
+    defaults().setString(QStringLiteral("{release_name}"),
+                         ZVDownloadFileNamer::kFileNameTemplateKey);
     const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, int(std::size(cases))));
     ASSERT_EQ(downloads.size(), qsizetype(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -669,9 +670,9 @@ TEST_F(DownloaderTest, TheTemporarySuffixNeverEndsAFinalName)
         downloader.download(download);
         ZV_WAIT_UNTIL(isOver(download));
         ASSERT_EQ(download->status(), ZVDownloader::Done) << download->message().toStdString();
-        const QString expected = QString::fromLatin1(c.expected)
-                                     .replace(QLatin1Char('#'),
-                                              QString::number(download->identifier()));
+        const QString expected
+            = QString::fromLatin1(c.expected)
+                  .replace(QLatin1Char('#'), QString::number(download->identifier()));
         EXPECT_EQ(filesBelow(base), QStringList{expected});
     }
 }

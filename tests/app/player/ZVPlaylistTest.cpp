@@ -474,10 +474,11 @@ TEST_F(PlaylistTest, AFullDiskKeepsThePlaylistAndTheHistoryAndSaysWhy)
     full.addTrack(track(5));
     ZV_WAIT_UNTIL_FOR(!app.label.text().isEmpty(), ZVPlaylist::kSaveDelayMilliseconds + 5000);
     const QString shown = app.label.text().toLower();
-    EXPECT_TRUE(shown == QStringLiteral("error: could not save the playlist: %1").arg(reason.toLower())
-                || shown
-                       == QStringLiteral("error: could not save the play history: %1")
-                              .arg(reason.toLower()))
+    EXPECT_TRUE(
+        shown == QStringLiteral("error: could not save the playlist: %1").arg(reason.toLower())
+        || shown
+               == QStringLiteral("error: could not save the play history: %1")
+                      .arg(reason.toLower()))
         << shown.toStdString();
 
     for (QFile *file : {&playlistFile, &historyFile}) {

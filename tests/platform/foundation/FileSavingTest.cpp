@@ -68,7 +68,8 @@ TEST(FileSaving, SavesTheWholeFileKeepingItsModeAndItsLink)
     ASSERT_TRUE(saveFile(link, "through the link", &error));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(bytesOf(path), "through the link");
-    EXPECT_EQ(entriesOf(folder), (QStringList{QStringLiteral("a.data"), QStringLiteral("link.data")}));
+    EXPECT_EQ(entriesOf(folder),
+              (QStringList{QStringLiteral("a.data"), QStringLiteral("link.data")}));
 
     // A folder that is not there: the reason, and nothing made.
     const QString nowhere = QDir(folder).filePath(QStringLiteral("none/a.data"));
