@@ -121,6 +121,11 @@ bool saveFile(const QString &path, const QByteArray &data, Error *error,
 {
     const QString target = resolvedTarget(path);
     const QString folder = QFileInfo(target).absolutePath();
+    // A file the user may not write is not replaced, though its folder would allow it.
+    const QByteArray encodedTarget = QFile::encodeName(target);
+    if (::access(encodedTarget.constData(), F_OK) == 0
+        && ::access(encodedTarget.constData(), W_OK) != 0)
+        return fail(error, path, errno);
     QByteArray temporary = QFile::encodeName(
         QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(QFileInfo(target).fileName())));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -131,7 +136,7 @@ bool saveFile(const QString &path, const QByteArray &data, Error *error,
     struct stat existing;
     if (options.permissions)
         mode = *options.permissions;
-    else if (::stat(QFile::encodeName(target).constData(), &existing) == 0)
+    else if (::stat(encodedTarget.constData(), &existing) == 0)
         mode = existing.st_mode & 07777;
 
     int code = ::fchmod(fd, mode) == 0 ? 0 : errno;
@@ -144,7 +149,7 @@ bool saveFile(const QString &path, const QByteArray &data, Error *error,
         code = errno;
     if (::close(fd) != 0 && code == 0)
         code = errno;
-    if (code == 0 && std::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
+    if (code == 0 && std::rename(temporary.constData(), encodedTarget.constData()) != 0)
         code = errno;
     if (code != 0) {
         ::unlink(temporary.constData());

@@ -29,7 +29,7 @@ struct FileSaveOptions
 // file, and the folder is synced. On any failure the file keeps its old content, the
 // temporary file is removed, and the error names the file and the system's reason
 // (failureReason(), e.g. "No space left on device"). A path that is a symbolic
-// link saves the file it points to. Any thread.
+// link saves the file it points to; a file its user may not write is not replaced. Any thread.
 bool saveFile(const QString &path, const QByteArray &data, Error *error = nullptr,
               const FileSaveOptions &options = {});
 

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zv;
 
@@ -70,6 +71,15 @@ TEST(FileSaving, SavesTheWholeFileKeepingItsModeAndItsLink)
     EXPECT_EQ(bytesOf(path), "through the link");
     EXPECT_EQ(entriesOf(folder),
               (QStringList{QStringLiteral("a.data"), QStringLiteral("link.data")}));
+
+    // A file made read-only stays as it is (the superuser writes it all the same).
+    if (::geteuid() != 0) {
+        ::chmod(QFile::encodeName(path).constData(), 0400);
+        EXPECT_FALSE(saveFile(path, "refused", &error));
+        EXPECT_EQ(failureReason(error), QString::fromLocal8Bit(std::strerror(EACCES)));
+        EXPECT_EQ(bytesOf(path), "through the link");
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+    }
 
     // A folder that is not there: the reason, and nothing made.
     const QString nowhere = QDir(folder).filePath(QStringLiteral("none/a.data"));
