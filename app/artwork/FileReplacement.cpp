@@ -186,7 +186,7 @@ bool FileReplacement::open(zv::Error *error)
     return createTemporary(error);
 }
 
-bool FileReplacement::openAsCopy(zv::Error *error)
+bool FileReplacement::openAsCopy(zv::Error *error, qint64 growth)
 {
     if (!createTemporary(error))
         return false;
@@ -210,6 +210,15 @@ bool FileReplacement::openAsCopy(zv::Error *error)
     if (!_temporary->flush()) {
         setError(error,
                  fileError(_temporary->errorString(), _path, QStringLiteral("Cannot write")));
+        return false;
+    }
+    // Blocks past the end, the size unchanged; a file system that cannot reserve them is
+    // written without.
+    if (growth > 0
+        && ::fallocate(_temporary->handle(), FALLOC_FL_KEEP_SIZE, 0, _temporary->size() + growth)
+               != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS) {
+        setError(error, fileError(errno, _path, QStringLiteral("Cannot write")));
         return false;
     }
     _temporary->close();

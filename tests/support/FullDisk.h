@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
@@ -24,13 +26,14 @@ namespace zv::test {
 class FullDisk
 {
 public:
-    // On a scratch folder, or on the folder given (made when missing).
-    explicit FullDisk(const QString &folder = QString())
+    // On a scratch folder, or on the folder given (made when missing), of size bytes.
+    explicit FullDisk(const QString &folder = QString(), qint64 size = 256 * 1024)
         : _path(folder.isEmpty() ? makeScratchFolder(QStringLiteral("fulldisk")) : folder)
     {
         QDir().mkpath(_path);
+        const QByteArray options = "size=" + QByteArray::number(size) + ",mode=0755";
         _mounted = ::mount("tmpfs", QFile::encodeName(_path).constData(), "tmpfs",
-                           MS_NOSUID | MS_NODEV, "size=256k,mode=0755")
+                           MS_NOSUID | MS_NODEV, options.constData())
                    == 0;
     }
     ~FullDisk()
@@ -47,8 +50,8 @@ public:
     // Whether it is a real file system (else the failure is injected).
     bool mounted() const { return _mounted; }
 
-    // From now on nothing more fits.
-    void fill()
+    // From now on nothing more fits but about leave bytes (whole pages).
+    void fill(qint64 leave = 0)
     {
         if (!_mounted) {
             _injected = std::make_unique<FileSaveFailureForTesting>(_path, ENOSPC);
@@ -61,6 +64,13 @@ public:
         }
         // Whatever is left of the last page.
         while (fd >= 0 && ::write(fd, "x", 1) > 0) {
+        }
+        if (fd >= 0 && leave > 0) {
+            const off_t size = ::lseek(fd, 0, SEEK_END);
+            const off_t pages = (leave + 4095) / 4096 * 4096;
+            if (::ftruncate(fd, size > pages ? size - pages : 0) != 0)
+                std::fprintf(stderr, "note: the filler could not be cut: %s\n",
+                             std::strerror(errno));
         }
         if (fd >= 0)
             ::close(fd);
