@@ -46,7 +46,7 @@ ZVPlayerHistory::ZVPlayerHistory(const QString &filePath)
 {
     _saveTimer.setSingleShot(true);
     _saveTimer.setInterval(kSaveDelayMilliseconds);
-    QObject::connect(&_saveTimer, &QTimer::timeout, [this] { save(); });
+    QObject::connect(&_saveTimer, &QTimer::timeout, [this] { saveInBackground(); });
     load();
 }
 
@@ -124,12 +124,8 @@ void ZVPlayerHistory::maintainHistory(OrderedDictionary &history)
         history.removeObjectAtIndex(0);
 }
 
-bool ZVPlayerHistory::save(zv::Error *error) const
+QByteArray ZVPlayerHistory::archivedData() const
 {
-    if (_filePath.isEmpty()) {
-        qCWarning(lcPlayer) << "Play history not saved: no application support folder";
-        return false;
-    }
     // Each class history as its identifiers in play order, each to the null object (entries
     // read from a file hold the null value instead).
     QVariantMap root;
@@ -140,17 +136,36 @@ bool ZVPlayerHistory::save(zv::Error *error) const
             written->setObject(nullObject(), key);
         root.insert(it.key(), zv::archivableVariant(written));
     }
-
     zv::Error archiveError;
     const QByteArray data = zv::KeyedArchiver::archivedDataWithRootObject(
         root, zv::PropertyListFormat::Binary, &archiveError);
-    if (data.isEmpty()) {
+    if (data.isEmpty())
         qCWarning(lcPlayer).noquote() << QStringLiteral("Play history not archived: %1")
                                              .arg(archiveError.localizedDescription());
+    return data;
+}
+
+QString ZVPlayerHistory::savedName()
+{
+    return QCoreApplication::translate("ZVPlayerHistory", "the play history");
+}
+
+bool ZVPlayerHistory::save(zv::Error *error) const
+{
+    if (_filePath.isEmpty()) {
+        qCWarning(lcPlayer) << "Play history not saved: no application support folder";
         return false;
     }
-    return ZVSaveFailures::saveFile(
-        _filePath, data, QCoreApplication::translate("ZVPlayerHistory", "the play history"), error);
+    const QByteArray data = archivedData();
+    return !data.isEmpty() && ZVSaveFailures::saveFile(_filePath, data, savedName(), error);
+}
+
+void ZVPlayerHistory::saveInBackground() const
+{
+    if (_filePath.isEmpty())
+        return;
+    if (const QByteArray data = archivedData(); !data.isEmpty())
+        ZVSaveFailures::saveFileInBackground(_filePath, data, savedName());
 }
 
 void ZVPlayerHistory::load()

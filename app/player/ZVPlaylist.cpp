@@ -81,7 +81,7 @@ ZVPlaylist::ZVPlaylist(ZVPlayer &player, const QString &filePath, QObject *paren
     _controller->setKeyPathAccessor(&rowValueForKeyPath);
     _saveTimer.setSingleShot(true);
     _saveTimer.setInterval(kSaveDelayMilliseconds);
-    connect(&_saveTimer, &QTimer::timeout, this, [this] { save(); });
+    connect(&_saveTimer, &QTimer::timeout, this, [this] { saveInBackground(); });
 
     auto &center = zv::NotificationCenter::defaultCenter();
     _observers.append(center.addObserver(playbackDidFinishNotification, &_player, this,
@@ -382,11 +382,8 @@ void ZVPlaylist::scheduleSave()
         _saveTimer.start();
 }
 
-bool ZVPlaylist::save(zv::Error *error)
+QByteArray ZVPlaylist::archivedData() const
 {
-    _saveTimer.stop();
-    if (_filePath.isEmpty())
-        return false;
     QVariantList rows;
     rows.reserve(_items.size());
     for (const ZVPlaylistItemPtr &item : std::as_const(_items))
@@ -394,12 +391,28 @@ bool ZVPlaylist::save(zv::Error *error)
     zv::Error archiveError;
     const QByteArray data = zv::KeyedArchiver::archivedDataWithRootObject(
         QVariantMap{{kItemsKey, rows}}, zv::PropertyListFormat::Binary, &archiveError);
-    if (data.isEmpty()) {
+    if (data.isEmpty())
         qCWarning(lcPlayer).noquote()
             << QStringLiteral("Playlist not archived: %1").arg(archiveError.localizedDescription());
+    return data;
+}
+
+bool ZVPlaylist::save(zv::Error *error)
+{
+    _saveTimer.stop();
+    if (_filePath.isEmpty())
         return false;
-    }
-    return ZVSaveFailures::saveFile(_filePath, data, tr("the playlist"), error);
+    const QByteArray data = archivedData();
+    return !data.isEmpty() && ZVSaveFailures::saveFile(_filePath, data, tr("the playlist"), error);
+}
+
+void ZVPlaylist::saveInBackground()
+{
+    _saveTimer.stop();
+    if (_filePath.isEmpty())
+        return;
+    if (const QByteArray data = archivedData(); !data.isEmpty())
+        ZVSaveFailures::saveFileInBackground(_filePath, data, tr("the playlist"));
 }
 
 bool ZVPlaylist::load()

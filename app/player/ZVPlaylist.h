@@ -114,6 +114,8 @@ public:
     // Writes the rows now, whole or not at all; false when the file could not be written (or
     // has no path). A failed write is handed to error, or without one shown in the bottom bar.
     bool save(zv::Error *error = nullptr);
+    // Writes the rows on the queue of background saves, as save() without an error does.
+    void saveInBackground();
     // Reads the rows back: rows stored as true are Playing until the next state update (which
     // makes them Played), rows stored as false Played, and the last row becomes the current
     // row (not played). Rows that cannot be read are left out. A missing or unreadable file
@@ -125,6 +127,7 @@ Q_SIGNALS:
     void rowsDidChange();
 
 private:
+    QByteArray archivedData() const;
     qsizetype indexOfCurrentItem() const;
     void finish();
     void rowsChanged();

@@ -5,6 +5,7 @@
 
 #include "foundation/FileSaving.h"
 #include "foundation/MainThread.h"
+#include "foundation/OperationQueue.h"
 
 #include <QCoreApplication>
 
@@ -31,7 +32,16 @@ void display(const QString &what, const zv::Error &error)
         false);
 }
 
-bool saveFile(const QString &path, const QByteArray &data, const QString &what, zv::Error *error)
+namespace {
+
+zv::OperationQueue &backgroundSaves()
+{
+    // Never destroyed: the queues are drained at quit; one at a time keeps the order.
+    static auto *queue = new zv::OperationQueue(1, QStringLiteral("saves"));
+    return *queue;
+}
+
+bool saveNow(const QString &path, const QByteArray &data, const QString &what, zv::Error *error)
 {
     zv::Error failure;
     if (zv::saveFile(path, data, &failure))
@@ -41,6 +51,19 @@ bool saveFile(const QString &path, const QByteArray &data, const QString &what, 
     else
         display(what, failure);
     return false;
+}
+
+} // namespace
+
+bool saveFile(const QString &path, const QByteArray &data, const QString &what, zv::Error *error)
+{
+    backgroundSaves().waitUntilAllOperationsAreFinished();
+    return saveNow(path, data, what, error);
+}
+
+void saveFileInBackground(const QString &path, const QByteArray &data, const QString &what)
+{
+    backgroundSaves().addOperation([path, data, what] { saveNow(path, data, what, nullptr); });
 }
 
 } // namespace ZVSaveFailures

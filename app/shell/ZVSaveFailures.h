@@ -17,7 +17,12 @@ QString message(const QString &what, const zv::Error &error);
 void display(const QString &what, const zv::Error &error);
 
 // Saves the file whole or not at all (zv::saveFile); a failure goes to error, or without one to
-// display(what, ...). False when it failed.
+// display(what, ...). False when it failed. The background saves asked before end first, so
+// that none of them lands after it.
 bool saveFile(const QString &path, const QByteArray &data, const QString &what, zv::Error *error);
+
+// Saves the file as saveFile() without an error does, on one background queue that keeps the
+// order of the saves, so that the main thread never waits on the disk.
+void saveFileInBackground(const QString &path, const QByteArray &data, const QString &what);
 
 } // namespace ZVSaveFailures
