@@ -315,7 +315,7 @@ TEST_F(DownloaderTest, BadTransfersEndInErrorAndLeaveNoFile)
          "incomplete"},
         {"a longer length announced than sent", {{"announceLength", kSize + 1000}}, false,
          "announced"},
-        {"a full disk", {}, true},
+        {"a full disk", {}, true, "File too large"}, // the system's reason for EFBIG
         // Past the store's size, without a length or with one of its own: stopped at once.
         {"a body past the store's size until the connection closes",
          {{"noLength", true}, {"body", endless}},
