@@ -141,10 +141,14 @@ public:
     // Quitting.
     enum TerminateReply { TerminateCancel, TerminateNow };
     TerminateReply applicationShouldTerminate();
-    void applicationWillTerminate();
+    // The saves before the application ends; the messages of those that failed ("Could not
+    // save the playlist: No space left on device"), which are logged.
+    QStringList applicationWillTerminate();
     // The one quit path: asks applicationShouldTerminate(), then saves and ends the event
     // loop. False when the quit was cancelled.
     bool terminate(QObject *sender = nullptr);
+    // The alert of the saves that failed while quitting.
+    void reportFailedSaves(const QStringList &failures);
     bool isTerminating() const { return _terminating; }
     // A click on the dock icon (here: a later launch with nothing to open).
     bool applicationShouldHandleReopen(bool hasVisibleWindows);

@@ -3,6 +3,7 @@
 
 #include "AppController.h"
 #include "AppControllerSupport.h"
+#include "ApplicationLogging.h"
 
 #include "ZVAboutWindowController.h"
 #include "ZVColumnsMenu.h"
@@ -26,6 +27,7 @@
 #include "ZVPlayer.h"
 #include "ZVPlayerController.h"
 #include "ZVPlayerHistory.h"
+#include "ZVSaveFailures.h"
 
 #include "objectstore/ManagedObjectContext.h"
 #include "ui/Alert.h"
@@ -82,15 +84,20 @@ AppController::TerminateReply AppController::applicationShouldTerminate()
     return question.runModal(_mainWindow) == quit ? TerminateNow : TerminateCancel;
 }
 
-void AppController::applicationWillTerminate()
+QStringList AppController::applicationWillTerminate()
 {
     if (_willTerminateDone)
-        return;
+        return {};
     _willTerminateDone = true;
+    QStringList failures;
     saveSourceListSelection();
     ZVBrowserController::sharedInstance().saveSession();
-    ZVPlayerHistory::sharedInstance().save();
-    ZVPlayerController::sharedInstance().playlist().save();
+    zv::Error error;
+    if (!ZVPlayerHistory::sharedInstance().save(&error) && error)
+        failures.append(ZVSaveFailures::message(tr("the play history"), error));
+    error = {};
+    if (!ZVPlayerController::sharedInstance().playlist().save(&error) && error)
+        failures.append(ZVSaveFailures::message(tr("the playlist"), error));
     ZVOfInterestController::sharedInstance().applicationWillTerminate();
     // A quit that did not ask first (a signal, the session's end): the tagger's writes still
     // end before the queues are cancelled.
@@ -98,7 +105,12 @@ void AppController::applicationWillTerminate()
         tagger->savingQueue().waitUntilAllOperationsAreFinished(kTaggerWritesLimit);
     // Settings are written in the background: on disk now, before the session's end can cut
     // the process short.
-    defaults().synchronize();
+    error = {};
+    if (!defaults().synchronize(&error))
+        failures.append(ZVSaveFailures::message(tr("the settings"), error));
+    for (const QString &failure : std::as_const(failures))
+        qCWarning(lcApplication).noquote() << failure;
+    return failures;
 }
 
 bool AppController::terminate(QObject *)
@@ -108,13 +120,25 @@ bool AppController::terminate(QObject *)
     if (applicationShouldTerminate() == TerminateCancel)
         return false;
     _terminating = true;
-    applicationWillTerminate();
+    const QStringList failures = applicationWillTerminate();
+    if (!failures.isEmpty())
+        reportFailedSaves(failures);
     if (_mainWindow) {
         _mainWindow->setAllowsClose(true);
         _mainWindow->hide();
     }
     QCoreApplication::exit(0);
     return true;
+}
+
+void AppController::reportFailedSaves(const QStringList &failures)
+{
+    zv::Alert alert;
+    alert.setStyle(zv::Alert::Warning);
+    alert.setMessageText(tr("Some of your changes could not be saved."));
+    alert.setInformativeText(failures.join(QLatin1Char('\n')));
+    alert.addButton(tr("Quit"));
+    alert.runModal(_mainWindow);
 }
 
 bool AppController::presentError(const zv::Error &error)

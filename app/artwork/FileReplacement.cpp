@@ -3,6 +3,7 @@
 #include "ArtworkLogging.h"
 
 #include "foundation/ErrorDomains.h"
+#include "foundation/FileSaving.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,16 +21,24 @@
 
 namespace {
 
-zv::Error fileError(int posixCode, const QString &path, const QString &what)
+// The failure with the system's reason (a file's errorString() holds the C library's text).
+zv::Error fileError(const QString &reason, const QString &path, const QString &what)
 {
     QVariantMap info;
     info.insert(zv::kLocalizedDescriptionKey,
-                QStringLiteral("%1 \"%2\": %3")
-                    .arg(what, path, QString::fromLocal8Bit(std::strerror(posixCode))));
+                QStringLiteral("%1 \"%2\": %3").arg(what, path, reason));
+    info.insert(zv::kLocalizedFailureReasonKey, reason);
     info.insert(zv::kFilePathErrorKey, path);
+    return zv::Error(zv::kCocoaErrorDomain, zv::CocoaError::FileWriteUnknown, info);
+}
+
+zv::Error fileError(int posixCode, const QString &path, const QString &what)
+{
+    zv::Error error = fileError(QString::fromLocal8Bit(std::strerror(posixCode)), path, what);
+    QVariantMap info = error.userInfo();
     info.insert(zv::kUnderlyingErrorKey,
                 QVariant::fromValue(zv::Error(zv::kPOSIXErrorDomain, posixCode)));
-    return zv::Error(zv::kCocoaErrorDomain, zv::CocoaError::FileWriteUnknown, info);
+    return zv::Error(error.domain(), error.code(), info);
 }
 
 void setError(zv::Error *error, const zv::Error &value)
@@ -177,7 +186,7 @@ bool FileReplacement::open(zv::Error *error)
     return createTemporary(error);
 }
 
-bool FileReplacement::openAsCopy(zv::Error *error)
+bool FileReplacement::openAsCopy(zv::Error *error, qint64 growth)
 {
     if (!createTemporary(error))
         return false;
@@ -190,12 +199,26 @@ bool FileReplacement::openAsCopy(zv::Error *error)
     while (!(chunk = original.read(1 << 20)).isEmpty()) {
         if (_temporary->write(chunk) != chunk.size()) {
             setError(error,
-                     fileError(ENOSPC, _temporary->fileName(), QStringLiteral("Cannot write")));
+                     fileError(_temporary->errorString(), _path, QStringLiteral("Cannot write")));
             return false;
         }
     }
-    if (original.error() != QFileDevice::NoError || !_temporary->flush()) {
-        setError(error, fileError(EIO, _path, QStringLiteral("Cannot copy")));
+    if (original.error() != QFileDevice::NoError) {
+        setError(error, fileError(original.errorString(), _path, QStringLiteral("Cannot copy")));
+        return false;
+    }
+    if (!_temporary->flush()) {
+        setError(error,
+                 fileError(_temporary->errorString(), _path, QStringLiteral("Cannot write")));
+        return false;
+    }
+    // Blocks past the end, the size unchanged; a file system that cannot reserve them is
+    // written without.
+    if (growth > 0
+        && ::fallocate(_temporary->handle(), FALLOC_FL_KEEP_SIZE, 0, _temporary->size() + growth)
+               != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS) {
+        setError(error, fileError(errno, _path, QStringLiteral("Cannot write")));
         return false;
     }
     _temporary->close();
@@ -209,8 +232,10 @@ bool FileReplacement::commit(zv::Error *error)
         return false;
     }
     if (_temporary->isOpen()) {
+        // A full disk shows here, when the last of what was written leaves the buffer.
         if (!_temporary->flush()) {
-            setError(error, fileError(EIO, _temporary->fileName(), QStringLiteral("Cannot write")));
+            setError(error,
+                     fileError(_temporary->errorString(), _path, QStringLiteral("Cannot write")));
             return false;
         }
         _temporary->close();
@@ -221,20 +246,8 @@ bool FileReplacement::commit(zv::Error *error)
     _temporary->setPermissions(QFile::permissions(_targetPath));
     copyExtendedAttributes(target, temporary);
 
-    const int fd = ::open(temporary.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int code = errno;
-        if (fd >= 0)
-            ::close(fd);
-        setError(error, fileError(code, _temporary->fileName(), QStringLiteral("Cannot sync")));
+    if (!zv::replaceFileWithTemporary(_temporary->fileName(), _targetPath, error))
         return false;
-    }
-    ::close(fd);
-
-    if (std::rename(temporary.constData(), target.constData()) != 0) {
-        setError(error, fileError(errno, _path, QStringLiteral("Cannot replace")));
-        return false;
-    }
     _committed = true;
     _temporary->setAutoRemove(false);
     return true;

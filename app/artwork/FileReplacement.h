@@ -28,8 +28,10 @@ public:
 
     // Creates the empty temporary file, open for reading and writing.
     bool open(zv::Error *error = nullptr);
-    // Creates the temporary file as a copy of the original (for in-place editors), closed.
-    bool openAsCopy(zv::Error *error = nullptr);
+    // Creates the temporary file as a copy of the original (for in-place editors), closed, with
+    // room for it to grow by growth bytes reserved on the disk: an editor that does not check
+    // its writes (the tag library) never runs out of space half way.
+    bool openAsCopy(zv::Error *error = nullptr, qint64 growth = 0);
 
     // The resolved original and the temporary file.
     QString targetPath() const { return _targetPath; }

@@ -3,6 +3,7 @@
 #include "TagFiles.h"
 
 #include "foundation/ErrorDomains.h"
+#include "foundation/FileSaving.h"
 
 #include <QFileDevice>
 #include <QIODevice>
@@ -10,6 +11,7 @@
 #include <QMutex>
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -64,6 +66,22 @@ void setCoverWriterError(zv::Error *error, const QString &description)
     if (error)
         *error = zv::Error::withDescription(zv::kCocoaErrorDomain, zv::CocoaError::FileWriteUnknown,
                                             description);
+}
+
+// "The file cannot be written: No space left on device": the destination's own error, else
+// the C library's code of the last call that failed (the kernel's copy).
+void setWriteError(zv::Error *error, QIODevice &destination, int posixCode)
+{
+    if (!error)
+        return;
+    const auto *file = qobject_cast<QFileDevice *>(&destination);
+    const QString reason = file && file->error() != QFileDevice::NoError ? file->errorString()
+                           : posixCode != 0 ? QString::fromLocal8Bit(std::strerror(posixCode))
+                                            : destination.errorString();
+    *error = zv::Error(zv::kCocoaErrorDomain, zv::CocoaError::FileWriteUnknown,
+                       {{zv::kLocalizedDescriptionKey,
+                         QStringLiteral("The file cannot be written: %1").arg(reason)},
+                        {zv::kLocalizedFailureReasonKey, reason}});
 }
 
 enum class KernelCopy { Done, Unsupported, Failed };
@@ -177,10 +195,11 @@ ID3v2CoverWriter::Result ID3v2CoverWriter::restoreTag(QIODevice &source, QIODevi
     const std::optional<QByteArray> current = leadingTag(source);
     if (!current || *current != expectedTag)
         return Result::Unsupported;
+    errno = 0;
     const bool ok = destination.seek(0) && destination.write(originalTag) == originalTag.size()
                     && copyRest(source, destination, current->size());
     if (!ok) {
-        setCoverWriterError(error, QStringLiteral("The file cannot be written"));
+        setWriteError(error, destination, errno);
         return Result::Failed;
     }
     return Result::Written;
@@ -289,6 +308,7 @@ ID3v2CoverWriter::Result ID3v2CoverWriter::write(QIODevice &source, QIODevice &d
     headerOut.append(flags);
     headerOut.append(synchsafeBytes(quint32(newTagSize)));
 
+    errno = 0;
     bool ok = destination.seek(0) && destination.write(headerOut) == headerOut.size();
     for (const QByteArray &frame : frames)
         ok = ok && destination.write(frame) == frame.size();
@@ -301,7 +321,7 @@ ID3v2CoverWriter::Result ID3v2CoverWriter::write(QIODevice &source, QIODevice &d
     }
     ok = ok && copyRest(source, destination, audioOffset);
     if (!ok) {
-        setCoverWriterError(error, QStringLiteral("The file cannot be written"));
+        setWriteError(error, destination, errno);
         return Result::Failed;
     }
     return Result::Written;

@@ -22,6 +22,9 @@
 
 namespace {
 
+// What a tag the tag library rewrites may grow by besides the picture (frames, atoms, padding).
+constexpr qint64 kTagGrowth = 128 * 1024;
+
 QString optionalText(const std::optional<QString> &text)
 {
     return text && !text->isEmpty() ? *text : QString();
@@ -221,7 +224,7 @@ bool ZVAudioFileMetadata::saveToMP3File(zv::Error *error, MissingArtwork missing
             // ID3v2 only, in its version (ID3v2.2 becomes 2.4, which TagLib writes).
             replacement.file()->close();
             FileReplacement copy(_filename);
-            if (!copy.openAsCopy(&failure))
+            if (!copy.openAsCopy(&failure, kTagGrowth + png.size()))
                 return false;
             if (!tagFiles->rewriteMP3Pictures(copy.temporaryPath(), png, tagVersion)) {
                 setMetadataError(&failure, zv::CocoaError::FileWriteUnknown,
@@ -291,7 +294,7 @@ bool ZVAudioFileMetadata::saveToMP4File(zv::Error *error, MissingArtwork missing
         FileReplacement replacement(_filename);
         if (!MP4TagFile::checkStructure(replacement.targetPath(), &failure))
             return false;
-        if (!replacement.openAsCopy(&failure))
+        if (!replacement.openAsCopy(&failure, kTagGrowth + png.size()))
             return false;
         try {
             if (!MP4TagFile::replaceArtwork(replacement.temporaryPath(),

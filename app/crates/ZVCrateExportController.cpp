@@ -13,6 +13,7 @@
 #include "ZVTrack.h"
 #include "ZVTrackOrderItem.h"
 
+#include "foundation/FileSaving.h"
 #include "foundation/KeyedArchiver.h"
 #include "foundation/Logging.h"
 #include "foundation/MainThread.h"
@@ -29,7 +30,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -206,9 +206,9 @@ void ZVCrateExportController::writeCrateFile(QPointer<ZVCrateExportController> s
     if (error) {
         failure = error.localizedDescription();
     } else {
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-            failure = out.errorString();
+        zv::Error saveError;
+        if (!zv::saveFile(file, data, &saveError))
+            failure = saveError.localizedDescription();
     }
     if (!failure.isEmpty()) {
         ZV_LOG_LINE(lcCrates, failure);

@@ -20,6 +20,7 @@
 #include "ZVDownloader.h"
 #include "ZVKeyValue.h"
 #include "ZVRedownloadSourceItem.h"
+#include "ZVSaveFailures.h"
 #include "ZVView.h"
 
 #include "ZVAccountAccessor.h"
@@ -334,11 +335,14 @@ void ZVDownloadController::addDownloadToPlaylist(const ZVDownloadPtr &download)
     const QString name = playlistNameForDate(QDate::currentDate());
     const QString file = download->localFile();
     QPointer<ZVDownloadController> self(this);
-    // The library's files are written off the main thread; nothing is reported.
+    // The library's files are written off the main thread; a playlist that could not be saved
+    // is shown in the bottom bar.
     ZVDownloader::downloadsQueue().addOperation([self, download, launch, name, file] {
-        if (zv::MusicLibraryPlaylists::isRunning()
-            || (launch && zv::MusicLibraryPlaylists::launch()))
-            zv::MusicLibraryPlaylists::addFileToPlaylist(file, name);
+        zv::Error error;
+        if ((zv::MusicLibraryPlaylists::isRunning()
+             || (launch && zv::MusicLibraryPlaylists::launch()))
+            && !zv::MusicLibraryPlaylists::addFileToPlaylist(file, name, &error))
+            ZVSaveFailures::display(tr("the playlist \"%1\"").arg(name), error);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, download] {

@@ -1,5 +1,6 @@
 #include "ZVDownloadPath.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <QUrl>
@@ -158,10 +159,28 @@ QString ZVDownloadPath::suggestedFileName(const zv::HttpResponse &head)
         = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
     if (slash >= 0)
         name = name.mid(slash + 1);
-    name = cleanComponent(name).trimmed();
+    name = withoutTemporarySuffix(cleanComponent(name).trimmed());
     if (name == QLatin1String("_"))
         return QString(); // "." or ".." (or only dots)
     return name;
+}
+
+QString ZVDownloadPath::withoutTemporarySuffix(const QString &name)
+{
+    const QLatin1String suffix(kTemporarySuffix);
+    QString result = name;
+    while (result.endsWith(suffix, Qt::CaseInsensitive))
+        result = result.left(result.size() - suffix.size()).trimmed();
+    return result;
+}
+
+QString ZVDownloadPath::unwritableFolderMessage(const QString &folder, const QString &reason)
+{
+    return QCoreApplication::translate(
+               "ZVDownloadPath",
+               "The download folder \"%1\" cannot be written (%2): choose another folder in "
+               "Preferences.")
+        .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), reason);
 }
 
 QString ZVDownloadPath::extensionOf(const QString &name)

@@ -15,6 +15,8 @@ class ZVDownloadPath
 public:
     // Bytes a file name keeps free for "-N", the extension and ".part".
     static constexpr int kReservedNameBytes = 4 + 10 + 5;
+    // The suffix of a file while it is being downloaded; it never ends a final name.
+    static constexpr char kTemporarySuffix[] = ".part";
 
     // One folder or file name component: NUL and control characters go, a component of
     // dots only (white space around them aside) becomes "_"; the result may be empty (then
@@ -40,10 +42,16 @@ public:
 
     // The server's suggested file name: the Content-Disposition name (filename* in UTF-8
     // first), else the URL's last path segment; cut to its last segment after "/" and "\",
-    // cleaned; "." and ".." refused. Empty when there is none.
+    // cleaned, without the temporary suffix; "." and ".." refused. Empty when there is none.
     static QString suggestedFileName(const zv::HttpResponse &head);
     // The extension of a name when it is 1 to 8 ASCII letters and digits; else empty.
     static QString extensionOf(const QString &name);
     // The name without that extension.
     static QString stemOf(const QString &name);
+    // The name without the temporary suffix (any case, repeated) at its end.
+    static QString withoutTemporarySuffix(const QString &name);
+
+    // The message of a download folder that cannot be written: the folder, the system's
+    // reason and what to do.
+    static QString unwritableFolderMessage(const QString &folder, const QString &reason);
 };

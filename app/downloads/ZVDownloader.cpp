@@ -391,8 +391,8 @@ bool ZVDownloader::createDestinationFolderForDownload(const ZVDownloadPtr &downl
                                               : ZVDownloadPath::folderInside(base, relative);
     if (!folder)
         failure = tr("The download folder is not set, or the path leaves it");
-    else
-        failure = makeDownloadFolder(*folder);
+    else if (const QString reason = makeDownloadFolder(*folder); !reason.isEmpty())
+        failure = ZVDownloadPath::unwritableFolderMessage(base, reason);
     if (!failure.isEmpty()) {
         download->setMessage(failure);
         download->setStatus(Failed);

@@ -2,13 +2,16 @@
 
 #include "DownloadsLogging.h"
 
+#include "ZVSaveFailures.h"
+
+#include "foundation/FileSaving.h"
 #include "foundation/Folders.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -73,17 +76,17 @@ void ZVPartialFiles::save()
             entries.append(QJsonObject{{QStringLiteral("path"), entry.path},
                                        {QStringLiteral("device"), double(entry.device)},
                                        {QStringLiteral("inode"), double(entry.inode)}});
-    QSaveFile file(_journalPath);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(entries).toJson(QJsonDocument::Compact)) < 0
-        || !file.commit()) {
-        static bool reported = false;
-        if (!reported)
-            qCWarning(lcDownloads).noquote()
-                << QStringLiteral("Could not record temporary download files in %1: %2")
-                       .arg(_journalPath, file.errorString());
-        reported = true;
+    zv::Error error;
+    if (zv::saveFile(_journalPath, QJsonDocument(entries).toJson(QJsonDocument::Compact), &error)) {
+        _failureShown = false;
+        return;
     }
+    // Once until a save succeeds again: every transfer's start and end saves.
+    if (!_failureShown)
+        ZVSaveFailures::display(
+            QCoreApplication::translate("ZVPartialFiles", "the list of temporary download files"),
+            error);
+    _failureShown = true;
 }
 
 void ZVPartialFiles::add(const QString &path, int fd)

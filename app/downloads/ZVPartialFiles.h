@@ -10,7 +10,8 @@
 // created as. A run that was killed or crashed in the middle of a transfer leaves its entries
 // behind: the next run removes those files, and only those: a file put at that path since, or
 // a user's file with a name like ours, is left alone. Thread-safe; the journal is read on
-// first use. Without a journal (no application-support folder) nothing is recorded.
+// first use. Without a journal (no application-support folder) nothing is recorded. The journal
+// is saved whole or not at all; a failed save is shown in the bottom bar.
 class ZVPartialFiles
 {
 public:
@@ -42,6 +43,7 @@ private:
     const QString _journalPath;
     std::mutex _mutex;
     bool _loaded = false;
+    bool _failureShown = false; // a failed save was shown and none succeeded since
     QList<Entry> _leftovers; // entries of earlier runs
     QList<Entry> _entries;   // this run's
 };

@@ -128,8 +128,9 @@ int ZVURLDownload::openDestination(const zv::HttpResponse &head, zv::Error *erro
 {
     const QString suggested = ZVDownloadPath::suggestedFileName(head);
     QString extension = ZVDownloadPath::extensionOf(suggested);
-    QString stem = ZVDownloadPath::fileStem(_baseName ? *_baseName
-                                                      : ZVDownloadPath::stemOf(suggested));
+    // The temporary suffix never ends a final name, whoever gave the name.
+    QString stem = ZVDownloadPath::withoutTemporarySuffix(
+        ZVDownloadPath::fileStem(_baseName ? *_baseName : ZVDownloadPath::stemOf(suggested)));
     const QString suffix = extension.isEmpty() ? QString() : QStringLiteral(".") + extension;
     stem = ZVDownloadPath::fitToBytes(stem, 255 - ZVDownloadPath::kReservedNameBytes).trimmed();
     if (stem.isEmpty())
@@ -164,7 +165,8 @@ int ZVURLDownload::openDestination(const zv::HttpResponse &head, zv::Error *erro
         }
         if (errno != EEXIST) {
             const int code = errno;
-            *error = posixError(code, QString::fromLocal8Bit(std::strerror(code)));
+            *error = posixError(code, ZVDownloadPath::unwritableFolderMessage(
+                                          _folder, QString::fromLocal8Bit(std::strerror(code))));
             return -1;
         }
     }

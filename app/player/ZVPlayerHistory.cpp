@@ -5,15 +5,16 @@
 #include "ZVChart.h"
 #include "ZVObject.h"
 #include "ZVRelease.h"
+#include "ZVSaveFailures.h"
 #include "ZVTrack.h"
 
 #include "foundation/Folders.h"
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -45,7 +46,7 @@ ZVPlayerHistory::ZVPlayerHistory(const QString &filePath)
 {
     _saveTimer.setSingleShot(true);
     _saveTimer.setInterval(kSaveDelayMilliseconds);
-    QObject::connect(&_saveTimer, &QTimer::timeout, [this] { save(); });
+    QObject::connect(&_saveTimer, &QTimer::timeout, [this] { saveInBackground(); });
     load();
 }
 
@@ -123,12 +124,8 @@ void ZVPlayerHistory::maintainHistory(OrderedDictionary &history)
         history.removeObjectAtIndex(0);
 }
 
-void ZVPlayerHistory::save() const
+QByteArray ZVPlayerHistory::archivedData() const
 {
-    if (_filePath.isEmpty()) {
-        qCWarning(lcPlayer) << "Play history not saved: no application support folder";
-        return;
-    }
     // Each class history as its identifiers in play order, each to the null object (entries
     // read from a file hold the null value instead).
     QVariantMap root;
@@ -139,20 +136,36 @@ void ZVPlayerHistory::save() const
             written->setObject(nullObject(), key);
         root.insert(it.key(), zv::archivableVariant(written));
     }
-
-    zv::Error error;
+    zv::Error archiveError;
     const QByteArray data = zv::KeyedArchiver::archivedDataWithRootObject(
-        root, zv::PropertyListFormat::Binary, &error);
-    if (data.isEmpty()) {
-        qCWarning(lcPlayer).noquote()
-            << QStringLiteral("Play history not archived: %1").arg(error.localizedDescription());
+        root, zv::PropertyListFormat::Binary, &archiveError);
+    if (data.isEmpty())
+        qCWarning(lcPlayer).noquote() << QStringLiteral("Play history not archived: %1")
+                                             .arg(archiveError.localizedDescription());
+    return data;
+}
+
+QString ZVPlayerHistory::savedName()
+{
+    return QCoreApplication::translate("ZVPlayerHistory", "the play history");
+}
+
+bool ZVPlayerHistory::save(zv::Error *error) const
+{
+    if (_filePath.isEmpty()) {
+        qCWarning(lcPlayer) << "Play history not saved: no application support folder";
+        return false;
+    }
+    const QByteArray data = archivedData();
+    return !data.isEmpty() && ZVSaveFailures::saveFile(_filePath, data, savedName(), error);
+}
+
+void ZVPlayerHistory::saveInBackground() const
+{
+    if (_filePath.isEmpty())
         return;
-    }
-    QSaveFile file(_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        qCWarning(lcPlayer).noquote()
-            << QStringLiteral("Failed to write %1 - %2").arg(_filePath, file.errorString());
-    }
+    if (const QByteArray data = archivedData(); !data.isEmpty())
+        ZVSaveFailures::saveFileInBackground(_filePath, data, savedName());
 }
 
 void ZVPlayerHistory::load()

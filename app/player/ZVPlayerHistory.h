@@ -3,6 +3,8 @@
 #include "OrderedDictionary.h"
 #include "ZVModelTypes.h"
 
+#include "foundation/Error.h"
+
 #include <QHash>
 #include <QString>
 #include <QTimer>
@@ -50,12 +52,17 @@ public:
     // The identifiers of a class name, oldest first.
     QVariantList identifiersForClassName(const QString &className) const;
 
-    // Writes the file, replacing it atomically; a failure is logged only.
-    void save() const;
+    // Writes the file, whole or not at all; false when it could not be written (or has no
+    // path). A failed write is handed to error, or without one shown in the bottom bar.
+    bool save(zv::Error *error = nullptr) const;
+    // Writes the file on the queue of background saves, as save() without an error does.
+    void saveInBackground() const;
     // Replaces the history by the file's contents (empty when missing or unreadable).
     void load();
 
 private:
+    QByteArray archivedData() const;
+    static QString savedName();
     OrderedDictionaryPtr historyForClassName(const QString &className);
     static void maintainHistory(OrderedDictionary &history);
 

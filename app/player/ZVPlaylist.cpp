@@ -11,6 +11,7 @@
 #include "ZVPlaylistStateTransformer.h"
 #include "ZVPlaylistWindow.h"
 #include "ZVRelease.h"
+#include "ZVSaveFailures.h"
 #include "ZVTrack.h"
 
 #include "desktop/DesktopNotifier.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 
 const QString ZVPlaylistFilename = QStringLiteral("Playlist.data");
@@ -81,7 +81,7 @@ ZVPlaylist::ZVPlaylist(ZVPlayer &player, const QString &filePath, QObject *paren
     _controller->setKeyPathAccessor(&rowValueForKeyPath);
     _saveTimer.setSingleShot(true);
     _saveTimer.setInterval(kSaveDelayMilliseconds);
-    connect(&_saveTimer, &QTimer::timeout, this, [this] { save(); });
+    connect(&_saveTimer, &QTimer::timeout, this, [this] { saveInBackground(); });
 
     auto &center = zv::NotificationCenter::defaultCenter();
     _observers.append(center.addObserver(playbackDidFinishNotification, &_player, this,
@@ -382,30 +382,37 @@ void ZVPlaylist::scheduleSave()
         _saveTimer.start();
 }
 
-bool ZVPlaylist::save()
+QByteArray ZVPlaylist::archivedData() const
 {
-    _saveTimer.stop();
-    if (_filePath.isEmpty())
-        return false;
     QVariantList rows;
     rows.reserve(_items.size());
     for (const ZVPlaylistItemPtr &item : std::as_const(_items))
         rows.append(zv::archivableVariant(item));
-    zv::Error error;
+    zv::Error archiveError;
     const QByteArray data = zv::KeyedArchiver::archivedDataWithRootObject(
-        QVariantMap{{kItemsKey, rows}}, zv::PropertyListFormat::Binary, &error);
-    if (data.isEmpty()) {
+        QVariantMap{{kItemsKey, rows}}, zv::PropertyListFormat::Binary, &archiveError);
+    if (data.isEmpty())
         qCWarning(lcPlayer).noquote()
-            << QStringLiteral("Playlist not archived: %1").arg(error.localizedDescription());
+            << QStringLiteral("Playlist not archived: %1").arg(archiveError.localizedDescription());
+    return data;
+}
+
+bool ZVPlaylist::save(zv::Error *error)
+{
+    _saveTimer.stop();
+    if (_filePath.isEmpty())
         return false;
-    }
-    QSaveFile file(_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        qCWarning(lcPlayer).noquote()
-            << QStringLiteral("Failed to write %1 - %2").arg(_filePath, file.errorString());
-        return false;
-    }
-    return true;
+    const QByteArray data = archivedData();
+    return !data.isEmpty() && ZVSaveFailures::saveFile(_filePath, data, tr("the playlist"), error);
+}
+
+void ZVPlaylist::saveInBackground()
+{
+    _saveTimer.stop();
+    if (_filePath.isEmpty())
+        return;
+    if (const QByteArray data = archivedData(); !data.isEmpty())
+        ZVSaveFailures::saveFileInBackground(_filePath, data, tr("the playlist"));
 }
 
 bool ZVPlaylist::load()

@@ -4,6 +4,7 @@
 #include "ZVPlaylistItem.h"
 
 #include "desktop/DesktopNotifier.h"
+#include "foundation/Error.h"
 #include "foundation/NotificationCenter.h"
 
 #include <QList>
@@ -110,8 +111,11 @@ public:
 
     QString filePath() const { return _filePath; }
     static QString defaultFilePath();
-    // Writes the rows now (atomically); false when the file could not be written.
-    bool save();
+    // Writes the rows now, whole or not at all; false when the file could not be written (or
+    // has no path). A failed write is handed to error, or without one shown in the bottom bar.
+    bool save(zv::Error *error = nullptr);
+    // Writes the rows on the queue of background saves, as save() without an error does.
+    void saveInBackground();
     // Reads the rows back: rows stored as true are Playing until the next state update (which
     // makes them Played), rows stored as false Played, and the last row becomes the current
     // row (not played). Rows that cannot be read are left out. A missing or unreadable file
@@ -123,6 +127,7 @@ Q_SIGNALS:
     void rowsDidChange();
 
 private:
+    QByteArray archivedData() const;
     qsizetype indexOfCurrentItem() const;
     void finish();
     void rowsChanged();

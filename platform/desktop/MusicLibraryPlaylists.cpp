@@ -1,6 +1,7 @@
 #include "MusicLibraryPlaylists.h"
 
 #include "foundation/ErrorDomains.h"
+#include "foundation/FileSaving.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,22 +25,6 @@ Error posixError(int code, const QString &path)
     return Error::withDescription(
         kPOSIXErrorDomain, code,
         QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code))));
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
 }
 
 // Makes the folder with its parents; the system's reason when it cannot.
@@ -95,29 +80,39 @@ bool MusicLibraryPlaylists::addFileToPlaylist(const QString &filePath, const QSt
     const QString path = playlistPath(name);
     if (!makeFolder(playlistsFolder(), error))
         return false;
+    // A link in the playlist's place is never followed.
     const QByteArray encoded = QFile::encodeName(path);
-    const int fd
-        = ::open(encoded.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    struct stat info;
+    if (::lstat(encoded.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
         if (error)
-            *error = posixError(errno, path);
+            *error = posixError(ELOOP, path);
         return false;
     }
-    struct stat info;
     QByteArray text;
-    if (::fstat(fd, &info) == 0 && info.st_size == 0)
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly)) {
+        text = existing.readAll();
+        if (existing.error() != QFileDevice::NoError) {
+            if (error)
+                *error = posixError(EIO, path);
+            return false;
+        }
+    } else if (existing.exists()) {
+        if (error)
+            *error = posixError(EACCES, path);
+        return false;
+    }
+    if (text.isEmpty())
         text = "#EXTM3U\n";
+    else if (!text.endsWith('\n'))
+        text += '\n';
     // A line break in a path would start an entry of its own.
     QString entry = QFileInfo(filePath).absoluteFilePath();
     entry.remove(QLatin1Char('\n'));
     entry.remove(QLatin1Char('\r'));
     text += entry.toUtf8() + '\n';
-    const bool written = writeAll(fd, text);
-    const int code = errno;
-    ::close(fd);
-    if (!written && error)
-        *error = posixError(code, path);
-    return written;
+    // The whole playlist is saved anew, so that a full disk never leaves half an entry.
+    return saveFile(path, text, error);
 }
 
 } // namespace zv

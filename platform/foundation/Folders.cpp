@@ -1,6 +1,7 @@
 #include "Folders.h"
 
 #include "ErrorDomains.h"
+#include "FileSaving.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,8 +109,16 @@ QString applicationConfigFolder(Error *error)
 QString keepUnreadableFileAside(const QString &path)
 {
     const QString aside = path + QStringLiteral(".corrupt");
-    QFile::remove(aside);
-    return QFile::copy(path, aside) ? aside : QString();
+    QFile original(path);
+    struct stat info;
+    if (!original.open(QIODevice::ReadOnly) || ::fstat(original.handle(), &info) != 0)
+        return QString();
+    const QByteArray data = original.readAll();
+    if (original.error() != QFileDevice::NoError)
+        return QString();
+    // Whole or not at all, so that a full disk never leaves half a copy in place of the last.
+    return saveFile(aside, data, nullptr, {.permissions = mode_t(info.st_mode & 0777)}) ? aside
+                                                                                        : QString();
 }
 
 } // namespace zv

@@ -3,13 +3,13 @@
 #include "BinaryPropertyListReader.h"
 #include "BinaryPropertyListWriter.h"
 #include "ErrorDomains.h"
+#include "FileSaving.h"
 #include "VariantTypes.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileDevice>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringList>
 #include <QVarLengthArray>
 #include <QVariantHash>
@@ -532,25 +532,7 @@ bool PropertyListSerialization::writeFile(const QString &path, const QVariant &v
     const QByteArray data = dataFromPropertyList(value, format, error);
     if (data.isEmpty())
         return false;
-    QSaveFile file(path);
-    auto fail = [&](const QString &what) {
-        if (error) {
-            *error = Error(
-                kCocoaErrorDomain, CocoaError::FileWriteUnknown,
-                {{kLocalizedDescriptionKey, QStringLiteral("The file “%1” could not be %2: %3")
-                                                .arg(path, what, file.errorString())},
-                 {kFilePathErrorKey, path}});
-        }
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("created"));
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(data) != data.size())
-        return fail(QStringLiteral("written"));
-    if (!file.commit())
-        return fail(QStringLiteral("saved"));
-    return true;
+    return saveFile(path, data, error, {.permissions = mode_t(0600)});
 }
 
 QVariant detail::binaryPropertyListThroughLibplist(const QByteArray &data,

@@ -75,7 +75,7 @@ public:
     static QVariant readFile(const QString &path, Error *error = nullptr,
                              const PropertyListLimits &limits = {});
 
-    // Writes atomically (QSaveFile); the file is created with mode 0600.
+    // Saves the file whole or not at all (saveFile), with mode 0600.
     static bool writeFile(const QString &path, const QVariant &value,
                           PropertyListFormat format = PropertyListFormat::Xml,
                           Error *error = nullptr);

@@ -1,5 +1,6 @@
 target_sources(zvfoundation PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Error.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FileSaving.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Folders.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Logging.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MainThread.cpp

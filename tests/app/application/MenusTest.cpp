@@ -30,6 +30,8 @@
 #include "ui/ArrayController.h"
 #include "ZVOfInterestController.h"
 #include "ZVPlaceholderController.h"
+#include "ZVPlayerController.h"
+#include "ZVPlaylist.h"
 #include "ZVPreferencesController.h"
 #include "ZVReleaseDetailController.h"
 #include "ZVTableView.h"
@@ -47,11 +49,13 @@
 
 #include "desktop/GlobalHotKeys.h"
 #include "desktop/SingleInstance.h"
+#include "foundation/FileSaving.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Alert.h"
 
 #include "support/FakeNotificationService.h"
 #include "support/SampleStore.h"
+#include "support/Screenshots.h"
 #include "support/TestSupport.h"
 #include "support/WidgetInput.h"
 
@@ -71,7 +75,13 @@
 #include <QTabWidget>
 #include <QUndoStack>
 #include <QTest>
+#include <QApplication>
+#include <QAbstractButton>
+#include <QTimer>
+#include <QMessageBox>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <xcb/xcb.h>
@@ -322,6 +332,62 @@ bool pressKeys(const char *keys)
 }
 
 } // namespace
+
+// Quitting (Ctrl+Q) when the disk is full: the files keep what they held, and an alert says what
+// could not be saved, with the system's reason.
+TEST_F(MenusTest, QuittingOnAFullDiskSaysWhatCouldNotBeSaved)
+{
+    TestController &app = launch();
+    ZVPlaylist &playlist = ZVPlayerController::sharedInstance().playlist();
+    ASSERT_TRUE(playlist.save());
+    ASSERT_TRUE(defaults().synchronize());
+    QFile playlistFile(playlist.filePath());
+    ASSERT_TRUE(playlistFile.open(QIODevice::ReadOnly));
+    const QByteArray before = playlistFile.readAll();
+    playlistFile.close();
+    QFile settingsFile(defaults().filePath());
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    const QByteArray settingsBefore = settingsFile.readAll();
+    settingsFile.close();
+
+    // The test's home holds the support and the settings folders.
+    const zv::FileSaveFailureForTesting full(zv::test::temporaryHome(), ENOSPC);
+    defaults().setBool(true, QStringLiteral("changedBeforeTheQuit"));
+    // The real alert, photographed and answered by a click.
+    alertPresenter.reset();
+    QString title;
+    QString informative;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !title.isEmpty() || !box->isVisible())
+            return;
+        title = box->text();
+        informative = box->informativeText();
+        EXPECT_TRUE(box->grab().toImage().save(zv::test::screenshotFolder()
+                                               + QStringLiteral("/quit-with-failed-saves.png")));
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QStringLiteral("Quit"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    poll.start();
+    ASSERT_TRUE(pressKeys("ctrl+q"));
+    ZV_WAIT_UNTIL(!title.isEmpty() && !QApplication::activeModalWidget());
+    EXPECT_EQ(title, QStringLiteral("Some of your changes could not be saved."));
+    EXPECT_TRUE(app.isTerminating());
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    const QStringList lines = informative.split(QLatin1Char('\n'));
+    for (const char *what : {"the playlist", "the play history", "the settings"})
+        EXPECT_TRUE(lines.contains(QStringLiteral("Could not save %1: %2")
+                                       .arg(QString::fromLatin1(what), reason)))
+            << what << ": " << lines.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(playlistFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(playlistFile.readAll(), before);
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settingsFile.readAll(), settingsBefore);
+}
 
 TEST_F(MenusTest, SameViewIsNotSwappedButTheReturnItemStillMoves)
 {

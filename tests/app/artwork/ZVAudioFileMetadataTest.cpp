@@ -2,6 +2,7 @@
 #include "ArtworkTestSupport.h"
 #include "ID3v2CoverWriter.h"
 
+#include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
@@ -500,6 +503,78 @@ TEST(AudioFileMetadata, FailedSavesLeaveFilesAlone)
         EXPECT_EQ(fileBytes(mp3), mp3Bytes);
     }
     EXPECT_EQ(scratch.entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
+}
+
+// A full disk while a cover is written: the MP3 and the MP4 writer both give the system's
+// reason, and the files are as they were, with no temporary file left.
+TEST(AudioFileMetadata, AFullDiskGivesTheReasonAndLeavesTheFilesAlone)
+{
+    zv::test::FullDisk disk;
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QStringList files;
+    QList<QByteArray> before;
+    for (const char *name : {"v23.mp3", "v24.mp3", "covers.m4a"}) {
+        files.append(copyOfFixture(QString::fromLatin1(name), disk.path()));
+        before.append(fileBytes(files.last()));
+        ASSERT_FALSE(before.last().isEmpty()) << name;
+    }
+    disk.fill();
+    QImage large(400, 400, QImage::Format_RGB32);
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x)
+            large.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y) % 256));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        for (const QImage &cover : {greenCover(), large}) {
+            SCOPED_TRACE(files.at(i).toStdString());
+            ZVAudioFileMetadata metadata(files.at(i));
+            metadata.setAlbumArtwork(cover);
+            zv::Error error;
+            EXPECT_FALSE(metadata.save(&error));
+            EXPECT_TRUE(error.localizedDescription().contains(reason))
+                << error.localizedDescription().toStdString();
+            EXPECT_EQ(fileBytes(files.at(i)), before.at(i));
+        }
+    }
+    QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    left.removeAll(QStringLiteral(".filler"));
+    EXPECT_EQ(left, (QStringList{"covers.m4a", "v23.mp3", "v24.mp3"}));
+}
+
+// Room for the copy of a file but not for its new cover: the tag library, which writes without
+// checking, is never left to cut the file short; the save fails with the reason instead.
+TEST(AudioFileMetadata, ADiskThatFillsWhileTheTagLibraryWritesLeavesTheFileAlone)
+{
+    QImage noise(700, 700, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, seed = seed * 1664525u + 1013904223u);
+    // An MP3 whose tag is left to the tag library (tag-wide unsynchronisation), and an MP4.
+    QByteArray unsynchronised("ID3\x03\x00\x80\x00\x00\x00\x40", 10);
+    unsynchronised.append(QByteArray(64, '\0'));
+    unsynchronised.append(fileBytes(fixturePath(QStringLiteral("notags.mp3"))));
+    const std::pair<const char *, QByteArray> files[] = {
+        {"unsync.mp3", unsynchronised},
+        {"covers.m4a", fileBytes(fixturePath(QStringLiteral("covers.m4a")))},
+    };
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    for (const auto &[name, bytes] : files) {
+        SCOPED_TRACE(name);
+        zv::test::FullDisk disk({}, 8 * 1024 * 1024);
+        const QString path = disk.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+        disk.fill(bytes.size() + 64 * 1024);
+        ZVAudioFileMetadata metadata(path);
+        metadata.setAlbumArtwork(noise);
+        zv::Error error;
+        EXPECT_FALSE(metadata.save(&error));
+        EXPECT_TRUE(error.localizedDescription().contains(reason))
+            << error.localizedDescription().toStdString();
+        EXPECT_EQ(fileBytes(path), bytes);
+    }
 }
 
 // A write undone byte for byte: the tag a write left is swapped for the one before; a tag

@@ -11,6 +11,7 @@
 #include "ZVRelease.h"
 #include "ZVTrack.h"
 
+#include "support/FullDisk.h"
 #include "support/MessageCapture.h"
 
 #include <QDBusConnection>
@@ -22,6 +23,9 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTableWidget>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -290,6 +294,30 @@ TEST_F(CrateFilesTest, ExportAlertsSuppressionFailureAndCancel)
     exporter.exportCrate(made);
     EXPECT_TRUE(exporter.isDone());
     EXPECT_TRUE(exporter.file().isEmpty());
+}
+
+// On a full disk the export fails with the system's reason, and a crate file that was there
+// keeps what it held.
+TEST_F(CrateFilesTest, AFullDiskFailsTheExportAndKeepsTheFileThatWasThere)
+{
+    zv::test::FullDisk disk;
+    const QString path = disk.filePath(QStringLiteral("Mine.crate"));
+    exportTo(crate(QStringLiteral("Mine")), path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    ASSERT_FALSE(before.isEmpty());
+    disk.fill();
+
+    alerts.clear();
+    exportTo(crate(QStringLiteral("Another name")), path);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Crate export failed"));
+    EXPECT_TRUE(alerts[0].informative.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << alerts[0].informative.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 // The save panel starts where the last crate was saved, also after a restart (the folder is

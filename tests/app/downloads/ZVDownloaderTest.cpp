@@ -5,18 +5,22 @@
 #include "ZVURLDownload.h"
 
 #include "../shell/LoginPromptDriver.h"
+#include "../shell/ShellTestSupport.h"
 #include "DownloadTestSupport.h"
 
 #include "ZVLabel.h"
 #include "ZVRelease.h"
 #include "ZVTrack.h"
+#include "desktop/MusicLibraryPlaylists.h"
 #include "foundation/ErrorDomains.h"
 #include "foundation/OperationQueue.h"
+#include "support/FullDisk.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,7 +28,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace zv::test;
 
@@ -68,6 +74,21 @@ public:
     QList<ZVDownloadPtr> ended;
     QList<ZVDownloadPtr> failed;
 };
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The message of a download folder that cannot be written.
+std::string unwritableFolderMessage(const QString &folder, int code)
+{
+    return QStringLiteral("The download folder \"%1\" cannot be written (%2): choose another "
+                          "folder in Preferences.")
+        .arg(folder, QString::fromLocal8Bit(std::strerror(code)))
+        .toStdString();
+}
 
 bool isOver(const ZVDownloadPtr &download)
 {
@@ -294,7 +315,7 @@ TEST_F(DownloaderTest, BadTransfersEndInErrorAndLeaveNoFile)
          "incomplete"},
         {"a longer length announced than sent", {{"announceLength", kSize + 1000}}, false,
          "announced"},
-        {"a full disk", {}, true},
+        {"a full disk", {}, true, "File too large"}, // the system's reason for EFBIG
         // Past the store's size, without a length or with one of its own: stopped at once.
         {"a body past the store's size until the connection closes",
          {{"noLength", true}, {"body", endless}},
@@ -496,6 +517,45 @@ TEST(PartialFilesTest, OnlyTheFilesRecordedAreRemovedWhereTheyAreStillThem)
     EXPECT_EQ(ZVPartialFiles(journal).removeLeftovers(), QStringList());
 }
 
+// On a full disk the journal keeps the entries it had and the bottom bar says why; so does the
+// music library's playlist, never left with half an entry.
+TEST(PartialFilesTest, AFullDiskKeepsTheJournalAndTheLibraryPlaylistWhole)
+{
+    TestAppController app;
+    zv::test::FullDisk disk;
+    const QString journal = disk.filePath(QStringLiteral("PartialDownloads.json"));
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    ZVPartialFiles files(journal);
+    QFile part(disk.filePath(QStringLiteral("a.mp3.part")));
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    files.add(part.fileName(), part.handle());
+    const QByteArray before = readAll(journal);
+    ASSERT_TRUE(before.contains("a.mp3.part"));
+
+    const QString playlist = zv::MusicLibraryPlaylists::playlistPath(QStringLiteral("Full"));
+    zv::test::FullDisk playlists(QFileInfo(playlist).path());
+    ASSERT_TRUE(zv::MusicLibraryPlaylists::addFileToPlaylist(QStringLiteral("/m/a.mp3"),
+                                                             QStringLiteral("Full")));
+    const QByteArray listed = readAll(playlist);
+    ASSERT_EQ(listed, QByteArray("#EXTM3U\n/m/a.mp3\n"));
+
+    disk.fill();
+    playlists.fill();
+    files.add(part.fileName() + QStringLiteral("-2"), part.handle());
+    EXPECT_EQ(readAll(journal), before);
+    ZV_WAIT_UNTIL(!app.label.text().isEmpty());
+    EXPECT_EQ(app.label.text().toLower(),
+              QStringLiteral("error: could not save the list of temporary download files: %1")
+                  .arg(reason.toLower()));
+
+    zv::Error error;
+    EXPECT_FALSE(zv::MusicLibraryPlaylists::addFileToPlaylist(QStringLiteral("/m/b.mp3"),
+                                                              QStringLiteral("Full"), &error));
+    EXPECT_TRUE(error.localizedDescription().contains(reason))
+        << error.localizedDescription().toStdString();
+    EXPECT_EQ(readAll(playlist), listed);
+}
+
 TEST_F(DownloaderTest, ADripEndsAtTheTransfersDeadline)
 {
     // One byte every two seconds keeps inside the idle time-out for ever.
@@ -539,8 +599,82 @@ TEST_F(DownloaderTest, AFolderThatCannotBeMadeSaysWhy)
     downloader.download(downloads.first());
     ZV_WAIT_UNTIL(isOver(downloads.first()));
     EXPECT_EQ(downloads.first()->status(), ZVDownloader::Failed);
-    EXPECT_EQ(downloads.first()->message(), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    EXPECT_EQ(
+        downloads.first()->message().toStdString(),
+        unwritableFolderMessage(QDir(folder).filePath(QStringLiteral("a-file/music")), ENOTDIR));
     EXPECT_EQ(delegate.failed, QList<ZVDownloadPtr>{downloads.first()});
+}
+
+// A download folder that is there but cannot be written: the message names the folder, the
+// system's reason and what to do.
+TEST_F(DownloaderTest, AFolderThatCannotBeWrittenSaysWhichAndWhatToDo)
+{
+    const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, 1));
+    ASSERT_EQ(downloads.size(), 1);
+    defaults().setObject(QVariantList{}, ZVDownloader::kFolderStructureKey);
+    const QString locked = QDir(folder).filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    // Read-only for everyone, the superuser too: a read-only mount where one can be made.
+    const bool mounted
+        = ::mount("tmpfs", QFile::encodeName(locked).constData(), "tmpfs", MS_RDONLY, "size=64k")
+          == 0;
+    if (!mounted)
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    const auto restore = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(QFile::encodeName(locked).constData(), MNT_DETACH);
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (!mounted && ::geteuid() == 0)
+        GTEST_SKIP() << "neither a mount nor a mode stops the superuser here";
+    defaults().setString(locked, ZVDownloader::kDownloadLocationKey);
+    ZVDownloader downloader(&delegate);
+    downloader.download(downloads.first());
+    ZV_WAIT_UNTIL(isOver(downloads.first()));
+    EXPECT_EQ(downloads.first()->status(), ZVDownloader::Failed);
+    EXPECT_EQ(downloads.first()->message().toStdString(),
+              unwritableFolderMessage(locked, mounted ? EROFS : EACCES));
+}
+
+// The temporary suffix never ends a final name: not the server's, not the template's.
+TEST_F(DownloaderTest, TheTemporarySuffixNeverEndsAFinalName)
+{
+    struct Case
+    {
+        const char *suggestion;
+        bool advanced;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"x.mp3.part", false, "x.mp3"},
+        {"x.PART.part", false, "x"},
+        {".part", false, "download-#"},
+        {"x", true, "Mix"}, // the template gives "Mix.part"
+    };
+    defaults().setObject(QVariantList{}, ZVDownloader::kFolderStructureKey);
+    defaults().setString(QString(), ZVDownloadFileNamer::kFolderTemplateKey);
+    defaults().setString(QStringLiteral("{release_name}"),
+                         ZVDownloadFileNamer::kFileNameTemplateKey);
+    const QList<ZVDownloadPtr> downloads = buy(tracks.mid(0, int(std::size(cases))));
+    ASSERT_EQ(downloads.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.suggestion);
+        const ZVDownloadPtr download = downloads.at(qsizetype(i));
+        const QString base = QDir(folder).filePath(QString::number(i));
+        defaults().setString(base, ZVDownloader::kDownloadLocationKey);
+        defaults().setBool(c.advanced, ZVDownloader::kUseAdvancedNamingKey);
+        name(download, QStringLiteral("Mix.part"), QStringLiteral("L"));
+        switchFile(download, {{"fileName", QString::fromLatin1(c.suggestion)}});
+        ZVDownloader downloader(&delegate);
+        downloader.download(download);
+        ZV_WAIT_UNTIL(isOver(download));
+        ASSERT_EQ(download->status(), ZVDownloader::Done) << download->message().toStdString();
+        const QString expected
+            = QString::fromLatin1(c.expected)
+                  .replace(QLatin1Char('#'), QString::number(download->identifier()));
+        EXPECT_EQ(filesBelow(base), QStringList{expected});
+    }
 }
 
 TEST_F(DownloaderTest, SchedulingKeepsToTheLimit)

@@ -8,8 +8,10 @@
 #include "ZVRelease.h"
 #include "ZVTrack.h"
 
+#include "app/shell/ShellTestSupport.h"
 #include "foundation/UserDefaults.h"
 #include "media/GstMovie.h"
+#include "support/FullDisk.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
 #include "ui/ArrayController.h"
@@ -20,7 +22,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -427,6 +434,62 @@ TEST_F(PlaylistTest, ChangesAreWrittenAFewSecondsLater)
     ZVPlaylist restored(player, filePath);
     ASSERT_TRUE(restored.load());
     EXPECT_EQ(restored.items().size(), 1);
+}
+
+// On a full disk the playlist and the play history keep what their files held: a save of their
+// own shows the system's reason in the bottom bar, a save at quit hands it to the caller.
+TEST_F(PlaylistTest, AFullDiskKeepsThePlaylistAndTheHistoryAndSaysWhy)
+{
+    TestAppController app;
+    zv::test::FullDisk disk;
+    ZVPlayerHistory fullHistory(disk.filePath(ZVPlayerHistory::kFileName));
+    ZVPlaylist full(player, disk.filePath(ZVPlaylistFilename));
+    for (int i = 1; i <= 3; ++i)
+        full.addTrack(track(i));
+    fullHistory.addTrackToHistory(track(1));
+    ASSERT_TRUE(full.save());
+    ASSERT_TRUE(fullHistory.save());
+    QFile playlistFile(full.filePath());
+    QFile historyFile(disk.filePath(ZVPlayerHistory::kFileName));
+    ASSERT_TRUE(playlistFile.open(QIODevice::ReadOnly) && historyFile.open(QIODevice::ReadOnly));
+    const QByteArray playlistBytes = playlistFile.readAll();
+    const QByteArray historyBytes = historyFile.readAll();
+    playlistFile.close();
+    historyFile.close();
+    ASSERT_FALSE(playlistBytes.isEmpty());
+    disk.fill();
+
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    full.addTrack(track(4));
+    fullHistory.addTrackToHistory(track(4));
+    zv::Error error;
+    EXPECT_FALSE(full.save(&error));
+    EXPECT_TRUE(error.localizedDescription().contains(reason))
+        << error.localizedDescription().toStdString();
+    error = {};
+    EXPECT_FALSE(fullHistory.save(&error));
+    EXPECT_TRUE(error.localizedDescription().contains(reason));
+
+    // The saves a change starts, without a caller: the bottom bar (whichever comes first).
+    full.addTrack(track(5));
+    ZV_WAIT_UNTIL_FOR(!app.label.text().isEmpty(), ZVPlaylist::kSaveDelayMilliseconds + 5000);
+    const QString shown = app.label.text().toLower();
+    EXPECT_TRUE(
+        shown == QStringLiteral("error: could not save the playlist: %1").arg(reason.toLower())
+        || shown
+               == QStringLiteral("error: could not save the play history: %1")
+                      .arg(reason.toLower()))
+        << shown.toStdString();
+
+    for (QFile *file : {&playlistFile, &historyFile}) {
+        ASSERT_TRUE(file->open(QIODevice::ReadOnly));
+        EXPECT_EQ(file->readAll(), file == &playlistFile ? playlistBytes : historyBytes)
+            << file->fileName().toStdString();
+        file->close();
+    }
+    ZVPlaylist restored(player, full.filePath());
+    ASSERT_TRUE(restored.load());
+    EXPECT_EQ(restored.items().size(), 3);
 }
 
 } // namespace

@@ -5,4 +5,5 @@ zv_add_test(foundation_core_test LABEL platform
         ${CMAKE_CURRENT_LIST_DIR}/QueueDispatchTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/NotificationCenterTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FoldersTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/FileSavingTest.cpp
     LIBS zvfoundation)
