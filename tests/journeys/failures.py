@@ -14,6 +14,7 @@ import time
 
 import journey
 from browse import BrowserPage, open_link
+from crates import Crates
 
 
 def pixels(session, area):
@@ -28,10 +29,11 @@ def pixels(session, area):
     return grab.stdout
 
 
-def light_pixels(data):
-    """How many pixels are near white: the drop highlight's outline."""
-    return sum(1 for i in range(0, len(data) - 2, 3)
-               if data[i] > 200 and data[i + 1] > 200 and data[i + 2] > 200)
+def brightened(before, after):
+    """How many pixels are clearly lighter in after than in before: the drop highlight's
+    outline over the row."""
+    return sum(1 for i in range(0, min(len(before), len(after)) - 2, 3)
+               if sum(after[i:i + 3]) - sum(before[i:i + 3]) > 90)
 
 
 class Failures(journey.JourneyCase):
@@ -117,27 +119,24 @@ class Failures(journey.JourneyCase):
         app.click(app.find(name="OK", role="push button"))
 
         # A crate exported: the alert's Show in File Manager... and Email Crate...
-        exported = os.path.join(self.session.home, "friday.crate")
-        crates = app.find(name="CRATES", role="table cell")
-        app.wait_until(lambda: "expandable" in crates.states(), message="the crate rows")
-        if "expanded" not in crates.states():
-            x, y, _, height = crates.extents
-            app.click_at(x - 6, y + height // 2)
-        for button, message in (("Show in File Manager...", "The crate file could not be shown"),
-                                ("Email Crate...", "No mail program could be opened")):
-            # The crate row's menu: Set as Default Crate, Sync, Export...
+        Crates.open_crates(self)
+        app.focus_window()
+        for button, message, file in (
+                ("Show in File Manager...", "The crate file could not be shown", "friday"),
+                ("Email Crate...", "No mail program could be opened", "saturday")):
+            exported = os.path.join(self.session.home, file + ".crate")
+            # The default crate's row menu: Set as Default Crate (disabled), Sync, Export...
             app.right_click(app.find(name="My Crate 1", role="table cell"))
-            app.key("Down", "Down", "Down", "Return")
+            app.key("Down", "Down", "Return")
             app.find(role="text", states=("focused",))
             app.type_text(exported)
             app.key("Return")
-            if app.exists(name="Replace", role="push button"):
-                app.click(app.find(name="Replace", role="push button"))
             app.click(app.find(name=button, role="push button"))
             self.alert_with(message, exported)
             self.screenshot("no-" + ("file-manager" if "Show" in button else "mail"))
             app.click(app.find(name="OK", role="push button"))
             app.wait_gone(name=message, role="label")
+            app.focus_window()
         app.quit()
 
     def crate_tracks(self):
@@ -147,42 +146,43 @@ class Failures(journey.JourneyCase):
 
     def test_a_drag_the_crate_refuses_shows_it_while_dragging(self):
         app = self.app
-        crates = app.find(name="CRATES", role="table cell")
-        app.wait_until(lambda: "expandable" in crates.states(), message="the crate rows")
-        if "expanded" not in crates.states():
-            x, y, _, height = crates.extents
-            app.click_at(x - 6, y + height // 2)
+        Crates.open_crates(self)
         crate = app.find(name="My Crate 1", role="table cell")
         app.click(app.find(name="Top Downloads", role="table cell"))
         table = BrowserPage(app).content_table()
         numbers = app.wait_until(lambda: app.column(table, "#"), message="the top downloads")
         x0, y0, width, height = crate.extents
-        row_area = (max(0, x0 - 40), y0, width + 80, height)
+        row_area = (0, y0, x0 + width, height)
 
-        def drag_over_crate(source):
-            """Presses on source, moves onto the crate row, answers the row's light pixels
-            while the drag is over it, and drops."""
+        def drag_over_crate(source, name):
+            """Presses on source, moves onto the crate row, answers how many of the row's
+            pixels lit up while the drag was over it, and drops."""
+            idle = pixels(self.session, row_area)
             app.press(source)
             sx, sy = app._point(source)
             cx, cy = crate.center
             for step in range(1, 13):
                 app.move_to((sx + (cx - sx) * step // 12, sy + (cy - sy) * step // 12))
             app.move_to((cx + 2, cy))
-            light = light_pixels(pixels(self.session, row_area))
-            self.screenshot("drag-over-crate")
+            lit = brightened(idle, pixels(self.session, row_area))
+            # The pointer too: the drag's cursor.
+            subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
+                            f"{self.session.desktop.width}x{self.session.desktop.height}", "-i",
+                            self.session.desktop.display + ".0+0,0", "-frames:v", "1",
+                            os.path.join(self.session.screenshot_folder, name + ".png")],
+                           env=self.session.environment(), check=True, timeout=30)
             app.release((cx + 2, cy))
-            return light
+            return lit
 
-        idle = light_pixels(pixels(self.session, row_area))
         # One track, taken: the highlight shows while dragging, and the drop adds it.
-        self.assertGreater(drag_over_crate(numbers[0]), idle, "the drop highlight")
+        self.assertGreater(drag_over_crate(numbers[0], "drag-taken"), 20, "the drop highlight")
         app.wait_until(lambda: self.crate_tracks() == 1, message="the dragged track in the crate")
 
         # The whole page, whose first track is in the crate now: refused while dragging, and
         # nothing is added.
         app.click(numbers[1])
         app.key("ctrl+a")
-        self.assertLessEqual(drag_over_crate(numbers[2]), idle, "no drop highlight")
+        self.assertLess(drag_over_crate(numbers[2], "drag-refused"), 20, "no drop highlight")
         self.assertEqual(self.crate_tracks(), 1)
         app.quit()
 

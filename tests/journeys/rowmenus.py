@@ -43,18 +43,19 @@ class RowMenus(journey.JourneyCase):
         app.wait_until(lambda: app.column(table, "Track Name"), message="the top downloads")
 
         # The first row's menu: Play, Add to Playlist, Show Info, Copy, Copy Link, Add to
-        # Crate, Echofind This Track, Of Interest; in it Add Artist, whose first entry is the
-        # row's first artist.
-        self.row_menu(table, 0, "#", *["Down"] * 8, "Right", "Right", "Return")
-        app.wait_until(lambda: self.counts()["PerformerOfInterest"] == 1,
-                       message=f"the row's artist of interest ({self.counts()})")
-
-        # The second row's: Add All to Of Interest, the last entry enabled (nothing of the row
-        # is of interest yet but possibly the artist), adds its label and genre too.
-        self.row_menu(table, 1, "#", *["Down"] * 8, "Right", "End", "Return")
-        app.wait_until(lambda: self.counts()["LabelOfInterest"] >= 1
-                       and self.counts()["GenreOfInterest"] >= 1,
-                       message=f"the row's label and genre of interest ({self.counts()})")
+        # Crate, Echofind This Track, Of Interest; in it Add Artist, Add Label, Add Genre,
+        # Remove Artist, Remove Label, Remove Genre (each lists the row's artists, label or
+        # genre, enabled when it would change something), Add All, Remove All.
+        self.row_menu(table, 0, "#", *["Down"] * 8, "Right", "Down", "Right", "Return")
+        app.wait_until(lambda: self.counts()["LabelOfInterest"] == 1,
+                       message=f"the row's label of interest ({self.counts()})")
+        # Then Add All: the artists and the genre.
+        self.row_menu(table, 0, "#", *["Down"] * 8, "Right", *["Down"] * 6)
+        self.screenshot("of-interest-menu")
+        app.key("Return")
+        app.wait_until(lambda: self.counts()["PerformerOfInterest"] >= 1
+                       and self.counts()["GenreOfInterest"] == 1,
+                       message=f"the row's artists and genre of interest ({self.counts()})")
         self.screenshot("track-row-of-interest")
 
         # OF INTEREST > Releases: the robot fills it, after the password.
