@@ -12,9 +12,9 @@ import sqlite3
 import subprocess
 import time
 
+import crates
 import journey
 from browse import BrowserPage, open_link
-from crates import Crates
 
 
 def pixels(session, area):
@@ -119,7 +119,7 @@ class Failures(journey.JourneyCase):
         app.click(app.find(name="OK", role="push button"))
 
         # A crate exported: the alert's Show in File Manager... and Email Crate...
-        Crates.open_crates(self)
+        crates.Crates.open_crates(self)
         app.focus_window()
         for button, message, file in (
                 ("Show in File Manager...", "The crate file could not be shown", "friday"),
@@ -146,7 +146,7 @@ class Failures(journey.JourneyCase):
 
     def test_a_drag_the_crate_refuses_shows_it_while_dragging(self):
         app = self.app
-        Crates.open_crates(self)
+        crates.Crates.open_crates(self)
         crate = app.find(name="My Crate 1", role="table cell")
         app.click(app.find(name="Top Downloads", role="table cell"))
         table = BrowserPage(app).content_table()
