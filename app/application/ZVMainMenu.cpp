@@ -144,7 +144,7 @@ QAction *ZVMainMenu::addItem(QMenu *menu, const QString &title, const char *acti
     connect(item, &QAction::triggered, item, [item] {
         const QString name = actionOf(item);
         // The focused text field takes its own editing commands.
-        if (ZVEditCommands::perform(name, QApplication::focusWidget()))
+        if (ZVEditCommands::perform(name, zv::ResponderChain::focusWidget()))
             return;
         if (zv::ResponderChain::validateAction(name, item))
             zv::ResponderChain::sendAction(name, item);
@@ -173,7 +173,7 @@ void ZVMainMenu::validate(QMenu *menu)
         if (action.isEmpty())
             continue;
         bool enabled = false;
-        if (!ZVEditCommands::takes(action, QApplication::focusWidget(), &enabled))
+        if (!ZVEditCommands::takes(action, zv::ResponderChain::focusWidget(), &enabled))
             enabled = zv::ResponderChain::validateAction(action, item);
         item->setEnabled(enabled);
     }

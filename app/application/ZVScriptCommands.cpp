@@ -1,6 +1,7 @@
 #include "ZVScriptCommands.h"
 
 #include "AppController.h"
+#include "ZVBrowserController.h"
 
 #include "ZVCrateController.h"
 #include "ZVServices.h"
@@ -64,7 +65,7 @@ void ZVScriptCommands::openURLNow(const QString &text, bool service)
     if (text.trimmed().isEmpty() || !url.isValid() || url.scheme().isEmpty())
         return;
     if (const ZVObjectPtr item = representedItem(url)) {
-        ZVServices::showObject(item, true);
+        ZVBrowserController::sharedInstance().showObjectInFront(item);
         return;
     }
     const bool ours = url.scheme().compare(kZVZarvelURLScheme, Qt::CaseInsensitive) == 0;

@@ -308,6 +308,15 @@ void ZVBrowserController::showObject(const ZVObjectPtr &object, bool makeActive)
         showLabel(label, makeActive);
 }
 
+void ZVBrowserController::showObjectInFront(const ZVObjectPtr &object)
+{
+    showObject(object, true);
+    const auto track = std::dynamic_pointer_cast<ZVTrack>(object);
+    const ZVObjectPtr shown = track ? ZVObjectPtr(track->releaseInfo()) : object;
+    if (ZVBrowserItem *item = shown ? tabViewItemForObject(zvObjectVariant(shown)) : nullptr)
+        _tabControl->selectTab(indexOfItem(item));
+}
+
 void ZVBrowserController::showStoreObject(Kind kind, const QVariant &object,
                                           const ZVTrackPtr &track, bool makeActive)
 {

@@ -63,6 +63,9 @@ public:
     // A track shows its release (always brought forward); a release, chart, performer or
     // label goes to its own show operation; anything else is ignored.
     void showObject(const ZVObjectPtr &object, bool makeActive) override;
+    // As showObject with makeActive, and its tab comes in front whatever the browser showed:
+    // a link handed over from outside is what the user asked to see now.
+    void showObjectInFront(const ZVObjectPtr &object);
     void showPerformer(const ZVPerformerPtr &performer, bool makeActive) override;
     // Opens or reuses the store search tab of the text (letter case counts), always active.
     void searchForAllMatching(const QString &text) override;

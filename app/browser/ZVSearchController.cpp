@@ -11,7 +11,6 @@
 #include "ZVListSupport.h"
 #include "ZVReleaseDetailController.h"
 
-#include "AppControllerInterface.h"
 #include "ImageNamed.h"
 #include "ZVChart.h"
 #include "ZVHyperlinkTextCell.h"
@@ -449,10 +448,8 @@ void ZVSearchController::clearDetails()
 {
     changeCurrentViewToView(nullptr);
     _selectedObject.reset();
-    if (AppControllerInterface *app = AppControllerInterface::shared()) {
-        app->unbindSummaryLabel();
-        app->setBottomRightAccessoryView(nullptr);
-    }
+    bindBottomBarSummary(nullptr);
+    setBottomBarAccessory(nullptr);
 }
 
 int ZVSearchController::selectedSectionTag() const
@@ -678,7 +675,6 @@ void ZVSearchController::tableViewSelectionDidChange()
         return;
     _selectedObject = object;
     ZVController *page = nullptr;
-    bool pageStatus = false;
     if (auto release = std::dynamic_pointer_cast<ZVRelease>(object)) {
         _releaseController->setReleaseInfo(release);
         page = _releaseController;
@@ -698,23 +694,31 @@ void ZVSearchController::tableViewSelectionDidChange()
         }
         _artistController->setPerformer(performer);
         page = _artistController;
-        pageStatus = true;
     } else if (auto label = std::dynamic_pointer_cast<ZVLabel>(object)) {
         _labelController->setLabel(label);
         page = _labelController;
-        pageStatus = true;
     }
     if (!page)
         return;
     // The view first, since a view moved in binds the bottom bar to its own page.
     changeCurrentViewToView(page->view());
-    if (AppControllerInterface *app = AppControllerInterface::shared()) {
-        if (pageStatus)
-            app->bindSummaryLabelToObject(page, QStringLiteral("status"));
-        else
-            app->unbindSummaryLabel();
-        app->setBottomRightAccessoryView(page->accessoryView());
-    }
+    showStatusInBottomBar();
+    setBottomBarAccessory(page->accessoryView());
+}
+
+ZVController *ZVSearchController::detailPageWithStatus() const
+{
+    if (std::dynamic_pointer_cast<ZVPerformer>(_selectedObject) && _artistController)
+        return _artistController;
+    if (std::dynamic_pointer_cast<ZVLabel>(_selectedObject))
+        return _labelController;
+    return nullptr;
+}
+
+void ZVSearchController::showStatusInBottomBar()
+{
+    // An artist's or a label's page says what it lists; the other details say nothing.
+    bindBottomBarSummary(detailPageWithStatus());
 }
 
 void ZVSearchController::changeCurrentViewToView(QWidget *newView)
@@ -737,11 +741,8 @@ void ZVSearchController::changeCurrentViewToView(QWidget *newView)
 
 QWidget *ZVSearchController::accessoryView() const
 {
-    if (std::dynamic_pointer_cast<ZVPerformer>(_selectedObject) && _artistController)
-        return _artistController->accessoryView();
-    if (std::dynamic_pointer_cast<ZVLabel>(_selectedObject))
-        return _labelController->accessoryView();
-    return nullptr;
+    ZVController *page = detailPageWithStatus();
+    return page ? page->accessoryView() : nullptr;
 }
 
 void ZVSearchController::openInSeperateTab(QObject *)

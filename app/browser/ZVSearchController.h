@@ -99,6 +99,9 @@ public:
     void openInSeperateTab(QObject *sender);
     void changeCurrentViewToView(QWidget *view);
     QWidget *accessoryView() const override;
+    // The bottom bar shows the status of the artist's or label's page shown as the details;
+    // the other details have none.
+    void showStatusInBottomBar() override;
 
     void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                           const QString &operation) override;
@@ -155,6 +158,8 @@ private:
     void updateSummary();
     // Takes the details out of the detail area, as when nothing was ever selected.
     void clearDetails();
+    // The artist's or label's page shown as the details, or null.
+    ZVController *detailPageWithStatus() const;
     int selectedSectionTag() const;
     // Pages that come within a frame of the last one listed are listed together: the list,
     // its sections and the summary take them when the frame is over or the search ends, and

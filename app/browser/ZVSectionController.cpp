@@ -2,7 +2,6 @@
 
 #include "ui/ActionTable.h"
 
-#include "AppControllerInterface.h"
 
 #include "ZVAccessor.h"
 
@@ -291,10 +290,7 @@ void ZVSectionController::changeViewForSelectedSection()
     }
     updateNavigationControlEnabledState();
     updateStatus();
-    if (isViewOnScreen()) {
-        if (AppControllerInterface *app = AppControllerInterface::shared())
-            app->setBottomRightAccessoryView(list ? list->accessoryView() : nullptr);
-    }
+    setBottomBarAccessory(list ? list->accessoryView() : nullptr);
 }
 
 void ZVSectionController::updateNavigationControlEnabledState()

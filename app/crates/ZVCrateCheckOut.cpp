@@ -8,6 +8,7 @@
 #include "ZVCrateUtils.h"
 #include "ZVExtensions.h"
 #include "ZVRememberedQuestion.h"
+#include "ZVWorkspace.h"
 
 #include "ImageNamed.h"
 #include "ZVRolloverButton.h"
@@ -20,7 +21,6 @@
 #include "ui/Alert.h"
 #include "ui/Sheet.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
@@ -236,5 +236,5 @@ void ZVCrateCheckOut::showCheckOutCompleteDialog()
     if (_urlOpener)
         _urlOpener(url);
     else
-        QDesktopServices::openUrl(url);
+        ZVWorkspace::launchURL(url);
 }

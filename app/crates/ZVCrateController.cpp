@@ -395,8 +395,8 @@ void ZVCrateController::updateCrateView()
 
 void ZVCrateController::updateStatusBindings()
 {
-    if (AppControllerInterface *app = AppControllerInterface::shared())
-        app->bindSummaryLabelToObject(this, QStringLiteral("status"));
+    // A crate changed from another screen leaves that screen's bottom bar alone.
+    bindBottomBarSummary(this);
 }
 
 void ZVCrateController::runValidatorRobot()

@@ -18,9 +18,9 @@
 
 #include "foundation/UserDefaults.h"
 #include "objectstore/ManagedObjectContext.h"
+#include "ui/Responder.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -43,9 +43,10 @@ zv::ManagedObjectPtr crateOfSender(QObject *sender)
     return nullptr;
 }
 
+// The table that is the first responder, also while a menu is open.
 ZVTableView *focusedTable()
 {
-    return qobject_cast<ZVTableView *>(QApplication::focusWidget());
+    return qobject_cast<ZVTableView *>(zv::ResponderChain::focusWidget());
 }
 
 ZVCrateSourceItem *crateRowAt(const QModelIndex &index)
@@ -326,13 +327,47 @@ bool ZVCrateEditor::dragsFromCrateList(const QDropEvent &info) const
     return false;
 }
 
+const std::optional<QList<ZVItemPtr>> &ZVCrateEditor::draggedItems(const QMimeData *data) const
+{
+    if (_draggedData != data) {
+        _draggedData = data;
+        _draggedItems = zvReadItemsFromMimeData(data);
+    }
+    return _draggedItems;
+}
+
+bool ZVCrateEditor::takesDrop(const QList<ZVItemPtr> &items, const zv::ManagedObjectPtr &target,
+                              bool move)
+{
+    if (move) {
+        if (ZVCrateUtils::isLocked(target))
+            return false;
+        for (const ZVItemPtr &dropped : items) {
+            const zv::ManagedObjectPtr entry = ZVCrateUtils::objectForItem(*dropped);
+            if (!entry || entry->objectForKey(QStringLiteral("virtualCrate")) == target)
+                return false;
+        }
+        return true;
+    }
+    for (const ZVItemPtr &dropped : items) {
+        if (!ZVItemState::canPurchase(*dropped))
+            return false;
+    }
+    return true;
+}
+
 Qt::DropAction ZVCrateEditor::validateDrop(QDropEvent *info, const QModelIndex &proposedItem) const
 {
-    if (!crateRowAt(proposedItem))
+    ZVCrateSourceItem *row = crateRowAt(proposedItem);
+    if (!row)
         return Qt::IgnoreAction;
-    if (info && dragsFromCrateList(*info))
-        return Qt::MoveAction;
-    return Qt::CopyAction;
+    if (!info)
+        return Qt::CopyAction;
+    const bool move = dragsFromCrateList(*info);
+    const std::optional<QList<ZVItemPtr>> &items = draggedItems(info->mimeData());
+    if (row->isCrateGone() || !items || !takesDrop(*items, row->object(), move))
+        return Qt::IgnoreAction;
+    return move ? Qt::MoveAction : Qt::CopyAction;
 }
 
 bool ZVCrateEditor::acceptDrop(QDropEvent *info, const QModelIndex &item)
@@ -341,6 +376,7 @@ bool ZVCrateEditor::acceptDrop(QDropEvent *info, const QModelIndex &item)
     if (!row || !info || row->isCrateGone())
         return false;
     const std::optional<QList<ZVItemPtr>> items = zvReadItemsFromMimeData(info->mimeData());
+    _draggedData = nullptr;
     if (!items)
         return false;
     if (items->isEmpty())
@@ -368,10 +404,8 @@ bool ZVCrateEditor::acceptDrop(QDropEvent *info, const QModelIndex &item)
             saveUnderLock(QStringLiteral("acceptDrop"));
         return accepted;
     }
-    for (const ZVItemPtr &dropped : *items) {
-        if (!ZVItemState::canPurchase(*dropped))
-            return false;
-    }
+    if (!takesDrop(*items, target, false))
+        return false;
     for (const ZVItemPtr &dropped : *items)
         ZVCrateUtils::addToCrate(target, dropped);
     return true;

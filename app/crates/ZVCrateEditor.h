@@ -1,9 +1,15 @@
 #pragma once
 
+#include "ZVModelTypes.h"
 #include "objectstore/ManagedObject.h"
 
 #include <QCoreApplication>
+#include <QList>
+#include <QMimeData>
+#include <QPointer>
 #include <QString>
+
+#include <optional>
 
 class QDropEvent;
 class QKeyEvent;
@@ -52,7 +58,8 @@ public:
     void changeCrateSortOrder(QObject *sender);
     void audioFormatChanged(int tag, int row, const QString &format);
 
-    // Any drag over a crate row lands on that row; any other row refuses.
+    // A drag over a crate row lands on that row, when the row's crate would take it (the
+    // rules of acceptDrop, so the refusal shows while dragging); any other row refuses.
     Qt::DropAction validateDrop(QDropEvent *info, const QModelIndex &proposedItem) const;
     // Entries dragged out of a crate list move to the row's crate; other store items are
     // added to it when every one of them may be bought. Dragged data is outside input.
@@ -65,9 +72,17 @@ private:
     // Whether the drag started in one of this screen's crate lists; another process's drag
     // never did.
     bool dragsFromCrateList(const QDropEvent &info) const;
+    // Whether the crate takes the dropped items: moved out of a crate list (each has an entry
+    // elsewhere, the crate is not locked) or added (every one may be bought).
+    static bool takesDrop(const QList<ZVItemPtr> &items, const zv::ManagedObjectPtr &target,
+                          bool move);
+    // The items of the drag being validated, read once per drag.
+    const std::optional<QList<ZVItemPtr>> &draggedItems(const QMimeData *data) const;
     void saveUnderLock(const QString &method);
     // Deletes the crate and its row; a current crate's lists are emptied.
     void deleteCrateAndRow(const zv::ManagedObjectPtr &crate, const QString &method);
 
     ZVCrateController &_controller;
+    mutable QPointer<const QMimeData> _draggedData;
+    mutable std::optional<QList<ZVItemPtr>> _draggedItems;
 };

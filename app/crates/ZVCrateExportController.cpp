@@ -2,6 +2,7 @@
 
 #include "CratesLogging.h"
 #include "AppControllerInterface.h"
+#include "ZVWorkspace.h"
 
 #include "ZVRolloverButton.h"
 
@@ -13,6 +14,8 @@
 #include "ZVTrack.h"
 #include "ZVTrackOrderItem.h"
 
+#include "desktop/DesktopLauncher.h"
+#include "desktop/FileManager.h"
 #include "foundation/FileSaving.h"
 #include "foundation/KeyedArchiver.h"
 #include "foundation/Logging.h"
@@ -22,14 +25,10 @@
 #include "foundation/UserDefaults.h"
 #include "ui/Alert.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -258,36 +257,31 @@ void ZVCrateExportController::finishExport()
 
 void ZVCrateExportController::showExportedCrateInFinder()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(_file).toString()} << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        openFolder();
-        return;
-    }
-    // Asked without waiting; without a file manager on the bus the folder is opened instead.
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    const QString folder = QFileInfo(_file).absolutePath();
-    const QString open = _openCommand;
-    connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder, open] {
-        if (watcher->isError())
-            QProcess::startDetached(open, {folder});
-        watcher->deleteLater();
-    });
-}
-
-void ZVCrateExportController::openFolder()
-{
-    QProcess::startDetached(_openCommand, {QFileInfo(_file).absolutePath()});
+    // Asked without waiting; without a file manager on the bus the folder is opened instead,
+    // and when nothing opens it either the user is told where the file is.
+    auto *fileManager = new zv::FileManager;
+    QObject::connect(fileManager, &zv::FileManager::finished, fileManager, &QObject::deleteLater);
+    QObject::connect(fileManager, &zv::FileManager::notShown, fileManager,
+                     [](const QStringList &paths) {
+                         ZVWorkspace::tellNotOpened(
+                             tr("The crate file could not be shown"),
+                             tr("No file manager on this computer shows it. The file is here:"),
+                             QDir::toNativeSeparators(paths.value(0)));
+                     });
+    fileManager->showItems({_file});
 }
 
 void ZVCrateExportController::emailExportedCrate()
 {
     // An argument list, never a shell: the crate's name reaches the tool as one argument.
-    if (!QProcess::startDetached(_mailCommand, {QStringLiteral("--subject"), _crateName,
-                                                QStringLiteral("--attach"), _file}))
-        showExportedCrateInFinder();
+    const QString file = QDir::toNativeSeparators(_file);
+    zv::DesktopLauncher::run(
+        _mailCommand,
+        {QStringLiteral("--subject"), _crateName, QStringLiteral("--attach"), _file},
+        [file](bool done) {
+            if (!done)
+                ZVWorkspace::tellNotOpened(
+                    tr("No mail program could be opened"),
+                    tr("Attach the crate file to a message yourself. The file is here:"), file);
+        });
 }

@@ -58,8 +58,8 @@ public:
 
     // Opens the file manager on the exported file, or the folder with xdg-open.
     void showExportedCrateInFinder();
-    // Starts xdg-email with the crate's name as subject and the file attached; without it,
-    // shows the file instead.
+    // Starts xdg-email with the crate's name as subject and the file attached; when no mail
+    // program is there, the user is told where the file is.
     void emailExportedCrate();
 
     // The entries of a crate in file order: tracks, releases, charts.
@@ -73,9 +73,8 @@ public:
     // the file dialog.
     using SavePanel = std::function<QString(const QString &folder, const QString &name)>;
     void setSavePanel(SavePanel panel) { _savePanel = std::move(panel); }
-    // The commands this export uses to mail and to reveal its file.
+    // The command this export mails its file with.
     void setMailCommand(const QString &program) { _mailCommand = program; }
-    void setOpenCommand(const QString &program) { _openCommand = program; }
 
 protected:
     void awakeFromNib() override;
@@ -83,7 +82,6 @@ protected:
 private:
     SavePanel _savePanel;
     QString _mailCommand = QStringLiteral("xdg-email");
-    QString _openCommand = QStringLiteral("xdg-open");
 
     // The part that runs on the queue: builds the file's data and writes it, handing every
     // interface step to the controller on the main thread.
@@ -92,7 +90,6 @@ private:
                                const QList<Entry> &entries, const QString &file);
     void finishExport();
     void fail(const QString &message, const QString &information);
-    void openFolder();
 
     std::unique_ptr<zv::OperationQueue> _queue;
     std::shared_ptr<std::atomic<bool>> _cancelFlag;

@@ -16,6 +16,7 @@
 #include "ZVTableView.h"
 #include "ZVTrackNameCell.h"
 #include "ZVView.h"
+#include "ZVWorkspace.h"
 
 #include "ZVDownload.h"
 #include "ZVLabel.h"
@@ -27,6 +28,7 @@
 
 #include <QAction>
 #include <QDrag>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -481,6 +483,15 @@ void ZVDownloadListScreen::showInFinder(QObject *)
         return;
     auto *fileManager = new zv::FileManager(this);
     connect(fileManager, &zv::FileManager::finished, fileManager, &QObject::deleteLater);
+    connect(fileManager, &zv::FileManager::notShown, fileManager, [](const QStringList &paths) {
+        QStringList shown;
+        for (const QString &path : paths)
+            shown.append(QDir::toNativeSeparators(path));
+        ZVWorkspace::tellNotOpened(
+            tr("The downloaded files could not be shown"),
+            tr("No file manager on this computer shows them. They are here:"),
+            shown.join(QStringLiteral("  ")));
+    });
     fileManager->showItems(files);
 }
 

@@ -4,6 +4,7 @@
 #include "ZVChart.h"
 #include "ZVChartDetailController.h"
 #include "ZVExtensions.h"
+#include "ZVItemMenuEntries.h"
 #include "ZVItemState.h"
 #include "ZVLabelCell.h"
 #include "ZVManagedObjectFeed.h"
@@ -25,6 +26,7 @@
 
 #include <QHeaderView>
 #include <QIcon>
+#include <QMenu>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -167,6 +169,11 @@ ZVOfInterestScreens::ZVOfInterestScreens(ZVOfInterestController &controller)
                                    ZVOfInterestController::kViewedColumn);
         table->setHeaderImageNamed(QStringLiteral("played_header_16"),
                                    ZVOfInterestController::kPlayedColumn);
+        // The row menu of every list of store items, and Delete for the rows.
+        auto *menu = new QMenu(table);
+        ZVItemMenuEntries::prepend(menu, table,
+                                   ZVItemMenuEntries::All | ZVItemMenuEntries::Remove);
+        table->setTableMenu(menu);
     }
 }
 

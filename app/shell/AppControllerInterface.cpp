@@ -1,9 +1,9 @@
 #include "AppControllerInterface.h"
 
 #include "ZVLoginDetailsController.h"
+#include "ZVWorkspace.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -65,7 +65,8 @@ void AppControllerInterface::showPreferences(const QString &) {}
 
 bool AppControllerInterface::openExternalURL(const QUrl &url)
 {
-    return QDesktopServices::openUrl(url);
+    ZVWorkspace::launchURL(url);
+    return true;
 }
 
 void AppControllerInterface::presentErrorMessage(const zv::Error &error)
@@ -164,7 +165,8 @@ bool openExternalURL(const QUrl &url)
 {
     if (AppControllerInterface *app = AppControllerInterface::shared())
         return app->openExternalURL(url);
-    return QDesktopServices::openUrl(url);
+    ZVWorkspace::launchURL(url);
+    return true;
 }
 
 void presentErrorMessage(const zv::Error &error)

@@ -78,7 +78,8 @@ public:
     // base.
     virtual void showPreferences(const QString &pane);
     // Opens a URL that ZVWorkspace let through in the desktop's program for it (the user's
-    // web browser or mail program); false when it could not. The base: the desktop's opener.
+    // web browser or mail program); false when it could not. The base: the desktop's opener,
+    // without waiting (ZVWorkspace::launchURL: the user is told when nothing opened it).
     virtual bool openExternalURL(const QUrl &url);
     // The standard presentation of an error no window of its own shows (ZVExtensions::
     // presentError hands it here on the main thread). The base: a modal warning message.

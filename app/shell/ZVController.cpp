@@ -13,6 +13,9 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -215,10 +218,24 @@ void ZVController::updateOnScreen()
     if (onScreen == _onScreen)
         return;
     _onScreen = onScreen;
-    if (onScreen)
+    if (onScreen) {
         viewDidAppear();
-    else
+        presentUnshownErrorSoon();
+    } else {
         viewDidDisappear();
+    }
+}
+
+void ZVController::presentUnshownErrorSoon()
+{
+    if (!_unshownError)
+        return;
+    // After the bindings that the screen's coming on makes (its own, its page's, the
+    // browser's): the error then stands over the status that comes back after it.
+    QTimer::singleShot(0, this, [this] {
+        if (_unshownError && isViewOnScreen())
+            presentError(std::exchange(_unshownError, zv::Error()));
+    });
 }
 
 void ZVController::viewDidAppear()
@@ -233,6 +250,24 @@ void ZVController::showStatusInBottomBar()
 {
     if (AppControllerInterface *app = AppControllerInterface::shared())
         app->bindSummaryLabelToObject(this, QStringLiteral("status"));
+}
+
+void ZVController::bindBottomBarSummary(QObject *object)
+{
+    AppControllerInterface *app = AppControllerInterface::shared();
+    if (!app || !isViewOnScreen())
+        return;
+    if (object)
+        app->bindSummaryLabelToObject(object, QStringLiteral("status"));
+    else
+        app->unbindSummaryLabel();
+}
+
+void ZVController::setBottomBarAccessory(QWidget *view)
+{
+    AppControllerInterface *app = AppControllerInterface::shared();
+    if (app && isViewOnScreen())
+        app->setBottomRightAccessoryView(view);
 }
 
 void ZVController::showPreviousSourceItem(QObject *sender)
@@ -321,10 +356,13 @@ void ZVController::makeActive()
 
 bool ZVController::presentError(const zv::Error &error)
 {
-    if (isViewOnScreen()) {
-        if (AppControllerInterface *app = AppControllerInterface::shared())
-            app->displayError(error);
+    if (!isViewOnScreen()) {
+        _unshownError = error;
+        return true;
     }
+    _unshownError = zv::Error();
+    if (AppControllerInterface *app = AppControllerInterface::shared())
+        app->displayError(error);
     return true;
 }
 

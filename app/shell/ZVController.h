@@ -114,8 +114,10 @@ public:
     virtual void tableViewWillDisplayCell(ZVTableView *table, const QString &columnIdentifier,
                                           int row);
 
-    // Shows the error in the bottom bar while the screen is showing (isViewOnScreen);
-    // ignores it otherwise. Always true.
+    // Shows the error in the bottom bar while the screen is showing (isViewOnScreen). A
+    // screen that is not showing (a page behind another tab, a screen the user has left)
+    // keeps the last such error and shows it when it next comes on screen, once the bar
+    // shows its status: a failure is never lost. Always true.
     bool presentError(const zv::Error &error);
 
     QVariant representedObject() const { return _representedObject; }
@@ -165,9 +167,17 @@ protected:
     virtual void viewDidDisappear();
     // Whether the view sits inside the view of another controller.
     bool isViewInsideAnotherScreen() const;
+    // What a screen puts into the bottom bar of its own accord (a row chosen, its rows
+    // changed): the summary bound to object's "status" (null empties it), the view for the
+    // bar's right part. Done only while the screen is on screen (isViewOnScreen): a page behind
+    // another tab, or a screen out of the window, leaves the bar to the one that shows.
+    void bindBottomBarSummary(QObject *object);
+    void setBottomBarAccessory(QWidget *view);
 
 private:
     void updateOnScreen();
+    // The error kept while off screen, shown after the events that bring the screen on.
+    void presentUnshownErrorSoon();
 
     QPointer<ZVView> _view;
     bool _loadingView = false;
@@ -181,6 +191,7 @@ private:
     bool _automaticallyMakeViewActive = true;
     std::weak_ptr<SourceItem> _sourceItem;
     QVariantList _tasks;
+    zv::Error _unshownError;
     zv::ObserverToken _themeObserver = 0;
     // The running artwork loads (a child object), made on first use.
     QObject *_artworkLoads = nullptr;

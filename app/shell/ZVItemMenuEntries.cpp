@@ -75,6 +75,7 @@ void prepend(QMenu *menu, ZVTableView *table, Entries entries)
                          [crates, target] { fillCrateMenu(crates, target); });
         menu->insertMenu(before, crates);
     }
+    add(Remove, "Delete", "removeSelectedItems:");
     if (before)
         menu->insertSeparator(before);
 }

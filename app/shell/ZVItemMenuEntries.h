@@ -9,7 +9,8 @@ class ZVTableView;
 // Add to Playlist, Show Info, Copy and Copy Link, sent to the table as its actions (so that a
 // table that plays or shows its rows its own way keeps doing so), and "Add to Crate" with one
 // entry per crate (the crate service's entries, for the first selected item); a chosen
-// crate takes every selected item, each under the crate rules. Main thread only.
+// crate takes every selected item, each under the crate rules; on request, Delete, sent to the
+// table as removeSelectedItems: (its delegate deletes the rows). Main thread only.
 namespace ZVItemMenuEntries {
 
 enum Entry {
@@ -20,6 +21,8 @@ enum Entry {
     CopyLink = 0x10,
     AddToCrate = 0x20,
     All = 0x3f,
+    // Not among All: only a list whose rows the user may delete offers it.
+    Remove = 0x40,
 };
 Q_DECLARE_FLAGS(Entries, Entry)
 

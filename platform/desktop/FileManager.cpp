@@ -1,13 +1,16 @@
 #include "FileManager.h"
 
+#include "DesktopLauncher.h"
 #include "DesktopLogging.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
+
+#include <memory>
 
 namespace zv {
 
@@ -71,17 +74,45 @@ void FileManager::showItems(const QStringList &paths)
 void FileManager::openFolders(const QStringList &paths)
 {
     QSet<QString> opened;
+    QStringList folders;
     for (const QString &path : paths) {
         const QString folder = QFileInfo(path).absolutePath();
         if (opened.contains(folder))
             continue;
         opened.insert(folder);
-        if (_folderOpener)
-            _folderOpener(QUrl::fromLocalFile(folder));
-        else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        folders.append(folder);
     }
-    Q_EMIT finished(false);
+    if (_folderOpener) {
+        for (const QString &folder : std::as_const(folders))
+            _folderOpener(QUrl::fromLocalFile(folder));
+        Q_EMIT finished(false);
+        return;
+    }
+    // Each folder's opening ends on its own; the files of the folders none opened are told.
+    struct Openings
+    {
+        int left = 0;
+        QStringList notShown;
+    };
+    auto openings = std::make_shared<Openings>();
+    openings->left = int(folders.size());
+    const QPointer<FileManager> self(this);
+    for (const QString &folder : std::as_const(folders)) {
+        QStringList inFolder;
+        for (const QString &path : paths)
+            if (QFileInfo(path).absolutePath() == folder)
+                inFolder.append(path);
+        DesktopLauncher::openURL(QUrl::fromLocalFile(folder),
+                                 [self, openings, inFolder](bool done) {
+                                     if (!done)
+                                         openings->notShown += inFolder;
+                                     if (--openings->left > 0 || !self)
+                                         return;
+                                     if (!openings->notShown.isEmpty())
+                                         Q_EMIT self->notShown(openings->notShown);
+                                     Q_EMIT self->finished(false);
+                                 });
+    }
 }
 
 } // namespace zv

@@ -11,7 +11,8 @@ namespace zv {
 
 // Shows files in the desktop's file manager: the session bus's org.freedesktop.FileManager1
 // is asked to show and select them (ShowItems); where no file manager answers, the folder
-// of each file is opened instead. The call never waits on the bus.
+// of each file is opened instead (with the desktop's opener, DesktopLauncher). The call never
+// waits on the bus or on the opener.
 class FileManager : public QObject
 {
     Q_OBJECT
@@ -34,6 +35,9 @@ public:
 Q_SIGNALS:
     // The files were handed over: to the file manager (true), or their folders were opened.
     void finished(bool shownByFileManager);
+    // Neither a file manager nor the desktop's opener showed these files (sent before
+    // finished).
+    void notShown(const QStringList &paths);
 
 private:
     void openFolders(const QStringList &paths);

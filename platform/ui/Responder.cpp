@@ -21,6 +21,32 @@ Responder *asResponder(QObject *object)
 // Guards against a chain that loops back on itself.
 constexpr int kMaxChainLength = 256;
 
+bool isPopup(const QWidget *window)
+{
+    return window && window->windowType() == Qt::Popup;
+}
+
+// The window a popup was opened from: past the menus a submenu opened from, up its parents.
+QWidget *windowBelowPopups(QWidget *widget)
+{
+    QWidget *window = widget ? widget->window() : nullptr;
+    while (isPopup(window))
+        window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    return window;
+}
+
+// The window whose focus widget untargeted actions start at, or null.
+QWidget *keyWindow()
+{
+    QWidget *active = QApplication::activeWindow();
+    QWidget *popup = QApplication::activePopupWidget();
+    if (!popup && !isPopup(active))
+        return active;
+    if (active && !isPopup(active))
+        return active;
+    return windowBelowPopups(popup ? popup : active);
+}
+
 } // namespace
 
 Responder::~Responder() = default;
@@ -88,11 +114,19 @@ Responder *ResponderChain::responderForWidget(QWidget *widget)
     return applicationDelegate();
 }
 
+QWidget *ResponderChain::focusWidget()
+{
+    if (!QApplication::activePopupWidget() && !isPopup(QApplication::activeWindow()))
+        return QApplication::focusWidget();
+    QWidget *window = keyWindow();
+    return window ? window->focusWidget() : nullptr;
+}
+
 Responder *ResponderChain::firstResponder()
 {
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = focusWidget();
     if (!focus)
-        focus = QApplication::activeWindow();
+        focus = keyWindow();
     return focus ? responderForWidget(focus) : applicationDelegate();
 }
 

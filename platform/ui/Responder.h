@@ -54,7 +54,12 @@ public:
     // The responder of a widget: itself when it is one, else its nearest responder parent;
     // a window without any goes to the application delegate.
     static Responder *responderForWidget(QWidget *widget);
-    // Where an untargeted action starts: the focus widget of the active window.
+    // The widget an untargeted action starts at: the focus widget of the key window. While a
+    // menu or another popup is open it takes the keyboard, but the key window stays the one
+    // below it, and so does its focus widget: an open menu is never the first responder.
+    static QWidget *focusWidget();
+    // Where an untargeted action starts: the responder of focusWidget(), or of the key window
+    // itself when nothing in it has the focus; the application delegate without a window.
     static Responder *firstResponder();
 
     // The first responder in the chain from start (firstResponder() when null) that

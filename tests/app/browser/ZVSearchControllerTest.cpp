@@ -413,6 +413,8 @@ TEST_F(SearchTest, SelectionShowsTheDetailsOfItsKind)
     ZVSearchController page;
     QWidget window;
     page.view()->setParent(&window);
+    // On screen: the bottom bar follows the details a page in front shows.
+    window.show();
     const QJsonObject allKinds = catalogueFixtures.value(QStringLiteral("searchAllKinds")).toObject();
     search(page, allKinds.value(QStringLiteral("query")).toString());
     // The first row is selected when rows arrive.

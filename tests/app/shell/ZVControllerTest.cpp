@@ -189,6 +189,20 @@ TEST(ZVControllerTest, TheBottomBarAndErrorsBelongToTheScreenOnShow)
     EXPECT_EQ(app.label.text(), QStringLiteral("13 Tracks"));
     EXPECT_EQ(error(), QStringLiteral("Error: The Request Timed Out."));
 
+    // An error that came while the page was behind is told once it is in front again, over
+    // the status it brings back.
+    pages->setCurrentWidget(front);
+    controller.presentError(errorWithDescription(QStringLiteral("service unavailable")));
+    pages->setCurrentWidget(controller.view());
+    EXPECT_EQ(app.label.text(), QStringLiteral("13 Tracks"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.label.text(), QStringLiteral("Error: Service Unavailable"));
+    // Told once.
+    pages->setCurrentWidget(front);
+    pages->setCurrentWidget(controller.view());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.label.text(), QStringLiteral("13 Tracks"));
+
     // Taken out of the window as the main window hands a screen back.
     controller.view()->hide();
     controller.view()->setParent(nullptr);
