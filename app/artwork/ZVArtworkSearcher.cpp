@@ -17,6 +17,8 @@
 #include "foundation/OperationQueue.h"
 #include "foundation/UserDefaults.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -234,6 +236,20 @@ bool ZVArtworkSearcher::isFetchableUrl(const QUrl &url)
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty()
            && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+QImage ZVArtworkSearcher::decodeResultImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxResultImageSide
+        || size.height() > kMaxResultImageSide
+        || qint64(size.width()) * size.height() > kMaxResultImagePixels)
+        return {};
+    return reader.read();
 }
 
 QString ZVArtworkSearcher::urlForLog(const QUrl &url)
