@@ -6,6 +6,7 @@
 
 #include "TrackmoorConstants.h"
 #include "ZVImage.h"
+#include "ZVImageLoader.h"
 #include "ZVPerformer.h"
 #include "ZVRelease.h"
 #include "ZVSearchAccessor.h"
@@ -17,8 +18,6 @@
 #include "foundation/OperationQueue.h"
 #include "foundation/UserDefaults.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -240,16 +239,7 @@ bool ZVArtworkSearcher::isFetchableUrl(const QUrl &url)
 
 QImage ZVArtworkSearcher::decodeResultImage(const QByteArray &bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxResultImageSide
-        || size.height() > kMaxResultImageSide
-        || qint64(size.width()) * size.height() > kMaxResultImagePixels)
-        return {};
-    return reader.read();
+    return ZVImageLoader::decodePicture(bytes, kMaxResultImageSide, kMaxResultImagePixels);
 }
 
 QString ZVArtworkSearcher::urlForLog(const QUrl &url)

@@ -319,14 +319,21 @@ QImage ZVImageLoader::loadImage(const QString &urlText) const
 
 QImage ZVImageLoader::decodePicture(const QByteArray &data, QString *problem)
 {
+    return decodePicture(data, kMaxImageDimension, qint64(kMaxImageDimension) * kMaxImageDimension,
+                         problem);
+}
+
+QImage ZVImageLoader::decodePicture(const QByteArray &data, int maxSide, qint64 maxPixels,
+                                    QString *problem)
+{
     // The size is read from the header before anything is decoded.
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxImageDimension
-        || size.height() > kMaxImageDimension) {
+    if (!size.isValid() || size.width() > maxSide || size.height() > maxSide
+        || qint64(size.width()) * size.height() > maxPixels) {
         if (problem)
             *problem = size.isValid() ? QStringLiteral("picture too large")
                                       : QStringLiteral("not a picture");
