@@ -135,6 +135,10 @@ int main(int argc, char **argv)
         const bool drained = zv::OperationQueue::cancelAndDrainAllQueues(kQuitDrainLimit);
         // Settings changed by the background work as it ended.
         zv::UserDefaults::standard().synchronize();
+        // The library becomes one file again, whatever still holds its coordinator: the log
+        // checkpointed into it and removed. A store still in use by work that did not end is
+        // left for the next start to recover.
+        controller.storeStack().closeStore(drained);
         if (!drained) {
             // A worker is busy where it cannot be cancelled. Everything was saved before the
             // loop ended: leave now rather than wait for it, and destroy nothing it may use.

@@ -6,6 +6,7 @@
 
 #include "TrackmoorConstants.h"
 #include "ZVImage.h"
+#include "ZVImageLoader.h"
 #include "ZVPerformer.h"
 #include "ZVRelease.h"
 #include "ZVSearchAccessor.h"
@@ -234,6 +235,11 @@ bool ZVArtworkSearcher::isFetchableUrl(const QUrl &url)
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty()
            && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+QImage ZVArtworkSearcher::decodeResultImage(const QByteArray &bytes)
+{
+    return ZVImageLoader::decodePicture(bytes, kMaxResultImageSide, kMaxResultImagePixels);
 }
 
 QString ZVArtworkSearcher::urlForLog(const QUrl &url)

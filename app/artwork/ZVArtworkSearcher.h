@@ -7,6 +7,7 @@
 #include "foundation/XmlNode.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -141,6 +142,11 @@ public:
     static ZVArtworkSearchResultPtr largest(QList<ZVArtworkSearchResultPtr> candidates);
     // A URL of an image or a service root that may be fetched: absolute http or https.
     static bool isFetchableUrl(const QUrl &url);
+    // The limits of a result's image, read from its header before anything is decoded.
+    static constexpr int kMaxResultImageSide = 6000;
+    static constexpr qint64 kMaxResultImagePixels = 24 * 1000 * 1000;
+    // A result's image from its bytes: null when they are no image or one past the limits.
+    static QImage decodeResultImage(const QByteArray &bytes);
     // The URL as a log line may show it: no query, no user information.
     static QString urlForLog(const QUrl &url);
     // A GET with the search headers (User-Agent, Accept-Encoding gzip, Referer) and 30 s;

@@ -779,9 +779,19 @@ void ZVBrowserController::saveSession()
 
 void ZVBrowserController::loadSession()
 {
-    const QByteArray data = defaults().dataForKey(kSavedBrowserSession);
+    for (const ZVObjectPtr &stored : sessionObjects(defaults().dataForKey(kSavedBrowserSession))) {
+        // A stored track is an Echofind tab's.
+        if (auto track = std::dynamic_pointer_cast<ZVTrack>(stored))
+            showEchofindForTrack(track, false);
+        else
+            showObject(stored, false);
+    }
+}
+
+QList<ZVObjectPtr> ZVBrowserController::sessionObjects(const QByteArray &data)
+{
     if (data.isEmpty())
-        return;
+        return {};
     // Each tab on its own: one that cannot be read (written by another version, say) is
     // left out and logged, the others come back.
     zv::Error error;
@@ -791,18 +801,16 @@ void ZVBrowserController::loadSession()
     if (error) {
         qCWarning(lcStore).noquote()
             << QStringLiteral("Browser tabs not reopened: %1").arg(error.localizedDescription());
-        return;
+        return {};
     }
     for (const zv::Error &reason : std::as_const(unreadable)) {
         qCWarning(lcStore).noquote()
             << QStringLiteral("Browser tab not reopened: %1").arg(reason.localizedDescription());
     }
+    QList<ZVObjectPtr> stored;
     for (const QVariant &object : objects) {
-        const auto stored = zvObjectFromVariant<ZVObject>(object);
-        // A stored track is an Echofind tab's.
-        if (auto track = std::dynamic_pointer_cast<ZVTrack>(stored))
-            showEchofindForTrack(track, false);
-        else
-            showObject(stored, false);
+        if (ZVObjectPtr item = zvObjectFromVariant<ZVObject>(object))
+            stored.append(item);
     }
+    return stored;
 }

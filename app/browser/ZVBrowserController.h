@@ -122,6 +122,9 @@ public:
     void saveSession();
     // Reopens the remembered release, chart, artist, label and Echofind tabs in the background.
     void loadSession();
+    // The objects of the tabs remembered in data (the stored form of "saveBrowserSession");
+    // a tab that cannot be read is left out and logged.
+    static QList<ZVObjectPtr> sessionObjects(const QByteArray &data);
 
     // The selected page's status, or the browser's own (empty) without a tab.
     void showStatusInBottomBar() override;

@@ -59,6 +59,9 @@ public:
     // Stores the genres under "genres" as a keyed archive; false (and the stored list kept)
     // when they cannot be archived.
     static bool storeGenres(const QList<ZVGenrePtr> &genres, zv::Error *error = nullptr);
+    // The genres of a keyed archive as storeGenres writes it; none for an empty archive or one
+    // that holds no array.
+    static std::optional<QList<ZVGenrePtr>> genresFromArchive(const QByteArray &data);
     static bool showsHiddenGenres();
 
 protected:
@@ -68,9 +71,6 @@ protected:
     QMenu *menuWithAction(const QString &title, const QString &action, ZVController *target);
 
 private:
-    // The genres of a keyed archive as storeGenres writes it; none for an empty archive or one
-    // that holds no array.
-    static std::optional<QList<ZVGenrePtr>> genresFromArchive(const QByteArray &data);
     // The stored genres, decoded again only when the stored archive has changed since the last
     // reading. Nothing changes the genres handed out in place: a change is stored anew.
     const std::optional<QList<ZVGenrePtr>> &currentGenres() const;

@@ -14,6 +14,8 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,16 +56,31 @@ void ZVPartialFiles::load()
     QFile file(_journalPath);
     if (_journalPath.isEmpty() || !file.open(QIODevice::ReadOnly))
         return;
-    const QJsonArray entries
-        = QJsonDocument::fromJson(file.read(kMaxPartialJournalBytes)).array();
+    _leftovers = readJournal(file.read(kMaxPartialJournalBytes));
+}
+
+QList<ZVPartialFiles::Entry> ZVPartialFiles::readJournal(const QByteArray &data)
+{
+    // A device or inode number as it is written: a whole number a 64-bit one can hold. Anything
+    // else (negative, a fraction, too large) was not written by us.
+    const auto number = [](const QJsonValue &value) -> std::optional<quint64> {
+        const double stored = value.toDouble(-1);
+        if (!(stored >= 0 && stored < 18446744073709551616.0) || stored != std::floor(stored))
+            return std::nullopt;
+        return quint64(stored);
+    };
+    QList<Entry> read;
+    const QJsonArray entries = QJsonDocument::fromJson(data).array();
     for (const QJsonValue &value : entries) {
         const QJsonObject object = value.toObject();
-        Entry entry{object.value(QStringLiteral("path")).toString(),
-                    quint64(object.value(QStringLiteral("device")).toDouble()),
-                    quint64(object.value(QStringLiteral("inode")).toDouble())};
-        if (!entry.path.isEmpty() && entry.inode != 0)
-            _leftovers.append(entry);
+        const std::optional<quint64> device = number(object.value(QStringLiteral("device")));
+        const std::optional<quint64> inode = number(object.value(QStringLiteral("inode")));
+        Entry entry{object.value(QStringLiteral("path")).toString(), device.value_or(0),
+                    inode.value_or(0)};
+        if (!entry.path.isEmpty() && device && inode && entry.inode != 0)
+            read.append(entry);
     }
+    return read;
 }
 
 void ZVPartialFiles::save()

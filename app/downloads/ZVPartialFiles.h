@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -29,13 +30,18 @@ public:
 
     const QString &journalPath() const { return _journalPath; }
 
-private:
+    // One recorded file: where it was made, as which file.
     struct Entry
     {
         QString path;
         quint64 device = 0;
         quint64 inode = 0;
     };
+    // The entries of a journal's text (at most its first megabyte is read); what is not an
+    // entry with a path and an inode is left out.
+    static QList<Entry> readJournal(const QByteArray &data);
+
+private:
 
     void load();
     void save();

@@ -48,8 +48,14 @@ QImage LFMImage::loadPicture(const QUrl &url, const std::function<bool()> &isCan
     const zv::HttpResponse response = zv::HttpClient::send(request, options);
     if (response.isFailure() || response.statusCode < 200 || response.statusCode > 299)
         return {};
-    QByteArray body = response.body;
-    QBuffer buffer(&body);
+    return decodePicture(response.body);
+}
+
+QImage LFMImage::decodePicture(const QByteArray &data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAllocationLimit(kMaxPictureAllocationMB);
     return reader.read();

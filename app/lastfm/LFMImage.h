@@ -40,6 +40,8 @@ public:
     // Reads and decodes a picture (worker threads only): http and https only, within the
     // limits above; a null image on any failure.
     static QImage loadPicture(const QUrl &url, const std::function<bool()> &isCancelled = {});
+    // The picture in those bytes, decoded within the allocation limit; null when none is.
+    static QImage decodePicture(const QByteArray &data);
 
 private:
     QVariantMap _sizes;

@@ -252,8 +252,8 @@ bool ZVOfInterestRobot::run()
     }
 
     const int checkLimit = int(_defaults.integerForKey(kCheckLimitKey));
-    const QDateTime lastRun = _defaults.objectForKey(kLastRunTimeKey).toDateTime();
     const QDateTime runNow = now();
+    const QDateTime lastRun = lastRunTime();
     const QDateTime from = toStoreClock(startDate(lastRun, checkLimit, runNow));
     const QDateTime to = toStoreClock(runNow);
 
@@ -358,10 +358,19 @@ bool ZVOfInterestRobot::isUpdateRequired(const QVariantList &page) const
     const auto downloads = objectsOf<ZVDownload>(page);
     if (downloads.isEmpty())
         return false;
-    const QDateTime lastRun = _defaults.objectForKey(kLastRunTimeKey).toDateTime();
+    const QDateTime lastRun = lastRunTime();
     if (!lastRun.isValid())
         return true;
     return downloads.first()->receivedDate() > lastRun;
+}
+
+QDateTime ZVOfInterestRobot::lastRunTime() const
+{
+    // A time in the future was written under a clock set wrong since: it counts as now, or the
+    // window would end before it begins and no purchase would be newer than it.
+    const QDateTime stored = _defaults.objectForKey(kLastRunTimeKey).toDateTime();
+    const QDateTime current = now();
+    return stored.isValid() && stored > current ? current : stored;
 }
 
 void ZVOfInterestRobot::downloadPage(ZVAccessor *accessor, const QVariantList &page)

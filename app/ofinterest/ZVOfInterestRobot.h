@@ -105,6 +105,8 @@ private:
     void failStoreStep(const zv::Error &error, ZVAccessor *accessor);
     void downloadPage(ZVAccessor *accessor, const QVariantList &page);
     bool isUpdateRequired(const QVariantList &page) const;
+    // "ofInterestLastRunTime", a time later than now counting as now; null when none.
+    QDateTime lastRunTime() const;
     void processSubscriptions(const QVariantMap &subscriptions);
     void fetchChartDetails(ZVAccessor *accessor, const QVariantList &page);
     // intermediate: a save before the run's final one, whose commit is synced by the run's end.

@@ -178,6 +178,15 @@ void ZVOfInterestScheduler::checkForUpdates()
         = robotDefaults().integerForKey(ZVOfInterestController::kCheckIntervalKey);
     if (interval != 0 && interval != 1)
         return;
+    const QDateTime now = _controller.now();
+    // A time in the future was written under a clock set wrong since put right: it counts as
+    // now, and is stored so, or no check would come due before the clock caught up with it.
+    for (const QString &key :
+         {ZVOfInterestController::kLastRunTimeKey, ZVOfInterestController::kLastCheckTimeKey}) {
+        const QDateTime stored = robotDefaults().objectForKey(key).toDateTime();
+        if (stored.isValid() && stored > now)
+            robotDefaults().setObject(now, key);
+    }
     QDateTime last
         = robotDefaults().objectForKey(ZVOfInterestController::kLastRunTimeKey).toDateTime();
     const QDateTime checked
@@ -186,7 +195,7 @@ void ZVOfInterestScheduler::checkForUpdates()
         last = checked;
     if (last.isValid()) {
         const QDateTime due = interval == 0 ? last.addSecs(3600) : last.toLocalTime().addDays(1);
-        if (!(due < _controller.now()))
+        if (!(due < now))
             return;
     }
     runOfInterestRobot();

@@ -16,7 +16,10 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <cerrno>
 #include <utility>
+
+#include <unistd.h>
 
 using namespace zv;
 
@@ -31,6 +34,17 @@ Error noModelsError()
 // Set on the thread that opens the store in the background: its failures wait for the main
 // thread.
 thread_local bool tStoreStackOpeningInBackground = false;
+
+// Whether the folder of path, or the file at path, cannot be written: a read-only disk, or no
+// permission to write.
+bool cannotWrite(const QString &path)
+{
+    const auto denied = [](const QString &name) {
+        return ::access(QFile::encodeName(name).constData(), W_OK) != 0
+               && (errno == EROFS || errno == EACCES || errno == EPERM);
+    };
+    return denied(QFileInfo(path).absolutePath()) || (QFileInfo::exists(path) && denied(path));
+}
 
 QString describeMetadata(const QVariantMap &metadata)
 {
@@ -123,8 +137,10 @@ PersistentStoreCoordinatorPtr ZVStoreStack::persistentStoreCoordinator()
         fail(noModelsError());
         return nullptr;
     }
-    keepDamagedStoreAside(path);
     auto coordinator = PersistentStoreCoordinator::create(model);
+    if (cannotWrite(path))
+        return openReadOnly(coordinator, path);
+    keepDamagedStoreAside(path);
     if (!progressivelyMigrateURL(path, kSQLiteStoreType, model, &error)) {
         _coordinatorFailed = true;
         ZV_LOG_LINE(
@@ -140,6 +156,41 @@ PersistentStoreCoordinatorPtr ZVStoreStack::persistentStoreCoordinator()
         fail(error);
         return nullptr;
     }
+    _persistentStoreCoordinator = coordinator;
+    return _persistentStoreCoordinator;
+}
+
+PersistentStoreCoordinatorPtr ZVStoreStack::openReadOnly(const PersistentStoreCoordinatorPtr &coordinator,
+                                                         const QString &path)
+{
+    // Nothing is kept aside, migrated or written: the library is shown as it stands.
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    Error error;
+    if (!coordinator->addPersistentStore(kSQLiteStoreType, path, &error,
+                                         PersistentStoreCoordinator::Access::ReadOnly)) {
+        _coordinatorFailed = true;
+        ZV_LOG_LINE(lcStore, QStringLiteral("Failed to create Persistent Store - %1")
+                                 .arg(error.localizedDescription()));
+        QVariantMap info = error.userInfo();
+        info.insert(kLocalizedDescriptionKey,
+                    QStringLiteral("Your library folder “%1” is read-only, and Zarvel cannot "
+                                   "open a library there (%2). Make the folder writable, then "
+                                   "open Zarvel again.")
+                        .arg(folder, error.localizedDescription()));
+        fail(Error(error.domain(), error.code(), info));
+        return nullptr;
+    }
+    _readOnlyError = Error(
+        kCocoaErrorDomain, ObjectStoreError::PersistentStoreSave,
+        {{kLocalizedDescriptionKey,
+          QStringLiteral("Your library folder “%1” is read-only: Zarvel can show it but not "
+                         "change it. Changes you make are not kept; to make changes, quit "
+                         "Zarvel, make the folder writable, then open Zarvel again.")
+              .arg(folder)},
+         {kFilePathErrorKey, path}});
+    ZV_LOG_LINE(lcStore, QStringLiteral("%1 is read-only; the store is opened for reading only.")
+                             .arg(path));
+    ZVExtensions::presentError(_readOnlyError);
     _persistentStoreCoordinator = coordinator;
     return _persistentStoreCoordinator;
 }
@@ -180,7 +231,8 @@ void ZVStoreStack::openInBackground()
         tStoreStackOpeningInBackground = true;
         const PersistentStoreCoordinatorPtr coordinator = persistentStoreCoordinator();
         tStoreStackOpeningInBackground = false;
-        if (coordinator)
+        // The steps write; a store opened for reading only is shown as it stands.
+        if (coordinator && !coordinator->isReadOnly())
             runOpeningSteps(coordinator);
         // Delivered to the main thread; dropped when the stack goes first (it joins this).
         QMetaObject::invokeMethod(&_guard, [this] { didOpenInBackground(); },
@@ -220,6 +272,26 @@ void ZVStoreStack::didOpenInBackground()
     }
 }
 
+bool ZVStoreStack::closeStore(bool waitForUse)
+{
+    if (_opener.joinable()) {
+        if (!waitForUse && _opening)
+            return false;
+        _opener.join();
+    }
+    PersistentStoreCoordinatorPtr coordinator;
+    {
+        std::lock_guard lock(*_lock);
+        coordinator = _persistentStoreCoordinator;
+    }
+    if (!coordinator)
+        return true;
+    if (!waitForUse)
+        return coordinator->tryRemovePersistentStore();
+    coordinator->removePersistentStore();
+    return true;
+}
+
 void ZVStoreStack::whenOpen(QObject *receiver, std::function<void()> fn)
 {
     Q_ASSERT(isMainThread());
@@ -245,6 +317,12 @@ bool ZVStoreStack::saveMainContext(Error *error)
 {
     if (!_managedObjectContext || !_managedObjectContext->hasChanges())
         return true;
+    // The user was told at opening; the changes stay in the context.
+    if (_readOnlyError) {
+        if (error)
+            *error = _readOnlyError;
+        return false;
+    }
     Error failure;
     bool ok;
     {
@@ -359,7 +437,8 @@ void ZVStoreStack::noteSaveFailure(const Error &error)
 bool ZVStoreStack::progressivelyMigrateURL(const QString &path, const QString &storeType,
                                            const ManagedObjectModelPtr &finalModel, Error *error)
 {
-    if (!QFileInfo::exists(path))
+    // Nothing stored yet (no file, or one a start cut short left empty): a new store is made.
+    if (!QFileInfo::exists(path) || PersistentStoreCoordinator::isNewStoreFile(path))
         return true;
     Error metadataError;
     const QVariantMap metadata

@@ -65,6 +65,18 @@ public:
     void whenOpen(QObject *receiver, std::function<void()> fn);
     bool isOpeningInBackground() const { return _opening; }
 
+    // Whether the store was opened for reading only: its folder (or the file) cannot be
+    // written, as on a read-only disk. The user is told once at opening; nothing is kept aside,
+    // migrated or saved, and a save answers that error.
+    bool isReadOnly() const { return bool(_readOnlyError); }
+
+    // At quit, once the work on the store has ended: the store is closed, its write-ahead log
+    // checkpointed into the file and removed, so that the library is one file whoever still
+    // holds the coordinator (their fetches and saves fail from then on). waitForUse false (work
+    // that did not end in time): a connection in use on another thread is not waited for, and
+    // the store is then left open (false) for the next start to recover its log.
+    bool closeStore(bool waitForUse = true);
+
     // The "Zarvel" folder in the user's application-support folder, created on demand;
     // a failure to create it goes the fatal-failure path. The path is answered always.
     QString applicationSupportFolder();
@@ -72,7 +84,7 @@ public:
 
     // Brings the store at path up to finalModel, one version per step, keeping each
     // replaced store as "<unique>.<model name>.zarveldoc" beside it. True when there is
-    // no store or it now matches finalModel.
+    // no store (no file, or one holding nothing yet) or it now matches finalModel.
     bool progressivelyMigrateURL(const QString &path, const QString &storeType,
                                  const zv::ManagedObjectModelPtr &finalModel,
                                  zv::Error *error = nullptr);
@@ -108,6 +120,8 @@ public:
     static void defaultFatalErrorHandler(const zv::Error &error);
 
 private:
+    zv::PersistentStoreCoordinatorPtr openReadOnly(const zv::PersistentStoreCoordinatorPtr &coordinator,
+                                                   const QString &path);
     void fail(const zv::Error &error);
     void noteSaveFailure(const zv::Error &error);
     void scheduleSave();
@@ -127,6 +141,7 @@ private:
     zv::PersistentStoreCoordinatorPtr _persistentStoreCoordinator;
     std::unique_ptr<zv::ManagedObjectContext> _managedObjectContext;
     bool _coordinatorFailed = false;
+    zv::Error _readOnlyError; // set when the store was opened for reading only
     bool _savesAfterEachChange = true;
     bool _saveScheduled = false;
     FatalErrorHandler _fatalErrorHandler;

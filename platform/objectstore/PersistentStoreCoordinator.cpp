@@ -180,7 +180,7 @@ bool PersistentStoreCoordinator::createSchema(Error *error)
 }
 
 bool PersistentStoreCoordinator::addPersistentStore(const QString &storeType, const QString &path,
-                                                    Error *error)
+                                                    Error *error, Access access)
 {
     std::lock_guard guard(_dbMutex);
     if (storeType != kSQLiteStoreType || _db.isOpen()) {
@@ -198,7 +198,8 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString &storeType, co
         return false;
     }
     const bool existed = QFileInfo::exists(path);
-    if (!_db.open(path, true, error)) {
+    const bool readOnly = access == Access::ReadOnly;
+    if (!(readOnly ? _db.openReadOnly(path, error) : _db.open(path, true, error))) {
         if (_db.isDamaged() && error)
             *error = damagedStoreError(path, error->localizedDescription());
         _db.close();
@@ -218,6 +219,15 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString &storeType, co
         _db.close();
         if (error)
             *error = readError;
+        return false;
+    }
+    if (isNew && readOnly) {
+        _db.close();
+        if (error)
+            *error = Error::withDescription(
+                kCocoaErrorDomain, ObjectStoreError::PersistentStoreOpen,
+                QStringLiteral("The store at %1 holds nothing and cannot be made read-only.")
+                    .arg(path));
         return false;
     }
     if (isNew) {
@@ -258,12 +268,13 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString &storeType, co
                         .arg(metadata.value(kStoreModelVersionKey).toString()));
             return false;
         }
-        if (!_db.useWriteAheadLog(error)) {
+        if (!readOnly && !_db.useWriteAheadLog(error)) {
             _db.close();
             return false;
         }
     }
     _path = path;
+    _access = access;
     return true;
 }
 
@@ -273,6 +284,15 @@ void PersistentStoreCoordinator::removePersistentStore()
     _fetchPlans.clear();
     _db.close();
     _dataVersion = -1;
+}
+
+bool PersistentStoreCoordinator::tryRemovePersistentStore()
+{
+    std::unique_lock guard(_dbMutex, std::try_to_lock);
+    if (!guard.owns_lock())
+        return false;
+    removePersistentStore();
+    return true;
 }
 
 bool PersistentStoreCoordinator::makeDurable(Error *error)
@@ -362,6 +382,27 @@ bool PersistentStoreCoordinator::isDamaged()
 {
     std::lock_guard guard(_dbMutex);
     return _db.isDamaged();
+}
+
+bool PersistentStoreCoordinator::isNewStoreFile(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return false;
+    if (file.size() == 0 && !QFileInfo::exists(path + QStringLiteral("-wal")))
+        return true;
+    SqliteConnection db;
+    if (!db.open(path, false, nullptr))
+        return false;
+    bool empty = false;
+    db.query(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master"), {},
+        [&](const QVariantList &row) {
+            empty = row.value(0).toLongLong() == 0;
+            return false;
+        },
+        nullptr);
+    return empty;
 }
 
 QVariantMap PersistentStoreCoordinator::metadataForPersistentStore(const QString &storeType,

@@ -50,10 +50,15 @@ public:
     const ManagedObjectModel &managedObjectModel() const { return *_model; }
     ManagedObjectModelPtr managedObjectModelPtr() const { return _model; }
 
-    // Opens (creating when missing) the SQLite store at path. A store written for
-    // another model is refused and left untouched. One store per coordinator.
-    bool addPersistentStore(const QString &storeType, const QString &path, Error *error = nullptr);
+    // How a store is opened: for reading and writing (made when missing), or for reading only,
+    // as a store on a read-only disk has to be (nothing is made, written or moved; saves fail).
+    enum class Access { ReadWrite, ReadOnly };
+    // Opens the SQLite store at path. A store written for another model is refused and left
+    // untouched. One store per coordinator.
+    bool addPersistentStore(const QString &storeType, const QString &path, Error *error = nullptr,
+                            Access access = Access::ReadWrite);
     bool hasStore() const { return _db.isOpen(); }
+    bool isReadOnly() const { return _access == Access::ReadOnly; }
     // Whether SQLite found the open store's file damaged; a context then saves nothing more
     // into it (kCocoaErrorDomain, CocoaError::FileReadCorruptFile). An existing file that
     // PRAGMA quick_check finds damaged is not opened at all, with the same error.
@@ -63,10 +68,14 @@ public:
     static bool checkPersistentStore(const QString &path, Error *error = nullptr);
     static Error damagedStoreError(const QString &path, const QString &problem);
     QString storePath() const { return _path; }
-    // Closes the store (after the last context is gone): its write-ahead log is
-    // checkpointed into the file and, unless another connection still has the file open,
-    // removed; the file is then complete and may be moved.
+    // Closes the store (after the last context is gone, or at quit once the work on it has
+    // ended): its write-ahead log is checkpointed into the file and, unless another connection
+    // still has the file open, removed; the file is then complete and may be moved. Contexts
+    // left on the coordinator fail their fetches and saves from then on.
     void removePersistentStore();
+    // The same when no other thread is using the connection at this moment; false (and the
+    // store left open) otherwise.
+    bool tryRemovePersistentStore();
     // Syncs every commit made so far to the disk, those of ManagedObjectContext::
     // saveDeferringSync() too (SqliteConnection::syncToDisk()), under the lock: the last step
     // of a job whose intermediate saves deferred their syncs. The write-ahead log is then
@@ -83,6 +92,11 @@ public:
     // when there was none, or no file); false with the error when the file could not be
     // opened or another connection still has it open.
     static bool consolidateStoreFile(const QString &path, Error *error = nullptr);
+
+    // Whether the file at path is a store not yet begun: empty (a first start on a full disk
+    // leaves 0 bytes) or an SQLite file without any table, its write-ahead log included.
+    // addPersistentStore() makes such a file a new store.
+    static bool isNewStoreFile(const QString &path);
 
     // The metadata of the store at path (model name, version, version hash), read
     // without changing the file.
@@ -196,6 +210,7 @@ private:
     SqliteConnection _db;
     QHash<FetchShape, FetchPlan> _fetchPlans;
     QString _path;
+    Access _access = Access::ReadWrite;
     quint64 _commits = 0;
     QHash<const EntityDescription *, quint64> _lastWrites;
     quint64 _lastOtherWrite = 0;

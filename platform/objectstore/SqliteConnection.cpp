@@ -5,6 +5,7 @@
 #include "foundation/ErrorDomains.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -41,11 +42,29 @@ SqliteConnection::~SqliteConnection()
 
 bool SqliteConnection::open(const QString &path, bool create, Error *error)
 {
-    close();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (create)
         flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &_db, flags, nullptr);
+    return openWith(path, path.toUtf8(), flags, error);
+}
+
+bool SqliteConnection::openReadOnly(const QString &path, Error *error)
+{
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?mode=ro";
+    // The log, when it can be read, holds the last commits.
+    if (openWith(path, uri, flags, nullptr) && query(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"), {}, {}, nullptr))
+        return true;
+    // Without a log's index and no way to make one, only the file itself can be read: opened
+    // as a file nothing changes meanwhile.
+    return openWith(path, uri + "&immutable=1", flags, error);
+}
+
+bool SqliteConnection::openWith(const QString &path, const QByteArray &name, int flags,
+                                Error *error)
+{
+    close();
+    const int rc = sqlite3_open_v2(name.constData(), &_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (error)
             *error = Error(kCocoaErrorDomain, ObjectStoreError::PersistentStoreOpen,

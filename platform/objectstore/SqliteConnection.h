@@ -31,6 +31,10 @@ public:
     // create: make the file when missing; otherwise it must exist.
     // The file's own journal mode is kept (useWriteAheadLog() switches it).
     bool open(const QString &path, bool create, Error *error);
+    // Opens an existing file for reading only, writing nothing beside it either: a file in
+    // write-ahead-log mode whose log cannot be opened (a read-only disk without the log's
+    // index) is read as it stands in the file.
+    bool openReadOnly(const QString &path, Error *error);
     // Puts the file in write-ahead-log mode (it stays so for every later connection).
     bool useWriteAheadLog(Error *error);
     // Checkpoints the write-ahead log into the file (truncating the log) and closes.
@@ -152,6 +156,9 @@ public:
     bool quickCheck(QString *problem = nullptr);
 
 private:
+    // Opens name (a path, or a URI with SQLITE_OPEN_URI) with flags; path names the file in
+    // errors.
+    bool openWith(const QString &path, const QByteArray &name, int flags, Error *error);
     sqlite3_stmt *statement(const QString &sql, Error *error);
     // A new prepared statement of sql, owned by the caller; null (and the error) on failure.
     sqlite3_stmt *prepare(const QString &sql, Error *error);

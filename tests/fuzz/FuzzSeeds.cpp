@@ -145,7 +145,8 @@ int main(int argc, char **argv)
                     && writeSeeds("plist_xml", xmlLists) && writeSeeds("plist_binary", binaryLists)
                     && writeSeeds("keyed_archive", archives) && writeSeeds("gzip", compressed)
                     && writeSeeds("json", json) && writeSeeds("cookies", cookies)
-                    && writeSeeds("http_headers", heads) && writeApplicationSeeds(g_root, answers);
+                    && writeSeeds("http_headers", heads) && writeApplicationSeeds(g_root, answers)
+                    && writeLocalFileSeeds(g_root);
     if (!ok) {
         std::fprintf(stderr, "cannot write the seeds below %s\n", argv[1]);
         return 1;

@@ -10,3 +10,7 @@ bool writeSeeds(const QString &root, const char *target, const QList<QByteArray>
 // The seeds of the application's readers (Last.fm, the artwork services, covers, links,
 // crate files, naming, newsletters), made by our own writers from the store answers given.
 bool writeApplicationSeeds(const QString &root, const QList<QByteArray> &storeAnswers);
+
+// The seeds of the readers of the program's own files and settings (play history, playlist,
+// archived defaults values, download journal), of launch arguments and of pictures.
+bool writeLocalFileSeeds(const QString &root);

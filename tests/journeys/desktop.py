@@ -6,7 +6,9 @@ the Downloaded list's filter bar, Hide without a tray leaving the window where t
 bring it back, and the of-interest check interval "Every hour" kept over a restart.
 """
 
+import contextlib
 import os
+import shutil
 import sqlite3
 import subprocess
 import time
@@ -19,8 +21,11 @@ def store_file(session):
 
 
 def crate_names(session):
-    """The crates as the store file holds them, read beside the running program."""
-    with sqlite3.connect(f"file:{store_file(session)}?mode=ro", uri=True) as db:
+    """The crates as the store file holds them, read beside the running program. The connection
+    is closed at once (a failed read's traceback would keep it open), so that the program's is
+    the last one when it quits."""
+    with contextlib.closing(sqlite3.connect(f"file:{store_file(session)}?mode=ro",
+                                            uri=True)) as db:
         return sorted(name for (name,) in db.execute("SELECT name FROM VirtualCrate"))
 
 
@@ -108,6 +113,18 @@ class Desktop(journey.JourneyCase):
                        message="the crate back in the store file")
         app.find(name="My Crate 2", role="table cell")
         app.quit()
+        # After a clean quit the library is one file: no log beside it, and a copy of the main
+        # file alone (a user's backup) holds every crate.
+        library = store_file(session)
+        self.assertEqual([name for name in os.listdir(session.application_support)
+                          if name.startswith("Zarvel.zarveldoc-")], [], "side files left")
+        backup = os.path.join(session.folder, "backup")
+        shutil.rmtree(backup, ignore_errors=True)
+        os.makedirs(backup)
+        shutil.copy(library, backup)
+        with contextlib.closing(sqlite3.connect(os.path.join(backup, "Zarvel.zarveldoc"))) as db:
+            self.assertEqual(sorted(name for (name,) in db.execute("SELECT name FROM VirtualCrate")),
+                             ["My Crate 1", "My Crate 2"])
         self.assertEqual(crate_names(session), ["My Crate 1", "My Crate 2"])
 
 

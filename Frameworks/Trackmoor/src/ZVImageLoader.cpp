@@ -307,24 +307,44 @@ QImage ZVImageLoader::loadImage(const QString &urlText) const
         data = response.body;
     }
 
+    QString problem;
+    const QImage image = decodePicture(data, &problem);
+    if (image.isNull()) {
+        ZV_LOG_CLASS(lcTrackmoor, kClassName, QStringLiteral("main"), problem);
+        return QImage();
+    }
+    ZVURLCache::sharedCache().storeData(urlText, data);
+    return image;
+}
+
+QImage ZVImageLoader::decodePicture(const QByteArray &data, QString *problem)
+{
+    return decodePicture(data, kMaxImageDimension, qint64(kMaxImageDimension) * kMaxImageDimension,
+                         problem);
+}
+
+QImage ZVImageLoader::decodePicture(const QByteArray &data, int maxSide, qint64 maxPixels,
+                                    QString *problem)
+{
     // The size is read from the header before anything is decoded.
-    QBuffer buffer(&data);
+    QBuffer buffer;
+    buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxImageDimension
-        || size.height() > kMaxImageDimension) {
-        ZV_LOG_CLASS(lcTrackmoor, kClassName, QStringLiteral("main"),
-                     size.isValid() ? QStringLiteral("picture too large")
-                                    : QStringLiteral("not a picture"));
+    if (!size.isValid() || size.width() > maxSide || size.height() > maxSide
+        || qint64(size.width()) * size.height() > maxPixels) {
+        if (problem)
+            *problem = size.isValid() ? QStringLiteral("picture too large")
+                                      : QStringLiteral("not a picture");
         return QImage();
     }
     QImage image;
     if (!reader.read(&image)) {
-        ZV_LOG_CLASS(lcTrackmoor, kClassName, QStringLiteral("main"), reader.errorString());
+        if (problem)
+            *problem = reader.errorString();
         return QImage();
     }
-    ZVURLCache::sharedCache().storeData(urlText, data);
     return image;
 }
 

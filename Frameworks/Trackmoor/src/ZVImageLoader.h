@@ -55,6 +55,13 @@ public:
     static constexpr qint64 kMaxImageBytes = 16 * 1024 * 1024;
     static constexpr int kMaxImageDimension = 4096;
 
+    // A picture's bytes as the loader decodes them: null, with the reason, when they are no
+    // picture or one larger than kMaxImageDimension on a side.
+    static QImage decodePicture(const QByteArray &data, QString *problem = nullptr);
+    // The same within other limits: at most maxSide on a side and maxPixels in all.
+    static QImage decodePicture(const QByteArray &data, int maxSide, qint64 maxPixels,
+                                QString *problem = nullptr);
+
     // items: catalogue objects (ZVObjectPtr in QVariants); other values are skipped.
     ZVImageLoader(const QVariantList &items, const QSizeF &size, const QString &imageRef,
                   ZVImageLoaderDelegate *delegate = nullptr);

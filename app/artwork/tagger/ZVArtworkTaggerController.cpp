@@ -27,11 +27,9 @@
 #include "ui/CoverFlowView.h"
 #include "ui/SegmentedControl.h"
 
-#include <QBuffer>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMimeData>
@@ -48,29 +46,13 @@
 namespace {
 
 const QString kClassName = QStringLiteral("ZVArtworkTaggerController");
-// What a candidate image may be: its bytes, its pixels.
+// What a candidate image may be: its bytes (its pixels: ZVArtworkSearcher::decodeResultImage).
 constexpr qint64 kMaxImageBytes = 16 * 1024 * 1024;
-constexpr int kMaxImageSide = 6000;
-constexpr qint64 kMaxImagePixels = 24 * 1000 * 1000;
 constexpr std::chrono::seconds kImageTimeout{30};
 
 zv::UserDefaults &defaults()
 {
     return zv::UserDefaults::standard();
-}
-
-// Decodes image bytes within the limits; null for anything else.
-QImage decodeImage(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxImageSide || size.height() > kMaxImageSide
-        || qint64(size.width()) * size.height() > kMaxImagePixels)
-        return {};
-    return reader.read();
 }
 
 } // namespace
@@ -490,7 +472,7 @@ void ZVArtworkTaggerController::loadImageForResult(const ZVArtworkSearchResultPt
             options.isCancelled = [cancelled] { return cancelled->load(); };
             const zv::HttpResponse response = zv::HttpClient::send(request, options);
             if (!response.isFailure() && response.statusCode >= 200 && response.statusCode < 300)
-                image = decodeImage(response.body);
+                image = ZVArtworkSearcher::decodeResultImage(response.body);
         }
         if (cancelled->load())
             return;

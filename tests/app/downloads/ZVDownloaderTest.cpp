@@ -556,6 +556,26 @@ TEST(PartialFilesTest, AFullDiskKeepsTheJournalAndTheLibraryPlaylistWhole)
     EXPECT_EQ(readAll(playlist), listed);
 }
 
+// A journal is read as it was written: an entry whose device or inode is no whole number a
+// file can have is left out, never turned into one.
+TEST(PartialFilesTest, EntriesWithNumbersNoFileHasAreLeftOut)
+{
+    const QByteArray journal = R"([
+        {"path": "/d/ok.mp3.part", "device": 65024, "inode": 5660916},
+        {"path": "/d/negative.part", "device": 65024, "inode": -660916},
+        {"path": "/d/fraction.part", "device": 6500.524, "inode": 7},
+        {"path": "/d/huge.part", "device": 1, "inode": 1e30},
+        {"path": "/d/text.part", "device": "1", "inode": "2"},
+        {"path": "/d/nodevice.part", "inode": 9},
+        {"path": "", "device": 1, "inode": 2}
+    ])";
+    const QList<ZVPartialFiles::Entry> entries = ZVPartialFiles::readJournal(journal);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].path, QStringLiteral("/d/ok.mp3.part"));
+    EXPECT_EQ(entries[0].device, 65024u);
+    EXPECT_EQ(entries[0].inode, 5660916u);
+}
+
 TEST_F(DownloaderTest, ADripEndsAtTheTransfersDeadline)
 {
     // One byte every two seconds keeps inside the idle time-out for ever.

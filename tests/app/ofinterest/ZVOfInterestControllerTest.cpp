@@ -61,6 +61,48 @@ TEST_F(OfInterestControllerTest, AHourlyCheckIsDueOnlyAfterMoreThanAnHour)
     EXPECT_EQ(queued.size(), 1);
 }
 
+// A last run time written while the clock was a month ahead, the clock since put right: it
+// counts as now, so the check comes due one interval later instead of a month later.
+TEST_F(OfInterestControllerTest, ALastRunTimeInTheFutureCountsAsNow)
+{
+    seen();
+    defaults().setInteger(0, ZVOfInterestController::kCheckIntervalKey);
+    defaults().removeObjectForKey(ZVOfInterestController::kLastCheckTimeKey);
+    defaults().setObject(now.addDays(30), ZVOfInterestController::kLastRunTimeKey);
+    controller->checkForUpdates();
+    EXPECT_TRUE(queued.isEmpty());
+    EXPECT_EQ(defaults().objectForKey(ZVOfInterestController::kLastRunTimeKey).toDateTime(), now);
+    now = now.addSecs(30 * 60);
+    controller->checkForUpdates();
+    EXPECT_TRUE(queued.isEmpty());
+    now = now.addSecs(31 * 60);
+    controller->checkForUpdates();
+    EXPECT_EQ(queued.size(), 1);
+}
+
+// The clock set back a day: the purge goes by the clock as it now is, removing what was added
+// more than a day before it and nothing later, rows added "tomorrow" by its count included.
+TEST_F(OfInterestControllerTest, APurgeWithTheClockSetBackADayRemovesOnlyWhatItShould)
+{
+    const QDateTime real = now;
+    addRelease(1, real.addDays(-3));
+    addRelease(2, real.addSecs(-36 * 3600));
+    addRelease(3, real.addSecs(-3600));
+    addChart(4, real.addSecs(-49 * 3600));
+    addChart(5, real);
+    commit();
+    now = real.addDays(-1);
+    defaults().setInteger(0, ZVOfInterestController::kRemoveIntervalKey);
+    controller->purgeItems();
+    EXPECT_EQ(store.storedIdentifiers("ReleaseOfInterest"), (QSet<qint64>{2, 3}));
+    EXPECT_EQ(store.storedIdentifiers("ChartOfInterest"), QSet<qint64>{5});
+    // The clock put right again: the rows of the day before go at the next purge.
+    now = real.addSecs(3600);
+    controller->purgeItems();
+    EXPECT_EQ(store.storedIdentifiers("ReleaseOfInterest"), QSet<qint64>{3});
+    EXPECT_EQ(store.storedIdentifiers("ChartOfInterest"), QSet<qint64>{5});
+}
+
 TEST_F(OfInterestControllerTest, ACancelledPromptKeepsTheLastRunTimeAndDelaysTheNextCheck)
 {
     seen();

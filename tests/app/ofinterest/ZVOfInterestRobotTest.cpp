@@ -221,7 +221,7 @@ TEST_F(RobotTest, DateWindowsFollowTheLimitAndTheLastRunOnTheStoresClock)
     {
         const char *name;
         int limit;
-        qint64 lastRunDaysAgo; // 0: none
+        qint64 lastRunDaysAgo; // 0: none; below 0: ahead of the clock (set wrong once)
     } cases[] = {
         {"first run, one week", 0, 0},
         {"first run, two weeks", 1, 0},
@@ -231,6 +231,8 @@ TEST_F(RobotTest, DateWindowsFollowTheLimitAndTheLastRunOnTheStoresClock)
         {"last run ten days ago, one week", 0, 10},
         {"last run ten days ago, no limit", 4, 10},
         {"limit outside 0 to 4", 7, 0},
+        {"last run a month ahead, one week", 0, -30},
+        {"last run a month ahead, no limit", 4, -30},
     };
     QJsonArray asked;
     QList<Window> seen;
@@ -270,6 +272,9 @@ TEST_F(RobotTest, DateWindowsFollowTheLimitAndTheLastRunOnTheStoresClock)
         EXPECT_EQ(seen[i].releasesTo, e.value("to").toString());
         EXPECT_EQ(seen[i].chartsFrom, e.value("from").toString());
         EXPECT_EQ(seen[i].chartsTo, e.value("to").toString());
+        // No window ends before it begins.
+        EXPECT_LE(seen[i].releasesFrom, seen[i].releasesTo);
+        EXPECT_LE(seen[i].chartsFrom, seen[i].chartsTo);
     }
     // The week's window spans the change of time: its two ends differ by an hour on the store's
     // clock from a whole week.
@@ -510,6 +515,26 @@ TEST_F(RobotTest, WithoutALastRunEveryDownloadPageIsRead)
     EXPECT_EQ(
         fixture.storedIdentifiers("Purchased"),
         (QSet<qint64>{1000001, 1000002, 1000003, 1000004, 1000005, 1000006, 1000007, 1000008}));
+}
+
+// The last run time a month ahead of the robot's clock (a clock set wrong once, then put right):
+// it counts as now, so the purchases received since then are read, and the run's end is
+// stored in its place.
+TEST_F(RobotTest, ALastRunAheadOfTheClockCountsAsNowForTheDownloadLists)
+{
+    defaults.setBool(true, QStringLiteral("ofInterestSourceMyDownloads"));
+    setSwitches(false, false, false, false);
+    QJsonArray tracks;
+    for (int i = 0; i < 3; ++i)
+        tracks.append(1000101 + i);
+    control("POST", "/purchase", QJsonObject{{"trackIds", tracks}});
+    defaults.setObject(kNow.addDays(30), QStringLiteral("ofInterestLastRunTime"));
+    const QDateTime clock = kNow.addDays(-1);
+    auto robot = run(clock);
+    ASSERT_TRUE(robot->succeeded()) << robot->error().localizedDescription().toStdString();
+    const QSet<qint64> purchased = fixture.storedIdentifiers("Purchased");
+    EXPECT_TRUE(purchased.contains(1000101)) << purchased.size();
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("ofInterestLastRunTime")).toDateTime(), clock);
 }
 
 TEST_F(RobotTest, AFailedChartRequestFailsTheRunWhileTheOtherChartsAreStored)

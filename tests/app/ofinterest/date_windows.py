@@ -37,8 +37,9 @@ def within_limits(date, limit, now):
 
 
 def start(last_run, limit, now):
+    # A last run later than now (a clock set wrong since) counts as now.
     if last_run is not None:
-        return within_limits(last_run, limit, now)
+        return within_limits(min(last_run, now), limit, now)
     if limit == 4:
         return minus_month(now)
     return limit_date(limit, now)

@@ -18,14 +18,20 @@
 #include "foundation/KeyedUnarchiver.h"
 #include "foundation/UserDefaults.h"
 #include "objectstore/PersistentStoreCoordinator.h"
+#include "objectstore/SqliteConnection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zv;
 using Op = Predicate::Operator;
@@ -266,6 +272,175 @@ TEST_F(StoreStackTest, NothingIsSavedOnTopOfAStoreFoundDamagedInUse)
     EXPECT_EQ(presented.size(), 2);
     EXPECT_EQ(filesInFolder().size(), 2);
     EXPECT_FALSE(QFileInfo::exists(ZVStoreStack::damageMarkerPath(storePath)));
+}
+
+// The crates' names as the file at path alone holds them, read by SQLite itself from a copy
+// of that one file in a folder of its own (as a user's backup of the library would be).
+static QStringList crateNamesInCopyOf(const QString &path)
+{
+    QTemporaryDir copy;
+    const QString alone = QDir(copy.path()).filePath("Zarvel.zarveldoc");
+    if (!QFile::copy(path, alone))
+        return {"(no copy)"};
+    SqliteConnection db;
+    QStringList names;
+    Error error;
+    if (!db.open(alone, false, &error)
+        || !db.query("SELECT name FROM VirtualCrate ORDER BY name", {},
+                     [&](const QVariantList &row) {
+                         names.append(row.value(0).toString());
+                         return true;
+                     },
+                     &error))
+        return {error.localizedDescription()};
+    return names;
+}
+
+// Left by a first start on a full disk (0 bytes), or by one cut short after SQLite wrote the
+// file's header (no table yet): the next start makes a new store there and saves into it.
+TEST_F(StoreStackTest, AStoreFileHoldingNothingYetIsANewStore)
+{
+    for (const bool headerOnly : {false, true}) {
+        SCOPED_TRACE(headerOnly ? "a header without tables" : "0 bytes");
+        QFile::remove(storePath);
+        if (headerOnly) {
+            SqliteConnection db;
+            ASSERT_TRUE(db.open(storePath, true, nullptr));
+            ASSERT_TRUE(db.useWriteAheadLog(nullptr));
+        } else {
+            QFile empty(storePath);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+        {
+            auto stack = makeStack();
+            ManagedObjectContext *context = stack->managedObjectContext();
+            ASSERT_TRUE(context);
+            ZVExtensions::managedObjectForEntity(*context, "VirtualCrate")->setValue("Kept", "name");
+            EXPECT_TRUE(stack->saveAction());
+        }
+        EXPECT_TRUE(fatal.isEmpty()) << fatal.value(0).localizedDescription().toStdString();
+        EXPECT_TRUE(presented.isEmpty());
+        EXPECT_EQ(filesInFolder(), QStringList{"Zarvel.zarveldoc"}) << "nothing kept aside";
+        EXPECT_EQ(crateNamesInCopyOf(storePath), QStringList{"Kept"});
+        fatal.clear();
+    }
+}
+
+// At quit the store is closed even while work that has ended still holds the coordinator (a
+// robot kept by a controller that lives for the whole process): the log is checkpointed into
+// the file and removed, and the file alone holds everything.
+TEST_F(StoreStackTest, ClosingAtQuitLeavesTheLibraryOneFile)
+{
+    auto stack = makeStack();
+    ManagedObjectContext *context = stack->managedObjectContext();
+    ASSERT_TRUE(context);
+    const PersistentStoreCoordinatorPtr heldByARobot = stack->persistentStoreCoordinator();
+    ManagedObjectContext robotContext(heldByARobot);
+    ZVExtensions::managedObjectForEntity(*context, "VirtualCrate")->setValue("Last edit", "name");
+    ASSERT_TRUE(stack->saveMainContext());
+    ASSERT_TRUE(QFileInfo::exists(storePath + "-wal")) << "the edit is in the log until then";
+
+    EXPECT_TRUE(stack->closeStore());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Zarvel.zarveldoc"});
+    EXPECT_EQ(crateNamesInCopyOf(storePath), QStringList{"Last edit"});
+    // What still holds the coordinator fails quietly.
+    Error error;
+    EXPECT_EQ(robotContext.countForFetchRequest(FetchRequest::forEntity("VirtualCrate"), &error),
+              -1);
+    EXPECT_TRUE(error);
+}
+
+// The application-support folder on a read-only disk of its own: a small tmpfs mounted over
+// it, remounted read-only when asked. Without the right to mount (not root), the folder's write
+// permission is taken away instead, which SQLite meets the same way; root ignores that.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &path)
+        : _path(QFile::encodeName(path))
+    {
+        const QByteArray options = "size=4m,mode=0700,uid=" + QByteArray::number(::geteuid());
+        _mounted = ::mount("tmpfs", _path.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (_mounted)
+            ::umount2(_path.constData(), MNT_DETACH);
+        else
+            ::chmod(_path.constData(), 0700);
+    }
+    // False when the folder cannot be made read-only here (root without the right to mount).
+    bool setReadOnly(bool readOnly)
+    {
+        if (_mounted) {
+            const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+            return ::mount("tmpfs", _path.constData(), "tmpfs", flags, nullptr) == 0;
+        }
+        return ::geteuid() != 0 && ::chmod(_path.constData(), readOnly ? 0500 : 0700) == 0;
+    }
+
+private:
+    QByteArray _path;
+    bool _mounted = false;
+};
+
+// A library on a read-only disk is shown as it stands, the user is told why nothing can be
+// changed and what to do, and nothing in the folder is moved or written. Without a library
+// there, the fatal path says the same of the folder.
+TEST_F(StoreStackTest, ALibraryOnAReadOnlyDiskIsShownAndLeftAsItIs)
+{
+    ReadOnlyFolder disk(folder);
+    if (!disk.setReadOnly(true))
+        GTEST_SKIP() << "no read-only folder can be made here";
+    {
+        auto stack = makeStack();
+        EXPECT_FALSE(stack->managedObjectContext());
+        ASSERT_EQ(fatal.size(), 1);
+        EXPECT_TRUE(fatal[0].localizedDescription().contains(
+            QStringLiteral("Your library folder “%1” is read-only").arg(folder)))
+            << fatal[0].localizedDescription().toStdString();
+        fatal.clear();
+    }
+    ASSERT_TRUE(disk.setReadOnly(false));
+    {
+        auto stack = makeStack();
+        ManagedObjectContext *context = stack->managedObjectContext();
+        ASSERT_TRUE(context);
+        for (const char *name : {"Friday", "Warm-up"})
+            ZVExtensions::managedObjectForEntity(*context, "VirtualCrate")->setValue(name, "name");
+        ASSERT_TRUE(stack->saveAction());
+    }
+    ASSERT_TRUE(disk.setReadOnly(true));
+    const QByteArray before = fileBytes(storePath);
+    const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
+    presented.clear();
+
+    auto stack = makeStack();
+    ManagedObjectContext *context = stack->managedObjectContext();
+    ASSERT_TRUE(context) << fatal.value(0).localizedDescription().toStdString();
+    EXPECT_TRUE(fatal.isEmpty());
+    EXPECT_TRUE(stack->isReadOnly());
+    ASSERT_EQ(presented.size(), 1);
+    EXPECT_EQ(presented[0].localizedDescription(),
+              QStringLiteral("Your library folder “%1” is read-only: Zarvel can show it but not "
+                             "change it. Changes you make are not kept; to make changes, quit "
+                             "Zarvel, make the folder writable, then open Zarvel again.")
+                  .arg(folder));
+    QStringList names;
+    for (const ManagedObjectPtr &crate : ZVExtensions::fetchAllForEntity(*context, "VirtualCrate"))
+        names.append(crate->valueForKey("name").toString());
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Friday", "Warm-up"}));
+
+    // A change is refused with the same reason, and stays in the context.
+    ZVExtensions::managedObjectForEntity(*context, "VirtualCrate")->setValue("New", "name");
+    EXPECT_FALSE(stack->saveAction());
+    ASSERT_EQ(presented.size(), 2);
+    EXPECT_EQ(presented[1].localizedDescription(), presented[0].localizedDescription());
+    EXPECT_TRUE(context->hasChanges());
+    stack.reset();
+    EXPECT_EQ(fileBytes(storePath), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), filesBefore);
 }
 
 TEST_F(StoreStackTest, ConcurrentFirstCallsBuildOneCoordinator)
