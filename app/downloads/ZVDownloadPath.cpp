@@ -30,6 +30,11 @@ QString ZVDownloadPath::cleanComponent(const QString &text)
     return clean;
 }
 
+QString ZVDownloadPath::downloadStem(const QString &name)
+{
+    return fitToBytes(fileStem(name), 255 - kReservedNameBytes).trimmed();
+}
+
 QString ZVDownloadPath::fileStem(const QString &name)
 {
     const QString clean = withoutControlCharacters(name);
