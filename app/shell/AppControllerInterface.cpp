@@ -61,6 +61,14 @@ std::optional<QString> AppControllerInterface::promptForPassword(const QString &
         message, information, failed);
 }
 
+void AppControllerInterface::logIn(QObject *receiver, const QString &message,
+                                   const QString &information, bool failed,
+                                   ZVLoginDetailsController::LogInHandler done)
+{
+    ZVLoginDetailsController::sharedInstance().logIn(receiver, message, information, failed,
+                                                     std::move(done));
+}
+
 void AppControllerInterface::showPreferences(const QString &) {}
 
 bool AppControllerInterface::openExternalURL(const QUrl &url)
@@ -152,6 +160,16 @@ std::optional<QString> promptForPassword(const QString &message, const QString &
         return app->promptForPassword(message, information, failed);
     return ZVLoginDetailsController::sharedInstance().passwordByPromptingWithMessage(
         message, information, failed);
+}
+
+void logIn(QObject *receiver, const QString &message, const QString &information, bool failed,
+           ZVLoginDetailsController::LogInHandler done)
+{
+    if (AppControllerInterface *app = AppControllerInterface::shared())
+        app->logIn(receiver, message, information, failed, std::move(done));
+    else
+        ZVLoginDetailsController::sharedInstance().logIn(receiver, message, information, failed,
+                                                         std::move(done));
 }
 
 void showPreferences(const QString &pane)

@@ -293,7 +293,7 @@ void ZVLoginDetailsController::startRound(bool failed)
     zv::UserDefaults &defaults = zv::UserDefaults::standard();
     const QString user = defaults.stringForKey(kUsernameKey);
     if (failed || !defaults.boolForKey(kSavePasswordKey) || user.trimmed().isEmpty()) {
-        openRoundPrompt(_round->message, _round->information);
+        openRoundPrompt(_round->message, _round->information, failed);
         return;
     }
     // The stored password first; the keyring answers on its own thread.
@@ -306,12 +306,21 @@ void ZVLoginDetailsController::startRound(bool failed)
             if (stored && !stored->isEmpty())
                 sendLogIn(user, *stored, false);
             else
-                openRoundPrompt(_round->message, _round->information);
+                openRoundPrompt(_round->message, _round->information, false);
         });
 }
 
-void ZVLoginDetailsController::openRoundPrompt(const QString &message, const QString &information)
+void ZVLoginDetailsController::openRoundPrompt(const QString &message, const QString &information,
+                                               bool failed)
 {
+    if (_passwordSource) {
+        QTimer::singleShot(0, this, [this, message, information, failed] {
+            if (_round)
+                tryTyped(_passwordSource(message, information, failed),
+                         zv::UserDefaults::standard().stringForKey(kUsernameKey), false);
+        });
+        return;
+    }
     const bool askUserName
         = zv::UserDefaults::standard().stringForKey(kUsernameKey).trimmed().isEmpty();
     QLineEdit *userNameField = nullptr;
@@ -345,13 +354,19 @@ void ZVLoginDetailsController::roundPromptAnswered(bool accepted, bool promptGon
         prompt->deleteLater();
     }
     Q_EMIT promptFinished(accepted);
-    if (!accepted) {
+    tryTyped(accepted ? std::optional<QString>(typed) : std::nullopt, user, userNameTyped);
+}
+
+void ZVLoginDetailsController::tryTyped(const std::optional<QString> &typed, const QString &user,
+                                        bool userNameTyped)
+{
+    if (!typed) {
         endRound({LogInResult::Cancelled, {}, {}});
         return;
     }
     // What was typed is tried at once; it is stored only once the store took it.
     _round->userNameTyped = userNameTyped;
-    sendLogIn(user, typed, true);
+    sendLogIn(user, *typed, true);
 }
 
 void ZVLoginDetailsController::sendLogIn(const QString &user, const QString &password, bool typed)
@@ -392,7 +407,7 @@ void ZVLoginDetailsController::requestDidFail(ZVAccessor *accessor, const zv::Er
                              || error.code() == ZVErrorCode::RegistrationAlert);
     if (refused) {
         openRoundPrompt(tr("Failed to log in to Trackmoor"),
-                        tr("Check that your account details are correct."));
+                        tr("Check that your account details are correct."), true);
         return;
     }
     endRound({LogInResult::Failed, {}, error});

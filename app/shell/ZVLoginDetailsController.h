@@ -76,6 +76,12 @@ public:
     // Whether a log-in asked for with logIn() is under way.
     bool isLoggingIn() const { return bool(_round); }
 
+    // Answers logIn()'s prompts in place of the sheet (message, information, whether a log-in
+    // was refused; none: Cancel), on a later turn of the event loop. For tests of callers.
+    using PasswordSource
+        = std::function<std::optional<QString>(const QString &, const QString &, bool failed)>;
+    void setPasswordSource(PasswordSource source) { _passwordSource = std::move(source); }
+
     void requestDidFinish(ZVAccessor *accessor, const QVariant &result,
                           const QString &operation) override;
     void requestDidFail(ZVAccessor *accessor, const zv::Error &error,
@@ -100,8 +106,9 @@ private:
     // The log-in round of logIn().
     struct Round;
     void startRound(bool failed);
-    void openRoundPrompt(const QString &message, const QString &information);
+    void openRoundPrompt(const QString &message, const QString &information, bool failed);
     void roundPromptAnswered(bool accepted, bool promptGone);
+    void tryTyped(const std::optional<QString> &typed, const QString &user, bool userNameTyped);
     void sendLogIn(const QString &user, const QString &password, bool typed);
     void endRound(LogInResult result);
 
@@ -112,6 +119,7 @@ private:
     };
     QList<Waiter> _waiters;
     std::unique_ptr<Round> _round;
+    PasswordSource _passwordSource;
 
     QPointer<QWidget> _loginView;
     QPointer<QLineEdit> _loginPasswordField;

@@ -139,6 +139,11 @@ public:
     {
         return base->promptForPassword(message, information, failed);
     }
+    void logIn(QObject *receiver, const QString &message, const QString &information, bool failed,
+               ZVLoginDetailsController::LogInHandler done) override
+    {
+        base->logIn(receiver, message, information, failed, std::move(done));
+    }
     void showPreferences(const QString &pane) override { panes->append(pane); }
     bool contextIsReady() const override
     {
