@@ -53,14 +53,6 @@ void AppControllerInterface::whenContextReady(QObject *, std::function<void()> f
     fn();
 }
 
-std::optional<QString> AppControllerInterface::promptForPassword(const QString &message,
-                                                                 const QString &information,
-                                                                 bool failed)
-{
-    return ZVLoginDetailsController::sharedInstance().passwordByPromptingWithMessage(
-        message, information, failed);
-}
-
 void AppControllerInterface::logIn(QObject *receiver, const QString &message,
                                    const QString &information, bool failed,
                                    ZVLoginDetailsController::LogInHandler done)
@@ -151,15 +143,6 @@ SourceListView *sourceListView()
 {
     AppControllerInterface *app = AppControllerInterface::shared();
     return app ? app->sourceListView() : nullptr;
-}
-
-std::optional<QString> promptForPassword(const QString &message, const QString &information,
-                                         bool failed)
-{
-    if (AppControllerInterface *app = AppControllerInterface::shared())
-        return app->promptForPassword(message, information, failed);
-    return ZVLoginDetailsController::sharedInstance().passwordByPromptingWithMessage(
-        message, information, failed);
 }
 
 void logIn(QObject *receiver, const QString &message, const QString &information, bool failed,

@@ -71,10 +71,6 @@ public:
     // The source list's tree and view; none in the base.
     virtual SourceListModel *sourceListModel() const { return nullptr; }
     virtual SourceListView *sourceListView() const { return nullptr; }
-    // Asks for the store password (message, information, whether the last one failed); none
-    // when the user cancelled. The base: the shared log-in prompt.
-    virtual std::optional<QString> promptForPassword(const QString &message,
-                                                     const QString &information, bool failed);
     // The one log-in path for a request that found no session or whose log-in was refused
     // (ZVLoginDetailsController::logIn); done runs later with what came of it. The base: the
     // shared log-in prompt's.
@@ -116,9 +112,6 @@ QWidget *mainWindow();
 zv::DesktopNotifier *notifier();
 SourceListModel *sourceListModel();
 SourceListView *sourceListView();
-// Without an application: the shared log-in prompt.
-std::optional<QString> promptForPassword(const QString &message, const QString &information,
-                                         bool failed);
 // Without an application: the shared log-in prompt's log-in.
 void logIn(QObject *receiver, const QString &message, const QString &information, bool failed,
            ZVLoginDetailsController::LogInHandler done);

@@ -134,11 +134,6 @@ public:
     bool hasItemBeenPlayed(const ZVItem &item) override { return base->hasItemBeenPlayed(item); }
     zv::OperationQueue *backgroundQueue() override { return queue; }
     zv::DesktopNotifier *notifier() override { return base->notifier(); }
-    std::optional<QString> promptForPassword(const QString &message, const QString &information,
-                                             bool failed) override
-    {
-        return base->promptForPassword(message, information, failed);
-    }
     void logIn(QObject *receiver, const QString &message, const QString &information, bool failed,
                ZVLoginDetailsController::LogInHandler done) override
     {

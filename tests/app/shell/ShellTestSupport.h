@@ -56,13 +56,6 @@ public:
     zv::DesktopNotifier *notifier() override { return desktopNotifier; }
     SourceListModel *sourceListModel() const override { return listModel; }
     SourceListView *sourceListView() const override { return listView; }
-    std::optional<QString> promptForPassword(const QString &message, const QString &information,
-                                             bool failed) override
-    {
-        if (passwordPrompt)
-            return passwordPrompt(message, information, failed);
-        return AppControllerInterface::promptForPassword(message, information, failed);
-    }
     // With passwordPrompt set, the log-in path's prompts are answered by it (a log-in
     // controller of the test's own); otherwise the shared one asks.
     void logIn(QObject *receiver, const QString &message, const QString &information, bool failed,
