@@ -163,9 +163,7 @@ void ZVCrateSyncController::requestDidFinish(ZVAccessor *accessor, const QVarian
         end();
         return;
     }
-    if (operation == QLatin1String("login")) {
-        requestLines(Kind::Track);
-    } else if (operation == QLatin1String("trackOrderItems")) {
+    if (operation == QLatin1String("trackOrderItems")) {
         processLines(result, Kind::Track);
         if (!isDone() && !accessor->moreResults())
             requestLines(Kind::Release);
@@ -208,16 +206,18 @@ void ZVCrateSyncController::requestDidFail(ZVAccessor *accessor, const zv::Error
 void ZVCrateSyncController::loginWithMessage(const QString &message, const QString &info,
                                              bool failed)
 {
-    const std::optional<QString> password
-        = ZVApplication::promptForPassword(message, info, failed);
-    if (!password || cancelled()) {
-        end();
-        return;
-    }
-    auto request = std::make_shared<ZVAccountAccessor>(this, true, true);
-    _requests.append(request);
-    request->loginWithUser(
-        zv::UserDefaults::standard().stringForKey(QStringLiteral("trackmoorUsername")), *password);
+    // The one log-in path, never a prompt of our own inside a store callback; with a session
+    // the run starts over from the track lines.
+    ZVApplication::logIn(this, message, info, failed,
+                         [this](const ZVLoginDetailsController::LogInResult &result) {
+                             if (isDone())
+                                 return;
+                             if (!result.loggedIn() || cancelled()) {
+                                 end();
+                                 return;
+                             }
+                             requestLines(Kind::Track);
+                         });
 }
 
 void ZVCrateSyncController::finaliseSync()

@@ -24,7 +24,6 @@
 
 namespace {
 
-const QString kLogin = QStringLiteral("login");
 const QString kOrderDetails = QStringLiteral("orderDetails");
 const QString kClearCrate = QStringLiteral("clearCrate");
 const QString kAddItemToCrate = QStringLiteral("addItemToCrate");
@@ -253,19 +252,28 @@ void ZVCrateUploader::fail(const zv::Error &error, const ZVItemPtr &item)
 
 void ZVCrateUploader::loginWithMessage(const QString &message, const QString &info, bool failed)
 {
-    const std::optional<QString> password
-        = ZVApplication::promptForPassword(message, info, failed);
-    if (_isCancelled)
-        return;
-    if (!password) {
-        setLocked(false);
-        _running = false;
-        if (ZVCrateUploaderDelegate *receiver = delegate())
-            receiver->uploadDidFail(this, nullptr);
-        return;
-    }
-    newRequest()->loginWithUser(
-        uploaderDefaults().stringForKey(QStringLiteral("trackmoorUsername")), *password);
+    // The one log-in path, never a prompt of our own inside a store callback.
+    ZVApplication::logIn(this, message, info, failed,
+                         [this](const ZVLoginDetailsController::LogInResult &result) {
+                             if (_isCancelled || !_running)
+                                 return;
+                             if (!result.loggedIn()) {
+                                 setLocked(false);
+                                 _running = false;
+                                 if (ZVCrateUploaderDelegate *receiver = delegate())
+                                     receiver->uploadDidFail(this, nullptr);
+                                 return;
+                             }
+                             afterLogIn();
+                         });
+}
+
+void ZVCrateUploader::afterLogIn()
+{
+    // Everything the crate holds goes again: what the cart has kept comes back as already in
+    // it and is skipped, and a cart cleared now loses nothing.
+    fillItemsFromCrate();
+    checkCart();
 }
 
 int ZVCrateUploader::confirmPurchase(const ZVItemPtr &item)
@@ -300,12 +308,7 @@ void ZVCrateUploader::requestDidFinish(ZVAccessor *accessor, const QVariant &res
 {
     if (_isCancelled || !_running)
         return;
-    if (operation == kLogin) {
-        // Everything the crate holds goes again: what the cart has kept comes back as
-        // already in it and is skipped, and a cart cleared now loses nothing.
-        fillItemsFromCrate();
-        checkCart();
-    } else if (operation == kOrderDetails) {
+    if (operation == kOrderDetails) {
         const auto order = zvObjectFromVariant<ZVOrder>(result);
         if (order && (order->tracks() > 0 || order->releases() > 0 || order->charts() > 0))
             decideOnFullCart();

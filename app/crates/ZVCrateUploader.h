@@ -93,6 +93,8 @@ private:
     void finish();
     void fail(const zv::Error &error, const ZVItemPtr &item);
     void loginWithMessage(const QString &message, const QString &info, bool failed);
+    // After a log-in: the upload starts again from the cart check.
+    void afterLogIn();
     int confirmPurchase(const ZVItemPtr &item);
     void setLocked(bool locked);
     void sendStart(const QString &task, int totalTasks, bool isIndeterminate);

@@ -134,8 +134,37 @@ void ZVAdvancedDownloadPreferencesController::setValidationErrors(bool folder, b
     const bool before = validationError();
     _folderValidationError = folder;
     _filenameValidationError = fileName;
+    updateDoneButton();
     if (validationError() != before)
         Q_EMIT validationErrorChanged(validationError());
+}
+
+QString ZVAdvancedDownloadPreferencesController::validationMessage() const
+{
+    if (_folderValidationError && _filenameValidationError)
+        return tr("Both templates have faulty parts (shown red): a brace without its partner or "
+                  "an unknown token. Mend them to use Done.");
+    if (_folderValidationError)
+        return tr("The folder template has a faulty part (shown red): a brace without its "
+                  "partner or an unknown token. Mend it to use Done.");
+    if (_filenameValidationError)
+        return tr("The file name template has a faulty part (shown red): a brace without its "
+                  "partner or an unknown token. Mend it to use Done.");
+    return QString();
+}
+
+void ZVAdvancedDownloadPreferencesController::updateDoneButton()
+{
+    // A faulty template would name nothing: it cannot be taken.
+    const QString why = validationMessage();
+    if (_doneButton) {
+        _doneButton->setEnabled(why.isEmpty());
+        _doneButton->setToolTip(why);
+    }
+    if (_validationNote) {
+        _validationNote->setText(why);
+        _validationNote->setVisible(!why.isEmpty());
+    }
 }
 
 // --- Loading and saving -------------------------------------------------------------------------
@@ -192,6 +221,8 @@ void ZVAdvancedDownloadPreferencesController::show(QWidget *preferencesWindow)
 
 void ZVAdvancedDownloadPreferencesController::done()
 {
+    if (validationError())
+        return; // Done is disabled: nothing faulty is saved
     save();
     if (_sheet)
         _sheet->accept();
@@ -277,14 +308,17 @@ ZVAdvancedDownloadPreferencesController::previewModel() const
     QList<PreviewItem> rows;
     rows.append({PreviewItem::Folder, QDir::cleanPath(ZVDownloadPath::expandTilde(
                                           _defaults.stringForKey(kDownloadLocationKey)))});
-    // The levels as the engine makes them, so a literal "../" shows where the file really goes.
+    // The levels and the name as the engine makes them (the namer's one naming, then the
+    // same cleaning), so a literal "../" shows where the file really goes.
     if (const std::optional<QString> folder = ZVDownloadFileNamer::exampleFolderPathUsingTemplate(
             _folderTemplate, _folderReplaceWhitespace, _folderSeparator))
         for (const QString &level : ZVDownloadPath::folderComponents(*folder))
             rows.append({PreviewItem::Folder, level});
     if (const std::optional<QString> file = ZVDownloadFileNamer::exampleFileNameUsingTemplate(
-            _fileNameTemplate, _fileNameReplaceWhitespace, _fileNameSeparator))
-        rows.append({PreviewItem::File, *file});
+            _fileNameTemplate, _fileNameReplaceWhitespace, _fileNameSeparator)) {
+        if (const QString stem = ZVDownloadPath::downloadStem(*file); !stem.isEmpty())
+            rows.append({PreviewItem::File, stem});
+    }
     return rows;
 }
 
@@ -507,6 +541,12 @@ void ZVAdvancedDownloadPreferencesController::buildSheet()
                       makeTemplateRow(_fileNameField, _fileNameComponentMenu, _fileNameExampleMenu,
                                       _fileNameReplaceBox, _fileNameSeparatorField));
     layout->addLayout(templates);
+    _validationNote = new QLabel;
+    _validationNote->setObjectName(QStringLiteral("validationNote"));
+    _validationNote->setWordWrap(true);
+    _validationNote->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
+    _validationNote->hide();
+    layout->addWidget(_validationNote);
     layout->addWidget(new QLabel(tr("Preview:")));
     layout->addWidget(_previewView, 1);
 
@@ -525,8 +565,10 @@ void ZVAdvancedDownloadPreferencesController::buildSheet()
     connect(cancelButton, &QPushButton::clicked, this,
             &ZVAdvancedDownloadPreferencesController::cancel);
     layout->addWidget(buttons);
+    _doneButton = doneButton;
 
     syncControls();
+    updateDoneButton();
     _previewView->expandAll();
 }
 

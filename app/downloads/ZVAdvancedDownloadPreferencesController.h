@@ -16,8 +16,10 @@
 
 class QCheckBox;
 class QDialog;
+class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QToolButton;
 class QTreeView;
 class ZVDownloadTemplateField;
@@ -27,7 +29,7 @@ class ZVDownloadTemplateField;
 // separators, and a preview of where a download would land built from the example values.
 // It is a window-modal dialog over the preferences window. The six working values mirror
 // the fields and switches between show() and done() or cancel(); only done() writes them to
-// the settings, even while a template is faulty (the engine then ignores that template).
+// the settings, and never while a template is faulty: Done is disabled and the sheet says why.
 // The sheet's widgets are built on first use; the working values, the validation and the
 // preview also work without them. Main thread only.
 class ZVAdvancedDownloadPreferencesController : public QObject
@@ -67,6 +69,8 @@ public:
     bool filenameValidationError() const { return _filenameValidationError; }
     // Either template is faulty.
     bool validationError() const { return _folderValidationError || _filenameValidationError; }
+    // Why Done is disabled; empty while both templates are sound.
+    QString validationMessage() const;
 
     // The working values; each change rebuilds the preview.
     QString downloadAdvancedFolderPathTemplate() const { return _folderTemplate; }
@@ -88,7 +92,8 @@ public:
     // Loads the settings into the working values and the sheet, and opens the sheet modal
     // for the preferences window (this one when given). Returns at once.
     void show(QWidget *preferencesWindow = nullptr);
-    // Writes the six settings, then closes the sheet.
+    // Writes the six settings, then closes the sheet; nothing while a template is faulty
+    // (Done is then disabled and the sheet says why).
     void done();
     // Closes the sheet; the settings keep their values.
     void cancel();
@@ -126,6 +131,7 @@ private:
     QMenu *makeExampleMenu(bool folder);
     void formatValueForTextField(ZVDownloadTemplateField *field);
     void setValidationErrors(bool folder, bool fileName);
+    void updateDoneButton();
     void insertText(ZVDownloadTemplateField *field, const QString &text);
     bool isTextFieldInFocus(const ZVDownloadTemplateField *field) const;
     void syncControls();
@@ -136,6 +142,8 @@ private:
     QPointer<ZVDownloadTemplateField> _folderField;
     QPointer<ZVDownloadTemplateField> _fileNameField;
     QPointer<QTreeView> _previewView;
+    QPointer<QPushButton> _doneButton;
+    QPointer<QLabel> _validationNote;
     QPointer<QMenu> _folderComponentMenu;
     QPointer<QMenu> _fileNameComponentMenu;
     QPointer<QMenu> _folderExampleMenu;

@@ -148,9 +148,9 @@ ZVDownloadController::ZVDownloadController(ZVStoreStack *stack, zv::UserDefaults
     _reDownloadItem = _downloadSourceGroupItem->redownloadItem();
     _downloadedItem = _downloadSourceGroupItem->downloadedItem();
 
-    _available = {List::Available, _availableItem, nullptr, {}, {}, false, false};
-    _redownload = {List::ReDownload, _reDownloadItem, nullptr, {}, {}, false, false};
-    _downloaded = {List::Downloaded, _downloadedItem, nullptr, {}, {}, false, false};
+    _available = {List::Available, _availableItem, nullptr, false, false};
+    _redownload = {List::ReDownload, _reDownloadItem, nullptr, false, false};
+    _downloaded = {List::Downloaded, _downloadedItem, nullptr, false, false};
 
     _availableController = new zv::ArrayController(this);
     _redownloadController = new zv::ArrayController(this);

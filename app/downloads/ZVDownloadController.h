@@ -160,10 +160,8 @@ private:
         List list;
         SourceItemPtr item;
         std::shared_ptr<ZVAccessor> accessor;
-        QString pendingPromptMessage;
-        QString pendingPromptInfo;
-        bool pendingPromptFailed = false;
-        bool awaitingPrompt = false;
+        bool awaitingPrompt = false;     // waiting for the log-in path
+        bool retriedAfterLogIn = false; // read again after a log-in, no page yet
     };
 
     static void selectSourceItem(const SourceItemPtr &item);
@@ -187,8 +185,6 @@ private:
     void checkDownloadedFiles();
     ZVDownloadListSourceItem *listItem(List list) const;
     void loginForList(ListState &state, const QString &message, const QString &info, bool failed);
-    void promptForList(ListState &state);
-    void loginUsingAccessor(ListState &state, const QString &password);
     void objectsDidChange(const QVariantMap &userInfo);
     void queue(zv::ArrayController *controller, ZVDownloader *downloader, bool all);
     void addDownloadToPlaylist(const ZVDownloadPtr &download);

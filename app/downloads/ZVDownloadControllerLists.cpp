@@ -98,10 +98,7 @@ void ZVDownloadController::requestDidFinish(ZVAccessor *accessor, const QVariant
     ListState *s = stateForAccessor(accessor);
     if (!s)
         return; // superseded
-    if (operation == QLatin1String("login")) {
-        fetch(*s);
-        return;
-    }
+    s->retriedAfterLogIn = false;
     const QVariantList page = result.toList();
     if (operation == QLatin1String("availableDownloads") && s->list == List::Available)
         handleAvailablePage(*s, page, true);
@@ -167,11 +164,15 @@ void ZVDownloadController::requestDidFail(ZVAccessor *accessor, const zv::Error 
             app->displayError(error);
         return;
     }
-    if (error.domain() == ZVErrorDomain && error.code() == ZVErrorCode::RegistrationAlert) {
+    // A list that finds no session again right after a log-in says so, rather than asking
+    // round and round.
+    const bool retried = std::exchange(s->retriedAfterLogIn, false);
+    if (!retried && error.domain() == ZVErrorDomain
+        && error.code() == ZVErrorCode::RegistrationAlert) {
         loginForList(*s, tr(kAccountRequiredMessage), tr(kAccountRequiredInfo), false);
         return;
     }
-    if (error.domain() == ZVErrorDomain && error.code() == ZVErrorCode::Login
+    if (!retried && error.domain() == ZVErrorDomain && error.code() == ZVErrorCode::Login
         && accessor->message().displayHeader() == QLatin1String("Invalid Login")) {
         loginForList(*s, tr(kLoginFailedMessage), tr(kLoginFailedInfo), true);
         return;
@@ -183,51 +184,26 @@ void ZVDownloadController::requestDidFail(ZVAccessor *accessor, const zv::Error 
 void ZVDownloadController::loginForList(ListState &s, const QString &message, const QString &info,
                                         bool failed)
 {
-    s.pendingPromptMessage = message;
-    s.pendingPromptInfo = info;
-    s.pendingPromptFailed = failed;
-    const bool waiting = std::exchange(s.awaitingPrompt, true);
-    // A prompt is pending (Qt delivers this failure inside its event loop): the list is read
-    // again once its log-in has brought a session, and stays as it was without one.
-    if (_loginController && _loginController->isPromptPending()) {
-        if (waiting)
-            return;
-        ListState *state = &s;
-        _loginController->whenPromptEnds(this, [this, state](bool loggedIn) {
-            if (!std::exchange(state->awaitingPrompt, false))
-                return;
-            if (loggedIn)
-                fetch(*state);
-            else
-                state->item->setStatusType(1);
-        });
+    // Asked already (the list was clicked again meanwhile): the same log-in answers it.
+    if (std::exchange(s.awaitingPrompt, true))
         return;
-    }
-    promptForList(s);
-}
-
-void ZVDownloadController::promptForList(ListState &s)
-{
-    s.awaitingPrompt = false;
     if (!_loginController) {
+        s.awaitingPrompt = false;
         s.item->setStatusType(1);
         return;
     }
-    const std::optional<QString> password = _loginController->passwordByPromptingWithMessage(
-        s.pendingPromptMessage, s.pendingPromptInfo, s.pendingPromptFailed);
-    if (!password) {
-        s.item->setStatusType(1); // cancelled: the list stays as it was
-        return;
-    }
-    loginUsingAccessor(s, *password);
-}
-
-void ZVDownloadController::loginUsingAccessor(ListState &s, const QString &password)
-{
-    if (s.accessor && s.accessor->isExecuting()
-        && s.accessor->context().operation() == QLatin1String("login"))
-        return;
-    auto accessor = std::make_shared<ZVAccountAccessor>(this, true, true);
-    s.accessor = accessor;
-    accessor->loginWithUser(_defaults.stringForKey(ZVDownloader::kUsernameKey), password);
+    // The one log-in path: the list is read again once it has brought a session, and goes
+    // back to its badge without one (the path says why).
+    ListState *state = &s;
+    _loginController->logIn(this, message, info, failed,
+                            [this, state](const ZVLoginDetailsController::LogInResult &result) {
+                                if (!std::exchange(state->awaitingPrompt, false))
+                                    return;
+                                if (result.loggedIn()) {
+                                    fetch(*state);
+                                    state->retriedAfterLogIn = true;
+                                } else {
+                                    state->item->setStatusType(1);
+                                }
+                            });
 }

@@ -211,25 +211,33 @@ QString ZVDownloadFileNamer::replaceWhitespace(const QString &text, const QStrin
     return out;
 }
 
-std::optional<QString> ZVDownloadFileNamer::build(const ZVTrack &track, const QString &templateKey,
-                                                  const QString &replaceKey,
-                                                  const QString &separatorKey, bool folder) const
+std::optional<QString> ZVDownloadFileNamer::nameUsingTemplate(
+    const QString &text, bool replace, const QString &separator, bool folder,
+    const std::function<QString(const QString &)> &valueOfToken)
 {
-    const QString text = _defaults.stringForKey(templateKey);
     if (text.isEmpty())
         return std::nullopt;
     QStringList variables;
     if (!parseString(text, &variables))
         return std::nullopt;
-    const QMap<QString, Component> &table = components();
     QString built = replaceTokens(text, variables, [&](const QString &name) {
-        const QString value = table.value(name).value(track);
+        const QString value = valueOfToken(name);
         // In a folder path a value's "/" must not make a level of its own.
         return folder ? makeFileNameStringSafe(value) : value;
     });
-    if (_defaults.boolForKey(replaceKey))
-        built = replaceWhitespace(built, _defaults.stringForKey(separatorKey));
+    if (replace)
+        built = replaceWhitespace(built, separator);
     return folder ? makeStringSafe(built) : makeFileNameStringSafe(built);
+}
+
+std::optional<QString> ZVDownloadFileNamer::build(const ZVTrack &track, const QString &templateKey,
+                                                  const QString &replaceKey,
+                                                  const QString &separatorKey, bool folder) const
+{
+    const QMap<QString, Component> &table = components();
+    return nameUsingTemplate(_defaults.stringForKey(templateKey), _defaults.boolForKey(replaceKey),
+                             _defaults.stringForKey(separatorKey), folder,
+                             [&](const QString &name) { return table.value(name).value(track); });
 }
 
 std::optional<QString> ZVDownloadFileNamer::folderPathForTrack(const ZVTrack &track) const
@@ -246,16 +254,11 @@ std::optional<QString> ZVDownloadFileNamer::fileNameForTrack(const ZVTrack &trac
 std::optional<QString> ZVDownloadFileNamer::buildExample(const QString &text, bool replace,
                                                          const QString &separator, bool folder)
 {
-    if (text.isEmpty())
-        return std::nullopt;
-    QStringList variables;
-    parseString(text, &variables); // faulty parts stay as written
+    // The same naming as a download's, with the example values: the preview cannot show a
+    // place the engine would not use.
     const QMap<QString, Component> &table = components();
-    QString built = replaceTokens(text, variables,
-                                  [&](const QString &name) { return table.value(name).example; });
-    if (replace)
-        built = replaceWhitespace(built, separator);
-    return folder ? makeStringSafe(built) : makeFileNameStringSafe(built);
+    return nameUsingTemplate(text, replace, separator, folder,
+                             [&](const QString &name) { return table.value(name).example; });
 }
 
 std::optional<QString> ZVDownloadFileNamer::exampleFolderPathUsingTemplate(const QString &text,

@@ -65,8 +65,15 @@ public:
     // empty or faulty. Every "/" becomes "-".
     std::optional<QString> fileNameForTrack(const ZVTrack &track) const;
 
+    // The one naming of both: the template's tokens replaced by valueOfToken(name) (in a
+    // folder path cleaned of "/" first), blank runs replaced when asked, the whole cleaned;
+    // none for a missing, empty or faulty template.
+    static std::optional<QString>
+    nameUsingTemplate(const QString &text, bool replaceWhitespace, const QString &separator,
+                      bool folder, const std::function<QString(const QString &)> &valueOfToken);
+
     // The same from the example values, for the sheet's unsaved template; none for a
-    // missing or empty template. Faulty parts stay as written.
+    // missing, empty or faulty template, as for a track.
     static std::optional<QString> exampleFolderPathUsingTemplate(const QString &text,
                                                                  bool replaceWhitespace,
                                                                  const QString &separator);

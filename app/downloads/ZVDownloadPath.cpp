@@ -31,6 +31,12 @@ QString ZVDownloadPath::cleanComponent(const QString &text)
     return clean;
 }
 
+QString ZVDownloadPath::downloadStem(const QString &name)
+{
+    // The temporary suffix never ends a final name, whoever gave the name.
+    return fitToBytes(withoutTemporarySuffix(fileStem(name)), 255 - kReservedNameBytes).trimmed();
+}
+
 QString ZVDownloadPath::fileStem(const QString &name)
 {
     const QString clean = withoutControlCharacters(name);

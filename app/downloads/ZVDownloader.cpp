@@ -94,8 +94,6 @@ ZVDownloader::~ZVDownloader()
         transfer->cancel();
     for (const auto &request : std::as_const(_outstandingRequests))
         request->cancel();
-    if (_loginRequest)
-        _loginRequest->cancel();
 }
 
 zv::OperationQueue &ZVDownloader::downloadsQueue()
@@ -197,11 +195,6 @@ void ZVDownloader::requestDidFinish(ZVAccessor *accessor, const QVariant &result
                                     const QString &operation)
 {
     const ZVDownloadPtr download = downloadOf(accessor);
-    if (operation == QLatin1String("login")) {
-        if (accessor == _loginRequest.get())
-            loginFinished(true);
-        return;
-    }
     const auto held = takeOutstanding(accessor);
     if (!held || !download)
         return;
@@ -211,6 +204,7 @@ void ZVDownloader::requestDidFinish(ZVAccessor *accessor, const QVariant &result
             download->track()->setReleaseInfo(release);
         requestURLForDownload(download);
     } else if (operation == QLatin1String("URLForDownload")) {
+        _retriedAfterLogIn.removeAll(download);
         if (const auto answer = zv::archivableCast<ZVDownload>(result);
             answer && answer != download)
             download->setUrl(answer->url());
@@ -228,40 +222,31 @@ void ZVDownloader::requestDidFail(ZVAccessor *accessor, const zv::Error &error,
                                   const QString &operation)
 {
     const ZVDownloadPtr download = downloadOf(accessor);
-    const bool isLogin = operation == QLatin1String("login");
-    if (isLogin) {
-        if (accessor != _loginRequest.get())
-            return;
-        _loginRequest.reset();
-    } else if (!takeOutstanding(accessor)) {
+    if (!takeOutstanding(accessor) || !download)
         return;
-    }
-    if (!download)
-        return;
-    if (operation == QLatin1String("URLForDownload") && error.domain() == ZVErrorDomain
-        && error.code() == ZVErrorCode::RegistrationAlert) {
+    // A download that finds no session again right after a log-in fails, rather than asking
+    // round and round.
+    const bool retried = _retriedAfterLogIn.removeAll(download) > 0;
+    if (!retried && operation == QLatin1String("URLForDownload")
+        && error.domain() == ZVErrorDomain && error.code() == ZVErrorCode::RegistrationAlert) {
         loginForDownload(download, tr(kDownloaderAccountRequiredMessage),
                          tr(kDownloaderAccountRequiredInfo), false);
         return;
     }
-    if (isInvalidLogin(accessor, error)) {
+    if (!retried && isInvalidLogin(accessor, error)) {
         loginForDownload(download, tr(kDownloaderLoginFailedMessage),
                          tr(kDownloaderLoginFailedInfo), true);
         return;
     }
-    const ZVMessage message = error.userInfoValue(ZVMessageErrorKey).value<ZVMessage>();
-    const QString text = message.displayMessagePlainText().isEmpty()
-                             ? error.localizedDescription()
-                             : message.displayMessagePlainText();
-    if (isLogin) {
-        // The log-in itself failed: every download that waited for it fails with it.
-        const QList<ZVDownloadPtr> waiting = std::exchange(_awaitingLogin, {});
-        for (const ZVDownloadPtr &waiter : waiting)
-            fail(waiter, error, text);
-    } else {
-        fail(download, error, text);
-    }
+    fail(download, error, failureText(error));
     processPending();
+}
+
+QString ZVDownloader::failureText(const zv::Error &error)
+{
+    const ZVMessage message = error.userInfoValue(ZVMessageErrorKey).value<ZVMessage>();
+    return message.displayMessagePlainText().isEmpty() ? error.localizedDescription()
+                                                       : message.displayMessagePlainText();
 }
 
 void ZVDownloader::fail(const ZVDownloadPtr &download, const zv::Error &error,
@@ -278,34 +263,20 @@ void ZVDownloader::loginForDownload(const ZVDownloadPtr &download, const QString
 {
     if (!_awaitingLogin.contains(download))
         _awaitingLogin.append(download);
-    if (_awaitingLogin.size() == 1) {
-        _awaitingFailedPrompt = failed;
-        _loginMessage = message;
-        _loginInfo = info;
-    }
-    // Our own prompt or log-in is under way (the prompt's event loop delivered this
-    // failure), or we already wait for another part's: this download waits with them.
-    if (_loginRequest || _promptOpen || _waitingForOthersPrompt)
+    // Asked already: this download waits for the same log-in.
+    if (_askingForLogIn)
         return;
-    if (_loginController && _loginController->isPromptPending()) {
-        // Another part's prompt: its log-in may bring the session; without one, this is a
-        // cancelled log-in here too.
-        _waitingForOthersPrompt = true;
-        _loginController->whenPromptEnds(this, [this](bool loggedIn) {
-            _waitingForOthersPrompt = false;
-            if (_awaitingLogin.isEmpty() || _loginRequest || _promptOpen)
-                return;
-            if (!loggedIn) {
-                cancelAwaitingLogin();
-                return;
-            }
-            const QList<ZVDownloadPtr> waiting = std::exchange(_awaitingLogin, {});
-            for (const ZVDownloadPtr &download : waiting)
-                requestURLForDownload(download);
-        });
+    if (!_loginController) {
+        cancelAwaitingLogin();
         return;
     }
-    promptForPassword(failed);
+    // Asked of the one log-in path, never with a prompt of our own inside a store callback.
+    _askingForLogIn = true;
+    _loginController->logIn(this, message, info, failed,
+                            [this](const ZVLoginDetailsController::LogInResult &result) {
+                                _askingForLogIn = false;
+                                loginFinished(result);
+                            });
 }
 
 void ZVDownloader::cancelAwaitingLogin()
@@ -318,32 +289,25 @@ void ZVDownloader::cancelAwaitingLogin()
         _isRunning = false;
 }
 
-void ZVDownloader::promptForPassword(bool failed)
+void ZVDownloader::loginFinished(const ZVLoginDetailsController::LogInResult &result)
 {
-    if (!_loginController || _awaitingLogin.isEmpty())
-        return;
-    _promptOpen = true;
-    const std::optional<QString> password
-        = _loginController->passwordByPromptingWithMessage(_loginMessage, _loginInfo, failed);
-    _promptOpen = false;
-    if (!password) {
+    using Result = ZVLoginDetailsController::LogInResult;
+    if (result.outcome == Result::Cancelled) {
         cancelAwaitingLogin();
         return;
     }
-    auto accessor = std::make_shared<ZVAccountAccessor>(this, true, true);
-    accessor->setUserInfo(QVariant::fromValue(_awaitingLogin.first()));
-    _loginRequest = accessor;
-    accessor->loginWithUser(_defaults.stringForKey(kUsernameKey), *password);
-}
-
-void ZVDownloader::loginFinished(bool succeeded)
-{
-    _loginRequest.reset();
-    if (!succeeded)
-        return;
     const QList<ZVDownloadPtr> waiting = std::exchange(_awaitingLogin, {});
-    for (const ZVDownloadPtr &download : waiting)
+    if (result.outcome == Result::Failed) {
+        // The log-in itself failed: every download that waited for it fails with it.
+        for (const ZVDownloadPtr &download : waiting)
+            fail(download, result.error, failureText(result.error));
+        processPending();
+        return;
+    }
+    for (const ZVDownloadPtr &download : waiting) {
+        _retriedAfterLogIn.append(download);
         requestURLForDownload(download);
+    }
 }
 
 QString ZVDownloader::levelForValue(const ZVTrackPtr &track, qint64 value) const

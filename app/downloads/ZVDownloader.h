@@ -3,6 +3,7 @@
 #include "ZVAccessorDelegate.h"
 #include "ZVDownloadFileNamer.h"
 #include "ZVDownloaderDelegate.h"
+#include "ZVLoginDetailsController.h"
 #include "ZVModelTypes.h"
 #include "foundation/UserDefaults.h"
 
@@ -14,7 +15,6 @@
 #include <memory>
 
 class ZVAccessor;
-class ZVLoginDetailsController;
 class ZVURLDownload;
 
 namespace zv {
@@ -81,10 +81,11 @@ private:
     void startDownload(const ZVDownloadPtr &download);
     void loginForDownload(const ZVDownloadPtr &download, const QString &message,
                           const QString &info, bool failed);
-    void promptForPassword(bool failed);
-    // No log-in came: the downloads that waited for one and the queued ones go back to Ready.
+    // The log-in was cancelled: the downloads that waited for one and the queued ones go back
+    // to Ready.
     void cancelAwaitingLogin();
-    void loginFinished(bool succeeded);
+    void loginFinished(const ZVLoginDetailsController::LogInResult &result);
+    static QString failureText(const zv::Error &error);
 
     // Transfer events.
     void downloadDidBegin(ZVURLDownload *transfer);
@@ -107,13 +108,9 @@ private:
     bool _isRunning = false;
     ZVDownloadFileNamer _fileNamer;
 
-    // Downloads whose requests need a log-in, waiting for the prompt (first: the one that
-    // asked); the log-in request while it runs.
+    // Downloads whose requests need a log-in, waiting for the one log-in path (first: the one
+    // that asked), and those retried after it.
     QList<ZVDownloadPtr> _awaitingLogin;
-    bool _awaitingFailedPrompt = false;
-    QString _loginMessage;
-    QString _loginInfo;
-    std::shared_ptr<ZVAccessor> _loginRequest;
-    bool _promptOpen = false;
-    bool _waitingForOthersPrompt = false;
+    QList<ZVDownloadPtr> _retriedAfterLogIn;
+    bool _askingForLogIn = false;
 };

@@ -3,6 +3,7 @@
 #include "SourceItem.h"
 #include "SourceListContentProvider.h"
 #include "ZVContextChangeObserver.h"
+#include "ZVLoginDetailsController.h"
 #include "ZVController.h"
 #include "ZVOfInterestIndexRobot.h"
 #include "ZVOfInterestMenus.h"
@@ -78,15 +79,16 @@ class ZVOfInterestController : public ZVController,
 
 public:
     // What the controller needs of the application. Unset parts fall back to: no store, no
-    // queue (robots are not started), the shared log-in prompt, the current time, the real
+    // queue (robots are not started), the application's log-in path, the current time, the real
     // robots, the session bus's launcher badge.
     struct Services
     {
         ZVStoreStack *store = nullptr;
         std::function<void(const zv::OperationPtr &)> enqueue;
-        std::function<std::optional<QString>(const QString &message, const QString &information,
-                                             bool failed)>
-            passwordPrompt;
+        // The log-in path (ZVLoginDetailsController::logIn).
+        std::function<void(QObject *receiver, const QString &message, const QString &information,
+                           bool failed, ZVLoginDetailsController::LogInHandler done)>
+            logIn;
         std::function<QDateTime()> clock;
         std::function<ZVOfInterestRobotRun(const QString &user, const QString &password)> makeRobot;
         std::function<zv::OperationPtr(ZVOfInterestIndexRobotDelegate *delegate)> makeIndexRobot;

@@ -3,6 +3,7 @@
 #include "OfInterestSourceGroupItem.h"
 #include "ZVErrors.h"
 #include "ZVExtensions.h"
+#include "AppControllerInterface.h"
 #include "ZVLoginDetailsController.h"
 #include "ZVMessage.h"
 #include "ZVOfInterestRobot.h"
@@ -54,20 +55,27 @@ ZVOfInterestScheduler::ZVOfInterestScheduler(ZVOfInterestController &controller)
     : _controller(controller)
 {}
 
-std::optional<QString> ZVOfInterestScheduler::promptForPassword(const QString &message,
-                                                                const QString &information,
-                                                                bool failed)
+void ZVOfInterestScheduler::logIn(const QString &message, const QString &information, bool failed,
+                                  std::function<void(const std::optional<QString> &)> then)
 {
     if (_prompting)
-        return std::nullopt;
+        return; // the log-in under way starts the run
     _prompting = true;
-    const auto &prompt = _controller.services().passwordPrompt;
-    std::optional<QString> password
-        = prompt ? prompt(message, information, failed)
-                 : ZVLoginDetailsController::sharedInstance().passwordByPromptingWithMessage(
-                     message, information, failed);
-    _prompting = false;
-    return password;
+    auto done = [this, then = std::move(then)](const ZVLoginDetailsController::LogInResult &result) {
+        _prompting = false;
+        then(result.loggedIn() ? std::optional<QString>(result.password) : std::nullopt);
+    };
+    const auto &custom = _controller.services().logIn;
+    if (custom)
+        custom(&_controller, message, information, failed, std::move(done));
+    else
+        ZVApplication::logIn(&_controller, message, information, failed, std::move(done));
+}
+
+void ZVOfInterestScheduler::postponeCheck()
+{
+    // The last run time stays, so the next run still starts where the last good one ended.
+    robotDefaults().setObject(_controller.now(), ZVOfInterestController::kLastCheckTimeKey);
 }
 
 void ZVOfInterestScheduler::update()
@@ -81,20 +89,19 @@ void ZVOfInterestScheduler::update()
 
 void ZVOfInterestScheduler::runOfInterestRobot()
 {
-    if (robotDefaults().boolForKey(ZVOfInterestController::kHasSeenOfInterestKey)) {
-        const std::optional<QString> password = promptForPassword(
-            tr("Trackmoor account details required"),
-            tr("The \"Of Interest\" feature requires you to enter your Trackmoor account details "
-               "so that it can access your previously purchased items."),
-            false);
-        if (password) {
-            runOfInterestRobotWithPassword(*password);
-            return;
-        }
+    if (!robotDefaults().boolForKey(ZVOfInterestController::kHasSeenOfInterestKey)) {
+        postponeCheck();
+        return;
     }
-    // No run now: the periodic check waits one interval before asking again. The last run
-    // time stays, so the next run still starts where the last good one ended.
-    robotDefaults().setObject(_controller.now(), ZVOfInterestController::kLastCheckTimeKey);
+    logIn(tr("Trackmoor account details required"),
+          tr("The \"Of Interest\" feature requires you to enter your Trackmoor account details "
+             "so that it can access your previously purchased items."),
+          false, [this](const std::optional<QString> &password) {
+              if (password)
+                  runOfInterestRobotWithPassword(*password);
+              else
+                  postponeCheck();
+          });
 }
 
 void ZVOfInterestScheduler::runOfInterestRobotWithPassword(const QString &password)
@@ -158,11 +165,12 @@ void ZVOfInterestScheduler::ofInterestRobotDidFinish()
     const ZVMessage message = error.userInfoValue(ZVMessageErrorKey).value<ZVMessage>();
     if (error.code() == ZVErrorCode::Login
         && message.displayHeader() == QLatin1String("Invalid Login")) {
-        const std::optional<QString> password
-            = promptForPassword(tr("Failed to log in to Trackmoor"),
-                                tr("Check that your account details are correct."), true);
-        if (password)
-            runOfInterestRobotWithPassword(*password);
+        logIn(tr("Failed to log in to Trackmoor"),
+              tr("Check that your account details are correct."), true,
+              [this](const std::optional<QString> &password) {
+                  if (password)
+                      runOfInterestRobotWithPassword(*password);
+              });
         return;
     }
     _controller.presentError(error);
@@ -170,7 +178,7 @@ void ZVOfInterestScheduler::ofInterestRobotDidFinish()
 
 void ZVOfInterestScheduler::checkForUpdates()
 {
-    // A tick inside the modal prompt waits for the prompt's answer.
+    // A tick while a log-in is under way waits for its answer.
     if (ofInterestRobotIsRunning() || _prompting
         || ZVLoginDetailsController::sharedInstance().inProgress())
         return;

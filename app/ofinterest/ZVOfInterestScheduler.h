@@ -50,8 +50,12 @@ public:
     zv::OperationPtr ofInterestIndexRobot() const { return _ofInterestIndexRobot; }
 
 private:
-    std::optional<QString> promptForPassword(const QString &message, const QString &information,
-                                             bool failed);
+    // Logs in through the one log-in path; then(password) with the password the store took,
+    // or none when the log-in was cancelled or failed. Nothing while a log-in is under way.
+    void logIn(const QString &message, const QString &information, bool failed,
+               std::function<void(const std::optional<QString> &password)> then);
+    // No run now: the periodic check waits one interval before asking again.
+    void postponeCheck();
 
     ZVOfInterestController &_controller;
     ZVOfInterestRobotRun _ofInterestRobot;

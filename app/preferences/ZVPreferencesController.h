@@ -148,6 +148,8 @@ private:
     // Says under the password when the keyring cannot keep it.
     void showKeychainStatus(zv::Keychain::Status status);
     void endLoginTest();
+    // The test's alert: success without an error.
+    void showLoginTestResult(const zv::Error &error);
     void updateDownloadLocationButton();
 
     // How a secret's stored form reads as the text of its field (as it stands by default).

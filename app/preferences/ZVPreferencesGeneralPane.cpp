@@ -17,7 +17,9 @@
 
 #include "ImageNamed.h"
 #include "ZVAccountAccessor.h"
+#include "ZVErrors.h"
 #include "ZVKeychain.h"
+#include "ZVLoginDetailsController.h"
 #include "ZVProgressIndicator.h"
 #include "ZVTheme.h"
 
@@ -294,24 +296,51 @@ void ZVPreferencesController::endLoginTest()
 void ZVPreferencesController::requestDidFinish(ZVAccessor *, const QVariant &, const QString &)
 {
     endLoginTest();
-    zv::Alert alert;
-    alert.setStyle(zv::Alert::Informational);
-    alert.setMessageText(tr("Login Success"));
-    alert.setInformativeText(tr("Successfully logged in to Trackmoor"));
-    alert.addButton(tr("OK"));
-    alert.runModal(_window);
-    Q_EMIT loginTestFinished();
+    showLoginTestResult({});
 }
 
 void ZVPreferencesController::requestDidFail(ZVAccessor *, const zv::Error &error, const QString &)
 {
-    endLoginTest();
+    const bool refused = error.domain() == ZVErrorDomain
+                         && (error.code() == kFailedLoginCode
+                             || error.code() == ZVErrorCode::RegistrationAlert);
+    if (!refused) {
+        endLoginTest();
+        showLoginTestResult(error);
+        return;
+    }
+    // A refused log-in asks through the one log-in path, which tries what is typed at once;
+    // the button stays disabled until it has answered.
+    QMetaObject::invokeMethod(
+        this, [accessor = std::move(_loginAccessor)] {}, Qt::QueuedConnection);
+    _loginAccessor.reset();
+    _loginStarting = true;
+    ZVLoginDetailsController::sharedInstance().logIn(
+        this, tr("Failed to log in to Trackmoor"), tr("Check that your account details are correct."),
+        true, [this](const ZVLoginDetailsController::LogInResult &result) {
+            _loginStarting = false;
+            endLoginTest();
+            showLoginTestResult(result.loggedIn() ? zv::Error()
+                                : result.outcome == ZVLoginDetailsController::LogInResult::Failed
+                                    ? result.error
+                                    : zv::Error(ZVErrorDomain, kFailedLoginCode));
+        });
+}
+
+void ZVPreferencesController::showLoginTestResult(const zv::Error &error)
+{
     zv::Alert alert;
-    alert.setStyle(zv::Alert::Warning);
-    alert.setMessageText(tr("Failed to log in to Trackmoor"));
-    alert.setInformativeText(error.code() == kFailedLoginCode
-                                 ? tr("Check that your account details are correct.")
-                                 : error.localizedDescription());
+    if (!error) {
+        alert.setStyle(zv::Alert::Informational);
+        alert.setMessageText(tr("Login Success"));
+        alert.setInformativeText(tr("Successfully logged in to Trackmoor"));
+    } else {
+        alert.setStyle(zv::Alert::Warning);
+        alert.setMessageText(tr("Failed to log in to Trackmoor"));
+        alert.setInformativeText(error.code() == kFailedLoginCode
+                                     ? tr("Check that your account details are correct.")
+                                     : error.localizedDescription());
+    }
     alert.addButton(tr("OK"));
     alert.runModal(_window);
     Q_EMIT loginTestFinished();

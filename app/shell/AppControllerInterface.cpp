@@ -53,12 +53,12 @@ void AppControllerInterface::whenContextReady(QObject *, std::function<void()> f
     fn();
 }
 
-std::optional<QString> AppControllerInterface::promptForPassword(const QString &message,
-                                                                 const QString &information,
-                                                                 bool failed)
+void AppControllerInterface::logIn(QObject *receiver, const QString &message,
+                                   const QString &information, bool failed,
+                                   ZVLoginDetailsController::LogInHandler done)
 {
-    return ZVLoginDetailsController::sharedInstance().passwordByPromptingWithMessage(
-        message, information, failed);
+    ZVLoginDetailsController::sharedInstance().logIn(receiver, message, information, failed,
+                                                     std::move(done));
 }
 
 void AppControllerInterface::showPreferences(const QString &) {}
@@ -146,13 +146,14 @@ SourceListView *sourceListView()
     return app ? app->sourceListView() : nullptr;
 }
 
-std::optional<QString> promptForPassword(const QString &message, const QString &information,
-                                         bool failed)
+void logIn(QObject *receiver, const QString &message, const QString &information, bool failed,
+           ZVLoginDetailsController::LogInHandler done)
 {
     if (AppControllerInterface *app = AppControllerInterface::shared())
-        return app->promptForPassword(message, information, failed);
-    return ZVLoginDetailsController::sharedInstance().passwordByPromptingWithMessage(
-        message, information, failed);
+        app->logIn(receiver, message, information, failed, std::move(done));
+    else
+        ZVLoginDetailsController::sharedInstance().logIn(receiver, message, information, failed,
+                                                         std::move(done));
 }
 
 void showPreferences(const QString &pane)

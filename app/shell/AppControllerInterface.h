@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZVLoginDetailsController.h"
 #include "ZVModelTypes.h"
 
 #include "foundation/Error.h"
@@ -70,10 +71,11 @@ public:
     // The source list's tree and view; none in the base.
     virtual SourceListModel *sourceListModel() const { return nullptr; }
     virtual SourceListView *sourceListView() const { return nullptr; }
-    // Asks for the store password (message, information, whether the last one failed); none
-    // when the user cancelled. The base: the shared log-in prompt.
-    virtual std::optional<QString> promptForPassword(const QString &message,
-                                                     const QString &information, bool failed);
+    // The one log-in path for a request that found no session or whose log-in was refused
+    // (ZVLoginDetailsController::logIn); done runs later with what came of it. The base: the
+    // shared log-in prompt's.
+    virtual void logIn(QObject *receiver, const QString &message, const QString &information,
+                       bool failed, ZVLoginDetailsController::LogInHandler done);
     // Opens the preferences window on the pane (a toolbar item identifier); nothing in the
     // base.
     virtual void showPreferences(const QString &pane);
@@ -111,9 +113,9 @@ QWidget *mainWindow();
 zv::DesktopNotifier *notifier();
 SourceListModel *sourceListModel();
 SourceListView *sourceListView();
-// Without an application: the shared log-in prompt.
-std::optional<QString> promptForPassword(const QString &message, const QString &information,
-                                         bool failed);
+// Without an application: the shared log-in prompt's log-in.
+void logIn(QObject *receiver, const QString &message, const QString &information, bool failed,
+           ZVLoginDetailsController::LogInHandler done);
 void showPreferences(const QString &pane);
 // Without an application: the desktop's opener.
 bool openExternalURL(const QUrl &url);

@@ -2,6 +2,5 @@
 target_sources(zvshell PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVKeychain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVLoginDetailsController.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVLoginWaiter.cpp
 )
 target_link_libraries(zvshell PUBLIC zvdesktop)

@@ -134,10 +134,10 @@ public:
     bool hasItemBeenPlayed(const ZVItem &item) override { return base->hasItemBeenPlayed(item); }
     zv::OperationQueue *backgroundQueue() override { return queue; }
     zv::DesktopNotifier *notifier() override { return base->notifier(); }
-    std::optional<QString> promptForPassword(const QString &message, const QString &information,
-                                             bool failed) override
+    void logIn(QObject *receiver, const QString &message, const QString &information, bool failed,
+               ZVLoginDetailsController::LogInHandler done) override
     {
-        return base->promptForPassword(message, information, failed);
+        base->logIn(receiver, message, information, failed, std::move(done));
     }
     void showPreferences(const QString &pane) override { panes->append(pane); }
     bool contextIsReady() const override

@@ -62,12 +62,11 @@ TEST(AdvancedNamingPreviewTest, ChainsTheDownloadFolderTheFolderLevelsAndTheFile
          {},
          {folder(music), folder(QStringLiteral("Great Label"))},
          false},
-        {"a faulty template keeps its faulty part as text",
+        {"a faulty template names nothing, as for a download",
          QStringLiteral("{release_label}/{Release_Name}"),
          false,
          QStringLiteral("{track_name}}"),
-         {folder(music), folder(QStringLiteral("Great Label")),
-          folder(QStringLiteral("{Release_Name}")), file(QStringLiteral("Some Track}"))},
+         {folder(music)},
          true},
         {"levels as the engine cleans them",
          QStringLiteral("../{release_name}//./x"),
@@ -131,11 +130,17 @@ TEST(AdvancedNamingPreviewTest, LoadTakesTheSettingsAndDoneWritesThemBack)
     EXPECT_TRUE(controller.folderValidationError());
     EXPECT_FALSE(controller.filenameValidationError());
     EXPECT_TRUE(controller.downloadAdvancedFileNameReplaceWhitespace());
-    // Saved even while faulty.
+    // Nothing is saved while a template is faulty; once mended, everything is.
     controller.setDownloadAdvancedFileNameSeparatorComponent(QStringLiteral("."));
+    EXPECT_FALSE(controller.validationMessage().isEmpty());
+    controller.done();
+    EXPECT_FALSE(
+        defaults.hasUserValueForKey(QStringLiteral("downloadAdvancedFileNameSeparatorComponent")));
+    controller.setDownloadAdvancedFolderPathTemplate(QStringLiteral("{release_label}"));
+    EXPECT_TRUE(controller.validationMessage().isEmpty());
     controller.done();
     EXPECT_EQ(defaults.stringForKey(QStringLiteral("downloadAdvancedFolderPathTemplate")),
-              QStringLiteral("{release_label"));
+              QStringLiteral("{release_label}"));
     EXPECT_EQ(defaults.stringForKey(QStringLiteral("downloadAdvancedFileNameSeparatorComponent")),
               QStringLiteral("."));
 }

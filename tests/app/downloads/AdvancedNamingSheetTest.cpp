@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -162,9 +163,56 @@ TEST_F(AdvancedNamingSheetTest, InsertsTokensAndExamplesWhereTheUserExpects)
     // A tag outside the table inserts nothing.
     controller.addCustomFolderComponent(99);
     EXPECT_EQ(folder->text(), QStringLiteral("{release_name}x}"));
-    // The faulty part stays as text in the preview.
-    EXPECT_EQ(controller.previewModel().at(1).name, QStringLiteral("A Releasex}"));
+    // A faulty folder template names no folder, in the preview as for a download.
+    EXPECT_EQ(controller.previewModel().size(), 2);
+    EXPECT_EQ(controller.previewModel().at(1).type, ZVAdvancedDownloadPreferencesPreviewItem::File);
+}
+
+// The template of unbalanced braces typed into the real field: red, Done disabled and the
+// sheet says why; a click on Done and Return keep the sheet open and save nothing; a mended
+// template takes Done again.
+TEST_F(AdvancedNamingSheetTest, AFaultyTemplateCannotBeTaken)
+{
+    defaults.setString(QStringLiteral("{track_name}"), kKeys[3]);
+    showSheet();
+    QDialog *sheet = controller.advancedDownloadPreferencesWindow();
+    auto *done = sheet->findChild<QPushButton *>(QStringLiteral("doneButton"));
+    auto *note = sheet->findChild<QLabel *>(QStringLiteral("validationNote"));
+    ASSERT_TRUE(done && note);
+    EXPECT_TRUE(done->isEnabled());
+    EXPECT_FALSE(note->isVisible());
+
+    ZVDownloadTemplateField *folder = controller.folderPathTextField();
+    QTest::mouseClick(folder->viewport(), Qt::LeftButton);
+    const QString faulty = QStringLiteral("{release_label/{release_name}}}{{");
+    QTest::keyClicks(folder, faulty);
+    EXPECT_EQ(folder->text(), faulty);
+    EXPECT_EQ(colourAt(folder, 0), ZVDownloadTemplateHighlighter::kErrorColour);
+    EXPECT_FALSE(done->isEnabled());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(QStringLiteral("folder template"))) << note->text().toStdString();
+    EXPECT_EQ(done->toolTip(), note->text());
+    // The preview shows what a download would do: no folder named literally.
+    const QList<ZVAdvancedDownloadPreferencesPreviewItem> rows = controller.previewModel();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(1), (ZVAdvancedDownloadPreferencesPreviewItem{
+                              ZVAdvancedDownloadPreferencesPreviewItem::File,
+                              QStringLiteral("Some Track")}));
     shoot(QStringLiteral("downloads-naming-sheet-faulty.png"));
+
+    QTest::mouseClick(done, Qt::LeftButton);
+    QTest::keyClick(folder, Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(defaults.hasUserValueForKey(kKeys[0]));
+
+    // Mended by hand: the stray braces go, Done takes it.
+    folder->selectAll();
+    QTest::keyClicks(folder, QStringLiteral("{release_label}/{release_name}"));
+    EXPECT_TRUE(done->isEnabled());
+    EXPECT_FALSE(note->isVisible());
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(defaults.stringForKey(kKeys[0]), QStringLiteral("{release_label}/{release_name}"));
 }
 
 TEST_F(AdvancedNamingSheetTest, DoneWritesTheSixSettingsAndCancelNone)
@@ -180,7 +228,8 @@ TEST_F(AdvancedNamingSheetTest, DoneWritesTheSixSettingsAndCancelNone)
     for (const QString &key : kKeys)
         EXPECT_FALSE(defaults.hasUserValueForKey(key)) << key.toStdString();
 
-    // Shown again, edited, done (with a faulty file name): all six are written.
+    // Shown again, edited (the file name faulty until its brace is closed), done: all six are
+    // written.
     showSheet();
     ZVDownloadTemplateField *folder = controller.folderPathTextField();
     folder->selectAll();
@@ -197,6 +246,9 @@ TEST_F(AdvancedNamingSheetTest, DoneWritesTheSixSettingsAndCancelNone)
     EXPECT_TRUE(controller.validationError());
     QPushButton *done = controller.advancedDownloadPreferencesWindow()->findChild<QPushButton *>(
         QStringLiteral("doneButton"));
+    EXPECT_FALSE(done->isEnabled());
+    fileName->moveCursor(QTextCursor::End);
+    QTest::keyClicks(fileName, QStringLiteral("}"));
     EXPECT_TRUE(done->isEnabled());
     EXPECT_TRUE(done->isDefault());
     // Return in a field is the sheet's Done, not a second line.
@@ -206,7 +258,7 @@ TEST_F(AdvancedNamingSheetTest, DoneWritesTheSixSettingsAndCancelNone)
     EXPECT_EQ(defaults.stringForKey(kKeys[0]), QStringLiteral("{release_genre} {release_name}"));
     EXPECT_TRUE(defaults.boolForKey(kKeys[1]));
     EXPECT_EQ(defaults.stringForKey(kKeys[2]), QStringLiteral("-"));
-    EXPECT_EQ(defaults.stringForKey(kKeys[3]), QStringLiteral("{track_name"));
+    EXPECT_EQ(defaults.stringForKey(kKeys[3]), QStringLiteral("{track_name}"));
     EXPECT_TRUE(defaults.hasUserValueForKey(kKeys[4]));
     EXPECT_FALSE(defaults.boolForKey(kKeys[4]));
     EXPECT_EQ(defaults.stringForKey(kKeys[5]), QStringLiteral("."));

@@ -1,4 +1,6 @@
+#include "ZVAdvancedDownloadPreferencesController.h"
 #include "ZVDownloadFileNamer.h"
+#include "ZVDownloadPath.h"
 #include "ZVItemDownloadValues.h"
 
 #include "ZVGenre.h"
@@ -252,11 +254,8 @@ TEST(DownloadFileNamerTest, DatesAndExamples)
         {QStringLiteral("{track_artists} - {track_name} ({track_mixname})"), true,
          QStringLiteral("_"), QStringLiteral("DJ_Someone_-_Some_Track_(Original_Mix)"),
          QStringLiteral("DJ_Someone_-_Some_Track_(Original_Mix)")},
-        {QStringLiteral("{release_label}/{released_year} {bad}"),
-         false,
-         {},
-         QStringLiteral("Great Label/10 {bad}"),
-         QStringLiteral("Great Label-10 {bad}")},
+        {QStringLiteral("{release_label}/{released_year} {bad}"), false, {}, std::nullopt,
+         std::nullopt},
         {QStringLiteral("\\ {track_id}"), true, QStringLiteral("\\"), QStringLiteral("\\\\123456"),
          QStringLiteral("\\\\123456")},
         {QString(), false, {}, std::nullopt, std::nullopt},
@@ -268,6 +267,87 @@ TEST(DownloadFileNamerTest, DatesAndExamples)
             c.folder);
         EXPECT_EQ(ZVDownloadFileNamer::exampleFileNameUsingTemplate(c.text, c.replace, c.separator),
                   c.file);
+    }
+}
+
+// A track whose every value is its token's example (the year aside: the example has two
+// digits), so that a download and the naming sheet's preview must land it in the same place.
+ZVTrackPtr exampleTrack()
+{
+    auto label = std::make_shared<ZVLabel>();
+    label->setName(QStringLiteral("Great Label"));
+    auto genre = std::make_shared<ZVGenre>();
+    genre->setName(QStringLiteral("Deep House"));
+    const QList<ZVPerformerPtr> performers{performer(QStringLiteral("DJ Someone"), QStringLiteral("Artist")),
+                                           performer(QStringLiteral("Mr Remixer"), QStringLiteral("Remixer"))};
+    auto release = std::make_shared<ZVRelease>();
+    release->setIdentifier(123456);
+    release->setName(QStringLiteral("A Release"));
+    release->setLabel(label);
+    release->setGenre(genre);
+    release->setCatalogNumber(QStringLiteral("ZV1234"));
+    release->setPerformers(performers);
+    auto track = std::make_shared<ZVTrack>();
+    track->setIdentifier(123456);
+    track->setName(QStringLiteral("Some Track"));
+    track->setMixName(QStringLiteral("Original Mix"));
+    track->setLabel(label);
+    track->setGenre(genre);
+    track->setReleaseInfo(release);
+    track->setPerformers(performers);
+    track->setDateReleased(QDateTime(QDate(2010, 12, 1), QTime(12, 0)).toUTC());
+    return track;
+}
+
+// The engine's place for a download (the folder levels below the download folder and the
+// file's stem, as the downloader and the transfer clean them) and the sheet's preview of the
+// same settings agree for every template, sound or faulty.
+TEST_F(DownloadFileNamerBuildTest, ThePreviewShowsWhereADownloadLands)
+{
+    defaults.setString(QStringLiteral("/music"), QStringLiteral("downloadLocation"));
+    const struct
+    {
+        QString folderTemplate;
+        QString fileTemplate;
+        bool replace;
+    } cases[] = {
+        {QStringLiteral("{release_label}/{release_name}"),
+         QStringLiteral("{track_artists} - {track_name} ({track_mixname})"), false},
+        {QStringLiteral("{release_label/{release_name}}}{{"), QStringLiteral("{track_name}"), false},
+        {QStringLiteral("{release_genre}/[{release_catalogid}] {release_name}"),
+         QStringLiteral("{release_catalogid} - {track_artists} - {track_name}"), true},
+        {QStringLiteral("../{track_remixers}//./{released_month}-{released_dayofmonth}"),
+         QStringLiteral(".{track_id} {release_remixers}"), false},
+        {QStringLiteral("{Release_Name}"), QStringLiteral("{track_name}}"), false},
+        {QStringLiteral("{track_label}:{track_genre}"), QStringLiteral("{release_artists}/{release_id}"),
+         true},
+        {QString(), QString(), false},
+    };
+    const ZVTrackPtr track = exampleTrack();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folderTemplate.toStdString() + " | " + c.fileTemplate.toStdString());
+        defaults.setString(c.folderTemplate, ZVDownloadFileNamer::kFolderTemplateKey);
+        defaults.setString(c.fileTemplate, ZVDownloadFileNamer::kFileNameTemplateKey);
+        for (const QString &key : {ZVDownloadFileNamer::kFolderReplaceWhitespaceKey,
+                                   ZVDownloadFileNamer::kFileNameReplaceWhitespaceKey})
+            defaults.setBool(c.replace, key);
+        for (const QString &key :
+             {ZVDownloadFileNamer::kFolderSeparatorKey, ZVDownloadFileNamer::kFileNameSeparatorKey})
+            defaults.setString(QStringLiteral("_"), key);
+
+        const ZVDownloadFileNamer namer(defaults);
+        QStringList engine{QStringLiteral("/music")};
+        if (const std::optional<QString> folder = namer.folderPathForTrack(*track))
+            engine += ZVDownloadPath::folderComponents(*folder);
+        if (const std::optional<QString> file = namer.fileNameForTrack(*track))
+            engine.append(ZVDownloadPath::downloadStem(*file));
+
+        ZVAdvancedDownloadPreferencesController sheet(defaults);
+        sheet.load();
+        QStringList preview;
+        for (const ZVAdvancedDownloadPreferencesPreviewItem &row : sheet.previewModel())
+            preview.append(row.name);
+        EXPECT_EQ(preview, engine);
     }
 }
 

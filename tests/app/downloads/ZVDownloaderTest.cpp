@@ -805,8 +805,7 @@ TEST_F(DownloaderTest, ACancelledPromptSendsTheQueueBackToReady)
     ZVDownloader downloader(&delegate);
     for (const ZVDownloadPtr &download : downloads)
         downloader.download(download);
-    ZV_WAIT_UNTIL(driver.promptsSeen() == 1
-                  && !ZVLoginDetailsController::sharedInstance().inProgress());
+    ZV_WAIT_UNTIL(driver.promptsSeen() == 1 && !downloader.isDownloading());
     for (const ZVDownloadPtr &download : downloads)
         EXPECT_EQ(download->status(), ZVDownloader::Ready);
     EXPECT_FALSE(downloader.isDownloading());
@@ -815,14 +814,14 @@ TEST_F(DownloaderTest, ACancelledPromptSendsTheQueueBackToReady)
     EXPECT_EQ(filesBelow(folder), QStringList());
 }
 
-// Downloads that ask for the account while another part's prompt is open wait for it; when
-// no log-in comes of that prompt (cancelled, or answered for a request of its own), they go
-// back to Ready as after a cancelled prompt of their own, without asking a second time.
-TEST_F(DownloaderTest, APromptElsewhereWithoutALogInSendsTheWaitingDownloadsBackToReady)
+// Downloads that ask for the account while another part's modal prompt is open open no
+// prompt of their own: that prompt's answer is tried for them at once (and they go on), and
+// when it is cancelled they go back to Ready as after a cancelled prompt of their own.
+TEST_F(DownloaderTest, APromptElsewhereAnswersForTheWaitingDownloads)
 {
     const QList<ZVDownloadPtr> downloads = namedDownloads(2);
     ASSERT_EQ(downloads.size(), 2);
-    needAccount();
+    defaults().setObject(QVariantList{}, ZVDownloader::kFolderStructureKey);
     const struct
     {
         const char *name;
@@ -830,8 +829,15 @@ TEST_F(DownloaderTest, APromptElsewhereWithoutALogInSendsTheWaitingDownloadsBack
         bool answered;
     } cases[] = {{"cancelled", clickCancel(), false},
                  {"answered", typeAndLogIn(QStringLiteral("secret")), true}};
+    defaults().setInteger(2, ZVDownloader::kMaxConcurrentDownloadsKey);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        downloadStore().clearSwitches();
+        for (const ZVDownloadPtr &download : downloads)
+            switchFile(download,
+                       {{"fileName", QStringLiteral("%1.mp3").arg(download->identifier())}});
+        // The first request finds no session; the other download is queued behind it.
+        needAccount(1);
         ZVDownloader downloader(&delegate);
         LoginPromptDriver driver([&](QDialog *prompt) {
             if (driver.promptsSeen() > 1) {
@@ -848,16 +854,15 @@ TEST_F(DownloaderTest, APromptElsewhereWithoutALogInSendsTheWaitingDownloadsBack
             = ZVLoginDetailsController::sharedInstance().passwordByPromptingWithMessage(
                 QStringLiteral("Elsewhere"), QStringLiteral("A request of its own"), false);
         EXPECT_EQ(password.has_value(), c.answered);
-        QElapsedTimer closed;
-        closed.start();
         ZV_WAIT_UNTIL(!downloader.isDownloading());
-        // Past the wait for a log-in, so that a retry would have asked again by now.
-        spinEventLoop(std::chrono::milliseconds(std::max<qint64>(0, 3500 - closed.elapsed())));
+        spinEventLoop(std::chrono::milliseconds(300));
         EXPECT_EQ(driver.promptsSeen(), 1);
         for (const ZVDownloadPtr &download : downloads)
-            EXPECT_EQ(download->status(), ZVDownloader::Ready);
+            EXPECT_EQ(download->status(), c.answered ? ZVDownloader::Done : ZVDownloader::Ready)
+                << download->message().toStdString();
         EXPECT_FALSE(downloader.isRunning());
         EXPECT_TRUE(delegate.failed.isEmpty());
+        EXPECT_FALSE(ZVLoginDetailsController::sharedInstance().isLoggingIn());
     }
 }
 

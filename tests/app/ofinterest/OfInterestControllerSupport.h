@@ -50,9 +50,12 @@ public:
         services.store = store.stack.get();
         services.clock = [this] { return now; };
         services.enqueue = [this](const zv::OperationPtr &op) { queued.append(op); };
-        services.passwordPrompt = [this](const QString &message, const QString &, bool failed) {
+        // The log-in path answered at once: logged in with the password, or cancelled.
+        services.logIn = [this](QObject *, const QString &message, const QString &, bool failed,
+                                const ZVLoginDetailsController::LogInHandler &done) {
             prompts.append({message, failed});
-            return password;
+            using Result = ZVLoginDetailsController::LogInResult;
+            done(password ? Result{Result::LoggedIn, *password, {}} : Result{});
         };
         services.makeRobot = [this](const QString &, const QString &) {
             auto state = std::make_shared<FakeRobotState>();

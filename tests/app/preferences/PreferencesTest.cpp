@@ -14,6 +14,7 @@
 #include "foundation/UserDefaults.h"
 #include "ui/Alert.h"
 
+#include "../shell/LoginPromptDriver.h"
 #include "platform/desktop/KeyringSession.h"
 #include "support/SampleStore.h"
 #include "support/TestSupport.h"
@@ -443,14 +444,20 @@ TEST_F(Preferences, LoginTestShowsTheStoresAnswer)
         const char *what;
         const char *password;
         int status; // a switch's status, 0 none
+        const char *typed; // typed into the prompt a refused log-in brings; null: Cancel
         const char *message;
         const char *information;
+        const char *storedAfter;
     };
     const Case cases[] = {
-        {"success", "secret", 0, "Login Success", "Successfully logged in to Trackmoor"},
-        {"refused log-in", "wrong", 0, "Failed to log in to Trackmoor",
-         "Check that your account details are correct."},
-        {"store unavailable", "secret", 503, "Failed to log in to Trackmoor", nullptr},
+        {"success", "secret", 0, nullptr, "Login Success", "Successfully logged in to Trackmoor",
+         "secret"},
+        {"refused log-in, the prompt cancelled", "wrong", 0, nullptr,
+         "Failed to log in to Trackmoor", "Check that your account details are correct.", "wrong"},
+        {"refused log-in, the right password typed", "wrong", 0, "secret", "Login Success",
+         "Successfully logged in to Trackmoor", "secret"},
+        {"store unavailable", "secret", 503, nullptr, "Failed to log in to Trackmoor", nullptr,
+         "secret"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -467,10 +474,16 @@ TEST_F(Preferences, LoginTestShowsTheStoresAnswer)
         bool finished = false;
         const auto connection = QObject::connect(
             &controller, &ZVPreferencesController::loginTestFinished, [&] { finished = true; });
+        // A refused log-in asks through the shared prompt, which tries what is typed at once.
+        zv::test::LoginPromptDriver driver(
+            c.typed ? zv::test::typeAndLogIn(QString::fromLatin1(c.typed))
+                    : zv::test::clickCancel());
         controller.testLoginButton()->click();
         // The request runs on a worker: the window stays live while it runs.
         EXPECT_FALSE(controller.testLoginButton()->isEnabled());
         ZV_WAIT_UNTIL(finished);
+        EXPECT_EQ(driver.promptsSeen(), qstrcmp(c.password, "wrong") == 0 ? 1 : 0);
+        ZV_WAIT_UNTIL(ZVKeychain::sharedInstance().password() == QString::fromLatin1(c.storedAfter));
         QObject::disconnect(connection);
         EXPECT_TRUE(controller.testLoginButton()->isEnabled());
         ASSERT_EQ(alerts.size(), 1);

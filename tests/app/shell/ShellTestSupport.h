@@ -56,12 +56,25 @@ public:
     zv::DesktopNotifier *notifier() override { return desktopNotifier; }
     SourceListModel *sourceListModel() const override { return listModel; }
     SourceListView *sourceListView() const override { return listView; }
-    std::optional<QString> promptForPassword(const QString &message, const QString &information,
-                                             bool failed) override
+    // With passwordPrompt set, the log-in path's prompts are answered by it (a log-in
+    // controller of the test's own); otherwise the shared one asks.
+    void logIn(QObject *receiver, const QString &message, const QString &information, bool failed,
+               ZVLoginDetailsController::LogInHandler done) override
     {
-        if (passwordPrompt)
-            return passwordPrompt(message, information, failed);
-        return AppControllerInterface::promptForPassword(message, information, failed);
+        if (!passwordPrompt) {
+            AppControllerInterface::logIn(receiver, message, information, failed, std::move(done));
+            return;
+        }
+        if (!loginController) {
+            loginController = std::make_unique<ZVLoginDetailsController>();
+            loginController->setPasswordSource(
+                [this](const QString &m, const QString &i, bool f) -> std::optional<QString> {
+                    if (!passwordPrompt)
+                        return std::nullopt;
+                    return passwordPrompt(m, i, f);
+                });
+        }
+        loginController->logIn(receiver, message, information, failed, std::move(done));
     }
     void showPreferences(const QString &pane) override { panes.append(pane); }
     bool crateContainsItem(const ZVItem &item) override
@@ -111,6 +124,7 @@ public:
     SourceListModel *listModel = nullptr;
     SourceListView *listView = nullptr;
     std::function<std::optional<QString>(const QString &, const QString &, bool)> passwordPrompt;
+    std::unique_ptr<ZVLoginDetailsController> loginController;
     QStringList panes;
     // The item rules' answers: the crates' and the purchases' (false when unset), the
     // player's track and the items played (false when unset).
