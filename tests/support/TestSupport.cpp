@@ -94,4 +94,24 @@ int runProcess(const QString &program, const QStringList &arguments, QByteArray 
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+int runProcessServing(const QString &program, const QStringList &arguments, QByteArray *out,
+                      QByteArray *err, std::chrono::milliseconds timeout)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return -1;
+    process.closeWriteChannel();
+    if (!waitUntil([&process] { return process.state() == QProcess::NotRunning; }, timeout)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (out)
+        *out = process.readAllStandardOutput();
+    if (err)
+        *err = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
 } // namespace zv::test
