@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -310,6 +311,44 @@ TEST_F(Preferences, PaneSwitchKeepsTheTopLeftCornerAndShowsEveryPane)
         name.replace(QLatin1Char(' '), QLatin1Char('-'));
         saveScreenshot(window, QStringLiteral("preferences-") + name);
     }
+}
+
+// "Other..." of the download location opens the folder chooser: the desktop's own where the
+// platform has one (here, without a desktop, Qt's stands in and is driven by keys).
+TEST_F(Preferences, OtherOfTheDownloadLocationChoosesAFolderInTheDesktopsChooser)
+{
+    ZVPreferencesController &controller = preferences();
+    const QString target = zv::test::makeScratchFolder(QStringLiteral("chosen downloads"));
+    defaults().setString(QStringLiteral("~"), QStringLiteral("downloadLocation"));
+    controller.showWindowWithItem(ZVDownloadsToolbarItemIdentifier);
+    ZV_WAIT_UNTIL(controller.window()->isVisible() && !controller.isAnimating());
+    QComboBox *button = controller.downloadLocationButton();
+    ZV_WAIT_UNTIL(button->isVisible());
+
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QAbstractItemView *list = button->view();
+    ZV_WAIT_UNTIL(list->isVisible());
+    const QModelIndex other = button->model()->index(button->findData(QStringLiteral("choose")), 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(other).center());
+
+    QFileDialog *chooser = nullptr;
+    ZV_WAIT_UNTIL((chooser = controller.window()->findChild<QFileDialog *>(
+                       QStringLiteral("downloadFolderSheet")))
+                  && chooser->isVisible());
+    EXPECT_FALSE(chooser->testOption(QFileDialog::DontUseNativeDialog))
+        << "the desktop's chooser is not ruled out";
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(chooser->labelText(QFileDialog::Accept), QStringLiteral("Select"));
+    EXPECT_EQ(QDir(chooser->directory()).absolutePath(), QDir::homePath());
+
+    auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClicks(name, target);
+    QTest::keyClick(name, Qt::Key_Return);
+    ZV_WAIT_UNTIL(defaults().stringForKey(QStringLiteral("downloadLocation")) == target);
+    EXPECT_EQ(button->currentIndex(), 0) << "the choosing item never stays selected";
+    ZV_WAIT_UNTIL(button->itemText(0) == QDir(target).dirName());
 }
 
 TEST_F(Preferences, TemplateMenuListsTheFactoryTemplatesAndBindsTheSelection)

@@ -36,3 +36,10 @@ zv_add_bus_executable(desktop_media_player_test
     LIBS zvdesktop)
 zv_add_bus_test(desktop_media_player_test TARGET desktop_media_player_test LABEL platform
     NO_SECRET_SERVICE)
+
+# The desktop's title-bar button layout, from a settings portal of the test's own.
+zv_add_bus_executable(desktop_button_layout_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/DesktopButtonLayoutTest.cpp
+    LIBS zvdesktop)
+zv_add_bus_test(desktop_button_layout_test TARGET desktop_button_layout_test LABEL platform
+    NO_SECRET_SERVICE)
