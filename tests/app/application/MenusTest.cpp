@@ -45,7 +45,6 @@
 
 #include "ZVPlayerNotifications.h"
 #include "desktop/GlobalHotKeys.h"
-#include "desktop/MediaPlayerService.h"
 #include "desktop/SingleInstance.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Alert.h"

@@ -23,8 +23,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -328,8 +330,10 @@ TEST_F(Preferences, OtherOfTheDownloadLocationChoosesAFolderInTheDesktopsChooser
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     QAbstractItemView *list = button->view();
     ZV_WAIT_UNTIL(list->isVisible());
-    const QModelIndex other = button->model()->index(button->findData(QStringLiteral("choose")), 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(other).center());
+    // "Other..." is the last item.
+    ASSERT_EQ(button->findData(QStringLiteral("choose")), button->count() - 1);
+    QTest::keyClick(list, Qt::Key_End);
+    QTest::keyClick(list, Qt::Key_Return);
 
     QFileDialog *chooser = nullptr;
     ZV_WAIT_UNTIL((chooser = controller.window()->findChild<QFileDialog *>(
@@ -344,7 +348,12 @@ TEST_F(Preferences, OtherOfTheDownloadLocationChoosesAFolderInTheDesktopsChooser
     auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
     name->setFocus();
-    QTest::keyClicks(name, target);
+    ASSERT_EQ(QFileInfo(target).absolutePath(), QDir::homePath());
+    QTest::keyClicks(name, QDir(target).dirName());
+    // The path completer's list, when it shows, takes an Escape of its own.
+    zv::test::spinEventLoop(std::chrono::milliseconds(200));
+    if (QCompleter *completer = name->completer(); completer && completer->popup()->isVisible())
+        QTest::keyClick(completer->popup(), Qt::Key_Escape);
     QTest::keyClick(name, Qt::Key_Return);
     ZV_WAIT_UNTIL(defaults().stringForKey(QStringLiteral("downloadLocation")) == target);
     EXPECT_EQ(button->currentIndex(), 0) << "the choosing item never stays selected";
