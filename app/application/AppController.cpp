@@ -205,6 +205,7 @@ void AppController::awakeFromNib()
     _sourceListView->registerForDraggedTypes({ZVItemPboardType, QStringLiteral("text/uri-list")});
     _softwareUpdater->setWindow(_mainWindow);
     loadGlobalHotKeys();
+    startMediaPlayerService();
 }
 
 void AppController::buildMenus()

@@ -43,6 +43,7 @@ class ZVView;
 
 namespace zv {
 class DesktopNotifier;
+class MediaPlayerService;
 class SingleInstance;
 class ManagedObjectContext;
 class OperationQueue;
@@ -237,6 +238,11 @@ public:
 
     // Registers each hot key whose settings hold a key combination.
     void loadGlobalHotKeys();
+    // The player on the session bus as a media player: the desktop's media keys and its
+    // now-playing controls send the same actions as the hot keys and the tray; the playback
+    // state and the playing track are published as they change.
+    void startMediaPlayerService();
+    void updateMediaPlayerService();
 
     // Menu actions with more to them than a forward.
     // The search field's text (or the sender's text), trimmed, searches the whole store.
@@ -334,6 +340,10 @@ private:
     std::unique_ptr<SourceListAnimator> _sourceListAnimator;
     std::unique_ptr<ZVSoftwareUpdater> _softwareUpdater;
     QPointer<zv::DesktopNotifier> _notifier;
+    QPointer<zv::MediaPlayerService> _mediaPlayer;
+    // Whether the last sample came to its end (the player then stands stopped, not paused).
+    bool _mediaPlayerFinished = true;
+    bool _mediaPlayerUpdatePending = false;
     QPointer<ZVMainMenu> _mainMenu;
     QPointer<QMenu> _dockMenu;
     QPointer<QSystemTrayIcon> _trayIcon;

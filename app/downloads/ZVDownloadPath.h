@@ -26,8 +26,8 @@ public:
     // at either end and leading dots go, so that it is never hidden, "." or ".."; may be
     // empty.
     static QString fileStem(const QString &name);
-    // The stem a downloaded file gets from a name (the namer's or the server's): fileStem,
-    // fitted to the bytes a name keeps after kReservedNameBytes; may be empty.
+    // The stem a downloaded file gets from a name (the namer's or the server's): fileStem without
+    // the temporary suffix, fitted to the bytes a name keeps after kReservedNameBytes; may be empty.
     static QString downloadStem(const QString &name);
     // text cut to at most maxBytes of UTF-8, at a character boundary.
     static QString fitToBytes(const QString &text, int maxBytes);

@@ -328,7 +328,8 @@ void ZVPlaylist::notifyUser(const ZVTrackPtr &track)
         if (icon.isNull())
             icon = release->smallDisplayImage();
     }
-    _notifier->notify(title, description, {{QStringLiteral("Type"), kNoticeName}}, icon);
+    _notice = _notifier->notify(title, description, {{QStringLiteral("Type"), kNoticeName}}, icon,
+                                _notice);
 }
 
 // --- window

@@ -57,7 +57,12 @@ public:
     void setDelegate(ZVPlaylistDelegate *delegate) { _delegate = delegate; }
     // Where the notices go (not owned); none: no notices.
     zv::DesktopNotifier *notifier() const { return _notifier; }
-    void setNotifier(zv::DesktopNotifier *notifier) { _notifier = notifier; }
+    // A notice of another notifier is not one this one can replace.
+    void setNotifier(zv::DesktopNotifier *notifier)
+    {
+        _notifier = notifier;
+        _notice = 0;
+    }
 
     int maxHistory() const { return _maxHistory; }
     void setMaxHistory(int maxHistory) { _maxHistory = maxHistory; }
@@ -136,6 +141,8 @@ private:
     ZVPlayer &_player;
     ZVPlaylistDelegate *_delegate = nullptr;
     QPointer<zv::DesktopNotifier> _notifier;
+    // The now-playing notice last posted: the next one replaces it.
+    quint32 _notice = 0;
     zv::ArrayController *_controller;
     QList<ZVPlaylistItemPtr> _items;
     ZVPlaylistItemPtr _currentItem;

@@ -181,7 +181,8 @@ void ZVPreferencesController::showFolderSheet()
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    // The desktop's own folder chooser where there is one (the portal's in a sandbox or under
+    // Wayland); Qt's where the platform has none.
     dialog->setLabelText(QFileDialog::Accept, tr("Select"));
     dialog->setDirectory(start.isEmpty() ? QDir::homePath() : start);
     connect(dialog, &QFileDialog::finished, this, [this, dialog](int result) {

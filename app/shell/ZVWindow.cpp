@@ -42,13 +42,47 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::LeftButton && window()->windowHandle())
-            window()->windowHandle()->startSystemResize(_edges);
         event->accept();
+        if (event->button() != Qt::LeftButton)
+            return;
+        // The window manager resizes where it can; without one the grip does.
+        QWindow *handle = window()->windowHandle();
+        if (handle && handle->startSystemResize(_edges))
+            return;
+        _pressedAt = event->globalPosition().toPoint();
+        _startGeometry = window()->geometry();
+        _resizing = true;
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (!_resizing)
+            return;
+        const QPoint delta = event->globalPosition().toPoint() - _pressedAt;
+        QRect frame = _startGeometry;
+        const QSize least = window()->minimumSizeHint().expandedTo(window()->minimumSize());
+        if (_edges & Qt::LeftEdge)
+            frame.setLeft(std::min(frame.left() + delta.x(), frame.right() - least.width() + 1));
+        if (_edges & Qt::RightEdge)
+            frame.setRight(std::max(frame.right() + delta.x(), frame.left() + least.width() - 1));
+        if (_edges & Qt::TopEdge)
+            frame.setTop(std::min(frame.top() + delta.y(), frame.bottom() - least.height() + 1));
+        if (_edges & Qt::BottomEdge)
+            frame.setBottom(
+                std::max(frame.bottom() + delta.y(), frame.top() + least.height() - 1));
+        window()->setGeometry(frame);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        _resizing = false;
     }
 
 private:
     Qt::Edges _edges;
+    bool _resizing = false;
+    QPoint _pressedAt;
+    QRect _startGeometry;
 };
 
 // Text input that takes the space bar before the window does.
@@ -113,9 +147,16 @@ void ZVWindowButton::paintEvent(QPaintEvent *)
 
 ZVWindow::ZVWindow(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , _buttonLayout(zv::DesktopButtonLayout::shared().layout())
 {
     setupSubviews();
     qApp->installEventFilter(this);
+    _desktopLayoutConnection
+        = connect(&zv::DesktopButtonLayout::shared(), &zv::DesktopButtonLayout::layoutChanged,
+                  this, [this](const zv::WindowButtonLayout &layout) {
+                      _buttonLayout = layout;
+                      placeButtons();
+                  });
 }
 
 ZVWindow::~ZVWindow()
@@ -138,19 +179,14 @@ void ZVWindow::setupSubviews()
     _closeButton = new ZVWindowButton(ZVWindowButton::Close, this, _titleBar);
     _miniaturizeButton = new ZVWindowButton(ZVWindowButton::Miniaturize, this, _titleBar);
     _zoomButton = new ZVWindowButton(ZVWindowButton::Zoom, this, _titleBar);
-    int x = kButtonX;
-    for (ZVWindowButton *button : {_closeButton, _miniaturizeButton, _zoomButton}) {
-        const int y = int(std::floor((ZVWindowTitleBar::kHeight - button->height()) / 2.0));
-        button->move(x, y);
-        x += button->width() + kButtonGap;
+    for (ZVWindowButton *button : {_closeButton, _miniaturizeButton, _zoomButton})
         button->installEventFilter(this);
-    }
     connect(_closeButton, &QAbstractButton::clicked, this, &QWidget::close);
     connect(_miniaturizeButton, &QAbstractButton::clicked, this, &ZVWindow::performMiniaturize);
     connect(_zoomButton, &QAbstractButton::clicked, this, &ZVWindow::performZoom);
-    connect(_titleBar, &ZVWindowTitleBar::miniaturizeRequested, this,
-            &ZVWindow::performMiniaturize);
+    connect(_titleBar, &ZVWindowTitleBar::zoomRequested, this, &ZVWindow::performZoom);
     _titleBar->installEventFilter(this);
+    placeButtons();
 
     for (Qt::Edges edges :
          {Qt::Edges(Qt::LeftEdge), Qt::Edges(Qt::RightEdge), Qt::Edges(Qt::TopEdge),
@@ -158,6 +194,80 @@ void ZVWindow::setupSubviews()
           Qt::BottomEdge | Qt::LeftEdge, Qt::BottomEdge | Qt::RightEdge})
         _grips.append(new ResizeGrip(edges, this));
     updateTrackingAreas();
+}
+
+void ZVWindow::setButtonLayout(const zv::WindowButtonLayout &layout)
+{
+    // A layout of the window's own: the desktop's changes no longer apply.
+    disconnect(_desktopLayoutConnection);
+    _buttonLayout = layout;
+    placeButtons();
+}
+
+void ZVWindow::placeButtons()
+{
+    using Layout = zv::WindowButtonLayout;
+    const auto buttonFor = [this](Layout::Button button) -> ZVWindowButton * {
+        switch (button) {
+        case Layout::Close:
+            return _closeButton;
+        case Layout::Minimise:
+            return _miniaturizeButton;
+        case Layout::Maximise:
+            break;
+        }
+        return _zoomButton;
+    };
+    for (ZVWindowButton *button : {_closeButton, _miniaturizeButton, _zoomButton})
+        button->setVisible(false);
+    // Each side: 7 points from the edge, 7 between buttons, and the hosted views 7 further
+    // on (10 from a side without buttons).
+    const auto widthOf = [&](const QList<Layout::Button> &side) {
+        int width = 0;
+        for (Layout::Button button : side)
+            width += buttonFor(button)->width() + kButtonGap;
+        return width;
+    };
+    int x = kButtonX;
+    for (Layout::Button kind : _buttonLayout.left) {
+        ZVWindowButton *button = buttonFor(kind);
+        button->move(x, int(std::floor((ZVWindowTitleBar::kHeight - button->height()) / 2.0)));
+        button->setVisible(true);
+        x += button->width() + kButtonGap;
+    }
+    x = _titleBar->width() - kButtonX - widthOf(_buttonLayout.right) + kButtonGap;
+    for (Layout::Button kind : _buttonLayout.right) {
+        ZVWindowButton *button = buttonFor(kind);
+        button->move(x, int(std::floor((ZVWindowTitleBar::kHeight - button->height()) / 2.0)));
+        button->setVisible(true);
+        x += button->width() + kButtonGap;
+    }
+    const auto inset = [&](const QList<Layout::Button> &side) {
+        return side.isEmpty() ? ZVWindowTitleBar::kGap : kButtonX + widthOf(side);
+    };
+    _titleBar->setInsets(inset(_buttonLayout.left), inset(_buttonLayout.right));
+    _entered = false;
+    updateTrackingAreas();
+    redisplayButtons();
+}
+
+QList<QRect> ZVWindow::buttonGroups() const
+{
+    QList<QRect> groups;
+    for (const QList<zv::WindowButtonLayout::Button> *side :
+         {&_buttonLayout.left, &_buttonLayout.right}) {
+        QRect group;
+        for (ZVWindowButton *button : {_closeButton, _miniaturizeButton, _zoomButton}) {
+            const auto kind = button == _closeButton         ? zv::WindowButtonLayout::Close
+                              : button == _miniaturizeButton ? zv::WindowButtonLayout::Minimise
+                                                             : zv::WindowButtonLayout::Maximise;
+            if (side->contains(kind))
+                group = group.united(button->geometry());
+        }
+        if (!group.isNull())
+            groups.append(group);
+    }
+    return groups;
 }
 
 void ZVWindow::setMenuRow(QWidget *row)
@@ -216,8 +326,10 @@ int ZVWindow::sheetTop() const
 
 void ZVWindow::updateTrackingAreas()
 {
-    const QRect group = _closeButton->geometry().united(_zoomButton->geometry());
-    const bool inside = isVisible() && group.contains(_titleBar->mapFromGlobal(QCursor::pos()));
+    const QPoint mouse = _titleBar->mapFromGlobal(QCursor::pos());
+    bool inside = false;
+    for (const QRect &group : buttonGroups())
+        inside = inside || (isVisible() && group.contains(mouse));
     if (inside == _entered)
         return;
     _entered = inside;
@@ -282,6 +394,11 @@ bool ZVWindow::event(QEvent *event)
 bool ZVWindow::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Resize:
+        // The right side's buttons keep their distance to the bar's right edge.
+        if (watched == _titleBar)
+            placeButtons();
+        break;
     case QEvent::Enter:
     case QEvent::Leave:
     case QEvent::MouseMove:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/WindowButtonLayout.h"
 #include "ui/Sheet.h"
 
 #include <QAbstractButton>
@@ -35,10 +36,13 @@ private:
 };
 
 // A window that draws its own title bar (48 points) and bottom bar (24 points) from images,
-// with its own close, minimise and zoom buttons in the title bar. The window manager's
-// frame is off: the bar moves the window, the edges resize it. Between the bars: an
-// optional menu row and the content. The space bar toggles playback unless a text field
-// has the focus; sheets (zv::Sheet) meet the lower edge of the title bar.
+// with its own close, minimise and zoom buttons in the title bar, placed on the sides and in
+// the order the desktop's button layout gives (zv::DesktopButtonLayout; a button it does not
+// name is hidden). The window manager's frame is off: dragging the bar moves the window and
+// its edges resize it, through the window manager where it can (so that its snapping and
+// tiling apply), else by the window itself. Between the bars: an optional menu row and the
+// content. The space bar toggles playback unless a text field has the focus; sheets
+// (zv::Sheet) meet the lower edge of the title bar.
 class ZVWindow : public QWidget, public zv::SheetHost
 {
     Q_OBJECT
@@ -59,6 +63,11 @@ public:
     // The content between the bars; the window takes it over.
     void setContentView(QWidget *view);
     QWidget *contentView() const { return _contentView; }
+
+    // Where the three buttons sit; the window follows the desktop's layout until a layout is
+    // set here.
+    void setButtonLayout(const zv::WindowButtonLayout &layout);
+    zv::WindowButtonLayout buttonLayout() const { return _buttonLayout; }
 
     // What the space bar does (the player's play or pause), with the window as sender.
     void setSpaceBarAction(std::function<void(QObject *sender)> action);
@@ -85,6 +94,9 @@ protected:
 
 private:
     void setupSubviews();
+    void placeButtons();
+    // The buttons of each side, together, as the roll-over look takes them.
+    QList<QRect> buttonGroups() const;
     void redisplayButtons();
     void placeGrips();
     bool handleSpaceBar(QObject *receiver, QEvent *event);
@@ -99,4 +111,6 @@ private:
     QList<QWidget *> _grips;
     std::function<void(QObject *)> _spaceBarAction;
     bool _entered = false;
+    zv::WindowButtonLayout _buttonLayout;
+    QMetaObject::Connection _desktopLayoutConnection;
 };

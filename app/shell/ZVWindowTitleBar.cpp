@@ -2,6 +2,7 @@
 
 #include "ZVWindowBars.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,8 +13,7 @@
 
 namespace {
 
-constexpr int kLeftViewX = 70;
-constexpr int kGap = 10;
+constexpr int kGap = ZVWindowTitleBar::kGap;
 
 } // namespace
 
@@ -52,11 +52,21 @@ void ZVWindowTitleBar::placeView(QWidget *view, const QRect &rect)
     view->setGeometry(rect.x(), rect.y() + (rect.height() - height) / 2, rect.width(), height);
 }
 
+void ZVWindowTitleBar::setInsets(int left, int right)
+{
+    if (left == _leftInset && right == _rightInset)
+        return;
+    _leftInset = left;
+    _rightInset = right;
+    layoutViews();
+}
+
 ZVWindowTitleBar::Layout ZVWindowTitleBar::layout(int width, int height, int leftWidth,
-                                                  int centreWidth, int rightWidth)
+                                                  int centreWidth, int rightWidth, int leftInset,
+                                                  int rightInset)
 {
     Layout result;
-    result.left = QRect(kLeftViewX, 0, leftWidth, height);
+    result.left = QRect(leftInset, 0, leftWidth, height);
 
     const int afterLeft = result.left.x() + result.left.width() + kGap;
     const int centreX = int(std::floor((width - centreWidth) / 2.0));
@@ -68,11 +78,11 @@ ZVWindowTitleBar::Layout ZVWindowTitleBar::layout(int width, int height, int lef
     }
 
     const int afterCentre = result.centre.x() + result.centre.width() + kGap;
-    const int rightX = width - rightWidth - kGap;
+    const int rightX = width - rightWidth - rightInset;
     if (rightX >= afterCentre)
         result.right = QRect(rightX, 0, rightWidth, height);
     else
-        result.right = QRect(afterCentre, 0, width - afterCentre - kGap, height);
+        result.right = QRect(afterCentre, 0, std::max(0, width - afterCentre - rightInset), height);
     return result;
 }
 
@@ -80,7 +90,7 @@ QRect ZVWindowTitleBar::rectForViewType(int type) const
 {
     const int leftWidth = _views[Left] ? _views[Left]->width() : 0;
     const Layout rects = layout(width(), height(), leftWidth, _recordedSizes[Centre].width(),
-                                _recordedSizes[Right].width());
+                                _recordedSizes[Right].width(), _leftInset, _rightInset);
     switch (type) {
     case Left:
         return rects.left;
@@ -121,22 +131,61 @@ void ZVWindowTitleBar::paintEvent(QPaintEvent *)
 void ZVWindowTitleBar::mousePressEvent(QMouseEvent *event)
 {
     // The bar itself moves the window (its hosted views and buttons take their own presses).
+    // The move starts once the pointer has gone a little way, so that a double click stays
+    // one.
     if (event->button() == Qt::LeftButton) {
-        if (QWindow *handle = window()->windowHandle()) {
-            if (handle->startSystemMove()) {
-                event->accept();
-                return;
-            }
-        }
+        _drag = Drag::Pressed;
+        _pressedAt = event->globalPosition().toPoint();
+        _windowAt = window()->pos();
+        event->accept();
+        return;
     }
     QWidget::mousePressEvent(event);
 }
 
+void ZVWindowTitleBar::mouseMoveEvent(QMouseEvent *event)
+{
+    if (_drag == Drag::None || !(event->buttons() & Qt::LeftButton)) {
+        _drag = Drag::None;
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    const QPoint offset = event->globalPosition().toPoint() - _pressedAt;
+    if (_drag == Drag::Pressed) {
+        if (offset.manhattanLength() < QApplication::startDragDistance())
+            return;
+        // Through the window manager where it can; it then has the pointer until the
+        // button goes up. Without one (or one that refuses) the bar moves the window.
+        QWindow *handle = window()->windowHandle();
+        if (handle && handle->startSystemMove()) {
+            _drag = Drag::None;
+            return;
+        }
+        // A maximised window comes back to its size before it follows the pointer.
+        if (window()->isMaximized())
+            window()->showNormal();
+        _drag = Drag::Moving;
+    }
+    window()->move(_windowAt + offset);
+}
+
+void ZVWindowTitleBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && _drag != Drag::None) {
+        _drag = Drag::None;
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
 void ZVWindowTitleBar::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && event->position().y() < kMiniaturizeBand) {
+    if (event->button() == Qt::LeftButton) {
+        _drag = Drag::None;
         event->accept();
-        Q_EMIT miniaturizeRequested();
+        Q_EMIT zoomRequested();
         return;
     }
     QWidget::mouseDoubleClickEvent(event);

@@ -16,6 +16,7 @@ const QString DesktopNotifier::kServiceName = QStringLiteral("org.freedesktop.No
 const QString DesktopNotifier::kObjectPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString DesktopNotifier::kInterfaceName = QStringLiteral("org.freedesktop.Notifications");
 const QString DesktopNotifier::kApplicationName = QStringLiteral("Zarvel");
+const QString DesktopNotifier::kDesktopEntry = QStringLiteral("com.quillfen.zarvel");
 const QString DesktopNotifier::kErrorDomain = QStringLiteral("com.quillfen.zarvel.DesktopNotifier");
 
 namespace {
@@ -93,7 +94,8 @@ quint32 DesktopNotifier::notify(const QString &title, const QString &text,
 }
 
 quint32 DesktopNotifier::notify(const QString &title, const QString &text,
-                                const QVariantMap &userInfo, const QImage &icon)
+                                const QVariantMap &userInfo, const QImage &icon,
+                                quint32 replacing)
 {
     if (!_connection.isConnected()) {
         if (!_reportedMissingService) {
@@ -105,13 +107,10 @@ quint32 DesktopNotifier::notify(const QString &title, const QString &text,
         return 0;
     }
 
-    const quint32 id = ++_lastId;
-    _notices.insert(id, Notice{0, userInfo, false});
-
     QDBusMessage call = QDBusMessage::createMethodCall(kServiceName, kObjectPath, kInterfaceName,
                                                        QStringLiteral("Notify"));
     const QStringList actions = {kDefaultAction, tr("Show")};
-    QVariantMap hints;
+    QVariantMap hints{{QStringLiteral("desktop-entry"), kDesktopEntry}};
     if (!icon.isNull()) {
         static const QMetaType registered = qDBusRegisterMetaType<NoticeImage>();
         Q_UNUSED(registered)
@@ -120,11 +119,39 @@ quint32 DesktopNotifier::notify(const QString &title, const QString &text,
             QVariant::fromValue(NoticeImage{icon.convertToFormat(QImage::Format_RGBA8888)}));
     }
     call.setArguments({kApplicationName, uint(0), QString(), title, text, actions, hints, int(-1)});
+
+    const quint32 id = ++_lastId;
+    auto replaced = replacing != 0 ? _notices.find(replacing) : _notices.end();
+    if (replaced != _notices.end() && replaced->serverId == 0 && replaced->replacedBy == 0) {
+        // The service has not answered the notice replaced yet: the new one goes out once it
+        // has, in its place.
+        replaced->replacedBy = id;
+        _notices.insert(id, Notice{0, userInfo, false, 0, call});
+        return id;
+    }
+    if (replaced != _notices.end() && replaced->serverId != 0)
+        replace(replaced, call);
+    _notices.insert(id, Notice{0, userInfo, false, 0, std::nullopt});
+    send(id, call);
+    return id;
+}
+
+void DesktopNotifier::replace(QHash<quint32, Notice>::iterator replaced, QDBusMessage &call)
+{
+    // The service shows the new notice in the old one's place under the same server id: from
+    // here on that id is the new notice's.
+    QList<QVariant> arguments = call.arguments();
+    arguments[1] = replaced->serverId;
+    call.setArguments(arguments);
+    _notices.erase(replaced);
+}
+
+void DesktopNotifier::send(quint32 id, const QDBusMessage &call)
+{
     auto *watcher
         = new QDBusPendingCallWatcher(_connection.asyncCall(call, kNotifyTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, id](QDBusPendingCallWatcher *finished) { onNotifyFinished(id, finished); });
-    return id;
 }
 
 void DesktopNotifier::onNotifyFinished(quint32 id, QDBusPendingCallWatcher *watcher)
@@ -135,8 +162,10 @@ void DesktopNotifier::onNotifyFinished(quint32 id, QDBusPendingCallWatcher *watc
     if (notice == _notices.end())
         return;
 
+    const quint32 replacement = notice->replacedBy;
     if (reply.isError()) {
         _notices.erase(notice);
+        sendDeferred(replacement, _notices.end());
         const QDBusError::ErrorType type = reply.error().type();
         const bool missing = type == QDBusError::ServiceUnknown;
         if (!missing || !_reportedMissingService) {
@@ -155,8 +184,24 @@ void DesktopNotifier::onNotifyFinished(quint32 id, QDBusPendingCallWatcher *watc
 
     _reportedMissingService = false;
     notice->serverId = reply.value();
-    if (notice->closeWhenShown)
+    if (notice->closeWhenShown) {
         sendClose(notice->serverId);
+        sendDeferred(replacement, _notices.end());
+        return;
+    }
+    sendDeferred(replacement, notice);
+}
+
+void DesktopNotifier::sendDeferred(quint32 id, QHash<quint32, Notice>::iterator replaced)
+{
+    auto notice = _notices.find(id);
+    if (id == 0 || notice == _notices.end() || !notice->deferredCall)
+        return;
+    QDBusMessage call = *notice->deferredCall;
+    notice->deferredCall.reset();
+    if (replaced != _notices.end())
+        replace(replaced, call);
+    send(id, call);
 }
 
 void DesktopNotifier::close(quint32 id)

@@ -3,10 +3,13 @@
 #include "foundation/Error.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QVariantMap>
+
+#include <optional>
 
 class QDBusPendingCallWatcher;
 
@@ -29,6 +32,10 @@ public:
     static const QString kInterfaceName;
     // The application name given with every notice.
     static const QString kApplicationName;
+    // The application's desktop entry (its file name without ".desktop"), given with every
+    // notice as the "desktop-entry" hint, so the desktop files the notices under the
+    // application.
+    static const QString kDesktopEntry;
     // The domain of notifyFailed()'s errors, with the codes below.
     static const QString kErrorDomain;
     enum ErrorCode : int {
@@ -45,9 +52,12 @@ public:
     quint32 notify(const QString &title, const QString &text, const QVariantMap &userInfo = {});
     // The same with an icon, sent as the "image-data" hint (32-bit RGBA rows); a null image
     // sends none. The text may hold the service's body markup: callers escape what they
-    // take from outside.
+    // take from outside. A notice given as replacing (an id notify() answered earlier) is
+    // replaced in place by the new one while it is shown (the service's replaces_id; one the
+    // service has not answered for yet is replaced once it has), so a run of notices of one
+    // kind shows as one.
     quint32 notify(const QString &title, const QString &text, const QVariantMap &userInfo,
-                   const QImage &icon);
+                   const QImage &icon, quint32 replacing = 0);
     // Withdraws a notice still shown.
     void close(quint32 id);
 
@@ -71,8 +81,18 @@ private:
         uint serverId = 0; // 0 until the service has answered
         QVariantMap userInfo;
         bool closeWhenShown = false;
+        // The notice that replaces this one once the service has answered for it.
+        quint32 replacedBy = 0;
+        // The Notify call of a notice waiting for the answer for the one it replaces.
+        std::optional<QDBusMessage> deferredCall;
     };
 
+    void send(quint32 id, const QDBusMessage &call);
+    // Makes the call replace that notice, which is forgotten.
+    void replace(QHash<quint32, Notice>::iterator replaced, QDBusMessage &call);
+    // Sends the notice that waited for the answer for the one it replaces (the end iterator
+    // when that one is no longer shown).
+    void sendDeferred(quint32 id, QHash<quint32, Notice>::iterator replaced);
     void onNotifyFinished(quint32 id, QDBusPendingCallWatcher *watcher);
     quint32 idForServerId(uint serverId) const;
     void sendClose(uint serverId);

@@ -1,12 +1,14 @@
 """Preview journey: a release's tracks played with Space and the play button, which pause while
-playing, also once the list has played to its end; previous a second into a preview; a track
-added to the playlist from its row menu and one dragged onto it; the playlist window on screen.
+playing, also once the list has played to its end; previous a second into a preview; the
+desktop's media keys over the session bus; a track added to the playlist from its row menu and
+one dragged onto it; the playlist window on screen.
 
 The play button's accessible name says what it does now ("Play" or "Pause"); the store's
 request record tells which preview was asked for. Popup menus are not in the accessibility
 tree: their entries are chosen with the arrow keys."""
 
 import re
+import subprocess
 import time
 
 import journey
@@ -29,6 +31,20 @@ class Preview(journey.JourneyCase):
             if match and (not found or found[-1] != match.group(1)):
                 found.append(match.group(1))
         return found
+
+    def media_player(self, *arguments):
+        """dbus-send to the player's media-player interfaces, as the desktop's media keys and
+        now-playing controls do; the printed reply."""
+        result = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.zarvel",
+             "/org/mpris/MediaPlayer2", *arguments],
+            capture_output=True, text=True, env=self.session.environment(), timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
+
+    def media_property(self, name):
+        return self.media_player("org.freedesktop.DBus.Properties.Get",
+                                 "string:org.mpris.MediaPlayer2.Player", f"string:{name}")
 
     def release_rows(self):
         """The release tab's three rows, as (track name cell, a point of its plain "#" cell)
@@ -83,6 +99,25 @@ class Preview(journey.JourneyCase):
         app.wait_until(lambda: self.previews()[-1] != second, message="the previous track")
         if app.exists(name="Pause", role="push button"):
             app.click(self.play_button("Pause"))
+
+        # The desktop's media keys: play-pause pauses the playing preview (Space resumed the
+        # one paused above) and resumes it, and the desktop reads what plays.
+        app.key("space")
+        self.play_button("Pause")
+        app.wait_until(lambda: '"Playing"' in self.media_property("PlaybackStatus"),
+                       message="the desktop told of the playing preview")
+        metadata = self.media_property("Metadata")
+        self.assertTrue(any(f'string "{cell.name}' in metadata for cell, _ in rows), metadata)
+        self.assertIn(f'string "{RELEASE}"', metadata)
+        for key in ("xesam:artist", "mpris:length", "mpris:artUrl", "mpris:trackid"):
+            self.assertIn(key, metadata)
+        self.media_player("org.mpris.MediaPlayer2.Player.PlayPause")
+        self.play_button("Play")
+        self.assertIn('"Paused"', self.media_property("PlaybackStatus"))
+        self.media_player("org.mpris.MediaPlayer2.Player.PlayPause")
+        self.play_button("Pause")
+        self.media_player("org.mpris.MediaPlayer2.Player.Pause")
+        self.play_button("Play")
 
         # Added to the playlist from the row menu (Play, Add to Playlist, ...); the playlist
         # window shows one more row (its rows name no track to assistive technology: they are

@@ -34,7 +34,11 @@ public:
         // The "image-data" hint, or a null image.
         QImage image;
     };
-    QList<Notice> notices; // index i has the server id kFirstId + i
+    // Index i has the server id kFirstId + i, unless it replaced an earlier one, whose id it
+    // then has.
+    QList<Notice> notices;
+    // The ids announced as closed.
+    QList<uint> closed;
     QList<uint> closeRequests;
     static constexpr uint kFirstId = 700;
 
@@ -60,12 +64,22 @@ public Q_SLOTS:
     {
         notices.append(
             {appName, replacesId, icon, summary, body, actions, hints, timeout, imageOf(hints)});
+        // A notice that replaces one still shown takes over its id, as the desktop's do.
+        if (replacesId >= kFirstId && replacesId < kFirstId + uint(notices.size()) - 1
+            && !closed.contains(replacesId))
+            return replacesId;
         return kFirstId + uint(notices.size()) - 1;
     }
     void CloseNotification(uint id)
     {
         closeRequests.append(id);
         Q_EMIT NotificationClosed(id, 3);
+    }
+    // Tells the clients that a notice has gone (2: dismissed by the user).
+    void announceClosed(uint id, uint reason)
+    {
+        closed.append(id);
+        Q_EMIT NotificationClosed(id, reason);
     }
     QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
 

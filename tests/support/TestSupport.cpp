@@ -72,6 +72,26 @@ QString systemPython()
     return QStringLiteral("python3");
 }
 
+namespace {
+
+// The exit code of a process that has finished, with its output; -1 (and the process killed)
+// when it did not finish in time.
+int finishProcess(QProcess &process, bool finished, QByteArray *out, QByteArray *err)
+{
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (out)
+        *out = process.readAllStandardOutput();
+    if (err)
+        *err = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace
+
 int runProcess(const QString &program, const QStringList &arguments, QByteArray *out,
                QByteArray *err, const QByteArray &input, std::chrono::milliseconds timeout)
 {
@@ -82,16 +102,20 @@ int runProcess(const QString &program, const QStringList &arguments, QByteArray 
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(int(timeout.count()))) {
-        process.kill();
-        process.waitForFinished();
+    return finishProcess(process, process.waitForFinished(int(timeout.count())), out, err);
+}
+
+int runProcessServing(const QString &program, const QStringList &arguments, QByteArray *out,
+                      QByteArray *err, std::chrono::milliseconds timeout)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
         return -1;
-    }
-    if (out)
-        *out = process.readAllStandardOutput();
-    if (err)
-        *err = process.readAllStandardError();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    process.closeWriteChannel();
+    const bool finished
+        = waitUntil([&process] { return process.state() == QProcess::NotRunning; }, timeout);
+    return finishProcess(process, finished, out, err);
 }
 
 } // namespace zv::test

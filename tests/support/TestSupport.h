@@ -34,6 +34,12 @@ int runProcess(const QString &program, const QStringList &arguments, QByteArray 
                QByteArray *err = nullptr, const QByteArray &input = {},
                std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
+// The same while this thread's event loop keeps turning, so that a program calling back into
+// this process (over the session bus) is answered meanwhile.
+int runProcessServing(const QString &program, const QStringList &arguments,
+                      QByteArray *out = nullptr, QByteArray *err = nullptr,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
 } // namespace zv::test
 
 #define ZV_WAIT_UNTIL(cond) ASSERT_TRUE(zv::test::waitUntil([&] { return bool(cond); })) << #cond

@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QListView>
@@ -23,6 +24,13 @@ namespace {
 zv::UserDefaults &adderDefaults()
 {
     return zv::UserDefaults::standard();
+}
+
+// Whether the program runs in a Flatpak or Snap sandbox, where the files of the user's own
+// folders are reached through the desktop's portal.
+bool runsInSandbox()
+{
+    return QFile::exists(QStringLiteral("/.flatpak-info")) || qEnvironmentVariableIsSet("SNAP");
 }
 
 } // namespace
@@ -98,11 +106,22 @@ void ZVArtworkFileAdder::addFiles()
     QWidget *parent = _controller.view() ? _controller.view()->window() : nullptr;
     auto *dialog = new QFileDialog(parent, tr("Choose MP3 or MP4 files"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // Files and folders are chosen together, which only Qt's own dialog offers (the desktop's
+    // choose either files or folders). In a sandbox Qt's dialog sees only the sandbox, so
+    // there the desktop's (the portal's) chooses files, and folders come by a drop on the
+    // tagger's row.
+    const bool sandboxed = runsInSandbox();
+    dialog->setOption(QFileDialog::DontUseNativeDialog, !sandboxed);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setLabelText(QFileDialog::LookIn, tr("Choose MP3 or MP4 files to tag"));
     dialog->setNameFilter(tr("MP3 or MP4 files (*.mp3 *.MP3 *.mp4 *.MP4 *.m4a *.M4A)"));
     dialog->setWindowModality(Qt::WindowModal);
+    QObject::connect(dialog, &QFileDialog::filesSelected, &_controller,
+                     [this](const QStringList &paths) { addFilesFromArray(paths); });
+    if (sandboxed) {
+        dialog->open();
+        return;
+    }
     // The dialog's own views select files only; these take folders as well.
     for (QAbstractItemView *list : dialog->findChildren<QAbstractItemView *>()) {
         if (qobject_cast<QListView *>(list) || qobject_cast<QTreeView *>(list))
@@ -128,8 +147,6 @@ void ZVArtworkFileAdder::addFiles()
             });
         }
     }
-    QObject::connect(dialog, &QFileDialog::filesSelected, &_controller,
-                     [this](const QStringList &paths) { addFilesFromArray(paths); });
     dialog->open();
 }
 

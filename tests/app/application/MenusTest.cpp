@@ -47,6 +47,7 @@
 #include "ZVRelease.h"
 #include "ZVTrack.h"
 
+#include "ZVPlayerNotifications.h"
 #include "desktop/GlobalHotKeys.h"
 #include "desktop/SingleInstance.h"
 #include "foundation/FileSaving.h"
@@ -104,9 +105,17 @@ public:
     ZVTrackPtr currentTrack() override { return track; }
     bool playerIsPlaying() override { return playing; }
     bool openExternalURL(const QUrl &url) override { return urlOpener(url); }
+    // Every action is recorded; the swallowed ones are not carried out.
+    bool performAction(const QString &action, QObject *sender) override
+    {
+        performed.append(action);
+        return swallowed.contains(action) || AppController::performAction(action, sender);
+    }
 
     ZVTrackPtr track;
     bool playing = false;
+    QStringList performed;
+    QStringList swallowed;
     // Takes the URLs handed to the desktop.
     std::function<bool(const QUrl &)> urlOpener;
 };
@@ -1044,6 +1053,82 @@ TEST_F(MenusTest, StoredHotKeysReachTheirActions)
     EXPECT_FALSE(app.mainWindow()->isMinimized());
     ASSERT_TRUE(pressKeys("ctrl+shift+F10"));
     ZV_WAIT_UNTIL(app.mainWindow()->isMinimized());
+}
+
+// The desktop's media keys and now-playing controls, as another process on the session bus
+// sends them: the same actions as the hot keys and the tray, and the state read back.
+TEST_F(MenusTest, MediaKeysOverTheSessionBusReachThePlayerAndReadItsState)
+{
+    TestController &app = launch();
+    app.swallowed = {QStringLiteral("play:"), QStringLiteral("next:"),
+                     QStringLiteral("previous:"), QStringLiteral("terminate:")};
+    const QString name = QStringLiteral("org.mpris.MediaPlayer2.zarvel");
+    auto send = [&name](const QString &method, const QStringList &arguments = {}) {
+        QByteArray out;
+        QByteArray err;
+        const int code = zv::test::runProcessServing(
+            QStringLiteral("dbus-send"),
+            QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                        QStringLiteral("--dest=") + name, QStringLiteral("/org/mpris/MediaPlayer2"),
+                        method}
+                + arguments,
+            &out, &err);
+        EXPECT_EQ(code, 0) << method.toStdString() << ": " << err.constData();
+        return out;
+    };
+    auto property = [&send](const QString &interface, const QString &property) {
+        return send(QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                    {QStringLiteral("string:") + interface, QStringLiteral("string:") + property});
+    };
+    const QString root = QStringLiteral("org.mpris.MediaPlayer2");
+    const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
+    EXPECT_TRUE(property(root, QStringLiteral("Identity")).contains("string \"Zarvel\""));
+    EXPECT_TRUE(property(root, QStringLiteral("DesktopEntry")).contains("com.quillfen.zarvel"));
+
+    // Play and Pause act only when they change the state; Stop pauses as the player does.
+    app.performed.clear();
+    for (const char *method : {"PlayPause", "Play", "Pause"})
+        send(player + QLatin1Char('.') + QLatin1String(method));
+    app.playing = true;
+    for (const char *method : {"Play", "Pause", "Stop", "Next", "Previous"})
+        send(player + QLatin1Char('.') + QLatin1String(method));
+    app.playing = false;
+    for (const char *method : {"Raise", "Quit"})
+        send(root + QLatin1Char('.') + QLatin1String(method));
+    EXPECT_EQ(app.performed,
+              (QStringList{QStringLiteral("play:"), QStringLiteral("play:"),
+                           QStringLiteral("play:"), QStringLiteral("play:"),
+                           QStringLiteral("next:"), QStringLiteral("previous:"),
+                           QStringLiteral("showMainWindow:"), QStringLiteral("terminate:")}));
+
+    // A track starts, pauses, and comes to its end.
+    auto track = make<ZVTrack>(1000001);
+    track->setName(QStringLiteral("Night Drive"));
+    track->setMixName(QStringLiteral("Dub"));
+    auto artist = make<ZVPerformer>(501);
+    artist->setName(QStringLiteral("Mira Vale"));
+    artist->setRef(QStringLiteral("Artist"));
+    auto remixer = make<ZVPerformer>(502);
+    remixer->setRef(QStringLiteral("Remixer"));
+    track->setPerformers({artist, remixer});
+    auto release = make<ZVRelease>(300001);
+    release->setName(QStringLiteral("After Hours"));
+    track->setReleaseInfo(release);
+    app.track = track;
+    app.playing = true;
+    zv::NotificationCenter::defaultCenter().post(playbackDidStartNotification, nullptr);
+    ZV_WAIT_UNTIL(property(player, QStringLiteral("PlaybackStatus")).contains("\"Playing\""));
+    const QByteArray metadata = property(player, QStringLiteral("Metadata"));
+    for (const char *expected : {"\"Night Drive - Dub\"", "\"Mira Vale\"", "\"After Hours\"",
+                                 "object path \"/com_quillfen_zarvel/track/t1000001\""})
+        EXPECT_TRUE(metadata.contains(expected)) << expected << "\n" << metadata.constData();
+    EXPECT_FALSE(metadata.contains("object 502")) << "only the track's artists";
+    app.playing = false;
+    zv::NotificationCenter::defaultCenter().post(playbackDidStopNotification, nullptr);
+    ZV_WAIT_UNTIL(property(player, QStringLiteral("PlaybackStatus")).contains("\"Paused\""));
+    zv::NotificationCenter::defaultCenter().post(playbackDidFinishNotification, nullptr);
+    ZV_WAIT_UNTIL(property(player, QStringLiteral("PlaybackStatus")).contains("\"Stopped\""));
+    app.track = nullptr;
 }
 
 TEST_F(MenusTest, URLsOpenObjectsImportCratesSearchAndHandOnWebLinks)

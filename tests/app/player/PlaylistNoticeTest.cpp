@@ -36,10 +36,11 @@ protected:
     }
 
     // The notice the track gives, or none: a plain notice posted after it shows that the
-    // service has seen everything before.
+    // service has seen everything before. Each is a notice of its own (none replaces the last).
     std::optional<FakeNotificationService::Notice> noticeFor(const ZVTrackPtr &t)
     {
         const qsizetype before = service.notices.size();
+        playlist.setNotifier(&notifier);
         playlist.notifyUser(t);
         notifier.notify(QStringLiteral("sentinel"), QString());
         if (!zv::test::waitUntil([&] {
@@ -129,6 +130,34 @@ TEST_F(PlaylistNoticeTest, StartedRowsAreAnnouncedWithTheirClickContext)
     ZV_WAIT_UNTIL(clicks.size() == 1);
     EXPECT_EQ(clicks.first(),
               (QVariantMap{{QStringLiteral("Type"), QStringLiteral("Currently playing track")}}));
+}
+
+// Tracks played one after another show one notice, each replacing the last, filed under the
+// application's desktop entry.
+TEST_F(PlaylistNoticeTest, EachTracksNoticeReplacesTheLastOne)
+{
+    auto next = [this](const ZVTrackPtr &t) {
+        const qsizetype before = service.notices.size();
+        playlist.notifyUser(t);
+        EXPECT_TRUE(zv::test::waitUntil([&] { return service.notices.size() == before + 1; }));
+        return service.notices.last();
+    };
+    const qsizetype first = service.notices.size();
+    EXPECT_EQ(next(track(10)).replacesId, 0u);
+    const uint firstServerId = FakeNotificationService::kFirstId + uint(first);
+    const auto second = next(track(11, QStringLiteral("Tool")));
+    EXPECT_EQ(second.summary, QStringLiteral("Tool - Original Mix"));
+    EXPECT_EQ(second.replacesId, firstServerId);
+    EXPECT_EQ(second.hints.value(QStringLiteral("desktop-entry")),
+              QStringLiteral("com.quillfen.zarvel"));
+    // Tracks in quick succession: still the one notice on show, in their order.
+    playlist.notifyUser(track(12, QStringLiteral("Drift")));
+    playlist.notifyUser(track(13, QStringLiteral("Pulse")));
+    ZV_WAIT_UNTIL(service.notices.size() == first + 4);
+    EXPECT_EQ(service.notices.at(first + 2).summary, QStringLiteral("Drift - Original Mix"));
+    EXPECT_EQ(service.notices.at(first + 3).summary, QStringLiteral("Pulse - Original Mix"));
+    for (qsizetype i = first + 1; i < service.notices.size(); ++i)
+        EXPECT_EQ(service.notices.at(i).replacesId, firstServerId) << i;
 }
 
 TEST_F(PlaylistNoticeTest, SilentWhenTurnedOffOrWhileTheApplicationIsActive)

@@ -24,7 +24,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -311,6 +314,51 @@ TEST_F(Preferences, PaneSwitchKeepsTheTopLeftCornerAndShowsEveryPane)
         name.replace(QLatin1Char(' '), QLatin1Char('-'));
         saveScreenshot(window, QStringLiteral("preferences-") + name);
     }
+}
+
+// "Other..." of the download location opens the folder chooser: the desktop's own where the
+// platform has one (here, without a desktop, Qt's stands in and is driven by keys).
+TEST_F(Preferences, OtherOfTheDownloadLocationChoosesAFolderInTheDesktopsChooser)
+{
+    ZVPreferencesController &controller = preferences();
+    const QString target = zv::test::makeScratchFolder(QStringLiteral("chosen downloads"));
+    defaults().setString(QStringLiteral("~"), QStringLiteral("downloadLocation"));
+    controller.showWindowWithItem(ZVDownloadsToolbarItemIdentifier);
+    ZV_WAIT_UNTIL(controller.window()->isVisible() && !controller.isAnimating());
+    QComboBox *button = controller.downloadLocationButton();
+    ZV_WAIT_UNTIL(button->isVisible());
+
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QAbstractItemView *list = button->view();
+    ZV_WAIT_UNTIL(list->isVisible());
+    // "Other..." is the last item.
+    ASSERT_EQ(button->findData(QStringLiteral("choose")), button->count() - 1);
+    QTest::keyClick(list, Qt::Key_End);
+    QTest::keyClick(list, Qt::Key_Return);
+
+    QFileDialog *chooser = nullptr;
+    ZV_WAIT_UNTIL((chooser = controller.window()->findChild<QFileDialog *>(
+                       QStringLiteral("downloadFolderSheet")))
+                  && chooser->isVisible());
+    EXPECT_FALSE(chooser->testOption(QFileDialog::DontUseNativeDialog))
+        << "the desktop's chooser is not ruled out";
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(chooser->labelText(QFileDialog::Accept), QStringLiteral("Select"));
+    EXPECT_EQ(QDir(chooser->directory()).absolutePath(), QDir::homePath());
+
+    auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    ASSERT_EQ(QFileInfo(target).absolutePath(), QDir::homePath());
+    QTest::keyClicks(name, QDir(target).dirName());
+    // The path completer's list, when it shows, takes an Escape of its own.
+    zv::test::spinEventLoop(std::chrono::milliseconds(200));
+    if (QCompleter *completer = name->completer(); completer && completer->popup()->isVisible())
+        QTest::keyClick(completer->popup(), Qt::Key_Escape);
+    QTest::keyClick(name, Qt::Key_Return);
+    ZV_WAIT_UNTIL(defaults().stringForKey(QStringLiteral("downloadLocation")) == target);
+    EXPECT_EQ(button->currentIndex(), 0) << "the choosing item never stays selected";
+    ZV_WAIT_UNTIL(button->itemText(0) == QDir(target).dirName());
 }
 
 TEST_F(Preferences, TemplateMenuListsTheFactoryTemplatesAndBindsTheSelection)

@@ -6,16 +6,20 @@
 
 #include "ui/Sheet.h"
 
+#include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -119,31 +123,161 @@ TEST(Window, SpaceTypesInAFieldAndTogglesPlaybackElsewhere)
     EXPECT_EQ(shown.field->text(), QStringLiteral(" "));
 }
 
-TEST(Window, DoubleClickMinimisesOnlyInTheTopBandOfTheTitleBar)
+const zv::WindowButtonLayout kMacLayout
+    = zv::WindowButtonLayout::fromString(QStringLiteral("close,minimize,maximize:"));
+
+TEST(Window, DoubleClickOnTheTitleBarMaximisesAndRestores)
 {
     ShownWindow shown;
-    int requests = 0;
-    QObject::connect(shown.window.titleBar(), &ZVWindowTitleBar::miniaturizeRequested,
-                     [&] { ++requests; });
-    QTest::mouseDClick(shown.window.titleBar(), Qt::LeftButton, {}, QPoint(400, 30));
-    EXPECT_EQ(requests, 0);
-    QTest::mouseDClick(shown.window.titleBar(), Qt::LeftButton, {}, QPoint(400, 10));
-    EXPECT_EQ(requests, 1);
+    ZVWindowTitleBar *bar = shown.window.titleBar();
+    // Below the buttons' band as well as in it: the whole bar.
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(400, 40));
+    ZV_WAIT_UNTIL(shown.window.isMaximized());
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(400, 10));
+    ZV_WAIT_UNTIL(!shown.window.isMaximized());
+    EXPECT_FALSE(shown.window.isMinimized());
 }
 
-TEST(Window, ButtonsAreNamedAndSitInTheTitleBar)
+// The test's X server has no window manager, so the window manager's move and resize
+// (startSystemMove, startSystemResize) are refused there and the window moves and resizes
+// itself; with a window manager the same presses hand the pointer to it.
+TEST(Window, DraggingTheTitleBarMovesTheWindowAndItsEdgesResizeIt)
 {
     ShownWindow shown;
-    ZVWindowButton *buttons[]
-        = {shown.window.closeButton(), shown.window.miniaturizeButton(), shown.window.zoomButton()};
+    ZVWindowTitleBar *bar = shown.window.titleBar();
+    const QPoint start = shown.window.pos();
+    const QPoint grab(400, 24);
+
+    // A press and a jitter below the drag distance: a click, no move.
+    QTest::mousePress(bar, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(bar, grab + QPoint(1, 1));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, grab + QPoint(1, 1));
+    zv::test::spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_EQ(shown.window.pos(), start);
+
+    QTest::mousePress(bar, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(bar, grab + QPoint(60, 40));
+    ZV_WAIT_UNTIL(shown.window.pos() == start + QPoint(60, 40));
+    // The bar has moved with the window: the same place of it follows on.
+    QTest::mouseMove(bar, grab + QPoint(-20, 0));
+    ZV_WAIT_UNTIL(shown.window.pos() == start + QPoint(40, 40));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, grab);
+    zv::test::spinEventLoop(std::chrono::milliseconds(100));
+    QTest::mouseMove(bar, grab + QPoint(100, 0));
+    zv::test::spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_EQ(shown.window.pos(), start + QPoint(40, 40)) << "the button is up: no more moves";
+
+    // The right edge, then the bottom-left corner, as the pointer finds them.
+    const QSize size = shown.window.size();
+    QWidget *right = shown.window.childAt(size.width() - 2, size.height() / 2);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->cursor().shape(), Qt::SizeHorCursor);
+    const QPoint inRight(1, right->height() / 2);
+    QTest::mousePress(right, Qt::LeftButton, {}, inRight);
+    QTest::mouseMove(right, inRight + QPoint(50, 30));
+    QTest::mouseRelease(right, Qt::LeftButton, {}, inRight + QPoint(50, 30));
+    ZV_WAIT_UNTIL(shown.window.size() == size + QSize(50, 0));
+
+    const QRect before = shown.window.geometry();
+    QWidget *corner = shown.window.childAt(1, before.height() - 2);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->cursor().shape(), Qt::SizeBDiagCursor);
+    QTest::mousePress(corner, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseMove(corner, QPoint(1 - 30, 1 + 20));
+    QTest::mouseRelease(corner, Qt::LeftButton, {}, QPoint(1 - 30, 1 + 20));
+    ZV_WAIT_UNTIL(shown.window.geometry() == before.adjusted(-30, 0, 0, 20));
+}
+
+TEST(Window, ButtonsFollowTheDesktopsLayout)
+{
+    ShownWindow shown;
+    // Without the desktop's setting: close at the right, after minimise and maximise.
+    EXPECT_EQ(shown.window.buttonLayout(), zv::WindowButtonLayout::defaultLayout());
+    ZVWindowButton *close = shown.window.closeButton();
+    ZVWindowButton *minimise = shown.window.miniaturizeButton();
+    ZVWindowButton *zoom = shown.window.zoomButton();
+    const int y = (48 - 14) / 2;
     const char *names[] = {"Close", "Minimise", "Zoom"};
-    int x = 7;
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(buttons[i]->accessibleName(), QString::fromLatin1(names[i]));
-        EXPECT_EQ(buttons[i]->parentWidget(), shown.window.titleBar());
-        EXPECT_EQ(buttons[i]->geometry().topLeft(), QPoint(x, (48 - 14) / 2));
-        EXPECT_EQ(buttons[i]->focusPolicy(), Qt::NoFocus);
-        x += 14 + 7;
+    int i = 0;
+    for (ZVWindowButton *button : {close, minimise, zoom}) {
+        EXPECT_EQ(button->accessibleName(), QString::fromLatin1(names[i++]));
+        EXPECT_EQ(button->parentWidget(), shown.window.titleBar());
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    }
+    const struct
+    {
+        const char *layout;
+        QList<std::pair<ZVWindowButton *, int>> shown; // the button and its x
+        int leftInset, rightInset;
+    } cases[] = {
+        {":minimize,maximize,close", {{minimise, 800 - 63}, {zoom, 800 - 42}, {close, 800 - 21}},
+         10, 70},
+        {"close,minimize,maximize:", {{close, 7}, {minimise, 28}, {zoom, 49}}, 70, 10},
+        {"appmenu:close", {{close, 800 - 21}}, 10, 28},
+        {"close:maximize", {{close, 7}, {zoom, 800 - 21}}, 28, 28},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.layout);
+        shown.window.setButtonLayout(zv::WindowButtonLayout::fromString(QString::fromLatin1(c.layout)));
+        for (ZVWindowButton *button : {close, minimise, zoom}) {
+            const auto place = std::find_if(c.shown.begin(), c.shown.end(),
+                                            [button](const auto &p) { return p.first == button; });
+            EXPECT_EQ(button->isVisible(), place != c.shown.end()) << button->accessibleName().toStdString();
+            if (place != c.shown.end())
+                EXPECT_EQ(button->geometry().topLeft(), QPoint(place->second, y))
+                    << button->accessibleName().toStdString();
+        }
+        EXPECT_EQ(shown.window.titleBar()->leftInset(), c.leftInset);
+        EXPECT_EQ(shown.window.titleBar()->rightInset(), c.rightInset);
+    }
+
+    // The right side keeps to the right edge as the window widens; a click on a button
+    // there acts.
+    shown.window.setButtonLayout(zv::WindowButtonLayout::defaultLayout());
+    shown.window.resize(900, 500);
+    ZV_WAIT_UNTIL(close->geometry().topLeft() == QPoint(900 - 21, y));
+    QTest::mouseClick(zoom, Qt::LeftButton, {}, zoom->rect().center());
+    ZV_WAIT_UNTIL(shown.window.isMaximized());
+    QTest::mouseClick(zoom, Qt::LeftButton, {}, zoom->rect().center());
+    ZV_WAIT_UNTIL(!shown.window.isMaximized());
+}
+
+// The title bar with stand-ins for the player's controls, its display and the search field, in
+// the desktop's default layout and in the Mac's.
+TEST(Window, ScreenshotsOfTheTitleBarInBothLayouts)
+{
+    ShownWindow shown;
+    auto *controls = new QLabel(QStringLiteral("\u25C0  \u25B6  \u25B6\u25B6"));
+    controls->resize(150, 30);
+    auto *display = new QLabel(QStringLiteral("Night Drive - Original Mix"));
+    display->setAlignment(Qt::AlignCenter);
+    display->setStyleSheet(QStringLiteral("background: #d8e0c8; border-radius: 4px;"));
+    display->resize(360, 36);
+    display->setMaximumHeight(36);
+    auto *search = new QLineEdit;
+    search->setPlaceholderText(QStringLiteral("Search"));
+    search->resize(180, 24);
+    search->setMaximumHeight(24);
+    shown.window.titleBar()->setLeftView(controls);
+    shown.window.titleBar()->setCenterView(display);
+    shown.window.titleBar()->setRightView(search);
+    for (const auto &[layout, name] :
+         {std::pair{zv::WindowButtonLayout::defaultLayout(), "right"},
+          std::pair{kMacLayout, "left"}}) {
+        shown.window.setButtonLayout(layout);
+        zv::test::spinEventLoop(std::chrono::milliseconds(100));
+        const QRect bar = shown.window.titleBar()->geometry();
+        // Each view clear of the buttons.
+        for (ZVWindowButton *button : {shown.window.closeButton(), shown.window.miniaturizeButton(),
+                                       shown.window.zoomButton()}) {
+            for (QWidget *view : {static_cast<QWidget *>(controls), static_cast<QWidget *>(display),
+                                  static_cast<QWidget *>(search)})
+                EXPECT_FALSE(view->geometry().intersects(button->geometry())) << name;
+        }
+        EXPECT_LE(search->geometry().right(), bar.width() - 10);
+        EXPECT_TRUE(shown.window.grab(bar).save(zv::test::screenshotFolder()
+                                                + QStringLiteral("/window-title-bar-buttons-%1.png")
+                                                      .arg(QLatin1String(name))));
     }
 }
 

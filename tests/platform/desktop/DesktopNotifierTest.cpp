@@ -87,6 +87,52 @@ TEST_F(DesktopNotifierTest, NoticeCarriesTheApplicationTitleTextAndDefaultAction
     EXPECT_FALSE(notice.actions.value(1).isEmpty());
 }
 
+// One notice of a kind at a time: each replaces the one before in place, while it is shown;
+// every notice names the desktop entry the desktop files it under.
+TEST_F(DesktopNotifierTest, ANoticeReplacesTheOneItNamesWhileThatIsShown)
+{
+    quint32 first = 0;
+    const uint firstServerId = post(&first, QStringLiteral("Night Drive"), kPlayingInfo);
+    const quint32 second = _notifier.notify(QStringLiteral("Tool"), QString(), kPlayingInfo,
+                                            QImage(), first);
+    ZV_WAIT_UNTIL(_service.notices.size() == 2);
+    EXPECT_EQ(_service.notices[1].replacesId, firstServerId);
+    ZV_WAIT_UNTIL(_notifier.pendingCount() == 1);
+    // The service's id is the new notice's now.
+    Q_EMIT _service.ActionInvoked(firstServerId, QStringLiteral("default"));
+    ZV_WAIT_UNTIL(_clicks.size() == 1);
+    EXPECT_EQ(_clicks[0].first, second);
+
+    // Replacing one the service has not answered for yet, twice over: each goes out once the
+    // one before has its id, in its place.
+    const quint32 third = _notifier.notify(QStringLiteral("Pulse"), QString(), kPlayingInfo);
+    const quint32 fourth
+        = _notifier.notify(QStringLiteral("Drift"), QString(), kPlayingInfo, QImage(), third);
+    const quint32 fifth
+        = _notifier.notify(QStringLiteral("Hum"), QString(), kPlayingInfo, QImage(), fourth);
+    ZV_WAIT_UNTIL(_service.notices.size() == 5);
+    EXPECT_EQ(_service.notices[3].summary, QStringLiteral("Drift"));
+    EXPECT_EQ(_service.notices[3].replacesId, FakeNotificationService::kFirstId + 2);
+    EXPECT_EQ(_service.notices[4].replacesId, FakeNotificationService::kFirstId + 2);
+    ZV_WAIT_UNTIL(_notifier.pendingCount() == 2);
+    Q_EMIT _service.ActionInvoked(FakeNotificationService::kFirstId + 2, QStringLiteral("default"));
+    ZV_WAIT_UNTIL(_clicks.size() == 2);
+    EXPECT_EQ(_clicks[1].first, fifth);
+    EXPECT_TRUE(_service.closeRequests.isEmpty());
+
+    // Gone from the desktop: the next one is a notice of its own.
+    _service.announceClosed(firstServerId, 2);
+    ZV_WAIT_UNTIL(_closings.contains(qMakePair(second, 2u)));
+    _notifier.notify(QStringLiteral("Echo"), QString(), kPlayingInfo, QImage(), second);
+    ZV_WAIT_UNTIL(_service.notices.size() == 6);
+    EXPECT_EQ(_service.notices[5].replacesId, 0u);
+
+    for (const FakeNotificationService::Notice &notice : std::as_const(_service.notices))
+        EXPECT_EQ(notice.hints.value(QStringLiteral("desktop-entry")),
+                  QStringLiteral("com.quillfen.zarvel"))
+            << notice.summary.toStdString();
+}
+
 TEST_F(DesktopNotifierTest, ClickReachesTheCallbackWithThatNoticesUserInformation)
 {
     quint32 downloadId = 0;

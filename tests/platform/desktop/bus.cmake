@@ -29,3 +29,17 @@ target_compile_definitions(desktop_bus_unavailable_test PRIVATE
     ZV_SECOND_LAUNCH="$<TARGET_FILE:desktop_bus_second_launch>")
 add_dependencies(desktop_bus_unavailable_test desktop_bus_second_launch)
 zv_add_bus_test(desktop_bus_no_bus_test TARGET desktop_bus_unavailable_test LABEL platform NO_BUS)
+
+# The media-player interfaces, driven by dbus-send on a bus of their own.
+zv_add_bus_executable(desktop_media_player_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/MediaPlayerServiceTest.cpp
+    LIBS zvdesktop)
+zv_add_bus_test(desktop_media_player_test TARGET desktop_media_player_test LABEL platform
+    NO_SECRET_SERVICE)
+
+# The desktop's title-bar button layout, from a settings portal of the test's own.
+zv_add_bus_executable(desktop_button_layout_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/DesktopButtonLayoutTest.cpp
+    LIBS zvdesktop)
+zv_add_bus_test(desktop_button_layout_test TARGET desktop_button_layout_test LABEL platform
+    NO_SECRET_SERVICE)
