@@ -1,0 +1,134 @@
+// One side of the artist Info memory benchmark, in a process of its own: a window is shown,
+// then a web view showing the artist's Info page ("info": the page of the artist views, as the
+// Info section renders it; "bare": a bare QWebEngineView given the same HTML), then the view
+// is closed. The memory of the process tree (this process and the web engine's) is read before
+// the view, once the page has loaded and drawn, and after the view has gone; the program prints
+// one line: "<before> <open> <closed>" for each of Pss, anonymous memory and Rss (kB), then
+// the number of processes with the view open and after it closed.
+#include "ZVArtistHtml.h"
+#include "ZVArtistWebPage.h"
+
+#include "LFMArtist.h"
+#include "LFMEvent.h"
+
+#include "desktop/WebEngineSetup.h"
+#include "support/ProcessTreeMemory.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+struct Reading
+{
+    qint64 pss = 0;
+    qint64 anonymous = 0;
+    qint64 resident = 0;
+    int processes = 0;
+};
+
+Reading readTree()
+{
+    Reading reading;
+    reading.pss = treePssKb(getpid(), &reading.processes, &reading.anonymous, &reading.resident);
+    return reading;
+}
+
+void settle(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QString infoHtml(LFMArtistPtr *artist, LFMEventList *events, LFMArtistList *similar)
+{
+    QString bio;
+    for (int i = 0; i < 20; ++i)
+        bio += QStringLiteral("Paragraph %1 with <a href=\"artist://Other+%1\">Other %1</a> and "
+                              "<b>bold</b> text on <a href=\"label://Label+%1\">Label %1</a>.\n")
+                   .arg(i);
+    *artist = std::make_shared<LFMArtist>(
+        QVariantMap{{"name", "Bench Artist"}, {"mbid", "m"}, {"url", "https://x/music/Bench"}},
+        QStringLiteral("https://x"));
+    (*artist)->setBio(LFMArtist::rewrittenBio(bio, QStringLiteral("https://x")));
+    for (int i = 0; i < 50; ++i)
+        events->append(std::make_shared<LFMEvent>(QVariantMap{
+            {"title", QStringLiteral("Event %1").arg(i)},
+            {"url", QStringLiteral("https://x/event/%1").arg(i)},
+            {"startDate", "Sat, 16 Jan 2027 21:00:00"},
+            {"venue",
+             QVariantMap{{"location", QVariantMap{{"city", "Berlin"}, {"country", "Germany"}}}}}}));
+    for (int i = 0; i < 10; ++i) {
+        auto one = std::make_shared<LFMArtist>();
+        one->setName(QStringLiteral("Similar %1").arg(i));
+        similar->append(one);
+    }
+    return ZVArtistHtml::infoPage(*artist, *events, *similar);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    zv::prepareWebEngineBeforeApplication(zv::WebEngineContext::OnFirstView);
+    QApplication application(argc, argv);
+    const bool info = argc > 1 && QByteArray(argv[1]) == "info";
+    LFMArtistPtr artist;
+    LFMEventList events;
+    LFMArtistList similar;
+    const QString html = infoHtml(&artist, &events, &similar);
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("Artist")));
+    window.resize(900, 600);
+    window.show();
+    settle(500);
+    const Reading before = readTree();
+
+    zv::prepareWebEngineForFirstView();
+    auto view = std::make_unique<QWebEngineView>();
+    layout->addWidget(view.get());
+    QEventLoop loop;
+    bool loaded = false;
+    QObject::connect(view.get(), &QWebEngineView::loadFinished, &loop, [&](bool ok) {
+        loaded = ok;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    if (info) {
+        auto *page = new ZVArtistWebPage(nullptr, view.get());
+        view->setPage(page);
+        page->showHtml(html);
+    } else {
+        view->setHtml(html, ZVArtistHtml::kBaseUrl);
+    }
+    loop.exec();
+    if (!loaded)
+        return 1;
+    settle(1000); // drawn, and the renderer's first allocations done
+    const Reading open = readTree();
+
+    layout->removeWidget(view.get());
+    view.reset();
+    // The engine's processes may take a moment to go once no view is left.
+    settle(3000);
+    const Reading closed = readTree();
+
+    std::printf("%lld %lld %lld %lld %lld %lld %lld %lld %lld %d %d\n", before.pss, open.pss,
+                closed.pss, before.anonymous, open.anonymous, closed.anonymous, before.resident,
+                open.resident, closed.resident, open.processes, closed.processes);
+    std::fflush(stdout);
+    return 0;
+}
