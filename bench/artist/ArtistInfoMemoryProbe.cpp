@@ -36,10 +36,29 @@ struct Reading
     int processes = 0;
 };
 
-Reading readTree()
+Reading readTree(const char *stage)
 {
     Reading reading;
     reading.pss = treePssKb(getpid(), &reading.processes, &reading.anonymous, &reading.resident);
+    // With ZV_BENCH_MEMORY_PROFILE set, each process of the tree on its own (to stderr).
+    if (qEnvironmentVariableIsSet("ZV_BENCH_MEMORY_PROFILE")) {
+        for (const qint64 pid : treePids(getpid())) {
+            int one = 0;
+            qint64 anonymous = 0;
+            qint64 resident = 0;
+            const qint64 pss = treePssKb(pid, &one, &anonymous, &resident, false);
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            command.open(QIODevice::ReadOnly);
+            const QList<QByteArray> words = command.readAll().split('\0');
+            QByteArray type = "main";
+            for (const QByteArray &word : words)
+                if (word.startsWith("--type="))
+                    type = word.mid(7);
+            std::fprintf(stderr, "%s: %lld (%s): Pss %.1f MB, anonymous %.1f MB, Rss %.1f MB\n",
+                         stage, pid, type.constData(), pss / 1024.0, anonymous / 1024.0,
+                         resident / 1024.0);
+        }
+    }
     return reading;
 }
 
@@ -95,7 +114,7 @@ int main(int argc, char **argv)
     window.resize(900, 600);
     window.show();
     settle(500);
-    const Reading before = readTree();
+    const Reading before = readTree("before");
 
     zv::prepareWebEngineForFirstView();
     auto view = std::make_unique<QWebEngineView>();
@@ -118,13 +137,13 @@ int main(int argc, char **argv)
     if (!loaded)
         return 1;
     settle(1000); // drawn, and the renderer's first allocations done
-    const Reading open = readTree();
+    const Reading open = readTree("open");
 
     layout->removeWidget(view.get());
     view.reset();
     // The engine's processes may take a moment to go once no view is left.
     settle(3000);
-    const Reading closed = readTree();
+    const Reading closed = readTree("closed");
 
     std::printf("%lld %lld %lld %lld %lld %lld %lld %lld %lld %d %d\n", before.pss, open.pss,
                 closed.pss, before.anonymous, open.anonymous, closed.anonymous, before.resident,

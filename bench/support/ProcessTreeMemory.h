@@ -10,12 +10,8 @@
 #include <QList>
 #include <QString>
 
-// The Pss of a process and all its descendants, in kB, and how many they are; with
-// anonymousKb, also their anonymous memory (the heaps, thread stacks and other allocations),
-// which unlike the Pss (and the private part) of the libraries they map does not move with the
-// other programs running on the machine.
-inline qint64 treePssKb(qint64 root, int *processes, qint64 *anonymousKb = nullptr,
-                        qint64 *residentKb = nullptr)
+// A process and all its descendants, the process first.
+inline QList<qint64> treePids(qint64 root)
 {
     QHash<qint64, QList<qint64>> children;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -32,12 +28,26 @@ inline qint64 treePssKb(qint64 root, int *processes, qint64 *anonymousKb = nullp
         if (fields.size() > 1)
             children[fields.at(1).toLongLong()].append(pid);
     }
-    qint64 total = 0;
-    *processes = 0;
+    QList<qint64> tree;
     QList<qint64> pending{root};
     while (!pending.isEmpty()) {
         const qint64 pid = pending.takeLast();
         pending += children.value(pid);
+        tree.append(pid);
+    }
+    return tree;
+}
+
+// The Pss of a process and all its descendants, in kB, and how many they are; with
+// anonymousKb, also their anonymous memory (the heaps, thread stacks and other allocations),
+// which unlike the Pss (and the private part) of the libraries they map does not move with the
+// other programs running on the machine. With descendants false, the process alone.
+inline qint64 treePssKb(qint64 root, int *processes, qint64 *anonymousKb = nullptr,
+                        qint64 *residentKb = nullptr, bool descendants = true)
+{
+    qint64 total = 0;
+    *processes = 0;
+    for (const qint64 pid : descendants ? treePids(root) : QList<qint64>{root}) {
         QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
         if (!rollup.open(QIODevice::ReadOnly))
             continue;
@@ -55,4 +65,3 @@ inline qint64 treePssKb(qint64 root, int *processes, qint64 *anonymousKb = nullp
     }
     return total;
 }
-
