@@ -1,8 +1,8 @@
 // Rendering the artist information page (the template filled with an artist, 50 events and
 // 10 similar artists, the biography through its allow-list, then loaded into the page of the
 // artist views until it has loaded) against a bare QWebEngineView loading the same final HTML
-// with the same base URL. Both views sit in windows of the same size; each iteration makes a
-// new view. The ratio of the two mean times goes into the run's table.
+// with the same base URL. Both views sit in the same window; each load makes a new view. The
+// two take turns as alternating pairs; the ratio of their medians goes into the run's table.
 #include "ZVArtistHtml.h"
 #include "ZVArtistWebPage.h"
 
@@ -25,8 +25,6 @@
 
 namespace {
 
-double g_pageSeconds = 0;
-double g_peerSeconds = 0;
 LFMArtistPtr g_artist;
 LFMEventList g_events;
 LFMArtistList g_similar;
@@ -55,53 +53,67 @@ void makeFixture()
     }
 }
 
+// Seconds from making a view in the window to its page loaded; negative on failure.
 template<class Load>
-double measure(benchmark::State &state, Load load)
+double loadOnce(QVBoxLayout *layout, Load load)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto view = std::make_unique<QWebEngineView>();
+    layout->addWidget(view.get());
+    QEventLoop loop;
+    bool loaded = false;
+    QObject::connect(view.get(), &QWebEngineView::loadFinished, &loop, [&](bool ok) {
+        loaded = ok;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    load(view.get());
+    loop.exec();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    layout->removeWidget(view.get());
+    return loaded ? seconds : -1;
+}
+
+BenchPairs g_pairs;
+
+void BM_ArtistInfoPage(benchmark::State &state)
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     window.resize(900, 600);
     window.show();
-    QElapsedTimer timer;
-    qint64 total = 0;
-    for (auto _ : state) {
-        timer.start();
-        auto view = std::make_unique<QWebEngineView>();
-        layout->addWidget(view.get());
-        QEventLoop loop;
-        QObject::connect(view.get(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        load(view.get());
-        loop.exec();
-        total += timer.nsecsElapsed();
-        layout->removeWidget(view.get());
-    }
-    return double(total) / 1e9 / double(state.iterations());
-}
-
-void BM_ArtistInfoPage(benchmark::State &state)
-{
-    g_pageSeconds = measure(state, [](QWebEngineView *view) {
-        auto *page = new ZVArtistWebPage(nullptr, view);
-        view->setPage(page);
-        page->showHtml(ZVArtistHtml::infoPage(g_artist, g_events, g_similar));
-    });
-}
-BENCHMARK(BM_ArtistInfoPage)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_WebViewSetHtml(benchmark::State &state)
-{
     const QString html = ZVArtistHtml::infoPage(g_artist, g_events, g_similar);
-    g_peerSeconds = measure(state, [&html](QWebEngineView *view) {
-        view->setHtml(html, ZVArtistHtml::kBaseUrl);
-    });
+    for (auto _ : state) {
+        const bool ran = runBenchPairs(
+            g_pairs, 10,
+            [&] {
+                return loadOnce(layout, [](QWebEngineView *view) {
+                    auto *page = new ZVArtistWebPage(nullptr, view);
+                    view->setPage(page);
+                    page->showHtml(ZVArtistHtml::infoPage(g_artist, g_events, g_similar));
+                });
+            },
+            [&] {
+                return loadOnce(layout, [&html](QWebEngineView *view) {
+                    view->setHtml(html, ZVArtistHtml::kBaseUrl);
+                });
+            });
+        if (!ran) {
+            state.SkipWithError("a page did not load");
+            return;
+        }
+    }
+    state.counters["page_ms"] = BenchPairs::median(g_pairs.ours) * 1000;
+    state.counters["bare_view_ms"] = BenchPairs::median(g_pairs.peer) * 1000;
 }
-BENCHMARK(BM_WebViewSetHtml)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ArtistInfoPage)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     zv::prepareWebEngineBeforeApplication();
     QApplication app(argc, argv);
     makeFixture();
@@ -119,8 +131,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_pageSeconds > 0 && g_peerSeconds > 0)
-        recordBenchRatio("BM_ArtistInfoPage", "QWebEngineView loading the same HTML",
-                         g_pageSeconds / g_peerSeconds, 1.5);
+    if (g_pairs.ratio() > 0)
+        recordBenchPairs("BM_ArtistInfoPage", "QWebEngineView loading the same HTML", g_pairs,
+                         1.5);
     return 0;
 }

@@ -618,6 +618,7 @@ BENCHMARK(BM_MemoryOfPages)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     QCoreApplication app(argc, argv);
     DesktopSession desktop;
     if (!desktop.start())
