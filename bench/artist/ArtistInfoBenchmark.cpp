@@ -6,8 +6,7 @@
 #include "ZVArtistHtml.h"
 #include "ZVArtistWebPage.h"
 
-#include "LFMArtist.h"
-#include "LFMEvent.h"
+#include "ArtistInfoFixture.h"
 
 #include "desktop/WebEngineSetup.h"
 #include "support/BenchSummary.h"
@@ -25,33 +24,7 @@
 
 namespace {
 
-LFMArtistPtr g_artist;
-LFMEventList g_events;
-LFMArtistList g_similar;
-
-void makeFixture()
-{
-    QString bio;
-    for (int i = 0; i < 20; ++i)
-        bio += QStringLiteral("Paragraph %1 with <a href=\"artist://Other+%1\">Other %1</a> and "
-                              "<b>bold</b> text on <a href=\"label://Label+%1\">Label %1</a>.\n")
-                   .arg(i);
-    g_artist = std::make_shared<LFMArtist>(
-        QVariantMap{{"name", "Bench Artist"}, {"mbid", "m"}, {"url", "https://x/music/Bench"}},
-        QStringLiteral("https://x"));
-    g_artist->setBio(LFMArtist::rewrittenBio(bio, QStringLiteral("https://x")));
-    for (int i = 0; i < 50; ++i)
-        g_events.append(std::make_shared<LFMEvent>(QVariantMap{
-            {"title", QStringLiteral("Event %1").arg(i)},
-            {"url", QStringLiteral("https://x/event/%1").arg(i)},
-            {"startDate", "Sat, 16 Jan 2027 21:00:00"},
-            {"venue", QVariantMap{{"location", QVariantMap{{"city", "Berlin"}, {"country", "Germany"}}}}}}));
-    for (int i = 0; i < 10; ++i) {
-        auto similar = std::make_shared<LFMArtist>();
-        similar->setName(QStringLiteral("Similar %1").arg(i));
-        g_similar.append(similar);
-    }
-}
+ArtistInfoFixture g_fixture;
 
 // Seconds from making a view in the window to its page loaded; negative on failure.
 template<class Load>
@@ -61,15 +34,7 @@ double loadOnce(QVBoxLayout *layout, Load load)
     timer.start();
     auto view = std::make_unique<QWebEngineView>();
     layout->addWidget(view.get());
-    QEventLoop loop;
-    bool loaded = false;
-    QObject::connect(view.get(), &QWebEngineView::loadFinished, &loop, [&](bool ok) {
-        loaded = ok;
-        loop.quit();
-    });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    load(view.get());
-    loop.exec();
+    const bool loaded = loadAndWait(view.get(), load);
     const double seconds = timer.nsecsElapsed() / 1e9;
     layout->removeWidget(view.get());
     return loaded ? seconds : -1;
@@ -83,7 +48,8 @@ void BM_ArtistInfoPage(benchmark::State &state)
     auto *layout = new QVBoxLayout(&window);
     window.resize(900, 600);
     window.show();
-    const QString html = ZVArtistHtml::infoPage(g_artist, g_events, g_similar);
+    const QString html
+        = ZVArtistHtml::infoPage(g_fixture.artist, g_fixture.events, g_fixture.similar);
     for (auto _ : state) {
         const bool ran = runBenchPairs(
             g_pairs, 10,
@@ -91,7 +57,8 @@ void BM_ArtistInfoPage(benchmark::State &state)
                 return loadOnce(layout, [](QWebEngineView *view) {
                     auto *page = new ZVArtistWebPage(nullptr, view);
                     view->setPage(page);
-                    page->showHtml(ZVArtistHtml::infoPage(g_artist, g_events, g_similar));
+                    page->showHtml(ZVArtistHtml::infoPage(g_fixture.artist, g_fixture.events,
+                                                          g_fixture.similar));
                 });
             },
             [&] {
@@ -116,17 +83,15 @@ int main(int argc, char **argv)
     pinBenchCores();
     zv::prepareWebEngineBeforeApplication();
     QApplication app(argc, argv);
-    makeFixture();
+    g_fixture = makeArtistInfoFixture();
     // The engine starts its processes with the first page: neither side pays for that.
     {
         QWebEngineView warm;
         warm.resize(900, 600);
         warm.show();
-        QEventLoop loop;
-        QObject::connect(&warm, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        warm.setHtml(QStringLiteral("<html><body>warm</body></html>"), ZVArtistHtml::kBaseUrl);
-        loop.exec();
+        loadAndWait(&warm, [](QWebEngineView *view) {
+            view->setHtml(QStringLiteral("<html><body>warm</body></html>"), ZVArtistHtml::kBaseUrl);
+        });
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,8 +8,7 @@
 #include "ZVArtistHtml.h"
 #include "ZVArtistWebPage.h"
 
-#include "LFMArtist.h"
-#include "LFMEvent.h"
+#include "ArtistInfoFixture.h"
 
 #include "desktop/WebEngineSetup.h"
 #include "support/ProcessTreeMemory.h"
@@ -70,32 +69,6 @@ void settle(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-QString infoHtml(LFMArtistPtr *artist, LFMEventList *events, LFMArtistList *similar)
-{
-    QString bio;
-    for (int i = 0; i < 20; ++i)
-        bio += QStringLiteral("Paragraph %1 with <a href=\"artist://Other+%1\">Other %1</a> and "
-                              "<b>bold</b> text on <a href=\"label://Label+%1\">Label %1</a>.\n")
-                   .arg(i);
-    *artist = std::make_shared<LFMArtist>(
-        QVariantMap{{"name", "Bench Artist"}, {"mbid", "m"}, {"url", "https://x/music/Bench"}},
-        QStringLiteral("https://x"));
-    (*artist)->setBio(LFMArtist::rewrittenBio(bio, QStringLiteral("https://x")));
-    for (int i = 0; i < 50; ++i)
-        events->append(std::make_shared<LFMEvent>(QVariantMap{
-            {"title", QStringLiteral("Event %1").arg(i)},
-            {"url", QStringLiteral("https://x/event/%1").arg(i)},
-            {"startDate", "Sat, 16 Jan 2027 21:00:00"},
-            {"venue",
-             QVariantMap{{"location", QVariantMap{{"city", "Berlin"}, {"country", "Germany"}}}}}}));
-    for (int i = 0; i < 10; ++i) {
-        auto one = std::make_shared<LFMArtist>();
-        one->setName(QStringLiteral("Similar %1").arg(i));
-        similar->append(one);
-    }
-    return ZVArtistHtml::infoPage(*artist, *events, *similar);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -103,10 +76,9 @@ int main(int argc, char **argv)
     zv::prepareWebEngineBeforeApplication(zv::WebEngineContext::OnFirstView);
     QApplication application(argc, argv);
     const bool info = argc > 1 && QByteArray(argv[1]) == "info";
-    LFMArtistPtr artist;
-    LFMEventList events;
-    LFMArtistList similar;
-    const QString html = infoHtml(&artist, &events, &similar);
+    const ArtistInfoFixture fixture = makeArtistInfoFixture();
+    const QString html
+        = ZVArtistHtml::infoPage(fixture.artist, fixture.events, fixture.similar);
 
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -119,21 +91,15 @@ int main(int argc, char **argv)
     zv::prepareWebEngineForFirstView();
     auto view = std::make_unique<QWebEngineView>();
     layout->addWidget(view.get());
-    QEventLoop loop;
-    bool loaded = false;
-    QObject::connect(view.get(), &QWebEngineView::loadFinished, &loop, [&](bool ok) {
-        loaded = ok;
-        loop.quit();
+    const bool loaded = loadAndWait(view.get(), [&](QWebEngineView *shown) {
+        if (info) {
+            auto *page = new ZVArtistWebPage(nullptr, shown);
+            shown->setPage(page);
+            page->showHtml(html);
+        } else {
+            shown->setHtml(html, ZVArtistHtml::kBaseUrl);
+        }
     });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    if (info) {
-        auto *page = new ZVArtistWebPage(nullptr, view.get());
-        view->setPage(page);
-        page->showHtml(html);
-    } else {
-        view->setHtml(html, ZVArtistHtml::kBaseUrl);
-    }
-    loop.exec();
     if (!loaded)
         return 1;
     settle(1000); // drawn, and the renderer's first allocations done
