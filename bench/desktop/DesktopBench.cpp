@@ -229,6 +229,7 @@ double median(std::vector<double> values)
 }
 
 double gStartupRatio = 0;
+BenchPairs gStartupPairs; // zarvel and the minimal window, run by run
 
 // The processor time of a running process's threads so far, in ms (threads that ended are not
 // counted), from their schedstat (nanoseconds on the processor).
@@ -289,7 +290,9 @@ void BM_StartupToWindowWithGenres(benchmark::State &state)
     };
     for (auto _ : state) {
         for (int run = 0; run < runs; ++run) {
-            if (!time(QStringLiteral(ZV_MINIMAL), minimal)) {
+            // The minimal window first in one run and last in the next.
+            const bool minimalFirst = run % 2 == 0;
+            if (minimalFirst && !time(QStringLiteral(ZV_MINIMAL), minimal)) {
                 state.SkipWithError("the minimal window did not settle");
                 return;
             }
@@ -305,8 +308,14 @@ void BM_StartupToWindowWithGenres(benchmark::State &state)
                 state.SkipWithError("the baseline zarvel did not settle with its window painted");
                 return;
             }
+            if (!minimalFirst && !time(QStringLiteral(ZV_MINIMAL), minimal)) {
+                state.SkipWithError("the minimal window did not settle");
+                return;
+            }
         }
     }
+    gStartupPairs.ours = zarvel.wall;
+    gStartupPairs.peer = minimal.wall;
     state.counters["minimal_ms"] = median(minimal.wall) * 1000;
     state.counters["zarvel_ms"] = median(zarvel.wall) * 1000;
     state.counters["minimal_cpu_ms"] = median(minimal.cpu);
@@ -635,8 +644,8 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     stopBenchSampleStore(store);
     if (gStartupRatio > 0)
-        recordBenchRatio("start-up of zarvel on X with a session bus, to the window with genres",
-                         "a minimal Qt Widgets window, same display and bus", gStartupRatio, 2.0);
+        recordBenchPairs("start-up of zarvel on X with a session bus, to the window with genres",
+                         "a minimal Qt Widgets window, same display and bus", gStartupPairs, 2.0);
     if (gMemory.minimal > 0 && gMemory.started > 0) {
         recordBenchRatio("memory: Pss of zarvel's process tree after start-up",
                          "a minimal Qt Widgets window", gMemory.started / gMemory.minimal, 2.5);
