@@ -215,6 +215,7 @@ BENCHMARK(BM_SearchScaling)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());

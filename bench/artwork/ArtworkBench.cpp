@@ -1,12 +1,16 @@
 // Writing a 500 x 500 PNG cover into 200 files, half MP3 and half MP4: the tagger's save
 // against kid3-cli and a mutagen script doing the same work, each on fresh copies of the same
-// files.
+// files. And an album's cover at real sizes: a JPEG of about 500 KB dropped on 12 six-minute
+// MP3s at 320 kbit/s (half of them with room in their tag, half without): the JPEG decoded
+// once and the cover saved into each file, against the mutagen script writing the same PNG
+// into fresh copies of the same files with an fsync after each, as alternating pairs.
 #include "ZVAudioFileMetadata.h"
 
 #include "support/BenchSummary.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -15,9 +19,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
+#include <QElapsedTimer>
+
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -184,14 +194,142 @@ void BM_MutagenScript(benchmark::State &state)
     });
 }
 
+// The album of the cover drop at real sizes.
+constexpr int kAlbumTracks = 12;
+
+struct Album
+{
+    QTemporaryDir dir;
+    QString jpeg;
+    QString png; // the JPEG's image as the tagger encodes it: what the peer writes
+    QString plain;
+    QString padded;
+    QStringList files;
+    bool ready = false;
+};
+
+Album &album()
+{
+    static Album space = [] {
+        Album a;
+        const QDir dir(a.dir.path());
+        a.jpeg = dir.filePath(QStringLiteral("cover.jpg"));
+        a.png = dir.filePath(QStringLiteral("cover.png"));
+        a.plain = dir.filePath(QStringLiteral("plain.mp3"));
+        a.padded = dir.filePath(QStringLiteral("padded.mp3"));
+        // A photograph-like picture of 1400 x 1400 (noise over a test card) near 500 KB.
+        const bool made
+            = run(QStringLiteral("ffmpeg"),
+                  {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=1400x1400",
+                   "-vf", "noise=alls=24:allf=u", "-frames:v", "1", "-q:v", "4", a.jpeg})
+              && run(QStringLiteral("ffmpeg"),
+                     {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                      "anoisesrc=d=360:c=pink:a=0.3", "-ac", "2", "-c:a", "libmp3lame", "-b:a",
+                      "320k", "-id3v2_version", "3", "-metadata", "title=Night Drive",
+                      "-metadata", "artist=Kay Loren", "-metadata", "album=Harbour Lights",
+                      a.plain})
+              && QFile::copy(a.plain, a.padded)
+              // The same track with 64 KB of room in its tag, as many taggers leave it.
+              && run(QStringLiteral("/usr/bin/python3"),
+                     {"-c",
+                      "import sys; from mutagen.id3 import ID3; t = ID3(sys.argv[1]); "
+                      "t.save(sys.argv[1], v2_version=3, padding=lambda info: 65536)",
+                      a.padded});
+        const QImage image(a.jpeg);
+        QFile png(a.png);
+        const bool encoded = !image.isNull() && png.open(QIODevice::WriteOnly)
+                             && image.save(&png, "PNG");
+        png.close();
+        for (int i = 0; i < kAlbumTracks; ++i)
+            a.files << dir.filePath(
+                QStringLiteral("%1 - Track.mp3").arg(i + 1, 2, 10, QLatin1Char('0')));
+        a.ready = made && encoded;
+        std::printf("album: JPEG %lld KB, its PNG %lld KB, tracks of %lld KB (%lld KB with "
+                    "room)\n",
+                    QFileInfo(a.jpeg).size() / 1024, QFileInfo(a.png).size() / 1024,
+                    QFileInfo(a.plain).size() / 1024, QFileInfo(a.padded).size() / 1024);
+        return a;
+    }();
+    return space;
+}
+
+void freshAlbum(const Album &a)
+{
+    for (int i = 0; i < a.files.size(); ++i) {
+        QFile::remove(a.files.at(i));
+        QFile::copy(i % 2 ? a.padded : a.plain, a.files.at(i));
+    }
+    ::sync(); // neither side's syncs write out the other's copies
+}
+
+BenchPairs gAlbumPairs;
+
+void BM_AlbumCoverRealSizes(benchmark::State &state)
+{
+    Album &a = album();
+    if (!a.ready) {
+        state.SkipWithError("the album could not be made (ffmpeg, mutagen)");
+        return;
+    }
+    std::vector<double> decoding, encoding;
+    auto ours = [&] {
+        freshAlbum(a);
+        QElapsedTimer timer;
+        timer.start();
+        const QImage image(a.jpeg); // a new image each time: no encoding of an earlier drop
+        decoding.push_back(timer.nsecsElapsed() / 1e9);
+        for (const QString &file : a.files) {
+            ZVAudioFileMetadata metadata(file);
+            metadata.setAlbumArtwork(image);
+            if (!metadata.save())
+                return -1.0;
+        }
+        return timer.nsecsElapsed() / 1e9;
+    };
+    auto peer = [&] {
+        freshAlbum(a);
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = run(QStringLiteral("/usr/bin/python3"),
+                            QStringList{QStringLiteral(ZV_BENCH_SCRIPT_DIR "/mutagen_cover.py"),
+                                        QStringLiteral("--fsync"), a.png}
+                                + a.files);
+        return ok ? timer.nsecsElapsed() / 1e9 : -1.0;
+    };
+    for (auto _ : state) {
+        if (!runBenchPairs(gAlbumPairs, kBenchMinimumPairs, ours, peer)) {
+            state.SkipWithError("a writer failed");
+            return;
+        }
+    }
+    // Where our time goes: the JPEG's decoding, the PNG's encoding (once per album), the rest
+    // rewriting and syncing the files.
+    const QImage image(a.jpeg);
+    for (int i = 0; i < 5; ++i) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QElapsedTimer timer;
+        timer.start();
+        image.save(&buffer, "PNG");
+        encoding.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    state.counters["ours_ms"] = BenchPairs::median(gAlbumPairs.ours) * 1000;
+    state.counters["mutagen_ms"] = BenchPairs::median(gAlbumPairs.peer) * 1000;
+    state.counters["jpeg_decode_ms"] = BenchPairs::median(decoding) * 1000;
+    state.counters["png_encode_ms"] = BenchPairs::median(encoding) * 1000;
+}
+
 BENCHMARK(BM_TaggerSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Kid3Cli)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MutagenScript)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_AlbumCoverRealSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -214,5 +352,8 @@ int main(int argc, char **argv)
             recordBenchRatio("cover writes, 200 MP3 and MP4 files", "the same covers by mutagen",
                              tagger->second / mutagen->second, 1.0);
     }
+    if (gAlbumPairs.ratio() > 0)
+        recordBenchPairs("album cover: a 500 KB JPEG into 12 six-minute MP3s at 320 kbit/s",
+                         "mutagen writing its PNG, an fsync per file", gAlbumPairs, 1.5);
     return 0;
 }

@@ -145,6 +145,7 @@ BENCHMARK(BM_CrateFileOf10000Entries)
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());

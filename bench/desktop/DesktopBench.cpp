@@ -25,6 +25,7 @@
 
 #include "support/BenchSampleStore.h"
 #include "support/BenchSummary.h"
+#include "support/ProcessTreeMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -228,6 +229,7 @@ double median(std::vector<double> values)
 }
 
 double gStartupRatio = 0;
+BenchPairs gStartupPairs; // zarvel and the minimal window, run by run
 
 // The processor time of a running process's threads so far, in ms (threads that ended are not
 // counted), from their schedstat (nanoseconds on the processor).
@@ -288,7 +290,9 @@ void BM_StartupToWindowWithGenres(benchmark::State &state)
     };
     for (auto _ : state) {
         for (int run = 0; run < runs; ++run) {
-            if (!time(QStringLiteral(ZV_MINIMAL), minimal)) {
+            // The minimal window first in one run and last in the next.
+            const bool minimalFirst = run % 2 == 0;
+            if (minimalFirst && !time(QStringLiteral(ZV_MINIMAL), minimal)) {
                 state.SkipWithError("the minimal window did not settle");
                 return;
             }
@@ -304,8 +308,14 @@ void BM_StartupToWindowWithGenres(benchmark::State &state)
                 state.SkipWithError("the baseline zarvel did not settle with its window painted");
                 return;
             }
+            if (!minimalFirst && !time(QStringLiteral(ZV_MINIMAL), minimal)) {
+                state.SkipWithError("the minimal window did not settle");
+                return;
+            }
         }
     }
+    gStartupPairs.ours = zarvel.wall;
+    gStartupPairs.peer = minimal.wall;
     state.counters["minimal_ms"] = median(minimal.wall) * 1000;
     state.counters["zarvel_ms"] = median(zarvel.wall) * 1000;
     state.counters["minimal_cpu_ms"] = median(minimal.cpu);
@@ -327,52 +337,6 @@ void BM_StartupToWindowWithGenres(benchmark::State &state)
     }
 }
 BENCHMARK(BM_StartupToWindowWithGenres)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// The Pss of a process and all its descendants, in kB, and how many they are; with
-// anonymousKb, also their anonymous memory (the heaps, thread stacks and other allocations),
-// which unlike the Pss (and the private part) of the libraries they map does not move with the
-// other programs running on the machine.
-qint64 treePssKb(qint64 root, int *processes, qint64 *anonymousKb = nullptr,
-                 qint64 *residentKb = nullptr)
-{
-    QHash<qint64, QList<qint64>> children;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            children[fields.at(1).toLongLong()].append(pid);
-    }
-    qint64 total = 0;
-    *processes = 0;
-    QList<qint64> pending{root};
-    while (!pending.isEmpty()) {
-        const qint64 pid = pending.takeLast();
-        pending += children.value(pid);
-        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-        if (!rollup.open(QIODevice::ReadOnly))
-            continue;
-        ++*processes;
-        for (const QByteArray &line : rollup.readAll().split('\n')) {
-            const qint64 kb
-                = line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
-            if (line.startsWith("Pss:"))
-                total += kb;
-            else if (anonymousKb && line.startsWith("Anonymous:"))
-                *anonymousKb += kb;
-            else if (residentKb && line.startsWith("Rss:"))
-                *residentKb += kb;
-        }
-    }
-    return total;
-}
 
 // With ZV_BENCH_MEMORY_PROFILE set, where the tree's Pss lies: each process with its name, and
 // its largest mappings by Pss (anonymous memory, the heap, each library), to find what grows.
@@ -663,6 +627,7 @@ BENCHMARK(BM_MemoryOfPages)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     QCoreApplication app(argc, argv);
     DesktopSession desktop;
     if (!desktop.start())
@@ -679,8 +644,8 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     stopBenchSampleStore(store);
     if (gStartupRatio > 0)
-        recordBenchRatio("start-up of zarvel on X with a session bus, to the window with genres",
-                         "a minimal Qt Widgets window, same display and bus", gStartupRatio, 2.0);
+        recordBenchPairs("start-up of zarvel on X with a session bus, to the window with genres",
+                         "a minimal Qt Widgets window, same display and bus", gStartupPairs, 2.0);
     if (gMemory.minimal > 0 && gMemory.started > 0) {
         recordBenchRatio("memory: Pss of zarvel's process tree after start-up",
                          "a minimal Qt Widgets window", gMemory.started / gMemory.minimal, 2.5);

@@ -2,7 +2,7 @@
 // with "maxConcurrentDownloads" at 4 as a user starts them from the list (the release request
 // of each first download, the file URL request, transfer into the download folder, rename,
 // origin attribute), against the curl tool fetching the same file URLs into the same file
-// system with --parallel --parallel-max 4. Both are timed side by side in each iteration, and
+// system with --parallel --parallel-max 4. Both are timed in alternating pairs, and
 // every file either side wrote is checked byte for byte against the store's; "throughput_ratio"
 // is our bytes per second over curl's.
 
@@ -39,7 +39,7 @@ constexpr int kFiles = 20;
 constexpr qint64 kFileSize = 10 * 1024 * 1024;
 
 QString gBaseUrl;
-double gTimeRatio = 0;
+BenchPairs gPairs;
 
 class Collector : public QObject, public ZVAccessorDelegate
 {
@@ -255,40 +255,34 @@ void BM_TwentyFilesFourAtATime(benchmark::State &state)
         state.SkipWithError("our files differ from the store's");
         return;
     }
-    qint64 oursNs = 0;
-    qint64 curlNs = 0;
-    bool curlFirst = false;
+    // The pairs alternate which side goes first, so neither always meets the store just after
+    // the other.
     for (auto _ : state) {
-        // The order alternates, so neither side always meets the store just after the other.
-        qint64 ours = 0;
-        qint64 theirs = 0;
-        asListed(downloads, releases);
-        if (curlFirst) {
-            theirs = fetchWithCurl(downloads);
-            ours = fetchWithEngine(downloads);
-        } else {
-            ours = fetchWithEngine(downloads);
-            theirs = fetchWithCurl(downloads);
-        }
-        curlFirst = !curlFirst;
-        if (ours < 0 || theirs < 0) {
-            state.SkipWithError(ours < 0 ? "a download failed" : "curl failed");
+        const bool ran = runBenchPairs(
+            gPairs, kBenchMinimumPairs,
+            [&] {
+                asListed(downloads, releases);
+                return fetchWithEngine(downloads) / 1e9;
+            },
+            [&] { return fetchWithCurl(downloads) / 1e9; });
+        if (!ran) {
+            state.SkipWithError("a download or curl failed");
             return;
         }
-        oursNs += ours;
-        curlNs += theirs;
     }
-    gTimeRatio = double(oursNs) / double(curlNs);
-    state.counters["throughput_ratio"] = 1.0 / gTimeRatio;
-    state.counters["ours_MBps"] = kFiles * kFileSize / (oursNs / 1e9 / state.iterations()) / 1e6;
-    state.counters["curl_MBps"] = kFiles * kFileSize / (curlNs / 1e9 / state.iterations()) / 1e6;
+    const double ours = BenchPairs::median(gPairs.ours);
+    const double curl = BenchPairs::median(gPairs.peer);
+    state.counters["throughput_ratio"] = curl / ours;
+    state.counters["ours_MBps"] = kFiles * kFileSize / ours / 1e6;
+    state.counters["curl_MBps"] = kFiles * kFileSize / curl / 1e6;
 }
-BENCHMARK(BM_TwentyFilesFourAtATime)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_TwentyFilesFourAtATime)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -299,8 +293,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     stopBenchSampleStore(store);
-    if (gTimeRatio > 0)
-        recordBenchRatio("downloads: 20 files of 10 MB, 4 at a time (time)",
-                         "the curl tool, --parallel-max 4", gTimeRatio, 1.0 / 0.95);
+    if (gPairs.ratio() > 0)
+        recordBenchPairs("downloads: 20 files of 10 MB, 4 at a time (time)",
+                         "the curl tool, --parallel-max 4", gPairs, 1.0 / 0.95);
     return 0;
 }

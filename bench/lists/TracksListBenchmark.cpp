@@ -2,7 +2,8 @@
 // are handed to the list (setTracks) and its first page painted, all columns shown and every
 // tint rule on; the peer is a bare QTableView over a plain model of the same rows' texts. Each
 // iteration starts the rows a page further on, so that no first page is painted twice (no
-// cache of the list or the peer is warm for it), and does both, timed apart; "ratio_to_qt" is the
+// cache of the list or the peer is warm for it), and does both, timed apart, the list first
+// in one iteration and the peer first in the next, on the same cores; "ratio_to_qt" is the
 // list's median time over the peer's (below 1 is faster), one row of the run's table per size, and
 // "cpu_ratio_to_qt" the same for the main thread's CPU time, which a loaded machine disturbs less.
 #include "support/BenchSampleStore.h"
@@ -122,7 +123,8 @@ void BM_TracksListFill(benchmark::State &state)
         state.SkipWithError("the store gave fewer tracks");
         return;
     }
-    std::vector<double> oursTimes, peerTimes, oursCpu, peerCpu;
+    BenchPairs pairs;
+    std::vector<double> oursCpu, peerCpu;
     // Across the sizes too: no size paints a first page another size painted.
     static qsizetype start = 0;
     for (auto _ : state) {
@@ -139,44 +141,48 @@ void BM_TracksListFill(benchmark::State &state)
                           QString::number(track->price().value_or(0)), QStringLiteral("Buy"),
                           QString()});
         }
-        ZVTracksController list;
-        for (int column = 0; column < list.tracksTableView()->columnCount(); ++column)
-            list.tracksTableView()->setColumnHiddenByIdentifier(
-                list.tracksTableView()->column(column).identifier, false);
-        list.view()->resize(1200, 700);
-        list.view()->show();
-        QApplication::processEvents();
-        auto start = Clock::now();
-        double cpu = threadCpuSeconds();
-        list.setTracks(rows);
-        list.tracksTableView()->viewport()->repaint();
-        const double ours = seconds(start);
-        oursCpu.push_back(threadCpuSeconds() - cpu);
-
-        QTableView peer;
-        PlainModel model;
-        peer.setModel(&model);
-        peer.verticalHeader()->setDefaultSectionSize(34);
-        peer.resize(1200, 700);
-        peer.show();
-        QApplication::processEvents();
-        start = Clock::now();
-        cpu = threadCpuSeconds();
-        model.setRows(texts);
-        peer.viewport()->repaint();
-        const double theirs = seconds(start);
-        peerCpu.push_back(threadCpuSeconds() - cpu);
-
-        state.SetIterationTime(ours);
-        oursTimes.push_back(ours);
-        peerTimes.push_back(theirs);
+        double oursSeconds = 0;
+        auto oursSide = [&] {
+            ZVTracksController list;
+            for (int column = 0; column < list.tracksTableView()->columnCount(); ++column)
+                list.tracksTableView()->setColumnHiddenByIdentifier(
+                    list.tracksTableView()->column(column).identifier, false);
+            list.view()->resize(1200, 700);
+            list.view()->show();
+            QApplication::processEvents();
+            const auto start = Clock::now();
+            const double cpu = threadCpuSeconds();
+            list.setTracks(rows);
+            list.tracksTableView()->viewport()->repaint();
+            oursSeconds = seconds(start);
+            oursCpu.push_back(threadCpuSeconds() - cpu);
+            return oursSeconds;
+        };
+        auto peerSide = [&] {
+            QTableView peer;
+            PlainModel model;
+            peer.setModel(&model);
+            peer.verticalHeader()->setDefaultSectionSize(34);
+            peer.resize(1200, 700);
+            peer.show();
+            QApplication::processEvents();
+            const auto start = Clock::now();
+            const double cpu = threadCpuSeconds();
+            model.setRows(texts);
+            peer.viewport()->repaint();
+            const double theirs = seconds(start);
+            peerCpu.push_back(threadCpuSeconds() - cpu);
+            return theirs;
+        };
+        // Ours first in one iteration, the peer first in the next.
+        runBenchPair(pairs, int(pairs.ours.size()), oursSide, peerSide);
+        state.SetIterationTime(oursSeconds);
     }
-    const double ratio = medianOf(oursTimes) / medianOf(peerTimes);
-    state.counters["ratio_to_qt"] = ratio;
+    state.counters["ratio_to_qt"] = pairs.ratio();
     state.counters["cpu_ratio_to_qt"] = medianOf(oursCpu) / medianOf(peerCpu);
     const QByteArray row
         = QStringLiteral("tracks list: %L1 tracks to first paint").arg(state.range(0)).toUtf8();
-    recordBenchRatio(row.constData(), "bare QTableView", ratio, 2.0);
+    recordBenchPairs(row.constData(), "bare QTableView", pairs, 2.0);
 }
 BENCHMARK(BM_TracksListFill)
     ->UseManualTime()
@@ -190,6 +196,7 @@ BENCHMARK(BM_TracksListFill)
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QProcess store;

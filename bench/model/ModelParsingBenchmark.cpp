@@ -334,6 +334,7 @@ BENCHMARK(BM_ModelParseMemory)->Unit(benchmark::kMillisecond)->Arg(100000)->Iter
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

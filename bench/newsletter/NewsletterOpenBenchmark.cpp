@@ -284,6 +284,7 @@ BENCHMARK(BM_NewsletterOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     zv::prepareWebEngineBeforeApplication();
     QApplication app(argc, argv);
     QTemporaryDir folder;

@@ -340,6 +340,7 @@ BENCHMARK(BM_StoreFetchAllMemory)->Unit(benchmark::kMillisecond)->Arg(100000)->I
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

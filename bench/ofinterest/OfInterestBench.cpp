@@ -1,18 +1,19 @@
 // The update robot's matching at scale: 100,000 generated catalogue releases, in pages of 100,
-// against 1,000 watched artists, labels and genres, on a real store file, with the records, their
-// archived releases and their links written and saved as the robot saves them. The floor is what
-// any program holding the same releases in memory must do: read the watched entries into hash
-// tables, look each release up in them, and insert the matching records and their performer
-// links with SQLite in one synced transaction. That floor's archives are made before it is
-// timed, so ours pays for its archiving and it does not; a second floor does the same and makes
-// each matched release's archive as it inserts it (with the same archiver, on its one thread),
-// as a program holding the releases in memory must before it can write their rows. Ours saves as the robot does:
-// a page at once when the last commit is old enough, otherwise with the next commit
-// (ZVOfInterestSaveSchedule), without waiting for the disk, and syncs them all at the end; the
-// number of its commits is reported. Ours archives on a worker thread beside the matching: its
-// CPU time is that of the whole process, the worker's included. The two take turns in the same
-// process; the ratios are of their medians, wall and CPU, and our time split (look-ups and
-// inserts, handing the archiving over, saves: this thread's; the archiving worker's) is reported.
+// against 100, 1,000 and 10,000 watched artists, labels and genres (a row each), on a real store
+// file, with the records, their archived releases and their links written and saved as the robot
+// saves them. The floor is what any program holding the same releases in memory must do: read the
+// watched entries into hash tables, look each release up in them, and insert the matching records
+// and their performer links with SQLite in one synced transaction. That floor's archives are made
+// before it is timed, so ours pays for its archiving and it does not; a second floor does the same
+// and makes each matched release's archive as it inserts it (with the same archiver, on its one
+// thread), as a program holding the releases in memory must before it can write their rows. Ours
+// saves as the robot does: a page at once when the last commit is old enough, otherwise with the
+// next commit (ZVOfInterestSaveSchedule), without waiting for the disk, and syncs them all at the
+// end; the number of its commits is reported. Ours archives on a worker thread beside the matching:
+// its CPU time is that of the whole process, the worker's included. The three take turns in the
+// same process, ours first in one iteration and last in the next; the ratios are of their medians,
+// wall and CPU, and our time split (look-ups and inserts, handing the archiving over, saves: this
+// thread's; the archiving worker's) is reported.
 #include "ZVOfInterestMatcher.h"
 
 #include "ZVGenre.h"
@@ -72,9 +73,30 @@ struct Catalogue
 {
     QList<ZVReleasePtr> releases;
     QList<QByteArray> archives; // each release's keyed archive, for the floor
-    // The watched entries: 800 performers, 198 labels and 2 genres.
+};
+
+// How many entries are watched in the run being measured.
+int gWatchedCount = 1000;
+
+// The watched entries, gWatchedCount in all: four in five performers, the rest labels but for
+// 2 genres (at 1,000: 800 performers, 198 labels and 2 genres).
+struct Watched
+{
     QList<qint64> performers, labels, genres;
 };
+
+Watched watched()
+{
+    Watched w;
+    const int performers = gWatchedCount * 4 / 5;
+    const int labels = gWatchedCount - performers - 2;
+    for (int i = 0; i < performers; ++i)
+        w.performers.append(200001 + i * (kPerformers / performers));
+    for (int i = 0; i < labels; ++i)
+        w.labels.append(100001 + i * (kLabels / labels));
+    w.genres = {3, 7};
+    return w;
+}
 
 const Catalogue &catalogue()
 {
@@ -103,11 +125,6 @@ const Catalogue &catalogue()
             c.releases.append(r);
             c.archives.append(ArchivedValue::fromValue(archivableVariant(r))->data());
         }
-        for (int i = 0; i < 800; ++i)
-            c.performers.append(200001 + i * (kPerformers / 800));
-        for (int i = 0; i < 198; ++i)
-            c.labels.append(100001 + i * (kLabels / 198));
-        c.genres = {3, 7};
         return c;
     }();
     return c;
@@ -127,11 +144,12 @@ PersistentStoreCoordinatorPtr freshStore(const QString &path)
         e->setValue(QStringLiteral("Watched %1").arg(identifier), "name");
         e->setValue(kUser, "user");
     };
-    for (qint64 id : catalogue().performers)
+    const Watched w = watched();
+    for (qint64 id : w.performers)
         add("PerformerOfInterest", id);
-    for (qint64 id : catalogue().labels)
+    for (qint64 id : w.labels)
         add("LabelOfInterest", id);
-    for (qint64 id : catalogue().genres)
+    for (qint64 id : w.genres)
         add("GenreOfInterest", id);
     if (!context.save())
         std::abort();
@@ -425,13 +443,10 @@ double medianOf(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-double gRatio = 0;
-double gCpuRatio = 0;
-double gArchivingRatio = 0;
-double gArchivingCpuRatio = 0;
 
 void BM_MatchReleases(benchmark::State &state)
 {
+    gWatchedCount = int(state.range(0));
     static QTemporaryDir dir;
     catalogue();
     const QString oursPath = dir.filePath("ours.zarveldoc");
@@ -441,10 +456,28 @@ void BM_MatchReleases(benchmark::State &state)
         archivingFloorCpu, lookups, archiving, saves, worker, lookupsWall, savesWall;
     Split ours;
     FloorRun floor, archivingFloor;
+    BenchPairs wallPairs, cpuPairs, archivingWallPairs, archivingCpuPairs;
+    int pair = 0;
     for (auto _ : state) {
-        ours = runOurs(oursPath);
-        floor = runFloor(floorPath, false);
-        archivingFloor = runFloor(archivingFloorPath, true);
+        // Ours first in one iteration, last in the next.
+        if (pair % 2 == 0) {
+            ours = runOurs(oursPath);
+            floor = runFloor(floorPath, false);
+            archivingFloor = runFloor(archivingFloorPath, true);
+        } else {
+            archivingFloor = runFloor(archivingFloorPath, true);
+            floor = runFloor(floorPath, false);
+            ours = runOurs(oursPath);
+        }
+        ++pair;
+        for (BenchPairs *pairs : {&wallPairs, &archivingWallPairs})
+            pairs->ours.push_back(ours.total());
+        for (BenchPairs *pairs : {&cpuPairs, &archivingCpuPairs})
+            pairs->ours.push_back(ours.totalCpu());
+        wallPairs.peer.push_back(floor.time.wall);
+        cpuPairs.peer.push_back(floor.time.cpu);
+        archivingWallPairs.peer.push_back(archivingFloor.time.wall);
+        archivingCpuPairs.peer.push_back(archivingFloor.time.cpu);
         oursWall.push_back(ours.total());
         oursCpu.push_back(ours.totalCpu());
         floorWall.push_back(floor.time.wall);
@@ -473,22 +506,18 @@ void BM_MatchReleases(benchmark::State &state)
     }
     // The digest of the archives written, to compare builds by.
     std::fprintf(stderr, "archives sha256=%s\n", floorCounts.archives.toHex().constData());
-    gRatio = medianOf(oursWall) / medianOf(floorWall);
-    gCpuRatio = medianOf(oursCpu) / medianOf(floorCpu);
-    gArchivingRatio = medianOf(oursWall) / medianOf(archivingFloorWall);
-    gArchivingCpuRatio = medianOf(oursCpu) / medianOf(archivingFloorCpu);
     state.counters["matches"] = ours.inserted;
     state.counters["links"] = floor.links;
     state.counters["ours_s"] = medianOf(oursWall);
     state.counters["floor_s"] = medianOf(floorWall);
-    state.counters["ratio_to_floor"] = gRatio;
+    state.counters["ratio_to_floor"] = wallPairs.ratio();
     state.counters["ours_cpu_s"] = medianOf(oursCpu);
     state.counters["floor_cpu_s"] = medianOf(floorCpu);
-    state.counters["cpu_ratio_to_floor"] = gCpuRatio;
+    state.counters["cpu_ratio_to_floor"] = cpuPairs.ratio();
     state.counters["archiving_floor_s"] = medianOf(archivingFloorWall);
     state.counters["archiving_floor_cpu_s"] = medianOf(archivingFloorCpu);
-    state.counters["ratio_to_archiving_floor"] = gArchivingRatio;
-    state.counters["cpu_ratio_to_archiving_floor"] = gArchivingCpuRatio;
+    state.counters["ratio_to_archiving_floor"] = archivingWallPairs.ratio();
+    state.counters["cpu_ratio_to_archiving_floor"] = archivingCpuPairs.ratio();
     state.counters["lookups_cpu_s"] = medianOf(lookups);
     state.counters["archiving_cpu_s"] = medianOf(archiving);
     state.counters["saves_cpu_s"] = medianOf(saves);
@@ -496,30 +525,42 @@ void BM_MatchReleases(benchmark::State &state)
     state.counters["lookups_s"] = medianOf(lookupsWall);
     state.counters["saves_s"] = medianOf(savesWall);
     state.counters["commits"] = ours.commits;
+    const QString size = QStringLiteral("of-interest matching, %L1 watched, 100,000 releases "
+                                        "in pages of 100")
+                             .arg(gWatchedCount);
+    const struct
+    {
+        const char *measure;
+        const char *peer;
+        const BenchPairs &pairs;
+    } rows[] = {
+        {"wall", "look-ups in memory, one SQLite transaction", wallPairs},
+        {"CPU", "look-ups in memory, one SQLite transaction", cpuPairs},
+        {"wall", "look-ups in memory, archiving, one SQLite transaction", archivingWallPairs},
+        {"CPU", "look-ups in memory, archiving, one SQLite transaction", archivingCpuPairs},
+    };
+    for (const auto &row : rows) {
+        const QByteArray name = (size + QStringLiteral(" (%1)").arg(QLatin1String(row.measure)))
+                                    .toUtf8();
+        recordBenchPairs(name.constData(), row.peer, row.pairs, 1.5);
+    }
 }
-BENCHMARK(BM_MatchReleases)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_MatchReleases)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(7);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gRatio > 0)
-        recordBenchRatio("of-interest matching, 100,000 releases in pages of 100 (wall)",
-                         "look-ups in memory, one SQLite transaction", gRatio, 1.5);
-    if (gCpuRatio > 0)
-        recordBenchRatio("of-interest matching, 100,000 releases in pages of 100 (CPU)",
-                         "look-ups in memory, one SQLite transaction", gCpuRatio, 1.5);
-    if (gArchivingRatio > 0)
-        recordBenchRatio("of-interest matching, 100,000 releases in pages of 100 (wall)",
-                         "look-ups in memory, archiving, one SQLite transaction", gArchivingRatio,
-                         1.5);
-    if (gArchivingCpuRatio > 0)
-        recordBenchRatio("of-interest matching, 100,000 releases in pages of 100 (CPU)",
-                         "look-ups in memory, archiving, one SQLite transaction",
-                         gArchivingCpuRatio, 1.5);
     return 0;
 }

@@ -245,6 +245,7 @@ BENCHMARK(BM_FilterReleases)->Unit(benchmark::kMillisecond)->Iterations(101);
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

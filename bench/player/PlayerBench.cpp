@@ -3,9 +3,11 @@
 // "fakesink num-buffers=1" and ffmpeg decoding one audio frame from one second in. Every
 // side reads the same preview URL from the sample store; processes are timed start to exit.
 // The row of the run's table is the click: a double click on a track's row in a new process
-// (GStreamer not loaded yet) to the first audio buffer written by the sink, against
+// (GStreamer not loaded yet) to the first decoded buffer reaching the sink, against
 // gst-launch-1.0 of the same URL from its start to its first buffer, both sinks writing into a
-// pipe the benchmark watches. The two take turns; the ratio is of their medians.
+// pipe the benchmark watches. The sinks are not synchronised to the clock: a clocked sink holds
+// its first write for the same ~0.7 s on both sides, which would hide the difference. The two
+// take turns as alternating pairs on the same cores; the ratio is of their medians.
 #include "FirstBuffer.h"
 #include "support/BenchSampleStore.h"
 #include "support/BenchSummary.h"
@@ -31,7 +33,7 @@ namespace {
 QString previewUrl;
 QString storeUrl;
 QString pipePath;
-double gClickRatio = 0;
+BenchPairs gClickPairs;
 
 void runProcess(benchmark::State &state, const QString &program, const QStringList &arguments)
 {
@@ -86,10 +88,11 @@ void BM_FfmpegOneFrame(benchmark::State &state)
                 QStringLiteral("null"), QStringLiteral("-")});
 }
 
-// The sink of both sides of the click: raw audio written into the benchmark's pipe, on time.
+// The sink of both sides of the click: raw audio written into the benchmark's pipe as soon as
+// it is decoded.
 QString pipeSink()
 {
-    return QStringLiteral("filesink sync=true location=") + pipePath;
+    return QStringLiteral("filesink sync=false location=") + pipePath;
 }
 
 // Seconds from the click to the first buffer, as the probe prints them; negative on failure.
@@ -137,31 +140,20 @@ double gstLaunchToFirstBuffer()
     return seconds;
 }
 
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 void BM_PreviewClickCold(benchmark::State &state)
 {
-    std::vector<double> ours, theirs;
     for (auto _ : state) {
-        ours.push_back(clickToFirstBuffer());
-        theirs.push_back(gstLaunchToFirstBuffer());
-        if (ours.back() < 0 || theirs.back() < 0) {
-            state.SkipWithError(ours.back() < 0 ? "the click played nothing"
-                                                : "gst-launch-1.0 played nothing");
+        if (!runBenchPairs(gClickPairs, 15, clickToFirstBuffer, gstLaunchToFirstBuffer)) {
+            state.SkipWithError("the click or gst-launch-1.0 played nothing");
             return;
         }
-        state.SetIterationTime(ours.back());
+        state.SetIterationTime(BenchPairs::median(gClickPairs.ours));
     }
-    gClickRatio = medianOf(ours) / medianOf(theirs);
-    state.counters["gst_launch_ms"] = medianOf(theirs) * 1000;
-    state.counters["ratio_to_gst_launch"] = gClickRatio;
+    state.counters["gst_launch_ms"] = BenchPairs::median(gClickPairs.peer) * 1000;
+    state.counters["ratio_to_gst_launch"] = gClickPairs.ratio();
 }
 
-BENCHMARK(BM_PreviewClickCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_PreviewClickCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ZarvelPlayTrackCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ZarvelPlayTrackWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_GstLaunchPlaybin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -173,6 +165,7 @@ int main(int argc, char **argv)
 {
     // Our settings and caches go to a folder of the benchmark's own; audio into a clocked
     // fakesink, as on the other sides.
+    pinBenchCores();
     QTemporaryDir home;
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, home.path().toUtf8());
@@ -196,8 +189,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     stopBenchSampleStore(store);
-    if (gClickRatio > 0)
-        recordBenchRatio("preview: click to the first audio buffer, cold",
-                         "gst-launch-1.0 of the same URL to its first buffer", gClickRatio, 1.2);
+    if (gClickPairs.ratio() > 0)
+        recordBenchPairs("preview: click to the first decoded buffer, cold",
+                         "gst-launch-1.0 of the same URL to its first buffer", gClickPairs, 1.2);
     return 0;
 }

@@ -188,6 +188,7 @@ BENCHMARK(BM_Plistlib)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     QCoreApplication app(argc, argv);
     // The fixture's player refuses every track (it has no movies): not worth a line each.
     QLoggingCategory::setFilterRules(QStringLiteral("zarvel.player=false"));

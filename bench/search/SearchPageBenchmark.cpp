@@ -3,9 +3,9 @@
 // "(Limit Reached)" (eight pages of 25 sent, read, listed, sorted and sectioned, the first
 // result's release shown beside the list), against its floor in the same process: the same
 // eight URLs fetched by the HTTP client and parsed by libxml2 alone, one after the other. The
-// two take turns in every iteration, so that both meet the store and the machine in the same
-// state. The page sits in a window on screen (offscreen platform). "ratio_to_floor" is the
-// page's median time over the floor's; "page_main_cpu_ms" is the median CPU time the main
+// two take turns in 31 pairs, each side first in every other pair, on the same cores. The page
+// sits in a window on screen (offscreen platform). "ratio_to_floor" is the page's median time
+// over the floor's; "page_main_cpu_ms" is the median CPU time the main
 // thread spends in the page's searches (listing, layout and drawing).
 #include "support/BenchSampleStore.h"
 #include "support/BenchSummary.h"
@@ -42,7 +42,7 @@ namespace {
 
 QString gBaseUrl;
 QString gQuery;
-double gRatio = 0;
+BenchPairs gPairs;
 
 // The body curl fetches from the store's address plus path (empty when curl fails): the
 // store's control routes, untimed.
@@ -144,52 +144,53 @@ void BM_SearchPageTo200Results(benchmark::State &state)
         return;
     }
 
-    std::vector<double> ours;
     std::vector<double> oursCpu;
-    std::vector<double> floor;
     QElapsedTimer timer;
     bool reached = true;
-    for (auto _ : state) {
+    auto searchPage = [&] {
         const double cpuBefore = mainThreadCpuSeconds();
         timer.start();
         reached = searchToTheLimit(page) && reached;
-        ours.push_back(double(timer.nsecsElapsed()) / 1e9);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
         oursCpu.push_back(mainThreadCpuSeconds() - cpuBefore);
-        state.SetIterationTime(ours.back());
-        floor.push_back(transferAndBareParseSeconds(urls));
+        return seconds;
+    };
+    auto floorPass = [&] {
+        const double seconds = transferAndBareParseSeconds(urls);
         // The store's record would otherwise grow with every run.
         curlGet(QStringLiteral("/__control/requests/clear"), true);
-        if (floor.back() < 0) {
+        return seconds;
+    };
+    for (auto _ : state) {
+        if (!runBenchPairs(gPairs, 31, searchPage, floorPass)) {
             state.SkipWithError("the floor could not fetch the pages");
             return;
         }
+        state.SetIterationTime(BenchPairs::median(gPairs.ours));
     }
     if (!reached || page.resultsArray().size() != ZVSearchController::kResultLimit) {
         state.SkipWithError("a search did not collect 200 results");
         return;
     }
-    std::sort(ours.begin(), ours.end());
-    std::sort(oursCpu.begin(), oursCpu.end());
-    std::sort(floor.begin(), floor.end());
-    const double oursMedian = ours[ours.size() / 2];
-    const double floorMedian = floor[floor.size() / 2];
-    gRatio = oursMedian / floorMedian;
-    state.counters["ratio_to_floor"] = gRatio;
+    const double oursMedian = BenchPairs::median(gPairs.ours);
+    const double floorMedian = BenchPairs::median(gPairs.peer);
+    state.counters["ratio_to_floor"] = gPairs.ratio();
     state.counters["floor_ms"] = floorMedian * 1000.0;
     state.counters["page_ms"] = oursMedian * 1000.0;
     // The main thread's own time during the page's searches: it lists, lays out and draws.
-    state.counters["page_main_cpu_ms"] = oursCpu[oursCpu.size() / 2] * 1000.0;
+    state.counters["page_main_cpu_ms"] = BenchPairs::median(oursCpu) * 1000.0;
     state.counters["results"] = double(page.resultsArray().size());
 }
 BENCHMARK(BM_SearchPageTo200Results)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(31);
+    ->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
@@ -223,8 +224,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     stopBenchSampleStore(store);
-    if (gRatio > 0)
-        recordBenchRatio("search page: 200 results (8 pages of 25, 100,000 tracks)",
-                         "its floor: the 8 transfers and bare libxml2 parses", gRatio, 1.5);
+    if (gPairs.ratio() > 0)
+        recordBenchPairs("search page: 200 results (8 pages of 25, 100,000 tracks)",
+                         "its floor: the 8 transfers and bare libxml2 parses", gPairs, 1.5);
     return 0;
 }

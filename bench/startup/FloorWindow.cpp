@@ -3,9 +3,13 @@
 // system starts, as in every window with text) which, once shown, opens libcurl as the HTTP
 // client does (on a worker, beside the first paint) and fetches the store's configuration and
 // then its genre list, one after the other. It prints "READY" once the window is on screen
-// and both answers are in (argument 1: the store's address).
+// and both answers are in (argument 1: the store's address). With "--table" (argument 2) it is
+// the floor of what a user needs to see: the line of text above a table whose rows of text are
+// filled once the answers are in and drawn before "READY".
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -68,6 +72,13 @@ int main(int argc, char **argv)
     window.resize(1100, 700);
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("Zarvel")));
+    QTableWidget *table = nullptr;
+    if (argc > 2 && std::string(argv[2]) == "--table") {
+        table = new QTableWidget(0, 3);
+        table->setHorizontalHeaderLabels({QStringLiteral("Genre"), QStringLiteral("Releases"),
+                                          QStringLiteral("Tracks")});
+        layout->addWidget(table);
+    }
     window.show();
 
     std::atomic<int> fetched{0}; // 1: both answers in; -1: a failure
@@ -83,6 +94,16 @@ int main(int argc, char **argv)
     if (fetched < 0) {
         std::fputs("the floor could not fetch the store's answers\n", stderr);
         return 1;
+    }
+    if (table) {
+        constexpr int kRows = 30;
+        table->setRowCount(kRows);
+        for (int row = 0; row < kRows; ++row) {
+            table->setItem(row, 0, new QTableWidgetItem(QStringLiteral("Genre %1").arg(row + 1)));
+            table->setItem(row, 1, new QTableWidgetItem(QString::number(1000 + row * 37)));
+            table->setItem(row, 2, new QTableWidgetItem(QString::number(9000 + row * 411)));
+        }
+        table->viewport()->repaint();
     }
     QCoreApplication::processEvents();
     std::fputs("READY\n", stdout);

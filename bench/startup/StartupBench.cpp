@@ -8,7 +8,10 @@
 // in its settings file, as at a user's every start after the first, so the probe's own setup
 // writes nothing while it is timed. A third program, the floor, takes its turn too: the window
 // with a line of text that loads libcurl and fetches the same two answers, which is what any
-// program showing the store's genres must do; the informative rows set Zarvel against it.
+// program showing the store's genres must do; the informative rows set Zarvel against it. A
+// fourth, the table floor, is the least a user needs to see: that window with a table of text
+// rows filled once the answers are in. Zarvel and the table floor run as alternating pairs on
+// the same cores; that row has a goal, the others inform.
 #include "support/BenchSampleStore.h"
 #include "support/BenchSummary.h"
 
@@ -31,6 +34,7 @@ QString gBaseUrl;
 double gRatio = 0;
 double gFloorRatio = 0;
 double gOverFloorRatio = 0;
+BenchPairs gTablePairs;
 
 // Writes Zarvel's settings file under configHome, pointing it at the store at baseUrl.
 bool writeStartupSettings(const QString &configHome, const QString &baseUrl)
@@ -98,22 +102,34 @@ void BM_StartupToFilledWindow(benchmark::State &state)
     std::vector<double> minimal;
     std::vector<double> floor;
     std::vector<double> zarvel;
+    bool paired = true;
     for (auto _ : state) {
         for (int run = 0; run < 11; ++run) {
             minimal.push_back(timeToReady(QStringLiteral(ZV_MINIMAL), {}));
             floor.push_back(timeToReady(QStringLiteral(ZV_FLOOR), {gBaseUrl}));
-            zarvel.push_back(timeToReady(QStringLiteral(ZV_PROBE), {gBaseUrl}));
+            paired = runBenchPair(
+                         gTablePairs, run,
+                         [&] {
+                             zarvel.push_back(timeToReady(QStringLiteral(ZV_PROBE), {gBaseUrl}));
+                             return zarvel.back();
+                         },
+                         [&] {
+                             return timeToReady(QStringLiteral(ZV_FLOOR),
+                                                {gBaseUrl, QStringLiteral("--table")});
+                         })
+                     && paired;
         }
     }
     auto failed = [](const std::vector<double> &times) {
         return std::any_of(times.begin(), times.end(), [](double s) { return s < 0; });
     };
-    if (failed(minimal) || failed(floor) || failed(zarvel)) {
+    if (!paired || failed(minimal) || failed(floor) || failed(zarvel)) {
         state.SkipWithError("a probe did not get ready");
         return;
     }
     state.counters["minimal_ms"] = median(minimal) * 1000;
     state.counters["floor_ms"] = median(floor) * 1000;
+    state.counters["table_floor_ms"] = BenchPairs::median(gTablePairs.peer) * 1000;
     state.counters["zarvel_ms"] = median(zarvel) * 1000;
     state.counters["ratio_to_minimal"] = median(zarvel) / median(minimal);
     state.counters["floor_to_minimal"] = median(floor) / median(minimal);
@@ -127,6 +143,7 @@ BENCHMARK(BM_StartupToFilledWindow)->Iterations(1)->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     QCoreApplication app(argc, argv);
     QProcess store;
     gBaseUrl = startBenchSampleStore(store);
@@ -141,6 +158,9 @@ int main(int argc, char **argv)
         recordBenchRatio("start-up (informative): the offscreen probe without the bus, to the "
                          "window with its genres",
                          "a minimal Qt Widgets window", gRatio, 2.5);
+    if (gTablePairs.ratio() > 0)
+        recordBenchPairs("start-up: the offscreen probe to the window with its genres",
+                         "the table floor: a label and a table of text", gTablePairs, 1.3);
     if (gFloorRatio > 0) {
         recordBenchRatio("start-up (informative): the floor, a window with text that loads "
                          "libcurl and fetches the configuration and genres",

@@ -1,7 +1,8 @@
 // The item table over 100,000 tracks against its peers: a bare QTableView over a plain
 // QAbstractTableModel of the same texts, and for the sort a bare std::stable_sort of the same
 // keys, read and case folded beforehand, with the same comparison. Each iteration does the same
-// work on both, timed apart; the time reported is the item table's, and the "ratio_to_qt"
+// work on both, timed apart (the sort and the scroll as alternating pairs: ours first in one
+// iteration, the peer first in the next); the time reported is the item table's, and the "ratio_to_qt"
 // counter is its median time over the peer's (below 1 is faster). Each sort starts from rows
 // given anew, each scrolling pass shows rows no pass showed before. The sort and the scroll go
 // into the run's table.
@@ -242,8 +243,8 @@ void bareSortBothWays(const std::vector<QString> &keys, std::vector<qsizetype> &
     benchmark::DoNotOptimize(places.data());
 }
 
-double gSortRatio = 0;
-double gScrollRatio = 0;
+BenchPairs gSortPairs;
+BenchPairs gScrollPairs;
 
 void BM_SortByNameBothWays(benchmark::State &state)
 {
@@ -255,16 +256,22 @@ void BM_SortByNameBothWays(benchmark::State &state)
     for (const Texts &texts : rows.texts)
         keys.push_back(texts.name.toCaseFolded());
     std::vector<qsizetype> places;
-    std::vector<double> ours, peer;
     for (auto _ : state) {
-        auto start = Clock::now();
-        a.table.horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-        a.table.horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
-        ours.push_back(seconds(start));
-        start = Clock::now();
-        bareSortBothWays(keys, places);
-        peer.push_back(seconds(start));
-        state.SetIterationTime(ours.back());
+        // The table first in one iteration, the bare sort first in the next.
+        runBenchPair(
+            gSortPairs, int(gSortPairs.ours.size()),
+            [&] {
+                const auto start = Clock::now();
+                a.table.horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+                a.table.horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+                return seconds(start);
+            },
+            [&] {
+                const auto start = Clock::now();
+                bareSortBothWays(keys, places);
+                return seconds(start);
+            });
+        state.SetIterationTime(gSortPairs.ours.back());
         // The table starts unsorted again, with its rows given anew: nothing the last
         // iteration read about them is of use.
         a.controller.setSortDescriptors({});
@@ -281,10 +288,9 @@ void BM_SortByNameBothWays(benchmark::State &state)
             return;
         }
     }
-    state.counters["ratio_to_bare_sort"] = medianOf(ours) / medianOf(peer);
-    gSortRatio = medianOf(ours) / medianOf(peer);
+    state.counters["ratio_to_bare_sort"] = gSortPairs.ratio();
 }
-BENCHMARK(BM_SortByNameBothWays)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SortByNameBothWays)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // Scrolls through the pages of one pass; every pass shows rows no pass showed before, as a
 // person scrolling down a long list sees them.
@@ -308,17 +314,18 @@ void BM_ScrollFiftyPages(benchmark::State &state)
     a.controller.setContent(rows.rows);
     b.model.setTexts(rows.texts);
     QCoreApplication::processEvents();
-    std::vector<double> ours, peer;
     int pass = 0;
     for (auto _ : state) {
-        ours.push_back(scrollPages(a.table, pass));
-        peer.push_back(scrollPages(b.table, pass));
+        // Ours first in one pass, the peer first in the next.
+        runBenchPair(
+            gScrollPairs, pass, [&] { return scrollPages(a.table, pass); },
+            [&] { return scrollPages(b.table, pass); });
         ++pass;
-        state.SetIterationTime(ours.back());
+        state.SetIterationTime(gScrollPairs.ours.back());
         a.table.verticalScrollBar()->setValue(0);
         b.table.verticalScrollBar()->setValue(0);
     }
-    gScrollRatio = report(state, ours, peer);
+    state.counters["ratio_to_qt"] = gScrollPairs.ratio();
 }
 BENCHMARK(BM_ScrollFiftyPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
@@ -362,6 +369,7 @@ BENCHMARK(BM_SelectAllAndCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -370,11 +378,11 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gSortRatio > 0)
-        recordBenchRatio("item table, 100,000 rows: sort by name both ways",
-                         "bare std::stable_sort of the same keys", gSortRatio, 1.5);
-    if (gScrollRatio > 0)
-        recordBenchRatio("item table, 100,000 rows: scroll a screen (50 in turn)",
-                         "bare QTableView", gScrollRatio, 1.3);
+    if (gSortPairs.ratio() > 0)
+        recordBenchPairs("item table, 100,000 rows: sort by name both ways",
+                         "bare std::stable_sort of the same keys", gSortPairs, 1.5);
+    if (gScrollPairs.ratio() > 0)
+        recordBenchPairs("item table, 100,000 rows: scroll a screen (50 in turn)",
+                         "bare QTableView", gScrollPairs, 1.3);
     return 0;
 }

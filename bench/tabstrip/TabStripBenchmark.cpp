@@ -107,6 +107,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

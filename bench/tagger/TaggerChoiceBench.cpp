@@ -215,6 +215,7 @@ BENCHMARK(BM_MutagenScriptWithFsync)->Unit(benchmark::kMillisecond)->UseRealTime
 
 int main(int argc, char **argv)
 {
+    pinBenchCores();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
