@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 #include "Screenshots.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -77,8 +79,13 @@ int runProcess(const QString &program, const QStringList &arguments, QByteArray 
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(10000)) {
+        // The test fails naming what is missing, not with the bare status.
+        ADD_FAILURE() << "could not start " << program.toStdString() << " ("
+                      << process.errorString().toStdString()
+                      << "); ./scripts/install-deps installs every program the tests run";
         return -1;
+    }
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
