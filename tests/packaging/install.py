@@ -175,11 +175,11 @@ class Install(journey.JourneyCase):
         # by the running program: the artwork tagger shows with the file.
         song = os.path.join(self.session.folder, "Chosen Tune.mp3")
         run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-             "sine=frequency=440:duration=1", "-c:a", "libmp3lame", song])
+             "sine=frequency=440:duration=1", "-c:a", "libmp3lame", "-metadata",
+             "title=Chosen Tune", song])
         run(["gio", "mime", "audio/mpeg", ENTRY], env=opener)
-        self.assertFalse(app.exists(name="Settings", role="push button"))
         run(["xdg-open", song], env=opener)
-        app.wait_until(lambda: app.exists(name="Settings", role="push button"),
+        app.wait_until(lambda: app.exists(name="Track: Chosen Tune", role="label"),
                        message="the artwork tagger showing the opened file")
         # One program ran: the opener's launches handed over and ended.
         self.assertTrue(app.running)

@@ -1,5 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <QByteArray>
+#include <QStringList>
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
