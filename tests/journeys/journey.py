@@ -94,8 +94,16 @@ def wait_until(condition, timeout=None, message="the condition", alive=None):
         time.sleep(POLL_INTERVAL)
 
 
+def _missing(program):
+    return JourneyError(f"{program} is not installed: ./scripts/install-deps installs every "
+                        "program the journeys start")
+
+
 def _run(arguments, **kwargs):
-    return subprocess.run(arguments, check=True, capture_output=True, text=True, **kwargs)
+    try:
+        return subprocess.run(arguments, check=True, capture_output=True, text=True, **kwargs)
+    except FileNotFoundError:
+        raise _missing(arguments[0]) from None
 
 
 def _free_output(path):
@@ -244,7 +252,10 @@ def _spawn(processes, log_path, arguments, **kwargs):
     with open(log_path, "ab") as log:
         kwargs.setdefault("stdout", log)
         kwargs.setdefault("stderr", log)
-        process = subprocess.Popen(arguments, preexec_fn=_end_with_journey(), **kwargs)
+        try:
+            process = subprocess.Popen(arguments, preexec_fn=_end_with_journey(), **kwargs)
+        except FileNotFoundError:
+            raise _missing(arguments[0]) from None
     processes.append((os.path.basename(log_path), process))
     return process
 

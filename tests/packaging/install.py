@@ -2,7 +2,10 @@
 and the metainfo validated as the desktop's tools read them, the entry and the crate MIME type
 registered in that prefix's data folder (an XDG data home, as ~/.local/share is), and the
 desktop's own opener (xdg-open, as GNOME runs it) handing a store link and a crate file to the
-installed program that runs."""
+installed program that runs. Beside it, the system's own programs for MP3, MPEG-4 audio and mail
+files: they stay the defaults for those files while Zarvel is installed, Zarvel opens such a file
+once the user chooses it, and ./scripts/uninstall takes away every file the install put there
+and leaves the defaults as they were."""
 
 import json
 import os
@@ -18,6 +21,11 @@ CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
 CRATE_FILES = os.path.join(journey.SOURCE_DIR, "tests", "app", "crates", "crate_files.py")
 ENTRY = "com.quillfen.zarvel.desktop"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+SCRIPTS = os.path.join(journey.SOURCE_DIR, "scripts")
+SCHEME = "x-scheme-handler/x-com-quillfen-zarvel"
+CRATE_TYPE = "application/x-zarvel-crate"
+# The user's own programs' types, each with the system program that opens it.
+OTHERS_TYPES = {"audio/mpeg": "player", "audio/mp4": "player", "message/rfc822": "mail"}
 
 
 def run(arguments, **kwargs):
@@ -39,11 +47,51 @@ class Install(journey.JourneyCase):
         self.prefix = os.path.join(self.session.folder, "prefix")
         shutil.rmtree(self.prefix, ignore_errors=True)
         self.share = os.path.join(self.prefix, "share")
+        # The system's data folder, with a music player and a mail reader of the desktop's own.
+        self.system = os.path.join(self.session.folder, "system")
+        shutil.rmtree(self.system, ignore_errors=True)
+        applications = os.path.join(self.system, "applications")
+        os.makedirs(applications)
+        for name, types in (("player", ("audio/mpeg", "audio/mp4")), ("mail", ("message/rfc822",))):
+            with open(os.path.join(applications, f"org.example.{name}.desktop"), "w") as f:
+                f.write(f"[Desktop Entry]\nType=Application\nName={name}\nExec=/bin/true %U\n"
+                        f"MimeType={';'.join(types)};\n")
+        run(["update-desktop-database", applications])
+        # The desktop's choices are read from a configuration folder of their own, which no step
+        # of the test writes: what the install does to them is all that changes them.
+        self.desktop_config = os.path.join(self.session.folder, "desktop-config")
+        shutil.rmtree(self.desktop_config, ignore_errors=True)
+        os.makedirs(self.desktop_config)
 
     def installed(self, *path):
         return os.path.join(self.prefix, *path)
 
+    def desktop(self, base=None):
+        """The environment of the desktop's opener, as a GNOME session runs it with the prefix's
+        data folder as its data home."""
+        env = dict(base or os.environ)
+        env.update({"XDG_DATA_HOME": self.share,
+                    "XDG_DATA_DIRS": self.system + os.pathsep + "/usr/share",
+                    "XDG_CURRENT_DESKTOP": "GNOME"})
+        return env
+
+    def defaults(self):
+        """What opens each type, as xdg-mime and as GIO (xdg-open's own look-up) answer."""
+        env = self.desktop()
+        env.update({"XDG_CONFIG_HOME": self.desktop_config, "XDG_CONFIG_DIRS": self.desktop_config})
+        found = {}
+        for kind in [SCHEME, CRATE_TYPE, *OTHERS_TYPES]:
+            by_xdg = run(["xdg-mime", "query", "default", kind], env=env).strip()
+            first = run(["gio", "mime", kind], env=env).splitlines()[0]
+            by_gio = first.split(": ", 1)[1] if first.startswith("Default application") else ""
+            found[kind] = (by_xdg, by_gio)
+        return found
+
     def test_installed_program_takes_store_links_and_crate_files_from_the_desktop(self):
+        before = self.defaults()
+        for kind, program in OTHERS_TYPES.items():
+            self.assertEqual(before[kind], (f"org.example.{program}.desktop",) * 2, kind)
+
         run([CMAKE, "--install", journey.BUILD_DIR, "--prefix", self.prefix])
 
         # What was installed, where the desktop looks.
@@ -69,13 +117,25 @@ class Install(journey.JourneyCase):
             self.assertEqual(int.from_bytes(header[16:20], "big"), size, png)
         with open(entry) as f:
             self.assertIn(f"Exec={program} %U", f.read())
+        # The install's own list names every file it put into the prefix.
+        with open(self.installed("lib", "zarvel", "install-manifest.txt")) as f:
+            listed = set(f.read().split())
+        self.assertEqual(listed, self.files_in_prefix())
 
         run(["desktop-file-validate", entry])
-        run(["appstreamcli", "validate", "--no-net", "--explain", metainfo])
+        # Clean as Debian 12's AppStream tools read it: not even a pedantic remark.
+        report = run(["appstreamcli", "validate", "--pedantic", "--no-net", "--explain", metainfo])
+        self.assertEqual(report.strip().splitlines(), ["✔ Validation was successful."])
 
         # Registered in the prefix's data folder, as ./scripts/install does.
-        run(["update-desktop-database", os.path.join(self.share, "applications")])
-        run(["update-mime-database", os.path.join(self.share, "mime")])
+        run([os.path.join(SCRIPTS, "desktop-caches"), self.prefix])
+
+        # Zarvel opens its own links and files; the desktop's programs keep theirs.
+        after = self.defaults()
+        self.assertEqual(after[SCHEME], (ENTRY, ENTRY))
+        self.assertEqual(after[CRATE_TYPE], (ENTRY, ENTRY))
+        for kind in OTHERS_TYPES:
+            self.assertEqual(after[kind], before[kind], kind)
 
         journey.EXECUTABLE = program
         app = self.app
@@ -86,13 +146,7 @@ class Install(journey.JourneyCase):
         store.clear_requests()
 
         # The desktop's opener, as a GNOME session runs it with this data home.
-        opener = app.environment()
-        opener.update({"XDG_DATA_HOME": self.share, "XDG_DATA_DIRS": "/usr/share",
-                       "XDG_CURRENT_DESKTOP": "GNOME"})
-        self.assertEqual(run(["xdg-mime", "query", "default",
-                              "x-scheme-handler/x-com-quillfen-zarvel"], env=opener).strip(),
-                         ENTRY)
-
+        opener = self.desktop(app.environment())
         run(["xdg-open", f"x-com-quillfen-zarvel://release/{release}"], env=opener)
         app.wait_until(lambda: store.requests(f"/catalog/releases/detail/id/{release}"),
                        message="the running program asking the store for the release")
@@ -104,7 +158,7 @@ class Install(journey.JourneyCase):
         subprocess.run(["/usr/bin/python3", CRATE_FILES, "write", crate],
                        input=json.dumps(contents).encode(), check=True)
         self.assertEqual(run(["xdg-mime", "query", "filetype", crate], env=opener).strip(),
-                         "application/x-zarvel-crate")
+                         CRATE_TYPE)
         run(["xdg-open", crate], env=opener)
         store_file = os.path.join(self.session.application_support, "Zarvel.zarveldoc")
 
@@ -116,11 +170,38 @@ class Install(journey.JourneyCase):
         # The crate is made first; its items are then asked for, one request each.
         app.wait_until(lambda: store.requests("/catalog/tracks"),
                        message="the import asking the store for the crate's track")
+
+        # A user who chooses Zarvel for MP3 files (Open With, "use as default") has them opened
+        # by the running program: the artwork tagger shows with the file.
+        song = os.path.join(self.session.folder, "Chosen Tune.mp3")
+        run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             "sine=frequency=440:duration=1", "-c:a", "libmp3lame", "-metadata",
+             "title=Chosen Tune", song])
+        run(["gio", "mime", "audio/mpeg", ENTRY], env=opener)
+        run(["xdg-open", song], env=opener)
+        app.wait_until(lambda: app.exists(name="Track: Chosen Tune", role="label"),
+                       message="the artwork tagger showing the opened file")
         # One program ran: the opener's launches handed over and ended.
         self.assertTrue(app.running)
 
         app.quit()
         self.assertNotIn("WebEnginePage still not deleted", app.log())
+
+        # Uninstalled: nothing of it left in the prefix, and the desktop's choices as they were.
+        run([os.path.join(SCRIPTS, "uninstall"), self.prefix])
+        self.assertEqual(self.files_in_prefix(), set())
+        self.assertEqual(os.listdir(self.prefix), [])
+        gone = self.defaults()
+        self.assertEqual(gone[SCHEME], ("", ""))
+        for kind in OTHERS_TYPES:
+            self.assertEqual(gone[kind], before[kind], kind)
+
+    def files_in_prefix(self):
+        """Every file and link below the prefix, relative to it."""
+        found = set()
+        for folder, _, files in os.walk(self.prefix):
+            found.update(os.path.relpath(os.path.join(folder, f), self.prefix) for f in files)
+        return found
 
 
 if __name__ == "__main__":

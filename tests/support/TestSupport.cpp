@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 #include "Screenshots.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -74,6 +76,19 @@ QString systemPython()
 
 namespace {
 
+// Starts program; when it cannot start, the test fails naming what is missing, not with the bare
+// status.
+bool startProcess(QProcess &process, const QString &program, const QStringList &arguments)
+{
+    process.start(program, arguments);
+    if (process.waitForStarted(10000))
+        return true;
+    ADD_FAILURE() << "could not start " << program.toStdString() << " ("
+                  << process.errorString().toStdString()
+                  << "); ./scripts/install-deps installs every program the tests run";
+    return false;
+}
+
 // The exit code of a process that has finished, with its output; -1 (and the process killed)
 // when it did not finish in time.
 int finishProcess(QProcess &process, bool finished, QByteArray *out, QByteArray *err)
@@ -96,8 +111,7 @@ int runProcess(const QString &program, const QStringList &arguments, QByteArray 
                QByteArray *err, const QByteArray &input, std::chrono::milliseconds timeout)
 {
     QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000))
+    if (!startProcess(process, program, arguments))
         return -1;
     if (!input.isEmpty())
         process.write(input);
@@ -109,8 +123,7 @@ int runProcessServing(const QString &program, const QStringList &arguments, QByt
                       QByteArray *err, std::chrono::milliseconds timeout)
 {
     QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000))
+    if (!startProcess(process, program, arguments))
         return -1;
     process.closeWriteChannel();
     const bool finished

@@ -29,7 +29,8 @@ QString sourcePath(const QString &relative);
 QString systemPython();
 
 // Runs a program; returns its exit code (-1 when it could not start or timed out)
-// and fills stdout/stderr when asked.
+// and fills stdout/stderr when asked. A program that cannot be started (not installed) also
+// fails the running test with a message naming it.
 int runProcess(const QString &program, const QStringList &arguments, QByteArray *out = nullptr,
                QByteArray *err = nullptr, const QByteArray &input = {},
                std::chrono::milliseconds timeout = std::chrono::seconds(60));

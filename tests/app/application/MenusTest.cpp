@@ -1239,6 +1239,8 @@ TEST_F(MenusTest, ServicesAndCommandsOverDBus)
                                   zv::SingleInstance::kObjectPath, QStringLiteral("--method"),
                                   zv::SingleInstance::kInterfaceName + QLatin1Char('.') + method}
                           + arguments);
+        EXPECT_TRUE(process.waitForStarted()) << "could not start gdbus: "
+                                              << process.errorString().toStdString();
         // The call is served by this thread's event loop while gdbus waits.
         EXPECT_TRUE(zv::test::waitUntil([&] { return process.state() == QProcess::NotRunning; }));
         if (err)

@@ -69,8 +69,8 @@ QByteArray keyringPassword()
 bool lockDefaultKeyring()
 {
     if (!qEnvironmentVariableIsEmpty("DISPLAY")
-        && QProcess::execute(QStringLiteral("dbus-update-activation-environment"),
-                             {QStringLiteral("DISPLAY")})
+        && runProcess(QStringLiteral("dbus-update-activation-environment"),
+                      {QStringLiteral("DISPLAY")})
                != 0)
         return false;
     QDBusMessage lock = QDBusMessage::createMethodCall(
