@@ -8,6 +8,7 @@
 #include "ApplicationLogging.h"
 #include "ZVAboutWindowController.h"
 #include "ZVColumnsMenu.h"
+#include "ZVKeyboardNavigation.h"
 #include "ZVLicenseWindowController.h"
 #include "ZVMailingListController.h"
 #include "ZVMainMenu.h"
@@ -210,6 +211,7 @@ void AppController::awakeFromNib()
 void AppController::buildMenus()
 {
     _mainMenu = new ZVMainMenu(_mainWindow->menuBar(), this);
+    ZVKeyboardNavigation::install(_mainWindow);
     // The dock menu of other desktops: the tray icon's menu, where there is a tray.
     _dockMenu = new QMenu;
     _dockMenu->setObjectName(QStringLiteral("dockMenu"));
@@ -252,7 +254,9 @@ void AppController::buildMainWindow()
     zvEnableClearButtonOnFirstUse(_searchField);
     _searchField->setStyleSheet(QStringLiteral(
         "QLineEdit { background: #1c1c1c; color: #e0e0e0; border: 1px solid #0c0c0c;"
-        " border-radius: 10px; padding: 2px 8px; selection-background-color: #4a6da8; }"));
+        " border-radius: 10px; padding: 2px 8px; selection-background-color: #4a6da8; }"
+        // The keyboard focus shows as a ring in the selection's blue.
+        " QLineEdit:focus { border: 2px solid #4a8fe8; padding: 1px 7px; }"));
     searchLayout->addWidget(_searchField, 0, Qt::AlignVCenter);
     connect(_searchField, &QLineEdit::returnPressed, this, [this] { searchAction(_searchField); });
     _mainWindow->setTitleBarViews(player.playerControlView(), player.playerContainerView(),
@@ -322,6 +326,9 @@ void AppController::sourceListSelectionDidChange()
     const SourceItemPtr item = _sourceListController->sharedItemForIndex(selected.first());
     if (!item)
         return;
+    // Moving through the source list by keyboard keeps the focus there: the screen shown
+    // takes it only when the row was chosen otherwise.
+    const bool keyboardInList = _sourceListView->hasFocus();
     if (ZVController *controller = item->controller()) {
         QWidget *view = nullptr;
         if (auto *provider = dynamic_cast<SourceListContentProvider *>(controller))
@@ -332,6 +339,8 @@ void AppController::sourceListSelectionDidChange()
         setBottomRightAccessoryView(controller->accessoryView());
         controller->setReturnSourceItem(_currentSourceItem.lock());
         controller->makeActive();
+        if (keyboardInList)
+            _sourceListView->setFocus(Qt::OtherFocusReason);
     }
     _currentSourceItem = item;
 }
@@ -349,8 +358,12 @@ void AppController::changeCurrentViewToView(QWidget *view)
     }
     view->setParent(_mainView);
     layout->addWidget(view);
+    // Tab goes from the search field at the top to the source list, then into the screen.
+    if (_searchField && _sourceListView)
+        QWidget::setTabOrder(_searchField, _sourceListView);
     view->show();
-    view->setFocus();
+    if (!_sourceListView || !_sourceListView->hasFocus())
+        view->setFocus();
     _currentView = view;
 }
 

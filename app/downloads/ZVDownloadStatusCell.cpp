@@ -189,3 +189,16 @@ void ZVDownloadStatusCell::paint(QPainter *painter, const QStyleOptionViewItem &
     drawImage(painter, drawing.imageName, frame);
     drawString(painter, drawing.text, frame.adjusted(20.0, 0, 0, 0), statusFont(), Qt::white);
 }
+
+QString ZVDownloadStatusCell::accessibleText(const QModelIndex &index) const
+{
+    const auto download
+        = zv::archivableCast<ZVDownload>(index.data(ZVTableView::RowObjectRole));
+    if (!download)
+        return {};
+    const Drawing drawing = drawingFor(
+        *download, _fileStateFor ? std::optional(_fileStateFor(*download)) : std::nullopt);
+    if (drawing.bar)
+        return drawing.progressText.isEmpty() ? toolTipFor(*download) : drawing.progressText;
+    return drawing.text;
+}
