@@ -251,6 +251,7 @@ void AppController::buildMainWindow()
     _searchField = new QLineEdit(_searchControlView);
     _searchField->setObjectName(QStringLiteral("searchField"));
     _searchField->setPlaceholderText(tr("Search Trackmoor"));
+    _searchField->setAccessibleName(_searchField->placeholderText());
     zvEnableClearButtonOnFirstUse(_searchField);
     _searchField->setStyleSheet(QStringLiteral(
         "QLineEdit { background: #1c1c1c; color: #e0e0e0; border: 1px solid #0c0c0c;"

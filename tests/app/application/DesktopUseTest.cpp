@@ -8,17 +8,23 @@
 #include "ZVMainMenu.h"
 #include "ZVMainWindow.h"
 
+#include "NamesInPlace.h"
 #include "SourceItem.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
 #include "ZVBrowserController.h"
 #include "ZVController.h"
 #include "ZVCrateController.h"
+#include "ZVCrateUtils.h"
+#include "ZVDownloadStatusCell.h"
 #include "ZVOfInterestController.h"
 #include "ZVOfInterestFilterController.h"
 #include "ZVPreferencesController.h"
 #include "ZVTableView.h"
 #include "ZVTableViewHeaderCell.h"
+#include "ZVTheme.h"
+
+#include "ZVItem.h"
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
@@ -39,13 +45,16 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -411,7 +420,8 @@ QStringList geometryFaults(QWidget *window)
         if (!bounds.contains(frame))
             faults.append(QStringLiteral("past the window: ") + describe(w));
         const QString text = textOf(w);
-        if (!text.isEmpty()) {
+        // A name drawn elided shows the whole in its tool tip.
+        if (!text.isEmpty() && !w->inherits("ZVElidedLabel")) {
             const int needed = w->fontMetrics().horizontalAdvance(text)
                                + (qobject_cast<QAbstractButton *>(w) ? 8 : 0);
             const int room = qobject_cast<QLabel *>(w) ? w->contentsRect().width() : w->width();
@@ -530,11 +540,20 @@ TEST_F(DesktopUse, EveryScreenFitsASmallAndALargeWindowAndNamesItsControls)
         window->resize(size);
         ZV_WAIT_UNTIL(window->size() == size);
         int index = 0;
+        // A catalogue row's genres show its screen with other rows: the first stands for
+        // the rest.
+        QSet<QString> genreScreens;
         for (const SourceItemPtr &item : items) {
             ++index;
-            if (!item->controller() && !qobject_cast<QObject *>(item.get())->inherits(
-                                           "ZVBrowserSourceItem"))
+            if (!item->controller() && !item->inherits("ZVBrowserSourceItem"))
                 continue;
+            if (item->inherits("ZVCatalogueGenreSourceItem")) {
+                const QString screen
+                    = QString::fromLatin1(item->controller()->metaObject()->className());
+                if (genreScreens.contains(screen))
+                    continue;
+                genreScreens.insert(screen);
+            }
             SCOPED_TRACE(QStringLiteral("%1 at %2x%3")
                              .arg(item->name())
                              .arg(size.width())
@@ -553,4 +572,172 @@ TEST_F(DesktopUse, EveryScreenFitsASmallAndALargeWindowAndNamesItsControls)
                                                 .arg(size.height())));
         }
     }
+}
+
+TEST_F(DesktopUse, ALongCrateNameIsElidedInMenusAndKeepsTheSourceListsWidth)
+{
+    AppController &app = launch();
+    ZVMainWindow *window = app.mainWindow();
+    window->resize(1024, 640);
+    ZV_WAIT_UNTIL(window->width() == 1024);
+    show(itemNamed(QStringLiteral("Top Downloads")));
+    ZVTableView *table = visibleTable(window->mainView());
+    ASSERT_TRUE(table);
+    ZV_WAIT_UNTIL(table->rowCount() > 0);
+    const auto track = std::dynamic_pointer_cast<ZVItem>(table->objectAtRow(0));
+    ASSERT_TRUE(track);
+    const int sourceListWidth = app.sourceListView()->width();
+
+    const QString name = QStringLiteral("Sunrise & ") + QString(290, QLatin1Char('x'));
+    ZVCrateController::sharedInstance().addCrateWithName(name);
+    zv::test::spinEventLoop(std::chrono::milliseconds(200));
+    // The Buy menu and the Move to Crate menu: no wider than a fraction of the screen, the
+    // whole name in the item's tool tip, the ampersand shown as one.
+    QMenu buy;
+    const auto items = ZVCrateUtils::menuItemsForItem(track, &buy, {});
+    ASSERT_TRUE(items);
+    buy.addActions(*items);
+    QMenu move;
+    const auto moves = ZVCrateUtils::moveMenuItemsForItems({track}, &move, {});
+    ASSERT_TRUE(moves);
+    move.addActions(*moves);
+    for (QMenu *menu : {&buy, &move}) {
+        EXPECT_LT(menu->sizeHint().width(), 520);
+        bool found = false;
+        for (QAction *item : menu->actions()) {
+            if (!item->toolTip().contains(name))
+                continue;
+            found = true;
+            EXPECT_TRUE(item->text().contains(QStringLiteral("\"Sunrise && xx")))
+                << item->text().toStdString();
+        }
+        EXPECT_TRUE(found);
+    }
+
+    // Its screen leaves the source list as wide as it was.
+    SourceItemPtr crate;
+    for (const SourceItemPtr &item : app.allSourceListItems())
+        if (item->name() == name)
+            crate = item;
+    ASSERT_TRUE(crate);
+    show(crate);
+    EXPECT_EQ(app.sourceListView()->width(), sourceListWidth);
+    const QStringList faults = geometryFaults(window);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    window->grab().save(zv::test::screenshotFolder() + QStringLiteral("/long-crate-name.png"));
+}
+
+TEST(NamesInPlace, FileNamesAreCutToTheLimitNotWithinACharacter)
+{
+    const QString accented(200, QChar(0xe9));       // 2 bytes each
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xA7"); // 4 bytes, a surrogate pair
+    QString emojis;
+    for (int i = 0; i < 70; ++i)
+        emojis += emoji;
+    const struct
+    {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"short", QStringLiteral("Warm-up Set")},
+        {"ascii", QString(300, QLatin1Char('a'))},
+        {"two-byte", accented},
+        {"surrogate pairs", emojis},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = zvFileNameWithinLimit(c.text, QStringLiteral("crate"));
+        EXPECT_LE(file.toUtf8().size(), 255);
+        EXPECT_TRUE(file.endsWith(QStringLiteral(".crate")));
+        const QString stem = file.chopped(6);
+        EXPECT_TRUE(c.text.startsWith(stem));
+        // Valid text: no half of a pair at the cut.
+        EXPECT_EQ(QString::fromUtf8(file.toUtf8()), file);
+        EXPECT_FALSE(stem.isEmpty() || stem.back().isHighSurrogate());
+        if (c.text.toUtf8().size() + 6 <= 255)
+            EXPECT_EQ(stem, c.text);
+        else
+            EXPECT_GT(file.toUtf8().size(), 255 - 4);
+    }
+}
+
+TEST(DownloadProgress, TheFillContrastsWithItsTrackInEveryRowStateAndTheme)
+{
+    const QPalette original = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(0x23, 0x23, 0x23));
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x3d, 0x48));
+    dark.setColor(QPalette::Text, Qt::white);
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](qreal v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+               + 0.0722 * channel(c.blueF());
+    };
+    ZVTableView table;
+    table.resize(400, 100);
+    for (const auto &theme : {std::pair{"light", original}, std::pair{"dark", dark}}) {
+        QApplication::setPalette(theme.second);
+        for (const bool selected : {false, true}) {
+            SCOPED_TRACE(std::string(theme.first) + (selected ? " selected" : " unselected"));
+            QImage image(300, 34, QImage::Format_ARGB32_Premultiplied);
+            // The row's own background: the stripe or the selection.
+            image.fill(selected ? ZVTheme::theme().tableSelectionActiveColour()
+                                : QColor(0x3a, 0x3a, 0x3a));
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.initFrom(&table);
+            option.widget = &table;
+            option.palette = table.palette();
+            if (selected)
+                option.state |= QStyle::State_Selected;
+            ZVDownloadStatusCell::Drawing drawing;
+            drawing.bar = true;
+            drawing.fraction = 0.5;
+            ZVDownloadStatusCell::drawProgress(&painter, drawing, QRectF(0, 0, 300, 34), option);
+            painter.end();
+            const QColor fill = image.pixelColor(75, 10);
+            const QColor track = image.pixelColor(225, 10);
+            const qreal a = luminance(fill), b = luminance(track);
+            const qreal contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            EXPECT_GE(contrast, 3.0) << fill.name().toStdString() << " on "
+                                     << track.name().toStdString();
+            image.save(zv::test::screenshotFolder()
+                       + QStringLiteral("/download-progress-%1-%2.png")
+                             .arg(QString::fromLatin1(theme.first),
+                                  selected ? QStringLiteral("selected")
+                                           : QStringLiteral("unselected")));
+        }
+    }
+    QApplication::setPalette(original);
+}
+
+TEST_F(DesktopUse, WithALargerSystemFontEveryPreferencesPaneStaysInSight)
+{
+    launch();
+    const QFont original = QApplication::font();
+    QFont large = original;
+    large.setPointSizeF(original.pointSizeF() * 1.8);
+    QApplication::setFont(large);
+    ZVPreferencesController &preferences = ZVPreferencesController::sharedInstance();
+    preferences.window()->hide();
+    preferences.showWindow();
+    ZV_WAIT_UNTIL(preferences.window()->isVisible());
+    zv::test::spinEventLoop(std::chrono::milliseconds(200));
+    QToolBar *toolbar = preferences.window()->findChild<QToolBar *>();
+    ASSERT_TRUE(toolbar);
+    int shown = 0;
+    for (QAction *pane : toolbar->actions()) {
+        QWidget *button = toolbar->widgetForAction(pane);
+        if (button && button->isVisible()
+            && toolbar->rect().contains(button->geometry()))
+            ++shown;
+    }
+    EXPECT_EQ(shown, 7);
+    preferences.window()->grab().save(zv::test::screenshotFolder()
+                                      + QStringLiteral("/preferences-large-font.png"));
+    preferences.window()->hide();
+    QApplication::setFont(original);
 }
