@@ -351,20 +351,28 @@ void AppController::changeCurrentViewToView(QWidget *view)
     if (!view || view == _currentView || !_mainView)
         return;
     QLayout *layout = _mainView->layout();
-    if (_currentView) {
-        // The screen belongs to its controller; it leaves the window.
-        layout->removeWidget(_currentView);
-        _currentView->hide();
-        _currentView->setParent(nullptr);
-    }
+    // The new screen takes the focus before the old one goes, so that the focus never
+    // passes on by itself (to the source list); moving through the source list by keyboard
+    // keeps it there.
+    const bool keyboardInList = _sourceListView && _sourceListView->hasFocus();
+    QPointer<QWidget> previous = _currentView;
+    if (previous)
+        layout->removeWidget(previous);
     view->setParent(_mainView);
     layout->addWidget(view);
     // Tab goes from the search field at the top to the source list, then into the screen.
     if (_searchField && _sourceListView)
         QWidget::setTabOrder(_searchField, _sourceListView);
     view->show();
-    if (!_sourceListView || !_sourceListView->hasFocus())
+    if (!keyboardInList)
         view->setFocus();
+    if (previous) {
+        // The screen belongs to its controller; it leaves the window.
+        previous->hide();
+        previous->setParent(nullptr);
+    }
+    if (!keyboardInList && _sourceListView && _sourceListView->hasFocus())
+        _sourceListView->clearFocus();
     _currentView = view;
 }
 
