@@ -329,7 +329,7 @@ void AppController::sourceListSelectionDidChange()
         return;
     // Moving through the source list by keyboard keeps the focus there: the screen shown
     // takes it only when the row was chosen otherwise.
-    const bool keyboardInList = _sourceListView->hasFocus();
+    const bool keyboardInList = _sourceListView->hasKeyboardFocus();
     if (ZVController *controller = item->controller()) {
         QWidget *view = nullptr;
         if (auto *provider = dynamic_cast<SourceListContentProvider *>(controller))
@@ -341,7 +341,7 @@ void AppController::sourceListSelectionDidChange()
         controller->setReturnSourceItem(_currentSourceItem.lock());
         controller->makeActive();
         if (keyboardInList)
-            _sourceListView->setFocus(Qt::OtherFocusReason);
+            _sourceListView->setFocus(Qt::TabFocusReason);
     }
     _currentSourceItem = item;
 }
@@ -354,7 +354,7 @@ void AppController::changeCurrentViewToView(QWidget *view)
     // The new screen takes the focus before the old one goes, so that the focus never
     // passes on by itself (to the source list); moving through the source list by keyboard
     // keeps it there.
-    const bool keyboardInList = _sourceListView && _sourceListView->hasFocus();
+    const bool keyboardInList = _sourceListView && _sourceListView->hasKeyboardFocus();
     QPointer<QWidget> previous = _currentView;
     if (previous)
         layout->removeWidget(previous);

@@ -269,7 +269,6 @@ void ZVCrateScreen::setUpTable(ZVCrateSection &section)
     table->setTableDelegate(&_controller);
     table->setEventDelegate(&_controller);
     table->setHighlightItemsOfInterest(true);
-    // The name column takes the width the others leave.
+    // The text columns share the width the others leave (the table fits its columns).
     table->horizontalHeader()->setStretchLastSection(false);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
 }

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMainWindow>
+#include <QTimer>
 #include <QToolBar>
 #include <QVariantAnimation>
 
@@ -160,11 +161,16 @@ void ZVPreferencesController::showWindowWithItem(const QString &identifier)
 
 void ZVPreferencesController::showWindow()
 {
-    // Fitted again as it opens: the toolbar may have grown with the system font since.
-    if (!_window->isVisible())
-        if (QWidget *pane = _panes.value(_activeIdentifier))
-            setActiveView(pane, false);
-    zvShowWindow(_window, !_window->isVisible());
+    const bool opening = !_window->isVisible();
+    zvShowWindow(_window, opening);
+    // Fitted again once open: the toolbar's buttons may have grown with the system font since
+    // the pane was shown (a hidden window takes a new font as it shows).
+    if (opening)
+        QTimer::singleShot(0, this, [this] {
+            QWidget *pane = _panes.value(_activeIdentifier);
+            if (pane && _window->isVisible() && !isAnimating())
+                setActiveView(pane, false);
+        });
 }
 
 void ZVPreferencesController::setActiveViewWithIdentifier(const QString &identifier, bool animate)

@@ -488,8 +488,16 @@ void SourceListView::dropEvent(QDropEvent *event)
     event->ignore();
 }
 
+bool SourceListView::hasKeyboardFocus() const
+{
+    return hasFocus()
+           && (_focusReason == Qt::TabFocusReason || _focusReason == Qt::BacktabFocusReason
+               || _focusReason == Qt::ShortcutFocusReason);
+}
+
 void SourceListView::focusInEvent(QFocusEvent *event)
 {
+    _focusReason = event->reason();
     QTreeView::focusInEvent(event);
     viewport()->update();
 }

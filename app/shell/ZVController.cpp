@@ -319,7 +319,7 @@ bool ZVController::automaticallyMakeViewActive() const
     if (!_automaticallyMakeViewActive)
         return false;
     const SourceListView *sourceList = ZVApplication::sourceListView();
-    return !sourceList || !sourceList->hasFocus();
+    return !sourceList || !sourceList->hasKeyboardFocus();
 }
 
 void ZVController::makeActive()

@@ -140,8 +140,8 @@ public:
     void setSourceItem(const std::shared_ptr<SourceItem> &item) { _sourceItem = item; }
 
     // Read by the browser when it activates a page, and by lists whose rows arrive; true
-    // after creation. Never while the source list has the keyboard focus: moving through
-    // its rows, the screens shown leave the focus there.
+    // after creation. Never while the user moves through the source list by keyboard: the
+    // screens shown leave the focus there.
     bool automaticallyMakeViewActive() const;
     void setAutomaticallyMakeViewActive(bool value) { _automaticallyMakeViewActive = value; }
 

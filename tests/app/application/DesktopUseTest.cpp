@@ -729,13 +729,21 @@ TEST_F(DesktopUse, WithALargerSystemFontEveryPreferencesPaneStaysInSight)
     QToolBar *toolbar = preferences.window()->findChild<QToolBar *>();
     ASSERT_TRUE(toolbar);
     int shown = 0;
+    QStringList where;
     for (QAction *pane : toolbar->actions()) {
         QWidget *button = toolbar->widgetForAction(pane);
         if (button && button->isVisible()
             && toolbar->rect().contains(button->geometry()))
             ++shown;
+        if (button)
+            where.append(QStringLiteral("%1 %2+%3 (hint %4)")
+                             .arg(pane->text())
+                             .arg(button->x())
+                             .arg(button->width())
+                             .arg(button->sizeHint().width()));
     }
-    EXPECT_EQ(shown, 7);
+    EXPECT_EQ(shown, 7) << "toolbar " << toolbar->width() << ": "
+                        << where.join(QStringLiteral(", ")).toStdString();
     preferences.window()->grab().save(zv::test::screenshotFolder()
                                       + QStringLiteral("/preferences-large-font.png"));
     preferences.window()->hide();
