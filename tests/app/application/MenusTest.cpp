@@ -789,7 +789,6 @@ TEST_F(MenusTest, FindOpensEveryFilterBarFromTheKeyboard)
             screen.hideFilter();
         activate(app.mainWindow());
         ASSERT_FALSE(screen.filterShown());
-        fprintf(stderr, "FOCUS %s %s\n", QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none", QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
         ASSERT_TRUE(pressKeys("ctrl+f"));
         ZV_WAIT_UNTIL(screen.filterShown());
     }
