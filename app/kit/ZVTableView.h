@@ -99,6 +99,8 @@ public:
     // (down to their minimum), the others keep their width. Done as the view changes width
     // and as columns show or hide.
     void fitColumnsToWidth();
+    // On by default; off for a table whose owner fits its columns itself.
+    void setFitsColumnsToWidth(bool fits) { _fitsColumnsToWidth = fits; }
 
     // The name under which the column layout is saved and that tables share column state
     // by; empty (the default) saves nothing and shares nothing. Setting it restores a saved
@@ -250,6 +252,7 @@ private:
     bool _syncingSelection = false;
     bool _restoringLayout = false;
     bool _fittingColumns = false;
+    bool _fitsColumnsToWidth = true;
     bool _layoutSaveScheduled = false;
     bool _trackingStopped = false;
     Hover _hover;

@@ -43,7 +43,10 @@ void ZVTableView::setColumnHidden(int logicalIndex, bool hidden, bool notify)
         return;
     _columns[logicalIndex].hidden = hidden;
     QTableView::setColumnHidden(logicalIndex, hidden);
-    fitColumnsToWidth();
+    // A shown table makes room for the column or takes what it leaves; one being built keeps
+    // its columns' own widths until it is laid out.
+    if (isVisible())
+        fitColumnsToWidth();
     scheduleLayoutSave();
     if (notify)
         zv::NotificationCenter::defaultCenter().post(
@@ -235,7 +238,8 @@ int ZVTableView::minimumWidthForColumn(int logicalIndex) const
 void ZVTableView::fitColumnsToWidth()
 {
     const int room = viewport()->width();
-    if (room <= 0 || _fittingColumns)
+    // A layout being restored keeps its saved widths until the view next changes width.
+    if (room <= 0 || _fittingColumns || _restoringLayout || !_fitsColumnsToWidth)
         return;
     _fittingColumns = true;
     QList<int> flexible;

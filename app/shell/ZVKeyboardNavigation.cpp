@@ -77,7 +77,17 @@ bool ZVKeyboardNavigation::eventFilter(QObject *watched, QEvent *event)
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    auto *widget = qobject_cast<QWidget *>(watched);
+    // Only the focused widget and its window matter; other receivers (a web view's items)
+    // are compared, never asked.
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *active = QApplication::activeWindow();
+    QWidget *widget = nullptr;
+    if (focus && watched == focus)
+        widget = focus;
+    else if (focus && watched == focus->window())
+        widget = focus->window();
+    else if (active && watched == active)
+        widget = active;
     if (!widget)
         return false;
     bool forward = true;
@@ -96,11 +106,15 @@ bool ZVKeyboardNavigation::eventFilter(QObject *watched, QEvent *event)
     if (!window)
         return false;
     if (closesWindow(window, key)) {
-        // The key is the window's, not an application shortcut's (Ctrl+W closes the browser's
-        // tab in the main window only).
-        event->accept();
-        if (type == QEvent::KeyPress)
-            window->close();
+        // Ctrl+W is the window's, not the application's Close Tab (the browser's tab in the
+        // main window only); Escape is left to a window's own shortcut first.
+        if (type == QEvent::ShortcutOverride) {
+            if (key->key() != Qt::Key_W)
+                return false;
+            event->accept();
+            return true;
+        }
+        window->close();
         return true;
     }
     if (type == QEvent::KeyPress && isControlTab(key, &forward)) {

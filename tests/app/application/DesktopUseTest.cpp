@@ -443,6 +443,12 @@ QStringList geometryFaults(QWidget *window)
         if (!table->isVisible() || table->visibleRegion().isEmpty())
             continue;
         QHeaderView *header = table->horizontalHeader();
+        // Titles may be cut only where the view has not the room for every title whole.
+        int titlesNeed = 0;
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (!table->isColumnHidden(c))
+                titlesNeed += table->minimumWidthForColumn(c);
+        const bool roomForTitles = titlesNeed <= table->viewport()->width();
         int used = 0;
         for (int c = 0; c < table->columnCount(); ++c) {
             if (table->isColumnHidden(c))
@@ -451,7 +457,7 @@ QStringList geometryFaults(QWidget *window)
             const QString title = table->column(c).title;
             const int needed = ZVTableViewHeaderCell::widthForTitle(
                 title, !table->column(c).sortKeyPath.isEmpty());
-            if (!title.isEmpty() && table->column(c).headerImageName.isEmpty()
+            if (roomForTitles && !title.isEmpty() && table->column(c).headerImageName.isEmpty()
                 && header->sectionSize(c) < needed)
                 faults.append(QStringLiteral("header cut (%1 of %2 px): %3 in %4")
                                   .arg(header->sectionSize(c))
