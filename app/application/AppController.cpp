@@ -8,6 +8,7 @@
 #include "ApplicationLogging.h"
 #include "ZVAboutWindowController.h"
 #include "ZVColumnsMenu.h"
+#include "ZVKeyboardNavigation.h"
 #include "ZVLicenseWindowController.h"
 #include "ZVMailingListController.h"
 #include "ZVMainMenu.h"
@@ -211,6 +212,7 @@ void AppController::awakeFromNib()
 void AppController::buildMenus()
 {
     _mainMenu = new ZVMainMenu(_mainWindow->menuBar(), this);
+    ZVKeyboardNavigation::install(_mainWindow);
     // The dock menu of other desktops: the tray icon's menu, where there is a tray.
     _dockMenu = new QMenu;
     _dockMenu->setObjectName(QStringLiteral("dockMenu"));
@@ -250,10 +252,13 @@ void AppController::buildMainWindow()
     _searchField = new QLineEdit(_searchControlView);
     _searchField->setObjectName(QStringLiteral("searchField"));
     _searchField->setPlaceholderText(tr("Search Trackmoor"));
+    _searchField->setAccessibleName(_searchField->placeholderText());
     zvEnableClearButtonOnFirstUse(_searchField);
     _searchField->setStyleSheet(QStringLiteral(
         "QLineEdit { background: #1c1c1c; color: #e0e0e0; border: 1px solid #0c0c0c;"
-        " border-radius: 10px; padding: 2px 8px; selection-background-color: #4a6da8; }"));
+        " border-radius: 10px; padding: 2px 8px; selection-background-color: #4a6da8; }"
+        // The keyboard focus shows as a ring in the selection's blue.
+        " QLineEdit:focus { border: 2px solid #4a8fe8; padding: 1px 7px; }"));
     searchLayout->addWidget(_searchField, 0, Qt::AlignVCenter);
     connect(_searchField, &QLineEdit::returnPressed, this, [this] { searchAction(_searchField); });
     _mainWindow->setTitleBarViews(player.playerControlView(), player.playerContainerView(),
@@ -323,6 +328,9 @@ void AppController::sourceListSelectionDidChange()
     const SourceItemPtr item = _sourceListController->sharedItemForIndex(selected.first());
     if (!item)
         return;
+    // Moving through the source list by keyboard keeps the focus there: the screen shown
+    // takes it only when the row was chosen otherwise.
+    const bool keyboardInList = _sourceListView->hasKeyboardFocus();
     if (ZVController *controller = item->controller()) {
         QWidget *view = nullptr;
         if (auto *provider = dynamic_cast<SourceListContentProvider *>(controller))
@@ -333,6 +341,8 @@ void AppController::sourceListSelectionDidChange()
         setBottomRightAccessoryView(controller->accessoryView());
         controller->setReturnSourceItem(_currentSourceItem.lock());
         controller->makeActive();
+        if (keyboardInList)
+            _sourceListView->setFocus(Qt::TabFocusReason);
     }
     _currentSourceItem = item;
 }
@@ -342,16 +352,28 @@ void AppController::changeCurrentViewToView(QWidget *view)
     if (!view || view == _currentView || !_mainView)
         return;
     QLayout *layout = _mainView->layout();
-    if (_currentView) {
-        // The screen belongs to its controller; it leaves the window.
-        layout->removeWidget(_currentView);
-        _currentView->hide();
-        _currentView->setParent(nullptr);
-    }
+    // The new screen takes the focus before the old one goes, so that the focus never
+    // passes on by itself (to the source list); moving through the source list by keyboard
+    // keeps it there.
+    const bool keyboardInList = _sourceListView && _sourceListView->hasKeyboardFocus();
+    QPointer<QWidget> previous = _currentView;
+    if (previous)
+        layout->removeWidget(previous);
     view->setParent(_mainView);
     layout->addWidget(view);
+    // Tab goes from the search field at the top to the source list, then into the screen.
+    if (_searchField && _sourceListView)
+        QWidget::setTabOrder(_searchField, _sourceListView);
     view->show();
-    view->setFocus();
+    if (!keyboardInList)
+        view->setFocus();
+    if (previous) {
+        // The screen belongs to its controller; it leaves the window.
+        previous->hide();
+        previous->setParent(nullptr);
+    }
+    if (!keyboardInList && _sourceListView && _sourceListView->hasFocus())
+        _sourceListView->clearFocus();
     _currentView = view;
 }
 

@@ -316,5 +316,5 @@ void AppController::saveAction()
 QString AppController::playMenuTitle(bool playing)
 {
     // The text after the tab is drawn in the menu's shortcut column.
-    return (playing ? tr("Stop") : tr("Play")) + QStringLiteral("\t") + tr("Space");
+    return (playing ? tr("Sto&p") : tr("&Play")) + QStringLiteral("\t") + tr("Space");
 }

@@ -3,6 +3,7 @@
 
 #include "AppController.h"
 #include "AppControllerSupport.h"
+#include "NamesInPlace.h"
 
 #include "ZVColumnsMenu.h"
 #include "ZVMainMenu.h"
@@ -70,9 +71,12 @@ void AppController::updateDockMenu()
         if (performers.isEmpty())
             performers
                 = ZVPerformer::formatPerformers(track->performers(), QStringLiteral("Remixer"));
-        addItem(QStringLiteral("  %1").arg(performers), kDockPerformersTag)->setEnabled(false);
-        QAction *line
-            = addItem(QStringLiteral("    %1").arg(track->presentationValue()), kDockTrackTag);
+        // Store names are elided as every name in a menu.
+        QAction *names = addItem(QString(), kDockPerformersTag);
+        zvSetMenuItemName(names, QStringLiteral("  %1"), performers);
+        names->setEnabled(false);
+        QAction *line = addItem(QString(), kDockTrackTag);
+        zvSetMenuItemName(line, QStringLiteral("    %1"), track->presentationValue());
         connect(line, &QAction::triggered, this,
                 [this] { showDetailsOfCurrentPlayingTrackAction(); });
         QAction *crate = addItem(tr("Add to Crate"), kDockAddToCrateTag);
@@ -103,6 +107,7 @@ void AppController::updateAddPlayingTrackToCrateMenu(QMenu *menu)
     if (!menu)
         return;
     menu->clear();
+    menu->setToolTipsVisible(true);
     const ZVTrackPtr track = currentTrack();
     QString reason;
     const bool purchasable = track && ZVItemState::canPurchase(*track, &reason);

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
+#include <QShortcut>
 
 namespace {
 
@@ -23,42 +25,42 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     , _menuBar(menuBar)
     , _controller(controller)
 {
-    QMenu *application = addMenu(tr("Zarvel"), QStringLiteral("applicationMenu"));
-    addItem(application, tr("About Zarvel"), "showAboutWindow:");
+    QMenu *application = addMenu(tr("&Zarvel"), QStringLiteral("applicationMenu"));
+    addItem(application, tr("&About Zarvel"), "showAboutWindow:");
     application->addSeparator();
-    addItem(application, tr("Preferences..."), "showPreferences:",
+    addItem(application, tr("&Preferences..."), "showPreferences:",
             QKeySequence(QKeySequence::Preferences).isEmpty() ? QKeySequence(tr("Ctrl+,"))
                                                               : QKeySequence::Preferences);
-    addItem(application, tr("Check for Updates..."), "checkForUpdates:");
+    addItem(application, tr("Check for &Updates..."), "checkForUpdates:");
     application->addSeparator();
-    addItem(application, tr("Hide Zarvel"), "toggleHideState:", QKeySequence(tr("Ctrl+H")));
-    addItem(application, tr("Quit Zarvel"), "terminate:", QKeySequence::Quit);
+    addItem(application, tr("&Hide Zarvel"), "toggleHideState:", QKeySequence(tr("Ctrl+H")));
+    addItem(application, tr("&Quit Zarvel"), "terminate:", QKeySequence::Quit);
 
-    QMenu *file = addMenu(tr("File"), QStringLiteral("fileMenu"));
-    addItem(file, tr("New Crate"), "addCrate:", QKeySequence(tr("Ctrl+N")));
-    addItem(file, tr("Import Crate..."), "importCrate:", QKeySequence(tr("Ctrl+O")));
+    QMenu *file = addMenu(tr("&File"), QStringLiteral("fileMenu"));
+    addItem(file, tr("&New Crate"), "addCrate:", QKeySequence(tr("Ctrl+N")));
+    addItem(file, tr("&Import Crate..."), "importCrate:", QKeySequence(tr("Ctrl+O")));
     file->addSeparator();
-    addItem(file, tr("Close Tab"), "closeTab:", QKeySequence(tr("Ctrl+W")));
-    addItem(file, tr("Close Window"), "closeWindow:", QKeySequence(tr("Ctrl+Shift+W")));
+    addItem(file, tr("&Close Tab"), "closeTab:", QKeySequence(tr("Ctrl+W")));
+    addItem(file, tr("Close &Window"), "closeWindow:", QKeySequence(tr("Ctrl+Shift+W")));
     file->addSeparator();
-    addItem(file, tr("Save"), "saveAction:", QKeySequence::Save);
+    addItem(file, tr("&Save"), "saveAction:", QKeySequence::Save);
 
     // Undo and Redo act on the focused text field, else on the screen shown (the artwork
     // tagger's writes) or the local store's edits; Find opens the screen's filter bar.
-    QMenu *edit = addMenu(tr("Edit"), QStringLiteral("editMenu"));
-    addItem(edit, tr("Undo"), "undo:", QKeySequence::Undo);
-    addItem(edit, tr("Redo"), "redo:", QKeySequence(tr("Ctrl+Shift+Z")));
+    QMenu *edit = addMenu(tr("&Edit"), QStringLiteral("editMenu"));
+    addItem(edit, tr("&Undo"), "undo:", QKeySequence::Undo);
+    addItem(edit, tr("&Redo"), "redo:", QKeySequence(tr("Ctrl+Shift+Z")));
     edit->addSeparator();
-    addItem(edit, tr("Cut"), "cut:", QKeySequence::Cut);
-    addItem(edit, tr("Copy"), "copy:", QKeySequence::Copy);
-    addItem(edit, tr("Copy Link"), "copyLink:", QKeySequence(tr("Ctrl+Shift+C")));
-    addItem(edit, tr("Paste"), "paste:", QKeySequence::Paste);
-    addItem(edit, tr("Select All"), "selectAll:", QKeySequence::SelectAll);
+    addItem(edit, tr("Cu&t"), "cut:", QKeySequence::Cut);
+    addItem(edit, tr("&Copy"), "copy:", QKeySequence::Copy);
+    addItem(edit, tr("Copy &Link"), "copyLink:", QKeySequence(tr("Ctrl+Shift+C")));
+    addItem(edit, tr("&Paste"), "paste:", QKeySequence::Paste);
+    addItem(edit, tr("Select &All"), "selectAll:", QKeySequence::SelectAll);
     edit->addSeparator();
-    addItem(edit, tr("Find"), "filter:", QKeySequence::Find);
+    addItem(edit, tr("&Find"), "filter:", QKeySequence::Find);
 
-    _viewMenu = addMenu(tr("View"), QStringLiteral("viewMenu"));
-    _columnsMenu = _viewMenu->addMenu(tr("Columns"));
+    _viewMenu = addMenu(tr("&View"), QStringLiteral("viewMenu"));
+    _columnsMenu = _viewMenu->addMenu(tr("&Columns"));
     _columnsMenu->setObjectName(QStringLiteral("columnsMenu"));
     connect(_viewMenu, &QMenu::aboutToShow, this, [this] {
         if (_controller)
@@ -69,50 +71,123 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
             _controller->menuNeedsUpdate(_columnsMenu);
     });
 
-    QMenu *controls = addMenu(tr("Controls"), QStringLiteral("controlsMenu"));
+    QMenu *controls = addMenu(tr("&Controls"), QStringLiteral("controlsMenu"));
     // Space stays the window's key (a text field takes its own): the menu shows it in the
     // shortcut column without taking it.
     addItem(controls, AppController::playMenuTitle(false), "play:");
-    addItem(controls, tr("Next"), "next:", QKeySequence(tr("Ctrl+Right")));
-    addItem(controls, tr("Previous"), "previous:", QKeySequence(tr("Ctrl+Left")));
-    addItem(controls, tr("Play Previous Track"), "playPrevious:");
-    addItem(controls, tr("Play Next Release"),
+    addItem(controls, tr("&Next"), "next:", QKeySequence(tr("Ctrl+Right")));
+    addItem(controls, tr("P&revious"), "previous:", QKeySequence(tr("Ctrl+Left")));
+    addItem(controls, tr("Play Previous &Track"), "playPrevious:");
+    addItem(controls, tr("Play Next R&elease"),
             "playNextRelease:", QKeySequence(tr("Ctrl+Shift+Right")));
-    addItem(controls, tr("Scan Forward"), "scanForward:", QKeySequence(tr("Ctrl+Alt+Right")));
-    addItem(controls, tr("Scan Backward"), "scanBackward:", QKeySequence(tr("Ctrl+Alt+Left")));
+    addItem(controls, tr("Scan &Forward"), "scanForward:", QKeySequence(tr("Ctrl+Alt+Right")));
+    addItem(controls, tr("Scan &Backward"), "scanBackward:", QKeySequence(tr("Ctrl+Alt+Left")));
     controls->addSeparator();
-    addItem(controls, tr("Volume Up"), "volumeUp:", QKeySequence(tr("Ctrl+Up")));
-    addItem(controls, tr("Volume Down"), "volumeDown:", QKeySequence(tr("Ctrl+Down")));
+    addItem(controls, tr("Volume &Up"), "volumeUp:", QKeySequence(tr("Ctrl+Up")));
+    addItem(controls, tr("Volume &Down"), "volumeDown:", QKeySequence(tr("Ctrl+Down")));
     controls->addSeparator();
-    addItem(controls, tr("Show Playlist"), "showPlaylist:", QKeySequence(tr("Ctrl+L")));
-    addItem(controls, tr("Show Playing Track"), "showDetailsOfCurrentPlayingTrack:");
-    addItem(controls, tr("Add Playing Track to Default Crate"),
+    addItem(controls, tr("Show Play&list"), "showPlaylist:", QKeySequence(tr("Ctrl+L")));
+    addItem(controls, tr("Show Playing Trac&k"), "showDetailsOfCurrentPlayingTrack:");
+    addItem(controls, tr("Add Playing Track to Default &Crate"),
             "addCurrentPlayingTrackToDefaultCrate:", QKeySequence(tr("Ctrl+B")));
     // The tray menu's crate choice, for desktops without a tray.
-    _addToCrateMenu = controls->addMenu(tr("Add Playing Track to Crate"));
+    _addToCrateMenu = controls->addMenu(tr("&Add Playing Track to Crate"));
     _addToCrateMenu->setObjectName(QStringLiteral("addPlayingTrackToCrateMenu"));
     connect(controls, &QMenu::aboutToShow, this, [this] {
         if (_controller)
             _controller->updateAddPlayingTrackToCrateMenu(_addToCrateMenu);
     });
 
-    _ofInterestMenu = addMenu(tr("Of Interest"), QStringLiteral("ofInterestMenu"));
-    addItem(_ofInterestMenu, tr("Manage Artists, Labels and Genres..."), "showOfInterestManager:");
-    addItem(_ofInterestMenu, tr("Update Now"), "updateOfInterest:")
+    _ofInterestMenu = addMenu(tr("&Of Interest"), QStringLiteral("ofInterestMenu"));
+    addItem(_ofInterestMenu, tr("&Manage Artists, Labels and Genres..."), "showOfInterestManager:");
+    addItem(_ofInterestMenu, tr("&Update Now"), "updateOfInterest:")
         ->setProperty(ZVOfInterestController::kTagProperty, 8);
-    addItem(_ofInterestMenu, tr("Reset Last Update Time"), "resetOfInterestLastUpdateTime:");
+    addItem(_ofInterestMenu, tr("&Reset Last Update Time"), "resetOfInterestLastUpdateTime:");
     _ofInterestMenu->addSeparator();
     // The of-interest controller adds the add and remove entries (six submenus) the first
     // time the menu opens, and fills them from the selected items each time it opens.
     connect(_ofInterestMenu, &QMenu::aboutToShow, this,
             [this] { ZVOfInterestController::sharedInstance().menuNeedsUpdate(_ofInterestMenu); });
 
-    QMenu *window = addMenu(tr("Window"), QStringLiteral("windowMenu"));
-    addItem(window, tr("Main Window"), "showMainWindow:", QKeySequence(tr("Ctrl+1")));
+    QMenu *window = addMenu(tr("&Window"), QStringLiteral("windowMenu"));
+    addItem(window, tr("&Main Window"), "showMainWindow:", QKeySequence(tr("Ctrl+1")));
 
-    QMenu *help = addMenu(tr("Help"), QStringLiteral("helpMenu"));
-    addItem(help, tr("Welcome to Zarvel"), "showWelcomeTab:");
-    addItem(help, tr("Visit Trackmoor"), "visitTrackmoor:");
+    QMenu *help = addMenu(tr("&Help"), QStringLiteral("helpMenu"));
+    addItem(help, tr("&Welcome to Zarvel"), "showWelcomeTab:");
+    addItem(help, tr("&Visit Trackmoor"), "visitTrackmoor:");
+
+    // Items filled in as a menu opens (crates, columns, the of-interest entries) get their
+    // keys once filled: these connections come after the ones that fill.
+    for (QMenu *menu : _menuBar->findChildren<QMenu *>())
+        connect(menu, &QMenu::aboutToShow, menu, [menu] { assignMnemonics(menu); });
+    // F10 opens the first menu, as in the desktop's other programs.
+    auto *openMenus = new QShortcut(QKeySequence(Qt::Key_F10), _menuBar->window());
+    openMenus->setContext(Qt::WindowShortcut);
+    connect(openMenus, &QShortcut::activated, this, [this] {
+        const QList<QAction *> menus = _menuBar->actions();
+        if (!menus.isEmpty())
+            _menuBar->setActiveAction(menus.constFirst());
+    });
+}
+
+namespace {
+
+// The position of the text's mnemonic mark ("&" before its letter), or -1; "&&" is an
+// ampersand.
+qsizetype mnemonicIndex(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        if (text.at(i + 1) != QLatin1Char('&'))
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void ZVMainMenu::assignMnemonics(QMenu *menu)
+{
+    if (!menu)
+        return;
+    QSet<QChar> taken;
+    for (const QAction *item : menu->actions()) {
+        const QString text = item->text();
+        if (const qsizetype at = mnemonicIndex(text); at >= 0)
+            taken.insert(text.at(at + 1).toLower());
+    }
+    for (QAction *item : menu->actions()) {
+        const QString text = item->text();
+        if (item->isSeparator() || text.isEmpty() || mnemonicIndex(text) >= 0)
+            continue;
+        // The label up to the shortcut column; a word's first letter first, then any letter.
+        const qsizetype end = text.contains(QLatin1Char('\t')) ? text.indexOf(QLatin1Char('\t'))
+                                                               : text.size();
+        qsizetype chosen = -1;
+        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
+            for (qsizetype i = 0; i < end; ++i) {
+                const QChar c = text.at(i);
+                const bool wordStart = i == 0 || text.at(i - 1).isSpace();
+                if (!c.isLetterOrNumber() || (pass == 0 && !wordStart)
+                    || taken.contains(c.toLower()))
+                    continue;
+                if (i > 0 && text.at(i - 1) == QLatin1Char('&'))
+                    continue;
+                chosen = i;
+                break;
+            }
+        }
+        if (chosen < 0)
+            continue;
+        taken.insert(text.at(chosen).toLower());
+        item->setText(text.left(chosen) + QLatin1Char('&') + text.mid(chosen));
+    }
+    // Submenus filled with their parent (the of-interest entries) have their items now.
+    for (QAction *item : menu->actions())
+        if (item->menu())
+            assignMnemonics(item->menu());
 }
 
 QMenu *ZVMainMenu::addMenu(const QString &title, const QString &name)

@@ -34,6 +34,9 @@ public:
 
     // Validates every item of the menu, as before it opens.
     static void validate(QMenu *menu);
+    // Gives every item of the menu without a mnemonic (Alt+letter) one: the first letter of
+    // a word, else any letter, that no other item of the menu has.
+    static void assignMnemonics(QMenu *menu);
 
 private:
     // Adds a menu to the bar under the object name by which it is found (its title is

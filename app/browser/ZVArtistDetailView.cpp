@@ -1,5 +1,6 @@
 #include "ZVArtistDetailView.h"
 
+#include "NamesInPlace.h"
 #include "ZVHyperlinkButton.h"
 #include "ZVImageView.h"
 #include "ZVTextStyle.h"
@@ -117,7 +118,8 @@ QMenu *ZVArtistDetailView::similarArtistsMenu(QWidget *parent) const
     for (const LFMArtistPtr &artist : _similarArtists) {
         if (!artist)
             continue;
-        QAction *item = menu->addAction(artist->name());
+        QAction *item = menu->addAction(QString());
+        zvSetMenuItemName(item, QStringLiteral("%1"), artist->name());
         item->setData(QVariant::fromValue(artist));
         auto *self = const_cast<ZVArtistDetailView *>(this);
         connect(item, &QAction::triggered, self, [self, item] { self->showArtist(item); });

@@ -45,6 +45,8 @@ public:
         : QObject(table)
         , _table(table)
     {
+        // The pane keeps the user's widths to bring them back: the table's own fit stays off.
+        table->setFitsColumnsToWidth(false);
         QHeaderView *header = table->horizontalHeader();
         for (int logical = 0; logical < table->columnCount(); ++logical)
             _widths.append(header->isSectionHidden(logical) ? table->column(logical).width
@@ -75,15 +77,25 @@ private:
         const int available = _table->viewport()->width();
         QList<int> shown;
         int natural = 0;
-        int room = 0;
+        int naturalWithTitles = 0;
+        int roomWithTitles = 0;
+        int roomToMinimum = 0;
         for (int visual = 0; visual < header->count(); ++visual) {
             const int logical = header->logicalIndex(visual);
             if (header->isSectionHidden(logical) || logical >= _widths.size())
                 continue;
             shown.append(logical);
             natural += _widths.at(logical);
-            room += roomOf(logical);
+            naturalWithTitles += baseOf(logical, true);
+            roomWithTitles += roomOf(logical, true);
+            roomToMinimum += roomOf(logical, false);
         }
+        // The header titles stay whole while that fits; a pane narrower still cuts them
+        // rather than push the Buy column out of view.
+        _keepTitles = available - naturalWithTitles >= -roomWithTitles;
+        if (_keepTitles)
+            natural = naturalWithTitles;
+        const int room = _keepTitles ? roomWithTitles : roomToMinimum;
         if (available <= 0 || room == 0)
             return;
         const int change = std::max(available - natural, -room);
@@ -92,21 +104,31 @@ private:
         int roomSoFar = 0;
         _fitting = true;
         for (int logical : std::as_const(shown)) {
-            roomSoFar += roomOf(logical);
+            roomSoFar += roomOf(logical, _keepTitles);
             const int upTo = int(qint64(change) * roomSoFar / room);
-            header->resizeSection(logical, _widths.at(logical) + upTo - given);
+            header->resizeSection(logical, baseOf(logical, _keepTitles) + upTo - given);
             given = upTo;
         }
         _fitting = false;
     }
 
-    int roomOf(int logical) const
+    // The width a column starts from: its own (the user's), and at least its whole title.
+    int baseOf(int logical, bool keepTitle) const
     {
-        return std::max(0, _widths.at(logical) - _table->column(logical).minimumWidth);
+        return keepTitle ? std::max(_widths.at(logical), _table->minimumWidthForColumn(logical))
+                         : _widths.at(logical);
+    }
+
+    int roomOf(int logical, bool keepTitle) const
+    {
+        const int minimum = keepTitle ? _table->minimumWidthForColumn(logical)
+                                      : _table->column(logical).minimumWidth;
+        return std::max(0, _widths.at(logical) - minimum);
     }
 
     ZVTableView *_table;
     QList<int> _widths;
+    bool _keepTitles = true;
     bool _fitting = false;
 };
 

@@ -101,6 +101,7 @@ void ZVScopeBarController::setupViews()
     _searchField = new QLineEdit;
     _searchField->setFixedSize(180, 20);
     _searchField->setPlaceholderText(tr("Filter List"));
+    _searchField->setAccessibleName(_searchField->placeholderText());
     _searchField->setClearButtonEnabled(true);
     connect(_searchField, &QLineEdit::returnPressed, this, &ZVScopeBarController::doSearch);
     find->addWidget(_searchField);

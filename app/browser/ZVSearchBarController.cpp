@@ -56,6 +56,7 @@ ZVSearchBarController::ZVSearchBarController(QObject *parent)
     layout->setContentsMargins(8, 3, 8, 3);
     _searchField = new QLineEdit(_view);
     _searchField->setPlaceholderText(tr("Filter"));
+    _searchField->setAccessibleName(_searchField->placeholderText());
     _searchField->setClearButtonEnabled(true);
     layout->addWidget(_searchField, 1);
     _closeButton = new ZVRolloverButton(_view);

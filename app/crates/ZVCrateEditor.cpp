@@ -275,6 +275,8 @@ void ZVCrateEditor::menuNeedsUpdate(QMenu *menu)
     if (!menu || !table)
         return;
     menu->clear();
+    // Elided crate names have their whole name in the tool tip.
+    menu->setToolTipsVisible(true);
     QList<ZVItemPtr> items;
     for (const ZVObjectPtr &object : table->selectedItems()) {
         if (auto item = std::dynamic_pointer_cast<ZVItem>(object))

@@ -4,6 +4,7 @@
 #include "AppControllerInterface.h"
 #include "ZVWorkspace.h"
 
+#include "NamesInPlace.h"
 #include "ZVRolloverButton.h"
 
 #include "ZVChart.h"
@@ -46,7 +47,8 @@ QString runSavePanel(const QString &folder, const QString &name)
     dialog.setDefaultSuffix(kZVCrateFileExtension);
     dialog.setNameFilter(ZVCrateExportController::tr("Crate files (*.crate)"));
     dialog.setDirectory(folder);
-    dialog.selectFile(name + QLatin1Char('.') + kZVCrateFileExtension);
+    // A long crate name is cut to a name the file system takes.
+    dialog.selectFile(zvFileNameWithinLimit(name, kZVCrateFileExtension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();

@@ -8,6 +8,7 @@
 #include "ZVCrateSummaryBar.h"
 #include "ZVCrateSummaryView.h"
 #include "ZVCrateTableView.h"
+#include "ZVElidedLabel.h"
 #include "ZVItemMenuEntries.h"
 
 #include "ZVHyperlinkTextCell.h"
@@ -114,7 +115,8 @@ void ZVCrateScreen::buildSummaryRow()
     _summaryBarLayout = new QHBoxLayout(summary);
     _summaryBarLayout->setContentsMargins(0, 0, 0, 0);
     _summaryBarLayout->setSpacing(0);
-    _crateSummaryLabel = new QLabel(summary);
+    // The crate's name, however long, gives way to the bar beside it.
+    _crateSummaryLabel = new ZVElidedLabel(summary);
     _crateSummaryLabel->setObjectName(QStringLiteral("crateSummaryLabel"));
     _crateSummaryLabel->setTextFormat(Qt::PlainText);
     _crateSummaryLabel->setContentsMargins(8, 0, 8, 0);
@@ -267,7 +269,6 @@ void ZVCrateScreen::setUpTable(ZVCrateSection &section)
     table->setTableDelegate(&_controller);
     table->setEventDelegate(&_controller);
     table->setHighlightItemsOfInterest(true);
-    // The name column takes the width the others leave.
+    // The text columns share the width the others leave (the table fits its columns).
     table->horizontalHeader()->setStretchLastSection(false);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
 }

@@ -5,6 +5,7 @@
 #include "AppControllerInterface.h"
 
 #include "ImageNamed.h"
+#include "NamesInPlace.h"
 #include "ZVExtensions.h"
 #include "ZVItemState.h"
 #include "ZVRememberedQuestion.h"
@@ -164,14 +165,22 @@ std::optional<QList<zv::ManagedObjectPtr>> cratesByName(const QString &method)
 QAction *crateMenuItem(const zv::ManagedObjectPtr &crate, const QString &title, QObject *parent,
                        const ZVCrateUtils::MenuAction &action)
 {
-    // A crate name is shown as it stands: an ampersand is no shortcut mark.
-    QString name = crateName(crate);
-    name.replace(QLatin1Char('&'), QLatin1String("&&"));
-    auto *item = new QAction(title.arg(name), parent);
+    // A crate name is shown as it stands (an ampersand is no shortcut mark), a long one
+    // elided with the whole in the tool tip.
+    auto *item = new QAction(parent);
+    zvSetMenuItemName(item, title, crateName(crate));
     item->setData(QVariant::fromValue(crate));
     if (action)
         QObject::connect(item, &QAction::triggered, item, [item, action] { action(item); });
     return item;
+}
+
+// The tool tip's reason, under the whole title of an elided crate name.
+void addToolTipLine(QAction *item, const QString &line)
+{
+    const QString whole = zvWholeMenuItemTitle(item);
+    item->setToolTip(whole.isEmpty() || line.isEmpty() ? QString(whole + line)
+                                                       : QString(whole + QLatin1Char('\n') + line));
 }
 
 void postNotice(const QString &title, const QString &description)
@@ -394,20 +403,22 @@ ZVCrateUtils::menuItemsForItem(const ZVItemPtr &item, QObject *parent, const Men
         QAction *menuItem = crateMenuItem(crate, tr("Add to crate \"%1\""), parent, action);
         if (!purchasable || ZVCrateUtils::isLocked(crate)) {
             menuItem->setEnabled(false);
-            menuItem->setToolTip(purchasable ? QString() : reason);
+            if (!purchasable)
+                addToolTipLine(menuItem, reason);
         } else if (purchased) {
             menuItem->setEnabled(defaults().boolForKey(kAddAlreadyPurchasedItems));
             menuItem->setIcon(QIcon(QPixmap::fromImage(zvImageNamed(QStringLiteral("alert")))));
             switch (kindOf(*item)) {
             case Kind::Release:
-                menuItem->setToolTip(
-                    tr("This release contains a track you have already purchased"));
+                addToolTipLine(menuItem,
+                               tr("This release contains a track you have already purchased"));
                 break;
             case Kind::Chart:
-                menuItem->setToolTip(tr("This chart contains a track you hae already purchased"));
+                addToolTipLine(menuItem,
+                               tr("This chart contains a track you hae already purchased"));
                 break;
             default:
-                menuItem->setToolTip(tr("You have already purchased this track"));
+                addToolTipLine(menuItem, tr("You have already purchased this track"));
                 break;
             }
         }

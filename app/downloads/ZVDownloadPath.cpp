@@ -1,5 +1,7 @@
 #include "ZVDownloadPath.h"
 
+#include "NamesInPlace.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
@@ -49,21 +51,7 @@ QString ZVDownloadPath::fileStem(const QString &name)
 
 QString ZVDownloadPath::fitToBytes(const QString &text, int maxBytes)
 {
-    if (text.toUtf8().size() <= maxBytes)
-        return text;
-    qsizetype bytes = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size()
-                          && text.at(i + 1).isLowSurrogate();
-        const qsizetype units = pair ? 2 : 1;
-        const qsizetype size = text.mid(i, units).toUtf8().size();
-        if (bytes + size > maxBytes)
-            break;
-        bytes += size;
-        i += units;
-    }
-    return text.left(i);
+    return zvTextWithinBytes(text, maxBytes);
 }
 
 bool ZVDownloadPath::isInside(const QString &path, const QString &folder)

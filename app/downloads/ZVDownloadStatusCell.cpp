@@ -31,6 +31,35 @@ QFont progressFont()
     return zvSystemFont(10.0);
 }
 
+// The list's palette draws no selection (its highlight is clear), so the bar takes the
+// application's: the fill in the highlight colour over the base colour of the track, the
+// fill darkened or lightened until the two contrast (3 to 1) whatever the theme.
+QPalette barPalette(const QStyleOptionViewItem &option)
+{
+    QPalette palette = QApplication::palette(option.widget);
+    const QColor track = palette.color(QPalette::Active, QPalette::Base);
+    QColor fill = palette.color(QPalette::Active, QPalette::Highlight);
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](qreal v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+               + 0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](const QColor &a, const QColor &b) {
+        const qreal la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const bool lightTrack = luminance(track) > 0.5;
+    for (int step = 0; step < 10 && contrast(fill, track) < 3.0; ++step)
+        fill = lightTrack ? fill.darker(125) : fill.lighter(125);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Highlight, fill);
+        palette.setColor(group, QPalette::Base, track);
+    }
+    return palette;
+}
+
 } // namespace
 
 QString ZVDownloadStatusCell::progressString(double value, double maximum)
@@ -144,7 +173,7 @@ void ZVDownloadStatusCell::drawProgress(QPainter *painter, const Drawing &drawin
                    .toRect();
     bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
     bar.direction = option.direction;
-    bar.palette = option.palette;
+    bar.palette = barPalette(option);
     bar.fontMetrics = option.fontMetrics;
     bar.minimum = 0;
     // An indeterminate bar has no range.
@@ -188,4 +217,17 @@ void ZVDownloadStatusCell::paint(QPainter *painter, const QStyleOptionViewItem &
         return;
     drawImage(painter, drawing.imageName, frame);
     drawString(painter, drawing.text, frame.adjusted(20.0, 0, 0, 0), statusFont(), Qt::white);
+}
+
+QString ZVDownloadStatusCell::accessibleText(const QModelIndex &index) const
+{
+    const auto download
+        = zv::archivableCast<ZVDownload>(index.data(ZVTableView::RowObjectRole));
+    if (!download)
+        return {};
+    const Drawing drawing = drawingFor(
+        *download, _fileStateFor ? std::optional(_fileStateFor(*download)) : std::nullopt);
+    if (drawing.bar)
+        return drawing.progressText.isEmpty() ? toolTipFor(*download) : drawing.progressText;
+    return drawing.text;
 }

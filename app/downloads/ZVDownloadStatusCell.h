@@ -53,6 +53,8 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+    // The status text, or the progress below the bar.
+    QString accessibleText(const QModelIndex &index) const override;
 
     // The three drawing steps, in the cell frame.
     static void drawImage(QPainter *painter, const QString &name, const QRectF &frame);

@@ -75,11 +75,30 @@ QList<QRectF> layoutRow(qreal width, const QList<RowItem> &items, RowDirection d
     frames.reserve(n);
     if (n == 0)
         return frames;
-    const double share = std::floor((width - 5.0 * (n - 1)) / double(n));
-    for (const RowItem &item : items) {
-        QRectF frame = item.frame;
-        const qreal limit = item.preferredWidth.value_or(item.frame.width());
-        frame.setWidth(std::max(0.0, std::min<qreal>(share, limit)));
+    // Equal shares, each up to the item's own width; what a narrower item leaves goes to
+    // the wider ones, so that a row with room for all keeps every item whole.
+    QList<qreal> limits;
+    for (const RowItem &item : items)
+        limits.append(item.preferredWidth.value_or(item.frame.width()));
+    QList<bool> settled(n, false);
+    double room = width - 5.0 * (n - 1);
+    int open = n;
+    double share = std::floor(room / double(n));
+    for (bool changed = true; changed && open > 0;) {
+        changed = false;
+        share = std::floor(room / double(open));
+        for (int i = 0; i < n; ++i) {
+            if (!settled[i] && limits[i] <= share) {
+                settled[i] = true;
+                room -= limits[i];
+                --open;
+                changed = true;
+            }
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        QRectF frame = items[i].frame;
+        frame.setWidth(std::max(0.0, settled[i] ? limits[i] : share));
         frames.append(frame);
     }
     if (direction == RowDirection::Unmoved)

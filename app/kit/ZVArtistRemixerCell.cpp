@@ -63,3 +63,14 @@ void ZVArtistRemixerCell::linkClicked(ZVTableView *table, const QModelIndex &ind
     ZVPerformerCell::showPerformersForRef(zv::archivableCast<ZVItem>(index.data(Qt::DisplayRole)),
                                           roleOfPart(part), table, globalPosition);
 }
+
+QString ZVArtistRemixerCell::accessibleText(const QModelIndex &index) const
+{
+    QStringList lines;
+    for (int part = 0; part < 2; ++part) {
+        const QString line = lineText(index, part, false, false).text();
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines.join(QStringLiteral(", "));
+}

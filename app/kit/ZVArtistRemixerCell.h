@@ -20,6 +20,8 @@ public:
                const QModelIndex &index) const override;
     QList<ZVCellLink> links(const ZVTableView *table, const QModelIndex &index,
                             const QRectF &frame) const override;
+    // The artists' line, then the remixers'.
+    QString accessibleText(const QModelIndex &index) const override;
     void linkClicked(ZVTableView *table, const QModelIndex &index, int part,
                      const QPoint &globalPosition) const override;
 

@@ -1,5 +1,6 @@
 #include "ZVPerformerCell.h"
 
+#include "NamesInPlace.h"
 #include "ZVServices.h"
 #include "ZVModelTexts.h"
 #include "ZVTableView.h"
@@ -82,10 +83,12 @@ QMenu *ZVPerformerCell::performersMenu(const ZVItem &item, QWidget *parent)
 {
     auto *menu = new QMenu(QObject::tr("Performers"), parent);
     menu->setObjectName(QStringLiteral("Performers"));
+    menu->setToolTipsVisible(true);
     for (const ZVPerformerPtr &performer : item.performers()) {
         if (!performer)
             continue;
-        QAction *action = menu->addAction(performer->name());
+        QAction *action = menu->addAction(QString());
+        zvSetMenuItemName(action, QStringLiteral("%1"), performer->name());
         QObject::connect(action, &QAction::triggered, menu,
                          [performer] { ZVServices::showPerformer(performer, true); });
     }

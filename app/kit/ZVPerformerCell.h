@@ -32,6 +32,10 @@ public:
                const QModelIndex &index) const override;
     QList<ZVCellLink> links(const ZVTableView *table, const QModelIndex &index,
                             const QRectF &frame) const override;
+    QString accessibleText(const QModelIndex &index) const override
+    {
+        return text(index, false, false).text();
+    }
     void linkClicked(ZVTableView *table, const QModelIndex &index, int part,
                      const QPoint &globalPosition) const override;
 

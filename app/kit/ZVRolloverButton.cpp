@@ -76,6 +76,12 @@ bool ZVRolloverButton::event(QEvent *event)
     // Widgets inside a window learn of its activation through these two events.
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
         setRolledOver(event->type() == QEvent::WindowActivate && underMouse());
+    // A picture button is named for a screen reader by its tool tip, unless named otherwise.
+    if (event->type() == QEvent::ToolTipChange
+        && (accessibleName().isEmpty() || accessibleName() == _nameFromToolTip)) {
+        _nameFromToolTip = toolTip();
+        setAccessibleName(_nameFromToolTip);
+    }
     return QAbstractButton::event(event);
 }
 

@@ -41,4 +41,5 @@ private:
     QImage _rolloverImage;
     QImage _pressedImage;
     bool _rolledOver = false;
+    QString _nameFromToolTip;
 };

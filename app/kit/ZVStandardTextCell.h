@@ -22,6 +22,7 @@ public:
 
     // The text shown for the cell's value.
     virtual QString stringValue(const QModelIndex &index) const;
+    QString accessibleText(const QModelIndex &index) const override { return stringValue(index); }
     virtual QFont font() const;
     virtual QColor textColour(bool highlighted) const;
     // The column's alignment, unless the cell has its own.

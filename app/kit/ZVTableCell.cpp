@@ -2,6 +2,8 @@
 
 #include "ZVTableView.h"
 
+#include "ZVObject.h"
+
 QList<ZVCellLink> ZVTableCell::links(const ZVTableView *, const QModelIndex &,
                                      const QRectF &) const
 {
@@ -34,4 +36,12 @@ int ZVTableCell::hoveredPart(const QStyleOptionViewItem &option, const QModelInd
 {
     const ZVTableView *table = tableOf(option);
     return table ? table->hoveredPart(index.row(), index.column()) : -1;
+}
+
+QString ZVTableCell::accessibleText(const QModelIndex &index) const
+{
+    const QVariant value = index.data(Qt::DisplayRole);
+    if (const auto object = zv::archivableCast<ZVObject>(value))
+        return object->name();
+    return value.toString();
 }

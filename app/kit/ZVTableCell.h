@@ -51,6 +51,10 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // What a screen reader says for the cell: the text it draws (both lines of a two-line
+    // cell). By default the cell's value as text (a store object's name).
+    virtual QString accessibleText(const QModelIndex &index) const;
+
 protected:
     // The table that draws the cell, from the drawing options (none outside a table).
     static const ZVTableView *tableOf(const QStyleOptionViewItem &option);

@@ -50,6 +50,11 @@ struct ZVTableColumn
                 20, false, Qt::AlignLeft | Qt::AlignVCenter, std::move(sortKey), comparison};
     }
 
+    // Text columns (names, titles, labels: the wide ones) give way when the table narrows and
+    // share the room when it widens; marks, numbers, prices, buttons and pictures keep their
+    // width.
+    bool isFlexible() const { return headerImageName.isEmpty() && width >= 80; }
+
     QString identifier;
     QString title;
     // Read from each row (the arranged row object, not the item) for the cell's value.

@@ -61,6 +61,19 @@ QVariant ZVTableModel::data(const QModelIndex &index, int role) const
             return isImage ? value : QVariant();
         return isImage ? QVariant() : value;
     }
+    case Qt::AccessibleTextRole: {
+        // What the cell draws; else its tool tip; else the column's name (a mark or a
+        // picture), so that no cell is nameless.
+        const ZVTableCell *cell = _table->cellForColumn(index.column());
+        QString text = cell ? cell->accessibleText(index) : QString();
+        if (text.isEmpty())
+            text = data(index, Qt::ToolTipRole).toString();
+        if (text.isEmpty()) {
+            const ZVTableColumn &column = _table->column(index.column());
+            text = column.title.isEmpty() ? column.identifier : column.title;
+        }
+        return text;
+    }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(_table->column(index.column()).alignment);
     case Qt::ToolTipRole:

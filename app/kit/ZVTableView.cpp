@@ -71,6 +71,8 @@ ZVTableView::ZVTableView(QWidget *parent)
     setShowGrid(false);
     setAlternatingRowColors(false);
     setWordWrap(false);
+    // Tab moves the focus on to the screen's next control; the arrows move between rows.
+    setTabKeyNavigation(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

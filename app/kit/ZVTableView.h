@@ -93,6 +93,14 @@ public:
     int sortedColumn(bool *ascending = nullptr) const;
     // Shows or hides a column without telling other tables.
     void setColumnHiddenByIdentifier(const QString &identifier, bool hidden);
+    // The narrowest a column gets: its minimum width, and never less than its header title.
+    int minimumWidthForColumn(int logicalIndex) const;
+    // Fits the shown columns to the view's width: the text columns share what room there is
+    // (down to their minimum), the others keep their width. Done as the view changes width
+    // and as columns show or hide.
+    void fitColumnsToWidth();
+    // On by default; off for a table whose owner fits its columns itself.
+    void setFitsColumnsToWidth(bool fits) { _fitsColumnsToWidth = fits; }
 
     // The name under which the column layout is saved and that tables share column state
     // by; empty (the default) saves nothing and shares nothing. Setting it restores a saved
@@ -243,6 +251,8 @@ private:
     bool _highlightRestricted = false;
     bool _syncingSelection = false;
     bool _restoringLayout = false;
+    bool _fittingColumns = false;
+    bool _fitsColumnsToWidth = true;
     bool _layoutSaveScheduled = false;
     bool _trackingStopped = false;
     Hover _hover;

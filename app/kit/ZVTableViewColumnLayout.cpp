@@ -3,6 +3,7 @@
 // under the autosave name and restored from it.
 #include "ZVTableView.h"
 
+#include "ZVTableViewHeaderCell.h"
 #include "ZVTableViewHeaderView.h"
 
 #include "foundation/UserDefaults.h"
@@ -12,6 +13,8 @@
 #include <QMenu>
 #include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +43,10 @@ void ZVTableView::setColumnHidden(int logicalIndex, bool hidden, bool notify)
         return;
     _columns[logicalIndex].hidden = hidden;
     QTableView::setColumnHidden(logicalIndex, hidden);
+    // A shown table makes room for the column or takes what it leaves; one being built keeps
+    // its columns' own widths until it is laid out.
+    if (isVisible())
+        fitColumnsToWidth();
     scheduleLayoutSave();
     if (notify)
         zv::NotificationCenter::defaultCenter().post(
@@ -216,4 +223,63 @@ void ZVTableView::sortIndicatorDidChange(int logicalIndex, Qt::SortOrder order)
     _controller->setSortDescriptors(
         {{column.sortKeyPath, order == Qt::AscendingOrder, column.sortComparison}});
     scheduleLayoutSave();
+}
+
+int ZVTableView::minimumWidthForColumn(int logicalIndex) const
+{
+    const ZVTableColumn &column = _columns.at(logicalIndex);
+    if (!column.headerImageName.isEmpty())
+        return column.minimumWidth;
+    return std::max(column.minimumWidth,
+                    ZVTableViewHeaderCell::widthForTitle(column.title,
+                                                         !column.sortKeyPath.isEmpty()));
+}
+
+void ZVTableView::fitColumnsToWidth()
+{
+    const int room = viewport()->width();
+    // A layout being restored keeps its saved widths until the view next changes width.
+    if (room <= 0 || _fittingColumns || _restoringLayout || !_fitsColumnsToWidth)
+        return;
+    _fittingColumns = true;
+    QList<int> flexible;
+    int used = 0;
+    for (int logical = 0; logical < _columns.size(); ++logical) {
+        if (isColumnHidden(logical))
+            continue;
+        const int minimum = minimumWidthForColumn(logical);
+        if (_header->sectionSize(logical) < minimum)
+            _header->resizeSection(logical, minimum);
+        used += _header->sectionSize(logical);
+        if (_columns.at(logical).isFlexible())
+            flexible.append(logical);
+    }
+    // Shared in proportion to the columns' widths; a column held at its minimum drops out
+    // and the others share the rest.
+    int excess = room - used;
+    while (excess != 0 && !flexible.isEmpty()) {
+        int total = 0;
+        for (int logical : std::as_const(flexible))
+            total += _header->sectionSize(logical);
+        QList<int> next;
+        int given = 0;
+        for (qsizetype i = 0; i < flexible.size(); ++i) {
+            const int logical = flexible.at(i);
+            const int size = _header->sectionSize(logical);
+            int share = i + 1 == flexible.size() ? excess - given
+                                                 : int(qint64(excess) * size / std::max(1, total));
+            const int minimum = minimumWidthForColumn(logical);
+            if (size + share <= minimum)
+                share = minimum - size;
+            else
+                next.append(logical);
+            _header->resizeSection(logical, size + share);
+            given += share;
+        }
+        excess -= given;
+        if (next.size() == flexible.size() && given == 0)
+            break;
+        flexible = next;
+    }
+    _fittingColumns = false;
 }

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 
 constexpr qreal kIndicatorWidth = 9;
@@ -103,4 +105,14 @@ void ZVTableViewHeaderCell::drawSortIndicator(QPainter &painter, const QRectF &f
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillPath(triangle, Qt::white);
     painter.restore();
+}
+
+int ZVTableViewHeaderCell::widthForTitle(const QString &title, bool sorts)
+{
+    if (title.isEmpty())
+        return 0;
+    const qreal text = QFontMetricsF(titleFont()).horizontalAdvance(title);
+    // The title's insets (5 left, 3 right), or the indicator and its gap on the right.
+    const qreal right = sorts ? 2 + kIndicatorWidth + kIndicatorMargin : 3;
+    return int(std::ceil(5 + text + right)) + 1;
 }

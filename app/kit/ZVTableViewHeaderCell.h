@@ -26,4 +26,7 @@ public:
     static void drawSortIndicator(QPainter &painter, const QRectF &frame, bool ascending);
     // The indicator's rectangle in a section's frame (right of the title, vertically centred).
     static QRectF sortIndicatorRect(const QRectF &frame);
+    // The narrowest section that shows the title whole, with room for the sort indicator
+    // when the column sorts.
+    static int widthForTitle(const QString &title, bool sorts);
 };

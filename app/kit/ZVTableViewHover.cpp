@@ -191,5 +191,9 @@ bool ZVTableView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::Leave)
         setHover(Hover());
-    return QTableView::viewportEvent(event);
+    const bool handled = QTableView::viewportEvent(event);
+    // The view's width changes with the table's and with its vertical scroll bar.
+    if (event->type() == QEvent::Resize)
+        fitColumnsToWidth();
+    return handled;
 }

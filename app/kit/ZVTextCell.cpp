@@ -101,3 +101,12 @@ std::shared_ptr<ZVItem> ZVTextCell::itemOf(const QModelIndex &index)
 {
     return zv::archivableCast<ZVItem>(index.data(Qt::DisplayRole));
 }
+
+QString ZVTextCell::accessibleText(const QModelIndex &index) const
+{
+    const QString primary = primaryText(index);
+    const QString secondary = secondaryText(index);
+    if (primary.isEmpty() || secondary.isEmpty() || primary == secondary)
+        return primary.isEmpty() ? secondary : primary;
+    return primary + QStringLiteral(", ") + secondary;
+}

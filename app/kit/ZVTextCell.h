@@ -23,6 +23,8 @@ public:
 
     virtual QString primaryText(const QModelIndex &index) const;
     virtual QString secondaryText(const QModelIndex &index) const;
+    // Both lines, the upper one first.
+    QString accessibleText(const QModelIndex &index) const override;
     // The lines as drawn: bold theme fonts, the theme's colours (white on highlighted rows),
     // underlined while hovered when the line is a link.
     virtual ZVStyledText attributedPrimaryText(const QModelIndex &index, bool highlighted,

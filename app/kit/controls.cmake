@@ -16,6 +16,7 @@ target_sources(zvkit PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZVOutlineView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVOutlineViewGroupCell.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVReflectionTextField.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZVElidedLabel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVRolloverButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVRoundButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVScrollView.cpp

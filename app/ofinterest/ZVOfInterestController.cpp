@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 
@@ -697,6 +698,11 @@ void ZVOfInterestController::filter(QObject *sender)
     if (isReleasesScreen()) {
         if (_screens->filterSplitView()->isCollapsibleSubviewCollapsed())
             _screens->filterSplitView()->toggleCollapse();
+        // Open or already open, the filter takes the typing.
+        if (QLineEdit *field = _screens->filterController()->searchField()) {
+            field->setFocus(Qt::ShortcutFocusReason);
+            field->selectAll();
+        }
     } else if (isChartsScreen()) {
         _screens->searchBar()->showSearchBar(this);
     }

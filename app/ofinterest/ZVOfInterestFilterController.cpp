@@ -182,6 +182,7 @@ ZVOfInterestFilterController::ZVOfInterestFilterController(QObject *parent)
     _bar->setFixedHeight(28);
     _searchField = new QLineEdit(_bar);
     _searchField->setPlaceholderText(tr("Filter"));
+    _searchField->setAccessibleName(_searchField->placeholderText());
     _searchField->setClearButtonEnabled(true);
     _searchField->setFixedHeight(20);
     setViewTag(_searchField, ZVOfInterestFilterBar::kSearchFieldTag);

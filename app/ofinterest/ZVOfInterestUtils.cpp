@@ -3,6 +3,7 @@
 #include "OfInterestLogging.h"
 #include "ZVOfInterestMatcher.h"
 
+#include "NamesInPlace.h"
 #include "ZVDataUtils.h"
 #include "ZVExtensions.h"
 #include "ZVGenre.h"
@@ -100,9 +101,11 @@ void fillMenu(QMenu *menu, const QList<std::shared_ptr<T>> &objects, const QStri
     if (!menu)
         return;
     menu->clear();
+    menu->setToolTipsVisible(true);
     QPointer<QObject> guard = target ? target->responderObject() : nullptr;
     for (const auto &object : objects) {
-        auto *item = menu->addAction(object->name());
+        auto *item = menu->addAction(QString());
+        zvSetMenuItemName(item, QStringLiteral("%1"), object->name());
         item->setData(zvObjectVariant(object));
         item->setProperty(ZVOfInterestUtils::kActionProperty, action);
         item->setEnabled((ZVItemState::relevance(*object) == 2) == enabledWhenOfInterest);

@@ -130,6 +130,8 @@ QWidget *ZVPlayerController::playerControlView()
 
     auto *slider = new QSlider(Qt::Horizontal, view);
     slider->setObjectName(QStringLiteral("volumeSlider"));
+    slider->setAccessibleName(tr("Volume"));
+    slider->setToolTip(tr("Volume"));
     slider->setRange(0, 100);
     slider->setFixedWidth(kSliderWidth);
     slider->setFocusPolicy(Qt::NoFocus);

@@ -17,8 +17,11 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMainWindow>
+#include <QTimer>
 #include <QToolBar>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 const QString ZVGeneralToolbarItemIdentifier = QStringLiteral("General");
 const QString ZVOfInterestToolbarItemIdentifier = QStringLiteral("Of Interest");
@@ -158,7 +161,16 @@ void ZVPreferencesController::showWindowWithItem(const QString &identifier)
 
 void ZVPreferencesController::showWindow()
 {
-    zvShowWindow(_window, !_window->isVisible());
+    const bool opening = !_window->isVisible();
+    zvShowWindow(_window, opening);
+    // Fitted again once open: the toolbar's buttons may have grown with the system font since
+    // the pane was shown (a hidden window takes a new font as it shows).
+    if (opening)
+        QTimer::singleShot(0, this, [this] {
+            QWidget *pane = _panes.value(_activeIdentifier);
+            if (pane && _window->isVisible() && !isAnimating())
+                setActiveView(pane, false);
+        });
 }
 
 void ZVPreferencesController::setActiveViewWithIdentifier(const QString &identifier, bool animate)
@@ -193,13 +205,23 @@ void ZVPreferencesController::setActiveView(QWidget *view, bool animate)
     // toolbar.
     const QPoint topLeft = _window->geometry().topLeft();
     const QSize from = _window->size();
-    const QSize to(view->width(), view->height() + _toolbar->sizeHint().height());
+    // Never narrower than the toolbar: every pane's button stays in sight (a larger font
+    // widens them), the pane centred below.
+    int buttons = 0;
+    for (QAction *pane : _toolbar->actions())
+        if (QWidget *button = _toolbar->widgetForAction(pane))
+            buttons += button->sizeHint().width() + _toolbar->layout()->spacing();
+    const QMargins margins = _toolbar->contentsMargins() + _toolbar->layout()->contentsMargins();
+    // The handle and the frame take a few points besides.
+    const int toolbarWidth = buttons + margins.left() + margins.right() + 16;
+    const int width = std::max(view->width(), toolbarWidth);
+    const QSize to(width, view->height() + _toolbar->sizeHint().height());
     auto apply = [this, topLeft](const QSize &size) {
         _window->setFixedSize(size);
         if (_window->isVisible())
             _window->setGeometry(QRect(topLeft, size));
     };
-    view->move(0, 0);
+    view->move((width - view->width()) / 2, 0);
     if (!animate || !_window->isVisible() || from == to) {
         apply(to);
         view->show();

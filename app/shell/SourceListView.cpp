@@ -38,6 +38,7 @@ constexpr int kIndentation = 12;
 constexpr int kGroupCellShift = 12;
 const QColor kActiveLineColour(0, 0, 0);
 const QColor kInactiveLineColour(38, 38, 38);
+const QColor kFocusRingColour(0x4a, 0x8f, 0xe8);
 
 QSvgRenderer &highlightRenderer(bool active)
 {
@@ -61,7 +62,9 @@ SourceListView::SourceListView(QWidget *parent)
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setFocusPolicy(Qt::NoFocus); // the list never takes the keyboard focus
+    // A click leaves the focus on the screen shown; Tab reaches the list, whose arrows then
+    // move between its rows.
+    setFocusPolicy(Qt::TabFocus);
     setIndentation(kIndentation);
     setRootIsDecorated(true);
     setExpandsOnDoubleClick(false);
@@ -485,9 +488,39 @@ void SourceListView::dropEvent(QDropEvent *event)
     event->ignore();
 }
 
+bool SourceListView::hasKeyboardFocus() const
+{
+    return hasFocus()
+           && (_focusReason == Qt::TabFocusReason || _focusReason == Qt::BacktabFocusReason
+               || _focusReason == Qt::ShortcutFocusReason);
+}
+
+void SourceListView::focusInEvent(QFocusEvent *event)
+{
+    _focusReason = event->reason();
+    QTreeView::focusInEvent(event);
+    viewport()->update();
+}
+
+void SourceListView::focusOutEvent(QFocusEvent *event)
+{
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
+}
+
 void SourceListView::paintEvent(QPaintEvent *event)
 {
     QTreeView::paintEvent(event);
+    // With the keyboard focus, a ring round the current row.
+    if (hasFocus() && currentIndex().isValid()) {
+        QPainter ring(viewport());
+        ring.setRenderHint(QPainter::Antialiasing);
+        const QRect current = visualRect(currentIndex());
+        const QRect row(0, current.y(), viewport()->width(), current.height());
+        ring.setPen(QPen(kFocusRingColour, 2.0));
+        ring.setBrush(Qt::NoBrush);
+        ring.drawRoundedRect(QRectF(row).adjusted(1.0, 1.0, -1.0, -1.0), 4, 4);
+    }
     if (!_dropTargetIndex.isValid())
         return;
     // The row a drop would go onto.

@@ -31,6 +31,10 @@ public:
     explicit SourceListView(QWidget *parent = nullptr);
     ~SourceListView() override;
 
+    // Whether the list has the focus because the user moved there by keyboard (Tab), not by
+    // the window's activation or a screen letting it go.
+    bool hasKeyboardFocus() const;
+
     // The tree of the list (made with the view; the view does not own another one).
     SourceListModel *controller() const { return _controller; }
     void setController(SourceListModel *controller);
@@ -98,6 +102,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private Q_SLOTS:
     void rowsWereInserted(const QModelIndex &parent, int first, int last);
@@ -129,4 +135,5 @@ private:
     bool _expandedItemsSavePending = false;
     QStringList _draggedTypes;
     QPersistentModelIndex _dropTargetIndex;
+    Qt::FocusReason _focusReason = Qt::OtherFocusReason;
 };

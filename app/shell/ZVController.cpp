@@ -2,6 +2,7 @@
 
 #include "AppControllerInterface.h"
 #include "SourceItem.h"
+#include "SourceListView.h"
 
 #include "ZVImageLoader.h"
 #include "ZVObject.h"
@@ -346,6 +347,14 @@ void ZVController::finishTask(const QVariant &task)
         if (ZVControllerDelegate *target = delegate())
             target->controllerDidFinishTask(this);
     }
+}
+
+bool ZVController::automaticallyMakeViewActive() const
+{
+    if (!_automaticallyMakeViewActive)
+        return false;
+    const SourceListView *sourceList = ZVApplication::sourceListView();
+    return !sourceList || !sourceList->hasKeyboardFocus();
 }
 
 void ZVController::makeActive()

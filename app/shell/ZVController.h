@@ -141,8 +141,10 @@ public:
     std::shared_ptr<SourceItem> sourceItem() const { return _sourceItem.lock(); }
     void setSourceItem(const std::shared_ptr<SourceItem> &item) { _sourceItem = item; }
 
-    // Read by the browser when it activates a page; true after creation.
-    bool automaticallyMakeViewActive() const { return _automaticallyMakeViewActive; }
+    // Read by the browser when it activates a page, and by lists whose rows arrive; true
+    // after creation. Never while the user moves through the source list by keyboard: the
+    // screens shown leave the focus there.
+    bool automaticallyMakeViewActive() const;
     void setAutomaticallyMakeViewActive(bool value) { _automaticallyMakeViewActive = value; }
 
     // Responder: "showPreviousSourceItem:" and "showDetailsOfCurrentPlayingTrack:".

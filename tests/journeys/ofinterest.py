@@ -91,8 +91,11 @@ class OfInterest(journey.JourneyCase):
         # its tracks, and Buy leaves out what is bought.
         app.restart()
         app.click(app.find(name="Releases", role="table cell"))
+        # A mark's or a picture's cell is named by its tool tip or its column.
+        marks = {'This item is "Of Interest"', "Played", "Playing", "Flags", "Played Status",
+                 "Artwork"}
         release = app.find(role="table cell", where=lambda w: w.name
-                           and w.name != self.first_release_name
+                           and w.name != self.first_release_name and w.name not in marks
                            and 240 < w.extents[0] < 460 and w.extents[1] < 360)
         name = release.name
         app.click(release)

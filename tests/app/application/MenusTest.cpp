@@ -98,6 +98,14 @@ zv::UserDefaults &defaults()
     return zv::UserDefaults::standard();
 }
 
+// A menu item's title without its mnemonic mark ("&File" reads "File", "&&" an ampersand).
+QString plain(QString title)
+{
+    title.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    title.remove(QLatin1Char('&'));
+    return title.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+}
+
 // The application controller with the player's state in the test's hands.
 class TestController : public AppController
 {
@@ -444,7 +452,7 @@ TEST_F(MenusTest, MenuTitlesAndCloseTabFollowTheState)
                  {"helpMenu", "Help"}};
     for (const auto &m : menus) {
         const QMenu *titled = barMenu(app, QString::fromLatin1(m.name));
-        EXPECT_TRUE(titled && titled->title() == QString::fromLatin1(m.title)) << m.title;
+        EXPECT_TRUE(titled && plain(titled->title()) == QString::fromLatin1(m.title)) << m.title;
     }
 
     QAction *play = menu->itemForAction(QStringLiteral("play:"));
@@ -452,12 +460,12 @@ TEST_F(MenusTest, MenuTitlesAndCloseTabFollowTheState)
     QMenu *controls = barMenu(app, QStringLiteral("controlsMenu"));
     ZVMainMenu::validate(controls);
     // The key is drawn in the shortcut column, not written into the title.
-    EXPECT_EQ(play->text(), QStringLiteral("Play\tSpace"));
+    EXPECT_EQ(plain(play->text()), QStringLiteral("Play\tSpace"));
     EXPECT_TRUE(play->isEnabled());
     EXPECT_TRUE(play->shortcut().isEmpty()) << "space stays the window's key";
     app.playing = true;
     ZVMainMenu::validate(controls);
-    EXPECT_EQ(play->text(), QStringLiteral("Stop\tSpace"));
+    EXPECT_EQ(plain(play->text()), QStringLiteral("Stop\tSpace"));
 
     // Close Tab: off while another screen is shown, on with the browser and a tab.
     closeAllTabs();
@@ -531,7 +539,7 @@ TEST_F(MenusTest, TheOfInterestMenuHasItsAddAndRemoveEntriesWhenItOpens)
         ZV_WAIT_UNTIL(menu->isVisible());
         QStringList titles;
         for (QAction *item : menu->actions()) {
-            titles.append(item->text());
+            titles.append(plain(item->text()));
             if (item->menu() || titles.size() > 12) {
                 EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
             }

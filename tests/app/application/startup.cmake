@@ -60,3 +60,11 @@ zv_add_test(application_prerendered_images_test LABEL shell
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/PrerenderedImagesTest.cpp
     LIBS zvapplication zvresources)
 zv_link_prerendered_images(application_prerendered_images_test)
+
+# the keyboard, every screen at a small and a large window size, and the accessibility tree,
+# against the sample store under a real X server (screenshots under screenshots/)
+zv_add_xvfb_test(application_desktop_use_test LABEL shell-windows
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/DesktopUseTest.cpp
+    LIBS zvapplication zvresources Qt6::Test
+    SCREEN 1920x1200x24 TIMEOUT 600
+    RESOURCE_LOCK session-bus)

@@ -268,7 +268,8 @@ TEST_F(SourceListTest, HeaderRowsCannotBeSelectedByClickOrCode)
     EXPECT_FALSE(view->controller()->flags(indexOf(store)) & Qt::ItemIsSelectable);
     EXPECT_TRUE(view->controller()->flags(indexOf(crate)) & Qt::ItemIsEditable);
     EXPECT_FALSE(view->controller()->flags(indexOf(featured)) & Qt::ItemIsEditable);
-    EXPECT_EQ(view->focusPolicy(), Qt::NoFocus);
+    // A click leaves the focus where it is; Tab reaches the list.
+    EXPECT_EQ(view->focusPolicy(), Qt::TabFocus);
 }
 
 TEST_F(SourceListTest, ContextMenuSelectsTheRowExceptOnHeadersAndEmptyRoom)
