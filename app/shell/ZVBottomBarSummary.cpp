@@ -29,12 +29,6 @@ void ZVBottomBarSummary::removeBinding()
 
 void ZVBottomBarSummary::bindSummaryLabelToObject(QObject *object, const QString &keyPath)
 {
-    // The screen whose status the error stands over binds it again (its view shown once more,
-    // its tab selected): the error keeps its time, and the status comes back after it. Another
-    // screen's status replaces the error at once.
-    if (_errorResetTimer.isActive() && _hasResetBinding && object && object == _resetObject
-        && keyPath == _resetKeyPath)
-        return;
     _errorResetTimer.stop();
     removeBinding();
     if (!object)

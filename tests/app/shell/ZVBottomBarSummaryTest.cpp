@@ -85,20 +85,6 @@ TEST_F(BottomBarSummaryTest, NewBindingReplacesTheErrorAndCancelsTheReset)
     EXPECT_EQ(summary.objectBoundToSummaryLabel(), &other);
 }
 
-TEST_F(BottomBarSummaryTest, ThePageBoundAgainKeepsItsErrorUpToTheEnd)
-{
-    summary.bindSummaryLabelToObject(&page, QStringLiteral("status"));
-    summary.displayError(summaryErrorWithDescription(QStringLiteral("oops")));
-    // Its view shown again, or its tab selected, while the error is up.
-    summary.bindSummaryLabelToObject(&page, QStringLiteral("status"));
-    EXPECT_EQ(label.text(), QStringLiteral("Error: Oops"));
-    EXPECT_TRUE(summary.isErrorResetPending());
-    page.setStatus(QStringLiteral("42 Releases"));
-    ZV_WAIT_UNTIL(!summary.isErrorResetPending());
-    EXPECT_EQ(label.text(), QStringLiteral("42 Releases"));
-    EXPECT_EQ(summary.objectBoundToSummaryLabel(), &page);
-}
-
 TEST_F(BottomBarSummaryTest, ErrorWithoutEarlierBindingStaysUntilABindingComes)
 {
     summary.displayError(summaryErrorWithDescription(QStringLiteral("lost")));
