@@ -416,6 +416,12 @@ void AppController::unbindSummaryLabel()
         _summary->unbindSummaryLabel();
 }
 
+void AppController::summaryObjectLeftScreen(QObject *object)
+{
+    if (_summary)
+        _summary->objectLeftScreen(object);
+}
+
 void AppController::displayError(const zv::Error &error)
 {
     if (_summary)

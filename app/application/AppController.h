@@ -188,6 +188,7 @@ public:
     QLabel *summaryLabel() const;
     ZVBottomBarSummary *summary() const { return _summary; }
     void unbindSummaryLabel() override;
+    void summaryObjectLeftScreen(QObject *object) override;
 
     // AppControllerInterface
     void bindSummaryLabelToObject(QObject *object, const QString &keyPath) override;

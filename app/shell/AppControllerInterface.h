@@ -97,6 +97,9 @@ public:
     virtual void setBottomRightAccessoryView(QWidget *view) = 0;
     // The bottom-bar summary follows nothing and shows nothing from now on.
     virtual void unbindSummaryLabel() = 0;
+    // A screen whose status the bottom bar may show has left the screen (an error shown over
+    // its status ends with it).
+    virtual void summaryObjectLeftScreen(QObject *) {}
 };
 
 // The registered application's parts, each null (or nothing done) without one. Main thread

@@ -29,6 +29,11 @@ void ZVBottomBarSummary::removeBinding()
 
 void ZVBottomBarSummary::bindSummaryLabelToObject(QObject *object, const QString &keyPath)
 {
+    // Its view shown once more, or its tab selected again: the status comes back after the
+    // error, as it would have.
+    if (_errorResetTimer.isActive() && _hasResetBinding && object && object == _resetObject
+        && keyPath == _resetKeyPath)
+        return;
     _errorResetTimer.stop();
     removeBinding();
     if (!object)
@@ -51,6 +56,14 @@ void ZVBottomBarSummary::bindSummaryLabelToObject(QObject *object, const QString
         _boundKeyPath.clear();
     });
     boundValueDidChange();
+}
+
+void ZVBottomBarSummary::objectLeftScreen(QObject *object)
+{
+    if (!object || !_errorResetTimer.isActive() || !_hasResetBinding || object != _resetObject)
+        return;
+    _hasResetBinding = false;
+    unbindSummaryLabel();
 }
 
 void ZVBottomBarSummary::unbindSummaryLabel()

@@ -29,8 +29,12 @@ public:
     QLabel *summaryLabel() const { return _summaryLabel; }
 
     // Cancels a pending error reset and shows the object's property keyPath (a property with
-    // a notify signal follows its changes) from now on.
+    // a notify signal follows its changes) from now on. The object whose status an error
+    // stands over, bound again while the error shows, leaves the error its time.
     void bindSummaryLabelToObject(QObject *object, const QString &keyPath);
+    // The object's screen has left the screen: an error standing over its status ends, and the
+    // label is emptied.
+    void objectLeftScreen(QObject *object);
     // Cancels a pending error reset, drops the binding and empties the label.
     void unbindSummaryLabel();
     // The object the label is bound to, or none.

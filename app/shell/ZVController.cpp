@@ -223,6 +223,8 @@ void ZVController::updateOnScreen()
         viewDidAppear();
         presentUnshownErrorSoon();
     } else {
+        if (AppControllerInterface *app = AppControllerInterface::shared())
+            app->summaryObjectLeftScreen(this);
         viewDidDisappear();
     }
 }

@@ -50,6 +50,7 @@ public:
         ++accessoryViewChanges;
     }
     void unbindSummaryLabel() override { summary.unbindSummaryLabel(); }
+    void summaryObjectLeftScreen(QObject *object) override { summary.objectLeftScreen(object); }
     QWidget *mainWindow() const override { return window; }
     zv::ManagedObjectContext *mainContext() override { return context; }
     zv::OperationQueue *backgroundQueue() override { return queue; }

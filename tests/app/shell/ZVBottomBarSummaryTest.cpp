@@ -85,6 +85,29 @@ TEST_F(BottomBarSummaryTest, NewBindingReplacesTheErrorAndCancelsTheReset)
     EXPECT_EQ(summary.objectBoundToSummaryLabel(), &other);
 }
 
+TEST_F(BottomBarSummaryTest, ThePageBoundAgainKeepsItsErrorUntilItLeavesTheScreen)
+{
+    summary.bindSummaryLabelToObject(&page, QStringLiteral("status"));
+    summary.displayError(summaryErrorWithDescription(QStringLiteral("oops")));
+    // Its view shown again, or its tab selected, while the error is up.
+    summary.bindSummaryLabelToObject(&page, QStringLiteral("status"));
+    EXPECT_EQ(label.text(), QStringLiteral("Error: Oops"));
+    page.setStatus(QStringLiteral("42 Releases"));
+    ZV_WAIT_UNTIL(!summary.isErrorResetPending());
+    EXPECT_EQ(label.text(), QStringLiteral("42 Releases"));
+    EXPECT_EQ(summary.objectBoundToSummaryLabel(), &page);
+
+    // Another screen's leaving changes nothing; the page's own ends its error.
+    summary.displayError(summaryErrorWithDescription(QStringLiteral("again")));
+    summary.objectLeftScreen(&other);
+    EXPECT_EQ(label.text(), QStringLiteral("Error: Again"));
+    summary.objectLeftScreen(&page);
+    EXPECT_FALSE(summary.isErrorResetPending());
+    EXPECT_EQ(label.text(), QString());
+    summary.bindSummaryLabelToObject(&page, QStringLiteral("status"));
+    EXPECT_EQ(label.text(), QStringLiteral("42 Releases"));
+}
+
 TEST_F(BottomBarSummaryTest, ErrorWithoutEarlierBindingStaysUntilABindingComes)
 {
     summary.displayError(summaryErrorWithDescription(QStringLiteral("lost")));
