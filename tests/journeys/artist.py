@@ -51,6 +51,27 @@ def distinct_colours(path):
     return len({row[x * channels:x * channels + 3] for row in rows for x in range(width)})
 
 
+def open_first_artist(app, store):
+    """Opens the store's first artist by a link from outside; answers its name."""
+    performer = store.catalogue()["performers"][0]
+    name = store_name(store, "artist", performer)
+    app.wait_until(lambda: store.requests("/catalog/genres"), message="the configuration")
+    open_link(app, f"x-com-quillfen-zarvel://artist/{performer}")
+    tab = app.find(name=name, role="page tab")
+    app.wait_until(lambda: tab.has_state("selected"), message="the artist tab in front")
+    return name
+
+
+def wait_for_information_drawn(case, timeout):
+    """Waits until the information section's web page has drawn its text."""
+    # The web page's area: the view that holds its document.
+    page = case.app.find(role="document web")
+    while page.parent and 0 in page.extents[2:]:
+        page = page.parent
+    case.app.wait_until(lambda: distinct_colours(case.screenshot("information-page", page)) > 16,
+                        timeout=timeout, message="the information page drawn")
+
+
 class Artist(journey.JourneyCase):
     store_options = ["--tracks", "300"]
     # A screen not much wider than the window: what opens at the pointer must keep on it.
@@ -61,12 +82,7 @@ class Artist(journey.JourneyCase):
     def test_covers_information_and_biography(self):
         app, store = self.app, self.store
         browser = BrowserPage(app)
-        performer = store.catalogue()["performers"][0]
-        name = store_name(store, "artist", performer)
-        app.wait_until(lambda: store.requests("/catalog/genres"), message="the configuration")
-        open_link(app, f"x-com-quillfen-zarvel://artist/{performer}")
-        tab = app.find(name=name, role="page tab")
-        app.wait_until(lambda: tab.has_state("selected"), message="the artist tab in front")
+        name = open_first_artist(app, store)
 
         # The Tracks section lists covers: each shown row's small cover is asked for and drawn.
         store.clear_requests()
@@ -88,12 +104,7 @@ class Artist(journey.JourneyCase):
         # The information section draws the page as soon as it is chosen.
         info = app.find(name="Info", role="push button")
         app.click(info)
-        # The web page's area: the view that holds its document.
-        page = app.find(role="document web")
-        while page.parent and 0 in page.extents[2:]:
-            page = page.parent
-        app.wait_until(lambda: distinct_colours(self.screenshot("information-page", page)) > 16,
-                       timeout=10, message="the information page drawn")
+        wait_for_information_drawn(self, timeout=10)
         self.screenshot("artist-information")
 
         # The biography opens at the pointer, kept on the screen.
@@ -141,18 +152,9 @@ class ArtistOnPlainDisplay(journey.JourneyCase):
 
     def test_information_drawn_without_software_settings(self):
         app, store = self.app, self.store
-        performer = store.catalogue()["performers"][0]
-        name = store_name(store, "artist", performer)
-        app.wait_until(lambda: store.requests("/catalog/genres"), message="the configuration")
-        open_link(app, f"x-com-quillfen-zarvel://artist/{performer}")
-        tab = app.find(name=name, role="page tab")
-        app.wait_until(lambda: tab.has_state("selected"), message="the artist tab in front")
+        open_first_artist(app, store)
         app.click(app.find(name="Info", role="push button"))
-        page = app.find(role="document web")
-        while page.parent and 0 in page.extents[2:]:
-            page = page.parent
-        app.wait_until(lambda: distinct_colours(self.screenshot("information-page", page)) > 16,
-                       timeout=15, message="the information page drawn")
+        wait_for_information_drawn(self, timeout=15)
         self.screenshot("artist-information-plain-display")
         app.quit()
 
