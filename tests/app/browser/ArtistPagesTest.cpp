@@ -366,7 +366,10 @@ TEST_F(ArtistPagesTest, ArtistPageWithAStorePictureNeverAsksLastFmForPictures)
     waitForArtist(page);
     ZV_WAIT_UNTIL(page.detailView()->similarArtists().size() == 4);
     EXPECT_EQ(lastFmRequests("artist.getinfo"), 1);
-    // Only the information section's cover flow asks for pictures.
+    // Only the information section's cover flow asks for pictures: its request may come after
+    // the page's own answers, and no second one follows.
+    ZV_WAIT_UNTIL(lastFmRequests("artist.getimages") >= 1);
+    zv::test::spinEventLoop(200ms);
     EXPECT_EQ(lastFmRequests("artist.getimages"), 1);
     EXPECT_FALSE(page.trackmoorImageUnavailable());
     EXPECT_TRUE(page.bioButton()->isEnabled());
