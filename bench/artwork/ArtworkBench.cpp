@@ -269,6 +269,8 @@ void freshAlbum(const Album &a)
 }
 
 BenchPairs gAlbumPairs;
+// Both sides wait on a disk that other work shares: more pairs than the least.
+constexpr int kAlbumPairs = 11;
 
 // The tagger's album step: each file's tag kept, the cover saved, the new tag kept.
 bool saveAlbum(const QStringList &files, const QImage &image)
@@ -315,7 +317,7 @@ void BM_AlbumCoverRealSizes(benchmark::State &state)
         return ok ? timer.nsecsElapsed() / 1e9 : -1.0;
     };
     for (auto _ : state) {
-        if (!runBenchPairs(gAlbumPairs, kBenchMinimumPairs, ours, peer)) {
+        if (!runBenchPairs(gAlbumPairs, kAlbumPairs, ours, peer)) {
             state.SkipWithError("a writer failed");
             return;
         }
