@@ -11,6 +11,7 @@
 #include "ZVArtistHtml.h"
 #include "ZVArtistHtmlView.h"
 #include "ZVArtistInfoController.h"
+#include "ZVView.h"
 
 #include "ArtistInfoFixture.h"
 
