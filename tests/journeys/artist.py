@@ -134,6 +134,9 @@ class Artist(journey.JourneyCase):
         app.click(app.find(name="Top Downloads", role="table cell"))
         app.wait_until(lambda: not any(w.name == name for w in app.windows() if w._showing()),
                        message="the biography closed with its page")
+        # Neither the information nor the biography brought the web engine into the program.
+        with open(f"/proc/{app.process.pid}/maps") as maps:
+            self.assertNotIn("libQt6WebEngineCore", maps.read())
         app.quit()
 
 
