@@ -9,7 +9,7 @@
 //   a second launch, as a link from outside opens them), and after closing the ten tabs again
 //   (Ctrl+W, typed into the window): once the window is quiet, and again when it has been
 //   idle for the operation queues' idle-worker lifetime (their idle workers have ended). The
-//   two programs take turns over ZV_BENCH_MEMORY_RUNS runs (7 at least), each row a ratio of
+//   two programs take turns over ZV_BENCH_MEMORY_RUNS runs (7 by default), each row a ratio of
 //   medians with its spread; after closing, Zarvel's anonymous memory and resident set are
 //   compared with its own after start-up in the same run.
 // The start-up row also prints each program's processor time once settled; with
@@ -562,44 +562,56 @@ QString measureZarvelSession(Memory &memory, bool diagnose)
         QThread::msleep(8000);
     }
 
-    // A second launch hands the pages over to the running one.
-    QProcess second;
-    second.setProcessEnvironment(environmentIn(program->home));
-    const Clock::time_point opened = Clock::now();
-    second.start(zarvelProgram(), tenStorePages());
-    if (!second.waitForFinished(30000) || second.exitCode() != 0)
-        return QStringLiteral("the second launch did not hand the pages over");
-    Clock::time_point last;
-    if (!gDesktop->waitForQuiet(opened, kPagesQuiet, std::chrono::seconds(90), &last))
-        return QStringLiteral("the pages did not settle");
-    const QStringList paths = requestedPaths();
-    const auto asked = [&](const char *prefix) {
-        return int(std::count_if(paths.cbegin(), paths.cend(), [&](const QString &path) {
-            return path.startsWith(QLatin1String(prefix));
-        }));
-    };
-    if (asked("/catalog/releases/detail/") < 3 || asked("/catalog/charts/detail/") < 2)
-        return QStringLiteral("the store pages were not asked for");
-    memory.pages = treePssKb(pid, &memory.pagesProcesses, &memory.pagesAnonymous,
-                             &memory.pagesResident)
-                   / 1024.0;
-    if (diagnose) {
-        printMemoryProfile(pid, "after ten pages");
-        writeMallocInfo(pid, QStringLiteral("pages"));
-        screenshot(QStringLiteral("pages"));
-    }
-    memory.lastfmRequests = asked("/lastfm");
+    // With ZV_BENCH_PAGE_ROUNDS=<n>, the pages are opened and closed n times (each round's
+    // anonymous memory after closing is printed): what one round leaves either stays the same
+    // or grows round by round.
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("ZV_BENCH_PAGE_ROUNDS"));
+    for (int round = 0; round < rounds; ++round) {
+        memory.pagesAnonymous = memory.pagesResident = 0;
+        memory.closedAnonymous = memory.closedResident = 0;
+        // A second launch hands the pages over to the running one.
+        QProcess second;
+        second.setProcessEnvironment(environmentIn(program->home));
+        const Clock::time_point opened = Clock::now();
+        second.start(zarvelProgram(), tenStorePages());
+        if (!second.waitForFinished(30000) || second.exitCode() != 0)
+            return QStringLiteral("the second launch did not hand the pages over");
+        Clock::time_point last;
+        if (!gDesktop->waitForQuiet(opened, kPagesQuiet, std::chrono::seconds(90), &last))
+            return QStringLiteral("the pages did not settle");
+        const QStringList paths = requestedPaths();
+        const auto asked = [&](const char *prefix) {
+            return int(std::count_if(paths.cbegin(), paths.cend(), [&](const QString &path) {
+                return path.startsWith(QLatin1String(prefix));
+            }));
+        };
+        if (round == 0
+            && (asked("/catalog/releases/detail/") < 3 || asked("/catalog/charts/detail/") < 2))
+            return QStringLiteral("the store pages were not asked for");
+        memory.pages = treePssKb(pid, &memory.pagesProcesses, &memory.pagesAnonymous,
+                                 &memory.pagesResident)
+                       / 1024.0;
+        if (diagnose) {
+            printMemoryProfile(pid, "after ten pages");
+            writeMallocInfo(pid, QStringLiteral("pages"));
+            screenshot(QStringLiteral("pages"));
+        }
+        memory.lastfmRequests = asked("/lastfm");
 
-    if (!typeIntoWindowOf(pid, QStringList(10, QStringLiteral("ctrl+w"))))
-        return QStringLiteral("the tabs could not be closed");
-    gDesktop->waitForQuiet(Clock::now(), kPagesQuiet, std::chrono::seconds(30), &last);
-    int quietProcesses = 0;
-    memory.closedQuiet = treePssKb(pid, &quietProcesses) / 1024.0;
-    // The operation queues' idle workers end after 5 s without work.
-    QThread::msleep(6000);
-    memory.closed = treePssKb(pid, &memory.closedProcesses, &memory.closedAnonymous,
-                              &memory.closedResident)
-                    / 1024.0;
+        if (!typeIntoWindowOf(pid, QStringList(10, QStringLiteral("ctrl+w"))))
+            return QStringLiteral("the tabs could not be closed");
+        gDesktop->waitForQuiet(Clock::now(), kPagesQuiet, std::chrono::seconds(30), &last);
+        int quietProcesses = 0;
+        memory.closedQuiet = treePssKb(pid, &quietProcesses) / 1024.0;
+        // The operation queues' idle workers end after 5 s without work.
+        QThread::msleep(6000);
+        memory.closed = treePssKb(pid, &memory.closedProcesses, &memory.closedAnonymous,
+                                  &memory.closedResident)
+                        / 1024.0;
+        if (rounds > 1)
+            std::printf("round %d: anonymous memory after closing the pages %.1f MB\n",
+                        round + 1, memory.closedAnonymous / 1024.0);
+    }
     if (diagnose) {
         printMemoryProfile(pid, "after closing them");
         writeMallocInfo(pid, QStringLiteral("closed"));
@@ -612,11 +624,13 @@ QString measureZarvelSession(Memory &memory, bool diagnose)
     return QString();
 }
 
-// ZV_BENCH_MEMORY_RUNS pairs (at least kBenchMinimumPairs), the minimal window first in one
-// and last in the next.
+// ZV_BENCH_MEMORY_RUNS pairs (kBenchMinimumPairs by default; fewer only to look into one), the
+// minimal window first in one and last in the next.
 void BM_MemoryOfPages(benchmark::State &state)
 {
-    const int runs = std::max(kBenchMinimumPairs, qEnvironmentVariableIntValue("ZV_BENCH_MEMORY_RUNS"));
+    const int runs = qEnvironmentVariableIsSet("ZV_BENCH_MEMORY_RUNS")
+                         ? std::max(1, qEnvironmentVariableIntValue("ZV_BENCH_MEMORY_RUNS"))
+                         : kBenchMinimumPairs;
     std::vector<Memory> measured;
     for (auto _ : state) {
         for (int run = 0; run < runs; ++run) {

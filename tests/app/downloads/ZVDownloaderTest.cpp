@@ -125,6 +125,37 @@ bool isOver(const ZVDownloadPtr &download)
     return download->status() == ZVDownloader::Done || download->status() == ZVDownloader::Failed;
 }
 
+// A folder that cannot be written, by the superuser either where a read-only mount can be made
+// on it (otherwise by its mode); writable again at the end of its scope.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(QString path)
+        : _path(std::move(path))
+    {
+        QDir().mkpath(_path);
+        _mounted = ::mount("tmpfs", QFile::encodeName(_path).constData(), "tmpfs", MS_RDONLY,
+                           "size=64k")
+                   == 0;
+        if (!_mounted)
+            QFile::setPermissions(_path, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (_mounted)
+            ::umount2(QFile::encodeName(_path).constData(), MNT_DETACH);
+        QFile::setPermissions(_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // Whether writes into it fail (a mode does not stop the superuser).
+    bool stopsWrites() const { return _mounted || ::geteuid() != 0; }
+    // The system's reason a write into it fails.
+    int failure() const { return _mounted ? EROFS : EACCES; }
+
+private:
+    QString _path;
+    bool _mounted = false;
+};
+
 class DownloaderTest : public ::testing::Test
 {
 protected:
@@ -661,21 +692,11 @@ TEST_F(DownloaderTest, AFolderThatCannotBeMadeSaysWhy)
 TEST_F(DownloaderTest, FoldersAreMadeOffTheMainThread)
 {
     const QString locked = QDir(folder).filePath(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkpath(locked));
-    // Read-only for everyone, the superuser too: a read-only mount where one can be made.
-    const bool mounted
-        = ::mount("tmpfs", QFile::encodeName(locked).constData(), "tmpfs", MS_RDONLY, "size=64k")
-          == 0;
-    if (!mounted)
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-    const auto restore = qScopeGuard([&] {
-        if (mounted)
-            ::umount2(QFile::encodeName(locked).constData(), MNT_DETACH);
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const ReadOnlyFolder readOnly(locked);
+    const auto restore = qScopeGuard([] {
         std::lock_guard lock(gMadeMutex);
         gMadeBelow.clear();
     });
-    const bool unstoppable = !mounted && ::geteuid() == 0;
     struct Case
     {
         const char *location; // below the scratch folder
@@ -686,7 +707,7 @@ TEST_F(DownloaderTest, FoldersAreMadeOffTheMainThread)
     ASSERT_EQ(downloads.size(), 2);
     for (int i = 0; i < 2; ++i) {
         const Case &c = cases[i];
-        if (!c.made && unstoppable)
+        if (!c.made && !readOnly.stopsWrites())
             continue; // neither a mount nor a mode stops the superuser here
         SCOPED_TRACE(c.location);
         const QString base = QDir(folder).filePath(QString::fromLatin1(c.location));
@@ -711,7 +732,7 @@ TEST_F(DownloaderTest, FoldersAreMadeOffTheMainThread)
         } else {
             EXPECT_EQ(downloads[i]->status(), ZVDownloader::Failed);
             EXPECT_EQ(downloads[i]->message().toStdString(),
-                      unwritableFolderMessage(base, mounted ? EROFS : EACCES));
+                      unwritableFolderMessage(base, readOnly.failure()));
             EXPECT_TRUE(delegate.failed.contains(downloads[i]));
         }
     }
@@ -725,19 +746,8 @@ TEST_F(DownloaderTest, AFolderThatCannotBeWrittenSaysWhichAndWhatToDo)
     ASSERT_EQ(downloads.size(), 1);
     defaults().setObject(QVariantList{}, ZVDownloader::kFolderStructureKey);
     const QString locked = QDir(folder).filePath(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkpath(locked));
-    // Read-only for everyone, the superuser too: a read-only mount where one can be made.
-    const bool mounted
-        = ::mount("tmpfs", QFile::encodeName(locked).constData(), "tmpfs", MS_RDONLY, "size=64k")
-          == 0;
-    if (!mounted)
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-    const auto restore = qScopeGuard([&] {
-        if (mounted)
-            ::umount2(QFile::encodeName(locked).constData(), MNT_DETACH);
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    });
-    if (!mounted && ::geteuid() == 0)
+    const ReadOnlyFolder readOnly(locked);
+    if (!readOnly.stopsWrites())
         GTEST_SKIP() << "neither a mount nor a mode stops the superuser here";
     defaults().setString(locked, ZVDownloader::kDownloadLocationKey);
     ZVDownloader downloader(&delegate);
@@ -745,7 +755,7 @@ TEST_F(DownloaderTest, AFolderThatCannotBeWrittenSaysWhichAndWhatToDo)
     ZV_WAIT_UNTIL(isOver(downloads.first()));
     EXPECT_EQ(downloads.first()->status(), ZVDownloader::Failed);
     EXPECT_EQ(downloads.first()->message().toStdString(),
-              unwritableFolderMessage(locked, mounted ? EROFS : EACCES));
+              unwritableFolderMessage(locked, readOnly.failure()));
 }
 
 // The temporary suffix never ends a final name: not the server's, not the template's.
