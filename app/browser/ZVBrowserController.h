@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -47,6 +48,11 @@ public:
 
     // Made on first use and never destroyed (its view must not outlive the application).
     static ZVBrowserController &sharedInstance();
+
+    // The program's allocator policy for the time closed pages' memory goes back (set once, at
+    // the program's start): called with true when a run of tab closes begins and with false
+    // once the idle workers have ended and the heaps were trimmed.
+    static void setFreedMemoryPolicy(std::function<void(bool givingBack)> policy);
     ~ZVBrowserController() override;
 
     // Open the object's tab, or bring back the open one, then activate it (activateTab). A
