@@ -66,6 +66,15 @@ protected:
         ASSERT_TRUE(zv::test::waitUntil([&] { return page.searchFinished(); },
                                         std::chrono::seconds(20)));
     }
+    // The page filling a window on screen.
+    static bool showInWindow(ZVSearchController &page, QWidget &window)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(page.view());
+        window.resize(900, 600);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
     QString fixtureQuery(const char *name) const
     {
         return catalogueFixtures.value(QLatin1String(name))[QStringLiteral("query")].toString();
@@ -346,11 +355,7 @@ TEST_F(SearchTest, PagesWithinAFrameAreListedTogetherAndEveryEndDrawsTheRows)
         }
         ZVSearchController page;
         QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(page.view());
-        window.resize(900, 600);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.label;
+        ASSERT_TRUE(showInWindow(page, window)) << c.label;
         PaintCounter counter(page.resultsTableView()->viewport());
 
         QStringList summaries;
@@ -429,11 +434,7 @@ TEST_F(SearchTest, ANewSearchDrawsTheEmptiedPageWithItsFirstPageOrAfterAFrame)
             << c.label;
         ZVSearchController page;
         QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(page.view());
-        window.resize(900, 600);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.label;
+        ASSERT_TRUE(showInWindow(page, window)) << c.label;
         search(page, QStringLiteral("ten"));
         // Its rows drawn.
         QTest::qWait(50);
