@@ -142,17 +142,7 @@ int main(int argc, char **argv)
             QApplication::exit(0);
         });
 
-        // The window is built first, then the store's configuration and genres are asked for
-        // while it is shown and drawn; the controller takes the answers when it first becomes
-        // key. Asking sooner would open the HTTP library, which holds the dynamic loader for
-        // several milliseconds, while the window's building starts threads, which need it.
-        controller.awakeFromNib();
-        const bool prefetching = controller.prefetchBootstrap();
-        if (controller.launch()) {
-            // Beside the first paint, while the window waits to be shown and to ask the store
-            // for its configuration (the requests made ahead have opened it by themselves).
-            if (!prefetching)
-                zvPreloadHttpLibrary();
+        if (zvBuildAndLaunch(controller)) {
             QStringList urls;
             QStringList files;
             zv::SingleInstance::classifyArguments(arguments, &urls, &files);
