@@ -206,8 +206,9 @@ void ZVCrateEditor::removeAllEntries(int tag)
 void ZVCrateEditor::removeAllItems()
 {
     zv::ManagedObjectContext::UndoableChanges undoable(ZVApplication::context());
-    for (const ZVCrateSection &section : _controller.sections())
-        removeAllEntries(section.tag);
+    _controller.removeAllTracks(&_controller);
+    _controller.removeAllReleases(&_controller);
+    _controller.removeAllCharts(&_controller);
     if (zv::ManagedObjectContext *main = ZVApplication::context())
         ZVExtensions::save(*main);
     _controller.setItemsInCrate(false);
@@ -233,10 +234,16 @@ void ZVCrateEditor::removeSelectedEntries(int tag)
 
 bool ZVCrateEditor::tableRemoveSelectedItems(ZVTableView *table)
 {
-    const ZVCrateSection *section = _controller.sectionForTable(table);
-    if (!section)
+    if (table == nullptr)
         return false;
-    removeSelectedEntries(section->tag);
+    if (table == _controller.tracksInCrateTableView())
+        _controller.removeTrack(&_controller);
+    else if (table == _controller.releasesInCrateTableView())
+        _controller.removeRelease(&_controller);
+    else if (table == _controller.chartsInCrateTableView())
+        _controller.removeChart(&_controller);
+    else
+        return false;
     return true;
 }
 
