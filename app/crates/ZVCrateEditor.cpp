@@ -4,6 +4,7 @@
 #include "SourceListModel.h"
 #include "SourceListView.h"
 #include "ZVCrateController.h"
+#include "ZVCrateEntities.h"
 #include "ZVCrateSourceGroupItem.h"
 #include "ZVCrateSourceItem.h"
 #include "ZVCrateTableView.h"
@@ -88,7 +89,7 @@ zv::ManagedObjectPtr ZVCrateEditor::addCrateWithName(const QString &name)
     if (!crate)
         return nullptr;
     if (!name.isNull())
-        crate->setValue(name, QStringLiteral("name"));
+        ZVVirtualCrate::setName(*crate, name);
     const std::shared_ptr<ZVCrateSourceGroupItem> group = _controller.crateSourceGroupItem();
     if (!group)
         return crate;
@@ -111,8 +112,8 @@ void ZVCrateEditor::setCrateAsDefault(QObject *sender)
     zv::ManagedObjectContext::UndoableChanges undoable(main);
     if (const zv::ManagedObjectPtr previous
         = ZVExtensions::fetchFirstUsingTemplate(*main, QStringLiteral("defaultVirtualCrate")))
-        previous->setValue(false, QStringLiteral("default"));
-    crate->setValue(true, QStringLiteral("default"));
+        ZVVirtualCrate::setDefault(*previous, false);
+    ZVVirtualCrate::setDefault(*crate, true);
     redisplaySourceList();
     saveUnderLock(QStringLiteral("setCrateAsDefault"));
 }
@@ -261,11 +262,10 @@ void ZVCrateEditor::audioFormatChanged(int tag, int row, const QString &format)
     if (!section || !_controller.audioFormats().contains(format))
         return;
     const auto entry = section->controller->arrangedObjectAt(row).value<zv::ManagedObjectPtr>();
-    if (!ZVCrateUtils::isAlive(entry)
-        || entry->valueForKey(QStringLiteral("audioFormat")).toString() == format)
+    if (!ZVCrateUtils::isAlive(entry) || ZVCrateEntry::audioFormat(*entry) == format)
         return;
     zv::ManagedObjectContext::UndoableChanges undoable(ZVApplication::context());
-    entry->setValue(format, QStringLiteral("audioFormat"));
+    ZVCrateEntry::setAudioFormat(*entry, format);
     saveUnderLock(QStringLiteral("audioFormat"));
 }
 
