@@ -214,11 +214,11 @@ void ZVBrowserController::buildView()
 
     _contextMenu = new QMenu(view);
     addMenuItem(_contextMenu, tr("Close Tab"), 0, &ZVBrowserController::closeTab, this);
-    addMenuItem(_contextMenu, tr("Close Other Tabs"), kCloseOtherTabsTag,
+    addMenuItem(_contextMenu, tr("Close Other Tabs"), CloseOtherTabsTag,
                 &ZVBrowserController::closeOtherTabs, this);
     addMenuItem(_contextMenu, tr("Close All Tabs"), 0, &ZVBrowserController::closeAllTabs, this);
     _contextMenu->addSeparator();
-    addMenuItem(_contextMenu, tr("Reload Tab"), kReloadTabTag, &ZVBrowserController::reloadTab,
+    addMenuItem(_contextMenu, tr("Reload Tab"), ReloadTabTag, &ZVBrowserController::reloadTab,
                 this);
     addMenuItem(_contextMenu, tr("Reload All Tabs"), 0, &ZVBrowserController::reloadAllTabs, this);
 
@@ -629,9 +629,9 @@ QMenu *ZVBrowserController::prepareContextMenu(ZVBrowserItem *item)
     for (QAction *action : _contextMenu->actions()) {
         action->setProperty("representedObject", QVariant::fromValue<QObject *>(item));
         const int tag = menuItemTag(action);
-        if (tag == kCloseOtherTabsTag)
+        if (tag == CloseOtherTabsTag)
             action->setEnabled(several);
-        else if (tag == kReloadTabTag)
+        else if (tag == ReloadTabTag)
             action->setEnabled(storeObject);
     }
     return _contextMenu;
@@ -707,7 +707,7 @@ void ZVBrowserController::showPreviousSourceItem(QObject *)
 
 bool ZVBrowserController::validateAction(const QString &action, QObject *item)
 {
-    if (menuItemTag(item) == kReturnItemTag)
+    if (menuItemTag(item) == ReturnItemTag)
         return bool(returnSourceItem());
     return ZVController::validateAction(action, item);
 }

@@ -40,11 +40,12 @@ class ZVBrowserController : public ZVController,
     Q_OBJECT
 
 public:
-    // Context-menu tags.
-    static constexpr int kCloseOtherTabsTag = 1001;
-    static constexpr int kReloadTabTag = 1002;
-    // The tag of the application menu's return item that validateMenuItem answers.
-    static constexpr int kReturnItemTag = 1001;
+    // The tags of the tab context menu's items whose state follows the clicked tab:
+    // "closeOtherTabs:" (more than one tab open), "reloadTab:" (a store object's page).
+    enum TabMenuTag { CloseOtherTabsTag = 1001, ReloadTabTag = 1002 };
+    // The tag of the application menu's return item that validateMenuItem answers (the same
+    // number, in another menu).
+    enum ReturnMenuTag { ReturnItemTag = 1001 };
 
     // Made on first use and never destroyed (its view must not outlive the application).
     static ZVBrowserController &sharedInstance();

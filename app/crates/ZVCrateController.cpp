@@ -2,6 +2,7 @@
 
 #include "AppControllerInterface.h"
 #include "CratesResources.h"
+#include "ZVCrateEntities.h"
 #include "ZVCrateSourceGroupItem.h"
 #include "ZVCrateSourceItem.h"
 #include "ZVCrateSummaryView.h"
@@ -198,7 +199,7 @@ bool ZVCrateController::unlockCrates(zv::ManagedObjectContext &context)
     for (const zv::ManagedObjectPtr &crate :
          ZVExtensions::fetchAllForEntity(context, QStringLiteral("VirtualCrate"))) {
         if (ZVCrateUtils::isLocked(crate)) {
-            crate->setValue(false, QStringLiteral("locked"));
+            ZVVirtualCrate::setLocked(*crate, false);
             unlocked = true;
         }
     }
@@ -370,8 +371,7 @@ void ZVCrateController::updateCrateView()
             items = true;
     }
     setItemsInCrate(items);
-    parts.crateSummaryLabel()->setText(crate ? crate->valueForKey(QStringLiteral("name")).toString()
-                                             : QString());
+    parts.crateSummaryLabel()->setText(crate ? ZVVirtualCrate::name(*crate) : QString());
     parts.summaryBar()->setCrate(crate);
     // A new crate binds the view; the same crate with other entries refreshes its totals.
     parts.summaryView()->setCrate(crate);

@@ -1,6 +1,7 @@
 #include "ZVDownloader.h"
 
 #include "DownloadsLogging.h"
+#include "ZVDownloadFolderLevel.h"
 #include "ZVDownloadPath.h"
 #include "ZVPartialFiles.h"
 #include "ZVURLDownload.h"
@@ -317,25 +318,26 @@ void ZVDownloader::loginFinished(const ZVLoginDetailsController::LogInResult &re
 
 QString ZVDownloader::levelForValue(const ZVTrackPtr &track, qint64 value) const
 {
-    switch (value) {
-    case 0:
+    if (value < 0 || value >= kDownloadFolderLevelCount)
+        return QString();
+    switch (ZVDownloadFolderLevel(value)) {
+    case ZVDownloadFolderLevel::Label:
         return track->label() ? track->label()->name() : QString();
-    case 1:
+    case ZVDownloadFolderLevel::ReleaseName:
         return track->releaseInfo() ? track->releaseInfo()->name() : QString();
-    case 2: {
+    case ZVDownloadFolderLevel::Artists: {
         const QString artists
             = ZVPerformer::formatPerformers(track->performers(), QStringLiteral("Artist"));
         return artists.isEmpty()
                    ? ZVPerformer::formatPerformers(track->performers(), QStringLiteral("Remixer"))
                    : artists;
     }
-    case 3:
+    case ZVDownloadFolderLevel::ReleaseDate:
         return track->dateReleased().isValid() ? shortDate(track->dateReleased()) : QString();
-    case 4:
+    case ZVDownloadFolderLevel::DownloadDate:
         return shortDate(QDateTime::currentDateTime());
-    default:
-        return QString();
     }
+    return QString();
 }
 
 void ZVDownloader::createDestinationFolderForDownload(const ZVDownloadPtr &download,
