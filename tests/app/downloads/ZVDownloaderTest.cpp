@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <dlfcn.h>
@@ -615,6 +616,36 @@ TEST(PartialFilesTest, AFullDiskKeepsTheJournalAndTheLibraryPlaylistWhole)
     EXPECT_TRUE(error.localizedDescription().contains(reason))
         << error.localizedDescription().toStdString();
     EXPECT_EQ(readAll(playlist), listed);
+}
+
+// Downloads that end together add to the day's playlist from several workers at once: every
+// file is listed, none lost to another's rewrite of the playlist.
+TEST(PartialFilesTest, FilesAddedToOnePlaylistAtOnceAreAllListed)
+{
+    const QString name = QStringLiteral("Together");
+    QFile::remove(zv::MusicLibraryPlaylists::playlistPath(name));
+    constexpr int kFiles = 24;
+    zv::OperationQueue queue(kFiles, QStringLiteral("playlist-test"));
+    std::atomic<int> failures = 0;
+    for (int i = 0; i < kFiles; ++i)
+        queue.addOperation([i, name, &failures] {
+            if (!zv::MusicLibraryPlaylists::addFileToPlaylist(
+                    QStringLiteral("/m/%1.mp3").arg(i), name))
+                ++failures;
+        });
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(failures, 0);
+    QStringList lines = QString::fromUtf8(readAll(zv::MusicLibraryPlaylists::playlistPath(name)))
+                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.takeFirst(), QStringLiteral("#EXTM3U"));
+    QStringList expected;
+    for (int i = 0; i < kFiles; ++i)
+        expected.append(QStringLiteral("/m/%1.mp3").arg(i));
+    lines.sort();
+    expected.sort();
+    EXPECT_EQ(lines.join(QLatin1Char(' ')).toStdString(),
+              expected.join(QLatin1Char(' ')).toStdString());
 }
 
 // A journal is read as it was written: an entry whose device or inode is no whole number a
