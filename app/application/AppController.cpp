@@ -5,6 +5,8 @@
 #include "AppController.h"
 #include "AppControllerSupport.h"
 
+#include "AppServices.h"
+
 #include "ApplicationLogging.h"
 #include "ZVAboutWindowController.h"
 #include "ZVColumnsMenu.h"
@@ -147,7 +149,8 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     _notifier = new zv::DesktopNotifier(this);
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
-    installServices();
+    _services = std::make_unique<AppServices>(*this, *this, *this, _notifier);
+    _services->installServices();
     // The store opens off the main thread, and the crates it needs at start are written there
     // too; the subsystems take the main context once it is open (contextIsReady,
     // whenContextReady).
@@ -157,7 +160,9 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
 
 AppController::~AppController()
 {
-    uninstallServices();
+    // The parts go in the reverse order of their making, the services first: nothing reaches
+    // this controller through them from here on.
+    _services->uninstallServices();
     zv::GlobalHotKeys::shared().unregisterAll();
     delete _trayIcon;
     delete _dockMenu;
@@ -172,6 +177,7 @@ AppController::~AppController()
     if (_bottomRightAccessoryView)
         _bottomRightAccessoryView->setParent(nullptr);
     delete _mainWindow;
+    _services.reset();
     if (s_sharedInstance == this)
         s_sharedInstance = nullptr;
 }
@@ -271,7 +277,7 @@ void AppController::buildSourceList()
     _sourceListItems.reserve(5);
     _trackmoorSourceItem = std::make_shared<ZVTrackmoorSourceGroupItem>();
     _sourceListItems.append(_trackmoorSourceItem);
-    installSectionServices();
+    _services->installSectionServices(*_store);
     ZVOfInterestController::sharedInstance().addItems(_sourceListItems);
     ZVDownloadController::sharedInstance().addItems(_sourceListItems);
     ZVCrateController::sharedInstance().addItems(_sourceListItems);

@@ -34,6 +34,7 @@ class QUndoStack;
 class QSystemTrayIcon;
 
 class QSplitter;
+class AppServices;
 class SourceListAnimator;
 class ZVAccessor;
 class ZVConfigurationAccessor;
@@ -298,12 +299,6 @@ Q_SIGNALS:
 private:
     std::function<bool(const QString &licenseText)> _licensePresenter;
     void buildMainWindow();
-    // Hands the of-interest section the store, the shared queue and the lists' menus.
-    // The services of AppControllerServices.cpp: those the libraries reach from the start,
-    // those of the sections once the source list is built, and their removal.
-    void installServices();
-    void installSectionServices();
-    void uninstallServices();
     void buildSourceList();
     void sourceListSelectionDidChange();
     void postConfigurationLoaded();
@@ -322,6 +317,7 @@ private:
     void bootstrapRequestDidFinish(const QString &operation, const QVariant &result,
                                    bool moreResults, const zv::Error &error);
 
+    // Made in the constructor in this order, before the parts that use them.
     std::unique_ptr<ZVStoreStack> _store;
     std::unique_ptr<zv::OperationQueue> _sharedOperationQueue;
     QList<SourceItemPtr> _sourceListItems;
@@ -349,6 +345,10 @@ private:
     QPointer<QMenu> _dockMenu;
     QPointer<QSystemTrayIcon> _trayIcon;
 
+    // The parts, made in the constructor in this order; the destructor takes them down in the
+    // reverse order, the services first, before the window goes.
+    std::unique_ptr<AppServices> _services;
+
     // The request running now (the configuration or the genre list), and the genre pages
     // taken so far.
     std::shared_ptr<ZVConfigurationAccessor> _bootstrapAccessor;
@@ -361,7 +361,6 @@ private:
     bool _awake = false;
     bool _configurationLoaded = false;
     QList<std::function<void()>> _workAfterConfiguration;
-    bool _ofInterestServicesInstalled = false;
     bool _terminating = false;
     bool _willTerminateDone = false;
 };

@@ -1,4 +1,4 @@
-# Start-up and shutdown (the application controller, one file per job), the main window and
+# Start-up and shutdown (the application controller and the parts it owns, one per job), the main window and
 # the windows of the first run.
 target_sources(zvapplication PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/AppController.cpp
@@ -8,8 +8,8 @@ target_sources(zvapplication PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/AppControllerHotKeys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppControllerLaunch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppControllerQuit.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/AppControllerServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppControllerTray.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ApplicationLogging.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVColumnsMenu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVEditCommands.cpp
