@@ -5,6 +5,7 @@
 #include "AppController.h"
 #include "AppControllerSupport.h"
 
+#include "AppHotKeys.h"
 #include "AppServices.h"
 
 #include "ApplicationLogging.h"
@@ -150,6 +151,7 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
     _services = std::make_unique<AppServices>(*this, *this, *this, _notifier);
+    _hotKeys = std::make_unique<AppHotKeys>(*this);
     _services->installServices();
     // The store opens off the main thread, and the crates it needs at start are written there
     // too; the subsystems take the main context once it is open (contextIsReady,
@@ -163,7 +165,7 @@ AppController::~AppController()
     // The parts go in the reverse order of their making, the services first: nothing reaches
     // this controller through them from here on.
     _services->uninstallServices();
-    zv::GlobalHotKeys::shared().unregisterAll();
+    _hotKeys.reset();
     delete _trayIcon;
     delete _dockMenu;
     if (_playbackObserver)
@@ -510,4 +512,21 @@ bool AppController::hasItemBeenPlayed(const ZVItem &item)
     // The history only reads the item: a pointer that owns nothing hands it over.
     const ZVObjectPtr borrowed(ZVObjectPtr(), const_cast<ZVItem *>(&item));
     return ZVPlayerHistory::sharedInstance().hasItemBeenPlayed(borrowed);
+}
+
+// --- the parts' calls -----------------------------------------------------------------------
+
+void AppController::loadGlobalHotKeys()
+{
+    _hotKeys->loadGlobalHotKeys();
+}
+
+void AppController::startMediaPlayerService()
+{
+    _hotKeys->startMediaPlayerService();
+}
+
+void AppController::updateMediaPlayerService()
+{
+    _hotKeys->updateMediaPlayerService();
 }

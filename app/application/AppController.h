@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppControllerHost.h"
 #include "AppControllerInterface.h"
 #include "SourceItem.h"
 #include "SourceListModel.h"
@@ -34,6 +35,7 @@ class QUndoStack;
 class QSystemTrayIcon;
 
 class QSplitter;
+class AppHotKeys;
 class AppServices;
 class SourceListAnimator;
 class ZVAccessor;
@@ -44,7 +46,6 @@ class ZVView;
 
 namespace zv {
 class DesktopNotifier;
-class MediaPlayerService;
 class SingleInstance;
 class ManagedObjectContext;
 class OperationQueue;
@@ -65,9 +66,15 @@ extern const QString ZVConfigurationLoadedNotification;
 // applicationWillFinishLaunching() asks for the licence agreement; applicationFinishedLaunching()
 // restores the selection, counts the launch and shows the window; the first time the main
 // window becomes the active window the configuration and then the genre list are fetched.
-// Every quit (menu, window, D-Bus, session) goes through terminate(). Main thread only.
+// Every quit (menu, window, D-Bus, session) goes through terminate().
+//
+// Its jobs are parts it owns, each talking to it through AppControllerHost: the services it
+// installs (AppServices), what reaches it from outside (AppEntryPoints), the hot keys and media
+// keys (AppHotKeys), the tray (AppTray), the launch (AppLaunch) and quitting (AppQuitting).
+// The calls of the same names here hand over to them. Main thread only.
 class AppController : public QObject,
                       public AppControllerInterface,
+                      public AppControllerHost,
                       public ZVAccessorDelegate,
                       public zv::Responder
 {
@@ -109,7 +116,7 @@ public:
     void showWelcomeTab(QObject *sender = nullptr);
     void showListSubscribeDialog();
     void loadSourceListSelection();
-    void saveSourceListSelection();
+    void saveSourceListSelection() override;
     // Expands every row that cannot be collapsed (the group headers).
     void expandSourceItems();
 
@@ -148,13 +155,13 @@ public:
     QStringList applicationWillTerminate();
     // The one quit path: asks applicationShouldTerminate(), then saves and ends the event
     // loop. False when the quit was cancelled.
-    bool terminate(QObject *sender = nullptr);
+    bool terminate(QObject *sender = nullptr) override;
     // The alert of the saves that failed while quitting.
     void reportFailedSaves(const QStringList &failures);
     bool isTerminating() const { return _terminating; }
     // A click on the dock icon (here: a later launch with nothing to open).
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
-    void showMainWindow(QObject *sender = nullptr);
+    void showMainWindow(QObject *sender = nullptr) override;
 
     // The application's standard error presentation: a modal alert with the error's
     // description. True when the error was dealt with (never, for now: no error offers a
@@ -268,7 +275,7 @@ public:
     void undoAction(bool undo);
     // The main window's undo manager: the main context's (none before the store is open).
     zv::UndoManager *undoManager();
-    bool isApplicationActive() const;
+    bool isApplicationActive() const override;
 
     // The URL of a get-URL call, a Services call or the command line.
     void openURL(const QString &text);
@@ -282,7 +289,7 @@ public:
     // (a worker's at the store's opening too) must not make it there.
     zv::ManagedObjectContext *mainContext() override;
     // Whether the player plays now (not paused).
-    virtual bool playerIsPlaying();
+    bool playerIsPlaying() override;
 
     // A click on a desktop notice ("Type" and "Identifier" in its context).
     void notificationClicked(const QVariantMap &userInfo);
@@ -337,10 +344,6 @@ private:
     std::unique_ptr<SourceListAnimator> _sourceListAnimator;
     std::unique_ptr<ZVSoftwareUpdater> _softwareUpdater;
     QPointer<zv::DesktopNotifier> _notifier;
-    QPointer<zv::MediaPlayerService> _mediaPlayer;
-    // Whether the last sample came to its end (the player then stands stopped, not paused).
-    bool _mediaPlayerFinished = true;
-    bool _mediaPlayerUpdatePending = false;
     QPointer<ZVMainMenu> _mainMenu;
     QPointer<QMenu> _dockMenu;
     QPointer<QSystemTrayIcon> _trayIcon;
@@ -348,6 +351,7 @@ private:
     // The parts, made in the constructor in this order; the destructor takes them down in the
     // reverse order, the services first, before the window goes.
     std::unique_ptr<AppServices> _services;
+    std::unique_ptr<AppHotKeys> _hotKeys;
 
     // The request running now (the configuration or the genre list), and the genre pages
     // taken so far.

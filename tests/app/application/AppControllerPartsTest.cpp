@@ -1,5 +1,7 @@
 // The application controller's parts, each on its own against a host of the test's: what they
 // do with the host's window, player and actions.
+#include "AppControllerHost.h"
+#include "AppHotKeys.h"
 #include "AppServices.h"
 #include "ZVMainWindow.h"
 #include "ZVSoftwareUpdater.h"
@@ -32,7 +34,94 @@
 
 namespace {
 
+// A host that records what the parts ask of it.
+class TestHost : public AppControllerHost
+{
+public:
+    ZVMainWindow *mainWindow() const override { return window; }
+    SourceListView *sourceListView() const override { return nullptr; }
+    SourceListModel *sourceListModel() const override { return nullptr; }
+    SourceItem *selectedSourceListItem() const override { return nullptr; }
+    void selectSourceListItem(SourceItem *) override {}
+    bool contextIsReady() const override { return true; }
+    void whenContextReady(QObject *, std::function<void()> fn) override { fn(); }
+    ZVTrackPtr currentTrack() override { return track; }
+    bool playerIsPlaying() override { return playing; }
+    bool performAction(const QString &action, QObject *) override
+    {
+        performed.append(action);
+        return true;
+    }
+    bool isApplicationActive() const override { return active; }
+    void showMainWindow(QObject *) override { ++windowShown; }
+    bool terminate(QObject *) override
+    {
+        ++terminated;
+        return true;
+    }
+    void saveSourceListSelection() override { ++selectionSaved; }
+
+    ZVMainWindow *window = nullptr;
+    ZVTrackPtr track;
+    bool playing = false;
+    bool active = true;
+    QStringList performed;
+    int windowShown = 0;
+    int terminated = 0;
+    int selectionSaved = 0;
+};
+
+ZVTrackPtr playingTrack(bool territory)
+{
+    auto track = std::make_shared<ZVTrack>();
+    track->setIdentifier(1000001);
+    track->setName(QStringLiteral("Night Drive"));
+    track->setIsValidTerritory(territory);
+    auto performer = std::make_shared<ZVPerformer>();
+    performer->setIdentifier(501);
+    performer->setName(QStringLiteral("Mira Vale"));
+    performer->setRef(QStringLiteral("Artist"));
+    track->setPerformers({performer});
+    return track;
+}
+
 } // namespace
+
+// The media keys act only when they change what the player does; the state published follows
+// the player's notices, a finished sample standing stopped rather than paused.
+TEST(AppHotKeys, MediaKeysSendThePlayActionOnlyForAChangeAndTheStateFollowsThePlayer)
+{
+    TestHost host;
+    AppHotKeys hotKeys(host);
+    hotKeys.startMediaPlayerService();
+    zv::MediaPlayerService *service = hotKeys.mediaPlayerService();
+    ASSERT_TRUE(service);
+    hotKeys.startMediaPlayerService();
+    EXPECT_EQ(hotKeys.mediaPlayerService(), service) << "one service";
+
+    using Service = zv::MediaPlayerService;
+    Q_EMIT service->pauseRequested();
+    Q_EMIT service->stopRequested();
+    Q_EMIT service->playRequested();
+    host.playing = true;
+    Q_EMIT service->playRequested();
+    Q_EMIT service->pauseRequested();
+    Q_EMIT service->nextRequested();
+    Q_EMIT service->quitRequested();
+    EXPECT_EQ(host.performed, (QStringList{QStringLiteral("play:"), QStringLiteral("play:"),
+                                           QStringLiteral("next:"),
+                                           QStringLiteral("terminate:")}));
+
+    host.track = playingTrack(true);
+    zv::NotificationCenter &center = zv::NotificationCenter::defaultCenter();
+    center.post(playbackDidStartNotification, nullptr);
+    ZV_WAIT_UNTIL(service->status() == Service::Status::Playing);
+    host.playing = false;
+    center.post(playbackDidStopNotification, nullptr);
+    ZV_WAIT_UNTIL(service->status() == Service::Status::Paused);
+    center.post(playbackDidFinishNotification, nullptr);
+    ZV_WAIT_UNTIL(service->status() == Service::Status::Stopped);
+}
 
 // The services register the application while they stand, and take away only what is still
 // theirs: an application registered after them keeps its place when they go.
