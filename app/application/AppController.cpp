@@ -81,7 +81,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
-#include <QSystemTrayIcon>
 
 #include <algorithm>
 #include <chrono>
@@ -151,6 +150,7 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     connect(_notifier, &zv::DesktopNotifier::clicked, this,
             [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
     _services = std::make_unique<AppServices>(*this, *this, *this, _notifier);
+    _tray = std::make_unique<AppTray>(*this);
     _hotKeys = std::make_unique<AppHotKeys>(*this);
     _services->installServices();
     // The store opens off the main thread, and the crates it needs at start are written there
@@ -166,8 +166,7 @@ AppController::~AppController()
     // this controller through them from here on.
     _services->uninstallServices();
     _hotKeys.reset();
-    delete _trayIcon;
-    delete _dockMenu;
+    _tray.reset();
     if (_playbackObserver)
         zv::NotificationCenter::defaultCenter().removeObserver(_playbackObserver);
     if (_bootstrapAccessor)
@@ -222,20 +221,7 @@ void AppController::buildMenus()
     _mainMenu = new ZVMainMenu(_mainWindow->menuBar(), this);
     ZVKeyboardNavigation::install(_mainWindow);
     // The dock menu of other desktops: the tray icon's menu, where there is a tray.
-    _dockMenu = new QMenu;
-    _dockMenu->setObjectName(QStringLiteral("dockMenu"));
-    connect(_dockMenu, &QMenu::aboutToShow, this, [this] { updateDockMenu(); });
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        _trayIcon = new QSystemTrayIcon(_mainWindow->windowIcon());
-        _trayIcon->setToolTip(QStringLiteral("Zarvel"));
-        _trayIcon->setContextMenu(_dockMenu);
-        connect(_trayIcon, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Trigger)
-                        toggleHideStateAction();
-                });
-        _trayIcon->show();
-    }
+    _tray->build(_mainWindow->windowIcon());
 }
 
 void AppController::buildMainWindow()
@@ -515,6 +501,26 @@ bool AppController::hasItemBeenPlayed(const ZVItem &item)
 }
 
 // --- the parts' calls -----------------------------------------------------------------------
+
+QMenu *AppController::applicationDockMenu()
+{
+    return _tray->applicationDockMenu();
+}
+
+QAction *AppController::dockItemWithTag(QMenu *menu, int tag)
+{
+    return AppTray::dockItemWithTag(menu, tag);
+}
+
+void AppController::updateAddPlayingTrackToCrateMenu(QMenu *menu)
+{
+    _tray->updateAddPlayingTrackToCrateMenu(menu);
+}
+
+bool AppController::hasTrayIcon() const
+{
+    return _tray->hasTrayIcon();
+}
 
 void AppController::loadGlobalHotKeys()
 {

@@ -2,6 +2,7 @@
 
 #include "AppControllerHost.h"
 #include "AppControllerInterface.h"
+#include "AppTray.h"
 #include "SourceItem.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
@@ -31,8 +32,6 @@
 class QLabel;
 class QLineEdit;
 class QUndoStack;
-
-class QSystemTrayIcon;
 
 class QSplitter;
 class AppHotKeys;
@@ -236,10 +235,10 @@ public:
     // crate menu and Play or Stop; "Show Zarvel" and "Quit Zarvel" always. Items by tag:
     // 1001 performers, 1002 track, 1003 add to crate, 1004 play or stop.
     QMenu *applicationDockMenu();
-    static constexpr int kDockPerformersTag = 1001;
-    static constexpr int kDockTrackTag = 1002;
-    static constexpr int kDockAddToCrateTag = 1003;
-    static constexpr int kDockPlayTag = 1004;
+    static constexpr int kDockPerformersTag = AppTray::kDockPerformersTag;
+    static constexpr int kDockTrackTag = AppTray::kDockTrackTag;
+    static constexpr int kDockAddToCrateTag = AppTray::kDockAddToCrateTag;
+    static constexpr int kDockPlayTag = AppTray::kDockPlayTag;
     static QAction *dockItemWithTag(QMenu *menu, int tag);
     // The main menu's copy of the dock menu's crate item: one item per crate that takes the
     // playing track; disabled with nothing playing or a track that cannot be bought.
@@ -310,7 +309,6 @@ private:
     void sourceListSelectionDidChange();
     void postConfigurationLoaded();
     void buildMenus();
-    void updateDockMenu();
     void showPlayingTrackInBrowser();
     // The tagger's undo stack while its screen is the one shown, else null.
     QUndoStack *taggerUndoStackOnScreen() const;
@@ -345,12 +343,11 @@ private:
     std::unique_ptr<ZVSoftwareUpdater> _softwareUpdater;
     QPointer<zv::DesktopNotifier> _notifier;
     QPointer<ZVMainMenu> _mainMenu;
-    QPointer<QMenu> _dockMenu;
-    QPointer<QSystemTrayIcon> _trayIcon;
 
     // The parts, made in the constructor in this order; the destructor takes them down in the
     // reverse order, the services first, before the window goes.
     std::unique_ptr<AppServices> _services;
+    std::unique_ptr<AppTray> _tray;
     std::unique_ptr<AppHotKeys> _hotKeys;
 
     // The request running now (the configuration or the genre list), and the genre pages

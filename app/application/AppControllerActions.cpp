@@ -41,7 +41,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSystemTrayIcon>
 #include <QUndoStack>
 #include <QUrl>
 
@@ -217,11 +216,6 @@ void AppController::searchAction(QObject *sender)
     text = text.trimmed();
     if (!text.isEmpty())
         ZVServices::searchForAllMatching(text);
-}
-
-bool AppController::hasTrayIcon() const
-{
-    return _trayIcon && _trayIcon->isVisible();
 }
 
 void AppController::closeWindowAction()

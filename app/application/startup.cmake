@@ -7,9 +7,9 @@ target_sources(zvapplication PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/AppControllerEntryPoints.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppControllerLaunch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppControllerQuit.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/AppControllerTray.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppHotKeys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppServices.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppTray.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ApplicationLogging.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVColumnsMenu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVEditCommands.cpp

@@ -3,6 +3,7 @@
 #include "AppControllerHost.h"
 #include "AppHotKeys.h"
 #include "AppServices.h"
+#include "AppTray.h"
 #include "ZVMainWindow.h"
 #include "ZVSoftwareUpdater.h"
 
@@ -85,7 +86,63 @@ ZVTrackPtr playingTrack(bool territory)
     return track;
 }
 
+QAction *itemTitled(QMenu *menu, const QString &title)
+{
+    for (QAction *item : menu->actions()) {
+        if (item->text() == title)
+            return item;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+// Every item of the dock menu goes to the host; the crate submenus of an earlier opening go
+// with it, so that opening the menu again and again does not pile them up.
+TEST(AppTray, TheDockMenuSendsItsItemsToTheHostAndKeepsNoStaleSubmenus)
+{
+    TestHost host;
+    AppTray tray(host);
+    tray.build(QIcon());
+    QMenu *menu = tray.applicationDockMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->actions().size(), 2) << "without a track: Show and Quit only";
+
+    host.track = playingTrack(true);
+    host.playing = true;
+    menu = tray.applicationDockMenu();
+    QAction *names = AppTray::dockItemWithTag(menu, AppTray::kDockPerformersTag);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->text(), QStringLiteral("  Mira Vale"));
+    EXPECT_FALSE(names->isEnabled());
+    AppTray::dockItemWithTag(menu, AppTray::kDockTrackTag)->trigger();
+    QAction *play = AppTray::dockItemWithTag(menu, AppTray::kDockPlayTag);
+    EXPECT_EQ(play->text(), QStringLiteral("Stop"));
+    play->trigger();
+    itemTitled(menu, QStringLiteral("Show Zarvel"))->trigger();
+    itemTitled(menu, QStringLiteral("Quit Zarvel"))->trigger();
+    EXPECT_EQ(host.performed, (QStringList{QStringLiteral("showDetailsOfCurrentPlayingTrack:"),
+                                           QStringLiteral("play:")}));
+    EXPECT_EQ(host.windowShown, 1);
+    EXPECT_EQ(host.terminated, 1);
+
+    const auto submenus = [menu] { return menu->findChildren<QMenu *>().size(); };
+    const qsizetype once = submenus();
+    for (int i = 0; i < 3; ++i)
+        tray.applicationDockMenu();
+    zv::test::spinEventLoop(std::chrono::milliseconds(10));
+    EXPECT_EQ(submenus(), once);
+
+    // A track that cannot be bought here: no crate to choose, and the reason shown.
+    host.track = playingTrack(false);
+    host.playing = false;
+    menu = tray.applicationDockMenu();
+    QAction *crate = AppTray::dockItemWithTag(menu, AppTray::kDockAddToCrateTag);
+    EXPECT_FALSE(crate->isEnabled());
+    EXPECT_FALSE(crate->toolTip().isEmpty());
+    EXPECT_EQ(AppTray::dockItemWithTag(menu, AppTray::kDockPlayTag)->text(),
+              QStringLiteral("Play"));
+}
 
 // The media keys act only when they change what the player does; the state published follows
 // the player's notices, a finished sample standing stopped rather than paused.
