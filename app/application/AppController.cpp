@@ -5,6 +5,7 @@
 #include "AppController.h"
 #include "AppControllerSupport.h"
 
+#include "AppEntryPoints.h"
 #include "AppHotKeys.h"
 #include "AppServices.h"
 
@@ -74,6 +75,8 @@
 #include "ui/Alert.h"
 #include "ui/ValueTransformer.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -147,11 +150,11 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     Q_ASSERT(!s_sharedInstance);
     s_sharedInstance = this;
     _notifier = new zv::DesktopNotifier(this);
-    connect(_notifier, &zv::DesktopNotifier::clicked, this,
-            [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
     _services = std::make_unique<AppServices>(*this, *this, *this, _notifier);
+    _entryPoints = std::make_unique<AppEntryPoints>(*this);
     _tray = std::make_unique<AppTray>(*this);
     _hotKeys = std::make_unique<AppHotKeys>(*this);
+    _entryPoints->listenToNotifier(_notifier);
     _services->installServices();
     // The store opens off the main thread, and the crates it needs at start are written there
     // too; the subsystems take the main context once it is open (contextIsReady,
@@ -167,8 +170,7 @@ AppController::~AppController()
     _services->uninstallServices();
     _hotKeys.reset();
     _tray.reset();
-    if (_playbackObserver)
-        zv::NotificationCenter::defaultCenter().removeObserver(_playbackObserver);
+    _entryPoints.reset();
     if (_bootstrapAccessor)
         _bootstrapAccessor->cancel();
     _sourceListAnimator.reset();
@@ -206,9 +208,7 @@ void AppController::awakeFromNib()
                                        &AppController::mainWindowDidBecomeKey);
     connect(_mainWindow, &ZVMainWindow::closeRequested, this, [this] { terminate(_mainWindow); });
     buildMenus();
-    _playbackObserver = zv::NotificationCenter::defaultCenter().addObserver(
-        playbackDidStartNotification, nullptr, this,
-        [this](const zv::Notification &) { playbackDidStart(); });
+    _entryPoints->observePlayback();
 
     _sourceListView->registerForDraggedTypes({ZVItemPboardType, QStringLiteral("text/uri-list")});
     _softwareUpdater->setWindow(_mainWindow);
@@ -500,7 +500,43 @@ bool AppController::hasItemBeenPlayed(const ZVItem &item)
     return ZVPlayerHistory::sharedInstance().hasItemBeenPlayed(borrowed);
 }
 
+bool AppController::isApplicationActive() const
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive
+           && QApplication::activeWindow() != nullptr;
+}
+
 // --- the parts' calls -----------------------------------------------------------------------
+
+void AppController::serveInstance(zv::SingleInstance &instance)
+{
+    _entryPoints->serveInstance(instance);
+}
+
+void AppController::openURLs(const QStringList &urls)
+{
+    _entryPoints->openURLs(urls);
+}
+
+void AppController::openURL(const QString &text)
+{
+    _entryPoints->openURL(text);
+}
+
+void AppController::openFiles(const QStringList &paths)
+{
+    _entryPoints->openFiles(paths);
+}
+
+void AppController::notificationClicked(const QVariantMap &userInfo)
+{
+    _entryPoints->notificationClicked(userInfo);
+}
+
+void AppController::playbackDidStart()
+{
+    _entryPoints->playbackDidStart();
+}
 
 QMenu *AppController::applicationDockMenu()
 {

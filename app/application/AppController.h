@@ -34,6 +34,7 @@ class QLineEdit;
 class QUndoStack;
 
 class QSplitter;
+class AppEntryPoints;
 class AppHotKeys;
 class AppServices;
 class SourceListAnimator;
@@ -309,7 +310,6 @@ private:
     void sourceListSelectionDidChange();
     void postConfigurationLoaded();
     void buildMenus();
-    void showPlayingTrackInBrowser();
     // The tagger's undo stack while its screen is the one shown, else null.
     QUndoStack *taggerUndoStackOnScreen() const;
     void setTrackmoorStatusType(int type);
@@ -347,6 +347,7 @@ private:
     // The parts, made in the constructor in this order; the destructor takes them down in the
     // reverse order, the services first, before the window goes.
     std::unique_ptr<AppServices> _services;
+    std::unique_ptr<AppEntryPoints> _entryPoints;
     std::unique_ptr<AppTray> _tray;
     std::unique_ptr<AppHotKeys> _hotKeys;
 
@@ -357,7 +358,6 @@ private:
     // The two requests made ahead by prefetchBootstrap, until both are taken.
     std::shared_ptr<BootstrapPrefetch> _bootstrapPrefetch;
 
-    zv::ObserverToken _playbackObserver = 0;
     QMetaObject::Connection _mainWindowKeyConnection;
     bool _awake = false;
     bool _configurationLoaded = false;

@@ -4,6 +4,7 @@
 
 #include "AppController.h"
 #include "AppControllerSupport.h"
+#include "AppEntryPoints.h"
 
 #include "ZVAboutWindowController.h"
 #include "ZVColumnsMenu.h"
@@ -257,15 +258,7 @@ void AppController::showDetailsOfCurrentPlayingTrackAction()
 {
     if (!isApplicationActive())
         showMainWindow();
-    showPlayingTrackInBrowser();
-}
-
-void AppController::showPlayingTrackInBrowser()
-{
-    // The release's tab, with the track's row selected once the release is there.
-    const ZVTrackPtr track = currentTrack();
-    if (track && track->releaseInfo())
-        ZVBrowserController::sharedInstance().showRelease(track->releaseInfo(), track, true);
+    _entryPoints->showPlayingTrackInBrowser();
 }
 
 void AppController::checkForUpdates(QObject *)

@@ -30,7 +30,6 @@ const QString kGenresOperation = QStringLiteral("genres");
 const QString kPlayAction = QStringLiteral("play:");
 const QString kCloseTabAction = QStringLiteral("closeTab:");
 const QString kCheckForUpdatesAction = QStringLiteral("checkForUpdates:");
-const QString kFollowCurrentTrack = QStringLiteral("playerMakeSelectionFollowCurrentTrack");
 
 // How long quitting waits for the tagger's cover writes (a stuck file system must not keep
 // the application from ending).

@@ -1,6 +1,7 @@
 // The application controller's parts, each on its own against a host of the test's: what they
 // do with the host's window, player and actions.
 #include "AppControllerHost.h"
+#include "AppEntryPoints.h"
 #include "AppHotKeys.h"
 #include "AppServices.h"
 #include "AppTray.h"
@@ -178,6 +179,31 @@ TEST(AppHotKeys, MediaKeysSendThePlayActionOnlyForAChangeAndTheStateFollowsThePl
     ZV_WAIT_UNTIL(service->status() == Service::Status::Paused);
     center.post(playbackDidFinishNotification, nullptr);
     ZV_WAIT_UNTIL(service->status() == Service::Status::Stopped);
+}
+
+// Files of a kind no subsystem opens are skipped, and the window comes forward once for all
+// of them; a notice without a type is not one of the application's.
+TEST(AppEntryPoints, UnknownFilesAreSkippedAndOnlyTheApplicationsNoticesBringTheWindow)
+{
+    TestHost host;
+    AppEntryPoints entryPoints(host);
+    QTemporaryDir folder;
+    const QString text = folder.filePath(QStringLiteral("notes.txt"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a document");
+    file.close();
+    entryPoints.openFiles({text, folder.filePath(QStringLiteral("missing.bin"))});
+    EXPECT_EQ(host.windowShown, 1);
+
+    host.active = false;
+    entryPoints.notificationClicked({{QStringLiteral("Identifier"), 4}});
+    EXPECT_EQ(host.windowShown, 1);
+    entryPoints.notificationClicked({{QStringLiteral("Type"), QStringLiteral("Other")}});
+    EXPECT_EQ(host.windowShown, 2);
+    host.active = true;
+    entryPoints.notificationClicked({{QStringLiteral("Type"), QStringLiteral("Other")}});
+    EXPECT_EQ(host.windowShown, 2);
 }
 
 // The services register the application while they stand, and take away only what is still
