@@ -152,6 +152,7 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     _notifier = new zv::DesktopNotifier(this);
     _services = std::make_unique<AppServices>(*this, *this, *this, _notifier);
     _entryPoints = std::make_unique<AppEntryPoints>(*this);
+    _quitting = std::make_unique<AppQuitting>(*this, *_store);
     _tray = std::make_unique<AppTray>(*this);
     _hotKeys = std::make_unique<AppHotKeys>(*this);
     _entryPoints->listenToNotifier(_notifier);
@@ -170,6 +171,7 @@ AppController::~AppController()
     _services->uninstallServices();
     _hotKeys.reset();
     _tray.reset();
+    _quitting.reset();
     _entryPoints.reset();
     if (_bootstrapAccessor)
         _bootstrapAccessor->cancel();
@@ -507,6 +509,36 @@ bool AppController::isApplicationActive() const
 }
 
 // --- the parts' calls -----------------------------------------------------------------------
+
+AppController::TerminateReply AppController::applicationShouldTerminate()
+{
+    return _quitting->applicationShouldTerminate();
+}
+
+QStringList AppController::applicationWillTerminate()
+{
+    return _quitting->applicationWillTerminate();
+}
+
+bool AppController::terminate(QObject *)
+{
+    return _quitting->terminate();
+}
+
+void AppController::reportFailedSaves(const QStringList &failures)
+{
+    _quitting->reportFailedSaves(failures);
+}
+
+bool AppController::isTerminating() const
+{
+    return _quitting->isTerminating();
+}
+
+bool AppController::presentError(const zv::Error &error)
+{
+    return _quitting->presentError(error);
+}
 
 void AppController::serveInstance(zv::SingleInstance &instance)
 {

@@ -2,6 +2,7 @@
 
 #include "AppControllerHost.h"
 #include "AppControllerInterface.h"
+#include "AppQuitting.h"
 #include "AppTray.h"
 #include "SourceItem.h"
 #include "SourceListModel.h"
@@ -148,7 +149,9 @@ public:
                         const QString &operation) override;
 
     // Quitting.
-    enum TerminateReply { TerminateCancel, TerminateNow };
+    using TerminateReply = AppQuitting::TerminateReply;
+    static constexpr TerminateReply TerminateCancel = AppQuitting::TerminateCancel;
+    static constexpr TerminateReply TerminateNow = AppQuitting::TerminateNow;
     TerminateReply applicationShouldTerminate();
     // The saves before the application ends; the messages of those that failed ("Could not
     // save the playlist: No space left on device"), which are logged.
@@ -158,7 +161,7 @@ public:
     bool terminate(QObject *sender = nullptr) override;
     // The alert of the saves that failed while quitting.
     void reportFailedSaves(const QStringList &failures);
-    bool isTerminating() const { return _terminating; }
+    bool isTerminating() const;
     // A click on the dock icon (here: a later launch with nothing to open).
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     void showMainWindow(QObject *sender = nullptr) override;
@@ -348,6 +351,7 @@ private:
     // reverse order, the services first, before the window goes.
     std::unique_ptr<AppServices> _services;
     std::unique_ptr<AppEntryPoints> _entryPoints;
+    std::unique_ptr<AppQuitting> _quitting;
     std::unique_ptr<AppTray> _tray;
     std::unique_ptr<AppHotKeys> _hotKeys;
 
@@ -362,6 +366,4 @@ private:
     bool _awake = false;
     bool _configurationLoaded = false;
     QList<std::function<void()>> _workAfterConfiguration;
-    bool _terminating = false;
-    bool _willTerminateDone = false;
 };

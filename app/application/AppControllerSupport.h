@@ -31,9 +31,6 @@ const QString kPlayAction = QStringLiteral("play:");
 const QString kCloseTabAction = QStringLiteral("closeTab:");
 const QString kCheckForUpdatesAction = QStringLiteral("checkForUpdates:");
 
-// How long quitting waits for the tagger's cover writes (a stuck file system must not keep
-// the application from ending).
-constexpr std::chrono::seconds kTaggerWritesLimit{60};
 constexpr int kAccessoryRightMargin = 23;
 constexpr int kSearchFieldWidth = 200;
 

@@ -3,6 +3,7 @@
 #include "AppControllerHost.h"
 #include "AppEntryPoints.h"
 #include "AppHotKeys.h"
+#include "AppQuitting.h"
 #include "AppServices.h"
 #include "AppTray.h"
 #include "ZVMainWindow.h"
@@ -231,4 +232,27 @@ TEST(AppServices, TheyRegisterTheApplicationAndRemoveOnlyWhatIsStillTheirs)
     EXPECT_EQ(AppControllerInterface::shared(), &second);
     EXPECT_EQ(zv::ResponderChain::applicationDelegate(), &second);
     zv::ResponderChain::setApplicationDelegate(nullptr);
+}
+
+// Quitting before anything opened the store asks nothing; the saves run once however many
+// quit paths reach them, and a second quit does not ask again.
+TEST(AppQuitting, QuittingSavesOnceAndAsksNothingOfAStoreNeverOpened)
+{
+    TestHost host;
+    ZVStoreStack store;
+    int asked = 0;
+    zv::AlertPresenter presenter([&asked](zv::Alert &, QWidget *) {
+        ++asked;
+        return int(zv::Alert::FirstButton);
+    });
+    AppQuitting quitting(host, store);
+    EXPECT_EQ(quitting.applicationShouldTerminate(), AppQuitting::TerminateNow);
+    EXPECT_FALSE(store.hasManagedObjectContext());
+    EXPECT_FALSE(quitting.isTerminating());
+    EXPECT_TRUE(quitting.terminate());
+    EXPECT_TRUE(quitting.isTerminating());
+    EXPECT_TRUE(quitting.terminate());
+    EXPECT_TRUE(quitting.applicationWillTerminate().isEmpty());
+    EXPECT_EQ(host.selectionSaved, 1);
+    EXPECT_EQ(asked, 0);
 }
