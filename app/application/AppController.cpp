@@ -7,6 +7,7 @@
 
 #include "AppEntryPoints.h"
 #include "AppHotKeys.h"
+#include "AppLaunch.h"
 #include "AppServices.h"
 
 #include "ApplicationLogging.h"
@@ -152,9 +153,14 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     _notifier = new zv::DesktopNotifier(this);
     _services = std::make_unique<AppServices>(*this, *this, *this, _notifier);
     _entryPoints = std::make_unique<AppEntryPoints>(*this);
+    _launch = std::make_unique<AppLaunch>(*this, *_softwareUpdater);
     _quitting = std::make_unique<AppQuitting>(*this, *_store);
     _tray = std::make_unique<AppTray>(*this);
     _hotKeys = std::make_unique<AppHotKeys>(*this);
+    connect(_launch.get(), &AppLaunch::listSubscribeDialogShown, this,
+            &AppController::listSubscribeDialogShown);
+    connect(_launch.get(), &AppLaunch::mainWindowBroughtForward, this,
+            &AppController::mainWindowBroughtForward);
     _entryPoints->listenToNotifier(_notifier);
     _services->installServices();
     // The store opens off the main thread, and the crates it needs at start are written there
@@ -172,7 +178,9 @@ AppController::~AppController()
     _hotKeys.reset();
     _tray.reset();
     _quitting.reset();
+    _launch.reset();
     _entryPoints.reset();
+    _services.reset();
     if (_bootstrapAccessor)
         _bootstrapAccessor->cancel();
     _sourceListAnimator.reset();
@@ -182,7 +190,6 @@ AppController::~AppController()
     if (_bottomRightAccessoryView)
         _bottomRightAccessoryView->setParent(nullptr);
     delete _mainWindow;
-    _services.reset();
     if (s_sharedInstance == this)
         s_sharedInstance = nullptr;
 }
@@ -509,6 +516,51 @@ bool AppController::isApplicationActive() const
 }
 
 // --- the parts' calls -----------------------------------------------------------------------
+
+void AppController::setLicensePresenter(std::function<bool(const QString &)> presenter)
+{
+    _launch->setLicensePresenter(std::move(presenter));
+}
+
+bool AppController::applicationWillFinishLaunching()
+{
+    return _launch->applicationWillFinishLaunching();
+}
+
+void AppController::applicationFinishedLaunching()
+{
+    _launch->applicationFinishedLaunching();
+}
+
+void AppController::showWelcomeTab(QObject *)
+{
+    _launch->showWelcomeTab();
+}
+
+void AppController::showListSubscribeDialog()
+{
+    _launch->showListSubscribeDialog();
+}
+
+void AppController::loadSourceListSelection()
+{
+    _launch->loadSourceListSelection();
+}
+
+void AppController::saveSourceListSelection()
+{
+    _launch->saveSourceListSelection();
+}
+
+void AppController::showMainWindow(QObject *)
+{
+    _launch->showMainWindow();
+}
+
+bool AppController::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    return _launch->applicationShouldHandleReopen(hasVisibleWindows);
+}
 
 AppController::TerminateReply AppController::applicationShouldTerminate()
 {

@@ -37,6 +37,7 @@ class QUndoStack;
 class QSplitter;
 class AppEntryPoints;
 class AppHotKeys;
+class AppLaunch;
 class AppServices;
 class SourceListAnimator;
 class ZVAccessor;
@@ -106,10 +107,7 @@ public:
     // autosave. False when the user declined the licence: the application quits.
     bool applicationWillFinishLaunching();
     // How the licence agreement is shown at launch; empty: its window.
-    void setLicensePresenter(std::function<bool(const QString &licenseText)> presenter)
-    {
-        _licensePresenter = std::move(presenter);
-    }
+    void setLicensePresenter(std::function<bool(const QString &licenseText)> presenter);
     void applicationFinishedLaunching();
     // The first activation of the main window fetches the configuration; later ones nothing.
     void mainWindowDidBecomeKey();
@@ -307,7 +305,6 @@ Q_SIGNALS:
     void mainWindowBroughtForward();
 
 private:
-    std::function<bool(const QString &licenseText)> _licensePresenter;
     void buildMainWindow();
     void buildSourceList();
     void sourceListSelectionDidChange();
@@ -351,6 +348,7 @@ private:
     // reverse order, the services first, before the window goes.
     std::unique_ptr<AppServices> _services;
     std::unique_ptr<AppEntryPoints> _entryPoints;
+    std::unique_ptr<AppLaunch> _launch;
     std::unique_ptr<AppQuitting> _quitting;
     std::unique_ptr<AppTray> _tray;
     std::unique_ptr<AppHotKeys> _hotKeys;

@@ -4,9 +4,9 @@ target_sources(zvapplication PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/AppController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppControllerActions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppControllerBootstrap.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/AppControllerLaunch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppEntryPoints.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppHotKeys.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppLaunch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppQuitting.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppTray.cpp

@@ -3,6 +3,7 @@
 #include "AppControllerHost.h"
 #include "AppEntryPoints.h"
 #include "AppHotKeys.h"
+#include "AppLaunch.h"
 #include "AppQuitting.h"
 #include "AppServices.h"
 #include "AppTray.h"
@@ -36,6 +37,11 @@
 #include <optional>
 
 namespace {
+
+zv::UserDefaults &defaults()
+{
+    return zv::UserDefaults::standard();
+}
 
 // A host that records what the parts ask of it.
 class TestHost : public AppControllerHost
@@ -255,4 +261,52 @@ TEST(AppQuitting, QuittingSavesOnceAndAsksNothingOfAStoreNeverOpened)
     EXPECT_TRUE(quitting.applicationWillTerminate().isEmpty());
     EXPECT_EQ(host.selectionSaved, 1);
     EXPECT_EQ(asked, 0);
+}
+
+// The licence comes first: declined, the launch stops before the update feed is chosen;
+// agreed, once for good, and the feed follows the beta setting.
+TEST(AppLaunch, TheLicenceComesBeforeTheFeedWhichFollowsTheBetaSetting)
+{
+    const QStringList keys{QStringLiteral("userHasAgreedLicense"),
+                           QStringLiteral("showBetaUpdates"), QStringLiteral("updateFeedURL"),
+                           QStringLiteral("betaUpdateFeedURL"),
+                           ZVSoftwareUpdater::kCheckAtLaunchKey};
+    for (const QString &key : keys)
+        defaults().removeObjectForKey(key);
+    defaults().setBool(false, ZVSoftwareUpdater::kCheckAtLaunchKey);
+    defaults().setString(QStringLiteral("http://127.0.0.1:9/feed.xml"),
+                         QStringLiteral("updateFeedURL"));
+    defaults().setString(QStringLiteral("http://127.0.0.1:9/beta.xml"),
+                         QStringLiteral("betaUpdateFeedURL"));
+
+    TestHost host;
+    ZVSoftwareUpdater updater;
+    AppLaunch launch(host, updater);
+    int shown = 0;
+    launch.setLicensePresenter([&shown](const QString &) { return ++shown > 1; });
+    EXPECT_FALSE(launch.applicationWillFinishLaunching());
+    EXPECT_FALSE(AppLaunch::hasAgreedLicense());
+    EXPECT_TRUE(updater.feedURL().isEmpty());
+
+    EXPECT_TRUE(launch.applicationWillFinishLaunching());
+    EXPECT_TRUE(AppLaunch::hasAgreedLicense());
+    EXPECT_EQ(updater.feedURL(), QUrl(QStringLiteral("http://127.0.0.1:9/feed.xml")));
+    defaults().setBool(true, QStringLiteral("showBetaUpdates"));
+    EXPECT_TRUE(launch.applicationWillFinishLaunching());
+    EXPECT_EQ(shown, 2) << "asked until agreed, then never again";
+    EXPECT_EQ(updater.feedURL(), QUrl(QStringLiteral("http://127.0.0.1:9/beta.xml")));
+
+    // Without a window nothing comes forward; a minimised one is restored.
+    QSignalSpy forward(&launch, &AppLaunch::mainWindowBroughtForward);
+    launch.showMainWindow();
+    EXPECT_EQ(forward.count(), 0);
+    ZVMainWindow window;
+    host.window = &window;
+    window.showMinimized();
+    launch.showMainWindow();
+    EXPECT_EQ(forward.count(), 1);
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
+    for (const QString &key : keys)
+        defaults().removeObjectForKey(key);
 }
