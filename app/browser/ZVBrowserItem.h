@@ -24,11 +24,9 @@ public:
     QImage icon() const { return _icon; }
     void setIcon(const QImage &icon);
     QString iconName() const { return _iconName; }
-    void setIconName(const QString &name) { _iconName = name; }
     int objectCount() const { return _objectCount; }
     void setObjectCount(int count);
     bool isEdited() const { return _isEdited; }
-    void setIsEdited(bool value);
     // The page shown in the tab (not owned by the item; the browser owns both).
     ZVController *controller() const;
     void setController(ZVController *controller);
