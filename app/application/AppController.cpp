@@ -147,11 +147,11 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     : QObject(parent)
     , _store(store ? std::move(store) : std::make_unique<ZVStoreStack>())
     , _softwareUpdater(std::make_unique<ZVSoftwareUpdater>())
+    , _notifier(new zv::DesktopNotifier(this))
+    , _services(*this, *this, *this, _notifier)
 {
     Q_ASSERT(!s_sharedInstance);
     s_sharedInstance = this;
-    _notifier = new zv::DesktopNotifier(this);
-    _services = std::make_unique<AppServices>(*this, *this, *this, _notifier);
     _entryPoints = std::make_unique<AppEntryPoints>(*this);
     _launch = std::make_unique<AppLaunch>(*this, *_softwareUpdater);
     _quitting = std::make_unique<AppQuitting>(*this, *_store);
@@ -162,7 +162,7 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     connect(_launch.get(), &AppLaunch::mainWindowBroughtForward, this,
             &AppController::mainWindowBroughtForward);
     _entryPoints->listenToNotifier(_notifier);
-    _services->installServices();
+    _services.installServices();
     // The store opens off the main thread, and the crates it needs at start are written there
     // too; the subsystems take the main context once it is open (contextIsReady,
     // whenContextReady).
@@ -174,13 +174,12 @@ AppController::~AppController()
 {
     // The parts go in the reverse order of their making, the services first: nothing reaches
     // this controller through them from here on.
-    _services->uninstallServices();
+    _services.uninstallServices();
     _hotKeys.reset();
     _tray.reset();
     _quitting.reset();
     _launch.reset();
     _entryPoints.reset();
-    _services.reset();
     if (_bootstrapAccessor)
         _bootstrapAccessor->cancel();
     _sourceListAnimator.reset();
@@ -274,7 +273,7 @@ void AppController::buildSourceList()
     _sourceListItems.reserve(5);
     _trackmoorSourceItem = std::make_shared<ZVTrackmoorSourceGroupItem>();
     _sourceListItems.append(_trackmoorSourceItem);
-    _services->installSectionServices(*_store);
+    _services.installSectionServices(*_store);
     ZVOfInterestController::sharedInstance().addItems(_sourceListItems);
     ZVDownloadController::sharedInstance().addItems(_sourceListItems);
     ZVCrateController::sharedInstance().addItems(_sourceListItems);

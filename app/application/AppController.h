@@ -3,6 +3,7 @@
 #include "AppControllerHost.h"
 #include "AppControllerInterface.h"
 #include "AppQuitting.h"
+#include "AppServices.h"
 #include "AppTray.h"
 #include "SourceItem.h"
 #include "SourceListModel.h"
@@ -38,7 +39,6 @@ class QSplitter;
 class AppEntryPoints;
 class AppHotKeys;
 class AppLaunch;
-class AppServices;
 class SourceListAnimator;
 class ZVAccessor;
 class ZVConfigurationAccessor;
@@ -344,15 +344,6 @@ private:
     QPointer<zv::DesktopNotifier> _notifier;
     QPointer<ZVMainMenu> _mainMenu;
 
-    // The parts, made in the constructor in this order; the destructor takes them down in the
-    // reverse order, the services first, before the window goes.
-    std::unique_ptr<AppServices> _services;
-    std::unique_ptr<AppEntryPoints> _entryPoints;
-    std::unique_ptr<AppLaunch> _launch;
-    std::unique_ptr<AppQuitting> _quitting;
-    std::unique_ptr<AppTray> _tray;
-    std::unique_ptr<AppHotKeys> _hotKeys;
-
     // The request running now (the configuration or the genre list), and the genre pages
     // taken so far.
     std::shared_ptr<ZVConfigurationAccessor> _bootstrapAccessor;
@@ -364,4 +355,14 @@ private:
     bool _awake = false;
     bool _configurationLoaded = false;
     QList<std::function<void()>> _workAfterConfiguration;
+
+    // The parts, made in this order (the services with the controller, the others in the
+    // constructor); the destructor takes them down in the reverse order, before the window
+    // goes, having first removed the services.
+    AppServices _services;
+    std::unique_ptr<AppEntryPoints> _entryPoints;
+    std::unique_ptr<AppLaunch> _launch;
+    std::unique_ptr<AppQuitting> _quitting;
+    std::unique_ptr<AppTray> _tray;
+    std::unique_ptr<AppHotKeys> _hotKeys;
 };

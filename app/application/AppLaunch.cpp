@@ -28,21 +28,6 @@
 #include <QUrl>
 #include <QWindow>
 
-namespace {
-
-const QString kUserHasAgreedLicense = QStringLiteral("userHasAgreedLicense");
-const QString kShowBetaUpdates = QStringLiteral("showBetaUpdates");
-const QString kUpdateFeedURL = QStringLiteral("updateFeedURL");
-const QString kBetaUpdateFeedURL = QStringLiteral("betaUpdateFeedURL");
-const QString kHasSeenWelcome = QStringLiteral("hasSeenWelcome");
-const QString kHasRunBefore = QStringLiteral("hasRunBefore");
-const QString kStartupCount = QStringLiteral("startupCount");
-const QString kHasSeenMailingList = QStringLiteral("hasSeenMailingList");
-const QString kLastRunVersion = QStringLiteral("lastRunVersion");
-const QString kSourceListLastSelection = QStringLiteral("sourceListLastSelection");
-
-} // namespace
-
 AppLaunch::AppLaunch(AppControllerHost &host, ZVSoftwareUpdater &softwareUpdater,
                      QObject *parent)
     : QObject(parent)

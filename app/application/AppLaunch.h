@@ -47,6 +47,18 @@ Q_SIGNALS:
     void mainWindowBroughtForward();
 
 private:
+    // The user defaults of the launch.
+    static constexpr QLatin1StringView kUserHasAgreedLicense{"userHasAgreedLicense"};
+    static constexpr QLatin1StringView kShowBetaUpdates{"showBetaUpdates"};
+    static constexpr QLatin1StringView kUpdateFeedURL{"updateFeedURL"};
+    static constexpr QLatin1StringView kBetaUpdateFeedURL{"betaUpdateFeedURL"};
+    static constexpr QLatin1StringView kHasSeenWelcome{"hasSeenWelcome"};
+    static constexpr QLatin1StringView kHasRunBefore{"hasRunBefore"};
+    static constexpr QLatin1StringView kStartupCount{"startupCount"};
+    static constexpr QLatin1StringView kHasSeenMailingList{"hasSeenMailingList"};
+    static constexpr QLatin1StringView kLastRunVersion{"lastRunVersion"};
+    static constexpr QLatin1StringView kSourceListLastSelection{"sourceListLastSelection"};
+
     AppControllerHost &_host;
     ZVSoftwareUpdater &_softwareUpdater;
     std::function<bool(const QString &licenseText)> _licensePresenter;

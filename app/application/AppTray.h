@@ -18,12 +18,13 @@ class AppTray : public QObject
     Q_OBJECT
 
 public:
-    // Items of the dock menu by tag: 1001 performers, 1002 track, 1003 add to crate, 1004 play
-    // or stop.
-    static constexpr int kDockPerformersTag = 1001;
-    static constexpr int kDockTrackTag = 1002;
-    static constexpr int kDockAddToCrateTag = 1003;
-    static constexpr int kDockPlayTag = 1004;
+    // The items of the dock menu, by tag.
+    enum DockTag {
+        kDockPerformersTag = 1001,
+        kDockTrackTag = 1002,
+        kDockAddToCrateTag = 1003,
+        kDockPlayTag = 1004,
+    };
 
     explicit AppTray(AppControllerHost &host, QObject *parent = nullptr);
     ~AppTray() override;

@@ -22,8 +22,8 @@ public:
     bool isProcessing() const { return _isProcessing; }
     void setIsProcessing(bool value);
     QImage icon() const { return _icon; }
-    void setIcon(const QImage &icon);
     QString iconName() const { return _iconName; }
+    void setIcon(const QImage &icon);
     int objectCount() const { return _objectCount; }
     void setObjectCount(int count);
     bool isEdited() const { return _isEdited; }
