@@ -5,6 +5,11 @@
 #include "AppController.h"
 #include "AppControllerSupport.h"
 
+#include "AppEntryPoints.h"
+#include "AppHotKeys.h"
+#include "AppLaunch.h"
+#include "AppServices.h"
+
 #include "ApplicationLogging.h"
 #include "ZVAboutWindowController.h"
 #include "ZVColumnsMenu.h"
@@ -71,6 +76,8 @@
 #include "ui/Alert.h"
 #include "ui/ValueTransformer.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -78,7 +85,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
-#include <QSystemTrayIcon>
 
 #include <algorithm>
 #include <chrono>
@@ -141,13 +147,22 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
     : QObject(parent)
     , _store(store ? std::move(store) : std::make_unique<ZVStoreStack>())
     , _softwareUpdater(std::make_unique<ZVSoftwareUpdater>())
+    , _notifier(new zv::DesktopNotifier(this))
+    , _services(*this, *this, *this, _notifier)
 {
     Q_ASSERT(!s_sharedInstance);
     s_sharedInstance = this;
-    _notifier = new zv::DesktopNotifier(this);
-    connect(_notifier, &zv::DesktopNotifier::clicked, this,
-            [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
-    installServices();
+    _entryPoints = std::make_unique<AppEntryPoints>(*this);
+    _launch = std::make_unique<AppLaunch>(*this, *_softwareUpdater);
+    _quitting = std::make_unique<AppQuitting>(*this, *_store);
+    _tray = std::make_unique<AppTray>(*this);
+    _hotKeys = std::make_unique<AppHotKeys>(*this);
+    connect(_launch.get(), &AppLaunch::listSubscribeDialogShown, this,
+            &AppController::listSubscribeDialogShown);
+    connect(_launch.get(), &AppLaunch::mainWindowBroughtForward, this,
+            &AppController::mainWindowBroughtForward);
+    _entryPoints->listenToNotifier(_notifier);
+    _services.installServices();
     // The store opens off the main thread, and the crates it needs at start are written there
     // too; the subsystems take the main context once it is open (contextIsReady,
     // whenContextReady).
@@ -157,12 +172,14 @@ AppController::AppController(std::unique_ptr<ZVStoreStack> store, QObject *paren
 
 AppController::~AppController()
 {
-    uninstallServices();
-    zv::GlobalHotKeys::shared().unregisterAll();
-    delete _trayIcon;
-    delete _dockMenu;
-    if (_playbackObserver)
-        zv::NotificationCenter::defaultCenter().removeObserver(_playbackObserver);
+    // The parts go in the reverse order of their making, the services first: nothing reaches
+    // this controller through them from here on.
+    _services.uninstallServices();
+    _hotKeys.reset();
+    _tray.reset();
+    _quitting.reset();
+    _launch.reset();
+    _entryPoints.reset();
     if (_bootstrapAccessor)
         _bootstrapAccessor->cancel();
     _sourceListAnimator.reset();
@@ -199,9 +216,7 @@ void AppController::awakeFromNib()
                                        &AppController::mainWindowDidBecomeKey);
     connect(_mainWindow, &ZVMainWindow::closeRequested, this, [this] { terminate(_mainWindow); });
     buildMenus();
-    _playbackObserver = zv::NotificationCenter::defaultCenter().addObserver(
-        playbackDidStartNotification, nullptr, this,
-        [this](const zv::Notification &) { playbackDidStart(); });
+    _entryPoints->observePlayback();
 
     _sourceListView->registerForDraggedTypes({ZVItemPboardType, QStringLiteral("text/uri-list")});
     _softwareUpdater->setWindow(_mainWindow);
@@ -214,20 +229,7 @@ void AppController::buildMenus()
     _mainMenu = new ZVMainMenu(_mainWindow->menuBar(), this);
     ZVKeyboardNavigation::install(_mainWindow);
     // The dock menu of other desktops: the tray icon's menu, where there is a tray.
-    _dockMenu = new QMenu;
-    _dockMenu->setObjectName(QStringLiteral("dockMenu"));
-    connect(_dockMenu, &QMenu::aboutToShow, this, [this] { updateDockMenu(); });
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        _trayIcon = new QSystemTrayIcon(_mainWindow->windowIcon());
-        _trayIcon->setToolTip(QStringLiteral("Zarvel"));
-        _trayIcon->setContextMenu(_dockMenu);
-        connect(_trayIcon, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Trigger)
-                        toggleHideStateAction();
-                });
-        _trayIcon->show();
-    }
+    _tray->build(_mainWindow->windowIcon());
 }
 
 void AppController::buildMainWindow()
@@ -271,7 +273,7 @@ void AppController::buildSourceList()
     _sourceListItems.reserve(5);
     _trackmoorSourceItem = std::make_shared<ZVTrackmoorSourceGroupItem>();
     _sourceListItems.append(_trackmoorSourceItem);
-    installSectionServices();
+    _services.installSectionServices(*_store);
     ZVOfInterestController::sharedInstance().addItems(_sourceListItems);
     ZVDownloadController::sharedInstance().addItems(_sourceListItems);
     ZVCrateController::sharedInstance().addItems(_sourceListItems);
@@ -504,4 +506,152 @@ bool AppController::hasItemBeenPlayed(const ZVItem &item)
     // The history only reads the item: a pointer that owns nothing hands it over.
     const ZVObjectPtr borrowed(ZVObjectPtr(), const_cast<ZVItem *>(&item));
     return ZVPlayerHistory::sharedInstance().hasItemBeenPlayed(borrowed);
+}
+
+bool AppController::isApplicationActive() const
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive
+           && QApplication::activeWindow() != nullptr;
+}
+
+// --- the parts' calls -----------------------------------------------------------------------
+
+void AppController::setLicensePresenter(std::function<bool(const QString &)> presenter)
+{
+    _launch->setLicensePresenter(std::move(presenter));
+}
+
+bool AppController::applicationWillFinishLaunching()
+{
+    return _launch->applicationWillFinishLaunching();
+}
+
+void AppController::applicationFinishedLaunching()
+{
+    _launch->applicationFinishedLaunching();
+}
+
+void AppController::showWelcomeTab(QObject *)
+{
+    _launch->showWelcomeTab();
+}
+
+void AppController::showListSubscribeDialog()
+{
+    _launch->showListSubscribeDialog();
+}
+
+void AppController::loadSourceListSelection()
+{
+    _launch->loadSourceListSelection();
+}
+
+void AppController::saveSourceListSelection()
+{
+    _launch->saveSourceListSelection();
+}
+
+void AppController::showMainWindow(QObject *)
+{
+    _launch->showMainWindow();
+}
+
+bool AppController::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    return _launch->applicationShouldHandleReopen(hasVisibleWindows);
+}
+
+AppController::TerminateReply AppController::applicationShouldTerminate()
+{
+    return _quitting->applicationShouldTerminate();
+}
+
+QStringList AppController::applicationWillTerminate()
+{
+    return _quitting->applicationWillTerminate();
+}
+
+bool AppController::terminate(QObject *)
+{
+    return _quitting->terminate();
+}
+
+void AppController::reportFailedSaves(const QStringList &failures)
+{
+    _quitting->reportFailedSaves(failures);
+}
+
+bool AppController::isTerminating() const
+{
+    return _quitting->isTerminating();
+}
+
+bool AppController::presentError(const zv::Error &error)
+{
+    return _quitting->presentError(error);
+}
+
+void AppController::serveInstance(zv::SingleInstance &instance)
+{
+    _entryPoints->serveInstance(instance);
+}
+
+void AppController::openURLs(const QStringList &urls)
+{
+    _entryPoints->openURLs(urls);
+}
+
+void AppController::openURL(const QString &text)
+{
+    _entryPoints->openURL(text);
+}
+
+void AppController::openFiles(const QStringList &paths)
+{
+    _entryPoints->openFiles(paths);
+}
+
+void AppController::notificationClicked(const QVariantMap &userInfo)
+{
+    _entryPoints->notificationClicked(userInfo);
+}
+
+void AppController::playbackDidStart()
+{
+    _entryPoints->playbackDidStart();
+}
+
+QMenu *AppController::applicationDockMenu()
+{
+    return _tray->applicationDockMenu();
+}
+
+QAction *AppController::dockItemWithTag(QMenu *menu, int tag)
+{
+    return AppTray::dockItemWithTag(menu, tag);
+}
+
+void AppController::updateAddPlayingTrackToCrateMenu(QMenu *menu)
+{
+    _tray->updateAddPlayingTrackToCrateMenu(menu);
+}
+
+bool AppController::hasTrayIcon() const
+{
+    return _tray->hasTrayIcon();
+}
+
+void AppController::loadGlobalHotKeys()
+{
+    _hotKeys->loadGlobalHotKeys();
+}
+
+void AppController::startMediaPlayerService()
+{
+    _hotKeys->startMediaPlayerService();
+}
+
+void AppController::updateMediaPlayerService()
+{
+    _hotKeys->updateMediaPlayerService();
 }

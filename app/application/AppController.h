@@ -1,6 +1,10 @@
 #pragma once
 
+#include "AppControllerHost.h"
 #include "AppControllerInterface.h"
+#include "AppQuitting.h"
+#include "AppServices.h"
+#include "AppTray.h"
 #include "SourceItem.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
@@ -31,9 +35,10 @@ class QLabel;
 class QLineEdit;
 class QUndoStack;
 
-class QSystemTrayIcon;
-
 class QSplitter;
+class AppEntryPoints;
+class AppHotKeys;
+class AppLaunch;
 class SourceListAnimator;
 class ZVAccessor;
 class ZVConfigurationAccessor;
@@ -43,7 +48,6 @@ class ZVView;
 
 namespace zv {
 class DesktopNotifier;
-class MediaPlayerService;
 class SingleInstance;
 class ManagedObjectContext;
 class OperationQueue;
@@ -64,9 +68,15 @@ extern const QString ZVConfigurationLoadedNotification;
 // applicationWillFinishLaunching() asks for the licence agreement; applicationFinishedLaunching()
 // restores the selection, counts the launch and shows the window; the first time the main
 // window becomes the active window the configuration and then the genre list are fetched.
-// Every quit (menu, window, D-Bus, session) goes through terminate(). Main thread only.
+// Every quit (menu, window, D-Bus, session) goes through terminate().
+//
+// Its jobs are parts it owns, each talking to it through AppControllerHost: the services it
+// installs (AppServices), what reaches it from outside (AppEntryPoints), the hot keys and media
+// keys (AppHotKeys), the tray (AppTray), the launch (AppLaunch) and quitting (AppQuitting).
+// The calls of the same names here hand over to them. Main thread only.
 class AppController : public QObject,
                       public AppControllerInterface,
+                      public AppControllerHost,
                       public ZVAccessorDelegate,
                       public zv::Responder
 {
@@ -97,10 +107,7 @@ public:
     // autosave. False when the user declined the licence: the application quits.
     bool applicationWillFinishLaunching();
     // How the licence agreement is shown at launch; empty: its window.
-    void setLicensePresenter(std::function<bool(const QString &licenseText)> presenter)
-    {
-        _licensePresenter = std::move(presenter);
-    }
+    void setLicensePresenter(std::function<bool(const QString &licenseText)> presenter);
     void applicationFinishedLaunching();
     // The first activation of the main window fetches the configuration; later ones nothing.
     void mainWindowDidBecomeKey();
@@ -108,7 +115,7 @@ public:
     void showWelcomeTab(QObject *sender = nullptr);
     void showListSubscribeDialog();
     void loadSourceListSelection();
-    void saveSourceListSelection();
+    void saveSourceListSelection() override;
     // Expands every row that cannot be collapsed (the group headers).
     void expandSourceItems();
 
@@ -140,20 +147,22 @@ public:
                         const QString &operation) override;
 
     // Quitting.
-    enum TerminateReply { TerminateCancel, TerminateNow };
+    using TerminateReply = AppQuitting::TerminateReply;
+    static constexpr TerminateReply TerminateCancel = AppQuitting::TerminateCancel;
+    static constexpr TerminateReply TerminateNow = AppQuitting::TerminateNow;
     TerminateReply applicationShouldTerminate();
     // The saves before the application ends; the messages of those that failed ("Could not
     // save the playlist: No space left on device"), which are logged.
     QStringList applicationWillTerminate();
     // The one quit path: asks applicationShouldTerminate(), then saves and ends the event
     // loop. False when the quit was cancelled.
-    bool terminate(QObject *sender = nullptr);
+    bool terminate(QObject *sender = nullptr) override;
     // The alert of the saves that failed while quitting.
     void reportFailedSaves(const QStringList &failures);
-    bool isTerminating() const { return _terminating; }
+    bool isTerminating() const;
     // A click on the dock icon (here: a later launch with nothing to open).
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
-    void showMainWindow(QObject *sender = nullptr);
+    void showMainWindow(QObject *sender = nullptr) override;
 
     // The application's standard error presentation: a modal alert with the error's
     // description. True when the error was dealt with (never, for now: no error offers a
@@ -228,10 +237,10 @@ public:
     // crate menu and Play or Stop; "Show Zarvel" and "Quit Zarvel" always. Items by tag:
     // 1001 performers, 1002 track, 1003 add to crate, 1004 play or stop.
     QMenu *applicationDockMenu();
-    static constexpr int kDockPerformersTag = 1001;
-    static constexpr int kDockTrackTag = 1002;
-    static constexpr int kDockAddToCrateTag = 1003;
-    static constexpr int kDockPlayTag = 1004;
+    static constexpr int kDockPerformersTag = AppTray::kDockPerformersTag;
+    static constexpr int kDockTrackTag = AppTray::kDockTrackTag;
+    static constexpr int kDockAddToCrateTag = AppTray::kDockAddToCrateTag;
+    static constexpr int kDockPlayTag = AppTray::kDockPlayTag;
     static QAction *dockItemWithTag(QMenu *menu, int tag);
     // The main menu's copy of the dock menu's crate item: one item per crate that takes the
     // playing track; disabled with nothing playing or a track that cannot be bought.
@@ -267,7 +276,7 @@ public:
     void undoAction(bool undo);
     // The main window's undo manager: the main context's (none before the store is open).
     zv::UndoManager *undoManager();
-    bool isApplicationActive() const;
+    bool isApplicationActive() const override;
 
     // The URL of a get-URL call, a Services call or the command line.
     void openURL(const QString &text);
@@ -281,7 +290,7 @@ public:
     // (a worker's at the store's opening too) must not make it there.
     zv::ManagedObjectContext *mainContext() override;
     // Whether the player plays now (not paused).
-    virtual bool playerIsPlaying();
+    bool playerIsPlaying() override;
 
     // A click on a desktop notice ("Type" and "Identifier" in its context).
     void notificationClicked(const QVariantMap &userInfo);
@@ -296,20 +305,11 @@ Q_SIGNALS:
     void mainWindowBroughtForward();
 
 private:
-    std::function<bool(const QString &licenseText)> _licensePresenter;
     void buildMainWindow();
-    // Hands the of-interest section the store, the shared queue and the lists' menus.
-    // The services of AppControllerServices.cpp: those the libraries reach from the start,
-    // those of the sections once the source list is built, and their removal.
-    void installServices();
-    void installSectionServices();
-    void uninstallServices();
     void buildSourceList();
     void sourceListSelectionDidChange();
     void postConfigurationLoaded();
     void buildMenus();
-    void updateDockMenu();
-    void showPlayingTrackInBrowser();
     // The tagger's undo stack while its screen is the one shown, else null.
     QUndoStack *taggerUndoStackOnScreen() const;
     void setTrackmoorStatusType(int type);
@@ -322,6 +322,7 @@ private:
     void bootstrapRequestDidFinish(const QString &operation, const QVariant &result,
                                    bool moreResults, const zv::Error &error);
 
+    // Made in the constructor in this order, before the parts that use them.
     std::unique_ptr<ZVStoreStack> _store;
     std::unique_ptr<zv::OperationQueue> _sharedOperationQueue;
     QList<SourceItemPtr> _sourceListItems;
@@ -341,13 +342,7 @@ private:
     std::unique_ptr<SourceListAnimator> _sourceListAnimator;
     std::unique_ptr<ZVSoftwareUpdater> _softwareUpdater;
     QPointer<zv::DesktopNotifier> _notifier;
-    QPointer<zv::MediaPlayerService> _mediaPlayer;
-    // Whether the last sample came to its end (the player then stands stopped, not paused).
-    bool _mediaPlayerFinished = true;
-    bool _mediaPlayerUpdatePending = false;
     QPointer<ZVMainMenu> _mainMenu;
-    QPointer<QMenu> _dockMenu;
-    QPointer<QSystemTrayIcon> _trayIcon;
 
     // The request running now (the configuration or the genre list), and the genre pages
     // taken so far.
@@ -356,12 +351,18 @@ private:
     // The two requests made ahead by prefetchBootstrap, until both are taken.
     std::shared_ptr<BootstrapPrefetch> _bootstrapPrefetch;
 
-    zv::ObserverToken _playbackObserver = 0;
     QMetaObject::Connection _mainWindowKeyConnection;
     bool _awake = false;
     bool _configurationLoaded = false;
     QList<std::function<void()>> _workAfterConfiguration;
-    bool _ofInterestServicesInstalled = false;
-    bool _terminating = false;
-    bool _willTerminateDone = false;
+
+    // The parts, made in this order (the services with the controller, the others in the
+    // constructor); the destructor takes them down in the reverse order, before the window
+    // goes, having first removed the services.
+    AppServices _services;
+    std::unique_ptr<AppEntryPoints> _entryPoints;
+    std::unique_ptr<AppLaunch> _launch;
+    std::unique_ptr<AppQuitting> _quitting;
+    std::unique_ptr<AppTray> _tray;
+    std::unique_ptr<AppHotKeys> _hotKeys;
 };

@@ -4,6 +4,7 @@
 
 #include "AppController.h"
 #include "AppControllerSupport.h"
+#include "AppEntryPoints.h"
 
 #include "ZVAboutWindowController.h"
 #include "ZVColumnsMenu.h"
@@ -41,7 +42,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSystemTrayIcon>
 #include <QUndoStack>
 #include <QUrl>
 
@@ -219,11 +219,6 @@ void AppController::searchAction(QObject *sender)
         ZVServices::searchForAllMatching(text);
 }
 
-bool AppController::hasTrayIcon() const
-{
-    return _trayIcon && _trayIcon->isVisible();
-}
-
 void AppController::closeWindowAction()
 {
     if (QWidget *window = QApplication::activeWindow()) {
@@ -263,15 +258,7 @@ void AppController::showDetailsOfCurrentPlayingTrackAction()
 {
     if (!isApplicationActive())
         showMainWindow();
-    showPlayingTrackInBrowser();
-}
-
-void AppController::showPlayingTrackInBrowser()
-{
-    // The release's tab, with the track's row selected once the release is there.
-    const ZVTrackPtr track = currentTrack();
-    if (track && track->releaseInfo())
-        ZVBrowserController::sharedInstance().showRelease(track->releaseInfo(), track, true);
+    _entryPoints->showPlayingTrackInBrowser();
 }
 
 void AppController::checkForUpdates(QObject *)

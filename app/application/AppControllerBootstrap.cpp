@@ -3,6 +3,7 @@
 
 #include "AppController.h"
 #include "AppControllerSupport.h"
+#include "AppLaunch.h"
 
 #include "ApplicationLogging.h"
 #include "ZVAboutWindowController.h"
@@ -213,7 +214,7 @@ private:
 bool AppController::prefetchBootstrap()
 {
     // Nothing goes to the store before the licence is agreed.
-    if (_bootstrapPrefetch || !defaults().boolForKey(kUserHasAgreedLicense))
+    if (_bootstrapPrefetch || !AppLaunch::hasAgreedLicense())
         return false;
     _bootstrapPrefetch = std::make_shared<BootstrapPrefetch>(this);
     _bootstrapPrefetch->start();
@@ -226,6 +227,15 @@ bool AppController::takePrefetchedBootstrap(const QString &operation)
 }
 
 // --- configuration and genres ---------------------------------------------------------------
+
+void AppController::mainWindowDidBecomeKey()
+{
+    if (!_mainWindowKeyConnection)
+        return;
+    disconnect(_mainWindowKeyConnection);
+    _mainWindowKeyConnection = {};
+    fetchConfiguration();
+}
 
 ZVConfigurationAccessor &AppController::makeBootstrapAccessor()
 {

@@ -1,28 +1,17 @@
 #pragma once
 
-// What the parts of the application controller (AppController*.cpp) share: the names of
-// its user defaults and operations, and its limits. Included by those files only.
+// What the application controller's files and its parts' (AppLaunch.cpp, AppQuitting.cpp,
+// ...) share: the class name of their log lines, the user defaults, the names of the
+// controller's operations and actions, and its limits. Included by those files only; a part's
+// own settings and limits stand in its own file.
 
 #include "foundation/UserDefaults.h"
 
 #include <QString>
 
-#include <chrono>
-
 namespace {
 
 const QString kClassName = QStringLiteral("AppController");
-
-const QString kUserHasAgreedLicense = QStringLiteral("userHasAgreedLicense");
-const QString kShowBetaUpdates = QStringLiteral("showBetaUpdates");
-const QString kUpdateFeedURL = QStringLiteral("updateFeedURL");
-const QString kBetaUpdateFeedURL = QStringLiteral("betaUpdateFeedURL");
-const QString kHasSeenWelcome = QStringLiteral("hasSeenWelcome");
-const QString kHasRunBefore = QStringLiteral("hasRunBefore");
-const QString kStartupCount = QStringLiteral("startupCount");
-const QString kHasSeenMailingList = QStringLiteral("hasSeenMailingList");
-const QString kLastRunVersion = QStringLiteral("lastRunVersion");
-const QString kSourceListLastSelection = QStringLiteral("sourceListLastSelection");
 
 const QString kConfigurationOperation = QStringLiteral("configuration");
 const QString kGenresOperation = QStringLiteral("genres");
@@ -30,11 +19,7 @@ const QString kGenresOperation = QStringLiteral("genres");
 const QString kPlayAction = QStringLiteral("play:");
 const QString kCloseTabAction = QStringLiteral("closeTab:");
 const QString kCheckForUpdatesAction = QStringLiteral("checkForUpdates:");
-const QString kFollowCurrentTrack = QStringLiteral("playerMakeSelectionFollowCurrentTrack");
 
-// How long quitting waits for the tagger's cover writes (a stuck file system must not keep
-// the application from ending).
-constexpr std::chrono::seconds kTaggerWritesLimit{60};
 constexpr int kAccessoryRightMargin = 23;
 constexpr int kSearchFieldWidth = 200;
 

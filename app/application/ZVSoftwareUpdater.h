@@ -46,7 +46,6 @@ public:
 
     // Starts a check (one at a time; a second call while one runs does nothing).
     void checkForUpdates(bool userInitiated);
-    bool isChecking() const { return _checking; }
 
     // The running version ("1.6.0"); settable for tests.
     QString currentVersion() const;

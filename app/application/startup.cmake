@@ -1,15 +1,15 @@
-# Start-up and shutdown (the application controller, one file per job), the main window and
+# Start-up and shutdown (the application controller and the parts it owns, one per job), the main window and
 # the windows of the first run.
 target_sources(zvapplication PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/AppController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppControllerActions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AppControllerBootstrap.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/AppControllerEntryPoints.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/AppControllerHotKeys.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/AppControllerLaunch.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/AppControllerQuit.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/AppControllerServices.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/AppControllerTray.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppEntryPoints.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppHotKeys.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppLaunch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppQuitting.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppServices.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AppTray.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ApplicationLogging.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVColumnsMenu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVEditCommands.cpp

@@ -88,13 +88,11 @@ public:
     bool performAction(const QString &action, QObject *sender) override;
 
     QWidget *containerView() const { return _containerView; }
-    QWidget *artistHeaderView() const { return _artistHeaderView; }
     ZVArtistDetailView *detailView() const { return _detailView; }
     QAbstractButton *bioButton() const { return _bioButton; }
     QAbstractButton *followButton() const { return _followButton; }
     ZVTracksController *tracksController() const { return _tracksController; }
     ZVTracksController *topDownloadsController() const { return _topDownloadsController; }
-    ZVReleasesController *featuredReleasesController() const { return _featuredReleasesController; }
     ZVReleasesController *releasesController() const { return _releasesController; }
     // Null without the web module, as is the biography.
     ZVArtistInfoSection *infoController() const { return _infoController; }
@@ -104,7 +102,6 @@ public:
     ZVController *lastFmNotSetUpSection();
     bool isLastFmNotSetUp() const { return _lastFmNotSetUp; }
     bool trackmoorImageUnavailable() const { return _trackmoorImageUnavailable; }
-    std::shared_ptr<ZVArtistAccessor> artistAccessor() const { return _artistAccessor; }
     // The Last.fm clients still under way.
     QList<LFMAccessor *> lfmAccessors() const;
 

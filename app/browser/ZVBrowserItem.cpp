@@ -26,12 +26,6 @@ void ZVBrowserItem::setObjectCount(int count)
     Q_EMIT changed();
 }
 
-void ZVBrowserItem::setIsEdited(bool value)
-{
-    _isEdited = value;
-    Q_EMIT changed();
-}
-
 ZVController *ZVBrowserItem::controller() const
 {
     return _controller;

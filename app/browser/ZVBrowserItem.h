@@ -22,13 +22,11 @@ public:
     bool isProcessing() const { return _isProcessing; }
     void setIsProcessing(bool value);
     QImage icon() const { return _icon; }
-    void setIcon(const QImage &icon);
     QString iconName() const { return _iconName; }
-    void setIconName(const QString &name) { _iconName = name; }
+    void setIcon(const QImage &icon);
     int objectCount() const { return _objectCount; }
     void setObjectCount(int count);
     bool isEdited() const { return _isEdited; }
-    void setIsEdited(bool value);
     // The page shown in the tab (not owned by the item; the browser owns both).
     ZVController *controller() const;
     void setController(ZVController *controller);

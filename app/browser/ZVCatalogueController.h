@@ -104,7 +104,6 @@ protected:
     // elsewhere selects its section here without sending the action. Call once the bar has
     // its sections.
     void bindSelectedSectionToDefault(const QString &key);
-    QString sectionDefaultKey() const { return _sectionDefaultKey; }
     // The date-range sections, and the bounds of the range the section default holds as
     // seen now (false for a stored value that names no range).
     void setDateRangeSections();

@@ -45,7 +45,6 @@ public:
 
     // Prepares the pane for a browser tab: an 8-point spacer strip across its top.
     void showBrowserSpacer();
-    QWidget *browserSpacerView() const { return _spacerView; }
 
     // Hides the content; cancel also stops the running details request.
     void clear() override;

@@ -52,10 +52,7 @@ public:
     QWidget *labelHeaderView() const { return _labelHeaderView; }
     QLabel *labelLabel() const { return _labelLabel; }
     QLabel *labelReflectedLabel() const { return _labelReflectedLabel; }
-    QLabel *labelImage() const { return _labelImage; }
     ZVTracksController *topDownloadsController() const { return _topDownloadsController; }
-    ZVReleasesController *popularController() const { return _popularController; }
-    ZVReleasesController *featuredController() const { return _featuredController; }
     ZVReleasesController *releasesController() const { return _releasesController; }
     ZVTracksController *tracksController() const { return _tracksController; }
     std::shared_ptr<ZVLabelAccessor> labelAccessor() const { return _labelAccessor; }

@@ -56,7 +56,6 @@ public:
     void selectItem(int group, const QString &item);
 
     bool isShown() const;
-    QWidget *scopeBar() const { return _scopeBar; }
     QLineEdit *searchField() const { return _searchField; }
     QAbstractButton *closeButton() const { return _closeButton; }
     QString genreFilter() const { return _genreFilter; }

@@ -370,22 +370,10 @@ QTreeView *ZVAdvancedDownloadPreferencesController::previewOutlineView()
     return _previewView;
 }
 
-QMenu *ZVAdvancedDownloadPreferencesController::folderComponentMenu()
-{
-    buildSheet();
-    return _folderComponentMenu;
-}
-
 QMenu *ZVAdvancedDownloadPreferencesController::fileNameComponentMenu()
 {
     buildSheet();
     return _fileNameComponentMenu;
-}
-
-QMenu *ZVAdvancedDownloadPreferencesController::folderExampleMenu()
-{
-    buildSheet();
-    return _folderExampleMenu;
 }
 
 QMenu *ZVAdvancedDownloadPreferencesController::fileNameExampleMenu()

@@ -55,9 +55,7 @@ public:
     ZVDownloadTemplateField *folderPathTextField();
     ZVDownloadTemplateField *fileNameTextField();
     QTreeView *previewOutlineView();
-    QMenu *folderComponentMenu();
     QMenu *fileNameComponentMenu();
-    QMenu *folderExampleMenu();
     QMenu *fileNameExampleMenu();
     QCheckBox *folderReplaceWhitespaceBox();
     QCheckBox *fileNameReplaceWhitespaceBox();

@@ -26,7 +26,6 @@ public:
     void themeDidChange();
 
     void setUsesAlternatingRowBackgroundColours(bool uses);
-    bool usesAlternatingRowBackgroundColours() const { return _alternating; }
 
     // Whether the row of the index is a group row.
     static bool isGroupRow(const QModelIndex &index);

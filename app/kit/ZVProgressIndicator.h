@@ -17,11 +17,9 @@ public:
     void setColour(const QColor &colour);
 
     // Whether the indicator is visible while it is not animating (true by default).
-    bool isDisplayedWhenStopped() const { return _displayedWhenStopped; }
     void setDisplayedWhenStopped(bool displayed);
 
     // Keeps the indicator centred in its parent, at its own size, when the parent resizes.
-    bool keepsCentredInParent() const { return _keepsCentred; }
     void setKeepsCentredInParent(bool keepsCentred);
 
     bool isAnimating() const { return _timer.isActive(); }

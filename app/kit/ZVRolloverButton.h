@@ -24,7 +24,6 @@ public:
 
     // What the button shows now.
     QImage currentImage() const;
-    bool isRolledOver() const { return _rolledOver; }
 
     QSize sizeHint() const override;
 

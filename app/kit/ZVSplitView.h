@@ -33,7 +33,6 @@ public:
 
     // The pane that collapses (an index into the panes); -1 when none.
     void setCollapsibleSubviewIndex(int index);
-    int collapsibleSubviewIndex() const { return _collapsibleIndex; }
     bool isCollapsibleSubviewCollapsed() const;
     // Collapse to nothing, or give the pane back the size it had before; every call posts
     // the notification, also when nothing changes.

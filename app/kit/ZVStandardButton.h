@@ -22,9 +22,7 @@ public:
     explicit ZVStandardButton(const QString &title, QWidget *parent = nullptr);
 
     void setAlternateTitle(const QString &title);
-    QString alternateTitle() const { return _alternateTitle; }
     void setShowsStateBy(int mask);
-    int showsStateBy() const { return _showsStateBy; }
 
     // The title shown now: the alternate one when on and the mask asks for it.
     QString currentTitle() const;

@@ -133,14 +133,6 @@ void ZVStyledText::append(const QString &text, const QFont &font, const QColor &
     _text.append(text);
 }
 
-void ZVStyledText::setUnderlined(bool underline)
-{
-    _formatsMade = false;
-    _formats.clear();
-    for (Run &run : _runs)
-        run.underline = underline;
-}
-
 const QList<QTextLayout::FormatRange> &ZVStyledText::formats() const
 {
     if (!_formatsMade) {

@@ -28,8 +28,6 @@ public:
     // Appends a run.
     void append(const QString &text, const QFont &font, const QColor &colour,
                 bool underline = false);
-    // Underlines every run (the hover look of a link).
-    void setUnderlined(bool underline);
 
     QString text() const { return _text; }
     bool isEmpty() const { return _text.isEmpty(); }

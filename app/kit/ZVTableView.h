@@ -125,9 +125,8 @@ public:
     QList<ZVObjectPtr> selectedItems() const;
     // Selected rows in row order.
     QList<int> selectedRows() const;
-    // The row and column of the last clicked link (or row), for cell actions; -1 when none.
+    // The row of the last clicked link (or row), for cell actions; -1 when none.
     int clickedRow() const { return _clickedRow; }
-    int clickedColumn() const { return _clickedColumn; }
 
     // Whether a row draws as highlighted: selected, with the focus of its window on the table.
     bool isRowHighlighted(int row) const;
@@ -167,7 +166,6 @@ public:
     // Redraws a cell.
     void updateCell(int row, int column);
     int mouseRow() const { return _hover.row; }
-    int mouseColumn() const { return _hover.column; }
     // The hovered line of that cell, or -1.
     int hoveredPart(int row, int column) const;
     // The pressed link's cell and whether the mouse is over one of its links, or row -1.
@@ -258,7 +256,6 @@ private:
     Hover _hover;
     Press _press;
     int _clickedRow = -1;
-    int _clickedColumn = -1;
     zv::ObserverToken _columnObserver = 0;
     zv::ObserverToken _themeObserver = 0;
 };

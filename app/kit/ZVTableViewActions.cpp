@@ -78,7 +78,6 @@ void ZVTableView::mouseDoubleClickEvent(QMouseEvent *event)
     if (!index.isValid() || event->button() != Qt::LeftButton)
         return;
     _clickedRow = index.row();
-    _clickedColumn = index.column();
     handleDoubleClick(this);
 }
 

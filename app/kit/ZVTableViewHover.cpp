@@ -169,7 +169,6 @@ void ZVTableView::mouseReleaseEvent(QMouseEvent *event)
     if (!cell)
         return;
     _clickedRow = press.row;
-    _clickedColumn = press.column;
     cell->linkClicked(this, modelIndex(press.row, press.column), link->part,
                       event->globalPosition().toPoint());
 }

@@ -17,8 +17,6 @@ public:
     // Made anew at each call; the item owns it until the next one.
     QMenu *contextMenu() override;
 
-    // Whether this is the Releases row.
-    bool listsReleases() const { return _releases; }
 
 protected:
     // The Releases row for releases, else the Charts row.

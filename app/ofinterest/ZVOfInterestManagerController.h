@@ -62,14 +62,12 @@ public:
     zv::ArrayController *artistsController() const { return _lists[0]; }
     zv::ArrayController *labelsController() const { return _lists[1]; }
     zv::ArrayController *genresController() const { return _lists[2]; }
-    ZVTableView *listTable(int section) const { return _tables[section]; }
     QString status() const;
     QString searchLimitStatus() const { return _searchLimitStatus; }
 
     // The add sheets (window-modal dialogs) and their parts.
     QDialog *artistSheet() const { return _sheets[0].dialog; }
     QDialog *labelSheet() const { return _sheets[1].dialog; }
-    QDialog *genreSheet() const { return _sheets[2].dialog; }
     QLineEdit *addArtistsSearchField() const { return _sheets[0].searchField; }
     QLineEdit *addLabelsSearchField() const { return _sheets[1].searchField; }
     zv::ArrayController *addArtistsController() const { return _sheets[0].results; }

@@ -486,6 +486,5 @@ bool ZVOfInterestMatcher::matchChart(const ZVChartPtr &chart, bool *stored, Erro
         record->addObject(label, "labels");
     for (const auto &performer : performers)
         record->addObject(performer, "performers");
-    ++_insertedCharts;
     return true;
 }

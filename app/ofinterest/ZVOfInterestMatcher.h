@@ -115,9 +115,8 @@ public:
     // match, while the matched objects are still in the processor's shared cache.
     void archiveNewRecords();
 
-    // The records inserted so far.
+    // The release records inserted so far.
     int insertedReleases() const { return _insertedReleases; }
-    int insertedCharts() const { return _insertedCharts; }
     const ZVOfInterestCriteriaIndex &index() const { return _index; }
 
 private:
@@ -145,7 +144,6 @@ private:
     // Records not yet given to archiveNewRecords().
     std::vector<zv::ManagedObjectPtr> _unarchived;
     int _insertedReleases = 0;
-    int _insertedCharts = 0;
     // archiveNewRecords()' worker, started on first use; last, so that it ends first.
     std::unique_ptr<zv::OperationQueue> _archiving;
 };

@@ -138,7 +138,6 @@ private:
     void showPlaying(bool playing);
     void setPlaybackImage(const QString &name);
     void setApplicationIcon(const QString &name);
-    void applyVolume();
 
     ZVPlayer &_player;
     ZVPlaylist *_playlist;

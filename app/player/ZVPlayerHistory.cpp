@@ -87,7 +87,7 @@ void ZVPlayerHistory::addItemToHistory(const ZVObjectPtr &item)
                    .arg(item->archiveClassName());
         return;
     }
-    const OrderedDictionaryPtr history = historyForClassName(item->archiveClassName());
+    const OrderedDictionaryPtr history = historyForItem(item);
     const QVariant key = identifierKey(*item);
     if (history->containsKey(key))
         history->removeObjectForKey(key);

@@ -136,7 +136,7 @@ QString ZVPlayerView::formatTime(double seconds)
 
 void ZVPlayerView::playbackDidStart()
 {
-    _currentTrack = _player.currentTrack();
+    setCurrentTrack(_player.currentTrack());
     _started = true;
     if (!_refreshTimer.isActive())
         _refreshTimer.start();

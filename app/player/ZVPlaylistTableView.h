@@ -37,8 +37,6 @@ public:
     // drag is refused or its indexes do not fit the playlist.
     bool acceptDrop(const QMimeData *data, const QObject *source, int row);
 
-    // The row a drop would land above while a drag is over the table, or -1.
-    int dropRow() const { return _dropRow; }
 
     bool respondsToAction(const QString &action) const override;
     bool performAction(const QString &action, QObject *sender) override;

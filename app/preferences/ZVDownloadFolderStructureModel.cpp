@@ -88,14 +88,6 @@ void ZVDownloadFolderStructureModel::store(const QList<int> &structure)
     Q_EMIT structureReloaded();
 }
 
-void ZVDownloadFolderStructureModel::setStructure(const QList<int> &structure)
-{
-    QVariantList values;
-    for (int component : structure)
-        values.append(component);
-    store(cleaned(values));
-}
-
 void ZVDownloadFolderStructureModel::addComponent(int component, int after)
 {
     if (_structure.contains(component))

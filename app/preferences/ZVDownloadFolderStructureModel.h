@@ -36,7 +36,6 @@ public:
 
     // The stored chain, without numbers out of range or repeated.
     QList<int> structure() const { return _structure; }
-    void setStructure(const QList<int> &structure);
 
     // Appends the component, or inserts it right after `after` when that is in the chain.
     // A component already in the chain is not added again.

@@ -66,7 +66,6 @@ public:
     // Switching it on restores the saved expanded rows (paths that no longer exist are
     // skipped); from then on every expand or collapse is saved, at the end of the event-loop
     // turn that made it (and when the view goes).
-    bool autosaveExpandedItems() const { return _autosaveExpandedItems; }
     void setAutosaveExpandedItems(bool autosave);
     // The user-defaults key of the expanded rows.
     QString expandedItemsDefaultsKey() const;
@@ -77,7 +76,6 @@ public:
 
     // The pasteboard types (MIME formats) the list takes drops of.
     void registerForDraggedTypes(const QStringList &types);
-    QStringList registeredDraggedTypes() const { return _draggedTypes; }
 
     // Redraws every row.
     void redisplay();

@@ -39,7 +39,6 @@ public:
     void unbindSummaryLabel();
     // The object the label is bound to, or none.
     QObject *objectBoundToSummaryLabel() const { return _boundObject; }
-    QString boundKeyPath() const { return _boundKeyPath; }
 
     // Shows "Error: " and the error's description with each word capitalised, then binds the
     // label again after errorResetInterval().

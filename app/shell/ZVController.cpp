@@ -112,11 +112,6 @@ ZVView *ZVController::viewIfLoaded() const
     return _view;
 }
 
-bool ZVController::isViewLoaded() const
-{
-    return !_view.isNull();
-}
-
 void ZVController::loadView() {}
 
 void ZVController::setView(ZVView *view)

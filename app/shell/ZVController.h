@@ -53,7 +53,6 @@ public:
     void setView(ZVView *view);
     // The content view if it exists, without building it; whether it exists.
     ZVView *viewIfLoaded() const;
-    bool isViewLoaded() const;
     // Once the content view exists: adds the spinner to it and follows theme changes.
     virtual void awakeFromNib();
 

@@ -8,7 +8,6 @@
 #include <QMutexLocker>
 #include <QPointer>
 
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -18,11 +17,9 @@ Q_LOGGING_CATEGORY(lcCredentials, "zarvel.shell.credentials")
 QMutex g_sharedLock;
 ZVKeychain *g_shared = nullptr;
 
-// The keyring item's lock (reads and writes of every instance are serialised) and the outcome
-// of the last call that reached the keyring: the calls run on the keychain thread and touch
-// no instance.
+// The keyring item's lock (reads and writes of every instance are serialised): the calls run
+// on the keychain thread and touch no instance.
 QMutex g_itemLock;
-std::atomic<int> g_lastStatus{zv::Keychain::Success};
 
 // Overwrites a copy of the password before its memory is given back.
 void wipe(QByteArray &bytes)
@@ -69,7 +66,6 @@ ZVKeychain::Lookup ZVKeychain::lookUp()
     if (lookup.status == zv::Keychain::Success)
         lookup.password = QString::fromUtf8(data);
     wipe(data);
-    noteStatus(lookup.status);
     return lookup;
 }
 
@@ -85,24 +81,11 @@ zv::Keychain::Status ZVKeychain::write(const QString &password)
         else if (status == zv::Keychain::ItemNotFound)
             status = zv::Keychain::addGenericPassword(kServiceName, kServiceName, data);
         wipe(data);
-        noteStatus(status);
     }
     if (status != zv::Keychain::Success)
         ZV_LOG_CLASS(lcCredentials, QStringLiteral("ZVKeychain"), QStringLiteral("setPassword"),
                      QStringLiteral("Keychain error %1").arg(int(status)));
     return status;
-}
-
-void ZVKeychain::noteStatus(zv::Keychain::Status status)
-{
-    // Not finding the item says nothing about the keyring itself.
-    if (status != zv::Keychain::ItemNotFound)
-        g_lastStatus = status;
-}
-
-zv::Keychain::Status ZVKeychain::lastStatus()
-{
-    return zv::Keychain::Status(g_lastStatus.load());
 }
 
 std::optional<QString> ZVKeychain::password() const

@@ -53,8 +53,6 @@ public:
     using StatusHandler = std::function<void(zv::Keychain::Status)>;
     void storePassword(const QString &password, QObject *receiver, StatusHandler done = {});
 
-    // The outcome of the last call that reached the keyring (Success before the first).
-    static zv::Keychain::Status lastStatus();
 
 Q_SIGNALS:
     void passwordChanged();
@@ -67,5 +65,4 @@ private:
     };
     static Lookup lookUp();
     static zv::Keychain::Status write(const QString &password);
-    static void noteStatus(zv::Keychain::Status status);
 };

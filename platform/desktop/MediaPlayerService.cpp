@@ -243,14 +243,6 @@ void MediaPlayerService::setPositionProvider(std::function<qint64()> provider)
     _position = std::move(provider);
 }
 
-void MediaPlayerService::setCanGoNextAndPrevious(bool can)
-{
-    if (can == _canGoNextAndPrevious)
-        return;
-    _canGoNextAndPrevious = can;
-    propertiesChanged({{QStringLiteral("CanGoNext"), can}, {QStringLiteral("CanGoPrevious"), can}});
-}
-
 void MediaPlayerService::propertiesChanged(const QVariantMap &changed)
 {
     if (_serviceName.isEmpty())

@@ -65,8 +65,7 @@ public:
     // Asked for the Position property, in microseconds.
     void setPositionProvider(std::function<qint64()> provider);
     qint64 position() const { return _position ? _position() : 0; }
-    // Whether Next and Previous can act (CanGoNext, CanGoPrevious); true by default.
-    void setCanGoNextAndPrevious(bool can);
+    // Whether Next and Previous can act (CanGoNext, CanGoPrevious): they always can.
     bool canGoNextAndPrevious() const { return _canGoNextAndPrevious; }
 
     QString identity() const { return _identity; }

@@ -125,13 +125,6 @@ void ArchiveRegistry::registerClass(const QString &className, ArchiveDecoder dec
         r.decoders.remove(className);
 }
 
-void ArchiveRegistry::unregisterClass(const QString &className)
-{
-    Registry &r = registry();
-    QWriteLocker locker(&r.lock);
-    r.decoders.remove(className);
-}
-
 bool ArchiveRegistry::isRegistered(const QString &className)
 {
     Registry &r = registry();
@@ -144,15 +137,6 @@ ArchiveDecoder ArchiveRegistry::decoderForClass(const QString &className)
     Registry &r = registry();
     QReadLocker locker(&r.lock);
     return r.decoders.value(className);
-}
-
-QStringList ArchiveRegistry::registeredClassNames()
-{
-    Registry &r = registry();
-    QReadLocker locker(&r.lock);
-    QStringList names = r.decoders.keys();
-    names.sort();
-    return names;
 }
 
 } // namespace zv

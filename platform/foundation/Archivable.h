@@ -131,11 +131,9 @@ public:
         });
     }
 
-    static void unregisterClass(const QString &className);
     static bool isRegistered(const QString &className);
     // The decoder, or an empty function when the name is not registered.
     static ArchiveDecoder decoderForClass(const QString &className);
-    static QStringList registeredClassNames();
 };
 
 // Registers a class when a library loads: `static zv::ArchiveRegistration reg("ZVTrack", fn);`

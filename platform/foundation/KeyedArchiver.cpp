@@ -469,11 +469,6 @@ void KeyedArchiver::encodeDate(const QDateTime &value, const QString &key)
     encodeObject(value.isValid() ? QVariant(value) : QVariant(), key);
 }
 
-void KeyedArchiver::encodeData(const QByteArray &value, const QString &key)
-{
-    encodeObject(value.isNull() ? QVariant() : QVariant(value), key);
-}
-
 void KeyedArchiver::encodeNumber(const QVariant &number, const QString &key)
 {
     if (number.isValid() && !isNumberMetaType(number.metaType().id())) {

@@ -107,8 +107,6 @@ public:
     void encodeString(const QString &value, const QString &key);
     // A date object (NSDate); an invalid date is written as "$null".
     void encodeDate(const QDateTime &value, const QString &key);
-    // A data object; a null QByteArray is written as "$null".
-    void encodeData(const QByteArray &value, const QString &key);
     // A number object (a plain integer or real in "$objects", referenced by UID).
     void encodeNumber(const QVariant &number, const QString &key);
 

@@ -77,22 +77,6 @@ int OperationQueue::maxConcurrentOperationCount() const
     return _width;
 }
 
-void OperationQueue::setMaxConcurrentOperationCount(int count)
-{
-    {
-        std::lock_guard lock(_mutex);
-        _width = std::max(1, count);
-        startWorkersLocked();
-    }
-    _workAvailable.notify_all();
-}
-
-std::chrono::milliseconds OperationQueue::idleWorkerLifetime() const
-{
-    std::lock_guard lock(_mutex);
-    return _idleWorkerLifetime;
-}
-
 void OperationQueue::setIdleWorkerLifetime(std::chrono::milliseconds lifetime)
 {
     {

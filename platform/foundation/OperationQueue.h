@@ -35,11 +35,9 @@ public:
 
     QString name() const { return _name; }
     int maxConcurrentOperationCount() const;
-    void setMaxConcurrentOperationCount(int count);
 
     // How long a worker waits for work before it ends; milliseconds::max() keeps every
     // worker to the end of the queue (for work that relies on staying on one thread).
-    std::chrono::milliseconds idleWorkerLifetime() const;
     void setIdleWorkerLifetime(std::chrono::milliseconds lifetime);
     // Worker threads alive now.
     int workerCount() const;

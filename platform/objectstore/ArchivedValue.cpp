@@ -59,10 +59,4 @@ const QVariant &ArchivedValue::decodedValue(Error *error) const
     return _value;
 }
 
-bool ArchivedValue::hasDecodedValue() const
-{
-    std::lock_guard lock(_mutex);
-    return _hasValue;
-}
-
 } // namespace zv

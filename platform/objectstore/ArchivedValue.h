@@ -30,7 +30,6 @@ public:
     // and never again, so the reference stays valid and unchanged as long as this value.
     const QVariant &decodedValue(Error *error = nullptr) const;
 
-    bool hasDecodedValue() const;
 
 private:
     ArchivedValue() = default;

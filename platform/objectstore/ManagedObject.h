@@ -46,7 +46,6 @@ public:
     // context is gone.
     ManagedObjectContext *managedObjectContext() const { return _context; }
 
-    bool isInserted() const { return _inserted; }
     bool isDeleted() const { return _deleted; }
     // Changed since it was read or last saved (and neither inserted nor deleted).
     bool isUpdated() const;
@@ -131,11 +130,6 @@ private:
             if (changed)
                 return true;
         return false;
-    }
-    // The attribute as last read or written.
-    const QVariant &snapshotAt(int index) const
-    {
-        return _snapshot.isEmpty() ? _values[index] : _snapshot.at(index);
     }
     // Makes the snapshot a list of its own before a value is changed (see _snapshot).
     void holdSnapshot();

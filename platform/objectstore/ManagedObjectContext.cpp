@@ -234,11 +234,6 @@ bool ManagedObjectContext::hasChanges() const
     return false;
 }
 
-QList<ManagedObjectPtr> ManagedObjectContext::insertedObjects() const
-{
-    return _inserted;
-}
-
 QList<ManagedObjectPtr> ManagedObjectContext::updatedObjects() const
 {
     QList<ManagedObjectPtr> updated;
@@ -246,11 +241,6 @@ QList<ManagedObjectPtr> ManagedObjectContext::updatedObjects() const
         if (object->isUpdated())
             updated.append(object);
     return updated;
-}
-
-QList<ManagedObjectPtr> ManagedObjectContext::deletedObjects() const
-{
-    return _deleted;
 }
 
 QList<ManagedObjectPtr> ManagedObjectContext::registeredObjects() const

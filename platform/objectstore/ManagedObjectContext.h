@@ -112,9 +112,7 @@ public:
     ManagedObjectPtr existingObjectWithID(const ManagedObjectID &objectID, Error *error = nullptr);
 
     bool hasChanges() const;
-    QList<ManagedObjectPtr> insertedObjects() const;
     QList<ManagedObjectPtr> updatedObjects() const;
-    QList<ManagedObjectPtr> deletedObjects() const;
     QList<ManagedObjectPtr> registeredObjects() const;
 
     // Writes every change in one transaction while holding the coordinator's lock. On

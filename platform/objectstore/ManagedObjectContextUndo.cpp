@@ -37,7 +37,7 @@ ManagedObjectContext::UndoableChanges::~UndoableChanges()
 
 bool ManagedObjectContext::recordsUndo() const
 {
-    return _undoManager && _undoManager->isUndoRegistrationEnabled()
+    return _undoManager
            && (_undoableDepth > 0 || _undoManager->isUndoing() || _undoManager->isRedoing());
 }
 

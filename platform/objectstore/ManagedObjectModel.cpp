@@ -117,14 +117,6 @@ const EntityDescription *ManagedObjectModel::entity(const QString &name) const
     return it == _entityIndex.constEnd() ? nullptr : &_entities[*it];
 }
 
-QStringList ManagedObjectModel::fetchRequestTemplateNames() const
-{
-    QStringList names;
-    for (const auto &fetchTemplate : _templates)
-        names.append(fetchTemplate.name);
-    return names;
-}
-
 const FetchRequestTemplate *ManagedObjectModel::fetchRequestTemplate(const QString &name) const
 {
     for (const auto &fetchTemplate : _templates)

@@ -45,7 +45,6 @@ public:
 
     const QList<EntityDescription> &entities() const { return _entities; }
     const EntityDescription *entity(const QString &name) const;
-    QStringList fetchRequestTemplateNames() const;
     const FetchRequestTemplate *fetchRequestTemplate(const QString &name) const;
 
     // The template's request with the variables substituted (defaults for those left

@@ -27,8 +27,6 @@ public:
 
     ManagedObjectModelPtr sourceModel() const { return _sourceModel; }
     ManagedObjectModelPtr destinationModel() const { return _destinationModel; }
-    // Valid during migrateStore.
-    ManagedObjectContext *sourceContext() const { return _sourceContext.get(); }
     ManagedObjectContext *destinationContext() const { return _destinationContext.get(); }
 
     ManagedObjectPtr sourceInstanceForDestinationInstance(const ManagedObjectPtr &dInstance) const;

@@ -105,7 +105,6 @@ public:
 
     void lock() { _lock.lock(); }
     void unlock() { _lock.unlock(); }
-    bool try_lock() { return _lock.try_lock(); }
 
     // Storage access for contexts; all take the internal mutex.
     using Connection = SqliteConnection;

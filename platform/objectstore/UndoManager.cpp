@@ -1,6 +1,5 @@
 #include "UndoManager.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace zv {
@@ -32,21 +31,15 @@ void UndoManager::endUndoGrouping()
 
 void UndoManager::registerUndo(Action action)
 {
-    if (!action || _groupingLevel == 0 || _disabled > 0)
+    if (!action || _groupingLevel == 0)
         return;
     _open.append(std::move(action));
-}
-
-void UndoManager::enableUndoRegistration()
-{
-    if (_disabled > 0)
-        --_disabled;
 }
 
 void UndoManager::push(QList<Group> &stack, Group group)
 {
     stack.append(std::move(group));
-    while (stack.size() > std::max(1, _levels))
+    while (stack.size() > kLevels)
         stack.removeFirst();
 }
 
@@ -83,15 +76,6 @@ void UndoManager::removeAllActions()
     _undoStack.clear();
     _redoStack.clear();
     _open.clear();
-}
-
-void UndoManager::setLevelsOfUndo(int levels)
-{
-    _levels = std::max(1, levels);
-    while (_undoStack.size() > _levels)
-        _undoStack.removeFirst();
-    while (_redoStack.size() > _levels)
-        _redoStack.removeFirst();
 }
 
 } // namespace zv

@@ -12,7 +12,7 @@ namespace zv {
 // registered while redoing to the undo group; any other registration makes the redo stack
 // empty. Actions are registered inside a group (beginUndoGrouping() to endUndoGrouping(),
 // nested groups belong to the outermost); a group that registered nothing is dropped. At most
-// levelsOfUndo() groups are kept (the oldest go first). Main thread only, like its context.
+// 100 groups are kept (the oldest go first). Main thread only, like its context.
 class UndoManager
 {
 public:
@@ -25,13 +25,9 @@ public:
 
     void beginUndoGrouping();
     void endUndoGrouping();
-    int groupingLevel() const { return _groupingLevel; }
 
-    // Adds the action to the group open now (ignored without one, and while disabled).
+    // Adds the action to the group open now (ignored without one).
     void registerUndo(Action action);
-    void disableUndoRegistration() { ++_disabled; }
-    void enableUndoRegistration();
-    bool isUndoRegistrationEnabled() const { return _disabled == 0; }
 
     bool canUndo() const { return !_undoStack.isEmpty() && _groupingLevel == 0; }
     bool canRedo() const { return !_redoStack.isEmpty() && _groupingLevel == 0; }
@@ -45,8 +41,6 @@ public:
     void setActionsRanHandler(std::function<void()> handler) { _ran = std::move(handler); }
 
     void removeAllActions();
-    int levelsOfUndo() const { return _levels; }
-    void setLevelsOfUndo(int levels);
 
 private:
     using Group = QList<Action>;
@@ -58,8 +52,7 @@ private:
     Group _open;
     std::function<void()> _ran;
     int _groupingLevel = 0;
-    int _disabled = 0;
-    int _levels = 100;
+    static constexpr int kLevels = 100;
     bool _undoing = false;
     bool _redoing = false;
 };

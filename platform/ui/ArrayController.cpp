@@ -149,14 +149,6 @@ ArrayController::ArrayController(QObject *parent)
 
 ArrayController::~ArrayController() = default;
 
-KeyPathAccessor ArrayController::defaultKeyPathAccessor()
-{
-    const KeyPathAccessor &accessor = defaultAccessor();
-    if (accessor)
-        return accessor;
-    return &ArrayController::builtInValueForKeyPath;
-}
-
 void ArrayController::setDefaultKeyPathAccessor(KeyPathAccessor accessor)
 {
     defaultAccessor() = std::move(accessor);

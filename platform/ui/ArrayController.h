@@ -58,7 +58,6 @@ public:
     // The accessor every controller uses unless it has its own. The built-in one reads
     // "self" (the row itself), keys of QVariantMap rows, properties of QObject rows, and
     // follows dotted paths through the values it finds; anything else gives a null value.
-    static KeyPathAccessor defaultKeyPathAccessor();
     // nullptr (an empty function) restores the built-in accessor.
     static void setDefaultKeyPathAccessor(KeyPathAccessor accessor);
     static QVariant builtInValueForKeyPath(const QVariant &row, const QString &keyPath);

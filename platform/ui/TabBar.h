@@ -134,13 +134,8 @@ public:
     QStackedWidget *tabView() const { return _tabView; }
     void setTabView(QStackedWidget *stack);
 
-    bool canCloseOnlyTab() const { return _canCloseOnlyTab; }
     void setCanCloseOnlyTab(bool value);
-    qreal cellMinWidth() const { return _cellMinWidth; }
-    qreal cellMaxWidth() const { return _cellMaxWidth; }
-    qreal cellOptimumWidth() const { return _cellOptimumWidth; }
     void setCellWidths(qreal minimum, qreal maximum, qreal optimum);
-    bool alwaysShowActiveTab() const { return _alwaysShowActiveTab; }
     void setAlwaysShowActiveTab(bool value);
     // Always false: the bar moves tabs without animation.
     bool isAnimating() const { return false; }

@@ -41,12 +41,4 @@ std::shared_ptr<ValueTransformer> ValueTransformer::valueTransformerForName(cons
     return registry().transformers.value(name);
 }
 
-QStringList ValueTransformer::valueTransformerNames()
-{
-    std::lock_guard lock(registry().mutex);
-    QStringList names = registry().transformers.keys();
-    names.sort();
-    return names;
-}
-
 } // namespace zv

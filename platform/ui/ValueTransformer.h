@@ -14,13 +14,11 @@ public:
     virtual ~ValueTransformer();
     virtual QVariant transformedValue(const QVariant &value) const = 0;
     virtual bool allowsReverseTransformation() const { return false; }
-    virtual QVariant reverseTransformedValue(const QVariant &value) const { return value; }
 
     // The process-wide registry by name; thread-safe. Registering a name again replaces it.
     static void setValueTransformer(std::shared_ptr<ValueTransformer> transformer,
                                     const QString &name);
     static std::shared_ptr<ValueTransformer> valueTransformerForName(const QString &name);
-    static QStringList valueTransformerNames();
 };
 
 } // namespace zv

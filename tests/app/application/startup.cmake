@@ -10,6 +10,13 @@ zv_add_test(application_startup_test LABEL shell
 # missing. Export them as the program does.
 zv_export_for_module(application_startup_test zvweb)
 
+# the application controller's parts, each against a host of the test's (the media-player
+# service is a client of the run's session bus)
+zv_add_test(application_parts_test LABEL shell
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/AppControllerPartsTest.cpp
+    LIBS zvapplication zvresources Qt6::Test
+    RESOURCE_LOCK session-bus)
+
 # a second launch of the program hands its arguments to the first, on a bus of its own
 include(${PROJECT_SOURCE_DIR}/tests/platform/desktop/keyring.cmake)
 zv_add_bus_executable(application_second_launch_test

@@ -1,45 +1,48 @@
 // Start-up: the launch after the wake-up (licence, first run, the source list's last
 // selection, the welcome and mailing-list windows) and the main window's reappearance.
 
-#include "AppController.h"
-#include "AppControllerSupport.h"
+#include "AppLaunch.h"
 
+#include "AppControllerHost.h"
+#include "AppControllerSupport.h"
 #include "ApplicationLogging.h"
-#include "ZVAboutWindowController.h"
 #include "ZVLicenseWindowController.h"
 #include "ZVMailingListController.h"
-#include "ZVMainMenu.h"
+#include "ZVMainWindow.h"
 #include "ZVPlaylist.h"
-#include "ZVPreferencesController.h"
 #include "ZVSoftwareUpdater.h"
 #include "ZVWebViews.h"
 
 #include "SourceListModel.h"
-
-#include "ZVServices.h"
+#include "SourceListView.h"
 
 #include "ZVBrowserController.h"
-#include "ZVCrateController.h"
-#include "ZVCrateUtils.h"
 #include "ZVOfInterestController.h"
 #include "ZVPlayerController.h"
 
-#include "desktop/GlobalHotKeys.h"
 #include "foundation/BundleInfo.h"
 #include "foundation/Logging.h"
-#include "objectstore/ManagedObjectContext.h"
+#include "foundation/UserDefaults.h"
 
 #include <QApplication>
 #include <QUrl>
 #include <QWindow>
 
-#include <algorithm>
-#include <chrono>
-#include <utility>
+AppLaunch::AppLaunch(AppControllerHost &host, ZVSoftwareUpdater &softwareUpdater,
+                     QObject *parent)
+    : QObject(parent)
+    , _host(host)
+    , _softwareUpdater(softwareUpdater)
+{}
 
 // --- launch ---------------------------------------------------------------------------------
 
-bool AppController::applicationWillFinishLaunching()
+bool AppLaunch::hasAgreedLicense()
+{
+    return defaults().boolForKey(kUserHasAgreedLicense);
+}
+
+bool AppLaunch::applicationWillFinishLaunching()
 {
     if (!defaults().boolForKey(kUserHasAgreedLicense)) {
         ZVLicenseWindowController license;
@@ -55,16 +58,17 @@ bool AppController::applicationWillFinishLaunching()
 
     const QString feed = defaults().stringForKey(
         defaults().boolForKey(kShowBetaUpdates) ? kBetaUpdateFeedURL : kUpdateFeedURL);
-    _softwareUpdater->setFeedURL(QUrl(feed));
+    _softwareUpdater.setFeedURL(QUrl(feed));
     if (defaults().boolForKey(ZVSoftwareUpdater::kCheckAtLaunchKey))
-        _softwareUpdater->checkForUpdates(false);
+        _softwareUpdater.checkForUpdates(false);
 
     // Now that the tree is built and its headers are open, the user's expanded rows come back.
-    _sourceListView->setAutosaveExpandedItems(true);
+    if (SourceListView *list = _host.sourceListView())
+        list->setAutosaveExpandedItems(true);
     return true;
 }
 
-void AppController::applicationFinishedLaunching()
+void AppLaunch::applicationFinishedLaunching()
 {
     if (!defaults().boolForKey(kHasSeenWelcome)) {
         showWelcomeTab();
@@ -84,16 +88,7 @@ void AppController::applicationFinishedLaunching()
     ZVOfInterestController::sharedInstance().applicationFinishedLaunching();
 }
 
-void AppController::mainWindowDidBecomeKey()
-{
-    if (!_mainWindowKeyConnection)
-        return;
-    disconnect(_mainWindowKeyConnection);
-    _mainWindowKeyConnection = {};
-    fetchConfiguration();
-}
-
-void AppController::showWelcomeTab(QObject *)
+void AppLaunch::showWelcomeTab()
 {
     if (ZVWebViews *web = ZVWebViews::shared())
         ZVBrowserController::sharedInstance().showViewFromController(
@@ -101,15 +96,15 @@ void AppController::showWelcomeTab(QObject *)
     defaults().setBool(true, kHasRunBefore);
 }
 
-void AppController::showListSubscribeDialog()
+void AppLaunch::showListSubscribeDialog()
 {
     // Asked once only, whatever the answer or the request's fate.
     defaults().setBool(true, kHasSeenMailingList);
-    ZVMailingListController::show(_mainWindow);
+    ZVMailingListController::show(_host.mainWindow());
     Q_EMIT listSubscribeDialogShown();
 }
 
-void AppController::loadSourceListSelection()
+void AppLaunch::loadSourceListSelection()
 {
     QList<int> path{0, 1};
     const QByteArray stored = defaults().objectForKey(kSourceListLastSelection).toByteArray();
@@ -117,49 +112,56 @@ void AppController::loadSourceListSelection()
         if (const auto saved = SourceListModel::unarchivedIndexPath(stored))
             path = *saved;
     }
-    const QModelIndex index = _sourceListController->indexForIndexPath(path);
+    SourceListModel *tree = _host.sourceListModel();
+    SourceListView *list = _host.sourceListView();
+    if (!tree || !list)
+        return;
+    const QModelIndex index = tree->indexForIndexPath(path);
     if (index.isValid())
-        _sourceListView->setCurrentIndex(index);
-    else if (!contextIsReady())
+        list->setCurrentIndex(index);
+    else if (!_host.contextIsReady())
         // A crate's row comes once the store is open; unless another row is chosen first.
-        whenContextReady(this, [this] {
-            if (!selectedSourceListItem())
+        _host.whenContextReady(this, [this] {
+            if (!_host.selectedSourceListItem())
                 loadSourceListSelection();
         });
 }
 
-void AppController::saveSourceListSelection()
+void AppLaunch::saveSourceListSelection()
 {
-    if (!_sourceListView)
+    SourceListModel *tree = _host.sourceListModel();
+    SourceListView *list = _host.sourceListView();
+    if (!tree || !list)
         return;
-    const QModelIndexList selected = _sourceListView->selectionModel()->selectedIndexes();
+    const QModelIndexList selected = list->selectionModel()->selectedIndexes();
     if (selected.size() != 1)
         return;
-    const QList<int> path = _sourceListController->indexPathForIndex(selected.first());
+    const QList<int> path = tree->indexPathForIndex(selected.first());
     defaults().setObject(SourceListModel::archivedIndexPath(path), kSourceListLastSelection);
 }
 
-void AppController::showMainWindow(QObject *)
+void AppLaunch::showMainWindow()
 {
-    if (!_mainWindow)
+    ZVMainWindow *window = _host.mainWindow();
+    if (!window)
         return;
-    if (_mainWindow->isMinimized())
-        _mainWindow->showNormal();
-    _mainWindow->show();
-    _mainWindow->raise();
-    _mainWindow->activateWindow();
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
     // Hidden while it had the focus and shown again before the window system reported the focus
     // gone, the window is still the focus window: the focus that comes back changes nothing, so
     // no activation would follow and the window, shown, would stay inactive. It is made the
     // active window here instead.
-    if (QWindow *handle = _mainWindow->windowHandle();
+    if (QWindow *handle = window->windowHandle();
         handle && QGuiApplication::focusWindow() == handle
-        && QApplication::activeWindow() != _mainWindow)
-        QApplication::setActiveWindow(_mainWindow);
+        && QApplication::activeWindow() != window)
+        QApplication::setActiveWindow(window);
     Q_EMIT mainWindowBroughtForward();
 }
 
-bool AppController::applicationShouldHandleReopen(bool hasVisibleWindows)
+bool AppLaunch::applicationShouldHandleReopen(bool hasVisibleWindows)
 {
     if (hasVisibleWindows)
         return true;

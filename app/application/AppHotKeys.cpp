@@ -1,10 +1,10 @@
 // Global hot keys: the key grabs registered from the user's preferences; and the media-player
 // interfaces of the session bus, through which the desktop hands players its media keys.
 
-#include "AppController.h"
-#include "AppControllerSupport.h"
+#include "AppHotKeys.h"
 
-#include "ZVMainMenu.h"
+#include "AppControllerHost.h"
+#include "AppControllerSupport.h"
 #include "ZVGlobalHotKeyTable.h"
 
 #include "ZVPlayer.h"
@@ -17,16 +17,30 @@
 #include "desktop/GlobalHotKeys.h"
 #include "desktop/MediaPlayerService.h"
 
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+
 #include <QGuiApplication>
 #include <QTimer>
 
-#include <algorithm>
-#include <chrono>
-#include <utility>
+AppHotKeys::AppHotKeys(AppControllerHost &host, QObject *parent)
+    : QObject(parent)
+    , _host(host)
+{}
+
+zv::MediaPlayerService *AppHotKeys::mediaPlayerService() const
+{
+    return _mediaPlayer;
+}
+
+AppHotKeys::~AppHotKeys()
+{
+    zv::GlobalHotKeys::shared().unregisterAll();
+}
 
 // --- hot keys -------------------------------------------------------------------------------
 
-void AppController::loadGlobalHotKeys()
+void AppHotKeys::loadGlobalHotKeys()
 {
     for (const ZVGlobalHotKey &hotKey : kZVGlobalHotKeys) {
         const QString identifier = QString::fromLatin1(hotKey.identifier);
@@ -35,17 +49,17 @@ void AppController::loadGlobalHotKeys()
             continue;
         const zv::KeyCombination combination = zv::KeyCombination::fromDictionary(stored.toMap());
         const QString action = QString::fromLatin1(hotKey.action);
-        QPointer<AppController> self(this);
+        QPointer<AppHotKeys> self(this);
         zv::GlobalHotKeys::shared().registerHotKey(identifier, combination, [self, action] {
             if (self)
-                self->performAction(action, nullptr);
+                self->_host.performAction(action, nullptr);
         });
     }
 }
 
 // --- media keys -----------------------------------------------------------------------------
 
-void AppController::startMediaPlayerService()
+void AppHotKeys::startMediaPlayerService()
 {
     if (_mediaPlayer)
         return;
@@ -58,15 +72,15 @@ void AppController::startMediaPlayerService()
     // The play action toggles: Play and Pause (and Stop, which keeps the sample's place as
     // the player's own stop does) send it only when it changes the state they ask for.
     connect(_mediaPlayer, &Service::playPauseRequested, this,
-            [this] { performAction(kPlayAction, nullptr); });
+            [this] { _host.performAction(kPlayAction, nullptr); });
     connect(_mediaPlayer, &Service::playRequested, this, [this] {
-        if (!playerIsPlaying())
-            performAction(kPlayAction, nullptr);
+        if (!_host.playerIsPlaying())
+            _host.performAction(kPlayAction, nullptr);
     });
     for (auto request : {&Service::pauseRequested, &Service::stopRequested}) {
         connect(_mediaPlayer, request, this, [this] {
-            if (playerIsPlaying())
-                performAction(kPlayAction, nullptr);
+            if (_host.playerIsPlaying())
+                _host.performAction(kPlayAction, nullptr);
         });
     }
     const struct
@@ -80,7 +94,7 @@ void AppController::startMediaPlayerService()
     for (const auto &forward : forwards) {
         const QString action = QString::fromLatin1(forward.action);
         connect(_mediaPlayer, forward.request, this,
-                [this, action] { performAction(action, nullptr); });
+                [this, action] { _host.performAction(action, nullptr); });
     }
     _mediaPlayer->setPositionProvider(
         [] { return qint64(ZVPlayer::sharedInstance().currentTime() * 1e6); });
@@ -107,11 +121,11 @@ void AppController::startMediaPlayerService()
     _mediaPlayer->start();
 }
 
-void AppController::updateMediaPlayerService()
+void AppHotKeys::updateMediaPlayerService()
 {
     if (!_mediaPlayer)
         return;
-    const ZVTrackPtr track = currentTrack();
+    const ZVTrackPtr track = _host.currentTrack();
     zv::MediaPlayerService::Track published;
     if (track) {
         published.identifier = QString::number(track->identifierValue().value_or(0));
@@ -134,7 +148,7 @@ void AppController::updateMediaPlayerService()
     }
     _mediaPlayer->setTrack(published);
     using Status = zv::MediaPlayerService::Status;
-    _mediaPlayer->setStatus(playerIsPlaying()                   ? Status::Playing
+    _mediaPlayer->setStatus(_host.playerIsPlaying()          ? Status::Playing
                             : track && !_mediaPlayerFinished ? Status::Paused
-                                                              : Status::Stopped);
+                                                             : Status::Stopped);
 }

@@ -1,39 +1,58 @@
 // The tray: the dock menu of the tray icon (showing the window, the player's controls, the
 // playing track and adding it to a crate).
 
-#include "AppController.h"
-#include "AppControllerSupport.h"
+#include "AppTray.h"
+
+#include "AppControllerHost.h"
 #include "NamesInPlace.h"
+#include "ZVItemState.h"
 
-#include "ZVColumnsMenu.h"
-#include "ZVMainMenu.h"
-#include "ZVPreferencesController.h"
-
-#include "SourceListView.h"
-
-#include "ZVServices.h"
-
-#include "ZVArtworkTaggerController.h"
-#include "ZVBrowserController.h"
-#include "ZVCatalogueSourceItem.h"
-#include "ZVCrateController.h"
 #include "ZVCrateUtils.h"
-#include "ZVOfInterestController.h"
 
 #include "ZVTrack.h"
 
 #include "ZVPerformer.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QMenu>
+#include <QSystemTrayIcon>
 
-#include <algorithm>
-#include <chrono>
-#include <utility>
+AppTray::AppTray(AppControllerHost &host, QObject *parent)
+    : QObject(parent)
+    , _host(host)
+{}
 
-// --- dock menu ------------------------------------------------------------------------------
+AppTray::~AppTray()
+{
+    delete _trayIcon;
+    delete _dockMenu;
+}
 
-QAction *AppController::dockItemWithTag(QMenu *menu, int tag)
+void AppTray::build(const QIcon &icon)
+{
+    _dockMenu = new QMenu;
+    _dockMenu->setObjectName(QStringLiteral("dockMenu"));
+    connect(_dockMenu, &QMenu::aboutToShow, this, [this] { updateDockMenu(); });
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        _trayIcon = new QSystemTrayIcon(icon);
+        _trayIcon->setToolTip(QStringLiteral("Zarvel"));
+        _trayIcon->setContextMenu(_dockMenu);
+        connect(_trayIcon, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger)
+                        _host.performAction(QStringLiteral("toggleHideState:"), _trayIcon);
+                });
+        _trayIcon->show();
+    }
+}
+
+bool AppTray::hasTrayIcon() const
+{
+    return _trayIcon && _trayIcon->isVisible();
+}
+
+QAction *AppTray::dockItemWithTag(QMenu *menu, int tag)
 {
     for (QAction *item : menu ? menu->actions() : QList<QAction *>()) {
         if (item->data().toInt() == tag)
@@ -42,13 +61,13 @@ QAction *AppController::dockItemWithTag(QMenu *menu, int tag)
     return nullptr;
 }
 
-QMenu *AppController::applicationDockMenu()
+QMenu *AppTray::applicationDockMenu()
 {
     updateDockMenu();
     return _dockMenu;
 }
 
-void AppController::updateDockMenu()
+void AppTray::updateDockMenu()
 {
     if (!_dockMenu)
         return;
@@ -65,7 +84,7 @@ void AppController::updateDockMenu()
         item->setData(tag);
         return item;
     };
-    if (const ZVTrackPtr track = currentTrack()) {
+    if (const ZVTrackPtr track = _host.currentTrack()) {
         QString performers
             = ZVPerformer::formatPerformers(track->performers(), QStringLiteral("Artist"));
         if (performers.isEmpty())
@@ -78,42 +97,44 @@ void AppController::updateDockMenu()
         QAction *line = addItem(QString(), kDockTrackTag);
         zvSetMenuItemName(line, QStringLiteral("    %1"), track->presentationValue());
         connect(line, &QAction::triggered, this,
-                [this] { showDetailsOfCurrentPlayingTrackAction(); });
+                [this, line] {
+                    _host.performAction(QStringLiteral("showDetailsOfCurrentPlayingTrack:"), line);
+                });
         QAction *crate = addItem(tr("Add to Crate"), kDockAddToCrateTag);
         QString reason;
         if (ZVItemState::canPurchase(*track, &reason)) {
             // addCurrentPlayingTrackToCrate: the chosen crate takes the playing track.
             crate->setMenu(ZVCrateUtils::menuForItem(track, _dockMenu, [this](QAction *item) {
-                if (const ZVTrackPtr playing = currentTrack())
+                if (const ZVTrackPtr playing = _host.currentTrack())
                     ZVCrateUtils::addToCrate(ZVCrateUtils::crateOfMenuItem(item), playing);
             }));
         } else {
             crate->setEnabled(false);
             crate->setToolTip(reason);
         }
-        QAction *play = addItem(playerIsPlaying() ? tr("Stop") : tr("Play"), kDockPlayTag);
+        QAction *play = addItem(_host.playerIsPlaying() ? tr("Stop") : tr("Play"), kDockPlayTag);
         connect(play, &QAction::triggered, this,
-                [this, play] { performAction(QStringLiteral("play:"), play); });
+                [this, play] { _host.performAction(QStringLiteral("play:"), play); });
         _dockMenu->addSeparator();
     }
     connect(_dockMenu->addAction(tr("Show Zarvel")), &QAction::triggered, this,
-            [this] { showMainWindow(); });
+            [this] { _host.showMainWindow(nullptr); });
     connect(_dockMenu->addAction(tr("Quit Zarvel")), &QAction::triggered, this,
-            [this] { terminate(this); });
+            [this] { _host.terminate(this); });
 }
 
-void AppController::updateAddPlayingTrackToCrateMenu(QMenu *menu)
+void AppTray::updateAddPlayingTrackToCrateMenu(QMenu *menu)
 {
     if (!menu)
         return;
     menu->clear();
     menu->setToolTipsVisible(true);
-    const ZVTrackPtr track = currentTrack();
+    const ZVTrackPtr track = _host.currentTrack();
     QString reason;
     const bool purchasable = track && ZVItemState::canPurchase(*track, &reason);
     // addCurrentPlayingTrackToCrate: the chosen crate takes the track playing then.
     const auto add = [this](QAction *item) {
-        if (const ZVTrackPtr playing = currentTrack())
+        if (const ZVTrackPtr playing = _host.currentTrack())
             ZVCrateUtils::addToCrate(ZVCrateUtils::crateOfMenuItem(item), playing);
     };
     const std::optional<QList<QAction *>> items

@@ -1,46 +1,48 @@
 // Quitting: whether the application may end now (running downloads, unsaved changes, the
 // tagger's writes), the saves before it ends, and the error presentation of fatal failures.
 
-#include "AppController.h"
+#include "AppQuitting.h"
+
+#include "AppControllerHost.h"
 #include "AppControllerSupport.h"
 #include "ApplicationLogging.h"
-
-#include "ZVAboutWindowController.h"
-#include "ZVColumnsMenu.h"
-#include "ZVLicenseWindowController.h"
-#include "ZVMailingListController.h"
-#include "ZVMainMenu.h"
+#include "ZVMainWindow.h"
 #include "ZVPlaylist.h"
-#include "ZVPreferencesController.h"
-#include "ZVWebViews.h"
-
-#include "SourceListContentProvider.h"
-#include "ZVController.h"
-
-#include "ZVServices.h"
+#include "ZVSaveFailures.h"
+#include "ZVStoreStack.h"
 
 #include "ZVArtworkTaggerController.h"
 #include "ZVBrowserController.h"
-#include "ZVCrateUtils.h"
 #include "ZVDownloadController.h"
 #include "ZVOfInterestController.h"
-#include "ZVPlayer.h"
 #include "ZVPlayerController.h"
 #include "ZVPlayerHistory.h"
-#include "ZVSaveFailures.h"
 
+#include "foundation/UserDefaults.h"
 #include "objectstore/ManagedObjectContext.h"
 #include "ui/Alert.h"
 
 #include <QApplication>
 
-#include <algorithm>
 #include <chrono>
 #include <utility>
 
+namespace {
+
+// How long quitting waits for the tagger's cover writes (a stuck file system must not keep
+// the application from ending).
+constexpr std::chrono::seconds kTaggerWritesLimit{60};
+
+} // namespace
+
+AppQuitting::AppQuitting(AppControllerHost &host, ZVStoreStack &store)
+    : _host(host)
+    , _store(store)
+{}
+
 // --- quitting -------------------------------------------------------------------------------
 
-AppController::TerminateReply AppController::applicationShouldTerminate()
+AppQuitting::TerminateReply AppQuitting::applicationShouldTerminate()
 {
     if (ZVDownloadController::sharedInstance().isDownloading()) {
         zv::Alert alert;
@@ -50,17 +52,17 @@ AppController::TerminateReply AppController::applicationShouldTerminate()
             tr("There are downloads still in progress which will be lost if you quit."));
         const int cancel = alert.addButton(tr("Cancel"));
         alert.addButton(tr("Quit anyway"));
-        if (alert.runModal(_mainWindow) == cancel)
+        if (alert.runModal(_host.mainWindow()) == cancel)
             return TerminateCancel;
     }
 
     // The covers the tagger already shows reach their files before the application ends.
     if (ZVArtworkTaggerController *tagger = ZVArtworkTaggerController::existingInstance())
-        tagger->finishPendingWrites(_mainWindow, kTaggerWritesLimit);
+        tagger->finishPendingWrites(_host.mainWindow(), kTaggerWritesLimit);
 
-    if (!_store->hasManagedObjectContext())
+    if (!_store.hasManagedObjectContext())
         return TerminateNow;
-    zv::ManagedObjectContext *context = _store->managedObjectContext();
+    zv::ManagedObjectContext *context = _store.managedObjectContext();
     if (!context)
         return TerminateNow;
 
@@ -69,7 +71,7 @@ AppController::TerminateReply AppController::applicationShouldTerminate()
         focus->clearFocus();
 
     zv::Error error;
-    if (_store->saveMainContext(&error))
+    if (_store.saveMainContext(&error))
         return TerminateNow;
 
     // The questions are asked with the coordinator unlocked, so that background savers are
@@ -81,16 +83,16 @@ AppController::TerminateReply AppController::applicationShouldTerminate()
     question.setMessageText(tr("Could not save changes while quitting. Quit anyway?"));
     const int quit = question.addButton(tr("Quit anyway"));
     question.addButton(tr("Cancel"));
-    return question.runModal(_mainWindow) == quit ? TerminateNow : TerminateCancel;
+    return question.runModal(_host.mainWindow()) == quit ? TerminateNow : TerminateCancel;
 }
 
-QStringList AppController::applicationWillTerminate()
+QStringList AppQuitting::applicationWillTerminate()
 {
     if (_willTerminateDone)
         return {};
     _willTerminateDone = true;
     QStringList failures;
-    saveSourceListSelection();
+    _host.saveSourceListSelection();
     ZVBrowserController::sharedInstance().saveSession();
     zv::Error error;
     if (!ZVPlayerHistory::sharedInstance().save(&error) && error)
@@ -113,7 +115,7 @@ QStringList AppController::applicationWillTerminate()
     return failures;
 }
 
-bool AppController::terminate(QObject *)
+bool AppQuitting::terminate()
 {
     if (_terminating)
         return true;
@@ -123,30 +125,30 @@ bool AppController::terminate(QObject *)
     const QStringList failures = applicationWillTerminate();
     if (!failures.isEmpty())
         reportFailedSaves(failures);
-    if (_mainWindow) {
-        _mainWindow->setAllowsClose(true);
-        _mainWindow->hide();
+    if (ZVMainWindow *window = _host.mainWindow()) {
+        window->setAllowsClose(true);
+        window->hide();
     }
     QCoreApplication::exit(0);
     return true;
 }
 
-void AppController::reportFailedSaves(const QStringList &failures)
+void AppQuitting::reportFailedSaves(const QStringList &failures)
 {
     zv::Alert alert;
     alert.setStyle(zv::Alert::Warning);
     alert.setMessageText(tr("Some of your changes could not be saved."));
     alert.setInformativeText(failures.join(QLatin1Char('\n')));
     alert.addButton(tr("Quit"));
-    alert.runModal(_mainWindow);
+    alert.runModal(_host.mainWindow());
 }
 
-bool AppController::presentError(const zv::Error &error)
+bool AppQuitting::presentError(const zv::Error &error)
 {
     zv::Alert alert;
     alert.setStyle(zv::Alert::Warning);
     alert.setMessageText(error.localizedDescription());
     alert.addButton(tr("OK"));
-    alert.runModal(_mainWindow);
+    alert.runModal(_host.mainWindow());
     return false;
 }

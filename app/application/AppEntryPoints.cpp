@@ -1,13 +1,11 @@
 // What reaches the application from outside: the arguments of later launches, URLs and files
 // handed over, and clicks on its desktop notices.
 
-#include "AppController.h"
-#include "AppControllerSupport.h"
+#include "AppEntryPoints.h"
 
+#include "AppControllerHost.h"
+#include "AppControllerSupport.h"
 #include "ApplicationLogging.h"
-#include "ZVAboutWindowController.h"
-#include "ZVMainMenu.h"
-#include "ZVPreferencesController.h"
 #include "ZVScriptCommands.h"
 #include "ZVServicesProvider.h"
 #include "ZVWebViews.h"
@@ -29,25 +27,46 @@
 #include "ZVChart.h"
 #include "ZVRelease.h"
 
-#include "desktop/GlobalHotKeys.h"
+#include "ZVPlayerNotifications.h"
+
+#include "desktop/DesktopNotifier.h"
 #include "desktop/SingleInstance.h"
 #include "foundation/Logging.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
 
-#include <QApplication>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <chrono>
-#include <utility>
+namespace {
 
-// --- what later launches hand over ----------------------------------------------------------
+const QString kFollowCurrentTrack = QStringLiteral("playerMakeSelectionFollowCurrentTrack");
 
-void AppController::serveInstance(zv::SingleInstance &instance)
+} // namespace
+
+AppEntryPoints::AppEntryPoints(AppControllerHost &host, QObject *parent)
+    : QObject(parent)
+    , _host(host)
+{}
+
+void AppEntryPoints::listenToNotifier(zv::DesktopNotifier *notifier)
 {
-    connect(&instance, &zv::SingleInstance::urlsReceived, this, &AppController::openURLs);
-    connect(&instance, &zv::SingleInstance::filesReceived, this, &AppController::openFiles);
+    connect(notifier, &zv::DesktopNotifier::clicked, this,
+            [this](quint32, const QVariantMap &userInfo) { notificationClicked(userInfo); });
+}
+
+void AppEntryPoints::observePlayback()
+{
+    zv::NotificationCenter::defaultCenter().addObserver(
+        playbackDidStartNotification, nullptr, this,
+        [this](const zv::Notification &) { playbackDidStart(); });
+}
+
+void AppEntryPoints::serveInstance(zv::SingleInstance &instance)
+{
+    connect(&instance, &zv::SingleInstance::urlsReceived, this, &AppEntryPoints::openURLs);
+    connect(&instance, &zv::SingleInstance::filesReceived, this, &AppEntryPoints::openFiles);
     connect(&instance, &zv::SingleInstance::activationRequested, this,
-            [this] { applicationShouldHandleReopen(false); });
+            [this] { _host.showMainWindow(nullptr); });
     instance.setServiceHandler(&ZVServicesProvider::check);
     connect(&instance, &zv::SingleInstance::searchRequested, this, &ZVServicesProvider::search);
     connect(&instance, &zv::SingleInstance::serviceURLRequested, this,
@@ -55,7 +74,7 @@ void AppController::serveInstance(zv::SingleInstance &instance)
     instance.setCommandHandler(&ZVScriptCommands::run);
 }
 
-void AppController::openURLs(const QStringList &urls)
+void AppEntryPoints::openURLs(const QStringList &urls)
 {
     for (const QString &url : urls) {
         qCInfo(lcApplication).noquote()
@@ -64,12 +83,12 @@ void AppController::openURLs(const QStringList &urls)
     }
 }
 
-void AppController::openURL(const QString &text)
+void AppEntryPoints::openURL(const QString &text)
 {
     ZVScriptCommands::handleURL(text);
 }
 
-void AppController::openFiles(const QStringList &paths)
+void AppEntryPoints::openFiles(const QStringList &paths)
 {
     QStringList crates;
     for (const QString &path : paths) {
@@ -92,21 +111,21 @@ void AppController::openFiles(const QStringList &paths)
             ZVArtworkTaggerController &tagger = ZVArtworkTaggerController::sharedInstance();
             tagger.addFileWithPath(path);
             if (const SourceItemPtr item = tagger.sourceItem())
-                selectSourceListItem(item.get());
+                _host.selectSourceListItem(item.get());
         }
     }
     // Crate files opened together are imported each in turn.
     if (!crates.isEmpty())
         ZVCrateController::sharedInstance().tasks().importCrateFromFiles(crates);
-    showMainWindow();
+    _host.showMainWindow(nullptr);
 }
 
-void AppController::notificationClicked(const QVariantMap &userInfo)
+void AppEntryPoints::notificationClicked(const QVariantMap &userInfo)
 {
     if (!userInfo.contains(QStringLiteral("Type")))
         return;
-    if (!isApplicationActive())
-        showMainWindow();
+    if (!_host.isApplicationActive())
+        _host.showMainWindow(nullptr);
     const QString type = userInfo.value(QStringLiteral("Type")).toString();
     if (type == QLatin1String("Currently playing track")) {
         showPlayingTrackInBrowser();
@@ -115,14 +134,15 @@ void AppController::notificationClicked(const QVariantMap &userInfo)
             userInfo.value(QStringLiteral("Identifier")).toLongLong());
 }
 
-void AppController::playbackDidStart()
+void AppEntryPoints::playbackDidStart()
 {
     // Only while the user is elsewhere, and only when asked for.
-    if (isApplicationActive() || !defaults().boolForKey(kFollowCurrentTrack))
+    if (_host.isApplicationActive()
+        || !defaults().boolForKey(kFollowCurrentTrack))
         return;
-    SourceItem *item = selectedSourceListItem();
+    SourceItem *item = _host.selectedSourceListItem();
     ZVController *controller = item ? item->controller() : nullptr;
-    const ZVTrackPtr track = currentTrack();
+    const ZVTrackPtr track = _host.currentTrack();
     if (!controller || !track)
         return;
     if (controller->containsItem(track)
@@ -131,8 +151,10 @@ void AppController::playbackDidStart()
         controller->showDetailsOfCurrentPlayingTrack(this);
 }
 
-bool AppController::isApplicationActive() const
+void AppEntryPoints::showPlayingTrackInBrowser()
 {
-    return QGuiApplication::applicationState() == Qt::ApplicationActive
-           && QApplication::activeWindow() != nullptr;
+    // The release's tab, with the track's row selected once the release is there.
+    const ZVTrackPtr track = _host.currentTrack();
+    if (track && track->releaseInfo())
+        ZVBrowserController::sharedInstance().showRelease(track->releaseInfo(), track, true);
 }
