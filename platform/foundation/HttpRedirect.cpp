@@ -33,14 +33,19 @@ bool isSameHttpOrigin(const QUrl &a, const QUrl &b)
            && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
 }
 
+QUrl httpRedirectTarget(const QUrl &from, const HttpHeaders &answerHeaders)
+{
+    const QByteArray location = answerHeaders.value(QByteArrayLiteral("Location")).trimmed();
+    return from.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+}
+
 Error followHttpRedirect(const HttpHop &answered, int status, const HttpHeaders &answerHeaders,
                          int redirects, int maxRedirects, HttpHop *next)
 {
     using httptransfer::urlError;
     if (redirects >= maxRedirects)
         return urlError(URLError::HTTPTooManyRedirects, answered.url);
-    const QByteArray location = answerHeaders.value(QByteArrayLiteral("Location")).trimmed();
-    const QUrl target = answered.url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+    const QUrl target = httpRedirectTarget(answered.url, answerHeaders);
     if (!target.isValid() || !HttpClient::isSupportedUrl(target) || target.host().isEmpty())
         return urlError(URLError::UnsupportedURL, target);
     if (isHttps(answered.url) && !isHttps(target))

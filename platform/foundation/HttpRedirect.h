@@ -28,6 +28,10 @@ bool isHttpRedirect(int status, const HttpHeaders &answerHeaders);
 // The same scheme, host (in any case) and port (the scheme's own when none is given).
 bool isSameHttpOrigin(const QUrl &a, const QUrl &b);
 
+// Where a redirect answer to a request for `from` leads: its Location resolved against `from`
+// (a relative one too); not checked.
+QUrl httpRedirectTarget(const QUrl &from, const HttpHeaders &answerHeaders);
+
 // The hop the redirect answer to `answered` leads to, `redirects` hops having been followed
 // before it. The Location is resolved against the answered hop's URL (a relative one too).
 // Not followed, with *next untouched and the error answered:
