@@ -57,14 +57,8 @@ void setUpSource(GstElement *, GstElement *source, gpointer data)
     GObject *object = G_OBJECT(source);
     if (hasProperty(object, "user-agent") && !options->userAgent.isEmpty())
         g_object_set(object, "user-agent", options->userAgent.constData(), nullptr);
-    // Left alone at its default, the source shares one session per process, set up without
-    // reading the certificate store for a plain http sample.
-    if (options->timeoutSeconds > 0 && hasProperty(object, "timeout")) {
-        guint current = 0;
-        g_object_get(object, "timeout", &current, nullptr);
-        if (current != guint(options->timeoutSeconds))
-            g_object_set(object, "timeout", guint(options->timeoutSeconds), nullptr);
-    }
+    if (hasProperty(object, "timeout"))
+        g_object_set(object, "timeout", guint(options->timeoutSeconds), nullptr);
 }
 
 void freeSourceOptions(gpointer data, GClosure *)

@@ -33,14 +33,11 @@ public:
     struct Options
     {
         QString userAgent;
-        // For each blocking read of an HTTP source; 0: the source's own (15 s). Any other
-        // value gives the source a session of its own, which loads the system's certificate
-        // store before the first request, also for http.
-        int timeoutSeconds = 0;
+        int timeoutSeconds = 20; // for each blocking read of an HTTP source
         QString audioSink;       // pipeline description; empty: autoaudiosink
     };
 
-    // The user agent of this build, the source's own time-out and ZV_AUDIO_SINK.
+    // The user agent of this build, the 20-second time-out and ZV_AUDIO_SINK.
     static Options defaultOptions();
 
     // Null with the error filled in when the sample cannot be opened.

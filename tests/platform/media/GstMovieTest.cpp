@@ -142,43 +142,6 @@ TEST_F(GstMovieTest, PlaysFromOneSecondInToOneEndWithAndWithoutRanges)
     }
 }
 
-// The HTTP source left at its own time-out shares one session per process, made without
-// reading the system's certificate store (about 25 ms before a plain http sample's first
-// request); a time-out asked for is still applied.
-TEST_F(GstMovieTest, TheHttpSourceKeepsItsOwnTimeOutUnlessAskedOtherwise)
-{
-    const struct
-    {
-        const char *name;
-        int asked; // 0: the default options
-        bool sourceDefault;
-    } cases[] = {{"default options", 0, true}, {"a time-out of 7 s", 7, false}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        auto options = GstMovie::defaultOptions();
-        if (c.asked > 0)
-            options.timeoutSeconds = c.asked;
-        zv::Error error;
-        auto movie = GstMovie::open(previewUrl(), options, &error);
-        ASSERT_TRUE(movie) << error.localizedDescription().toStdString();
-        Witness witness(*movie);
-        ZV_WAIT_UNTIL(witness.loaded());
-        GstElement *source = nullptr;
-        g_object_get(movie->pipeline(), "source", &source, nullptr);
-        ASSERT_TRUE(source);
-        GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(source), "timeout");
-        ASSERT_TRUE(spec);
-        guint timeout = 0;
-        g_object_get(source, "timeout", &timeout, nullptr);
-        const guint ownDefault = G_PARAM_SPEC_UINT(spec)->default_value;
-        gst_object_unref(source);
-        if (c.sourceDefault)
-            EXPECT_EQ(timeout, ownDefault);
-        else
-            EXPECT_EQ(timeout, guint(c.asked));
-    }
-}
-
 TEST_F(GstMovieTest, ASeekBeforeLoadingIsKept)
 {
     auto movie = open();
