@@ -12,6 +12,7 @@
 #include "ZVWorkspace.h"
 
 #include "foundation/HttpClient.h"
+#include "foundation/HttpRedirect.h"
 #include "foundation/MainThread.h"
 #include "foundation/Operation.h"
 #include "foundation/OperationQueue.h"
@@ -448,9 +449,8 @@ void ZVHTMLMailViewerController::handleURLRequest(const QUrl &url, bool clicked)
         request.deadline = std::chrono::seconds(15);
         const zv::HttpResponse response = zv::HttpClient::send(request);
         QUrl target;
-        const QByteArray location = response.headers.value(QByteArrayLiteral("Location"));
-        if (response.statusCode >= 300 && response.statusCode < 400 && !location.isEmpty())
-            target = url.resolved(QUrl::fromEncoded(location));
+        if (zv::isHttpRedirect(response.statusCode, response.headers))
+            target = zv::httpRedirectTarget(url, response.headers);
         zv::runOnMainThread(
             [self, url, target, clicked] {
                 if (!self)

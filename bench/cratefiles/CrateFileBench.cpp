@@ -28,8 +28,8 @@ namespace {
 
 constexpr int kEntries = 10000;
 QString gFolder;
-double gExportRatio = 0;
-double gImportRatio = 0;
+BenchPairs gExports;
+BenchPairs gImports;
 
 QList<ZVCrateExportController::Entry> entries()
 {
@@ -86,7 +86,8 @@ double importSeconds(const QString &path)
     return timer.nsecsElapsed() / 1e9;
 }
 
-// plistlib's median times to load the file and to dump it back to another file.
+// plistlib's median times to load the file and to dump it back to another file (in the
+// interpreter's own clock: its start is not counted).
 std::pair<double, double> plistlibSeconds(const QString &path, int runs)
 {
     QProcess python;
@@ -117,29 +118,37 @@ void BM_CrateFileOf10000Entries(benchmark::State &state)
     const QList<ZVCrateExportController::Entry> items = entries();
     const QString path = gFolder + QStringLiteral("/bench.crate");
     exportSeconds(items, path);
-    std::vector<double> exports, imports;
+    int pair = 0;
     for (auto _ : state) {
-        const double ours = exportSeconds(items, path);
-        exports.push_back(ours);
-        imports.push_back(importSeconds(path));
-        state.SetIterationTime(ours);
+        // Ours (export, then import of what it wrote) and plistlib take turns going first.
+        double exported = -1;
+        double imported = -1;
+        double loaded = -1;
+        const auto ours = [&] {
+            exported = exportSeconds(items, path);
+            imported = importSeconds(path);
+            return exported;
+        };
+        const auto peer = [&] {
+            const auto [load, dump] = plistlibSeconds(path, 1);
+            loaded = load > 0 ? load : -1;
+            return dump > 0 ? dump : -1;
+        };
+        if (!runBenchPair(gExports, pair++, ours, peer) || loaded < 0) {
+            state.SkipWithError("plistlib did not answer");
+            return;
+        }
+        gImports.ours.push_back(imported);
+        gImports.peer.push_back(loaded);
+        state.SetIterationTime(exported);
     }
-    std::sort(exports.begin(), exports.end());
-    std::sort(imports.begin(), imports.end());
-    const auto [load, dump] = plistlibSeconds(path, int(exports.size()));
-    if (load <= 0 || dump <= 0) {
-        state.SkipWithError("plistlib did not answer");
-        return;
-    }
-    gExportRatio = exports[exports.size() / 2] / dump;
-    gImportRatio = imports[imports.size() / 2] / load;
-    state.counters["export_ratio_to_plistlib"] = gExportRatio;
-    state.counters["import_ratio_to_plistlib"] = gImportRatio;
+    state.counters["export_ratio_to_plistlib"] = gExports.ratio();
+    state.counters["import_ratio_to_plistlib"] = gImports.ratio();
 }
 BENCHMARK(BM_CrateFileOf10000Entries)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(7);
+    ->Iterations(kBenchMinimumPairs);
 
 } // namespace
 
@@ -156,7 +165,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    recordBenchRatio("crate export, 10,000 entries", "plistlib dump", gExportRatio, 1.0);
-    recordBenchRatio("crate import, 10,000 entries", "plistlib load", gImportRatio, 1.0);
+    if (gExports.ratio() > 0) {
+        recordBenchPairs("crate export, 10,000 entries", "plistlib dump", gExports, 1.0);
+        recordBenchPairs("crate import, 10,000 entries", "plistlib load", gImports, 1.0);
+    }
     return 0;
 }

@@ -36,8 +36,8 @@
 namespace {
 
 constexpr int kEntries = 10000;
-double gRatio = 0;
-double gDecodingRatio = 0;
+BenchPairs gPairs;
+BenchPairs gDecodingPairs;
 
 // The store file with one crate of kEntries track entries; its path.
 QString makeStore()
@@ -132,34 +132,35 @@ double sqliteSeconds(const QString &path, qint64 *bytes, bool decode = false)
 void BM_OpenCrateOf10000Entries(benchmark::State &state)
 {
     const QString path = makeStore();
-    std::vector<double> ratios;
-    std::vector<double> decodingRatios;
     double total = 0;
     qint64 bytes = 0;
     qint64 decodedBytes = 0;
+    int pair = 0;
     for (auto _ : state) {
-        const double open = openSeconds(&total);
-        state.PauseTiming();
-        const double query = sqliteSeconds(path, &bytes);
-        const double decodingQuery = sqliteSeconds(path, &decodedBytes, true);
-        state.ResumeTiming();
-        ratios.push_back(open / query);
-        decodingRatios.push_back(open / decodingQuery);
+        // The opening and the queries take turns going first.
+        double open = -1;
+        const auto ours = [&] { return open = openSeconds(&total); };
+        const bool paired
+            = runBenchPair(gPairs, pair, ours, [&] { return sqliteSeconds(path, &bytes); });
+        gDecodingPairs.ours.push_back(open);
+        const double decoding = sqliteSeconds(path, &decodedBytes, true);
+        gDecodingPairs.peer.push_back(decoding);
+        ++pair;
+        if (!paired || open < 0) {
+            state.SkipWithError("the crate did not open");
+            return;
+        }
         state.SetIterationTime(open);
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::sort(decodingRatios.begin(), decodingRatios.end());
-    gRatio = ratios[ratios.size() / 2];
-    gDecodingRatio = decodingRatios[decodingRatios.size() / 2];
-    state.counters["ratio_to_sqlite"] = gRatio;
-    state.counters["ratio_to_sqlite_decoding"] = gDecodingRatio;
+    state.counters["ratio_to_sqlite"] = gPairs.ratio();
+    state.counters["ratio_to_sqlite_decoding"] = gDecodingPairs.ratio();
     state.counters["total"] = total;
     state.counters["query_bytes"] = double(bytes);
 }
 BENCHMARK(BM_OpenCrateOf10000Entries)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5);
+    ->Iterations(kBenchMinimumPairs);
 
 } // namespace
 
@@ -178,12 +179,12 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // The issue sets no goal for this one; 5 marks where it would call for a look.
-    if (gRatio > 0)
-        recordBenchRatio("crate of 10,000 entries opened, sorted and totalled",
-                         "one SQLite query over the same rows", gRatio, 5.0);
+    if (gPairs.ratio() > 0)
+        recordBenchPairs("crate of 10,000 entries opened, sorted and totalled",
+                         "one SQLite query over the same rows", gPairs, 5.0);
     // For information: the same query decoding each archived object, as the opening must.
-    if (gDecodingRatio > 0)
-        recordBenchRatio("crate of 10,000 entries opened (informative row)",
-                         "the same query, each archived object decoded", gDecodingRatio, 5.0);
+    if (gDecodingPairs.ratio() > 0)
+        recordBenchPairs("crate of 10,000 entries opened (informative row)",
+                         "the same query, each archived object decoded", gDecodingPairs, 5.0);
     return 0;
 }

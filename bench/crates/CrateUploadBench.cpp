@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kTracks = 300;
 QString gBaseUrl;
-double gRatio = 0;
+BenchPairs gPairs;
 
 // A control route of the store, through curl.
 QByteArray control(const QString &method, const QString &path, const QByteArray &body = {})
@@ -179,25 +179,28 @@ void BM_UploadCrateOf300Tracks(benchmark::State &state)
     uploadSeconds(crate);
     const QStringList replay = replayArguments();
 
-    std::vector<double> ratios;
+    int pair = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        resetStore();
-        state.ResumeTiming();
-        const double upload = uploadSeconds(crate);
-        state.PauseTiming();
-        resetStore();
-        const double curl = curlSeconds(replay);
-        state.ResumeTiming();
-        ratios.push_back(upload / curl);
+        // The two sides take turns going first; each starts from an empty cart.
+        double upload = -1;
+        const auto ours = [&] {
+            resetStore();
+            return upload = uploadSeconds(crate);
+        };
+        const auto peer = [&] {
+            resetStore();
+            return curlSeconds(replay);
+        };
+        if (!runBenchPair(gPairs, pair++, ours, peer)) {
+            state.SkipWithError("the upload or the curl tool failed");
+            return;
+        }
         state.SetIterationTime(upload);
     }
-    std::sort(ratios.begin(), ratios.end());
-    gRatio = ratios[ratios.size() / 2];
-    state.counters["ratio_to_curl"] = gRatio;
+    state.counters["ratio_to_curl"] = gPairs.ratio();
     state.counters["requests"] = double(replay.count(QStringLiteral("--next")) + 1);
 }
-BENCHMARK(BM_UploadCrateOf300Tracks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_UploadCrateOf300Tracks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kBenchMinimumPairs);
 
 } // namespace
 
@@ -225,8 +228,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     stopBenchSampleStore(store);
-    if (gRatio > 0)
-        recordBenchRatio("upload of a 300-track crate to the cart", "the curl tool, same requests",
-                         gRatio, 3.0);
+    if (gPairs.ratio() > 0)
+        recordBenchPairs("upload of a 300-track crate to the cart", "the curl tool, same requests",
+                         gPairs, 3.0);
     return 0;
 }

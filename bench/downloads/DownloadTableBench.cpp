@@ -15,7 +15,7 @@
 #include "ZVTrack.h"
 #include "ui/ArrayController.h"
 
-#include "support/BenchSummary.h"
+#include "support/BenchmarkPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,9 +63,6 @@ QList<ZVDownloadPtr> makeDownloads()
     return downloads;
 }
 
-double gOursNs = 0;
-double gBareNs = 0;
-
 void paintInto(QWidget *viewport, QImage &image)
 {
     QPainter painter(&image);
@@ -91,12 +88,8 @@ void BM_AvailableTable(benchmark::State &state)
     state.counters["visible_rows"] = table->rowAt(table->viewport()->height() - 1) + 1;
     QImage image(table->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     paintInto(table->viewport(), image);
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         paintInto(table->viewport(), image);
-    gOursNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-                   .count()
-               / double(state.iterations());
 }
 BENCHMARK(BM_AvailableTable)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -124,12 +117,8 @@ void BM_BareTable(benchmark::State &state)
     state.counters["visible_rows"] = table.rowAt(table.viewport()->height() - 1) + 1;
     QImage image(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     paintInto(table.viewport(), image);
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         paintInto(table.viewport(), image);
-    gBareNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-                   .count()
-               / double(state.iterations());
 }
 BENCHMARK(BM_BareTable)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -141,10 +130,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    // The two tables take turns, as pairs on the same cores.
+    const BenchPairs pairs = runBenchmarkPairs("BM_AvailableTable", "BM_BareTable");
     benchmark::Shutdown();
-    if (gOursNs > 0 && gBareNs > 0)
-        recordBenchRatio("downloads: repaint the Available table of 10,000 rows (time)",
-                         "a bare QTableView of the same texts", gOursNs / gBareNs, 2.0);
+    if (pairs.ratio() > 0)
+        recordBenchPairs("downloads: repaint the Available table of 10,000 rows (time)",
+                         "a bare QTableView of the same texts", pairs, 2.0);
     return 0;
 }

@@ -28,10 +28,11 @@
 
 namespace {
 
-// The ratio of each benchmark's last run, by name (recorded for the summary at the end).
-std::map<std::string, double> &ratios()
+// The rounds of each benchmark's last run as pairs, by name (recorded for the summary at the
+// end).
+std::map<std::string, BenchPairs> &ratios()
 {
-    static std::map<std::string, double> values;
+    static std::map<std::string, BenchPairs> values;
     return values;
 }
 
@@ -189,11 +190,23 @@ void libxml2Parse(const Pages &pages)
         libxml2ParsePage(bytes);
 }
 
-// Wall and this thread's CPU seconds, summed over rounds.
+// Wall and this thread's CPU seconds, summed over rounds and kept per round.
 struct Seconds
 {
     double wall = 0;
     double cpu = 0;
+    std::vector<double> roundWalls;
+    std::vector<double> roundCpus;
+    double roundWall = 0;
+    double roundCpu = 0;
+
+    void endRound()
+    {
+        roundWalls.push_back(roundWall);
+        roundCpus.push_back(roundCpu);
+        roundWall = 0;
+        roundCpu = 0;
+    }
 };
 
 double threadCpuSeconds()
@@ -211,8 +224,13 @@ void addTimed(Seconds &sum, F &&f)
     const auto start = std::chrono::steady_clock::now();
     const double cpu = threadCpuSeconds();
     f();
-    sum.cpu += threadCpuSeconds() - cpu;
-    sum.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpuSpent = threadCpuSeconds() - cpu;
+    const double wallSpent
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sum.cpu += cpuSpent;
+    sum.wall += wallSpent;
+    sum.roundCpu += cpuSpent;
+    sum.roundWall += wallSpent;
 }
 
 void BM_Libxml2Parse(benchmark::State &state)
@@ -233,8 +251,8 @@ void reportCounters(benchmark::State &state, const char *name, const Seconds &to
     state.counters["ns_per_track"] = total.wall / double(state.iterations()) / trackCount * 1e9;
     state.counters["cpu_ns_per_track"] = total.cpu / double(state.iterations()) / trackCount * 1e9;
     const std::string key = std::string(name) + "/" + std::to_string(trackCount);
-    ratios()[key] = total.cpu / baseline.cpu;
-    ratios()[key + "/wall"] = total.wall / baseline.wall;
+    ratios()[key] = {total.roundCpus, baseline.roundCpus};
+    ratios()[key + "/wall"] = {total.roundWalls, baseline.roundWalls};
 }
 
 // Every object already cached: each round refreshes them in place. The answer comes in pages
@@ -248,16 +266,26 @@ void BM_ModelParseThroughCache(benchmark::State &state)
     const Pages &bytes = answer(trackCount, kHeldPageSize);
     Seconds total;
     Seconds baseline;
+    bool baselineFirst = true; // the two take turns going first, round by round
     for (auto _ : state) {
         QList<ZVTrackPtr> tracks;
         tracks.reserve(trackCount);
         for (const QByteArray &page : bytes) {
             state.PauseTiming();
             primePage(page);
-            addTimed(baseline, [&] { libxml2ParsePage(page); });
+            if (baselineFirst)
+                addTimed(baseline, [&] { libxml2ParsePage(page); });
             state.ResumeTiming();
             addTimed(total, [&] { readPage(page, tracks); });
+            if (!baselineFirst) {
+                state.PauseTiming();
+                addTimed(baseline, [&] { libxml2ParsePage(page); });
+                state.ResumeTiming();
+            }
         }
+        total.endRound();
+        baseline.endRound();
+        baselineFirst = !baselineFirst;
         if (tracks.size() != trackCount)
             std::abort();
         benchmark::DoNotOptimize(tracks);
@@ -287,11 +315,19 @@ void BM_ModelParseFirstTime(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         const Pages shifted = withPrefixedIdentifiers(bytes, QByteArray::number(++round));
-        addTimed(baseline, [&] { libxml2Parse(shifted); });
+        const bool baselineFirst = round % 2 == 0; // the two take turns going first
+        if (baselineFirst)
+            addTimed(baseline, [&] { libxml2Parse(shifted); });
         state.ResumeTiming();
         QList<ZVTrackPtr> tracks;
         addTimed(total, [&] { tracks = readTracks(shifted, trackCount); });
         benchmark::DoNotOptimize(tracks);
+        state.PauseTiming();
+        if (!baselineFirst)
+            addTimed(baseline, [&] { libxml2Parse(shifted); });
+        total.endRound();
+        baseline.endRound();
+        state.ResumeTiming();
         state.PauseTiming();
         tracks.clear();
         state.ResumeTiming();
@@ -341,17 +377,19 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const auto &r = ratios();
+    const auto record = [&](const std::string &key, const std::string &benchmark, double goal) {
+        const auto found = r.find(key);
+        if (found != r.end() && found->second.ratio() > 0)
+            recordBenchPairs(benchmark.c_str(), "bare libxml2 parse", found->second, goal);
+    };
     for (const char *clock : {"", "/wall"}) {
         const std::string suffix = *clock ? " (wall)" : " (CPU)";
-        if (r.count(std::string("first/1000") + clock))
-            recordBenchRatio(("1,000 tracks through the cache, first reading" + suffix).c_str(),
-                             "bare libxml2 parse", r.at(std::string("first/1000") + clock), 1.5);
-        if (r.count(std::string("refresh/1000") + clock))
-            recordBenchRatio(("1,000 tracks through the cache, refresh" + suffix).c_str(),
-                             "bare libxml2 parse", r.at(std::string("refresh/1000") + clock), 1.2);
-        if (r.count(std::string("refresh/300") + clock))
-            recordBenchRatio(("300 tracks through the cache, refresh, all held" + suffix).c_str(),
-                             "bare libxml2 parse", r.at(std::string("refresh/300") + clock), 1.2);
+        record(std::string("first/1000") + clock,
+               "1,000 tracks through the cache, first reading" + suffix, 1.5);
+        record(std::string("refresh/1000") + clock, "1,000 tracks through the cache, refresh" + suffix,
+               1.2);
+        record(std::string("refresh/300") + clock,
+               "300 tracks through the cache, refresh, all held" + suffix, 1.2);
     }
     return 0;
 }

@@ -310,9 +310,9 @@ int main(int argc, char **argv)
     if (!g_sides.oursWall.empty()) {
         std::printf("newsletter open, CPU (this process and the renderer): %.2f\n",
                     medianOf(g_sides.oursCpu) / medianOf(g_sides.peerCpu));
-        recordBenchRatio("saved newsletter of 3 MB: open to laid out",
+        recordBenchPairs("saved newsletter of 3 MB: open to laid out",
                          "QWebEngineView loading the HTML file",
-                         medianOf(g_sides.oursWall) / medianOf(g_sides.peerWall), 1.5);
+                         BenchPairs{g_sides.oursWall, g_sides.peerWall}, 1.5);
     }
     return 0;
 }

@@ -196,10 +196,10 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// The ratio of each pair at each size (for the summary).
-std::map<std::string, double> &ratios()
+// The pairs of each benchmark's last run at each size, CPU and wall (for the summary).
+std::map<std::string, BenchPairs> &ratios()
 {
-    static std::map<std::string, double> values;
+    static std::map<std::string, BenchPairs> values;
     return values;
 }
 
@@ -254,8 +254,9 @@ void sideBySide(benchmark::State &state, const char *name, Store store, Direct d
     state.counters["store_cpu_us_per_row"] = sc / count * 1e6;
     state.counters["sqlite_cpu_us_per_row"] = dc / count * 1e6;
     state.counters["cpu_ratio_to_sqlite"] = sc / dc;
-    ratios()[std::string(name) + "/" + std::to_string(count)] = sc / dc;
-    ratios()[std::string(name) + "/" + std::to_string(count) + "/wall"] = s / d;
+    ratios()[std::string(name) + "/" + std::to_string(count)] = {storeCpu, directCpu};
+    ratios()[std::string(name) + "/" + std::to_string(count) + "/wall"]
+        = {storeSeconds, directSeconds};
 }
 
 void BM_Insert(benchmark::State &state)
@@ -346,17 +347,18 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const auto &r = ratios();
-    if (r.count("insert/10000"))
-        recordBenchRatio("object store insert, 10,000 rows (CPU)",
-                         "raw SQLite inserts in one transaction", r.at("insert/10000"), 1.5);
-    if (r.count("insert/10000/wall"))
-        recordBenchRatio("object store insert, 10,000 rows (wall)",
-                         "raw SQLite inserts in one transaction", r.at("insert/10000/wall"), 1.5);
-    if (r.count("fetch/10000"))
-        recordBenchRatio("object store fetch by identifier, 10,000 rows (CPU)",
-                         "raw SQLite prepared look-ups", r.at("fetch/10000"), 1.5);
-    if (r.count("fetch/10000/wall"))
-        recordBenchRatio("object store fetch by identifier, 10,000 rows (wall)",
-                         "raw SQLite prepared look-ups", r.at("fetch/10000/wall"), 1.5);
+    const auto record = [&](const char *key, const char *benchmark, const char *peer) {
+        const auto found = r.find(key);
+        if (found != r.end() && found->second.ratio() > 0)
+            recordBenchPairs(benchmark, peer, found->second, 1.5);
+    };
+    record("insert/10000", "object store insert, 10,000 rows (CPU)",
+           "raw SQLite inserts in one transaction");
+    record("insert/10000/wall", "object store insert, 10,000 rows (wall)",
+           "raw SQLite inserts in one transaction");
+    record("fetch/10000", "object store fetch by identifier, 10,000 rows (CPU)",
+           "raw SQLite prepared look-ups");
+    record("fetch/10000/wall", "object store fetch by identifier, 10,000 rows (wall)",
+           "raw SQLite prepared look-ups");
     return 0;
 }

@@ -11,7 +11,7 @@
 #include "ZVRelease.h"
 #include "ZVTrack.h"
 
-#include "support/BenchSummary.h"
+#include "support/BenchmarkPairs.h"
 
 #include "foundation/PropertyList.h"
 
@@ -195,23 +195,40 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    // Ours (save and parse) and plistlib take turns going first, as pairs on the same cores;
+    // the whole load runs once, for reference.
+    BenchRunTimes reporter;
+    auto &seconds = secondsPerRun();
+    const auto run = [&](const char *pattern, std::initializer_list<const char *> names) {
+        for (const char *name : names)
+            seconds.erase(name);
+        benchmark::RunSpecifiedBenchmarks(&reporter, pattern);
+        for (const char *name : names)
+            if (!seconds.count(name) || seconds.at(name) <= 0)
+                return false;
+        return true;
+    };
+    BenchPairs saves;
+    BenchPairs parses;
+    for (int pair = 0; pair < kBenchMinimumPairs; ++pair) {
+        const auto ours = [&] { return run("^BM_Playlist(Save|Parse)/", {"save", "parse"}); };
+        const auto peer = [&] { return run("^BM_Plistlib/", {"plistlib dump", "plistlib load"}); };
+        if (!(pair % 2 == 0 ? ours() && peer() : peer() && ours()))
+            break;
+        saves.ours.push_back(seconds.at("save"));
+        saves.peer.push_back(seconds.at("plistlib dump"));
+        parses.ours.push_back(seconds.at("parse"));
+        parses.peer.push_back(seconds.at("plistlib load"));
+    }
+    run("^BM_PlaylistLoad/", {"load"});
     benchmark::Shutdown();
 
-    const auto &seconds = secondsPerRun();
-    const auto ratio = [&](const char *ours, const char *peer, const char *name,
-                           const char *peerName) {
-        const auto a = seconds.find(ours);
-        const auto b = seconds.find(peer);
-        if (a == seconds.end() || b == seconds.end() || b->second <= 0)
-            return;
-        std::printf("%s: %.2f ms against %.2f ms\n", name, a->second * 1000, b->second * 1000);
-        recordBenchRatio(name, peerName, a->second / b->second, 1.0);
-    };
-    ratio("save", "plistlib dump", "save a 1,000-row Playlist.data",
-          "plistlib writing the same file");
-    ratio("parse", "plistlib load", "parse a 1,000-row Playlist.data",
-          "plistlib reading the same file");
+    if (saves.ratio() > 0)
+        recordBenchPairs("save a 1,000-row Playlist.data", "plistlib writing the same file", saves,
+                         1.0);
+    if (parses.ratio() > 0)
+        recordBenchPairs("parse a 1,000-row Playlist.data", "plistlib reading the same file",
+                         parses, 1.0);
     // The whole load (parse, then the archive's objects made into rows) has no peer that
     // does the same; its ratio to plistlib's parse is printed for reference only.
     const auto load = seconds.find("load");

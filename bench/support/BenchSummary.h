@@ -5,7 +5,8 @@
 // row goes to the file named by ZV_BENCH_SUMMARY (tab-separated), when that is set.
 //
 // A row measured as pairs (runBenchPairs) carries its spread too: the interquartile range of
-// the pairs' own ratios. Both sides run on the same cores (pinBenchCores), taking turns, so
+// the pairs' own ratios, and how many pairs there were (fewer than kBenchMinimumPairs are too
+// few to judge). Both sides run on the same cores (pinBenchCores), taking turns, so
 // that other work on the machine weighs on both alike; a row whose spread reaches across its
 // goal is too noisy to judge, and the table says so.
 
@@ -180,8 +181,8 @@ inline void recordBenchPairs(const char *benchmark, const char *peer, const Benc
     if (!path || !*path)
         return;
     if (std::FILE *file = std::fopen(path, "a")) {
-        std::fprintf(file, "%s\t%s\t%.2f\t%.2f\t%.2f\t%.2f\n", benchmark, peer, ratio, goal, low,
-                     high);
+        std::fprintf(file, "%s\t%s\t%.2f\t%.2f\t%.2f\t%.2f\t%zu\n", benchmark, peer, ratio, goal,
+                     low, high, pairs.ours.size());
         std::fclose(file);
     }
 }

@@ -5,7 +5,7 @@
 // the end.
 #include "ZVBrowserTabStyle.h"
 
-#include "support/BenchSummary.h"
+#include "support/BenchmarkPairs.h"
 
 #include "ui/TabBar.h"
 
@@ -79,30 +79,6 @@ void BM_QTabBar(benchmark::State &state)
 }
 BENCHMARK(BM_QTabBar)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                _real[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double ours = _real["BM_BrowserTabStrip"];
-        const double peer = _real["BM_QTabBar"];
-        if (ours > 0 && peer > 0)
-            recordBenchRatio("BM_BrowserTabStrip", "BM_QTabBar", ours / peer, 2.0);
-    }
-
-private:
-    std::map<std::string, double> _real;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -113,8 +89,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The two strips take turns, as pairs on the same cores.
+    const BenchPairs pairs = runBenchmarkPairs("BM_BrowserTabStrip", "BM_QTabBar");
     benchmark::Shutdown();
+    if (pairs.ratio() > 0)
+        recordBenchPairs("BM_BrowserTabStrip", "BM_QTabBar", pairs, 2.0);
     return 0;
 }

@@ -87,8 +87,9 @@ struct HttpRequest
     // transfer with URLError::DataLengthExceedsMaximum. A body written to a file in download
     // mode has the target's bound instead.
     qint64 maxBodyBytes = kHttpDefaultMaxBodyBytes;
-    // Redirects (301, 302, 303, 307, 308 with a Location) are followed hop by hop; with
-    // false the redirect answer itself is returned.
+    // Redirects (301, 302, 303, 307, 308 with a Location) are followed hop by hop by the rules
+    // of HttpRedirect.h (at most maxRedirects, http and https only, never from https to http);
+    // with false the redirect answer itself is returned.
     bool followRedirects = true;
     int maxRedirects = 10;
 };

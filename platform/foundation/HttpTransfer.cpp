@@ -7,6 +7,7 @@
 #include "CurlLibrary.h"
 #include "ErrorDomains.h"
 #include "HttpHeaderParser.h"
+#include "HttpRedirect.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -137,20 +138,6 @@ int urlErrorCodeFor(CURLcode code)
     }
 }
 
-bool isRedirectStatus(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool sameOrigin(const QUrl &a, const QUrl &b)
-{
-    const int defaultA = a.scheme() == QLatin1String("https") ? 443 : 80;
-    const int defaultB = b.scheme() == QLatin1String("https") ? 443 : 80;
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-           && a.port(defaultA) == b.port(defaultB);
-}
-
 // State of one hop's transfer, shared with the transfer library's callbacks.
 struct Hop
 {
@@ -189,8 +176,7 @@ struct Hop
 
     bool isRedirectToFollow() const
     {
-        return followRedirects && isRedirectStatus(status)
-               && head.headers().contains(QByteArrayLiteral("Location"));
+        return followRedirects && isHttpRedirect(status, head.headers());
     }
     bool writesToFile() const { return target && status >= 200 && status < 300; }
 
@@ -625,23 +611,18 @@ HttpResponse perform(const HttpRequest &request, const HttpDownloadTarget *targe
         return response;
     }
 
-    QUrl current = firstUrl;
-    QByteArray method = request.method.isEmpty() ? QByteArrayLiteral("GET") : request.method;
-    QByteArray body = request.body;
-    HttpHeaders baseHeaders = request.headers;
-    const bool ownCookies = baseHeaders.contains(QByteArrayLiteral("Cookie"));
+    HttpHop sending{firstUrl, request.method.isEmpty() ? QByteArrayLiteral("GET") : request.method,
+                    request.body, request.headers};
+    const bool ownCookies = request.headers.contains(QByteArrayLiteral("Cookie"));
     const std::chrono::milliseconds limit = target ? target->deadline : request.deadline;
     const Clock::time_point deadline
         = limit.count() > 0 ? Clock::now() + limit : Clock::time_point::max();
 
     for (int redirects = 0;; ++redirects) {
-        HttpHeaders headers = baseHeaders;
-        const bool sameAsFirst = sameOrigin(current, firstUrl);
-        if (!sameAsFirst) {
-            headers.remove(QByteArrayLiteral("Cookie"));
-            headers.remove(QByteArrayLiteral("Authorization"));
-        }
-        if (!(ownCookies && sameAsFirst) && options.cookies.cookieHeaderForUrl) {
+        const QUrl current = sending.url;
+        HttpHeaders headers = httpHopHeaders(sending.headers, firstUrl, current);
+        if (!(ownCookies && isSameHttpOrigin(current, firstUrl))
+            && options.cookies.cookieHeaderForUrl) {
             const QByteArray cookie = options.cookies.cookieHeaderForUrl(current);
             if (!cookie.isEmpty())
                 headers.set(QByteArrayLiteral("Cookie"), cookie);
@@ -653,7 +634,8 @@ HttpResponse perform(const HttpRequest &request, const HttpDownloadTarget *targe
         hop.target = target;
         hop.url = current;
         hop.maxBodyBytes = std::max<qint64>(0, request.maxBodyBytes);
-        const Error error = transfer.run(current, method, headers, body, request, deadline, hop);
+        const Error error
+            = transfer.run(current, sending.method, headers, sending.body, request, deadline, hop);
         response.hops += current;
         response.url = current;
         response.statusCode = hop.status;
@@ -677,26 +659,13 @@ HttpResponse perform(const HttpRequest &request, const HttpDownloadTarget *targe
         }
         if (!hop.isRedirectToFollow())
             return response;
-
-        if (redirects >= request.maxRedirects) {
-            response.error = urlError(URLError::HTTPTooManyRedirects, current);
+        HttpHop next;
+        if (const Error refused = followHttpRedirect(sending, hop.status, hop.head.headers(),
+                                                     redirects, request.maxRedirects, &next)) {
+            response.error = refused;
             return response;
         }
-        const QByteArray location = hop.head.headers().value(QByteArrayLiteral("Location"));
-        const QUrl next = current.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
-        if (!next.isValid() || !HttpClient::isSupportedUrl(next) || next.host().isEmpty()) {
-            response.error = urlError(URLError::UnsupportedURL, next);
-            return response;
-        }
-        const QByteArray upper = method.toUpper();
-        if ((hop.status == 303 && upper != "HEAD")
-            || ((hop.status == 301 || hop.status == 302) && upper == "POST")) {
-            method = QByteArrayLiteral("GET");
-            body.clear();
-            baseHeaders.remove(QByteArrayLiteral("Content-Type"));
-            baseHeaders.remove(QByteArrayLiteral("Content-Length"));
-        }
-        current = next;
+        sending = std::move(next);
     }
 }
 

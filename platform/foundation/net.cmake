@@ -10,6 +10,7 @@ target_sources(zvfoundation PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/HttpClient.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpTransfer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpHeaderParser.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HttpRedirect.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpCookie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpCookieStore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpStatus.cpp

@@ -8,6 +8,7 @@
 #include "foundation/BundleInfo.h"
 #include "foundation/ErrorDomains.h"
 #include "foundation/HttpCookieStore.h"
+#include "foundation/HttpRedirect.h"
 #include "foundation/HttpStatus.h"
 #include "foundation/Json.h"
 #include "foundation/Logging.h"
@@ -31,18 +32,6 @@ namespace {
 const QString kProcessRequest = QStringLiteral("processRequest");
 const QString kProcessXMLResponse = QStringLiteral("processXMLResponse");
 const QString kProcessJSONResponse = QStringLiteral("processJSONResponse");
-
-bool isRedirectStatus(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool sameOrigin(const QUrl &a, const QUrl &b)
-{
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-           && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
-                  == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
-}
 
 // An attribute as an integer; absent or not a number reads as 0.
 int intAttribute(const zv::XmlNode &element, const char *name, const char *alternative)
@@ -429,19 +418,24 @@ zv::HttpResponse ZVAccessor::sendRequest(const zv::HttpRequest &request)
     zv::HttpRequest hop = request;
     hop.followRedirects = false;
     const bool hadCookies = request.headers.contains(QByteArrayLiteral("Cookie"));
+    zv::HttpHop sent{request.url, request.method, request.body, request.headers};
     for (int redirects = 0;; ++redirects) {
         zv::HttpResponse response = zv::HttpClient::send(hop, options);
-        const QByteArray location = response.headers.value(QByteArrayLiteral("Location"));
-        if (response.isFailure() || !isRedirectStatus(response.statusCode) || location.isEmpty()
-            || redirects >= request.maxRedirects)
+        if (response.isFailure() || !zv::isHttpRedirect(response.statusCode, response.headers))
             return response;
-        const QUrl next = hop.url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
-        if (!zv::HttpClient::isSupportedUrl(next) || !ZVRequestBuilder::isStoreURL(next)) {
+        zv::HttpHop next;
+        if (const zv::Error refused = zv::followHttpRedirect(
+                sent, response.statusCode, response.headers, redirects, request.maxRedirects,
+                &next)) {
+            response.error = refused;
+            return response;
+        }
+        if (!ZVRequestBuilder::isStoreURL(next.url)) {
             logMessage(QStringLiteral("Redirect to a host outside the store not followed"),
                        kProcessRequest);
             return response;
         }
-        if (credentials && !ZVRequestBuilder::isSecureEnoughForCredentials(next)) {
+        if (credentials && !ZVRequestBuilder::isSecureEnoughForCredentials(next.url)) {
             logMessage(QStringLiteral("Redirect to an insecure address not followed"),
                        kProcessRequest);
             response.error = zv::Error::withDescription(
@@ -449,23 +443,17 @@ zv::HttpResponse ZVAccessor::sendRequest(const zv::HttpRequest &request)
                 QStringLiteral("The store redirected the request to an insecure address"));
             return response;
         }
-        if (response.statusCode == 303
-            || ((response.statusCode == 301 || response.statusCode == 302)
-                && hop.method == "POST")) {
-            hop.method = QByteArrayLiteral("GET");
-            hop.body.clear();
-            hop.headers.remove(QByteArrayLiteral("Content-Type"));
-            hop.headers.remove(QByteArrayLiteral("Content-type"));
+        hop.url = next.url;
+        hop.method = next.method;
+        hop.body = next.body;
+        hop.headers = zv::httpHopHeaders(next.headers, request.url, next.url);
+        // Another of the store's hosts gets the cookies the jar keeps for it.
+        if (hadCookies && !zv::isSameHttpOrigin(request.url, next.url)) {
+            const QByteArray cookies = ZVCookieJar::sharedJar().cookieHeaderForURL(next.url);
+            if (!cookies.isEmpty())
+                hop.headers.set(QByteArrayLiteral("Cookie"), cookies);
         }
-        if (!sameOrigin(hop.url, next)) {
-            hop.headers.remove(QByteArrayLiteral("Cookie"));
-            if (hadCookies) {
-                const QByteArray cookies = ZVCookieJar::sharedJar().cookieHeaderForURL(next);
-                if (!cookies.isEmpty())
-                    hop.headers.set(QByteArrayLiteral("Cookie"), cookies);
-            }
-        }
-        hop.url = next;
+        sent = std::move(next);
         if (isCancelled())
             return response;
     }

@@ -4,6 +4,7 @@ zv_add_test(foundation_http_test LABEL platform
         ${CMAKE_CURRENT_LIST_DIR}/CurlLibraryTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/HttpClientTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/HttpHostileAnswersTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/HttpRedirectTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/HttpConnectionReuseTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/HttpCookieStoreTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/SampleStoreTest.cpp
