@@ -28,9 +28,9 @@
 
 namespace {
 
-const QString kProcessRequest = QStringLiteral("processRequest");
-const QString kProcessXMLResponse = QStringLiteral("processXMLResponse");
-const QString kProcessJSONResponse = QStringLiteral("processJSONResponse");
+constexpr QLatin1StringView kProcessRequest{"processRequest"};
+constexpr QLatin1StringView kProcessXMLResponse{"processXMLResponse"};
+constexpr QLatin1StringView kProcessJSONResponse{"processJSONResponse"};
 
 bool isRedirectStatus(int status)
 {
