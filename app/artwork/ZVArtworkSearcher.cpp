@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kClassName = QStringLiteral("ZVArtworkSearcher");
+constexpr QLatin1StringView kClassName{"ZVArtworkSearcher"};
 // Answers of the searches are small documents; anything larger is refused.
 constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
 constexpr int kDiscogsReleaseLimit = 10;
