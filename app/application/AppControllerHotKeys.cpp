@@ -3,6 +3,7 @@
 
 #include "AppController.h"
 #include "AppControllerSupport.h"
+#include "ZVActions.h"
 
 #include "ZVMainMenu.h"
 #include "ZVGlobalHotKeyTable.h"
@@ -34,7 +35,7 @@ void AppController::loadGlobalHotKeys()
         if (stored.typeId() != QMetaType::QVariantMap)
             continue;
         const zv::KeyCombination combination = zv::KeyCombination::fromDictionary(stored.toMap());
-        const QString action = QString::fromLatin1(hotKey.action);
+        const QString action(hotKey.action);
         QPointer<AppController> self(this);
         zv::GlobalHotKeys::shared().registerHotKey(identifier, combination, [self, action] {
             if (self)
@@ -58,27 +59,27 @@ void AppController::startMediaPlayerService()
     // The play action toggles: Play and Pause (and Stop, which keeps the sample's place as
     // the player's own stop does) send it only when it changes the state they ask for.
     connect(_mediaPlayer, &Service::playPauseRequested, this,
-            [this] { performAction(kPlayAction, nullptr); });
+            [this] { performAction(zv::actions::play, nullptr); });
     connect(_mediaPlayer, &Service::playRequested, this, [this] {
         if (!playerIsPlaying())
-            performAction(kPlayAction, nullptr);
+            performAction(zv::actions::play, nullptr);
     });
     for (auto request : {&Service::pauseRequested, &Service::stopRequested}) {
         connect(_mediaPlayer, request, this, [this] {
             if (playerIsPlaying())
-                performAction(kPlayAction, nullptr);
+                performAction(zv::actions::play, nullptr);
         });
     }
     const struct
     {
         void (Service::*request)();
-        const char *action;
-    } forwards[] = {{&Service::nextRequested, "next:"},
-                    {&Service::previousRequested, "previous:"},
-                    {&Service::raiseRequested, "showMainWindow:"},
-                    {&Service::quitRequested, "terminate:"}};
+        zv::ActionName action;
+    } forwards[] = {{&Service::nextRequested, zv::actions::next},
+                    {&Service::previousRequested, zv::actions::previous},
+                    {&Service::raiseRequested, zv::actions::showMainWindow},
+                    {&Service::quitRequested, zv::actions::terminate}};
     for (const auto &forward : forwards) {
-        const QString action = QString::fromLatin1(forward.action);
+        const QString action(forward.action);
         connect(_mediaPlayer, forward.request, this,
                 [this, action] { performAction(action, nullptr); });
     }
@@ -86,8 +87,9 @@ void AppController::startMediaPlayerService()
         [] { return qint64(ZVPlayer::sharedInstance().currentTime() * 1e6); });
 
     zv::NotificationCenter &center = zv::NotificationCenter::defaultCenter();
-    for (const QString &name : {playbackDidStartNotification, playbackDidStopNotification,
-                                playbackDidFinishNotification}) {
+    for (const zv::NotificationName name :
+         {playbackDidStartNotification, playbackDidStopNotification,
+          playbackDidFinishNotification}) {
         center.addObserver(name, nullptr, this, [this, name](const zv::Notification &) {
             if (name == playbackDidFinishNotification)
                 _mediaPlayerFinished = true;

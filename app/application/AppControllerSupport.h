@@ -4,6 +4,7 @@
 // its user defaults and operations, and its limits. Included by those files only.
 
 #include "foundation/UserDefaults.h"
+#include "ZVActions.h"
 
 #include <QString>
 
@@ -11,26 +12,23 @@
 
 namespace {
 
-const QString kClassName = QStringLiteral("AppController");
+constexpr QLatin1StringView kClassName{"AppController"};
 
-const QString kUserHasAgreedLicense = QStringLiteral("userHasAgreedLicense");
-const QString kShowBetaUpdates = QStringLiteral("showBetaUpdates");
-const QString kUpdateFeedURL = QStringLiteral("updateFeedURL");
-const QString kBetaUpdateFeedURL = QStringLiteral("betaUpdateFeedURL");
-const QString kHasSeenWelcome = QStringLiteral("hasSeenWelcome");
-const QString kHasRunBefore = QStringLiteral("hasRunBefore");
-const QString kStartupCount = QStringLiteral("startupCount");
-const QString kHasSeenMailingList = QStringLiteral("hasSeenMailingList");
-const QString kLastRunVersion = QStringLiteral("lastRunVersion");
-const QString kSourceListLastSelection = QStringLiteral("sourceListLastSelection");
+constexpr QLatin1StringView kUserHasAgreedLicense{"userHasAgreedLicense"};
+constexpr QLatin1StringView kShowBetaUpdates{"showBetaUpdates"};
+constexpr QLatin1StringView kUpdateFeedURL{"updateFeedURL"};
+constexpr QLatin1StringView kBetaUpdateFeedURL{"betaUpdateFeedURL"};
+constexpr QLatin1StringView kHasSeenWelcome{"hasSeenWelcome"};
+constexpr QLatin1StringView kHasRunBefore{"hasRunBefore"};
+constexpr QLatin1StringView kStartupCount{"startupCount"};
+constexpr QLatin1StringView kHasSeenMailingList{"hasSeenMailingList"};
+constexpr QLatin1StringView kLastRunVersion{"lastRunVersion"};
+constexpr QLatin1StringView kSourceListLastSelection{"sourceListLastSelection"};
 
-const QString kConfigurationOperation = QStringLiteral("configuration");
-const QString kGenresOperation = QStringLiteral("genres");
+constexpr QLatin1StringView kConfigurationOperation{"configuration"};
+constexpr QLatin1StringView kGenresOperation{"genres"};
 
-const QString kPlayAction = QStringLiteral("play:");
-const QString kCloseTabAction = QStringLiteral("closeTab:");
-const QString kCheckForUpdatesAction = QStringLiteral("checkForUpdates:");
-const QString kFollowCurrentTrack = QStringLiteral("playerMakeSelectionFollowCurrentTrack");
+constexpr QLatin1StringView kFollowCurrentTrack{"playerMakeSelectionFollowCurrentTrack"};
 
 // How long quitting waits for the tagger's cover writes (a stuck file system must not keep
 // the application from ending).

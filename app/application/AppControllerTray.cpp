@@ -4,6 +4,7 @@
 #include "AppController.h"
 #include "AppControllerSupport.h"
 #include "NamesInPlace.h"
+#include "ZVActions.h"
 
 #include "ZVColumnsMenu.h"
 #include "ZVMainMenu.h"
@@ -93,7 +94,7 @@ void AppController::updateDockMenu()
         }
         QAction *play = addItem(playerIsPlaying() ? tr("Stop") : tr("Play"), kDockPlayTag);
         connect(play, &QAction::triggered, this,
-                [this, play] { performAction(QStringLiteral("play:"), play); });
+                [this, play] { performAction(zv::actions::play, play); });
         _dockMenu->addSeparator();
     }
     connect(_dockMenu->addAction(tr("Show Zarvel")), &QAction::triggered, this,
