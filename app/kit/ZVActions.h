@@ -44,7 +44,7 @@ inline constexpr ActionName showDetailsOfCurrentPlayingTrack{"showDetailsOfCurre
 inline constexpr ActionName addCurrentPlayingTrackToDefaultCrate{
     "addCurrentPlayingTrackToDefaultCrate:"};
 
-// --- The application's menus (Zarvel, File, Of Interest, Window, Help) and the screens' controllers
+// --- The application's menus (Zarvel, File, Of Interest, Window, Help), the screens' controllers
 inline constexpr ActionName showAboutWindow{"showAboutWindow:"};
 inline constexpr ActionName showPreferences{"showPreferences:"};
 inline constexpr ActionName checkForUpdates{"checkForUpdates:"};
