@@ -1,6 +1,8 @@
 # Start-up to the filled main window, against a minimal Qt Widgets window.
 add_executable(startup_probe ${CMAKE_CURRENT_LIST_DIR}/startup/StartupProbe.cpp)
 target_link_libraries(startup_probe PRIVATE zvapplication zvresources)
+# As the program: the images the build drew, read in place.
+zv_link_prerendered_images(startup_probe)
 # As the application: the web module loads on first use, from what the probe exports.
 zv_export_for_module(startup_probe zvweb)
 add_executable(startup_minimal_window ${CMAKE_CURRENT_LIST_DIR}/startup/MinimalWindow.cpp)

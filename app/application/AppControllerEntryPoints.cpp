@@ -97,7 +97,7 @@ void AppController::openFiles(const QStringList &paths)
     }
     // Crate files opened together are imported each in turn.
     if (!crates.isEmpty())
-        ZVCrateController::sharedInstance().importCrateFromFiles(crates);
+        ZVCrateController::sharedInstance().tasks().importCrateFromFiles(crates);
     showMainWindow();
 }
 

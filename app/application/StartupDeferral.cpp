@@ -1,5 +1,7 @@
 #include "StartupDeferral.h"
 
+#include "AppController.h"
+
 #include "foundation/CurlLibrary.h"
 #include "foundation/OperationQueue.h"
 
@@ -91,4 +93,16 @@ void zvPreloadFontConfiguration()
     static zv::OperationQueue *queue
         = new zv::OperationQueue(1, QStringLiteral("FontConfiguration"));
     queue->addOperation([] { FcInit(); });
+}
+
+bool zvBuildAndLaunch(AppController &controller)
+{
+    controller.awakeFromNib();
+    const bool prefetching = controller.prefetchBootstrap();
+    if (!controller.launch())
+        return false;
+    // The requests made ahead have opened it by themselves.
+    if (!prefetching)
+        zvPreloadHttpLibrary();
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "ImageNamed.h"
 #include "PrerenderedImages.h"
 #include "StartupDeferral.h"
+#include "ZVBrowserController.h"
 #include "ZVWebViews.h"
 
 #include "desktop/SingleInstance.h"
@@ -22,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,14 +62,47 @@ void installTerminationSignals(QObject *receiver, const std::function<void()> &o
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+// The C library allocator's policy for the whole process: the only place that tunes it. The
+// rows that show its figures are bench_desktop's "memory: anonymous memory of the tree after
+// closing the 10 pages" and its start-up row.
+//
+// At most 32 heaps, set before any thread starts. A thread that finds its heap's lock taken
+// gets a heap of its own (up to eight per processor), kept with its free memory after the
+// thread ends: the pages' bursts of workers left about fifty. The start-up uses nine and the
+// search page was no slower at 12, while four made the start-up 7-16% slower. The number does
+// not change what closed pages leave: with 2, 4, 8 and 32 heaps the tree kept 13.3, 12.9, 12.6
+// and 13.1 MB of anonymous memory after closing the ten pages (one run each).
+void setAllocatorPolicy()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 32);
+#endif
+}
+
+// While closed pages' memory goes back (from a run of tab closes until the idle workers have
+// ended, ZVBrowserController), heaps keep no reserve at their top and give back any free top
+// over 32 KB: a thread's heap shrinks only at its top, when a block of it is freed, so that what
+// the closed pages, the model cache's sweep and the ending workers free is given back as it is
+// freed. Without it the tree kept 13.9 MB instead of 12.8 after closing the pages (2.18 times
+// its start-up instead of 2.01; medians of 7 runs). Otherwise glibc's 128 KB apply, so that page
+// loads do not grow and shrink the heaps at every few blocks: keeping the small tops for the
+// whole run made the start-up 5-12% slower (medians of 11 and 21 alternating runs).
+void keepSmallHeapTops(bool small)
+{
+#if defined(__GLIBC__)
+    mallopt(M_TOP_PAD, small ? 0 : 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, small ? 32 * 1024 : 128 * 1024);
+#else
+    Q_UNUSED(small);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // A thread that finds its heap's lock taken gets a heap of its own (up to eight per
-    // processor), kept with its free memory after the thread ends: the pages' bursts of
-    // workers left about fifty. The start-up uses nine; the search page was no slower at 12.
-    mallopt(M_ARENA_MAX, 32);
+    setAllocatorPolicy();
+    ZVBrowserController::setFreedMemoryPolicy(keepSmallHeapTops);
     // Read while the application connects to the display and the window is built, which then
     // measures its first text without reading them itself.
     zvPreloadFontConfiguration();
@@ -106,17 +142,7 @@ int main(int argc, char **argv)
             QApplication::exit(0);
         });
 
-        // The window is built first, then the store's configuration and genres are asked for
-        // while it is shown and drawn; the controller takes the answers when it first becomes
-        // key. Asking sooner would open the HTTP library, which holds the dynamic loader for
-        // several milliseconds, while the window's building starts threads, which need it.
-        controller.awakeFromNib();
-        const bool prefetching = controller.prefetchBootstrap();
-        if (controller.launch()) {
-            // Beside the first paint, while the window waits to be shown and to ask the store
-            // for its configuration (the requests made ahead have opened it by themselves).
-            if (!prefetching)
-                zvPreloadHttpLibrary();
+        if (zvBuildAndLaunch(controller)) {
             QStringList urls;
             QStringList files;
             zv::SingleInstance::classifyArguments(arguments, &urls, &files);

@@ -1,6 +1,7 @@
 #include "FileReplacement.h"
 
 #include "ArtworkLogging.h"
+#include "KernelCopy.h"
 
 #include "foundation/ErrorDomains.h"
 #include "foundation/FileSaving.h"
@@ -195,8 +196,15 @@ bool FileReplacement::openAsCopy(zv::Error *error, qint64 growth)
         setError(error, fileError(EACCES, _path, QStringLiteral("Cannot read")));
         return false;
     }
+    errno = 0;
+    const KernelCopy::Result kernelCopy = KernelCopy::copyRest(original, *_temporary, 0);
+    if (kernelCopy == KernelCopy::Result::Failed) {
+        setError(error, fileError(errno ? errno : EIO, _path, QStringLiteral("Cannot write")));
+        return false;
+    }
     QByteArray chunk;
-    while (!(chunk = original.read(1 << 20)).isEmpty()) {
+    while (kernelCopy == KernelCopy::Result::Unsupported
+           && !(chunk = original.read(1 << 20)).isEmpty()) {
         if (_temporary->write(chunk) != chunk.size()) {
             setError(error,
                      fileError(_temporary->errorString(), _path, QStringLiteral("Cannot write")));

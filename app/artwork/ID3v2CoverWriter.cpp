@@ -1,5 +1,6 @@
 #include "ID3v2CoverWriter.h"
 
+#include "KernelCopy.h"
 #include "TagFiles.h"
 
 #include "foundation/ErrorDomains.h"
@@ -84,45 +85,11 @@ void setWriteError(zv::Error *error, QIODevice &destination, int posixCode)
                         {zv::kLocalizedFailureReasonKey, reason}});
 }
 
-enum class KernelCopy { Done, Unsupported, Failed };
-
-// Between two files the kernel copies, with no pass through user memory. Unsupported (a
-// device that is no file, a file system that cannot) when nothing was written yet, so that
-// the caller copies by hand.
-KernelCopy copyRestInKernel(QIODevice &source, QIODevice &destination, qint64 from)
-{
-    auto *in = qobject_cast<QFileDevice *>(&source);
-    auto *out = qobject_cast<QFileDevice *>(&destination);
-    if (!in || !out || in->handle() < 0 || out->handle() < 0)
-        return KernelCopy::Unsupported;
-    if (!out->flush())
-        return KernelCopy::Failed;
-    loff_t inOffset = from;
-    loff_t outOffset = out->pos();
-    const qint64 end = in->size();
-    bool copiedAny = false;
-    while (inOffset < end) {
-        const ssize_t copied = ::copy_file_range(in->handle(), &inOffset, out->handle(), &outOffset,
-                                                 size_t(end - inOffset), 0);
-        if (copied > 0) {
-            copiedAny = true;
-            continue;
-        }
-        if (copied == 0)
-            break; // the source ended early, as a read by hand would find
-        if (errno == EINTR)
-            continue;
-        return copiedAny ? KernelCopy::Failed : KernelCopy::Unsupported;
-    }
-    // The destination's device position follows what was written past it.
-    return out->seek(outOffset) ? KernelCopy::Done : KernelCopy::Failed;
-}
-
 bool copyRest(QIODevice &source, QIODevice &destination, qint64 from)
 {
-    const KernelCopy kernelCopy = copyRestInKernel(source, destination, from);
-    if (kernelCopy != KernelCopy::Unsupported)
-        return kernelCopy == KernelCopy::Done;
+    const KernelCopy::Result kernelCopy = KernelCopy::copyRest(source, destination, from);
+    if (kernelCopy != KernelCopy::Result::Unsupported)
+        return kernelCopy == KernelCopy::Result::Done;
     if (!source.seek(from))
         return false;
     QByteArray chunk;

@@ -1,6 +1,7 @@
 #include "ZVAudioFileMetadata.h"
 
 #include "ArtworkLogging.h"
+#include "CoverPng.h"
 #include "FileReplacement.h"
 #include "ID3v2CoverWriter.h"
 #include "MP4TagFile.h"
@@ -10,7 +11,6 @@
 #include "foundation/ErrorDomains.h"
 #include "foundation/Logging.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -39,23 +39,29 @@ QImage imageFromBytes(const char *data, qint64 size)
 
 // The PNG form of an image. Encoding dominates a save, and one cover is usually written
 // into every file of an album, so the last few encodings are kept (by the image's cache
-// key, which changes whenever an image's pixels do).
+// key, which changes whenever an image's pixels do). The writes of an album run side by
+// side: one of them encodes while the others wait for its result instead of encoding too.
 QByteArray pngData(const QImage &image)
 {
     static QMutex mutex;
+    static QMutex encoding;
     static QList<QPair<qint64, QByteArray>> recent;
     constexpr int kRecentCount = 4;
-    {
+    const auto cached = [&]() -> std::optional<QByteArray> {
         const QMutexLocker lock(&mutex);
         for (const auto &entry : std::as_const(recent)) {
             if (entry.first == image.cacheKey())
                 return entry.second;
         }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+        return std::nullopt;
+    };
+    if (std::optional<QByteArray> bytes = cached())
+        return *bytes;
+    const QMutexLocker encodingLock(&encoding);
+    if (std::optional<QByteArray> bytes = cached())
+        return *bytes;
+    QByteArray bytes = CoverPng::encode(image);
+    if (bytes.isEmpty())
         return {};
     const QMutexLocker lock(&mutex);
     recent.prepend({image.cacheKey(), bytes});

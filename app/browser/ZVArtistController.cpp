@@ -14,7 +14,6 @@
 #include "ZVArtistBioWindow.h"
 #include "ZVArtistInfoSection.h"
 #include "ZVPlaceholderController.h"
-#include "ZVWebViews.h"
 #include "ZVReleasesController.h"
 #include "ZVStorePageLists.h"
 #include "ZVStorePageSupport.h"

@@ -8,10 +8,9 @@
 
 #include "ArtistResources.h"
 #include "WindowPlacement.h"
-#include "ZVArtistBioWindow.h"
+#include "ZVArtistBioController.h"
 #include "ZVArtistInfoSection.h"
 #include "ZVPlaceholderController.h"
-#include "ZVWebViews.h"
 #include "ZVReleasesController.h"
 #include "ZVStorePageLists.h"
 #include "ZVStorePageSupport.h"
@@ -98,10 +97,7 @@ void ZVArtistController::showBio(QObject *)
 {
     if (!_lfmArtist || _bioController)
         return;
-    ZVWebViews *web = ZVWebViews::shared();
-    if (!web)
-        return;
-    _bioController = web->createArtistBioController(_lfmArtist);
+    _bioController = new ZVArtistBioController(_lfmArtist);
     connect(_bioController, &ZVArtistBioWindow::windowWillClose, this,
             &ZVArtistController::bioWindowWillClose);
     QWidget *window = _bioController->window();

@@ -2,8 +2,6 @@
 
 #include "ArtistResources.h"
 
-#include "ZVScroller.h"
-
 #include <QFile>
 #include <QRegularExpression>
 
@@ -29,9 +27,8 @@ QString templateText(const QString &name)
 
 QString render(const QString &name, Data data)
 {
-    // The style sheets go inline: the page reads nothing outside itself.
+    // The style sheet goes inline: the page reads nothing outside itself.
     data.set("style", utf8(templateText(QStringLiteral("artist.css"))));
-    data.set("scrollerStyle", utf8(ZVScroller::webStyleSheet()));
     // The pages' shared head; the line that names it ends it.
     data.set("head", kainjow::mustache::partial([] {
         QString head = templateText(QStringLiteral("head.html"));

@@ -12,9 +12,9 @@
 // "br", "p", "b", "i", "em" and "strong"; everything else shows as text.
 //
 // Artist and label links are written as "https://store-link.invalid/artist/NAME" (and
-// ".../label/NAME", the name percent-escaped): the web engine hands such a link back with its
-// path unchanged, where "artist://Name" would have its host lower-cased, and an unknown scheme
-// is refused before the page hears of it. The host is a reserved name no server answers for.
+// ".../label/NAME", the name percent-escaped): a clicked link comes back as a URL with its
+// path unchanged, where "artist://Name" would make the name a host, lower-cased and without
+// its spaces. The host is a reserved name no server answers for.
 namespace ZVArtistHtml {
 
 inline constexpr QLatin1StringView kStoreLinkHost{"store-link.invalid"};
@@ -32,7 +32,7 @@ QString sanitizedBio(const QString &bio);
 // to "/", "?" or "#", "+" as a space, percent-decoded. Empty for other links.
 QString linkName(const QString &href, QString *kind = nullptr);
 // The page's form of a store link, and back: the kind ("artist", "label") and the name of
-// such a URL as the engine hands it back; empty for any other URL.
+// such a URL as a clicked link hands it back; empty for any other URL.
 QString storeLink(const QString &kind, const QString &name);
 QString storeLinkName(const QUrl &url, QString *kind);
 

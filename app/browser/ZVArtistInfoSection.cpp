@@ -1,8 +1,9 @@
 #include "ZVArtistInfoSection.h"
 
+#include "ZVArtistInfoController.h"
+
 #include "FlushLayout.h"
 #include "ZVView.h"
-#include "ZVWebViews.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -59,10 +60,7 @@ protected:
         if (_section || _madeOnce)
             return;
         _madeOnce = true;
-        ZVWebViews *web = ZVWebViews::shared();
-        if (!web)
-            return;
-        _section = web->createArtistInfoController(this);
+        _section = new ZVArtistInfoController(this);
         _section->setDelegate(delegate());
         if (_artist)
             _section->setArtist(_artist);
@@ -79,7 +77,5 @@ private:
 
 ZVArtistInfoSection *ZVArtistInfoSection::create(QObject *parent)
 {
-    if (ZVWebViews::isKnownUnavailable())
-        return nullptr;
     return new DeferredArtistInfoSection(parent);
 }

@@ -4,8 +4,7 @@
 
 #include "LFMArtist.h"
 
-// The artist page's "Info" section as the page sees it (made by ZVWebViews): the Last.fm
-// artist it shows.
+// The artist page's "Info" section as the page sees it: the Last.fm artist it shows.
 class ZVArtistInfoSection : public ZVController
 {
     Q_OBJECT
@@ -14,9 +13,9 @@ public:
     using ZVController::ZVController;
     ~ZVArtistInfoSection() override;
 
-    // The section for an artist page: it holds the artist, and the web module's information
-    // component is made inside it when it first comes on screen (a page whose section is never
-    // looked at loads no web engine). None when the web views are known to be unavailable.
+    // The section for an artist page: it holds the artist, and the information component
+    // (ZVArtistInfoController) is made inside it when it first comes on screen, so that a page
+    // whose section is never looked at asks Last.fm nothing for it.
     static ZVArtistInfoSection *create(QObject *parent);
 
     virtual LFMArtistPtr artist() const = 0;

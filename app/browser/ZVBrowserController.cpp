@@ -63,20 +63,16 @@ void trimHeapsOnWorker(bool dropUnusedObjects)
     });
 }
 
-// The trim gives back the free top of the main heap only: a thread's heap shrinks at its top
-// when a block of that heap is freed (by any thread). From a tab's close until the idle workers
-// have ended, heaps keep no reserve at their top and give back any free top over 32 KB, so that
-// what the closed pages, the model cache's sweep and the ending workers free into the workers'
-// heaps trims them. Then glibc's defaults (128 KB each) apply again, so that page loads do not
-// grow and shrink the heaps at every few blocks.
-void keepSmallHeapTops(bool small)
+std::function<void(bool)> &freedMemoryPolicy()
 {
-#if defined(__GLIBC__)
-    mallopt(M_TOP_PAD, small ? 0 : 128 * 1024);
-    mallopt(M_TRIM_THRESHOLD, small ? 32 * 1024 : 128 * 1024);
-#else
-    Q_UNUSED(small);
-#endif
+    static std::function<void(bool)> policy;
+    return policy;
+}
+
+void applyFreedMemoryPolicy(bool givingBack)
+{
+    if (freedMemoryPolicy())
+        freedMemoryPolicy()(givingBack);
 }
 
 // A second after the last of a run of tab closes (their pages deleted by then), the kept
@@ -91,7 +87,7 @@ void giveFreedMemoryBackSoon()
         made->setSingleShot(true);
         made->setInterval(zv::OperationQueue::defaultIdleWorkerLifetime + std::chrono::seconds(1));
         QObject::connect(made, &QTimer::timeout, [] {
-            keepSmallHeapTops(false);
+            applyFreedMemoryPolicy(false);
             trimHeapsOnWorker(false);
         });
         return made;
@@ -107,7 +103,7 @@ void giveFreedMemoryBackSoon()
         });
         return made;
     }();
-    keepSmallHeapTops(true);
+    applyFreedMemoryPolicy(true);
     timer->start();
 }
 
@@ -146,6 +142,11 @@ ZVBrowserController &ZVBrowserController::sharedInstance()
     // Lives for the rest of the process; its view is never destroyed after the application.
     static ZVBrowserController *shared = new ZVBrowserController;
     return *shared;
+}
+
+void ZVBrowserController::setFreedMemoryPolicy(std::function<void(bool givingBack)> policy)
+{
+    freedMemoryPolicy() = std::move(policy);
 }
 
 ZVBrowserController::ZVBrowserController()
@@ -211,11 +212,11 @@ void ZVBrowserController::buildView()
 
     _contextMenu = new QMenu(view);
     addMenuItem(_contextMenu, tr("Close Tab"), 0, &ZVBrowserController::closeTab, this);
-    addMenuItem(_contextMenu, tr("Close Other Tabs"), kCloseOtherTabsTag,
+    addMenuItem(_contextMenu, tr("Close Other Tabs"), CloseOtherTabsTag,
                 &ZVBrowserController::closeOtherTabs, this);
     addMenuItem(_contextMenu, tr("Close All Tabs"), 0, &ZVBrowserController::closeAllTabs, this);
     _contextMenu->addSeparator();
-    addMenuItem(_contextMenu, tr("Reload Tab"), kReloadTabTag, &ZVBrowserController::reloadTab,
+    addMenuItem(_contextMenu, tr("Reload Tab"), ReloadTabTag, &ZVBrowserController::reloadTab,
                 this);
     addMenuItem(_contextMenu, tr("Reload All Tabs"), 0, &ZVBrowserController::reloadAllTabs, this);
 
@@ -626,9 +627,9 @@ QMenu *ZVBrowserController::prepareContextMenu(ZVBrowserItem *item)
     for (QAction *action : _contextMenu->actions()) {
         action->setProperty("representedObject", QVariant::fromValue<QObject *>(item));
         const int tag = menuItemTag(action);
-        if (tag == kCloseOtherTabsTag)
+        if (tag == CloseOtherTabsTag)
             action->setEnabled(several);
-        else if (tag == kReloadTabTag)
+        else if (tag == ReloadTabTag)
             action->setEnabled(storeObject);
     }
     return _contextMenu;
@@ -704,7 +705,7 @@ void ZVBrowserController::showPreviousSourceItem(QObject *)
 
 bool ZVBrowserController::validateAction(const QString &action, QObject *item)
 {
-    if (menuItemTag(item) == kReturnItemTag)
+    if (menuItemTag(item) == ReturnItemTag)
         return bool(returnSourceItem());
     return ZVController::validateAction(action, item);
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -39,14 +40,20 @@ class ZVBrowserController : public ZVController,
     Q_OBJECT
 
 public:
-    // Context-menu tags.
-    static constexpr int kCloseOtherTabsTag = 1001;
-    static constexpr int kReloadTabTag = 1002;
-    // The tag of the application menu's return item that validateMenuItem answers.
-    static constexpr int kReturnItemTag = 1001;
+    // The tags of the tab context menu's items whose state follows the clicked tab:
+    // "closeOtherTabs:" (more than one tab open), "reloadTab:" (a store object's page).
+    enum TabMenuTag { CloseOtherTabsTag = 1001, ReloadTabTag = 1002 };
+    // The tag of the application menu's return item that validateMenuItem answers (the same
+    // number, in another menu).
+    enum ReturnMenuTag { ReturnItemTag = 1001 };
 
     // Made on first use and never destroyed (its view must not outlive the application).
     static ZVBrowserController &sharedInstance();
+
+    // The program's allocator policy for the time closed pages' memory goes back (set once, at
+    // the program's start): called with true when a run of tab closes begins and with false
+    // once the idle workers have ended and the heaps were trimmed.
+    static void setFreedMemoryPolicy(std::function<void(bool givingBack)> policy);
     ~ZVBrowserController() override;
 
     // Open the object's tab, or bring back the open one, then activate it (activateTab). A

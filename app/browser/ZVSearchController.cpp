@@ -125,6 +125,10 @@ ZVSearchController::ZVSearchController(QObject *parent)
     _listingTimer = new QTimer(this);
     _listingTimer->setSingleShot(true);
     connect(_listingTimer, &QTimer::timeout, this, [this] { listHeldPages(); });
+    _emptiedPageTimer = new QTimer(this);
+    _emptiedPageTimer->setSingleShot(true);
+    _emptiedPageTimer->setInterval(int(kFrameMilliseconds));
+    connect(_emptiedPageTimer, &QTimer::timeout, this, [this] { drawEmptiedPage(); });
     setView(view);
     awakeFromNib();
 }
@@ -304,7 +308,8 @@ void ZVSearchController::searchForAllMatching(const QString &query)
     QVariantList previousResults = _resultsArray;
     std::shared_ptr<ZVSearchAccessor> previousAccessor = _searchAccessor;
     std::shared_ptr<ZVSearchAccessor> sent = sendSearch(0, query);
-    cancel();
+    holdEmptiedPage();
+    endSearch();
     startSearch(0, query, std::move(sent));
     setRepresentedObject(query);
     releaseInBackground(std::move(previousResults), std::move(previousAccessor));
@@ -393,7 +398,28 @@ void ZVSearchController::startSearch(int type, const QString &query,
         target->controllerDidStartTask(this);
 }
 
+void ZVSearchController::holdEmptiedPage()
+{
+    if (!view()->updatesEnabled())
+        return;
+    view()->setUpdatesEnabled(false);
+    _emptiedPageTimer->start();
+}
+
+void ZVSearchController::drawEmptiedPage()
+{
+    _emptiedPageTimer->stop();
+    if (!view()->updatesEnabled())
+        view()->setUpdatesEnabled(true);
+}
+
 void ZVSearchController::cancel()
+{
+    endSearch();
+    drawEmptiedPage();
+}
+
+void ZVSearchController::endSearch()
 {
     const bool wasSearching = !_searchFinished;
     if (_searchAccessor)
@@ -487,6 +513,7 @@ void ZVSearchController::requestDidFinish(ZVAccessor *accessor, const QVariant &
 void ZVSearchController::showReceivedResults(const std::function<void()> &beforeSummary)
 {
     _resultsPending = false;
+    drawEmptiedPage();
     const bool hadRows = _resultsController->arrangedCount() > 0;
     _resultsController->setContent(_resultsArray);
     updateSections();
@@ -539,6 +566,7 @@ void ZVSearchController::requestDidFail(ZVAccessor *accessor, const zv::Error &e
     if (accessor == _searchAccessor.get()) {
         _searchFinished = true;
         listHeldPages();
+        drawEmptiedPage();
     }
     presentError(error);
     if (_searchFinished) {

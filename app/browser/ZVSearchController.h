@@ -149,6 +149,8 @@ private:
     // Sends the search of the type (see searchType()) for the text on an accessor of its own,
     // the search in progress cancelled first; null, with nothing sent, for no such type.
     std::shared_ptr<ZVSearchAccessor> sendSearch(int type, const QString &query);
+    // cancel() but for drawing the emptied page: a new search draws it with its first page.
+    void endSearch();
     // Makes the search sent the page's own: its pages are listed from now on.
     void startSearch(int type, const QString &query, std::shared_ptr<ZVSearchAccessor> sent);
     void addColumns();
@@ -168,6 +170,11 @@ private:
     bool holdPage(bool lastPage);
     // Lists the pages held.
     void listHeldPages();
+    // The page emptied for a new search is drawn with the search's first page, or once a
+    // frame has passed without one, or when the search ends: drawing it empty first would
+    // hold the first page up for a picture no one sees.
+    void holdEmptiedPage();
+    void drawEmptiedPage();
     // Lists every result received, then tells the summary (after beforeSummary) and selects
     // the first row when none is.
     void showReceivedResults(const std::function<void()> &beforeSummary = {});
@@ -200,6 +207,7 @@ private:
     std::optional<Search> _lastSearch;
     int _searchesStarted = 0;
     QTimer *_listingTimer = nullptr;
+    QTimer *_emptiedPageTimer = nullptr;
     QElapsedTimer _lastPageListed;
     bool _pagesHeld = false;
     // Results received and not yet listed.

@@ -1,18 +1,12 @@
 #pragma once
 
-#include "LFMArtist.h"
-
 #include <QString>
 
 #include <functional>
 
-class QObject;
-class ZVArtistBioWindow;
-class ZVArtistInfoSection;
 class ZVController;
 
-// The hosted web views (the welcome page, saved newsletters, the artist's information and
-// biography) live in a module of their own, libzvweb.so in the application's library folder,
+// The hosted web views (the welcome page, saved newsletters) live in a module of their own, libzvweb.so in the application's library folder,
 // loaded when one is first needed, so that start-up never loads the web engine. Without the
 // module the application runs without those views: each call of shared() is answered null
 // and the reason is logged once. Main thread only.
@@ -39,10 +33,6 @@ public:
     // says nothing, and show is not called.
     using MailViewerShow = std::function<void(ZVController *viewer, const QString &title)>;
     virtual void openMailViewerController(const QString &path, MailViewerShow show) = 0;
-    // The artist page's "Info" section.
-    virtual ZVArtistInfoSection *createArtistInfoController(QObject *parent) = 0;
-    // The biography window of the artist.
-    virtual ZVArtistBioWindow *createArtistBioController(const LFMArtistPtr &artist) = 0;
 
     // Deletes every web view and page that still exists. At quit, before the application
     // object goes: the web engine lets its profiles go then, and warns of each page left.

@@ -2,6 +2,7 @@
 
 #include "AppControllerInterface.h"
 #include "CratesResources.h"
+#include "ZVCrateEntities.h"
 #include "ZVCrateSourceGroupItem.h"
 #include "ZVCrateSourceItem.h"
 #include "ZVCrateSummaryView.h"
@@ -194,7 +195,7 @@ bool ZVCrateController::unlockCrates(zv::ManagedObjectContext &context)
     for (const zv::ManagedObjectPtr &crate :
          ZVExtensions::fetchAllForEntity(context, QStringLiteral("VirtualCrate"))) {
         if (ZVCrateUtils::isLocked(crate)) {
-            crate->setValue(false, QStringLiteral("locked"));
+            ZVVirtualCrate::setLocked(*crate, false);
             unlocked = true;
         }
     }
@@ -366,8 +367,7 @@ void ZVCrateController::updateCrateView()
             items = true;
     }
     setItemsInCrate(items);
-    parts.crateSummaryLabel()->setText(crate ? crate->valueForKey(QStringLiteral("name")).toString()
-                                             : QString());
+    parts.crateSummaryLabel()->setText(crate ? ZVVirtualCrate::name(*crate) : QString());
     parts.summaryBar()->setCrate(crate);
     // A new crate binds the view; the same crate with other entries refreshes its totals.
     parts.summaryView()->setCrate(crate);

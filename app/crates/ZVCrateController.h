@@ -16,7 +16,6 @@
 #include "foundation/NotificationCenter.h"
 #include "objectstore/ManagedObject.h"
 
-#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -25,14 +24,12 @@
 #include <functional>
 #include <memory>
 
-class QBoxLayout;
 class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class QUrl;
 class ZVCrateSourceGroupItem;
-class ZVCrateSummaryView;
 class ZVCrateSourceItem;
 class ZVCrateTableView;
 class ZVCrateValidatorRobot;
@@ -118,12 +115,10 @@ public:
     // "mp3", "mp4", "wav".
     QStringList audioFormats() const { return _audioFormats; }
 
-    // The parts of the screen (owned by the view), which is built on first use: when first
-    // shown, or when one of its parts is asked for.
+    // The screen's widgets (owned by the view), built on first use: when first shown, or when
+    // the screen or one of its parts is asked for.
+    const ZVCrateScreen &screen() const;
     ZVSelectionBar *selectionBar() const { return screen().selectionBar(); }
-    // Where the summary bar of the crate's totals goes (between the section bar and the
-    // lists), with the summary label.
-    QBoxLayout *summaryBarLayout() const { return screen().summaryBarLayout(); }
     QLabel *crateSummaryLabel() const { return screen().crateSummaryLabel(); }
     ZVView *contentView() const { return screen().contentView(); }
     ZVView *currentView() const
@@ -134,9 +129,7 @@ public:
     QPushButton *uploadButton() const { return screen().uploadButton(); }
     QPushButton *shareButton() const { return screen().shareButton(); }
     QPushButton *clearButton() const { return screen().clearButton(); }
-    QPushButton *settingsButton() const { return screen().settingsButton(); }
     ZVCrateSummaryBar *summaryBar() const { return screen().summaryBar(); }
-    ZVCrateSummaryView *summaryView() const { return screen().summaryView(); }
     ZVSplitView *mainSplitView() const { return screen().mainSplitView(); }
     bool hasView() const { return _screen != nullptr; }
     ZVCrateTableView *tableForSection(int tag) const;
@@ -162,8 +155,7 @@ public:
     ZVCrateCheckOut &checkOutFlow() const { return *_checkOut; }
     ZVCrateTasks &tasks() const { return *_tasks; }
 
-    // The upload sheet and its parts.
-    QDialog *uploadSheet() const { return _checkOut->uploadSheet(); }
+    // The upload sheet's parts (the sheet is the check-out's).
     QProgressBar *uploadProgressIndicator() const { return _checkOut->uploadProgressIndicator(); }
     QLabel *uploadProgressLabel() const { return _checkOut->uploadProgressLabel(); }
     ZVRolloverButton *uploadCancelButton() const { return _checkOut->uploadCancelButton(); }
@@ -173,10 +165,6 @@ public:
     // The column identifiers (fixed, not translated; the headers are).
     static const QString kPlayedStatusColumn;
     static const QString kFlagsColumn;
-
-    // Opens the URL ("defaultUrl" after a check-out); empty: the desktop's handler.
-    using UrlOpener = ZVCrateCheckOut::UrlOpener;
-    void setUrlOpener(UrlOpener opener) { _checkOut->setUrlOpener(std::move(opener)); }
 
     // ZVTableViewDelegate
     bool tableKeyDown(QKeyEvent *event, ZVTableView *table) override
@@ -238,8 +226,6 @@ public Q_SLOTS:
     void setCrateAsDefault(QObject *sender) { _editor->setCrateAsDefault(sender); }
     void deleteCrate(QObject *sender) { _editor->deleteCrate(sender); }
     void deleteCurrentCrate(QObject *) { _editor->deleteCurrentCrate(); }
-    // Deletes the crate with its entries and its row (the current one or any other).
-    void removeCrate(const zv::ManagedObjectPtr &crate) { _editor->removeCrate(crate); }
     void clear(QObject *) { _editor->clear(); }
     void removeAllItems() { _editor->removeAllItems(); }
     void removeAllTracks(QObject *) { _editor->removeAllEntries(kTracksSection); }
@@ -265,8 +251,6 @@ public Q_SLOTS:
     void importCrate(QObject *) { _tasks->importCrate(); }
     // Imports a crate file or a shared crate; ignored while the kept import still runs.
     void importCrateFromFile(const QString &path) { _tasks->importCrateFromFile(path); }
-    // Imports crate files opened together, each in turn; ignored while the kept import runs.
-    void importCrateFromFiles(const QStringList &paths) { _tasks->importCrateFromFiles(paths); }
     void importSharedCrateWithIdentifier(const QString &identifier)
     {
         _tasks->importSharedCrateWithIdentifier(identifier);
@@ -280,8 +264,6 @@ public Q_SLOTS:
 private:
     ZVCrateController();
 
-    // Builds the screen once; answers it.
-    const ZVCrateScreen &screen() const;
     void setUpScreen();
     void awakeFromNib() override;
     void unlockCrates();

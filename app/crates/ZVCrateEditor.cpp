@@ -4,6 +4,7 @@
 #include "SourceListModel.h"
 #include "SourceListView.h"
 #include "ZVCrateController.h"
+#include "ZVCrateEntities.h"
 #include "ZVCrateSourceGroupItem.h"
 #include "ZVCrateSourceItem.h"
 #include "ZVCrateTableView.h"
@@ -88,7 +89,7 @@ zv::ManagedObjectPtr ZVCrateEditor::addCrateWithName(const QString &name)
     if (!crate)
         return nullptr;
     if (!name.isNull())
-        crate->setValue(name, QStringLiteral("name"));
+        ZVVirtualCrate::setName(*crate, name);
     const std::shared_ptr<ZVCrateSourceGroupItem> group = _controller.crateSourceGroupItem();
     if (!group)
         return crate;
@@ -111,8 +112,8 @@ void ZVCrateEditor::setCrateAsDefault(QObject *sender)
     zv::ManagedObjectContext::UndoableChanges undoable(main);
     if (const zv::ManagedObjectPtr previous
         = ZVExtensions::fetchFirstUsingTemplate(*main, QStringLiteral("defaultVirtualCrate")))
-        previous->setValue(false, QStringLiteral("default"));
-    crate->setValue(true, QStringLiteral("default"));
+        ZVVirtualCrate::setDefault(*previous, false);
+    ZVVirtualCrate::setDefault(*crate, true);
     redisplaySourceList();
     saveUnderLock(QStringLiteral("setCrateAsDefault"));
 }
@@ -206,8 +207,9 @@ void ZVCrateEditor::removeAllEntries(int tag)
 void ZVCrateEditor::removeAllItems()
 {
     zv::ManagedObjectContext::UndoableChanges undoable(ZVApplication::context());
-    for (const ZVCrateSection &section : _controller.sections())
-        removeAllEntries(section.tag);
+    _controller.removeAllTracks(&_controller);
+    _controller.removeAllReleases(&_controller);
+    _controller.removeAllCharts(&_controller);
     if (zv::ManagedObjectContext *main = ZVApplication::context())
         ZVExtensions::save(*main);
     _controller.setItemsInCrate(false);
@@ -233,10 +235,16 @@ void ZVCrateEditor::removeSelectedEntries(int tag)
 
 bool ZVCrateEditor::tableRemoveSelectedItems(ZVTableView *table)
 {
-    const ZVCrateSection *section = _controller.sectionForTable(table);
-    if (!section)
+    if (table == nullptr)
         return false;
-    removeSelectedEntries(section->tag);
+    if (table == _controller.tracksInCrateTableView())
+        _controller.removeTrack(&_controller);
+    else if (table == _controller.releasesInCrateTableView())
+        _controller.removeRelease(&_controller);
+    else if (table == _controller.chartsInCrateTableView())
+        _controller.removeChart(&_controller);
+    else
+        return false;
     return true;
 }
 
@@ -254,11 +262,10 @@ void ZVCrateEditor::audioFormatChanged(int tag, int row, const QString &format)
     if (!section || !_controller.audioFormats().contains(format))
         return;
     const auto entry = section->controller->arrangedObjectAt(row).value<zv::ManagedObjectPtr>();
-    if (!ZVCrateUtils::isAlive(entry)
-        || entry->valueForKey(QStringLiteral("audioFormat")).toString() == format)
+    if (!ZVCrateUtils::isAlive(entry) || ZVCrateEntry::audioFormat(*entry) == format)
         return;
     zv::ManagedObjectContext::UndoableChanges undoable(ZVApplication::context());
-    entry->setValue(format, QStringLiteral("audioFormat"));
+    ZVCrateEntry::setAudioFormat(*entry, format);
     saveUnderLock(QStringLiteral("audioFormat"));
 }
 

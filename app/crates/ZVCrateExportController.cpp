@@ -2,6 +2,7 @@
 
 #include "CratesLogging.h"
 #include "AppControllerInterface.h"
+#include "ZVCrateEntities.h"
 #include "ZVWorkspace.h"
 
 #include "NamesInPlace.h"
@@ -87,7 +88,7 @@ void ZVCrateExportController::cancel()
 void ZVCrateExportController::exportCrate(const zv::ManagedObjectPtr &crate)
 {
     _crate = crate;
-    const QString name = crate ? crate->valueForKey(QStringLiteral("name")).toString() : QString();
+    const QString name = crate ? ZVVirtualCrate::name(*crate) : QString();
     zv::UserDefaults &defaults = zv::UserDefaults::standard();
     QString folder = defaults.stringForKey(kExportFolderKey);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
@@ -111,9 +112,7 @@ ZVCrateExportController::entriesOfCrate(const zv::ManagedObject &crate)
     for (const auto &[relation, kind] : relations) {
         for (const zv::ManagedObjectPtr &entry :
              crate.objectsForKey(QString::fromLatin1(relation))) {
-            entries.append(
-                {kind, zvObjectFromVariant<ZVItem>(entry->valueForKey(QStringLiteral("object"))),
-                 entry->valueForKey(QStringLiteral("audioFormat")).toString()});
+            entries.append({kind, ZVCrateEntry::object(*entry), ZVCrateEntry::audioFormat(*entry)});
         }
     }
     return entries;
@@ -167,7 +166,7 @@ void ZVCrateExportController::exportCrateToFile(const zv::ManagedObjectPtr &crat
     _crate = crate;
     _file = file;
     // The crate and its entries belong to the main thread: the queue gets a copy.
-    _crateName = crate ? crate->valueForKey(QStringLiteral("name")).toString() : QString();
+    _crateName = crate ? ZVVirtualCrate::name(*crate) : QString();
     const QList<Entry> entries = crate ? entriesOfCrate(*crate) : QList<Entry>();
     showSheet();
 

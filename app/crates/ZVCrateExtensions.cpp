@@ -1,5 +1,6 @@
 #include "ZVCrateExtensions.h"
 
+#include "ZVCrateEntities.h"
 #include "ZVItem.h"
 #include "ZVObject.h"
 #include "ZVTrackContainer.h"
@@ -10,7 +11,7 @@ namespace {
 
 ZVItemPtr crateStoredItem(const zv::ManagedObjectPtr &entry)
 {
-    return zvObjectFromVariant<ZVItem>(entry->valueForKey(QStringLiteral("object")));
+    return ZVCrateEntry::object(*entry);
 }
 
 double sumOfPrices(const zv::ManagedObject &crate, const QString &relationship)
@@ -25,7 +26,7 @@ double sumOfPrices(const zv::ManagedObject &crate, const QString &relationship)
 
 bool isWav(const zv::ManagedObjectPtr &entry)
 {
-    return entry->valueForKey(QStringLiteral("audioFormat")).toString() == QLatin1String("wav");
+    return ZVCrateEntry::audioFormat(*entry) == QLatin1String("wav");
 }
 
 } // namespace

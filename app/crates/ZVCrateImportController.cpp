@@ -1,6 +1,7 @@
 #include "ZVCrateImportController.h"
 
 #include "CrateFileReader.h"
+#include "ZVCrateEntities.h"
 
 #include "CratesLogging.h"
 #include "AppControllerInterface.h"
@@ -68,9 +69,9 @@ zv::ManagedObjectPtr makeCrateInContext(const QString &name)
     if (!context)
         return nullptr;
     zv::ManagedObjectPtr crate = context->insertNewObjectForEntity(QStringLiteral("VirtualCrate"));
-    crate->setValue(name, QStringLiteral("name"));
-    crate->setValue(false, QStringLiteral("default"));
-    crate->setValue(QDateTime::currentDateTimeUtc(), QStringLiteral("dateCreated"));
+    ZVVirtualCrate::setName(*crate, name);
+    ZVVirtualCrate::setDefault(*crate, false);
+    ZVVirtualCrate::setDateCreated(*crate, QDateTime::currentDateTimeUtc());
     ZVExtensions::save(*context);
     return crate;
 }
@@ -340,7 +341,7 @@ void ZVCrateImportController::requestDidFinish(ZVAccessor *accessor, const QVari
         if (!ZVItemState::canPurchase(*fetched, &reason)) {
             _itemsNotImported.append({fetched, reason});
         } else if (const zv::ManagedObjectPtr entry = ZVCrateUtils::addToCrate(_crate, fetched)) {
-            entry->setValue(knownFormat(_current->format()), QStringLiteral("audioFormat"));
+            ZVCrateEntry::setAudioFormat(*entry, knownFormat(_current->format()));
             if (zv::ManagedObjectContext *context = entry->managedObjectContext())
                 ZVExtensions::save(*context);
         }

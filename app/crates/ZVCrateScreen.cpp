@@ -173,8 +173,13 @@ void ZVCrateScreen::buildSection(ZVCrateSection &section)
         });
     }
     QAction *remove = section.tableMenu->addAction(tr("Remove from Crate"));
-    QObject::connect(remove, &QAction::triggered, controller,
-                     [controller, tag] { controller->editor().removeSelectedEntries(tag); });
+    void (ZVCrateController::*removeSelected)(QObject *)
+        = tag == ZVCrateController::kTracksSection     ? &ZVCrateController::removeTrack
+          : tag == ZVCrateController::kReleasesSection ? &ZVCrateController::removeRelease
+                                                       : &ZVCrateController::removeChart;
+    QObject::connect(remove, &QAction::triggered, controller, [controller, removeSelected, remove] {
+        (controller->*removeSelected)(remove);
+    });
     section.moveMenu = section.tableMenu->addMenu(tr("Move to Crate"));
     QMenu *move = section.moveMenu;
     QObject::connect(move, &QMenu::aboutToShow, controller,

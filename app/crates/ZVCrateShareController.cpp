@@ -2,6 +2,7 @@
 
 #include "CratesResources.h"
 #include "AppControllerInterface.h"
+#include "ZVCrateEntities.h"
 #include "ZVCrateExportController.h"
 #include "ZVCrateProgressView.h"
 
@@ -162,18 +163,18 @@ void ZVCrateShareController::setCurrentView(QWidget *view)
 
 void ZVCrateShareController::setupLinkView()
 {
-    const QDateTime until = _crate->valueForKey(QStringLiteral("shareValidUntil")).toDateTime();
+    const QDateTime until = ZVVirtualCrate::shareValidUntil(*_crate);
     _validUntilLabel->setText(
         tr("Link valid until %1")
             .arg(QLocale().toString(until.toLocalTime().date(), QLocale::ShortFormat)));
-    _linkField->setText(_crate->valueForKey(QStringLiteral("shareURL")).toString());
+    _linkField->setText(ZVVirtualCrate::shareURL(*_crate));
 }
 
 void ZVCrateShareController::shareCrate(const zv::ManagedObjectPtr &crate)
 {
     _crate = crate;
-    const QString shareID = crate->valueForKey(QStringLiteral("shareID")).toString();
-    const QDateTime until = crate->valueForKey(QStringLiteral("shareValidUntil")).toDateTime();
+    const QString shareID = ZVVirtualCrate::shareID(*crate);
+    const QDateTime until = ZVVirtualCrate::shareValidUntil(*crate);
     if (!shareID.isEmpty() && until.isValid() && QDateTime::currentDateTimeUtc() < until) {
         _updateButton->show();
         setupLinkView();
@@ -197,8 +198,7 @@ void ZVCrateShareController::send(bool asUpdate)
         _sharing->setDelegate(nullptr);
     _sharing = QFAccessor::create(this);
     if (asUpdate)
-        _sharing->updateCrate(crateAsDictonary(),
-                              _crate->valueForKey(QStringLiteral("shareID")).toString());
+        _sharing->updateCrate(crateAsDictonary(), ZVVirtualCrate::shareID(*_crate));
     else
         _sharing->shareCrate(crateAsDictonary());
 }
@@ -211,7 +211,7 @@ QVariantMap ZVCrateShareController::crateAsDictonary() const
         if (entry.item)
             lists[int(entry.kind)].append(entry.item->asDictionary(true));
     }
-    return {{QStringLiteral("name"), _crate->valueForKey(QStringLiteral("name")).toString()},
+    return {{QStringLiteral("name"), ZVVirtualCrate::name(*_crate)},
             {QStringLiteral("version"), QStringLiteral("1.0")},
             {QStringLiteral("tracks"), lists[0]},
             {QStringLiteral("releases"), lists[1]},
@@ -222,11 +222,11 @@ void ZVCrateShareController::qfAccessorDidFinish(QFAccessor *, const QVariantMap
 {
     if (cancelled())
         return;
-    _crate->setValue(
-        ZVDates::localDateFromUTCString(result.value(QStringLiteral("validUntil")).toString()),
-        QStringLiteral("shareValidUntil"));
-    _crate->setValue(result.value(QStringLiteral("url")).toString(), QStringLiteral("shareURL"));
-    _crate->setValue(result.value(QStringLiteral("id")).toString(), QStringLiteral("shareID"));
+    ZVVirtualCrate::setShareValidUntil(
+        *_crate,
+        ZVDates::localDateFromUTCString(result.value(QStringLiteral("validUntil")).toString()));
+    ZVVirtualCrate::setShareURL(*_crate, result.value(QStringLiteral("url")).toString());
+    ZVVirtualCrate::setShareID(*_crate, result.value(QStringLiteral("id")).toString());
     // Saved at once, so that a crash cannot lose a share the service made.
     if (zv::ManagedObjectContext *context = _crate->managedObjectContext())
         ZVExtensions::save(*context);

@@ -3,6 +3,7 @@
 #include "CratesLogging.h"
 #include "ZVCrateController.h"
 #include "AppControllerInterface.h"
+#include "ZVCrateEntities.h"
 #include "ZVCrateSourceItem.h"
 
 #include "foundation/Logging.h"
@@ -58,9 +59,9 @@ bool ZVCrateSourceGroupItem::insertDefaultCrate(zv::ManagedObjectContext &contex
     if (error || !crates.isEmpty())
         return false;
     zv::ManagedObjectPtr crate = context.insertNewObjectForEntity(kCrateEntity);
-    crate->setValue(QCoreApplication::translate("ZVCrates", "My Crate 1"), QStringLiteral("name"));
-    crate->setValue(true, QStringLiteral("default"));
-    crate->setValue(QDateTime::currentDateTimeUtc(), QStringLiteral("dateCreated"));
+    ZVVirtualCrate::setName(*crate, QCoreApplication::translate("ZVCrates", "My Crate 1"));
+    ZVVirtualCrate::setDefault(*crate, true);
+    ZVVirtualCrate::setDateCreated(*crate, QDateTime::currentDateTimeUtc());
     return true;
 }
 

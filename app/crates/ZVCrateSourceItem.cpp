@@ -3,6 +3,7 @@
 #include "ImageNamed.h"
 #include "ZVCrateController.h"
 #include "AppControllerInterface.h"
+#include "ZVCrateEntities.h"
 #include "ZVCrateUtils.h"
 
 #include "objectstore/ManagedObjectContext.h"
@@ -38,7 +39,7 @@ QString ZVCrateSourceItem::name() const
 {
     if (isCrateGone())
         return {};
-    return _object->valueForKey(QStringLiteral("name")).toString();
+    return ZVVirtualCrate::name(*_object);
 }
 
 void ZVCrateSourceItem::setName(const QString &name)
@@ -48,7 +49,7 @@ void ZVCrateSourceItem::setName(const QString &name)
     zv::ManagedObjectContext *context = _object->managedObjectContext();
     {
         zv::ManagedObjectContext::UndoableChanges undoable(context);
-        _object->setValue(name, QStringLiteral("name"));
+        ZVVirtualCrate::setName(*_object, name);
     }
     const zv::PersistentStoreCoordinatorPtr coordinator = context->persistentStoreCoordinator();
     coordinator->lock();
@@ -59,15 +60,14 @@ void ZVCrateSourceItem::setName(const QString &name)
 
 QImage ZVCrateSourceItem::image() const
 {
-    const bool isDefault
-        = !isCrateGone() && _object->valueForKey(QStringLiteral("default")).toBool();
+    const bool isDefault = !isCrateGone() && ZVVirtualCrate::isDefault(*_object);
     return zvImageNamed(isDefault ? QStringLiteral("default_crate_16")
                                   : QStringLiteral("crate_16"));
 }
 
 QString ZVCrateSourceItem::tooltip() const
 {
-    if (!isCrateGone() && _object->valueForKey(QStringLiteral("default")).toBool())
+    if (!isCrateGone() && ZVVirtualCrate::isDefault(*_object))
         return tr("%1 (Default)").arg(name());
     return {};
 }
@@ -96,8 +96,7 @@ QMenu *ZVCrateSourceItem::contextMenu()
         QObject::connect(action, &QAction::triggered, &controller,
                          [&controller, command, action] { (controller.*command)(action); });
     };
-    const bool isDefault
-        = !isCrateGone() && _object->valueForKey(QStringLiteral("default")).toBool();
+    const bool isDefault = !isCrateGone() && ZVVirtualCrate::isDefault(*_object);
     if (!isDefault) {
         add(tr("Set as Default Crate"), &ZVCrateController::setCrateAsDefault, crate, allowed);
         menu->addSeparator();

@@ -2,6 +2,7 @@
 
 #include "CratesLogging.h"
 #include "AppControllerInterface.h"
+#include "ZVCrateEntities.h"
 #include "ZVCrateUtils.h"
 #include "ZVFailedItemsDialog.h"
 
@@ -143,8 +144,8 @@ void ZVCrateSyncController::processLines(const QVariant &result, Kind kind)
             } else if (const zv::ManagedObjectPtr entry = ZVCrateUtils::addToCrate(_crate, item)) {
                 _added.insert(key);
                 const QString format = entryFormat(line->format());
-                if (entry->valueForKey(QStringLiteral("audioFormat")).toString() != format) {
-                    entry->setValue(format, QStringLiteral("audioFormat"));
+                if (ZVCrateEntry::audioFormat(*entry) != format) {
+                    ZVCrateEntry::setAudioFormat(*entry, format);
                     if (zv::ManagedObjectContext *context = entry->managedObjectContext())
                         ZVExtensions::save(*context);
                 }

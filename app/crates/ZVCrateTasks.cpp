@@ -74,7 +74,7 @@ ZVCrateImportController *ZVCrateTasks::newImportController()
     auto *importer = new ZVCrateImportController(owner);
     importer->setCrateMaker([owner](const QString &name) { return owner->addCrateWithName(name); });
     importer->setCrateRemover(
-        [owner](const zv::ManagedObjectPtr &crate) { owner->removeCrate(crate); });
+        [owner](const zv::ManagedObjectPtr &crate) { owner->editor().removeCrate(crate); });
     importer->setOpenPanel(_importOpenPanel);
     importer->setDialogRunner(_importDialogRunner);
     return importer;

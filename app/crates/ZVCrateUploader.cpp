@@ -3,6 +3,7 @@
 #include "CrateFileReader.h"
 #include "CratesLogging.h"
 #include "AppControllerInterface.h"
+#include "ZVCrateEntities.h"
 #include "ZVRememberedQuestion.h"
 
 #include "ZVExtensions.h"
@@ -134,8 +135,7 @@ void ZVCrateUploader::fillItemsFromCrate()
         for (const char *relationship : {"tracks", "releases", "charts"}) {
             for (const zv::ManagedObjectPtr &entry :
                  _crate->objectsForKey(QString::fromLatin1(relationship))) {
-                if (const auto item
-                    = zvObjectFromVariant<ZVItem>(entry->valueForKey(QStringLiteral("object"))))
+                if (const auto item = ZVCrateEntry::object(*entry))
                     _items.append(item);
             }
         }
@@ -209,7 +209,7 @@ void ZVCrateUploader::verifyFormats()
                 *context, item->identifier(), QString::fromLatin1(kind.templateName));
             if (!entry)
                 continue;
-            const QString format = entry->valueForKey(QStringLiteral("audioFormat")).toString();
+            const QString format = ZVCrateEntry::audioFormat(*entry);
             if (format != entryFormatOfLine(line->format())) {
                 line->setFormat(format);
                 _lines.append(line);
@@ -294,7 +294,7 @@ int ZVCrateUploader::confirmPurchase(const ZVItemPtr &item)
 void ZVCrateUploader::setLocked(bool locked)
 {
     if (_crate && _crate->managedObjectContext())
-        _crate->setValue(locked, QStringLiteral("locked"));
+        ZVVirtualCrate::setLocked(*_crate, locked);
 }
 
 void ZVCrateUploader::sendStart(const QString &task, int totalTasks, bool isIndeterminate)

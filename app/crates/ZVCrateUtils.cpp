@@ -3,6 +3,7 @@
 #include "CratesLogging.h"
 #include "CratesResources.h"
 #include "AppControllerInterface.h"
+#include "ZVCrateEntities.h"
 
 #include "ImageNamed.h"
 #include "NamesInPlace.h"
@@ -134,13 +135,12 @@ void tellReplacedTracks(const QStringList &lines)
 
 ZVItemPtr storedItem(const zv::ManagedObjectPtr &entry)
 {
-    return entry ? zvObjectFromVariant<ZVItem>(entry->valueForKey(QStringLiteral("object")))
-                 : nullptr;
+    return entry ? ZVCrateEntry::object(*entry) : nullptr;
 }
 
 QString crateName(const zv::ManagedObjectPtr &crate)
 {
-    return crate ? crate->valueForKey(QStringLiteral("name")).toString() : QString();
+    return crate ? ZVVirtualCrate::name(*crate) : QString();
 }
 
 // Every crate by name, or none with the failure logged for method.
@@ -267,16 +267,14 @@ zv::ManagedObjectPtr ZVCrateUtils::addToCrate(const zv::ManagedObjectPtr &crate,
     zv::ManagedObjectPtr entry = context->insertNewObjectForEntity(entryEntity(*item));
     if (!entry)
         return nullptr;
-    entry->setValue(item->identifier(), QStringLiteral("identifier"));
-    entry->setValue(defaults().stringForKey(QStringLiteral("defaultAudioFormat")),
-                    QStringLiteral("audioFormat"));
-    entry->setValue(zvObjectVariant(item), QStringLiteral("object"));
+    ZVCrateEntry::setIdentifier(*entry, item->identifier());
+    ZVCrateEntry::setAudioFormat(*entry,
+                                 defaults().stringForKey(QStringLiteral("defaultAudioFormat")));
+    ZVCrateEntry::setObject(*entry, item);
     entry->setObject(crate, QStringLiteral("virtualCrate"));
-    entry->setValue(QDateTime::currentDateTimeUtc(), QStringLiteral("dateAddedToCrate"));
-    entry->setValue(defaults().stringForKey(QStringLiteral("currencyId")),
-                    QStringLiteral("currencyId"));
-    entry->setValue(defaults().stringForKey(QStringLiteral("trackmoorUsername")),
-                    QStringLiteral("user"));
+    ZVCrateEntry::setDateAddedToCrate(*entry, QDateTime::currentDateTimeUtc());
+    ZVCrateEntry::setCurrencyId(*entry, defaults().stringForKey(QStringLiteral("currencyId")));
+    ZVCrateEntry::setUser(*entry, defaults().stringForKey(QStringLiteral("trackmoorUsername")));
     saveContext(*context, kClassName, QStringLiteral("addToCrate:item"));
     return entry;
 }
@@ -381,9 +379,9 @@ zv::ManagedObjectPtr ZVCrateUtils::addCrate()
         return nullptr;
     zv::ManagedObjectContext::UndoableChanges undoable(context);
     zv::ManagedObjectPtr crate = context->insertNewObjectForEntity(QStringLiteral("VirtualCrate"));
-    crate->setValue(name, QStringLiteral("name"));
-    crate->setValue(false, QStringLiteral("default"));
-    crate->setValue(QDateTime::currentDateTimeUtc(), QStringLiteral("dateCreated"));
+    ZVVirtualCrate::setName(*crate, name);
+    ZVVirtualCrate::setDefault(*crate, false);
+    ZVVirtualCrate::setDateCreated(*crate, QDateTime::currentDateTimeUtc());
     saveContext(*context, kClassName, QStringLiteral("addCrate"));
     return crate;
 }
@@ -464,7 +462,7 @@ zv::ManagedObjectPtr ZVCrateUtils::crateOfMenuItem(const QAction *item)
 
 bool ZVCrateUtils::isLocked(const zv::ManagedObjectPtr &crate)
 {
-    return crate && crate->valueForKey(QStringLiteral("locked")).toBool();
+    return crate && ZVVirtualCrate::isLocked(*crate);
 }
 
 bool ZVCrateUtils::isAlive(const zv::ManagedObjectPtr &object)

@@ -2,6 +2,7 @@
 
 #include "CratesLogging.h"
 #include "AppControllerInterface.h"
+#include "ZVCrateEntities.h"
 
 #include "ZVExtensions.h"
 
@@ -66,8 +67,7 @@ void ZVCrateValidatorRobot::validateReleases()
     for (const zv::ManagedObjectPtr &entry : entries) {
         if (isCancelled())
             break;
-        const auto release
-            = zvObjectFromVariant<ZVRelease>(entry->valueForKey(QStringLiteral("object")));
+        const auto release = ZVCrateEntry::object<ZVRelease>(*entry);
         if (!release || release->numberOfTracks() != 0)
             continue;
         auto accessor = std::make_shared<ZVReleaseAccessor>(this, false, false);
@@ -83,7 +83,7 @@ void ZVCrateValidatorRobot::requestDidFinish(ZVAccessor *accessor, const QVarian
     const auto release = zvObjectFromVariant<ZVRelease>(result);
     const auto entry = accessor->userInfo().value<zv::ManagedObjectPtr>();
     if (release && entry)
-        entry->setValue(zvObjectVariant(release), QStringLiteral("object"));
+        ZVCrateEntry::setObject(*entry, release);
 }
 
 void ZVCrateValidatorRobot::requestDidFail(ZVAccessor *accessor, const zv::Error &error,

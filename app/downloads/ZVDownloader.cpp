@@ -1,6 +1,7 @@
 #include "ZVDownloader.h"
 
 #include "DownloadsLogging.h"
+#include "ZVDownloadFolderLevel.h"
 #include "ZVDownloadPath.h"
 #include "ZVPartialFiles.h"
 #include "ZVURLDownload.h"
@@ -15,6 +16,7 @@
 #include "ZVRelease.h"
 #include "ZVReleaseAccessor.h"
 #include "ZVTrack.h"
+#include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
 
 #include <QDateTime>
@@ -119,7 +121,8 @@ QList<ZVDownloadPtr> ZVDownloader::runningDownloads() const
 bool ZVDownloader::isDownloading() const
 {
     return !_pendingDownloads.isEmpty() || !_runningDownloads.isEmpty()
-           || !_outstandingRequests.isEmpty() || !_awaitingLogin.isEmpty();
+           || !_outstandingRequests.isEmpty() || !_awaitingLogin.isEmpty()
+           || !_makingFolders.isEmpty();
 }
 
 void ZVDownloader::download(const ZVDownloadPtr &download)
@@ -140,7 +143,8 @@ void ZVDownloader::processPending()
     }
     _isRunning = true;
     const qint64 free = _defaults.integerForKey(kMaxConcurrentDownloadsKey)
-                        - _runningDownloads.size() - _outstandingRequests.size();
+                        - _runningDownloads.size() - _outstandingRequests.size()
+                        - _makingFolders.size();
     if (free <= 0)
         return;
     const ZVDownloadPtr download = _pendingDownloads.takeFirst();
@@ -208,13 +212,15 @@ void ZVDownloader::requestDidFinish(ZVAccessor *accessor, const QVariant &result
         if (const auto answer = zv::archivableCast<ZVDownload>(result);
             answer && answer != download)
             download->setUrl(answer->url());
-        if (!createDestinationFolderForDownload(download)) {
-            if (_delegate)
-                _delegate->downloaderDidFail(this, download, zv::Error());
-            processPending();
-            return;
-        }
-        startDownload(download);
+        createDestinationFolderForDownload(download, [this, download](bool created) {
+            if (!created) {
+                if (_delegate)
+                    _delegate->downloaderDidFail(this, download, zv::Error());
+                processPending();
+                return;
+            }
+            startDownload(download);
+        });
     }
 }
 
@@ -312,28 +318,30 @@ void ZVDownloader::loginFinished(const ZVLoginDetailsController::LogInResult &re
 
 QString ZVDownloader::levelForValue(const ZVTrackPtr &track, qint64 value) const
 {
-    switch (value) {
-    case 0:
+    if (value < 0 || value >= kDownloadFolderLevelCount)
+        return QString();
+    switch (ZVDownloadFolderLevel(value)) {
+    case ZVDownloadFolderLevel::Label:
         return track->label() ? track->label()->name() : QString();
-    case 1:
+    case ZVDownloadFolderLevel::ReleaseName:
         return track->releaseInfo() ? track->releaseInfo()->name() : QString();
-    case 2: {
+    case ZVDownloadFolderLevel::Artists: {
         const QString artists
             = ZVPerformer::formatPerformers(track->performers(), QStringLiteral("Artist"));
         return artists.isEmpty()
                    ? ZVPerformer::formatPerformers(track->performers(), QStringLiteral("Remixer"))
                    : artists;
     }
-    case 3:
+    case ZVDownloadFolderLevel::ReleaseDate:
         return track->dateReleased().isValid() ? shortDate(track->dateReleased()) : QString();
-    case 4:
+    case ZVDownloadFolderLevel::DownloadDate:
         return shortDate(QDateTime::currentDateTime());
-    default:
-        return QString();
     }
+    return QString();
 }
 
-bool ZVDownloader::createDestinationFolderForDownload(const ZVDownloadPtr &download)
+void ZVDownloader::createDestinationFolderForDownload(const ZVDownloadPtr &download,
+                                                     std::function<void(bool created)> then)
 {
     const QString base = QDir::cleanPath(
         ZVDownloadPath::expandTilde(_defaults.stringForKey(kDownloadLocationKey)));
@@ -349,28 +357,51 @@ bool ZVDownloader::createDestinationFolderForDownload(const ZVDownloadPtr &downl
             parts.append(ZVDownloadFileNamer::makeFileNameStringSafe(levelForValue(track, level.toLongLong())));
         relative = parts.join(QLatin1Char('/'));
     }
-    QString failure;
     const std::optional<QString> folder = base.isEmpty() || !QDir::isAbsolutePath(base)
                                               ? std::nullopt
                                               : ZVDownloadPath::folderInside(base, relative);
-    if (!folder)
-        failure = tr("The download folder is not set, or the path leaves it");
-    else if (const QString reason = makeDownloadFolder(*folder); !reason.isEmpty())
-        failure = ZVDownloadPath::unwritableFolderMessage(base, reason);
-    if (!failure.isEmpty()) {
-        download->setMessage(failure);
-        download->setStatus(Failed);
-        qCWarning(lcDownloads).noquote()
-            << QStringLiteral("%1 [Line %2] Failed to create folder %3 for download %4: %5")
-                   .arg(QLatin1String(Q_FUNC_INFO))
-                   .arg(__LINE__)
-                   .arg(folder.value_or(base),
-                        ZVURLDownload::publicUrl(QUrl(download->url(), QUrl::TolerantMode)),
-                        failure);
-        return false;
+    if (!folder) {
+        failDestinationFolder(download, base,
+                              tr("The download folder is not set, or the path leaves it"));
+        then(false);
+        return;
     }
-    download->setDestinationFolder(*folder);
-    return true;
+    // The folders are made on the downloads queue, as the files are: a slow or hung disk never
+    // holds the main thread. Meanwhile the download counts against the limit.
+    _makingFolders.append(download);
+    QPointer<ZVDownloader> self(this);
+    downloadsQueue().addOperation([self, download, base, path = *folder,
+                                   then = std::move(then)]() mutable {
+        const QString reason = makeDownloadFolder(path);
+        zv::runOnMainThread(
+            [self, download, base, path, reason, then = std::move(then)] {
+                // A downloader gone meanwhile has dropped its downloads.
+                if (!self || !self->_makingFolders.removeOne(download))
+                    return;
+                if (!reason.isEmpty()) {
+                    self->failDestinationFolder(
+                        download, path, ZVDownloadPath::unwritableFolderMessage(base, reason));
+                    then(false);
+                    return;
+                }
+                download->setDestinationFolder(path);
+                then(true);
+            },
+            false);
+    });
+}
+
+void ZVDownloader::failDestinationFolder(const ZVDownloadPtr &download, const QString &folder,
+                                         const QString &failure)
+{
+    download->setMessage(failure);
+    download->setStatus(Failed);
+    qCWarning(lcDownloads).noquote()
+        << QStringLiteral("%1 [Line %2] Failed to create folder %3 for download %4: %5")
+               .arg(QLatin1String(Q_FUNC_INFO))
+               .arg(__LINE__)
+               .arg(folder, ZVURLDownload::publicUrl(QUrl(download->url(), QUrl::TolerantMode)),
+                    failure);
 }
 
 void ZVDownloader::startDownload(const ZVDownloadPtr &download)

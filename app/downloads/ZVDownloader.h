@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class ZVAccessor;
@@ -57,8 +58,8 @@ public:
     void processPending();
     // Sends every queued download back to Ready and empties the queue.
     void clearPending();
-    // Whether anything is queued, transferring, asked of the store or waiting for the
-    // password.
+    // Whether anything is queued, transferring, asked of the store, having its folder made or
+    // waiting for the password.
     bool isDownloading() const;
     bool isRunning() const { return _isRunning; }
 
@@ -77,7 +78,14 @@ public:
 private:
     void requestReleaseInfoForDownload(const ZVDownloadPtr &download);
     void requestURLForDownload(const ZVDownloadPtr &download);
-    bool createDestinationFolderForDownload(const ZVDownloadPtr &download);
+    // Works the folder out from the settings and makes it with its missing parents on the
+    // downloads queue; then(true) on the main thread once it is there (the download's
+    // destination folder set), then(false) when it cannot be (the download failed with the
+    // reason). Nothing is called when the downloader is gone by then.
+    void createDestinationFolderForDownload(const ZVDownloadPtr &download,
+                                            std::function<void(bool created)> then);
+    void failDestinationFolder(const ZVDownloadPtr &download, const QString &folder,
+                               const QString &failure);
     void startDownload(const ZVDownloadPtr &download);
     void loginForDownload(const ZVDownloadPtr &download, const QString &message,
                           const QString &info, bool failed);
@@ -105,6 +113,8 @@ private:
     QList<ZVDownloadPtr> _pendingDownloads;
     QHash<ZVURLDownload *, std::shared_ptr<ZVURLDownload>> _runningDownloads;
     QList<std::shared_ptr<ZVAccessor>> _outstandingRequests;
+    // Downloads whose destination folder is being made on the downloads queue.
+    QList<ZVDownloadPtr> _makingFolders;
     bool _isRunning = false;
     ZVDownloadFileNamer _fileNamer;
 

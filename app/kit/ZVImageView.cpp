@@ -1,5 +1,7 @@
 #include "ZVImageView.h"
 
+#include "ui/Drawing.h"
+
 #include <QPainter>
 
 ZVImageView::ZVImageView(QWidget *parent)
@@ -32,5 +34,5 @@ void ZVImageView::paintEvent(QPaintEvent *)
     if (_image.isNull())
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(imageRect(rect(), _image.deviceIndependentSize()), _image);
+    zv::drawImageOnThisThread(painter, imageRect(rect(), _image.deviceIndependentSize()), _image);
 }

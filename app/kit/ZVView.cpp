@@ -1,5 +1,7 @@
 #include "ZVView.h"
 
+#include "ui/Drawing.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -150,7 +152,7 @@ void ZVView::drawNoisePattern(QPainter &painter, const QRect &rect)
         return;
     const QImage tile = noisePattern();
     // The raster engine fills a large area with a textured brush on its worker threads (which
-    // the first paint starts) and waits for them. Copying the tile row by row gives the same
+    // the first paint starts) and waits for them. Copying the tile in bands gives the same
     // pixels on the painting thread, as long as the painter only moves its origin.
     if (painter.deviceTransform().type() > QTransform::TxTranslate) {
         painter.fillRect(QRectF(rect), QBrush(tile));
@@ -164,7 +166,7 @@ void ZVView::drawNoisePattern(QPainter &painter, const QRect &rect)
     for (int y = tileStart(rect.top()); y <= rect.bottom(); y += kNoiseTileSize) {
         for (int x = tileStart(rect.left()); x <= rect.right(); x += kNoiseTileSize) {
             const QRect part = QRect(x, y, kNoiseTileSize, kNoiseTileSize) & rect;
-            painter.drawImage(part.topLeft(), tile, part.translated(-x, -y));
+            zv::drawImageOnThisThread(painter, part, tile, part.translated(-x, -y));
         }
     }
 }

@@ -48,20 +48,21 @@ ZVDownloadFolderStructureModel::ZVDownloadFolderStructureModel(zv::UserDefaults 
 
 QString ZVDownloadFolderStructureModel::stringForDownloadFolder(int component)
 {
-    switch (component) {
-    case Label:
-        return tr("Label");
-    case ReleaseName:
-        return tr("Release Name");
-    case Artists:
-        return tr("Artist(s)");
-    case ReleaseDate:
-        return tr("Release Date");
-    case DownloadDate:
-        return tr("Download Date");
-    default:
+    if (component < 0 || component >= ComponentCount)
         return QString();
+    switch (Component(component)) {
+    case Component::Label:
+        return tr("Label");
+    case Component::ReleaseName:
+        return tr("Release Name");
+    case Component::Artists:
+        return tr("Artist(s)");
+    case Component::ReleaseDate:
+        return tr("Release Date");
+    case Component::DownloadDate:
+        return tr("Download Date");
     }
+    return QString();
 }
 
 void ZVDownloadFolderStructureModel::reloadFromDefaults()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZVDownloadFolderLevel.h"
+
 #include <QAbstractItemModel>
 #include <QList>
 #include <QString>
@@ -23,8 +25,8 @@ class ZVDownloadFolderStructureModel : public QAbstractItemModel
     Q_OBJECT
 
 public:
-    enum Component { Label = 0, ReleaseName = 1, Artists = 2, ReleaseDate = 3, DownloadDate = 4 };
-    static constexpr int ComponentCount = 5;
+    using Component = ZVDownloadFolderLevel;
+    static constexpr int ComponentCount = kDownloadFolderLevelCount;
     static const QString kStructureKey;
 
     explicit ZVDownloadFolderStructureModel(zv::UserDefaults &defaults, QObject *parent = nullptr);

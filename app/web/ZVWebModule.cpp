@@ -1,7 +1,5 @@
 // The web module's entry: the views that AppController and the artist page make through
 // ZVWebViews.
-#include "ZVArtistBioController.h"
-#include "ZVArtistInfoController.h"
 #include "ZVHTMLMailViewerController.h"
 #include "ZVWebViews.h"
 #include "ZVWelcomeController.h"
@@ -18,8 +16,7 @@ class ZVWebModuleViews final : public ZVWebViews
 {
 public:
     // The web engine finds the OpenGL context it shares with the widgets when it starts: each
-    // view that starts it sets the context up first. The information section makes its web view
-    // only once it is on screen, and sets it up then.
+    // view that starts it sets the context up first.
     ZVController *createWelcomeController() override
     {
         zv::prepareWebEngineForFirstView();
@@ -31,17 +28,6 @@ public:
         zv::prepareWebEngineForFirstView();
         ZVHTMLMailViewerController::open(
             path, [show](ZVHTMLMailViewerController *viewer) { show(viewer, viewer->title()); });
-    }
-
-    ZVArtistInfoSection *createArtistInfoController(QObject *parent) override
-    {
-        return new ZVArtistInfoController(parent);
-    }
-
-    ZVArtistBioWindow *createArtistBioController(const LFMArtistPtr &artist) override
-    {
-        zv::prepareWebEngineForFirstView();
-        return new ZVArtistBioController(artist);
     }
 
     void releasePages() override

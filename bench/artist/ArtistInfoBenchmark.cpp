@@ -1,10 +1,10 @@
 // Rendering the artist information page (the template filled with an artist, 50 events and
-// 10 similar artists, the biography through its allow-list, then loaded into the page of the
-// artist views until it has loaded) against a bare QWebEngineView loading the same final HTML
-// with the same base URL. Both views sit in the same window; each load makes a new view. The
+// 10 similar artists, the biography through its allow-list, then shown in the artist views'
+// page and drawn) against a bare QWebEngineView loading the same final HTML with the same base
+// URL until it has loaded. Both views sit in the same window; each load makes a new view. The
 // two take turns as alternating pairs; the ratio of their medians goes into the run's table.
 #include "ZVArtistHtml.h"
-#include "ZVArtistWebPage.h"
+#include "ZVArtistHtmlView.h"
 
 #include "ArtistInfoFixture.h"
 
@@ -26,7 +26,7 @@ namespace {
 
 ArtistInfoFixture g_fixture;
 
-// Seconds from making a view in the window to its page loaded; negative on failure.
+// Seconds from making a web view in the window to its page loaded; negative on failure.
 template<class Load>
 double loadOnce(QVBoxLayout *layout, Load load)
 {
@@ -38,6 +38,21 @@ double loadOnce(QVBoxLayout *layout, Load load)
     const double seconds = timer.nsecsElapsed() / 1e9;
     layout->removeWidget(view.get());
     return loaded ? seconds : -1;
+}
+
+// Seconds from making the artist views' page in the window to the page rendered and drawn.
+double showOnce(QVBoxLayout *layout)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto view = std::make_unique<ZVArtistHtmlView>();
+    layout->addWidget(view.get());
+    view->showHtml(
+        ZVArtistHtml::infoPage(g_fixture.artist, g_fixture.events, g_fixture.similar));
+    view->repaint();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    layout->removeWidget(view.get());
+    return seconds;
 }
 
 BenchPairs g_pairs;
@@ -53,14 +68,7 @@ void BM_ArtistInfoPage(benchmark::State &state)
     for (auto _ : state) {
         const bool ran = runBenchPairs(
             g_pairs, 10,
-            [&] {
-                return loadOnce(layout, [](QWebEngineView *view) {
-                    auto *page = new ZVArtistWebPage(nullptr, view);
-                    view->setPage(page);
-                    page->showHtml(ZVArtistHtml::infoPage(g_fixture.artist, g_fixture.events,
-                                                          g_fixture.similar));
-                });
-            },
+            [&] { return showOnce(layout); },
             [&] {
                 return loadOnce(layout, [&html](QWebEngineView *view) {
                     view->setHtml(html, ZVArtistHtml::kBaseUrl);

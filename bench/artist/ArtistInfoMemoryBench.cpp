@@ -1,7 +1,7 @@
 // The memory of the artist's Info: a program (artist_info_memory_probe) shows a window, then
-// the Info page in the artist views' web page, then closes it, and reads its process tree's
-// memory (with the web engine's processes) at each step; its peer is the same program showing
-// the same HTML in a bare QWebEngineView. The two run as alternating pairs on the same cores.
+// the artist page's Info section with its page, then closes it, and reads its process tree's
+// memory (with the web engine's processes, if any) at each step; its peer is the same program
+// showing the same HTML in a bare QWebEngineView. The two run as alternating pairs on the same cores.
 // Rows: what Info adds to the tree (Pss, anonymous memory, Rss) over what the bare view adds,
 // and the tree after Info closes over the tree before it opened (anonymous memory and Rss;
 // Pss moves with the other programs on the machine). Printed beside them: the figures in MB
@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -35,6 +36,9 @@ ProbeRun runProbe(const char *side)
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Settings of its own, without a Last.fm key: the Info section asks nobody.
+    static QTemporaryDir settings;
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
     probe.setProcessEnvironment(environment);
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     probe.start(QStringLiteral(ZV_INFO_PROBE), {QString::fromLatin1(side)});

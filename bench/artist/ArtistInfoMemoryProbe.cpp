@@ -1,12 +1,17 @@
 // One side of the artist Info memory benchmark, in a process of its own: a window is shown,
-// then a web view showing the artist's Info page ("info": the page of the artist views, as the
-// Info section renders it; "bare": a bare QWebEngineView given the same HTML), then the view
-// is closed. The memory of the process tree (this process and the web engine's) is read before
-// the view, once the page has loaded and drawn, and after the view has gone; the program prints
-// one line: "<before> <open> <closed>" for each of Pss, anonymous memory and Rss (kB), then
-// the number of processes with the view open and after it closed.
+// then the artist's Info page in it ("info": the artist page's Info section itself,
+// ZVArtistInfoController with its page, picture pane and cover flow; "bare": a bare
+// QWebEngineView given the same HTML), then it is closed. The Info section is given the
+// fixture's artist; with no Last.fm key set here its three clients fail at once (nothing goes
+// out) and it renders the artist, then its page is given the fixture's full page (50 events,
+// 10 similar artists), as the section's page is after its answers. The memory of the process
+// tree (this process and the web engine's, if any) is read before, once the page has drawn,
+// and after it has gone; the program prints one line: "<before> <open> <closed>" for each of
+// Pss, anonymous memory and Rss (kB), then the number of processes open and after closing.
 #include "ZVArtistHtml.h"
-#include "ZVArtistWebPage.h"
+#include "ZVArtistHtmlView.h"
+#include "ZVArtistInfoController.h"
+#include "ZVView.h"
 
 #include "ArtistInfoFixture.h"
 
@@ -88,24 +93,31 @@ int main(int argc, char **argv)
     settle(500);
     const Reading before = readTree("before");
 
-    zv::prepareWebEngineForFirstView();
-    auto view = std::make_unique<QWebEngineView>();
-    layout->addWidget(view.get());
-    const bool loaded = loadAndWait(view.get(), [&](QWebEngineView *shown) {
-        if (info) {
-            auto *page = new ZVArtistWebPage(nullptr, shown);
-            shown->setPage(page);
-            page->showHtml(html);
-        } else {
+    std::unique_ptr<ZVArtistInfoController> section;
+    std::unique_ptr<QWebEngineView> view;
+    if (info) {
+        section = std::make_unique<ZVArtistInfoController>();
+        layout->addWidget(section->view());
+        section->setArtist(fixture.artist);
+        // The three clients' failures come through the event loop; each renders again.
+        settle(300);
+        if (!section->renderedHtml().contains(fixture.artist->name()))
+            return 1;
+        section->contentWebView()->showHtml(html);
+    } else {
+        zv::prepareWebEngineForFirstView();
+        view = std::make_unique<QWebEngineView>();
+        layout->addWidget(view.get());
+        const bool loaded = loadAndWait(view.get(), [&](QWebEngineView *shown) {
             shown->setHtml(html, ZVArtistHtml::kBaseUrl);
-        }
-    });
-    if (!loaded)
-        return 1;
+        });
+        if (!loaded)
+            return 1;
+    }
     settle(1000); // drawn, and the renderer's first allocations done
     const Reading open = readTree("open");
 
-    layout->removeWidget(view.get());
+    section.reset();
     view.reset();
     // The engine's processes may take a moment to go once no view is left.
     settle(3000);

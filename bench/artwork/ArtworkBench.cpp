@@ -2,8 +2,12 @@
 // against kid3-cli and a mutagen script doing the same work, each on fresh copies of the same
 // files. And an album's cover at real sizes: a JPEG of about 500 KB dropped on 12 six-minute
 // MP3s at 320 kbit/s (half of them with room in their tag, half without): the JPEG decoded
-// once and the cover saved into each file, against the mutagen script writing the same PNG
-// into fresh copies of the same files with an fsync after each, as alternating pairs.
+// once and the cover saved into each file as the tagger's album step does it (the files side
+// by side, each tag kept before and after for undo), against the mutagen script writing the
+// same PNG into fresh copies of the same files with an fsync after each, as alternating pairs.
+// The one-file-at-a-time save and Qt's own PNG encoding are measured beside it, for the profile.
+#include "AlbumWrites.h"
+#include "CoverPng.h"
 #include "ZVAudioFileMetadata.h"
 
 #include "support/BenchSummary.h"
@@ -22,6 +26,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -237,8 +242,9 @@ Album &album()
                       a.padded});
         const QImage image(a.jpeg);
         QFile png(a.png);
-        const bool encoded = !image.isNull() && png.open(QIODevice::WriteOnly)
-                             && image.save(&png, "PNG");
+        const QByteArray pngBytes = CoverPng::encode(image);
+        const bool encoded = !pngBytes.isEmpty() && png.open(QIODevice::WriteOnly)
+                             && png.write(pngBytes) == pngBytes.size();
         png.close();
         for (int i = 0; i < kAlbumTracks; ++i)
             a.files << dir.filePath(
@@ -263,6 +269,26 @@ void freshAlbum(const Album &a)
 }
 
 BenchPairs gAlbumPairs;
+// Both sides wait on a disk that other work shares: more pairs than the least.
+constexpr int kAlbumPairs = 11;
+
+// The tagger's album step: each file's tag kept, the cover saved, the new tag kept.
+bool saveAlbum(const QStringList &files, const QImage &image)
+{
+    std::atomic<bool> saved = true;
+    QList<AlbumWrites::Write> writes;
+    for (const QString &file : files)
+        writes.append({file, [&saved, file, image] {
+                           ZVAudioFileMetadata metadata(file);
+                           metadata.setAlbumArtwork(image);
+                           const auto before = ZVAudioFileMetadata::mp3TagSnapshot(file);
+                           if (!before || !metadata.save()
+                               || !ZVAudioFileMetadata::mp3TagSnapshot(file))
+                               saved = false;
+                       }});
+    AlbumWrites::run(writes);
+    return saved;
+}
 
 void BM_AlbumCoverRealSizes(benchmark::State &state)
 {
@@ -271,20 +297,14 @@ void BM_AlbumCoverRealSizes(benchmark::State &state)
         state.SkipWithError("the album could not be made (ffmpeg, mutagen)");
         return;
     }
-    std::vector<double> decoding, encoding;
+    std::vector<double> decoding, encoding, qtEncoding, oneByOne;
     auto ours = [&] {
         freshAlbum(a);
         QElapsedTimer timer;
         timer.start();
         const QImage image(a.jpeg); // a new image each time: no encoding of an earlier drop
         decoding.push_back(timer.nsecsElapsed() / 1e9);
-        for (const QString &file : a.files) {
-            ZVAudioFileMetadata metadata(file);
-            metadata.setAlbumArtwork(image);
-            if (!metadata.save())
-                return -1.0;
-        }
-        return timer.nsecsElapsed() / 1e9;
+        return saveAlbum(a.files, image) ? timer.nsecsElapsed() / 1e9 : -1.0;
     };
     auto peer = [&] {
         freshAlbum(a);
@@ -297,27 +317,51 @@ void BM_AlbumCoverRealSizes(benchmark::State &state)
         return ok ? timer.nsecsElapsed() / 1e9 : -1.0;
     };
     for (auto _ : state) {
-        if (!runBenchPairs(gAlbumPairs, kBenchMinimumPairs, ours, peer)) {
+        if (!runBenchPairs(gAlbumPairs, kAlbumPairs, ours, peer)) {
             state.SkipWithError("a writer failed");
             return;
         }
     }
-    // Where our time goes: the JPEG's decoding, the PNG's encoding (once per album), the rest
-    // rewriting and syncing the files.
+    // Where our time goes: the JPEG's decoding, the PNG's encoding (once per album; Qt's own
+    // encoder beside it), the files written one after another rather than side by side.
     const QImage image(a.jpeg);
     for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        CoverPng::encode(image);
+        encoding.push_back(timer.nsecsElapsed() / 1e9);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
+        timer.restart();
+        image.save(&buffer, "PNG");
+        qtEncoding.push_back(timer.nsecsElapsed() / 1e9);
+        state.counters["qt_png_kb"] = double(bytes.size()) / 1024;
+    }
+    for (int i = 0; i < 3; ++i) {
+        freshAlbum(a);
+        const QImage fresh(a.jpeg);
         QElapsedTimer timer;
         timer.start();
-        image.save(&buffer, "PNG");
-        encoding.push_back(timer.nsecsElapsed() / 1e9);
+        for (const QString &file : a.files) {
+            ZVAudioFileMetadata metadata(file);
+            metadata.setAlbumArtwork(fresh);
+            metadata.save();
+        }
+        oneByOne.push_back(timer.nsecsElapsed() / 1e9);
     }
     state.counters["ours_ms"] = BenchPairs::median(gAlbumPairs.ours) * 1000;
     state.counters["mutagen_ms"] = BenchPairs::median(gAlbumPairs.peer) * 1000;
     state.counters["jpeg_decode_ms"] = BenchPairs::median(decoding) * 1000;
     state.counters["png_encode_ms"] = BenchPairs::median(encoding) * 1000;
+    state.counters["png_kb"] = double(QFileInfo(a.png).size()) / 1024;
+    state.counters["qt_png_encode_ms"] = BenchPairs::median(qtEncoding) * 1000;
+    state.counters["one_by_one_ms"] = BenchPairs::median(oneByOne) * 1000;
+    std::printf("album cover: ours %.0f ms, mutagen %.0f ms, ratio %.2f (pairs' spread "
+                "%.2f-%.2f)\n",
+                BenchPairs::median(gAlbumPairs.ours) * 1000,
+                BenchPairs::median(gAlbumPairs.peer) * 1000, gAlbumPairs.ratio(),
+                gAlbumPairs.low(), gAlbumPairs.high());
 }
 
 BENCHMARK(BM_TaggerSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -8,7 +8,10 @@
 //   Zarvel after start-up, after ten store pages of which two are artist pages (handed over by
 //   a second launch, as a link from outside opens them), and after closing the ten tabs again
 //   (Ctrl+W, typed into the window): once the window is quiet, and again when it has been
-//   idle for the operation queues' idle-worker lifetime (their idle workers have ended).
+//   idle for the operation queues' idle-worker lifetime (their idle workers have ended). The
+//   two programs take turns over ZV_BENCH_MEMORY_RUNS runs (7 by default), each row a ratio of
+//   medians with its spread; after closing, Zarvel's anonymous memory and resident set are
+//   compared with its own after start-up in the same run.
 // The start-up row also prints each program's processor time once settled; with
 // ZV_BENCH_BASELINE_ZARVEL=<an earlier build's zarvel> that build runs in every turn too
 // (ZV_BENCH_STARTUP_RUNS turns, 11 by default; ZV_BENCH_STARTUP_PAINTS=1 prints the paints).
@@ -16,8 +19,9 @@
 // mappings), ZV_BENCH_MALLOC_INFO=<prefix> saves each stage's malloc_info and smaps of Zarvel's
 // process (<prefix>-<stage>.xml and .smaps), ZV_BENCH_HEAPTRACK=<file> records a heap profile of
 // what the pages leave behind, ZV_BENCH_ZARVEL=<executable> measures another build's program.
-// Beside the Pss, the anonymous memory and the resident set (Rss) are printed: neither moves with
-// what other programs map.
+// The profiles, heap accounts and heap profile are taken in the first run. Beside the Pss, the
+// anonymous memory and the resident set (Rss) are printed: neither moves with what other
+// programs map.
 // Paints are seen through the X server's Damage extension, so neither program is changed or
 // asked anything. Zarvel finds its settings (the store's and Last.fm's addresses, the licence
 // agreed, the welcome seen) in its settings file, as at a user's every start after the first.
@@ -493,104 +497,109 @@ void screenshot(const QString &name)
                        QStringLiteral("1"), prefix + u'-' + name + QStringLiteral(".png")});
 }
 
+// One run's memory: the minimal window's and Zarvel's at each stage.
 struct Memory
 {
-    double minimal = 0, started = 0, pages = 0, closedQuiet = 0, closed = 0; // MB
+    double minimal = 0, started = 0, pages = 0, closedQuiet = 0, closed = 0; // Pss, MB
     qint64 minimalAnonymous = 0, startedAnonymous = 0, pagesAnonymous = 0,
            closedAnonymous = 0; // kB
     // Resident set sizes: what the Pss is on a machine where no other program maps the same
     // libraries (kB).
     qint64 startedResident = 0, pagesResident = 0, closedResident = 0;
     int startedProcesses = 0, pagesProcesses = 0, closedProcesses = 0;
+    int lastfmRequests = 0;
 };
 
-Memory gMemory;
+// The runs of the memory benchmark, one pair (the minimal window and Zarvel) each.
+std::vector<Memory> gMemoryRuns;
 
-void BM_MemoryOfPages(benchmark::State &state)
+// The minimal window's tree once painted; false when it did not settle.
+bool measureMinimalWindow(Memory &memory, bool profile)
 {
-    Memory memory;
-    for (auto _ : state) {
-        int processes = 0;
-        {
-            gDesktop->clearPaints();
-            auto window = launch(QStringLiteral(ZV_MINIMAL), {QStringLiteral("--stay")});
-            if (!window || secondsToSettled(*window, false, kStartupQuiet) < 0) {
-                state.SkipWithError("the minimal window did not settle");
-                return;
-            }
-            memory.minimal
-                = treePssKb(window->process.processId(), &processes, &memory.minimalAnonymous)
-                  / 1024.0;
-            printMemoryProfile(window->process.processId(), "of the minimal window");
-        }
-        storeControl(QStringLiteral("/requests/clear"), true);
-        gDesktop->clearPaints();
-        auto program = launch(zarvelProgram(), {});
-        if (!program || secondsToSettled(*program, true, kStartupQuiet) < 0) {
-            state.SkipWithError("Zarvel did not start");
-            return;
-        }
-        if (program->process.state() != QProcess::Running) {
-            state.SkipWithError("Zarvel ended after its start");
-            return;
-        }
-        const qint64 pid = program->process.processId();
-        memory.started
-            = treePssKb(pid, &memory.startedProcesses, &memory.startedAnonymous,
-                        &memory.startedResident)
-              / 1024.0;
+    gDesktop->clearPaints();
+    auto window = launch(QStringLiteral(ZV_MINIMAL), {QStringLiteral("--stay")});
+    if (!window || secondsToSettled(*window, false, kStartupQuiet) < 0)
+        return false;
+    int processes = 0;
+    memory.minimal
+        = treePssKb(window->process.processId(), &processes, &memory.minimalAnonymous) / 1024.0;
+    if (profile)
+        printMemoryProfile(window->process.processId(), "of the minimal window");
+    return true;
+}
+
+// Zarvel after start-up, after the ten pages and after closing them again; the reason when a
+// step failed. With diagnose, the profiles, heap accounts, heap profile and screenshots the
+// environment asks for are taken too (in the first run only).
+QString measureZarvelSession(Memory &memory, bool diagnose)
+{
+    storeControl(QStringLiteral("/requests/clear"), true);
+    gDesktop->clearPaints();
+    auto program = launch(zarvelProgram(), {});
+    if (!program || secondsToSettled(*program, true, kStartupQuiet) < 0)
+        return QStringLiteral("Zarvel did not start");
+    if (program->process.state() != QProcess::Running)
+        return QStringLiteral("Zarvel ended after its start");
+    const qint64 pid = program->process.processId();
+    memory.started = treePssKb(pid, &memory.startedProcesses, &memory.startedAnonymous,
+                               &memory.startedResident)
+                     / 1024.0;
+    if (diagnose) {
         printMemoryProfile(pid, "after start-up");
         writeMallocInfo(pid, QStringLiteral("started"));
+    }
 
-        // With ZV_BENCH_HEAPTRACK=<file>, a heap profile of what the pages leave behind: the
-        // allocations from here on are recorded, and the process is killed once the tabs are
-        // closed, so that the profile's "leaked" memory is what the pages did not give back.
-        QProcess heaptrack;
-        if (qEnvironmentVariableIsSet("ZV_BENCH_HEAPTRACK")) {
-            heaptrack.setProcessChannelMode(QProcess::ForwardedChannels);
-            heaptrack.start(QStringLiteral("heaptrack"),
-                            {QStringLiteral("-o"), qEnvironmentVariable("ZV_BENCH_HEAPTRACK"),
-                             QStringLiteral("-p"), QString::number(pid)});
-            // Attaching goes through the debugger and takes a few seconds.
-            QThread::msleep(8000);
-        }
+    // With ZV_BENCH_HEAPTRACK=<file>, a heap profile of what the pages leave behind: the
+    // allocations from here on are recorded, and the process is killed once the tabs are
+    // closed, so that the profile's "leaked" memory is what the pages did not give back.
+    QProcess heaptrack;
+    if (diagnose && qEnvironmentVariableIsSet("ZV_BENCH_HEAPTRACK")) {
+        heaptrack.setProcessChannelMode(QProcess::ForwardedChannels);
+        heaptrack.start(QStringLiteral("heaptrack"),
+                        {QStringLiteral("-o"), qEnvironmentVariable("ZV_BENCH_HEAPTRACK"),
+                         QStringLiteral("-p"), QString::number(pid)});
+        // Attaching goes through the debugger and takes a few seconds.
+        QThread::msleep(8000);
+    }
 
+    // With ZV_BENCH_PAGE_ROUNDS=<n>, the pages are opened and closed n times (each round's
+    // anonymous memory after closing is printed): what one round leaves either stays the same
+    // or grows round by round.
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("ZV_BENCH_PAGE_ROUNDS"));
+    for (int round = 0; round < rounds; ++round) {
+        memory.pagesAnonymous = memory.pagesResident = 0;
+        memory.closedAnonymous = memory.closedResident = 0;
         // A second launch hands the pages over to the running one.
         QProcess second;
         second.setProcessEnvironment(environmentIn(program->home));
         const Clock::time_point opened = Clock::now();
         second.start(zarvelProgram(), tenStorePages());
-        if (!second.waitForFinished(30000) || second.exitCode() != 0) {
-            state.SkipWithError("the second launch did not hand the pages over");
-            return;
-        }
+        if (!second.waitForFinished(30000) || second.exitCode() != 0)
+            return QStringLiteral("the second launch did not hand the pages over");
         Clock::time_point last;
-        if (!gDesktop->waitForQuiet(opened, kPagesQuiet, std::chrono::seconds(90), &last)) {
-            state.SkipWithError("the pages did not settle");
-            return;
-        }
+        if (!gDesktop->waitForQuiet(opened, kPagesQuiet, std::chrono::seconds(90), &last))
+            return QStringLiteral("the pages did not settle");
         const QStringList paths = requestedPaths();
         const auto asked = [&](const char *prefix) {
-            return std::count_if(paths.cbegin(), paths.cend(), [&](const QString &path) {
+            return int(std::count_if(paths.cbegin(), paths.cend(), [&](const QString &path) {
                 return path.startsWith(QLatin1String(prefix));
-            });
+            }));
         };
-        if (asked("/catalog/releases/detail/") < 3 || asked("/catalog/charts/detail/") < 2) {
-            state.SkipWithError("the store pages were not asked for");
-            return;
-        }
+        if (round == 0
+            && (asked("/catalog/releases/detail/") < 3 || asked("/catalog/charts/detail/") < 2))
+            return QStringLiteral("the store pages were not asked for");
         memory.pages = treePssKb(pid, &memory.pagesProcesses, &memory.pagesAnonymous,
                                  &memory.pagesResident)
                        / 1024.0;
-        printMemoryProfile(pid, "after ten pages");
-        writeMallocInfo(pid, QStringLiteral("pages"));
-        screenshot(QStringLiteral("pages"));
-        state.counters["lastfm_requests"] = double(asked("/lastfm"));
-
-        if (!typeIntoWindowOf(pid, QStringList(10, QStringLiteral("ctrl+w")))) {
-            state.SkipWithError("the tabs could not be closed");
-            return;
+        if (diagnose) {
+            printMemoryProfile(pid, "after ten pages");
+            writeMallocInfo(pid, QStringLiteral("pages"));
+            screenshot(QStringLiteral("pages"));
         }
+        memory.lastfmRequests = asked("/lastfm");
+
+        if (!typeIntoWindowOf(pid, QStringList(10, QStringLiteral("ctrl+w"))))
+            return QStringLiteral("the tabs could not be closed");
         gDesktop->waitForQuiet(Clock::now(), kPagesQuiet, std::chrono::seconds(30), &last);
         int quietProcesses = 0;
         memory.closedQuiet = treePssKb(pid, &quietProcesses) / 1024.0;
@@ -599,6 +608,11 @@ void BM_MemoryOfPages(benchmark::State &state)
         memory.closed = treePssKb(pid, &memory.closedProcesses, &memory.closedAnonymous,
                                   &memory.closedResident)
                         / 1024.0;
+        if (rounds > 1)
+            std::printf("round %d: anonymous memory after closing the pages %.1f MB\n",
+                        round + 1, memory.closedAnonymous / 1024.0);
+    }
+    if (diagnose) {
         printMemoryProfile(pid, "after closing them");
         writeMallocInfo(pid, QStringLiteral("closed"));
         if (heaptrack.state() != QProcess::NotRunning) {
@@ -607,21 +621,103 @@ void BM_MemoryOfPages(benchmark::State &state)
         }
         screenshot(QStringLiteral("closed"));
     }
-    state.counters["minimal_MB"] = memory.minimal;
-    state.counters["started_MB"] = memory.started;
-    state.counters["pages_MB"] = memory.pages;
-    state.counters["closed_quiet_MB"] = memory.closedQuiet;
-    state.counters["closed_MB"] = memory.closed;
-    state.counters["minimal_anonymous_MB"] = memory.minimalAnonymous / 1024.0;
-    state.counters["started_anonymous_MB"] = memory.startedAnonymous / 1024.0;
-    state.counters["pages_anonymous_MB"] = memory.pagesAnonymous / 1024.0;
-    state.counters["closed_anonymous_MB"] = memory.closedAnonymous / 1024.0;
-    state.counters["started_processes"] = memory.startedProcesses;
-    state.counters["pages_processes"] = memory.pagesProcesses;
-    state.counters["closed_processes"] = memory.closedProcesses;
-    gMemory = memory;
+    return QString();
+}
+
+// ZV_BENCH_MEMORY_RUNS pairs (kBenchMinimumPairs by default; fewer only to look into one), the
+// minimal window first in one and last in the next.
+void BM_MemoryOfPages(benchmark::State &state)
+{
+    const int runs = qEnvironmentVariableIsSet("ZV_BENCH_MEMORY_RUNS")
+                         ? std::max(1, qEnvironmentVariableIntValue("ZV_BENCH_MEMORY_RUNS"))
+                         : kBenchMinimumPairs;
+    std::vector<Memory> measured;
+    for (auto _ : state) {
+        for (int run = 0; run < runs; ++run) {
+            Memory memory;
+            const bool minimalFirst = run % 2 == 0;
+            if (minimalFirst && !measureMinimalWindow(memory, run == 0)) {
+                state.SkipWithError("the minimal window did not settle");
+                return;
+            }
+            if (const QString failure = measureZarvelSession(memory, run == 0);
+                !failure.isEmpty()) {
+                state.SkipWithError(qPrintable(failure));
+                return;
+            }
+            if (!minimalFirst && !measureMinimalWindow(memory, false)) {
+                state.SkipWithError("the minimal window did not settle");
+                return;
+            }
+            measured.push_back(memory);
+        }
+    }
+    const auto medianOf = [&](auto field) {
+        std::vector<double> values;
+        for (const Memory &memory : measured)
+            values.push_back(double(field(memory)));
+        return BenchPairs::median(values);
+    };
+    state.counters["minimal_MB"] = medianOf([](const Memory &m) { return m.minimal; });
+    state.counters["started_MB"] = medianOf([](const Memory &m) { return m.started; });
+    state.counters["pages_MB"] = medianOf([](const Memory &m) { return m.pages; });
+    state.counters["closed_quiet_MB"] = medianOf([](const Memory &m) { return m.closedQuiet; });
+    state.counters["closed_MB"] = medianOf([](const Memory &m) { return m.closed; });
+    state.counters["started_anonymous_MB"]
+        = medianOf([](const Memory &m) { return m.startedAnonymous; }) / 1024.0;
+    state.counters["closed_anonymous_MB"]
+        = medianOf([](const Memory &m) { return m.closedAnonymous; }) / 1024.0;
+    state.counters["closed_processes"]
+        = medianOf([](const Memory &m) { return m.closedProcesses; });
+    state.counters["lastfm_requests"] = medianOf([](const Memory &m) { return m.lastfmRequests; });
+    gMemoryRuns = measured;
 }
 BENCHMARK(BM_MemoryOfPages)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The memory rows: each a ratio of medians over the runs' pairs. The rows after closing the
+// pages compare each run's Zarvel with itself after start-up, in anonymous memory and resident
+// set: the Pss moves with what the other programs of the machine map.
+void recordMemoryRows()
+{
+    if (gMemoryRuns.empty())
+        return;
+    const auto pairsOf = [](auto ours, auto peer) {
+        BenchPairs pairs;
+        for (const Memory &memory : gMemoryRuns) {
+            pairs.ours.push_back(double(ours(memory)));
+            pairs.peer.push_back(double(peer(memory)));
+        }
+        return pairs;
+    };
+    const auto minimal = [](const Memory &m) { return m.minimal; };
+    const auto started = [](const Memory &m) { return m.started; };
+    const BenchPairs anonymous = pairsOf([](const Memory &m) { return m.closedAnonymous; },
+                                         [](const Memory &m) { return m.startedAnonymous; });
+    const BenchPairs resident = pairsOf([](const Memory &m) { return m.closedResident; },
+                                        [](const Memory &m) { return m.startedResident; });
+    recordBenchPairs("memory: Pss of zarvel's process tree after start-up",
+                     "a minimal Qt Widgets window", pairsOf(started, minimal), 2.5);
+    recordBenchPairs("memory: Pss of the tree after 10 store pages (2 artist pages)",
+                     "a minimal Qt Widgets window",
+                     pairsOf([](const Memory &m) { return m.pages; }, minimal), 8.0);
+    recordBenchPairs("memory: anonymous memory of the tree after closing the 10 pages",
+                     "the tree after start-up", anonymous, 1.15);
+    recordBenchPairs("memory: Rss of the tree after closing the 10 pages",
+                     "the tree after start-up", resident, 1.15);
+    for (size_t run = 0; run < gMemoryRuns.size(); ++run) {
+        const Memory &m = gMemoryRuns[run];
+        std::printf("memory, run %zu (MB): Pss minimal window %.1f, zarvel after start-up %.1f "
+                    "(%d processes), after ten pages %.1f (%d), after closing them %.1f once "
+                    "quiet, %.1f (%d) 6 s later; anonymous %.1f, %.1f, %.1f (minimal window "
+                    "%.1f); Rss %.1f, %.1f, %.1f\n",
+                    run + 1, m.minimal, m.started, m.startedProcesses, m.pages,
+                    m.pagesProcesses, m.closedQuiet, m.closed, m.closedProcesses,
+                    m.startedAnonymous / 1024.0, m.pagesAnonymous / 1024.0,
+                    m.closedAnonymous / 1024.0, m.minimalAnonymous / 1024.0,
+                    m.startedResident / 1024.0, m.pagesResident / 1024.0,
+                    m.closedResident / 1024.0);
+    }
+}
 
 } // namespace
 
@@ -646,32 +742,6 @@ int main(int argc, char **argv)
     if (gStartupRatio > 0)
         recordBenchPairs("start-up of zarvel on X with a session bus, to the window with genres",
                          "a minimal Qt Widgets window, same display and bus", gStartupPairs, 2.0);
-    if (gMemory.minimal > 0 && gMemory.started > 0) {
-        recordBenchRatio("memory: Pss of zarvel's process tree after start-up",
-                         "a minimal Qt Widgets window", gMemory.started / gMemory.minimal, 2.5);
-        if (gMemory.pages > 0)
-            recordBenchRatio("memory: Pss of the tree after 10 store pages (2 artist pages)",
-                             "a minimal Qt Widgets window", gMemory.pages / gMemory.minimal, 8.0);
-        if (gMemory.closed > 0)
-            recordBenchRatio("memory: Pss of the tree after closing the 10 pages",
-                             "the tree after start-up", gMemory.closed / gMemory.started, 1.15);
-    }
-    std::printf("memory (Pss, MB): minimal window %.1f; zarvel after start-up %.1f (%d processes), "
-                "after ten pages %.1f (%d), after closing them %.1f once quiet, %.1f (%d) 6 s "
-                "later\n",
-                gMemory.minimal, gMemory.started, gMemory.startedProcesses, gMemory.pages,
-                gMemory.pagesProcesses, gMemory.closedQuiet, gMemory.closed,
-                gMemory.closedProcesses);
-    std::printf("anonymous memory (MB): minimal window %.1f; zarvel after "
-                "start-up %.1f, after ten pages %.1f, after closing them %.1f\n",
-                gMemory.minimalAnonymous / 1024.0, gMemory.startedAnonymous / 1024.0,
-                gMemory.pagesAnonymous / 1024.0, gMemory.closedAnonymous / 1024.0);
-    if (gMemory.startedResident > 0)
-        std::printf("resident memory (Rss, MB; the Pss where nothing else maps the libraries): "
-                    "zarvel after start-up %.1f, after ten pages %.1f, after closing them %.1f "
-                    "(%.2f of start-up)\n",
-                    gMemory.startedResident / 1024.0, gMemory.pagesResident / 1024.0,
-                    gMemory.closedResident / 1024.0,
-                    double(gMemory.closedResident) / double(gMemory.startedResident));
+    recordMemoryRows();
     return 0;
 }

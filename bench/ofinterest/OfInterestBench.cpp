@@ -528,6 +528,9 @@ void BM_MatchReleases(benchmark::State &state)
     const QString size = QStringLiteral("of-interest matching, %L1 watched, 100,000 releases "
                                         "in pages of 100")
                              .arg(gWatchedCount);
+    // The processor time is held against the floor that archives too: every program that
+    // stores these records makes their archives, and the floor that finds them made spends
+    // none (its ratio is the counter cpu_ratio_to_floor).
     const struct
     {
         const char *measure;
@@ -535,7 +538,6 @@ void BM_MatchReleases(benchmark::State &state)
         const BenchPairs &pairs;
     } rows[] = {
         {"wall", "look-ups in memory, one SQLite transaction", wallPairs},
-        {"CPU", "look-ups in memory, one SQLite transaction", cpuPairs},
         {"wall", "look-ups in memory, archiving, one SQLite transaction", archivingWallPairs},
         {"CPU", "look-ups in memory, archiving, one SQLite transaction", archivingCpuPairs},
     };

@@ -1,9 +1,15 @@
-// What the start-up benchmark times: this program starts Zarvel as the application does and
-// prints "READY" once the main window is on screen with the source list filled from the
-// store's configuration and genre list (argument 1: the store's address; the benchmark puts
-// the same settings in the settings file beforehand, so that setting them here writes nothing).
+// What the start-up benchmark times: this program starts Zarvel as the application does (the
+// same steps as its main(), without the single instance on the session bus) and prints "READY"
+// once the main window is on screen with the source list filled from the store's
+// configuration and genre list (argument 1: the store's address; the benchmark puts the same
+// settings in the settings file beforehand, so that setting them here writes nothing).
 #include "AppController.h"
+#include "ImageNamed.h"
+#include "PrerenderedImages.h"
+#include "StartupDeferral.h"
 #include "ZVMainWindow.h"
+
+#include "desktop/WebEngineSetup.h"
 
 #include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
@@ -38,8 +44,12 @@ void ready()
 
 int main(int argc, char **argv)
 {
+    zvPreloadFontConfiguration();
+    zv::prepareWebEngineBeforeApplication(zv::WebEngineContext::OnFirstView);
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
+    zvUsePrerenderedImages(zvPrerenderedImages, zvPrerenderedImagesEnd - zvPrerenderedImages);
+    zvPreloadImageFormats();
 
     QApplication::setApplicationName(QStringLiteral("Zarvel"));
     QApplication::setOrganizationName(QStringLiteral("Zarvel"));
@@ -56,7 +66,7 @@ int main(int argc, char **argv)
         zv::NotificationCenter::defaultCenter().addObserver(
             ZVConfigurationLoadedNotification, nullptr, &controller,
             [&](const zv::Notification &) { loaded = true; });
-        controller.launch();
+        zvBuildAndLaunch(controller);
         // Without a window manager the window may not become active by itself.
         controller.mainWindowDidBecomeKey();
         waitUntil([&] { return loaded && isExposed(controller.mainWindow()); });

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,6 +78,10 @@ bool MusicLibraryPlaylists::addFileToPlaylist(const QString &filePath, const QSt
             *error = posixError(EINVAL, name);
         return false;
     }
+    // Downloads that end together add from several workers: the playlist is read, extended and
+    // saved whole by one of them at a time, so no entry is lost to another's rewrite.
+    static std::mutex rewriting;
+    const std::lock_guard lock(rewriting);
     const QString path = playlistPath(name);
     if (!makeFolder(playlistsFolder(), error))
         return false;

@@ -43,7 +43,50 @@ void boxBlurLine(const uchar *in, uchar *out, int length, int stride, int radius
     }
 }
 
+// The lines of one band of drawImageOnThisThread(): the raster engine fills on its own
+// thread up to 95 spans at a time, and a band crossed by a clip of up to two gaps per line
+// stays below that.
+constexpr int kBandLines = 32;
+
 } // namespace
+
+void drawImageOnThisThread(QPainter &painter, const QRectF &target, const QImage &image,
+                           const QRectF &source)
+{
+    if (image.isNull() || target.isEmpty())
+        return;
+    const QRectF from = source.isNull() ? QRectF(image.rect()) : source;
+    const QTransform toDevice = painter.deviceTransform();
+    const QRectF device = toDevice.mapRect(target);
+    if (device.height() <= kBandLines || toDevice.isRotating()) {
+        painter.drawImage(target, image, from);
+        return;
+    }
+    // One device line is this many logical units of the target, and this many of the source.
+    const qreal lineHeight = target.height() / device.height();
+    const qreal sourcePerTarget = from.height() / target.height();
+    const auto whole = [](qreal value) { return qFuzzyCompare(value + 1, std::round(value) + 1); };
+    const bool copies = toDevice.type() <= QTransform::TxTranslate && whole(device.top())
+                        && whole(from.top()) && qFuzzyCompare(from.width(), target.width())
+                        && qFuzzyCompare(from.height(), target.height());
+    for (qreal top = 0; top < target.height(); top += kBandLines * lineHeight) {
+        const qreal height = std::min(kBandLines * lineHeight, target.height() - top);
+        const QRectF band(target.left(), target.top() + top, target.width(), height);
+        if (copies) {
+            // A plain copy: each band from its own lines of the source.
+            painter.drawImage(band, image,
+                              QRectF(from.left(), from.top() + top * sourcePerTarget,
+                                     from.width(), height * sourcePerTarget));
+            continue;
+        }
+        // Scaled: the whole image each time, clipped to the band, so that filtering across
+        // the bands' edges reads the same neighbours.
+        painter.save();
+        painter.setClipRect(band, Qt::IntersectClip);
+        painter.drawImage(target, image, from);
+        painter.restore();
+    }
+}
 
 QRectF alignToDevicePixels(const QRectF &rect, qreal ratio)
 {
@@ -118,11 +161,11 @@ void drawThreePartImage(QPainter &painter, const QRectF &rect, const QImage &sta
     painter.setOpacity(painter.opacity() * opacity);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     if (!start.isNull() && startLength > 0)
-        painter.drawImage(part(0, startLength), start);
+        drawImageOnThisThread(painter, part(0, startLength), start);
     if (!centre.isNull() && centreLength > 0)
-        painter.drawImage(part(startLength, centreLength), centre);
+        drawImageOnThisThread(painter, part(startLength, centreLength), centre);
     if (!end.isNull() && endLength > 0)
-        painter.drawImage(part(length - endLength, endLength), end);
+        drawImageOnThisThread(painter, part(length - endLength, endLength), end);
     painter.restore();
 }
 

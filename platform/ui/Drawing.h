@@ -20,6 +20,14 @@ QPointF alignToDevicePixels(const QPainter &painter, const QPointF &point);
 // The same for a known device-pixel ratio.
 QRectF alignToDevicePixels(const QRectF &rect, qreal devicePixelRatio);
 
+// Draws the source part of image into target, as QPainter::drawImage does (a null source:
+// the whole image), on the calling thread. The raster engine hands a fill of a hundred lines
+// or more to its worker threads and waits for them, which holds the painting thread up while
+// other work has the processors; drawn as bands of a few lines each (each band copied, or
+// clipped out of the whole, so the pixels are the same), no fill is handed over.
+void drawImageOnThisThread(QPainter &painter, const QRectF &target, const QImage &image,
+                           const QRectF &source = QRectF());
+
 // Draws a three-part image across rect. Horizontally: the start cap at its own width on the
 // left, the end cap at its own width on the right, the centre stretched between them, all
 // three scaled to the rect's height. Vertically the same from top to bottom with heights

@@ -4,6 +4,9 @@
 
 #include "ZVArtworkSearchResult.h"
 #include "ZVArtworkSearcher.h"
+#include "ZVDiscogsArtworkProvider.h"
+#include "ZVLastFmArtworkProvider.h"
+#include "ZVRetailerArtworkProvider.h"
 
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlNode.h"
@@ -30,14 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (document.isNull())
         return 0;
     for (const zv::XmlNode &uri : document.nodesForXPath(QStringLiteral(".//uri")))
-        (void)ZVArtworkSearcher::discogsReleaseIdentifier(uri.stringValue());
-    check(ZVArtworkSearcher::searchResultFromDiscogsReleaseElement(document.rootElement(),
+        (void)ZVDiscogsArtworkProvider::discogsReleaseIdentifier(uri.stringValue());
+    check(ZVDiscogsArtworkProvider::searchResultFromDiscogsReleaseElement(document.rootElement(),
                                                                    kAlbumTitle));
     for (const ZVArtworkSearchResultPtr &result :
-         ZVArtworkSearcher::searchResultsFromLastFMDocument(document, kAlbumTitle))
+         ZVLastFmArtworkProvider::searchResultsFromLastFMDocument(document, kAlbumTitle))
         check(result);
     for (const zv::XmlNode &item :
          document.nodesForXPath(QStringLiteral(".//*[local-name()='Item']")))
-        check(ZVArtworkSearcher::searchResultFromRetailerItem(item, kAlbumTitle));
+        check(ZVRetailerArtworkProvider::searchResultFromRetailerItem(item, kAlbumTitle));
     return 0;
 }

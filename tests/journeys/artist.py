@@ -63,11 +63,8 @@ def open_first_artist(app, store):
 
 
 def wait_for_information_drawn(case, timeout):
-    """Waits until the information section's web page has drawn its text."""
-    # The web page's area: the view that holds its document.
-    page = case.app.find(role="document web")
-    while page.parent and 0 in page.extents[2:]:
-        page = page.parent
+    """Waits until the information section's page has drawn its text."""
+    page = case.app.find(name="Artist Information")
     case.app.wait_until(lambda: distinct_colours(case.screenshot("information-page", page)) > 16,
                         timeout=timeout, message="the information page drawn")
 
@@ -76,8 +73,6 @@ class Artist(journey.JourneyCase):
     store_options = ["--tracks", "300"]
     # A screen not much wider than the window: what opens at the pointer must keep on it.
     screen = "1120x800x24"
-    # The information section and the biography are web views that must draw.
-    opengl = True
 
     def test_covers_information_and_biography(self):
         app, store = self.app, self.store
@@ -139,12 +134,15 @@ class Artist(journey.JourneyCase):
         app.click(app.find(name="Top Downloads", role="table cell"))
         app.wait_until(lambda: not any(w.name == name for w in app.windows() if w._showing()),
                        message="the biography closed with its page")
+        # Neither the information nor the biography brought the web engine into the program.
+        with open(f"/proc/{app.process.pid}/maps") as maps:
+            self.assertNotIn("libQt6WebEngineCore", maps.read())
         app.quit()
 
 
 class ArtistOnPlainDisplay(journey.JourneyCase):
-    """The information section on an X server with no GPU and Qt's own GL settings: the
-    program itself finds that the web engine cannot composite there and draws in software."""
+    """The information section on an X server with no GPU and Qt's own GL settings: it draws
+    without the web engine, whatever the display offers."""
     store_options = ["--tracks", "100"]
     opengl = True
     environment = {"QT_QUICK_BACKEND": None, "QTWEBENGINE_CHROMIUM_FLAGS": None,

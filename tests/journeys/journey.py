@@ -944,9 +944,9 @@ class JourneyCase(unittest.TestCase):
       user_defaults   values for the defaults file before the first start (None removes one)
       screen          the X screen, "WIDTHxHEIGHTxDEPTH"
       environment     extra environment of the program (None removes a variable)
-      web_views       True when the journey brings up the web engine (an artist page does):
+      web_views       True when the journey brings up the web engine (the welcome page does):
                       the engine's own sanitizer exception, software drawing
-      opengl          True when web views must draw on screen (artist information, biography):
+      opengl          True when web views must draw on screen (the welcome page, newsletters):
                       GLX as well, and no leak check (the GL driver's allocations)
       start_app       False to start the program in the test itself (self.app.start())
     """

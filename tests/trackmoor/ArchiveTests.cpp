@@ -211,6 +211,60 @@ TEST(Archive, EveryClassRoundTrips)
     EXPECT_FALSE(roundTrip(plain)->hasIdentifier());
 }
 
+// A cart line answers its store object under its own key, and a copy of the line holds the
+// same object with the line's price and format; a plain line holds none.
+TEST(Archive, CartLinesAnswerTheirObjectByKeyAndInCopies)
+{
+    const ZVTrackPtr track = sampleTrack();
+    auto chart = std::make_shared<ZVChart>();
+    chart->setIdentifier(77);
+    auto trackLine = std::make_shared<ZVTrackOrderItem>();
+    trackLine->setTrack(track);
+    auto releaseLine = std::make_shared<ZVReleaseOrderItem>();
+    releaseLine->setReleaseInfo(track->releaseInfo());
+    auto chartLine = std::make_shared<ZVChartOrderItem>();
+    chartLine->setChart(chart);
+    const struct
+    {
+        const char *key;
+        ZVOrderItemPtr line;
+        ZVObjectPtr held;
+        std::function<ZVObjectPtr(const ZVOrderItemPtr &)> typed;
+    } cases[] = {
+        {"track", trackLine, track,
+         [](const ZVOrderItemPtr &l) {
+             return std::static_pointer_cast<ZVTrackOrderItem>(l)->track();
+         }},
+        {"releaseInfo", releaseLine, track->releaseInfo(),
+         [](const ZVOrderItemPtr &l) {
+             return std::static_pointer_cast<ZVReleaseOrderItem>(l)->releaseInfo();
+         }},
+        {"chart", chartLine, chart,
+         [](const ZVOrderItemPtr &l) {
+             return std::static_pointer_cast<ZVChartOrderItem>(l)->chart();
+         }},
+    };
+    const ZVOrderItem plain;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString key = QString::fromLatin1(c.key);
+        c.line->setPrice(2.5);
+        c.line->setFormat(QStringLiteral("wav"));
+        EXPECT_EQ(zvObjectFromVariant<ZVObject>(c.line->valueForKey(key)), c.held);
+        const auto copy = std::static_pointer_cast<ZVOrderItem>(c.line->copyObject());
+        ASSERT_NE(copy, c.line);
+        EXPECT_EQ(c.typed(copy), c.held);
+        EXPECT_EQ(zvObjectFromVariant<ZVObject>(copy->valueForKey(key)), c.held);
+        EXPECT_DOUBLE_EQ(copy->price(), 2.5);
+        EXPECT_EQ(copy->format(), QStringLiteral("wav"));
+        EXPECT_EQ(c.typed(roundTrip(c.line))->identifier(), c.held->identifier());
+        EXPECT_FALSE(plain.valueForKey(key).isValid());
+    }
+    // Each line answers its own key only.
+    EXPECT_FALSE(trackLine->valueForKey(QStringLiteral("chart")).isValid());
+    EXPECT_FALSE(chartLine->valueForKey(QStringLiteral("releaseInfo")).isValid());
+}
+
 // Archives made one after the other on a thread share their buffers: a label, genre or
 // performer shared by two releases that changes between their archives shows the change in the
 // second, and the first release archived again gives the second's bytes for what they share.

@@ -3,7 +3,6 @@
 #include "ZVCache.h"
 #include "ZVChart.h"
 
-#include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
 
 static zv::ArchiveRegistration
@@ -17,54 +16,29 @@ ZVChartOrderItem::ZVChartOrderItem() = default;
 ZVChartOrderItem::ZVChartOrderItem(zv::KeyedUnarchiver &coder)
     : ZVOrderItem(coder)
 {
-    _chart = coder.decodeObjectOfClass<ZVChart>(QStringLiteral("chart"));
+    setHeldObject(coder.decodeObjectOfClass<ZVChart>(QStringLiteral("chart")));
 }
 
 ZVChartOrderItem::~ZVChartOrderItem() = default;
 
-void ZVChartOrderItem::validateForElement(const zv::XmlNode &element)
+ZVObjectPtr ZVChartOrderItem::heldObjectForElement(const zv::XmlNode &child) const
 {
-    ZVOrderItem::validateForElement(element);
-    ZVChartPtr held;
-    bool found = false;
-    for (const zv::XmlNode &child : element.childElements(QStringLiteral("chart"))) {
-        found = true;
-        held = zvObjectForElement<ZVChart>(child, useCache(), false);
-    }
-    if (!found)
-        return;
-    setChart(held);
-    setName(held ? held->name() : QString());
+    return zvObjectForElement<ZVChart>(child, useCache(), false);
 }
 
 ZVChartPtr ZVChartOrderItem::chart() const
 {
-    QMutexLocker locker(fieldLock());
-    return _chart;
+    return std::static_pointer_cast<ZVChart>(heldObject());
 }
 
 void ZVChartOrderItem::setChart(const ZVChartPtr &chart)
 {
-    QMutexLocker locker(fieldLock());
-    _chart = chart;
-}
-
-QVariant ZVChartOrderItem::valueForKey(const QString &key) const
-{
-    if (key == QLatin1String("chart"))
-        return zvObjectVariant(chart());
-    return ZVOrderItem::valueForKey(key);
+    setHeldObject(chart);
 }
 
 ZVCacheablePtr ZVChartOrderItem::makeEmpty() const
 {
     return std::make_shared<ZVChartOrderItem>();
-}
-
-void ZVChartOrderItem::copyFieldsTo(ZVCacheable &copy) const
-{
-    ZVOrderItem::copyFieldsTo(copy);
-    static_cast<ZVChartOrderItem &>(copy).setChart(chart());
 }
 
 QString ZVChartOrderItem::archiveClassName() const
@@ -77,10 +51,4 @@ QStringList ZVChartOrderItem::archiveClassHierarchy() const
     static const QStringList hierarchy
         = QStringList{QStringLiteral("ZVChartOrderItem")} + ZVOrderItem::archiveClassHierarchy();
     return hierarchy;
-}
-
-void ZVChartOrderItem::encodeWithCoder(zv::KeyedArchiver &coder) const
-{
-    ZVOrderItem::encodeWithCoder(coder);
-    coder.encodeObject(chart(), QStringLiteral("chart"));
 }

@@ -10,13 +10,9 @@ public:
     explicit ZVChartOrderItem(zv::KeyedUnarchiver &coder);
     ~ZVChartOrderItem() override;
 
-    // The line's reading, then its chart (the last "chart" child); the line takes its name.
-    void validateForElement(const zv::XmlNode &element) override;
-
+    // Read from the line's last "chart" child; archived and answered as "chart".
     ZVChartPtr chart() const;
     void setChart(const ZVChartPtr &chart);
-
-    QVariant valueForKey(const QString &key) const override;
 
     ZVChartOrderItemPtr copy() const
     {
@@ -25,14 +21,14 @@ public:
 
     QString archiveClassName() const override;
     QStringList archiveClassHierarchy() const override;
-    void encodeWithCoder(zv::KeyedArchiver &coder) const override;
 
 protected:
+    HeldKeys heldKeys() const override
+    {
+        return {QLatin1StringView("chart"), QLatin1StringView("chart")};
+    }
+    ZVObjectPtr heldObjectForElement(const zv::XmlNode &child) const override;
     ZVCacheablePtr makeEmpty() const override;
-    void copyFieldsTo(ZVCacheable &copy) const override;
-
-private:
-    ZVChartPtr _chart;
 };
 
 Q_DECLARE_METATYPE(ZVChartOrderItemPtr)

@@ -34,6 +34,36 @@ void ZVOrderItem::validateForElement(const zv::XmlNode &element)
         else if (name == "format")
             setFormat(child.stringValue());
     }
+    const HeldKeys keys = heldKeys();
+    if (keys.element.isEmpty())
+        return;
+    ZVObjectPtr held;
+    bool found = false;
+    for (const zv::XmlNode &child : element.childElements(QString(keys.element))) {
+        found = true;
+        held = heldObjectForElement(child);
+    }
+    if (!found)
+        return;
+    setHeldObject(held);
+    setName(held ? held->name() : QString());
+}
+
+ZVObjectPtr ZVOrderItem::heldObjectForElement(const zv::XmlNode &) const
+{
+    return nullptr;
+}
+
+ZVObjectPtr ZVOrderItem::heldObject() const
+{
+    QMutexLocker locker(fieldLock());
+    return _held;
+}
+
+void ZVOrderItem::setHeldObject(const ZVObjectPtr &object)
+{
+    QMutexLocker locker(fieldLock());
+    _held = object;
 }
 
 double ZVOrderItem::price() const
@@ -72,6 +102,8 @@ QVariant ZVOrderItem::valueForKey(const QString &key) const
         return hasPrice() ? QVariant(price()) : QVariant();
     if (key == QLatin1String("format"))
         return format();
+    if (const QLatin1StringView held = heldKeys().key; !held.isEmpty() && key == held)
+        return zvObjectVariant(heldObject());
     return ZVObject::valueForKey(key);
 }
 
@@ -94,6 +126,7 @@ void ZVOrderItem::copyFieldsTo(ZVCacheable &copy) const
         target._price = price;
     }
     target.setFormat(format());
+    target.setHeldObject(heldObject());
 }
 
 QString ZVOrderItem::archiveClassName() const
@@ -113,4 +146,6 @@ void ZVOrderItem::encodeWithCoder(zv::KeyedArchiver &coder) const
     ZVObject::encodeWithCoder(coder);
     coder.encodeString(format(), QStringLiteral("format"));
     coder.encodeNumber(hasPrice() ? QVariant(price()) : QVariant(), QStringLiteral("price"));
+    if (const QLatin1StringView held = heldKeys().key; !held.isEmpty())
+        coder.encodeObject(heldObject(), QString(held));
 }

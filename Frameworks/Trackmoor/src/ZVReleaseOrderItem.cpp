@@ -3,7 +3,6 @@
 #include "ZVCache.h"
 #include "ZVRelease.h"
 
-#include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
 
 static zv::ArchiveRegistration
@@ -17,54 +16,29 @@ ZVReleaseOrderItem::ZVReleaseOrderItem() = default;
 ZVReleaseOrderItem::ZVReleaseOrderItem(zv::KeyedUnarchiver &coder)
     : ZVOrderItem(coder)
 {
-    _releaseInfo = coder.decodeObjectOfClass<ZVRelease>(QStringLiteral("releaseInfo"));
+    setHeldObject(coder.decodeObjectOfClass<ZVRelease>(QStringLiteral("releaseInfo")));
 }
 
 ZVReleaseOrderItem::~ZVReleaseOrderItem() = default;
 
-void ZVReleaseOrderItem::validateForElement(const zv::XmlNode &element)
+ZVObjectPtr ZVReleaseOrderItem::heldObjectForElement(const zv::XmlNode &child) const
 {
-    ZVOrderItem::validateForElement(element);
-    ZVReleasePtr held;
-    bool found = false;
-    for (const zv::XmlNode &child : element.childElements(QStringLiteral("release"))) {
-        found = true;
-        held = zvObjectForElement<ZVRelease>(child, useCache(), false);
-    }
-    if (!found)
-        return;
-    setReleaseInfo(held);
-    setName(held ? held->name() : QString());
+    return zvObjectForElement<ZVRelease>(child, useCache(), false);
 }
 
 ZVReleasePtr ZVReleaseOrderItem::releaseInfo() const
 {
-    QMutexLocker locker(fieldLock());
-    return _releaseInfo;
+    return std::static_pointer_cast<ZVRelease>(heldObject());
 }
 
 void ZVReleaseOrderItem::setReleaseInfo(const ZVReleasePtr &releaseInfo)
 {
-    QMutexLocker locker(fieldLock());
-    _releaseInfo = releaseInfo;
-}
-
-QVariant ZVReleaseOrderItem::valueForKey(const QString &key) const
-{
-    if (key == QLatin1String("releaseInfo"))
-        return zvObjectVariant(releaseInfo());
-    return ZVOrderItem::valueForKey(key);
+    setHeldObject(releaseInfo);
 }
 
 ZVCacheablePtr ZVReleaseOrderItem::makeEmpty() const
 {
     return std::make_shared<ZVReleaseOrderItem>();
-}
-
-void ZVReleaseOrderItem::copyFieldsTo(ZVCacheable &copy) const
-{
-    ZVOrderItem::copyFieldsTo(copy);
-    static_cast<ZVReleaseOrderItem &>(copy).setReleaseInfo(releaseInfo());
 }
 
 QString ZVReleaseOrderItem::archiveClassName() const
@@ -77,10 +51,4 @@ QStringList ZVReleaseOrderItem::archiveClassHierarchy() const
     static const QStringList hierarchy
         = QStringList{QStringLiteral("ZVReleaseOrderItem")} + ZVOrderItem::archiveClassHierarchy();
     return hierarchy;
-}
-
-void ZVReleaseOrderItem::encodeWithCoder(zv::KeyedArchiver &coder) const
-{
-    ZVOrderItem::encodeWithCoder(coder);
-    coder.encodeObject(releaseInfo(), QStringLiteral("releaseInfo"));
 }

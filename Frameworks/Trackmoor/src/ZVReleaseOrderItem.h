@@ -10,13 +10,9 @@ public:
     explicit ZVReleaseOrderItem(zv::KeyedUnarchiver &coder);
     ~ZVReleaseOrderItem() override;
 
-    // The line's reading, then its release (the last "release" child); the line takes its name.
-    void validateForElement(const zv::XmlNode &element) override;
-
+    // Read from the line's last "release" child; archived and answered as "releaseInfo".
     ZVReleasePtr releaseInfo() const;
     void setReleaseInfo(const ZVReleasePtr &releaseInfo);
-
-    QVariant valueForKey(const QString &key) const override;
 
     ZVReleaseOrderItemPtr copy() const
     {
@@ -25,14 +21,14 @@ public:
 
     QString archiveClassName() const override;
     QStringList archiveClassHierarchy() const override;
-    void encodeWithCoder(zv::KeyedArchiver &coder) const override;
 
 protected:
+    HeldKeys heldKeys() const override
+    {
+        return {QLatin1StringView("release"), QLatin1StringView("releaseInfo")};
+    }
+    ZVObjectPtr heldObjectForElement(const zv::XmlNode &child) const override;
     ZVCacheablePtr makeEmpty() const override;
-    void copyFieldsTo(ZVCacheable &copy) const override;
-
-private:
-    ZVReleasePtr _releaseInfo;
 };
 
 Q_DECLARE_METATYPE(ZVReleaseOrderItemPtr)

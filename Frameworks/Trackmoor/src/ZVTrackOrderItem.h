@@ -10,13 +10,9 @@ public:
     explicit ZVTrackOrderItem(zv::KeyedUnarchiver &coder);
     ~ZVTrackOrderItem() override;
 
-    // The line's reading, then its track (the last "track" child); the line takes its name.
-    void validateForElement(const zv::XmlNode &element) override;
-
+    // Read from the line's last "track" child; archived and answered as "track".
     ZVTrackPtr track() const;
     void setTrack(const ZVTrackPtr &track);
-
-    QVariant valueForKey(const QString &key) const override;
 
     ZVTrackOrderItemPtr copy() const
     {
@@ -25,14 +21,14 @@ public:
 
     QString archiveClassName() const override;
     QStringList archiveClassHierarchy() const override;
-    void encodeWithCoder(zv::KeyedArchiver &coder) const override;
 
 protected:
+    HeldKeys heldKeys() const override
+    {
+        return {QLatin1StringView("track"), QLatin1StringView("track")};
+    }
+    ZVObjectPtr heldObjectForElement(const zv::XmlNode &child) const override;
     ZVCacheablePtr makeEmpty() const override;
-    void copyFieldsTo(ZVCacheable &copy) const override;
-
-private:
-    ZVTrackPtr _track;
 };
 
 Q_DECLARE_METATYPE(ZVTrackOrderItemPtr)

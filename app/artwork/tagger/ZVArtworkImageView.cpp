@@ -1,5 +1,7 @@
 #include "ZVArtworkImageView.h"
 
+#include "ui/Drawing.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -49,7 +51,7 @@ void ZVArtworkImageView::paintEvent(QPaintEvent *)
     const QSizeF fitted = logical.scaled(QSizeF(size()), Qt::KeepAspectRatio);
     const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
                         fitted);
-    painter.drawImage(target, _image);
+    zv::drawImageOnThisThread(painter, target, _image);
     drawSizeStrip(painter, QRectF(rect()), logical);
 }
 

@@ -50,6 +50,28 @@ private:
     QImage _after;
 };
 
+// The cover changes of an album as one undo step: its children's writes, done and undone
+// together, are written side by side.
+class AlbumArtworkCommand : public QUndoCommand
+{
+public:
+    explicit AlbumArtworkCommand(std::function<void(const std::function<void()> &)> together)
+        : QUndoCommand(QCoreApplication::translate("ZVArtworkTaggerController", "Set Artwork"))
+        , _together(std::move(together))
+    {}
+    void redo() override
+    {
+        _together([this] { QUndoCommand::redo(); });
+    }
+    void undo() override
+    {
+        _together([this] { QUndoCommand::undo(); });
+    }
+
+private:
+    std::function<void(const std::function<void()> &)> _together;
+};
+
 } // namespace
 
 ZVArtworkTaggerWriter::ZVArtworkTaggerWriter(ZVArtworkTaggerController &controller)
@@ -165,27 +187,56 @@ QImage ZVArtworkTaggerWriter::drawTemplate(const QImage &templateImage, const QI
 void ZVArtworkTaggerWriter::saveImageToRecords(const QImage &image,
                                                const QList<ZVAudioFileMetadataPtr> &records)
 {
-    if (records.size() > 1)
-        _undoStack->beginMacro(tr("Set Artwork"));
+    if (records.size() <= 1) {
+        for (const ZVAudioFileMetadataPtr &record : records)
+            saveImage(image, record);
+        return;
+    }
+    auto *album = new AlbumArtworkCommand(
+        [this](const std::function<void()> &change) { inOneWrite(change); });
     for (const ZVAudioFileMetadataPtr &record : records)
-        saveImage(image, record);
-    if (records.size() > 1)
-        _undoStack->endMacro();
+        makeCommand(image, record, album);
+    // push() runs the command's redo: the new covers are set and their writes queued.
+    _undoStack->push(album);
+    _controller.updateContentControlEnabledState();
 }
 
 void ZVArtworkTaggerWriter::saveImage(const QImage &image, const ZVAudioFileMetadataPtr &record)
 {
     if (!record)
         return;
+    // push() runs the command's redo: the new cover is set and its write queued.
+    _undoStack->push(makeCommand(image, record, nullptr));
+    _controller.updateContentControlEnabledState();
+}
+
+QUndoCommand *ZVArtworkTaggerWriter::makeCommand(const QImage &image,
+                                                 const ZVAudioFileMetadataPtr &record,
+                                                 QUndoCommand *parent)
+{
+    if (!record)
+        return nullptr;
     const std::weak_ptr<ZVAudioFileMetadata> weak = record;
     auto tags = std::make_shared<TagHistory>();
     auto apply = [this, weak, tags](const QImage &cover, bool undoing) {
         if (const ZVAudioFileMetadataPtr target = weak.lock())
             applyImage(target, cover, tags, undoing);
     };
-    // push() runs the command's redo: the new cover is set and its write queued.
-    _undoStack->push(new SetArtworkCommand(apply, record->albumArtwork(), image));
-    _controller.updateContentControlEnabledState();
+    return new SetArtworkCommand(apply, record->albumArtwork(), image, parent);
+}
+
+void ZVArtworkTaggerWriter::inOneWrite(const std::function<void()> &change)
+{
+    const bool outermost = !_gathered;
+    if (outermost)
+        _gathered.emplace();
+    change();
+    if (!outermost)
+        return;
+    QList<AlbumWrites::Write> writes = std::move(*_gathered);
+    _gathered.reset();
+    if (!writes.isEmpty())
+        _savingQueue->addOperation([writes] { AlbumWrites::run(writes); });
 }
 
 void ZVArtworkTaggerWriter::applyImage(const ZVAudioFileMetadataPtr &record, const QImage &image,
@@ -198,9 +249,10 @@ void ZVArtworkTaggerWriter::applyImage(const ZVAudioFileMetadataPtr &record, con
     // The write works on a copy, so that later changes of the record never race with it.
     const ZVAudioFileMetadata snapshot = *record;
     const std::weak_ptr<ZVAudioFileMetadata> weak = record;
-    // One write at a time, in the order they were made: the writes of an album never overlap.
-    // The history is only touched by these operations, which run one after another.
-    _savingQueue->addOperation([this, snapshot, weak, tags, undoing] {
+    // One step at a time, in the order they were made; the files of an album's step are
+    // written side by side, each file's writes in order. A record's history is only touched
+    // by the writes of its own file.
+    auto write = [this, snapshot, weak, tags, undoing] {
         const QString &file = snapshot.filename();
         zv::Error error;
         // Undone: an MP3 file whose tag is still the one this write left gets its tag of
@@ -226,7 +278,11 @@ void ZVArtworkTaggerWriter::applyImage(const ZVAudioFileMetadataPtr &record, con
                     writeDidFail(target, error, cover);
             },
             false);
-    });
+    };
+    if (_gathered)
+        _gathered->append({snapshot.filename(), std::move(write)});
+    else
+        _savingQueue->addOperation(std::move(write));
     _controller.updateContentControlEnabledState();
 }
 

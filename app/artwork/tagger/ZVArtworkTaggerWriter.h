@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlbumWrites.h"
 #include "ZVAudioFileMetadata.h"
 
 #include <QCoreApplication>
@@ -7,8 +8,11 @@
 #include <QList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
+class QUndoCommand;
 class QUndoStack;
 class QWidget;
 class ZVArtworkTaggerController;
@@ -19,8 +23,8 @@ class OperationQueue;
 
 // The tagger's writes of covers into files, undoably. A chosen image is framed by the
 // template when it is small; each file's new cover is one undo step ("Set Artwork"; a whole
-// album one step), set on the record at once and written on the saving queue, one write at a
-// time in the order they were made; undoing writes the earlier cover, and gives an MP3 file
+// album one step), set on the record at once and written on the saving queue, one step at a
+// time in the order they were made (the files of one album step side by side); undoing writes the earlier cover, and gives an MP3 file
 // whose tag is still the one the write left its tag of before, byte for byte; a failed write
 // shows the file's own cover again and reports the error. Owned by the tagger controller.
 // Main thread only, apart from the writes themselves.
@@ -64,8 +68,16 @@ private:
                     const std::shared_ptr<TagHistory> &tags, bool undoing);
     void writeDidFail(const ZVAudioFileMetadataPtr &record, const zv::Error &error,
                       const QImage &coverInFile);
+    // The undoable cover change of one record, as a child of parent when given.
+    QUndoCommand *makeCommand(const QImage &image, const ZVAudioFileMetadataPtr &record,
+                              QUndoCommand *parent);
+    // Runs change, whose writes are queued as one operation that writes their files side by
+    // side.
+    void inOneWrite(const std::function<void()> &change);
 
     ZVArtworkTaggerController &_controller;
     std::unique_ptr<zv::OperationQueue> _savingQueue;
     QUndoStack *_undoStack = nullptr;
+    // The writes gathered by inOneWrite, while it runs.
+    std::optional<QList<AlbumWrites::Write>> _gathered;
 };

@@ -1,4 +1,8 @@
 #include "ZVArtworkSearcher.h"
+#include "ZVDiscogsArtworkProvider.h"
+#include "ZVLastFmArtworkProvider.h"
+#include "ZVRetailerArtworkProvider.h"
+#include "ZVStoreArtworkProvider.h"
 #include "ArtworkDefaults.h"
 #include "ArtworkSearchTestSupport.h"
 #include "SignedAwsSearchRequest.h"
@@ -139,7 +143,7 @@ TEST(ArtworkSearchParsing, DiscogsReleases)
     for (const Case &c : cases) {
         const zv::XmlDocument document = zv::XmlDocument::fromData(c.xml);
         ASSERT_FALSE(document.isNull()) << c.name;
-        EXPECT_EQ(describe(ZVArtworkSearcher::searchResultFromDiscogsReleaseElement(
+        EXPECT_EQ(describe(ZVDiscogsArtworkProvider::searchResultFromDiscogsReleaseElement(
                       document.rootElement(), QStringLiteral("Harbour Lights"))),
                   QString::fromUtf8(c.expected))
             << c.name;
@@ -156,7 +160,7 @@ TEST(ArtworkSearchParsing, DiscogsReleases)
         {"  http://host/release/77  ", "77"},
     };
     for (const auto &[uri, identifier] : uris)
-        EXPECT_EQ(ZVArtworkSearcher::discogsReleaseIdentifier(QString::fromUtf8(uri)),
+        EXPECT_EQ(ZVDiscogsArtworkProvider::discogsReleaseIdentifier(QString::fromUtf8(uri)),
                   QString::fromUtf8(identifier))
             << uri;
 }
@@ -192,7 +196,7 @@ TEST(ArtworkSearchParsing, LastFmAlbums)
                                           "<name>Harbour Lights</name><artist>Kay Loren</artist>")
                                + c.images + "</album></albummatches></results></lfm>";
         const QList<ZVArtworkSearchResultPtr> results
-            = ZVArtworkSearcher::searchResultsFromLastFMDocument(zv::XmlDocument::fromData(xml),
+            = ZVLastFmArtworkProvider::searchResultsFromLastFMDocument(zv::XmlDocument::fromData(xml),
                                                                  QStringLiteral("Harbour Lights"));
         ASSERT_LE(results.size(), 1) << c.name;
         EXPECT_EQ(results.isEmpty() ? QStringLiteral("none")
@@ -220,10 +224,10 @@ TEST(ArtworkSearchParsing, RetailerItemsInADefaultNamespace)
     const QList<zv::XmlNode> items
         = document.nodesForXPath(QStringLiteral(".//*[local-name()='Item']"));
     ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(describe(ZVArtworkSearcher::searchResultFromRetailerItem(
+    EXPECT_EQ(describe(ZVRetailerArtworkProvider::searchResultFromRetailerItem(
                   items.at(0), QStringLiteral("Harbour Lights"))),
               QStringLiteral("Harbour Lights | Kay Loren | 500x500 | http://i/500 | exact"));
-    EXPECT_EQ(describe(ZVArtworkSearcher::searchResultFromRetailerItem(items.at(1), {})),
+    EXPECT_EQ(describe(ZVRetailerArtworkProvider::searchResultFromRetailerItem(items.at(1), {})),
               QStringLiteral("none"));
 }
 
@@ -285,6 +289,92 @@ TEST_F(ArtworkSearcherTest, FourDeliveriesForTheFirstRelease)
     EXPECT_EQ(discogs.first().header(QStringLiteral("Accept-Encoding")), QStringLiteral("gzip"));
     EXPECT_TRUE(discogs.first().header(QStringLiteral("User-Agent")).startsWith("Zarvel/"));
     EXPECT_FALSE(discogs.first().header(QStringLiteral("Referer")).isEmpty());
+}
+
+// Each provider alone, against its stand-in: its name and source, the request it builds from
+// the context, its one completion signal with the candidates it read; without its key it
+// sends nothing and says it is not set up.
+TEST_F(ArtworkSearcherTest, EachProviderBuildsItsRequestAndReadsItsAnswer)
+{
+    const QString album = artworkFixtures().value(QStringLiteral("release")).toString();
+    const QString artist = artworkFixtures().value(QStringLiteral("releaseArtist")).toString();
+    const QString both = album + QLatin1Char(' ') + artist;
+    // The retailer's row title, read when its provider is made.
+    zv::UserDefaults::standard().setString(QStringLiteral("Sample Retailer"),
+                                           ZVArtworkDefaults::kRetailerName);
+    struct Case
+    {
+        ZVArtworkProviderPtr provider;
+        const char *name;
+        const char *path;     // of its request
+        const char *argument; // the query argument that carries the search text
+        QString text;
+        // Empties the setting the provider needs.
+        std::function<void(ZVArtworkSearchContext &)> withoutKey;
+    };
+    const Case cases[] = {
+        {std::make_shared<ZVStoreArtworkProvider>(), "Trackmoor", "/catalog/search/", nullptr, {},
+         nullptr},
+        {std::make_shared<ZVDiscogsArtworkProvider>(), "Discogs", "/discogs/search", "q", both,
+         [](ZVArtworkSearchContext &c) { c.discogsKey.clear(); }},
+        {std::make_shared<ZVRetailerArtworkProvider>(), "Sample Retailer", "/onca/xml",
+         "Keywords", album, [](ZVArtworkSearchContext &c) { c.retailerKeyId.clear(); }},
+        {std::make_shared<ZVLastFmArtworkProvider>(), "LastFM", "/lastfm/2.0/", "album", album,
+         [](ZVArtworkSearchContext &c) { c.lastFmRoot.clear(); }},
+    };
+    const auto run = [](ZVArtworkProvider &provider, const ZVArtworkSearchContext &context) {
+        QList<std::pair<QList<ZVArtworkSearchResultPtr>, bool>> finished;
+        const QMetaObject::Connection connection = QObject::connect(
+            &provider, &ZVArtworkProvider::searchFinished, &provider,
+            [&finished](const QList<ZVArtworkSearchResultPtr> &results, bool setUp) {
+                finished.append({results, setUp});
+            });
+        provider.startSearch(context, ZVArtworkSearcher::searchQueue());
+        drainSearches();
+        QObject::disconnect(connection);
+        return finished;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store().reset();
+        const ZVArtworkProviderPtr &provider = c.provider;
+        EXPECT_EQ(provider->name(), QLatin1String(c.name));
+        const ZVArtworkSearchContext context
+            = ZVArtworkSearchContext::forMetadata(*record(album, artist));
+        const auto finished = run(*provider, context);
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_TRUE(finished.first().second);
+        const QList<ZVArtworkSearchResultPtr> &results = finished.first().first;
+        ASSERT_FALSE(results.isEmpty());
+        EXPECT_EQ(results.first()->source(), provider->source());
+        EXPECT_EQ(results.first()->name(), album);
+        EXPECT_TRUE(results.first()->isExactMatch());
+        EXPECT_TRUE(ZVArtworkSearcher::isFetchableUrl(results.first()->imageURL()));
+        const auto requests = requestsBelow(QLatin1String(c.path));
+        ASSERT_FALSE(requests.isEmpty());
+        if (c.argument) {
+            EXPECT_EQ(requests.first().queryValue(QLatin1String(c.argument)), c.text);
+        }
+
+        if (!c.withoutKey)
+            continue;
+        store().reset();
+        ZVArtworkSearchContext unset = context;
+        c.withoutKey(unset);
+        const auto notSetUp = run(*provider, unset);
+        ASSERT_EQ(notSetUp.size(), 1);
+        EXPECT_FALSE(notSetUp.first().second);
+        EXPECT_TRUE(notSetUp.first().first.isEmpty());
+        EXPECT_TRUE(requestsBelow(QLatin1String(c.path)).isEmpty());
+    }
+
+    // The searcher asks them in the order store, Discogs, retailer, Last.fm.
+    ZVArtworkSearcher searcher(record(album), &_recorder);
+    QList<int> order;
+    for (const ZVArtworkProviderPtr &provider : searcher.providers())
+        order << provider->source();
+    EXPECT_EQ(order, QList<int>({ZVArtworkSourceStore, ZVArtworkSourceDiscogs,
+                                 ZVArtworkSourceRetailer, ZVArtworkSourceLastFm}));
 }
 
 TEST_F(ArtworkSearcherTest, WithoutAlbumTitleTheTrackTitleIsSearchedAndTheTextEndsInABlank)

@@ -5,7 +5,6 @@
 #include "support/Screenshots.h"
 #include "support/WidgetInput.h"
 #include "app/shell/ShellTestSupport.h"
-#include "support/WebEngineSanitizerOptions.h"
 
 #include "ArtistResources.h"
 #include "LFMAccessor.h"
@@ -13,8 +12,8 @@
 #include "ZVArtistController.h"
 #include "ZVArtistDetailView.h"
 #include "ZVArtistHtml.h"
+#include "ZVArtistHtmlView.h"
 #include "ZVArtistInfoController.h"
-#include "ZVArtistWebPage.h"
 #include "ZVHyperlinkButton.h"
 #include "ZVImageView.h"
 #include "ZVServices.h"
@@ -39,13 +38,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineScript>
-#include <QWebEngineView>
 
 using namespace lists_test;
 using namespace std::chrono_literals;
@@ -198,6 +198,35 @@ protected:
             }
         }
         ADD_FAILURE() << "no section " << title.toStdString();
+    }
+
+    // Clicks, with the mouse on the view, the first link of the page whose address holds the
+    // text; false when the page has no such link.
+    static bool clickLink(QTextBrowser *view, const QString &href)
+    {
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.charFormat().isAnchor()
+                    || !fragment.charFormat().anchorHref().contains(href))
+                    continue;
+                QTextCursor at(view->document());
+                at.setPosition(fragment.position() + fragment.length() / 2);
+                view->setTextCursor(at);
+                view->ensureCursorVisible();
+                const QRect caret = view->cursorRect(at);
+                zv::test::clickThroughWindow(view->viewport(), caret.center(), Qt::LeftButton);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether the web engine's library is in the process.
+    static bool webEngineLoaded()
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
     }
 
     static QStringList sectionTitles(ZVSelectionBar *bar)
@@ -571,20 +600,13 @@ TEST_F(ArtistPagesTest, BiographyWindowFollowsTheButtonAndThePage)
     delete window;
 }
 
-// The information sections of all pages share one web view, made when a section first comes on
-// screen: it moves to the section clicked last and goes with the page that holds it.
-TEST_F(ArtistPagesTest, TheInformationSectionsShareOneWebViewMadeWhenOneIsShown)
+// Each page's information section draws its own artist when it first comes on screen, and
+// neither it nor the biography brings the web engine into the process.
+TEST_F(ArtistPagesTest, TheInformationSectionsAndTheBiographyNeedNoWebEngine)
 {
-    const auto webViews = [] {
-        QList<QWebEngineView *> views;
-        for (QWidget *widget : QApplication::allWidgets())
-            if (auto *view = qobject_cast<QWebEngineView *>(widget))
-                views.append(view);
-        return views;
-    };
     const auto shownArtist = [](ZVArtistController &page) {
         auto *info = page.infoController()->findChild<ZVArtistInfoController *>();
-        return info && info->contentWebView() ? info->contentPage()->html() : QString();
+        return info ? info->contentWebView()->toPlainText() : QString();
     };
     QWidget window;
     window.resize(900, 560);
@@ -601,36 +623,26 @@ TEST_F(ArtistPagesTest, TheInformationSectionsShareOneWebViewMadeWhenOneIsShown)
     waitForArtist(*first);
     waitForArtist(*second);
     EXPECT_TRUE(sectionTitles(first->selectionBar()).contains(QStringLiteral("Info")));
-    EXPECT_TRUE(webViews().isEmpty());
+    EXPECT_TRUE(shownArtist(*first).isEmpty());
 
     clickSection(*first, QStringLiteral("Info"));
-    ZV_WAIT_UNTIL(webViews().size() == 1 && webViews().first()->isVisible());
-    EXPECT_TRUE(first->view()->isAncestorOf(webViews().first()));
-    ZV_WAIT_UNTIL(shownArtist(*first).contains(first->lfmArtist()->name().toHtmlEscaped()));
-
-    // The second page in the first one's place: its section takes the view and shows its artist.
+    ZV_WAIT_UNTIL(shownArtist(*first).contains(first->lfmArtist()->name()));
     first->view()->hide();
     second->view()->show();
     clickSection(*second, QStringLiteral("Info"));
-    ZV_WAIT_UNTIL(second->view()->isAncestorOf(webViews().value(0)));
-    EXPECT_EQ(webViews().size(), 1);
-    EXPECT_TRUE(shownArtist(*second).contains(second->lfmArtist()->name().toHtmlEscaped()));
-    EXPECT_TRUE(shownArtist(*first).isEmpty());
+    ZV_WAIT_UNTIL(shownArtist(*second).contains(second->lfmArtist()->name()));
+    EXPECT_FALSE(shownArtist(*second).contains(first->lfmArtist()->name()));
+    EXPECT_TRUE(shownArtist(*first).contains(first->lfmArtist()->name()));
 
-    // Back to the first page: the view comes back with it.
-    second->view()->hide();
-    first->view()->show();
-    clickSection(*first, QStringLiteral("Tracks"));
-    clickSection(*first, QStringLiteral("Info"));
-    ZV_WAIT_UNTIL(first->view()->isAncestorOf(webViews().value(0)));
-    EXPECT_EQ(webViews().size(), 1);
-
-    // Closing the page that holds it lets the web view go; the other page keeps working.
+    second->bioButton()->click();
+    ASSERT_TRUE(second->bioController());
+    auto *bio = second->bioController()->window()->findChild<ZVArtistHtmlView *>();
+    ASSERT_TRUE(bio);
+    EXPECT_TRUE(bio->toPlainText().contains(second->lfmArtist()->name()));
+    EXPECT_FALSE(webEngineLoaded());
+    second->bioController()->close();
     first.reset();
-    EXPECT_TRUE(webViews().isEmpty());
-    second->view()->show();
-    ZV_WAIT_UNTIL(webViews().size() == 1 && second->view()->isAncestorOf(webViews().first()));
-    EXPECT_TRUE(shownArtist(*second).contains(second->lfmArtist()->name().toHtmlEscaped()));
+    EXPECT_TRUE(shownArtist(*second).contains(second->lfmArtist()->name()));
 }
 
 TEST_F(ArtistPagesTest, AReusedPageShowsNothingOfThePreviousPerformer)
@@ -760,14 +772,9 @@ TEST_F(ArtistPagesTest, InformationScreenshot)
     lookup.setDelegate(&taker);
     lookup.artistWithName(artist->name());
     ZV_WAIT_UNTIL(taker.artist);
-    bool loaded = false;
-    QObject::connect(info.contentWebView(), &QWebEngineView::loadFinished,
-                     [&loaded](bool ok) { loaded = ok; });
     info.setArtist(taker.artist);
     ZV_WAIT_UNTIL(info.images().size() == 2 && info.events().size() == 3
                   && info.similarArtists().size() == 4);
-    loaded = false;
-    ZV_WAIT_UNTIL(loaded);
     ZV_WAIT_UNTIL(!info.images().first()->representation().isNull());
     zv::test::spinEventLoop(600ms);
     const QImage shot = window.grab().toImage();
@@ -800,59 +807,110 @@ TEST_F(ArtistPagesTest, LinksInTheInformationPage)
     EXPECT_EQ(opened, (QList<QUrl>{QUrl("http://example.org/page")}));
 }
 
-TEST_F(ArtistPagesTest, ThePageStaysWhereItIsAndRunsNoScript)
+// Links clicked with the mouse in the page of either view: an artist or a label searches the
+// store and opens the match, a web link opens outside; the page stays where it is.
+TEST_F(ArtistPagesTest, LinksClickedInTheInformationAndBiographyPages)
 {
+    auto artist = std::make_shared<LFMArtist>();
+    artist->setName(fixtures.value("searchPerformer").toObject().value("query").toString());
+    const QString known = artist->name();
+    // A biography as Last.fm's rewriting leaves it, with one link of each kind.
+    artist->setBio(QStringLiteral("With <a href=\"artist://%1\">%2</a> on "
+                                  "<a href=\"label://No+Such+Label+Anywhere\">a label</a>; "
+                                  "<a href=\"http://example.org/page\">the web</a>.")
+                       .arg(QString::fromLatin1(QUrl::toPercentEncoding(known)), known));
+
     QWidget window;
-    window.resize(700, 400);
-    auto *layout = new QVBoxLayout(&window);
-    auto *view = new QWebEngineView;
-    QList<QUrl> clicked;
-    auto *page = new ZVArtistWebPage([&clicked](const QUrl &url) { clicked.append(url); }, view);
-    view->setPage(page);
-    layout->addWidget(view);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    int loads = 0;
-    // Refused navigations report a failed load; only the page's own load succeeds.
-    QObject::connect(view, &QWebEngineView::loadFinished, [&loads](bool ok) { loads += ok; });
-    page->showHtml(QStringLiteral(
-        "<html><body style='margin:0'>"
-        "<a id='w' href='http://example.org/x' style='display:block;height:100px'>web</a>"
-        "<a id='a' href='%1' style='display:block;height:100px'>artist</a>"
-        "<a id='f' href='file:///etc/passwd' style='display:block;height:100px'>file</a>"
-        "<script>document.title='ran'</script></body></html>")
-                       .arg(ZVArtistHtml::storeLink("artist", "Mixed Case")));
-    ZV_WAIT_UNTIL(loads == 1);
-    EXPECT_NE(view->title(), "ran");
-    for (const char *id : {"w", "a", "f"}) {
-        QVariantList box;
-        bool done = false;
-        page->runJavaScript(QStringLiteral("(function(){var r=document.getElementById('%1')"
-                                           ".getBoundingClientRect();return [r.left+r.width/2,"
-                                           "r.top+r.height/2];})()")
-                                .arg(QLatin1String(id)),
-                            QWebEngineScript::ApplicationWorld, [&](const QVariant &value) {
-                                box = value.toList();
-                                done = true;
-                            });
-        ZV_WAIT_UNTIL(done);
-        ASSERT_EQ(box.size(), 2) << id;
-        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
-        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(int(box[0].toDouble()), int(box[1].toDouble())));
+    ZVArtistInfoController info;
+    show(window, info, {800, 500});
+    TabRecorder tab;
+    info.setDelegate(&tab);
+    info.setArtist(artist);
+    ZV_WAIT_UNTIL(info.events().size() > 0 && info.similarArtists().size() > 0);
+    ZVArtistBioController bio(artist);
+    bio.window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bio.window()));
+
+    struct Case
+    {
+        const char *view;
+        QTextBrowser *page;
+    };
+    for (const Case &c : {Case{"information", info.contentWebView()},
+                          Case{"biography", bio.contentWebView()}}) {
+        SCOPED_TRACE(c.view);
+        const QString text = c.page->toPlainText();
+        browser.shown.clear();
+        app.errors.clear();
+        opened.clear();
+
+        ASSERT_TRUE(clickLink(c.page, QStringLiteral("/artist/")));
+        ZV_WAIT_UNTIL(browser.shown.size() == 1);
+        EXPECT_EQ(browser.shown.first()->name(), known);
+
+        // The biography's alert runs its own loop over the window: a timer reads and closes it.
+        QString alerted;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&alerted] {
+            QWidget *alert = QApplication::activeModalWidget();
+            auto *ok = alert ? alert->findChild<QAbstractButton *>() : nullptr;
+            if (!ok)
+                return;
+            for (const QLabel *label : alert->findChildren<QLabel *>())
+                alerted += label->text();
+            ok->click();
+        });
+        closer.start(50);
+        ASSERT_TRUE(clickLink(c.page, QStringLiteral("/label/No%20Such")));
+        if (c.page == info.contentWebView()) {
+            ZV_WAIT_UNTIL(app.errors.size() == 1);
+            EXPECT_EQ(app.errors.first().localizedDescription(), "Label not found in Trackmoor");
+        } else {
+            ZV_WAIT_UNTIL(alerted.contains("Label not found in Trackmoor"));
+        }
+        closer.stop();
+
+        ASSERT_TRUE(clickLink(c.page, QStringLiteral("http://example.org/page")));
+        ZV_WAIT_UNTIL(!opened.isEmpty());
+        EXPECT_EQ(opened, (QList<QUrl>{QUrl("http://example.org/page")}));
+        EXPECT_EQ(c.page->toPlainText(), text);
+        EXPECT_TRUE(c.page->source().isEmpty());
     }
-    const bool all = zv::test::waitUntil([&] { return clicked.size() == 3; });
-    ASSERT_TRUE(all) << clicked.size();
-    QString kind;
-    EXPECT_EQ(clicked.at(0), QUrl("http://example.org/x"));
-    EXPECT_EQ(ZVArtistHtml::storeLinkName(clicked.at(1), &kind), "Mixed Case");
-    // A file link reaches the handler too, which gives it to nobody.
-    EXPECT_EQ(clicked.at(2).scheme(), "file");
-    zv::test::spinEventLoop(200ms);
-    EXPECT_EQ(loads, 1);
-    EXPECT_TRUE(page->url().scheme() == "data" || page->url().scheme() == "qrc"
-                || page->url().isEmpty())
-        << page->url().toString().toStdString();
+    // The events' and the similar artists' links of the information page.
+    opened.clear();
+    ASSERT_TRUE(clickLink(info.contentWebView(), info.events().first()->url()));
+    ZV_WAIT_UNTIL(!opened.isEmpty());
+    EXPECT_EQ(opened.first(), QUrl(info.events().first()->url()));
+    browser.shown.clear();
+    const int finished = tab.finished;
+    ASSERT_TRUE(clickLink(info.contentWebView(),
+                          ZVArtistHtml::storeLink(QStringLiteral("artist"),
+                                                  info.similarArtists().first()->name())));
+    ZV_WAIT_UNTIL(tab.finished == finished + 1);
+    EXPECT_EQ(tab.started, tab.finished);
+
+    // Links the handler gives to nobody.
+    info.openLink(QUrl("file:///etc/passwd"));
+    info.openLink(QUrl("javascript:alert(1)"));
+    EXPECT_EQ(opened.size(), 1);
+}
+
+// The view runs no script, reads no file and loads nothing from outside; its own resources
+// still resolve.
+TEST_F(ArtistPagesTest, ThePageReadsNothingOutsideItself)
+{
+    ZVArtistHtmlView view;
+    view.resize(600, 400);
+    view.showHtml(QStringLiteral("<html><body><script>document.title='ran'</script>"
+                                 "<img src='file:///etc/passwd'><img src='../../../etc/passwd'>"
+                                 "<img src='http://127.0.0.1:1/x.png'><p>text</p></body></html>"));
+    EXPECT_TRUE(view.toPlainText().endsWith(QStringLiteral("text")));
+    EXPECT_FALSE(view.toPlainText().contains(QStringLiteral("document.title")));
+    for (const char *name : {"file:///etc/passwd", "../../../etc/passwd", "/etc/passwd",
+                             "http://127.0.0.1:1/x.png", "qrc:/html/welcome/index.html",
+                             "qrc://other/html/artist/info.html"})
+        EXPECT_FALSE(view.loadResource(QTextDocument::ImageResource, QUrl(name)).isValid()) << name;
+    EXPECT_TRUE(view.loadResource(QTextDocument::StyleSheetResource, QUrl("artist.css")).isValid());
 }
 
 // Screenshots

@@ -16,6 +16,7 @@
 #include "ui/ArrayController.h"
 #include "ui/SegmentedControl.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +65,15 @@ protected:
         page.searchForAllMatching(text);
         ASSERT_TRUE(zv::test::waitUntil([&] { return page.searchFinished(); },
                                         std::chrono::seconds(20)));
+    }
+    // The page filling a window on screen.
+    static bool showInWindow(ZVSearchController &page, QWidget &window)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(page.view());
+        window.resize(900, 600);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
     }
     QString fixtureQuery(const char *name) const
     {
@@ -345,11 +355,7 @@ TEST_F(SearchTest, PagesWithinAFrameAreListedTogetherAndEveryEndDrawsTheRows)
         }
         ZVSearchController page;
         QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(page.view());
-        window.resize(900, 600);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.label;
+        ASSERT_TRUE(showInWindow(page, window)) << c.label;
         PaintCounter counter(page.resultsTableView()->viewport());
 
         QStringList summaries;
@@ -405,6 +411,82 @@ TEST_F(SearchTest, PagesWithinAFrameAreListedTogetherAndEveryEndDrawsTheRows)
         ASSERT_TRUE(zv::test::waitUntil([&] { return counter.paints > paintsAtTheLastSummary; },
                                         std::chrono::seconds(5)))
             << c.label << ": the rows are not drawn at the end";
+    }
+}
+
+TEST_F(SearchTest, ANewSearchDrawsTheEmptiedPageWithItsFirstPageOrAfterAFrame)
+{
+    // A new search empties the page at once; the list is drawn empty only when the new
+    // search's first page takes longer than a frame, and drawn with that page otherwise.
+    struct Case
+    {
+        const char *label;
+        double firstPageDelay;
+        bool drawnEmpty;
+    };
+    const Case cases[] = {
+        {"the first page within a frame", 0, false},
+        {"the first page after a pause", 0.4, true},
+    };
+    for (const Case &c : cases) {
+        store().reset();
+        ASSERT_TRUE(store().addSwitch(answer(kSearch, 10, 25, 1, trackElements(410000, 10))))
+            << c.label;
+        ZVSearchController page;
+        QWidget window;
+        ASSERT_TRUE(showInWindow(page, window)) << c.label;
+        search(page, QStringLiteral("ten"));
+        // Its rows drawn.
+        QTest::qWait(50);
+        PaintCounter counter(page.resultsTableView()->viewport());
+
+        ASSERT_TRUE(store().addSwitch(
+            answer(kSearch, 10, 25, 1, trackElements(420000, 10), c.firstPageDelay)))
+            << c.label;
+        int emptyPaints = 0;
+        class EmptyPaints : public QObject
+        {
+        public:
+            EmptyPaints(ZVTableView *table, int *count)
+                : _table(table)
+                , _count(count)
+            {
+                table->viewport()->installEventFilter(this);
+            }
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && _table->rowCount() == 0)
+                    ++*_count;
+                return false;
+            }
+
+        private:
+            ZVTableView *_table;
+            int *_count;
+        } recorder(page.resultsTableView(), &emptyPaints);
+        QElapsedTimer sinceSearch;
+        qint64 firstPageAfter = -1;
+        QObject::connect(&page, &ZVSearchController::searchSummaryChanged, &page,
+                         [&](const QString &summary) {
+                             if (!summary.isEmpty() && firstPageAfter < 0)
+                                 firstPageAfter = sinceSearch.elapsed();
+                         });
+        sinceSearch.start();
+        page.searchForAllMatching(QStringLiteral("ten again"));
+        EXPECT_EQ(page.resultsController()->arrangedCount(), 0) << c.label;
+        const int paintsBefore = counter.paints;
+        ASSERT_TRUE(zv::test::waitUntil(
+            [&] { return page.searchFinished() && counter.paints > paintsBefore; },
+            std::chrono::seconds(20)))
+            << c.label;
+        EXPECT_EQ(page.resultsController()->arrangedCount(), 10) << c.label;
+        if (!c.drawnEmpty && firstPageAfter >= 16) {
+            // Only on a machine too busy to answer within a frame.
+            std::printf("%s: the first page came after %lld ms\n", c.label,
+                        static_cast<long long>(firstPageAfter));
+            continue;
+        }
+        EXPECT_EQ(emptyPaints > 0, c.drawnEmpty) << c.label << ": " << emptyPaints;
     }
 }
 

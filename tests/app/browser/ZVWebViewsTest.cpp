@@ -1,5 +1,5 @@
 // The web module missing or unusable: the views are unavailable, the reason is logged, and
-// the artist page goes on without its information section. This binary links neither the
+// the artist page, which needs none of them, keeps its information section. This binary links neither the
 // module nor exports what the module needs, as a program would that cannot take it.
 #include "ZVWebViews.h"
 
@@ -39,7 +39,7 @@ TEST(ZVWebViewsTest, TheArtistPageWorksWithoutTheModule)
     EXPECT_EQ(ZVWebViews::shared(), nullptr);
     EXPECT_TRUE(messages.anyContains(QStringLiteral("The web views are unavailable")));
     ZVArtistController page;
-    EXPECT_EQ(page.infoController(), nullptr);
+    EXPECT_NE(page.infoController(), nullptr);
     EXPECT_EQ(page.bioController(), nullptr);
     page.clear();
 }

@@ -51,7 +51,7 @@ protected:
         controller().uploadButton()->click();
         EXPECT_FALSE(controller().actionsAllowed());
         ZV_WAIT_UNTIL(controller().actionsAllowed());
-        ZV_WAIT_UNTIL(!controller().uploadSheet()->isVisible());
+        ZV_WAIT_UNTIL(!controller().checkOutFlow().uploadSheet()->isVisible());
     }
 
     QObject steps;
@@ -68,9 +68,9 @@ TEST_F(CrateCheckOutTest, ThreeItemsShowThreeStepsAndASuccessEmptiesTheCrate)
     defaults().setBool(true, QStringLiteral("checkoutCompleteAlertSuppress"));
     defaults().setBool(false, QStringLiteral("visitTrakmoorAfterCheckout"));
     controller().uploadButton()->click();
-    ZV_WAIT_UNTIL(controller().uploadSheet()->isVisible());
+    ZV_WAIT_UNTIL(controller().checkOutFlow().uploadSheet()->isVisible());
     ZV_WAIT_UNTIL(controller().actionsAllowed());
-    ZV_WAIT_UNTIL(!controller().uploadSheet()->isVisible());
+    ZV_WAIT_UNTIL(!controller().checkOutFlow().uploadSheet()->isVisible());
 
     QList<Step> adding;
     for (const Step &step : recorded) {
@@ -180,7 +180,7 @@ TEST_F(CrateCheckOutTest, CancellingClosesTheSheetAndAllowsTheCommandsAgain)
     selectCrate(held);
     defaults().setBool(true, QStringLiteral("clearCrateAfterCheckOut"));
     controller().uploadButton()->click();
-    ASSERT_TRUE(controller().uploadSheet()->isVisible());
+    ASSERT_TRUE(controller().checkOutFlow().uploadSheet()->isVisible());
     EXPECT_FALSE(controller().actionsAllowed());
     QMenu *menu = rowOf(held)->contextMenu();
     for (QAction *action : menu->actions()) {
@@ -190,7 +190,7 @@ TEST_F(CrateCheckOutTest, CancellingClosesTheSheetAndAllowsTheCommandsAgain)
     }
     controller().uploadCancelButton()->click();
     EXPECT_TRUE(controller().actionsAllowed());
-    EXPECT_FALSE(controller().uploadSheet()->isVisible());
+    EXPECT_FALSE(controller().checkOutFlow().uploadSheet()->isVisible());
     EXPECT_TRUE(controller().uploadButton()->isEnabled());
     zv::test::spinEventLoop(std::chrono::milliseconds(200));
     EXPECT_EQ(held->countOfObjects("tracks"), 1);

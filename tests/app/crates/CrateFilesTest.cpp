@@ -633,7 +633,7 @@ TEST_F(CrateFilesTest, TheCrateScreenStartsTheTasksAndKeepsOneFileImport)
     writeFixture(fifth,
                  {{"name", "Fifth"}, {"items", QJsonArray{QJsonObject{{"id", trackIds[4]}}}}});
     ZV_WAIT_UNTIL(!controller.crateImportController()->isRunning());
-    controller.importCrateFromFiles({fourth, fifth});
+    controller.tasks().importCrateFromFiles({fourth, fifth});
     ZV_WAIT_UNTIL(crateNamed(QStringLiteral("Fifth"))
                   && !controller.crateImportController()->isRunning());
     EXPECT_EQ(entriesOf(crateNamed(QStringLiteral("Fourth"))).size(), 2);

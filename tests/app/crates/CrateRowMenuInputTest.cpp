@@ -4,6 +4,8 @@
 #include "CrateScreenFixture.h"
 #include "support/WidgetInput.h"
 
+#include "ZVCrateEntities.h"
+
 #include "ui/Alert.h"
 
 namespace {
@@ -68,6 +70,35 @@ TEST_F(CrateRowMenuInputTest, SortingFromARowMenuRebuildsTheRowsAndSelectsTheCur
         EXPECT_EQ(host->selectedItem(), rowOf(beta).get());
         EXPECT_EQ(controller().crate(), beta) << "the row right-clicked became the current crate";
     }
+}
+
+// "Remove from Crate" in a list's menu, right-clicked on a row: that row's entry goes, from
+// that list only, and the crate is saved.
+TEST_F(CrateRowMenuInputTest, RemoveFromCrateInAListsMenuTakesOutTheRowClicked)
+{
+    const zv::ManagedObjectPtr mixed = alpha; // the current crate: Night Drive, and these
+    for (const ZVItemPtr &added : QList<ZVItemPtr>{item<ZVTrack>(1000042, "Second Wind"),
+                                                   item<ZVChart>(500041, "Shore Chart")})
+        ASSERT_TRUE(ZVCrateUtils::addToCrate(mixed, added));
+    constexpr int tracks = ZVCrateController::kTracksSection;
+    controller().selectionBar()->selectSectionWithTag(tracks);
+    ZVCrateTableView *table = controller().tracksInCrateTableView();
+    ZV_WAIT_UNTIL(table->isVisible()
+                  && controller().listControllerForSection(tracks)->arrangedCount() == 2);
+    const qsizetype row
+        = controller().listControllerForSection(tracks)->indexOfItemForIdentifier(1000042);
+    ASSERT_GE(row, 0);
+    const QRect cell = table->visualRect(table->model()->index(int(row), 0));
+    zv::test::rightClick(table->viewport(), cell.center());
+    ZV_WAIT_UNTIL(zv::test::openMenu() && zv::test::openMenu()->isVisible());
+    ASSERT_TRUE(zv::test::clickMenuEntry(zv::test::openMenu(), QStringLiteral("Remove from Crate")))
+        << zv::test::menuTitles(zv::test::openMenu()).join(QLatin1Char('|')).toStdString();
+    ZV_WAIT_UNTIL(mixed->countOfObjects(QStringLiteral("tracks")) == 1);
+    const QList<zv::ManagedObjectPtr> left = mixed->objectsForKey(QStringLiteral("tracks"));
+    EXPECT_EQ(ZVCrateEntry::object(*left.value(0))->identifier(), 1000031);
+    EXPECT_EQ(mixed->countOfObjects(QStringLiteral("charts")), 1)
+        << "the other lists keep theirs";
+    EXPECT_FALSE(context->hasChanges()) << "saved at once";
 }
 
 } // namespace

@@ -183,14 +183,14 @@ protected:
         host->queue = queue.get();
         host->panes = &panes;
         ZVServices::setBrowser(&browser);
-        controller().setUrlOpener([this](const QUrl &url) { opened.append(url); });
+        controller().checkOutFlow().setUrlOpener([this](const QUrl &url) { opened.append(url); });
     }
 
     void TearDown() override
     {
         queue->cancelAllOperations();
         queue->waitUntilAllOperationsAreFinished();
-        controller().setUrlOpener({});
+        controller().checkOutFlow().setUrlOpener({});
         ZVServices::setBrowser(nullptr);
         controller().cancelCheckOut(nullptr);
         host.reset();

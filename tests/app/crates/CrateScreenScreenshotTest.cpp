@@ -117,18 +117,18 @@ TEST_F(CrateScreenScreenshotTest, TheCrateScreenTheUploadSheetAndACrateRowsMenu)
     EXPECT_TRUE(screen.save(screenshotFolder() + QStringLiteral("/crate-screen.png")));
 
     // The sheet in the middle of an upload of three items.
-    zv::Sheet::begin(controller().uploadSheet(), &host->window);
+    zv::Sheet::begin(controller().checkOutFlow().uploadSheet(), &host->window);
     controller().uploadDidStart(nullptr, QStringLiteral("Checking your Trackmoor cart"), 1, true);
     controller().uploadDidStart(nullptr, QStringLiteral("Adding track \"Night Drive\""), 3, false);
     controller().uploadDidStart(nullptr, QStringLiteral("Adding track \"Low Tide\""), 3, false);
-    ZV_WAIT_UNTIL(controller().uploadSheet()->isVisible());
+    ZV_WAIT_UNTIL(controller().checkOutFlow().uploadSheet()->isVisible());
     EXPECT_EQ(controller().uploadProgressIndicator()->maximum(), 300);
     EXPECT_EQ(controller().uploadProgressIndicator()->value(), 200);
     zv::test::spinEventLoop(std::chrono::milliseconds(300));
     EXPECT_TRUE(
         grab(host->window).save(screenshotFolder() + QStringLiteral("/crate-upload-sheet.png")));
     controller().uploadWasCancelled(nullptr);
-    EXPECT_FALSE(controller().uploadSheet()->isVisible());
+    EXPECT_FALSE(controller().checkOutFlow().uploadSheet()->isVisible());
 
     QMenu *menu = rowOf(warmUp)->contextMenu();
     menu->popup(host->list->mapToGlobal(

@@ -244,7 +244,7 @@ TEST_F(CrateScreenTest, EchofindSettingsAndSortableColumnClicks)
     std::sort(echofound.begin(), echofound.end());
     EXPECT_EQ(echofound, QList<qint64>({1000020, 1000021}));
 
-    controller().settingsButton()->click();
+    controller().screen().settingsButton()->click();
     EXPECT_EQ(panes, QStringList({"Crates"}));
 
     // The upload, share and clear buttons are 19 points high and say what they do.

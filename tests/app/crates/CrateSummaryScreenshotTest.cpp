@@ -291,7 +291,7 @@ TEST_F(CrateSummaryTest, TheCrateScreenShowsTheSummaryBarAndTheSummaryView)
     EXPECT_TRUE(
         controller.summaryBar()->summaryLabel()->text().endsWith(QStringLiteral("Total: $23.48")));
     // The totals by kind in the side panel beside the lists.
-    ZVCrateSummaryView *summary = controller.summaryView();
+    ZVCrateSummaryView *summary = controller.screen().summaryView();
     ASSERT_TRUE(summary);
     EXPECT_TRUE(summary->isVisible());
     EXPECT_EQ(summary->parentWidget(), static_cast<QWidget *>(controller.mainSplitView()));

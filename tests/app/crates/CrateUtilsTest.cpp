@@ -3,6 +3,7 @@
 // (to a notification service of our own on a private bus) and the crate menus.
 #include "CrateFixture.h"
 
+#include "ZVCrateEntities.h"
 #include "ZVCrateExtensions.h"
 
 #include "desktop/DesktopNotifier.h"
@@ -514,6 +515,78 @@ TEST_F(CrateUtilsTest, TotalsAreComputedFromTheEntriesAtEachRead)
             EXPECT_DOUBLE_EQ(ZVCrateExtensions::totalPrice(*held), 23.0);
             defaults().setString(QStringLiteral("1"), QStringLiteral("currencyId"));
         }
+    }
+}
+
+// The typed accessors write the attributes the store, its predicates and the bindings read by
+// name, and read back what is stored under those names; the values survive a save.
+TEST_F(CrateUtilsTest, TheEntityAccessorsKeepTheStoredAttributes)
+{
+    const zv::ManagedObjectPtr held = crate(QStringLiteral("Accessors"));
+    const QDateTime when(QDate(2026, 12, 14), QTime(10, 30), Qt::UTC);
+    ZVVirtualCrate::setName(*held, QStringLiteral("Renamed"));
+    ZVVirtualCrate::setDefault(*held, true);
+    ZVVirtualCrate::setLocked(*held, true);
+    ZVVirtualCrate::setDateCreated(*held, when);
+    ZVVirtualCrate::setShareID(*held, QStringLiteral("share-7"));
+    ZVVirtualCrate::setShareURL(*held, QStringLiteral("http://127.0.0.1/crate/7"));
+    ZVVirtualCrate::setShareValidUntil(*held, when.addDays(30));
+
+    const ZVReleasePtr release = item<ZVRelease>(300321);
+    defaults().setString(QStringLiteral("mp3"), QStringLiteral("defaultAudioFormat"));
+    ZVVirtualCrate::setLocked(*held, false);
+    const zv::ManagedObjectPtr entry = ZVCrateUtils::addToCrate(held, release);
+    ASSERT_TRUE(entry);
+    ZVVirtualCrate::setLocked(*held, true);
+    ZVCrateEntry::setAudioFormat(*entry, QStringLiteral("wav"));
+    ZVCrateEntry::setDateAddedToCrate(*entry, when);
+    ZVCrateEntry::setCurrencyId(*entry, QStringLiteral("2"));
+    ZVCrateEntry::setUser(*entry, QStringLiteral("dj"));
+    ASSERT_TRUE(context->save());
+
+    const zv::ManagedObjectPtr &crateBack = held;
+    const struct
+    {
+        const char *key;
+        QVariant stored;
+        QVariant expected;
+    } crateCases[] = {
+        {"name", ZVVirtualCrate::name(*crateBack), QStringLiteral("Renamed")},
+        {"default", ZVVirtualCrate::isDefault(*crateBack), true},
+        {"locked", ZVVirtualCrate::isLocked(*crateBack), true},
+        {"dateCreated", crateBack->valueForKey(QStringLiteral("dateCreated")), when},
+        {"shareID", ZVVirtualCrate::shareID(*crateBack), QStringLiteral("share-7")},
+        {"shareURL", ZVVirtualCrate::shareURL(*crateBack),
+         QStringLiteral("http://127.0.0.1/crate/7")},
+        {"shareValidUntil", ZVVirtualCrate::shareValidUntil(*crateBack), when.addDays(30)},
+    };
+    for (const auto &c : crateCases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(c.stored, c.expected);
+        EXPECT_EQ(crateBack->valueForKey(QString::fromLatin1(c.key)), c.expected);
+    }
+
+    const zv::ManagedObjectPtr entryBack = ZVCrateUtils::objectForItem(*release);
+    ASSERT_TRUE(entryBack);
+    EXPECT_EQ(entryBack->objectForKey(QStringLiteral("virtualCrate")), crateBack);
+    ASSERT_TRUE(ZVCrateEntry::object(*entryBack));
+    EXPECT_EQ(ZVCrateEntry::object<ZVRelease>(*entryBack)->identifier(), 300321);
+    EXPECT_FALSE(ZVCrateEntry::object<ZVTrack>(*entryBack));
+    EXPECT_EQ(ZVCrateEntry::audioFormat(*entryBack), QStringLiteral("wav"));
+    const struct
+    {
+        const char *key;
+        QVariant expected;
+    } entryCases[] = {
+        {"identifier", qint64(300321)},
+        {"audioFormat", QStringLiteral("wav")},
+        {"dateAddedToCrate", when},
+        {"currencyId", QStringLiteral("2")},
+        {"user", QStringLiteral("dj")},
+    };
+    for (const auto &c : entryCases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(entryBack->valueForKey(QString::fromLatin1(c.key)), c.expected);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "ZVTrack.h"
 #include "desktop/MusicLibraryPlaylists.h"
 #include "foundation/ErrorDomains.h"
+#include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
 #include "support/FullDisk.h"
 
@@ -25,14 +26,44 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <dlfcn.h>
+#include <mutex>
 #include <cstring>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zv::test;
+
+namespace {
+
+// The folders made below gMadeBelow, and how many of them on the main thread (every mkdir of
+// the process goes through the one below).
+std::mutex gMadeMutex;
+QString gMadeBelow;
+int gFoldersMade = 0;
+int gFoldersMadeOnMainThread = 0;
+
+} // namespace
+
+extern "C" int mkdir(const char *path, mode_t mode)
+{
+    using Mkdir = int (*)(const char *, mode_t);
+    static const auto real = reinterpret_cast<Mkdir>(dlsym(RTLD_NEXT, "mkdir"));
+    {
+        std::lock_guard lock(gMadeMutex);
+        if (!gMadeBelow.isEmpty() && QString::fromLocal8Bit(path).startsWith(gMadeBelow)) {
+            ++gFoldersMade;
+            if (zv::isMainThread())
+                ++gFoldersMadeOnMainThread;
+        }
+    }
+    return real(path, mode);
+}
 
 namespace {
 
@@ -94,6 +125,37 @@ bool isOver(const ZVDownloadPtr &download)
 {
     return download->status() == ZVDownloader::Done || download->status() == ZVDownloader::Failed;
 }
+
+// A folder that cannot be written, by the superuser either where a read-only mount can be made
+// on it (otherwise by its mode); writable again at the end of its scope.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(QString path)
+        : _path(std::move(path))
+    {
+        QDir().mkpath(_path);
+        _mounted = ::mount("tmpfs", QFile::encodeName(_path).constData(), "tmpfs", MS_RDONLY,
+                           "size=64k")
+                   == 0;
+        if (!_mounted)
+            QFile::setPermissions(_path, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (_mounted)
+            ::umount2(QFile::encodeName(_path).constData(), MNT_DETACH);
+        QFile::setPermissions(_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // Whether writes into it fail (a mode does not stop the superuser).
+    bool stopsWrites() const { return _mounted || ::geteuid() != 0; }
+    // The system's reason a write into it fails.
+    int failure() const { return _mounted ? EROFS : EACCES; }
+
+private:
+    QString _path;
+    bool _mounted = false;
+};
 
 class DownloaderTest : public ::testing::Test
 {
@@ -556,6 +618,36 @@ TEST(PartialFilesTest, AFullDiskKeepsTheJournalAndTheLibraryPlaylistWhole)
     EXPECT_EQ(readAll(playlist), listed);
 }
 
+// Downloads that end together add to the day's playlist from several workers at once: every
+// file is listed, none lost to another's rewrite of the playlist.
+TEST(PartialFilesTest, FilesAddedToOnePlaylistAtOnceAreAllListed)
+{
+    const QString name = QStringLiteral("Together");
+    QFile::remove(zv::MusicLibraryPlaylists::playlistPath(name));
+    constexpr int kFiles = 24;
+    zv::OperationQueue queue(kFiles, QStringLiteral("playlist-test"));
+    std::atomic<int> failures = 0;
+    for (int i = 0; i < kFiles; ++i)
+        queue.addOperation([i, name, &failures] {
+            if (!zv::MusicLibraryPlaylists::addFileToPlaylist(
+                    QStringLiteral("/m/%1.mp3").arg(i), name))
+                ++failures;
+        });
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(failures, 0);
+    QStringList lines = QString::fromUtf8(readAll(zv::MusicLibraryPlaylists::playlistPath(name)))
+                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.takeFirst(), QStringLiteral("#EXTM3U"));
+    QStringList expected;
+    for (int i = 0; i < kFiles; ++i)
+        expected.append(QStringLiteral("/m/%1.mp3").arg(i));
+    lines.sort();
+    expected.sort();
+    EXPECT_EQ(lines.join(QLatin1Char(' ')).toStdString(),
+              expected.join(QLatin1Char(' ')).toStdString());
+}
+
 // A journal is read as it was written: an entry whose device or inode is no whole number a
 // file can have is left out, never turned into one.
 TEST(PartialFilesTest, EntriesWithNumbersNoFileHasAreLeftOut)
@@ -625,6 +717,58 @@ TEST_F(DownloaderTest, AFolderThatCannotBeMadeSaysWhy)
     EXPECT_EQ(delegate.failed, QList<ZVDownloadPtr>{downloads.first()});
 }
 
+// The folder levels are made on a worker, never on the main thread: when they can be made the
+// file lands in them, and when they cannot the download fails with the folder and the reason,
+// as before.
+TEST_F(DownloaderTest, FoldersAreMadeOffTheMainThread)
+{
+    const QString locked = QDir(folder).filePath(QStringLiteral("locked"));
+    const ReadOnlyFolder readOnly(locked);
+    const auto restore = qScopeGuard([] {
+        std::lock_guard lock(gMadeMutex);
+        gMadeBelow.clear();
+    });
+    struct Case
+    {
+        const char *location; // below the scratch folder
+        bool made;
+    };
+    const Case cases[] = {{"fresh", true}, {"locked", false}};
+    const QList<ZVDownloadPtr> downloads = namedDownloads(2);
+    ASSERT_EQ(downloads.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const Case &c = cases[i];
+        if (!c.made && !readOnly.stopsWrites())
+            continue; // neither a mount nor a mode stops the superuser here
+        SCOPED_TRACE(c.location);
+        const QString base = QDir(folder).filePath(QString::fromLatin1(c.location));
+        defaults().setString(base, ZVDownloader::kDownloadLocationKey);
+        {
+            std::lock_guard lock(gMadeMutex);
+            gMadeBelow = base;
+            gFoldersMade = gFoldersMadeOnMainThread = 0;
+        }
+        ZVDownloader downloader(&delegate);
+        downloader.download(downloads[i]);
+        ZV_WAIT_UNTIL(isOver(downloads[i]));
+        {
+            std::lock_guard lock(gMadeMutex);
+            EXPECT_GE(gFoldersMade, 1);
+            EXPECT_EQ(gFoldersMadeOnMainThread, 0);
+        }
+        if (c.made) {
+            EXPECT_EQ(downloads[i]->status(), ZVDownloader::Done);
+            EXPECT_TRUE(ZVDownloadPath::isInside(downloads[i]->localFile(),
+                                                 QDir(base).filePath(QStringLiteral("R/L"))));
+        } else {
+            EXPECT_EQ(downloads[i]->status(), ZVDownloader::Failed);
+            EXPECT_EQ(downloads[i]->message().toStdString(),
+                      unwritableFolderMessage(base, readOnly.failure()));
+            EXPECT_TRUE(delegate.failed.contains(downloads[i]));
+        }
+    }
+}
+
 // A download folder that is there but cannot be written: the message names the folder, the
 // system's reason and what to do.
 TEST_F(DownloaderTest, AFolderThatCannotBeWrittenSaysWhichAndWhatToDo)
@@ -633,19 +777,8 @@ TEST_F(DownloaderTest, AFolderThatCannotBeWrittenSaysWhichAndWhatToDo)
     ASSERT_EQ(downloads.size(), 1);
     defaults().setObject(QVariantList{}, ZVDownloader::kFolderStructureKey);
     const QString locked = QDir(folder).filePath(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkpath(locked));
-    // Read-only for everyone, the superuser too: a read-only mount where one can be made.
-    const bool mounted
-        = ::mount("tmpfs", QFile::encodeName(locked).constData(), "tmpfs", MS_RDONLY, "size=64k")
-          == 0;
-    if (!mounted)
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-    const auto restore = qScopeGuard([&] {
-        if (mounted)
-            ::umount2(QFile::encodeName(locked).constData(), MNT_DETACH);
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    });
-    if (!mounted && ::geteuid() == 0)
+    const ReadOnlyFolder readOnly(locked);
+    if (!readOnly.stopsWrites())
         GTEST_SKIP() << "neither a mount nor a mode stops the superuser here";
     defaults().setString(locked, ZVDownloader::kDownloadLocationKey);
     ZVDownloader downloader(&delegate);
@@ -653,7 +786,7 @@ TEST_F(DownloaderTest, AFolderThatCannotBeWrittenSaysWhichAndWhatToDo)
     ZV_WAIT_UNTIL(isOver(downloads.first()));
     EXPECT_EQ(downloads.first()->status(), ZVDownloader::Failed);
     EXPECT_EQ(downloads.first()->message().toStdString(),
-              unwritableFolderMessage(locked, mounted ? EROFS : EACCES));
+              unwritableFolderMessage(locked, readOnly.failure()));
 }
 
 // The temporary suffix never ends a final name: not the server's, not the template's.

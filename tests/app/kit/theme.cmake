@@ -4,3 +4,7 @@ zv_add_test(kit_theme_test LABEL kit
         ${CMAKE_CURRENT_LIST_DIR}/ThemeTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ZVViewTest.cpp
     LIBS zvkit)
+# In a process of its own: the root view's background and stretched images start no thread.
+zv_add_test(kit_painting_thread_test LABEL kit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/PaintingThreadTest.cpp
+    LIBS zvkit)

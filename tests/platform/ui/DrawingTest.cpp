@@ -167,3 +167,46 @@ TEST(Drawing, InnerAndOuterShadowsStayOnTheirSide)
     EXPECT_EQ(inner.pixel(20, 8), qRgb(255, 255, 255));
     EXPECT_EQ(inner.pixel(20, 32), qRgb(255, 255, 255));
 }
+
+TEST(Drawing, ImagesDrawnOnThePaintingThreadMatchTheEnginesOwnDrawing)
+{
+    // Copies and stretches, tall enough to be drawn in bands, under a clip with a hole (a
+    // widget's paint region around a child), moved origins and a device ratio of two.
+    QImage picture(60, 300, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor((x * 37) % 256, (y * 11) % 256, 120, 230));
+    struct Case
+    {
+        QRectF target;
+        QRectF source;
+        QPointF origin;
+        qreal ratio;
+    };
+    const std::vector<Case> cases{
+        {{10, 5, 60, 300}, {}, {}, 1},
+        {{0, 0, 40, 250}, {10, 20, 40, 250}, {3, -7}, 1},
+        {{4, 2, 15, 390}, {}, {}, 1},
+        {{4.5, 2.25, 90, 333.5}, {0, 10, 60, 200}, {0.5, 1}, 1},
+        {{2, 3, 60, 180}, {}, {1, 1}, 2},
+    };
+    for (const Case &c : cases) {
+        QImage banded = canvas(120, 400, c.ratio);
+        QImage whole = banded;
+        const QRegion clip = QRegion(0, 0, 120, 400).subtracted(QRegion(30, 60, 20, 200));
+        for (QImage *image : {&banded, &whole}) {
+            QPainter painter(image);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.setClipRegion(clip);
+            painter.translate(c.origin);
+            const QRectF source = c.source.isNull() ? QRectF(picture.rect()) : c.source;
+            if (image == &banded)
+                drawImageOnThisThread(painter, c.target, picture, c.source);
+            else
+                painter.drawImage(c.target, picture, source);
+        }
+        EXPECT_EQ(banded, whole) << c.target.x() << "," << c.target.y() << " "
+                                 << c.target.width() << "x" << c.target.height() << " ratio "
+                                 << c.ratio;
+    }
+}

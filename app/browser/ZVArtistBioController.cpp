@@ -3,7 +3,7 @@
 #include "FlushLayout.h"
 #include "ArtistResources.h"
 #include "ZVArtistHtml.h"
-#include "ZVArtistWebPage.h"
+#include "ZVArtistHtmlView.h"
 
 #include "ZVErrors.h"
 #include "ZVProgressIndicator.h"
@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 namespace {
 
@@ -60,9 +59,9 @@ ZVArtistBioController::ZVArtistBioController(const LFMArtistPtr &artist, QObject
     _containerView = new GrainedBox;
     window->setContentView(_containerView);
     auto *inner = zv::flushColumn(_containerView);
-    _contentWebView = new QWebEngineView;
-    _page = new ZVArtistWebPage([this](const QUrl &url) { openLink(url); }, _contentWebView);
-    _contentWebView->setPage(_page);
+    _contentWebView = new ZVArtistHtmlView([this](const QUrl &url) { openLink(url); });
+    _contentWebView->setDrawsBackground(false);
+    _contentWebView->setAccessibleName(tr("Biography"));
     inner->addWidget(_contentWebView);
     _progressIndicator = new ZVProgressIndicator(_containerView);
     _progressIndicator->setColour(Qt::white);
@@ -71,8 +70,6 @@ ZVArtistBioController::ZVArtistBioController(const LFMArtistPtr &artist, QObject
     _progressIndicator->resize(34, 34);
     _progressIndicator->raise();
     _progressIndicator->startAnimation();
-    connect(_contentWebView, &QWebEngineView::loadFinished, _progressIndicator,
-            &ZVProgressIndicator::stopAnimation);
     processTemplate();
 }
 
@@ -84,7 +81,9 @@ ZVArtistBioController::~ZVArtistBioController()
 
 void ZVArtistBioController::processTemplate()
 {
-    _page->showHtml(ZVArtistHtml::bioPage(_artist));
+    // Rich text is laid out as it is set: the page has loaded once it is shown.
+    _contentWebView->showHtml(ZVArtistHtml::bioPage(_artist));
+    _progressIndicator->stopAnimation();
 }
 
 void ZVArtistBioController::close()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ZVArtistInfoSection.h"
-#include "ZVArtistWebPage.h"
 
 #include "LFMAccessor.h"
 #include "LFMEvent.h"
@@ -11,11 +10,11 @@
 
 #include <QList>
 #include <QPointer>
-#include <QWebEngineView>
 
 #include <memory>
 
 class QStandardItemModel;
+class ZVArtistHtmlView;
 class ZVSearchAccessor;
 class ZVSplitView;
 
@@ -24,15 +23,14 @@ class CoverFlowView;
 class OperationQueue;
 }
 
-// The artist page's "Info" section: a web page from "info.html" with the Last.fm artist, its
+// The artist page's "Info" section: the page from "info.html" with the Last.fm artist, its
 // coming events and its similar artists, over a collapsible pane with a cover flow of the
 // artist's Last.fm pictures. setArtist fetches the pictures, events and similar artists; the
 // page is rendered again after each answer with what has arrived. Pictures load on the
 // component's own queue once its view is shown. Links to artists and labels search the store
 // and open the match; web links go to the desktop's opener; the page itself never navigates.
-// The sections share one web view (each web page costs a renderer process): it is made when a
-// section first comes on screen, moves to each section that comes on screen after it, and
-// goes with the section that holds it. Main thread only.
+// The page is drawn as rich text (ZVArtistHtmlView): the section starts no web engine, and
+// leaves nothing behind when it goes. Main thread only.
 class ZVArtistInfoController : public ZVArtistInfoSection,
                                public LFMAccessorDelegate,
                                public ZVAccessorDelegate
@@ -68,29 +66,19 @@ public:
                         const QString &operation) override;
 
     ZVSplitView *splitView() const { return _splitView; }
-    // The shared web view and its page while this section holds them; null otherwise.
-    QWebEngineView *contentWebView() const { return _contentWebView; }
-    ZVArtistWebPage *contentPage() const { return _page; }
+    ZVArtistHtmlView *contentWebView() const { return _contentWebView; }
     QStandardItemModel *imagesController() const { return _imagesController; }
     zv::CoverFlowView *imagesCoverFlow() const { return _imagesCoverFlow; }
     // The HTML last rendered (empty before the first rendering).
     QString renderedHtml() const;
 
-protected:
-    void viewDidAppear() override;
-
 private:
-    void takeWebView();
-    void giveUpWebView();
     void processTemplate();
     void searchDidStart();
     void cancelClients();
 
     ZVSplitView *_splitView = nullptr;
-    // Where the shared web view sits while this section holds it.
-    QWidget *_webViewHost = nullptr;
-    QPointer<QWebEngineView> _contentWebView;
-    QPointer<ZVArtistWebPage> _page;
+    ZVArtistHtmlView *_contentWebView = nullptr;
     QString _html;
     QStandardItemModel *_imagesController = nullptr;
     zv::CoverFlowView *_imagesCoverFlow = nullptr;

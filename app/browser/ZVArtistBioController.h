@@ -13,13 +13,13 @@
 
 #include <memory>
 
-class QWebEngineView;
-class ZVArtistWebPage;
+class ZVArtistHtmlView;
 class ZVProgressIndicator;
 class ZVSearchAccessor;
 
 // The biography window: the artist's Last.fm biography from "bio.html" on a dark, grained
-// background, with a spinner until the page has loaded. Links to artists and labels search
+// background (drawn as rich text, without a web engine), with a spinner until the page has
+// loaded. Links to artists and labels search
 // the store and open the match (an alert when there is none); web links go to the desktop's
 // opener. The artist page shows and places the window; it tells windowWillClose when it
 // closes. Name searches end with the window. Main thread only.
@@ -34,8 +34,7 @@ public:
     LFMArtistPtr artist() const { return _artist; }
     QWidget *window() const override { return _window; }
     QWidget *containerView() const { return _containerView; }
-    QWebEngineView *contentWebView() const { return _contentWebView; }
-    ZVArtistWebPage *contentPage() const { return _page; }
+    ZVArtistHtmlView *contentWebView() const { return _contentWebView; }
     ZVProgressIndicator *progressIndicator() const { return _progressIndicator; }
 
     void close() override;
@@ -60,8 +59,7 @@ private:
     LFMArtistPtr _artist;
     QPointer<QWidget> _window;
     QWidget *_containerView = nullptr;
-    QWebEngineView *_contentWebView = nullptr;
-    ZVArtistWebPage *_page = nullptr;
+    ZVArtistHtmlView *_contentWebView = nullptr;
     ZVProgressIndicator *_progressIndicator = nullptr;
     ZVStoreLinkSearches _searches{this};
 };

@@ -1,7 +1,7 @@
 #include "ZVArtistInfoController.h"
 
 #include "ZVArtistHtml.h"
-#include "ZVArtistWebPage.h"
+#include "ZVArtistHtmlView.h"
 
 #include "ZVErrors.h"
 #include "ZVSearchAccessor.h"
@@ -9,7 +9,6 @@
 #include "FlushLayout.h"
 #include "ZVView.h"
 
-#include "desktop/WebEngineSetup.h"
 #include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
 #include "ui/CoverFlowView.h"
@@ -17,14 +16,10 @@
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 namespace {
 
 constexpr int kImagesPaneHeight = 170;
-
-// The section that holds the one web view of the information sections, if any.
-QPointer<ZVArtistInfoController> g_webViewHolder;
 
 } // namespace
 
@@ -37,15 +32,15 @@ ZVArtistInfoController::ZVArtistInfoController(QObject *parent)
     auto *view = new ZVView;
     auto *layout = zv::flushColumn(view);
     _splitView = new ZVSplitView(Qt::Vertical);
-    _webViewHost = new QWidget;
-    zv::flushColumn(_webViewHost);
+    _contentWebView = new ZVArtistHtmlView([this](const QUrl &url) { openLink(url); });
+    _contentWebView->setAccessibleName(tr("Artist Information"));
     _imagesController = new QStandardItemModel(this);
     _imagesCoverFlow = new zv::CoverFlowView;
     _imagesCoverFlow->setModel(_imagesController, new QItemSelectionModel(_imagesController, this));
     _imagesCoverFlow->setImageRole(Qt::DecorationRole);
     _imagesCoverFlow->setShowsScrollBar(true);
     _imagesCoverFlow->setItemSize(QSize(110, 110));
-    _splitView->addWidget(_webViewHost);
+    _splitView->addWidget(_contentWebView);
     _splitView->addWidget(_imagesCoverFlow);
     _splitView->setCollapsibleSubviewIndex(1);
     _splitView->setAnimateCollapse(false);
@@ -60,60 +55,11 @@ ZVArtistInfoController::~ZVArtistInfoController()
 {
     cancel();
     _queue.reset();
-    // The web view goes with its holder, and its renderer process with it.
-    delete _contentWebView.data();
 }
 
 QString ZVArtistInfoController::renderedHtml() const
 {
     return _html;
-}
-
-void ZVArtistInfoController::viewDidAppear()
-{
-    ZVArtistInfoSection::viewDidAppear();
-    takeWebView();
-}
-
-void ZVArtistInfoController::takeWebView()
-{
-    if (_contentWebView)
-        return;
-    QWebEngineView *view = nullptr;
-    if (g_webViewHolder && g_webViewHolder != this) {
-        view = g_webViewHolder->_contentWebView;
-        g_webViewHolder->giveUpWebView();
-    }
-    const bool showedAnother = view != nullptr;
-    if (!view) {
-        // The web engine finds the OpenGL context it shares with the widgets when it starts.
-        zv::prepareWebEngineForFirstView();
-        view = new QWebEngineView;
-        view->setPage(new ZVArtistWebPage({}, view));
-    }
-    g_webViewHolder = this;
-    _contentWebView = view;
-    _page = static_cast<ZVArtistWebPage *>(view->page());
-    _page->setLinkHandler([this](const QUrl &url) { openLink(url); });
-    _webViewHost->layout()->addWidget(view);
-    view->show();
-    // The page shows this section's artist, never the one it showed before.
-    if (!_html.isEmpty() || showedAnother)
-        _page->showHtml(_html);
-}
-
-void ZVArtistInfoController::giveUpWebView()
-{
-    if (!_contentWebView)
-        return;
-    _webViewHost->layout()->removeWidget(_contentWebView);
-    _contentWebView->hide();
-    _contentWebView->setParent(nullptr);
-    _page->setLinkHandler({});
-    _contentWebView = nullptr;
-    _page = nullptr;
-    if (g_webViewHolder == this)
-        g_webViewHolder = nullptr;
 }
 
 void ZVArtistInfoController::setArtist(const LFMArtistPtr &artist)
@@ -163,6 +109,7 @@ void ZVArtistInfoController::clear()
     cancelClients();
     _artist.reset();
     _html.clear();
+    _contentWebView->showHtml(_html);
     _events.clear();
     _images.clear();
     _similarArtists.clear();
@@ -217,8 +164,7 @@ void ZVArtistInfoController::processTemplate()
     if (!_artist)
         return;
     _html = ZVArtistHtml::infoPage(_artist, _events, _similarArtists);
-    if (_page)
-        _page->showHtml(_html);
+    _contentWebView->showHtml(_html);
 }
 
 void ZVArtistInfoController::lfmAccessorDidFinish(LFMAccessor *accessor, const QVariant &result)
