@@ -90,9 +90,6 @@
 #include <chrono>
 #include <utility>
 
-const QString ZVConfigurationLoadedNotification
-    = QStringLiteral("ZVConfigurationLoadedNotification");
-
 namespace {
 
 AppController *s_sharedInstance = nullptr;

@@ -13,6 +13,7 @@
 #include "ZVItemState.h"
 #include "ZVMainMenu.h"
 #include "ZVMainWindow.h"
+#include "ZVSharedNotifications.h"
 #include "ZVStoreStack.h"
 
 #include "foundation/Error.h"
@@ -54,11 +55,6 @@ class OperationQueue;
 class PersistentStoreCoordinator;
 class UndoManager;
 } // namespace zv
-
-// Posted on the main thread, with the application controller as object, once the store's
-// configuration and genre list have been fetched after start (also when start-up goes on
-// with the cached ones after a failure), so that crates, of interest and the browser begin.
-extern const QString ZVConfigurationLoadedNotification;
 
 // The application delegate and the process-wide hub: it owns the main window, the source
 // list and the local store, runs start-up in its fixed order and the quit questions.

@@ -5,6 +5,7 @@
 #include "AppController.h"
 #include "AppControllerSupport.h"
 #include "AppEntryPoints.h"
+#include "ZVActions.h"
 
 #include "ZVAboutWindowController.h"
 #include "ZVColumnsMenu.h"
@@ -57,82 +58,80 @@ const QHash<QString, ActionHandler> &actionTable()
 {
     static const QHash<QString, ActionHandler> table = [] {
         QHash<QString, ActionHandler> t;
-        t.insert(QStringLiteral("play:"),
+        t.insert(zv::actions::play,
                  [](AppController &, QObject *sender) { ZVServices::playbackClicked(sender); });
         using PlayerAction = void (ZVPlayerController::*)(QObject *);
         const struct
         {
-            const char *action;
+            zv::ActionName action;
             PlayerAction method;
-        } player[] = {{"next:", &ZVPlayerController::forwardClicked},
-                      {"previous:", &ZVPlayerController::backwardsClicked},
-                      {"playPrevious:", &ZVPlayerController::playPrevious},
-                      {"playNextRelease:", &ZVPlayerController::playNextRelease},
-                      {"scanForward:", &ZVPlayerController::scanForward},
-                      {"scanBackward:", &ZVPlayerController::scanBackward},
-                      {"volumeUp:", &ZVPlayerController::volumeUp},
-                      {"volumeDown:", &ZVPlayerController::volumeDown}};
+        } player[] = {{zv::actions::next, &ZVPlayerController::forwardClicked},
+                      {zv::actions::previous, &ZVPlayerController::backwardsClicked},
+                      {zv::actions::playPrevious, &ZVPlayerController::playPrevious},
+                      {zv::actions::playNextRelease, &ZVPlayerController::playNextRelease},
+                      {zv::actions::scanForward, &ZVPlayerController::scanForward},
+                      {zv::actions::scanBackward, &ZVPlayerController::scanBackward},
+                      {zv::actions::volumeUp, &ZVPlayerController::volumeUp},
+                      {zv::actions::volumeDown, &ZVPlayerController::volumeDown}};
         for (const auto &entry : player) {
             const PlayerAction method = entry.method;
-            t.insert(QString::fromLatin1(entry.action), [method](AppController &, QObject *sender) {
+            t.insert(QString(entry.action), [method](AppController &, QObject *sender) {
                 (ZVPlayerController::sharedInstance().*method)(sender);
             });
         }
-        t.insert(QStringLiteral("showPlaylist:"), [](AppController &, QObject *sender) {
+        t.insert(zv::actions::showPlaylist, [](AppController &, QObject *sender) {
             ZVPlayerController::sharedInstance().showPlaylist(sender);
         });
-        t.insert(QStringLiteral("addCrate:"), [](AppController &, QObject *sender) {
+        t.insert(zv::actions::addCrate, [](AppController &, QObject *sender) {
             ZVCrateController::sharedInstance().addCrate(sender);
         });
-        t.insert(QStringLiteral("importCrate:"), [](AppController &, QObject *sender) {
+        t.insert(zv::actions::importCrate, [](AppController &, QObject *sender) {
             ZVCrateController::sharedInstance().importCrate(sender);
         });
-        t.insert(QStringLiteral("addCurrentPlayingTrackToDefaultCrate:"),
+        t.insert(zv::actions::addCurrentPlayingTrackToDefaultCrate,
                  [](AppController &c, QObject *) {
                      if (const ZVTrackPtr track = c.currentTrack())
                          ZVCrateUtils::addItemToDefaultCrate(track, true);
                  });
-        t.insert(QStringLiteral("showDetailsOfCurrentPlayingTrack:"),
+        t.insert(zv::actions::showDetailsOfCurrentPlayingTrack,
                  [](AppController &c, QObject *) { c.showDetailsOfCurrentPlayingTrackAction(); });
-        t.insert(QStringLiteral("showOfInterestManager:"), [](AppController &, QObject *sender) {
+        t.insert(zv::actions::showOfInterestManager, [](AppController &, QObject *sender) {
             ZVOfInterestController::sharedInstance().showManager(sender);
         });
-        t.insert(QStringLiteral("resetOfInterestLastUpdateTime:"),
-                 [](AppController &, QObject *sender) {
-                     ZVOfInterestController::sharedInstance().resetLastUpdateTime(sender);
-                 });
-        t.insert(QStringLiteral("updateOfInterest:"), [](AppController &, QObject *sender) {
+        t.insert(zv::actions::resetOfInterestLastUpdateTime, [](AppController &, QObject *sender) {
+            ZVOfInterestController::sharedInstance().resetLastUpdateTime(sender);
+        });
+        t.insert(zv::actions::updateOfInterest, [](AppController &, QObject *sender) {
             ZVOfInterestController::sharedInstance().update(sender);
         });
-        t.insert(QStringLiteral("search:"),
+        t.insert(zv::actions::search,
                  [](AppController &c, QObject *sender) { c.searchAction(sender); });
-        t.insert(QStringLiteral("visitTrackmoor:"), [](AppController &, QObject *) {
+        t.insert(zv::actions::visitTrackmoor, [](AppController &, QObject *) {
             ZVWorkspace::openURL(QUrl(defaults().stringForKey(QStringLiteral("defaultUrl"))));
         });
-        t.insert(QStringLiteral("closeWindow:"),
+        t.insert(zv::actions::closeWindow,
                  [](AppController &c, QObject *) { c.closeWindowAction(); });
-        t.insert(QStringLiteral("closeTab:"), [](AppController &, QObject *) {
+        t.insert(zv::actions::closeTab, [](AppController &, QObject *) {
             ZVBrowserController::sharedInstance().closeVisibleTab();
         });
-        t.insert(QStringLiteral("showMainWindow:"),
+        t.insert(zv::actions::showMainWindow,
                  [](AppController &c, QObject *sender) { c.showMainWindow(sender); });
-        t.insert(QStringLiteral("toggleHideState:"),
+        t.insert(zv::actions::toggleHideState,
                  [](AppController &c, QObject *) { c.toggleHideStateAction(); });
-        t.insert(QStringLiteral("showWelcomeTab:"),
+        t.insert(zv::actions::showWelcomeTab,
                  [](AppController &c, QObject *sender) { c.showWelcomeTab(sender); });
-        t.insert(QStringLiteral("showPreferences:"), [](AppController &, QObject *) {
+        t.insert(zv::actions::showPreferences, [](AppController &, QObject *) {
             ZVPreferencesController::sharedInstance().showWindow();
         });
-        t.insert(QStringLiteral("showAboutWindow:"), [](AppController &, QObject *) {
+        t.insert(zv::actions::showAboutWindow, [](AppController &, QObject *) {
             ZVAboutWindowController::sharedInstance().showWindow();
         });
-        t.insert(QStringLiteral("checkForUpdates:"),
+        t.insert(zv::actions::checkForUpdates,
                  [](AppController &c, QObject *) { c.checkForUpdates(); });
-        t.insert(QStringLiteral("saveAction:"),
-                 [](AppController &c, QObject *) { c.saveAction(); });
-        t.insert(QStringLiteral("undo:"), [](AppController &c, QObject *) { c.undoAction(true); });
-        t.insert(QStringLiteral("redo:"), [](AppController &c, QObject *) { c.undoAction(false); });
-        t.insert(QStringLiteral("terminate:"),
+        t.insert(zv::actions::saveAction, [](AppController &c, QObject *) { c.saveAction(); });
+        t.insert(zv::actions::undo, [](AppController &c, QObject *) { c.undoAction(true); });
+        t.insert(zv::actions::redo, [](AppController &c, QObject *) { c.undoAction(false); });
+        t.insert(zv::actions::terminate,
                  [](AppController &c, QObject *sender) { c.terminate(sender); });
         return t;
     }();
@@ -159,25 +158,25 @@ bool AppController::performAction(const QString &action, QObject *sender)
 
 bool AppController::validateAction(const QString &action, QObject *item)
 {
-    if (action == kPlayAction) {
+    if (action == zv::actions::play) {
         if (auto *menuItem = qobject_cast<QAction *>(item))
             menuItem->setText(playMenuTitle(playerIsPlaying()));
         return true;
     }
-    if (action == kCloseTabAction) {
+    if (action == zv::actions::closeTab) {
         ZVBrowserController &browser = ZVBrowserController::sharedInstance();
         // A browser never built is not on screen (and has no tabs).
         return _currentView && _currentView == static_cast<QWidget *>(browser.viewIfLoaded())
                && browser.canCloseTab();
     }
-    if (action == QLatin1String("undo:") || action == QLatin1String("redo:")) {
-        const bool undo = action == QLatin1String("undo:");
+    if (action == zv::actions::undo || action == zv::actions::redo) {
+        const bool undo = action == zv::actions::undo;
         if (QUndoStack *writes = taggerUndoStackOnScreen())
             return undo ? writes->canUndo() : writes->canRedo();
         zv::UndoManager *edits = undoManager();
         return edits && (undo ? edits->canUndo() : edits->canRedo());
     }
-    if (action == kCheckForUpdatesAction) {
+    if (action == zv::actions::checkForUpdates) {
         if (auto *menuItem = qobject_cast<QAction *>(item))
             menuItem->setVisible(true);
         return true;

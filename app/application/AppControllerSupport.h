@@ -6,19 +6,16 @@
 // own settings and limits stand in its own file.
 
 #include "foundation/UserDefaults.h"
+#include "ZVActions.h"
 
 #include <QString>
 
 namespace {
 
-const QString kClassName = QStringLiteral("AppController");
+constexpr QLatin1StringView kClassName{"AppController"};
 
-const QString kConfigurationOperation = QStringLiteral("configuration");
-const QString kGenresOperation = QStringLiteral("genres");
-
-const QString kPlayAction = QStringLiteral("play:");
-const QString kCloseTabAction = QStringLiteral("closeTab:");
-const QString kCheckForUpdatesAction = QStringLiteral("checkForUpdates:");
+constexpr QLatin1StringView kConfigurationOperation{"configuration"};
+constexpr QLatin1StringView kGenresOperation{"genres"};
 
 constexpr int kAccessoryRightMargin = 23;
 constexpr int kSearchFieldWidth = 200;

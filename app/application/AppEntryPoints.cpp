@@ -39,7 +39,7 @@
 
 namespace {
 
-const QString kFollowCurrentTrack = QStringLiteral("playerMakeSelectionFollowCurrentTrack");
+constexpr QLatin1StringView kFollowCurrentTrack{"playerMakeSelectionFollowCurrentTrack"};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // interfaces of the session bus, through which the desktop hands players its media keys.
 
 #include "AppHotKeys.h"
+#include "ZVActions.h"
 
 #include "AppControllerHost.h"
 #include "AppControllerSupport.h"
@@ -48,7 +49,7 @@ void AppHotKeys::loadGlobalHotKeys()
         if (stored.typeId() != QMetaType::QVariantMap)
             continue;
         const zv::KeyCombination combination = zv::KeyCombination::fromDictionary(stored.toMap());
-        const QString action = QString::fromLatin1(hotKey.action);
+        const QString action(hotKey.action);
         QPointer<AppHotKeys> self(this);
         zv::GlobalHotKeys::shared().registerHotKey(identifier, combination, [self, action] {
             if (self)
@@ -72,27 +73,27 @@ void AppHotKeys::startMediaPlayerService()
     // The play action toggles: Play and Pause (and Stop, which keeps the sample's place as
     // the player's own stop does) send it only when it changes the state they ask for.
     connect(_mediaPlayer, &Service::playPauseRequested, this,
-            [this] { _host.performAction(kPlayAction, nullptr); });
+            [this] { _host.performAction(zv::actions::play, nullptr); });
     connect(_mediaPlayer, &Service::playRequested, this, [this] {
         if (!_host.playerIsPlaying())
-            _host.performAction(kPlayAction, nullptr);
+            _host.performAction(zv::actions::play, nullptr);
     });
     for (auto request : {&Service::pauseRequested, &Service::stopRequested}) {
         connect(_mediaPlayer, request, this, [this] {
             if (_host.playerIsPlaying())
-                _host.performAction(kPlayAction, nullptr);
+                _host.performAction(zv::actions::play, nullptr);
         });
     }
     const struct
     {
         void (Service::*request)();
-        const char *action;
-    } forwards[] = {{&Service::nextRequested, "next:"},
-                    {&Service::previousRequested, "previous:"},
-                    {&Service::raiseRequested, "showMainWindow:"},
-                    {&Service::quitRequested, "terminate:"}};
+        zv::ActionName action;
+    } forwards[] = {{&Service::nextRequested, zv::actions::next},
+                    {&Service::previousRequested, zv::actions::previous},
+                    {&Service::raiseRequested, zv::actions::showMainWindow},
+                    {&Service::quitRequested, zv::actions::terminate}};
     for (const auto &forward : forwards) {
-        const QString action = QString::fromLatin1(forward.action);
+        const QString action(forward.action);
         connect(_mediaPlayer, forward.request, this,
                 [this, action] { _host.performAction(action, nullptr); });
     }
@@ -100,8 +101,9 @@ void AppHotKeys::startMediaPlayerService()
         [] { return qint64(ZVPlayer::sharedInstance().currentTime() * 1e6); });
 
     zv::NotificationCenter &center = zv::NotificationCenter::defaultCenter();
-    for (const QString &name : {playbackDidStartNotification, playbackDidStopNotification,
-                                playbackDidFinishNotification}) {
+    for (const zv::NotificationName name :
+         {playbackDidStartNotification, playbackDidStopNotification,
+          playbackDidFinishNotification}) {
         center.addObserver(name, nullptr, this, [this, name](const zv::Notification &) {
             if (name == playbackDidFinishNotification)
                 _mediaPlayerFinished = true;

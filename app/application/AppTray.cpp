@@ -6,6 +6,7 @@
 #include "AppControllerHost.h"
 #include "NamesInPlace.h"
 #include "ZVItemState.h"
+#include "ZVActions.h"
 
 #include "ZVCrateUtils.h"
 
@@ -41,7 +42,7 @@ void AppTray::build(const QIcon &icon)
         connect(_trayIcon, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
                     if (reason == QSystemTrayIcon::Trigger)
-                        _host.performAction(QStringLiteral("toggleHideState:"), _trayIcon);
+                        _host.performAction(zv::actions::toggleHideState, _trayIcon);
                 });
         _trayIcon->show();
     }
@@ -98,7 +99,7 @@ void AppTray::updateDockMenu()
         zvSetMenuItemName(line, QStringLiteral("    %1"), track->presentationValue());
         connect(line, &QAction::triggered, this,
                 [this, line] {
-                    _host.performAction(QStringLiteral("showDetailsOfCurrentPlayingTrack:"), line);
+                    _host.performAction(zv::actions::showDetailsOfCurrentPlayingTrack, line);
                 });
         QAction *crate = addItem(tr("Add to Crate"), kDockAddToCrateTag);
         QString reason;
@@ -114,7 +115,7 @@ void AppTray::updateDockMenu()
         }
         QAction *play = addItem(_host.playerIsPlaying() ? tr("Stop") : tr("Play"), kDockPlayTag);
         connect(play, &QAction::triggered, this,
-                [this, play] { _host.performAction(QStringLiteral("play:"), play); });
+                [this, play] { _host.performAction(zv::actions::play, play); });
         _dockMenu->addSeparator();
     }
     connect(_dockMenu->addAction(tr("Show Zarvel")), &QAction::triggered, this,

@@ -1,4 +1,5 @@
 #include "ZVEditCommands.h"
+#include "ZVActions.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -15,9 +16,9 @@ enum class Command { None, Undo, Redo, Cut, Copy, Paste, SelectAll };
 Command commandFor(const QString &action)
 {
     static const QHash<QString, Command> commands{
-        {QStringLiteral("undo:"), Command::Undo},   {QStringLiteral("redo:"), Command::Redo},
-        {QStringLiteral("cut:"), Command::Cut},     {QStringLiteral("copy:"), Command::Copy},
-        {QStringLiteral("paste:"), Command::Paste}, {QStringLiteral("selectAll:"), Command::SelectAll},
+        {zv::actions::undo, Command::Undo},   {zv::actions::redo, Command::Redo},
+        {zv::actions::cut, Command::Cut},     {zv::actions::copy, Command::Copy},
+        {zv::actions::paste, Command::Paste}, {zv::actions::selectAll, Command::SelectAll},
     };
     return commands.value(action, Command::None);
 }

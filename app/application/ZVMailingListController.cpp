@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kMailingListClassName = QStringLiteral("ZVMailingListController");
+constexpr QLatin1StringView kMailingListClassName{"ZVMailingListController"};
 
 zv::OperationQueue &requestQueue()
 {

@@ -2,6 +2,7 @@
 
 #include "AppController.h"
 #include "ZVEditCommands.h"
+#include "ZVActions.h"
 
 #include "ZVOfInterestController.h"
 
@@ -26,38 +27,39 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     , _controller(controller)
 {
     QMenu *application = addMenu(tr("&Zarvel"), QStringLiteral("applicationMenu"));
-    addItem(application, tr("&About Zarvel"), "showAboutWindow:");
+    addItem(application, tr("&About Zarvel"), zv::actions::showAboutWindow);
     application->addSeparator();
-    addItem(application, tr("&Preferences..."), "showPreferences:",
+    addItem(application, tr("&Preferences..."), zv::actions::showPreferences,
             QKeySequence(QKeySequence::Preferences).isEmpty() ? QKeySequence(tr("Ctrl+,"))
                                                               : QKeySequence::Preferences);
-    addItem(application, tr("Check for &Updates..."), "checkForUpdates:");
+    addItem(application, tr("Check for &Updates..."), zv::actions::checkForUpdates);
     application->addSeparator();
-    addItem(application, tr("&Hide Zarvel"), "toggleHideState:", QKeySequence(tr("Ctrl+H")));
-    addItem(application, tr("&Quit Zarvel"), "terminate:", QKeySequence::Quit);
+    addItem(application, tr("&Hide Zarvel"), zv::actions::toggleHideState,
+            QKeySequence(tr("Ctrl+H")));
+    addItem(application, tr("&Quit Zarvel"), zv::actions::terminate, QKeySequence::Quit);
 
     QMenu *file = addMenu(tr("&File"), QStringLiteral("fileMenu"));
-    addItem(file, tr("&New Crate"), "addCrate:", QKeySequence(tr("Ctrl+N")));
-    addItem(file, tr("&Import Crate..."), "importCrate:", QKeySequence(tr("Ctrl+O")));
+    addItem(file, tr("&New Crate"), zv::actions::addCrate, QKeySequence(tr("Ctrl+N")));
+    addItem(file, tr("&Import Crate..."), zv::actions::importCrate, QKeySequence(tr("Ctrl+O")));
     file->addSeparator();
-    addItem(file, tr("&Close Tab"), "closeTab:", QKeySequence(tr("Ctrl+W")));
-    addItem(file, tr("Close &Window"), "closeWindow:", QKeySequence(tr("Ctrl+Shift+W")));
+    addItem(file, tr("&Close Tab"), zv::actions::closeTab, QKeySequence(tr("Ctrl+W")));
+    addItem(file, tr("Close &Window"), zv::actions::closeWindow, QKeySequence(tr("Ctrl+Shift+W")));
     file->addSeparator();
-    addItem(file, tr("&Save"), "saveAction:", QKeySequence::Save);
+    addItem(file, tr("&Save"), zv::actions::saveAction, QKeySequence::Save);
 
     // Undo and Redo act on the focused text field, else on the screen shown (the artwork
     // tagger's writes) or the local store's edits; Find opens the screen's filter bar.
     QMenu *edit = addMenu(tr("&Edit"), QStringLiteral("editMenu"));
-    addItem(edit, tr("&Undo"), "undo:", QKeySequence::Undo);
-    addItem(edit, tr("&Redo"), "redo:", QKeySequence(tr("Ctrl+Shift+Z")));
+    addItem(edit, tr("&Undo"), zv::actions::undo, QKeySequence::Undo);
+    addItem(edit, tr("&Redo"), zv::actions::redo, QKeySequence(tr("Ctrl+Shift+Z")));
     edit->addSeparator();
-    addItem(edit, tr("Cu&t"), "cut:", QKeySequence::Cut);
-    addItem(edit, tr("&Copy"), "copy:", QKeySequence::Copy);
-    addItem(edit, tr("Copy &Link"), "copyLink:", QKeySequence(tr("Ctrl+Shift+C")));
-    addItem(edit, tr("&Paste"), "paste:", QKeySequence::Paste);
-    addItem(edit, tr("Select &All"), "selectAll:", QKeySequence::SelectAll);
+    addItem(edit, tr("Cu&t"), zv::actions::cut, QKeySequence::Cut);
+    addItem(edit, tr("&Copy"), zv::actions::copy, QKeySequence::Copy);
+    addItem(edit, tr("Copy &Link"), zv::actions::copyLink, QKeySequence(tr("Ctrl+Shift+C")));
+    addItem(edit, tr("&Paste"), zv::actions::paste, QKeySequence::Paste);
+    addItem(edit, tr("Select &All"), zv::actions::selectAll, QKeySequence::SelectAll);
     edit->addSeparator();
-    addItem(edit, tr("&Find"), "filter:", QKeySequence::Find);
+    addItem(edit, tr("&Find"), zv::actions::filter, QKeySequence::Find);
 
     _viewMenu = addMenu(tr("&View"), QStringLiteral("viewMenu"));
     _columnsMenu = _viewMenu->addMenu(tr("&Columns"));
@@ -74,22 +76,24 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     QMenu *controls = addMenu(tr("&Controls"), QStringLiteral("controlsMenu"));
     // Space stays the window's key (a text field takes its own): the menu shows it in the
     // shortcut column without taking it.
-    addItem(controls, AppController::playMenuTitle(false), "play:");
-    addItem(controls, tr("&Next"), "next:", QKeySequence(tr("Ctrl+Right")));
-    addItem(controls, tr("P&revious"), "previous:", QKeySequence(tr("Ctrl+Left")));
-    addItem(controls, tr("Play Previous &Track"), "playPrevious:");
-    addItem(controls, tr("Play Next R&elease"),
-            "playNextRelease:", QKeySequence(tr("Ctrl+Shift+Right")));
-    addItem(controls, tr("Scan &Forward"), "scanForward:", QKeySequence(tr("Ctrl+Alt+Right")));
-    addItem(controls, tr("Scan &Backward"), "scanBackward:", QKeySequence(tr("Ctrl+Alt+Left")));
+    addItem(controls, AppController::playMenuTitle(false), zv::actions::play);
+    addItem(controls, tr("&Next"), zv::actions::next, QKeySequence(tr("Ctrl+Right")));
+    addItem(controls, tr("P&revious"), zv::actions::previous, QKeySequence(tr("Ctrl+Left")));
+    addItem(controls, tr("Play Previous &Track"), zv::actions::playPrevious);
+    addItem(controls, tr("Play Next R&elease"), zv::actions::playNextRelease,
+            QKeySequence(tr("Ctrl+Shift+Right")));
+    addItem(controls, tr("Scan &Forward"), zv::actions::scanForward,
+            QKeySequence(tr("Ctrl+Alt+Right")));
+    addItem(controls, tr("Scan &Backward"), zv::actions::scanBackward,
+            QKeySequence(tr("Ctrl+Alt+Left")));
     controls->addSeparator();
-    addItem(controls, tr("Volume &Up"), "volumeUp:", QKeySequence(tr("Ctrl+Up")));
-    addItem(controls, tr("Volume &Down"), "volumeDown:", QKeySequence(tr("Ctrl+Down")));
+    addItem(controls, tr("Volume &Up"), zv::actions::volumeUp, QKeySequence(tr("Ctrl+Up")));
+    addItem(controls, tr("Volume &Down"), zv::actions::volumeDown, QKeySequence(tr("Ctrl+Down")));
     controls->addSeparator();
-    addItem(controls, tr("Show Play&list"), "showPlaylist:", QKeySequence(tr("Ctrl+L")));
-    addItem(controls, tr("Show Playing Trac&k"), "showDetailsOfCurrentPlayingTrack:");
+    addItem(controls, tr("Show Play&list"), zv::actions::showPlaylist, QKeySequence(tr("Ctrl+L")));
+    addItem(controls, tr("Show Playing Trac&k"), zv::actions::showDetailsOfCurrentPlayingTrack);
     addItem(controls, tr("Add Playing Track to Default &Crate"),
-            "addCurrentPlayingTrackToDefaultCrate:", QKeySequence(tr("Ctrl+B")));
+            zv::actions::addCurrentPlayingTrackToDefaultCrate, QKeySequence(tr("Ctrl+B")));
     // The tray menu's crate choice, for desktops without a tray.
     _addToCrateMenu = controls->addMenu(tr("&Add Playing Track to Crate"));
     _addToCrateMenu->setObjectName(QStringLiteral("addPlayingTrackToCrateMenu"));
@@ -99,10 +103,12 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
     });
 
     _ofInterestMenu = addMenu(tr("&Of Interest"), QStringLiteral("ofInterestMenu"));
-    addItem(_ofInterestMenu, tr("&Manage Artists, Labels and Genres..."), "showOfInterestManager:");
-    addItem(_ofInterestMenu, tr("&Update Now"), "updateOfInterest:")
+    addItem(_ofInterestMenu, tr("&Manage Artists, Labels and Genres..."),
+            zv::actions::showOfInterestManager);
+    addItem(_ofInterestMenu, tr("&Update Now"), zv::actions::updateOfInterest)
         ->setProperty(ZVOfInterestController::kTagProperty, 8);
-    addItem(_ofInterestMenu, tr("&Reset Last Update Time"), "resetOfInterestLastUpdateTime:");
+    addItem(_ofInterestMenu, tr("&Reset Last Update Time"),
+            zv::actions::resetOfInterestLastUpdateTime);
     _ofInterestMenu->addSeparator();
     // The of-interest controller adds the add and remove entries (six submenus) the first
     // time the menu opens, and fills them from the selected items each time it opens.
@@ -110,11 +116,11 @@ ZVMainMenu::ZVMainMenu(QMenuBar *menuBar, AppController *controller)
             [this] { ZVOfInterestController::sharedInstance().menuNeedsUpdate(_ofInterestMenu); });
 
     QMenu *window = addMenu(tr("&Window"), QStringLiteral("windowMenu"));
-    addItem(window, tr("&Main Window"), "showMainWindow:", QKeySequence(tr("Ctrl+1")));
+    addItem(window, tr("&Main Window"), zv::actions::showMainWindow, QKeySequence(tr("Ctrl+1")));
 
     QMenu *help = addMenu(tr("&Help"), QStringLiteral("helpMenu"));
-    addItem(help, tr("&Welcome to Zarvel"), "showWelcomeTab:");
-    addItem(help, tr("&Visit Trackmoor"), "visitTrackmoor:");
+    addItem(help, tr("&Welcome to Zarvel"), zv::actions::showWelcomeTab);
+    addItem(help, tr("&Visit Trackmoor"), zv::actions::visitTrackmoor);
 
     // Items filled in as a menu opens (crates, columns, the of-interest entries) get their
     // keys once filled: these connections come after the ones that fill.
@@ -206,11 +212,11 @@ QMenu *ZVMainMenu::addMenu(const QString &title, const QString &name)
     return menu;
 }
 
-QAction *ZVMainMenu::addItem(QMenu *menu, const QString &title, const char *action,
+QAction *ZVMainMenu::addItem(QMenu *menu, const QString &title, zv::ActionName action,
                              const QKeySequence &shortcut)
 {
     QAction *item = menu->addAction(title);
-    item->setProperty(kActionProperty, QString::fromLatin1(action));
+    item->setProperty(kActionProperty, QString(action));
     if (!shortcut.isEmpty()) {
         item->setShortcut(shortcut);
         // The shortcuts work while the menus are closed, anywhere in the main window.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Responder.h"
+
 #include <QKeySequence>
 #include <QMenu>
 #include <QObject>
@@ -42,7 +44,7 @@ private:
     // Adds a menu to the bar under the object name by which it is found (its title is
     // translated).
     QMenu *addMenu(const QString &title, const QString &name);
-    QAction *addItem(QMenu *menu, const QString &title, const char *action,
+    QAction *addItem(QMenu *menu, const QString &title, zv::ActionName action,
                      const QKeySequence &shortcut = {});
 
     QPointer<QMenuBar> _menuBar;

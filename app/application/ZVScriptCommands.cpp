@@ -2,6 +2,7 @@
 
 #include "AppController.h"
 #include "ZVBrowserController.h"
+#include "ZVActions.h"
 
 #include "ZVCrateController.h"
 #include "ZVServices.h"
@@ -15,10 +16,10 @@
 
 namespace {
 
-void sendToApplication(const char *action)
+void sendToApplication(zv::ActionName action)
 {
     if (AppController *controller = AppController::sharedInstance())
-        controller->performAction(QString::fromLatin1(action), nullptr);
+        controller->performAction(action, nullptr);
 }
 
 } // namespace
@@ -26,13 +27,13 @@ void sendToApplication(const char *action)
 QString ZVScriptCommands::run(const QString &name, const QStringList &arguments)
 {
     if (name == QLatin1String("buy"))
-        sendToApplication("addCurrentPlayingTrackToDefaultCrate:");
+        sendToApplication(zv::actions::addCurrentPlayingTrackToDefaultCrate);
     else if (name == QLatin1String("play"))
-        sendToApplication("play:");
+        sendToApplication(zv::actions::play);
     else if (name == QLatin1String("play next"))
-        sendToApplication("next:");
+        sendToApplication(zv::actions::next);
     else if (name == QLatin1String("play previous"))
-        sendToApplication("playPrevious:");
+        sendToApplication(zv::actions::playPrevious);
     else if (name == QLatin1String("search") && arguments.size() == 1)
         search(arguments.first());
     else if (name == QLatin1String("get URL") && arguments.size() == 1)

@@ -23,7 +23,7 @@ const QString ZVSoftwareUpdater::kCheckAtLaunchKey = QStringLiteral("checkForUpd
 
 namespace {
 
-const QString kSoftwareUpdaterClassName = QStringLiteral("ZVSoftwareUpdater");
+constexpr QLatin1StringView kSoftwareUpdaterClassName{"ZVSoftwareUpdater"};
 // Feeds are small; a larger answer is not one.
 constexpr qsizetype kMaxFeedSize = 1024 * 1024;
 

@@ -6,22 +6,22 @@
 // The user-defaults keys of the artwork tagger and its searches.
 namespace ZVArtworkDefaults {
 
-inline const QString kDiscogsUrl = QStringLiteral("artworkDiscogsUrl");
-inline const QString kDiscogsApiKey = QStringLiteral("artworkDiscogsApiKey");
+inline constexpr QLatin1StringView kDiscogsUrl{"artworkDiscogsUrl"};
+inline constexpr QLatin1StringView kDiscogsApiKey{"artworkDiscogsApiKey"};
 // The Last.fm root and key are the catalogue browser's settings; the search reads them.
-inline const QString kLastFmUrl = QStringLiteral("lastfmApiRoot");
-inline const QString kLastFmApiKey = QStringLiteral("lastfmApiKey");
+inline constexpr QLatin1StringView kLastFmUrl{"lastfmApiRoot"};
+inline constexpr QLatin1StringView kLastFmApiKey{"lastfmApiKey"};
 // The title of the retailer's row.
-inline const QString kRetailerName = QStringLiteral("artworkRetailerName");
+inline constexpr QLatin1StringView kRetailerName{"artworkRetailerName"};
 
-inline const QString kImportLimit = QStringLiteral("artworkTaggingImportLimit");
-inline const QString kImportLimitAlertSuppress
-    = QStringLiteral("artworkTaggingImportLimitAlertSuppress");
-inline const QString kArrangeBy = QStringLiteral("artworkArrangeBy");
-inline const QString kTemplateLimit = QStringLiteral("artworkTaggingTemplateLimit");
-inline const QString kTemplate = QStringLiteral("artworkTaggingTemplate");
-inline const QString kTagAlbums = QStringLiteral("artworkTaggingTagAlbums");
-inline const QString kTemplateImages = QStringLiteral("artworkTaggingTemplateImages");
+inline constexpr QLatin1StringView kImportLimit{"artworkTaggingImportLimit"};
+inline constexpr QLatin1StringView kImportLimitAlertSuppress{
+    "artworkTaggingImportLimitAlertSuppress"};
+inline constexpr QLatin1StringView kArrangeBy{"artworkArrangeBy"};
+inline constexpr QLatin1StringView kTemplateLimit{"artworkTaggingTemplateLimit"};
+inline constexpr QLatin1StringView kTemplate{"artworkTaggingTemplate"};
+inline constexpr QLatin1StringView kTagAlbums{"artworkTaggingTagAlbums"};
+inline constexpr QLatin1StringView kTemplateImages{"artworkTaggingTemplateImages"};
 
 // The factory values of the keys above that have one (no API key is built in), and those of
 // the signed product search.

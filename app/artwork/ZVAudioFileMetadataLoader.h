@@ -16,7 +16,7 @@
 class ZVAudioFileMetadataLoader;
 
 // The loader's errors share the store client's domain.
-inline const QString ZVAudioFileMetadataLoaderErrorDomain = zv::kZarvelErrorDomain;
+inline constexpr QLatin1StringView ZVAudioFileMetadataLoaderErrorDomain = zv::kZarvelErrorDomain;
 // Nothing exists at the loader's path.
 inline constexpr int ZVAudioFileMetadataLoaderFileNotFoundError = 1001;
 

@@ -8,6 +8,7 @@
 #include "ZVArtistController.h"
 #include "ZVStoreLinkSearches.h"
 #include "ZVBrowserSpacerView.h"
+#include "ZVActions.h"
 
 #include "ArtistResources.h"
 #include "ZVArtistBioWindow.h"
@@ -59,8 +60,8 @@ constexpr int kSpacerHeight = 8;
 const zv::ActionTable<ZVArtistController> &artistActions()
 {
     static const zv::ActionTable<ZVArtistController> table{
-        {QStringLiteral("toggleFollow:"), &ZVArtistController::toggleFollow},
-        {QStringLiteral("showBio:"), &ZVArtistController::showBio},
+        {zv::actions::toggleFollow, &ZVArtistController::toggleFollow},
+        {zv::actions::showBio, &ZVArtistController::showBio},
     };
     return table;
 }

@@ -17,7 +17,7 @@
 // its spaces. The host is a reserved name no server answers for.
 namespace ZVArtistHtml {
 
-inline const QString kStoreLinkHost = QStringLiteral("store-link.invalid");
+inline constexpr QLatin1StringView kStoreLinkHost{"store-link.invalid"};
 // Where the templates' style sheets and images resolve.
 inline const QUrl kBaseUrl = QUrl(QStringLiteral("qrc:/html/artist/"));
 

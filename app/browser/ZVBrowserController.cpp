@@ -1,6 +1,7 @@
 #include "ZVBrowserController.h"
 
 #include "ZVBrowserControls.h"
+#include "ZVSharedNotifications.h"
 
 #include "AppControllerInterface.h"
 #include "ZVArtistController.h"
@@ -106,12 +107,9 @@ void giveFreedMemoryBackSoon()
     timer->start();
 }
 
-const QString kSwitchToNewTabImmediately = QStringLiteral("switchToNewTabImmediately");
-const QString kSaveBrowserSession = QStringLiteral("saveBrowserSession");
-const QString kSavedBrowserSession = QStringLiteral("savedBrowserSession");
-// The application posts it when the configuration and genres have loaded.
-const QString kConfigurationLoadedNotification
-    = QStringLiteral("ZVConfigurationLoadedNotification");
+constexpr QLatin1StringView kSwitchToNewTabImmediately{"switchToNewTabImmediately"};
+constexpr QLatin1StringView kSaveBrowserSession{"saveBrowserSession"};
+constexpr QLatin1StringView kSavedBrowserSession{"savedBrowserSession"};
 
 zv::UserDefaults &defaults()
 {
@@ -157,7 +155,7 @@ ZVBrowserController::ZVBrowserController()
     // The tab strip and its page stack are built when first shown or asked for; until then
     // there are no tabs. The saved tabs come back once the configuration has loaded.
     _configurationObserver = zv::NotificationCenter::defaultCenter().addObserver(
-        kConfigurationLoadedNotification, nullptr, this,
+        ZVConfigurationLoadedNotification, nullptr, this,
         [this](const zv::Notification &) { loadSession(); });
 
     _browserSourceItem = std::make_shared<ZVBrowserSourceItem>();

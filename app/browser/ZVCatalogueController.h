@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVSectionController.h"
+#include "ZVActions.h"
 
 #include "ZVAccessorDelegate.h"
 #include "ZVModelTypes.h"
@@ -169,10 +170,10 @@ template<class T>
 const zv::ActionTable<T> &genreActions()
 {
     static const zv::ActionTable<T> table{
-        {QStringLiteral("showHiddenGenres:"), &T::showHiddenGenres},
-        {QStringLiteral("hideHiddenGenres:"), &T::hideHiddenGenres},
-        {QStringLiteral("hideGenre:"), &T::hideGenre},
-        {QStringLiteral("unhideGenre:"), &T::unhideGenre},
+        {zv::actions::showHiddenGenres, &T::showHiddenGenres},
+        {zv::actions::hideHiddenGenres, &T::hideHiddenGenres},
+        {zv::actions::hideGenre, &T::hideGenre},
+        {zv::actions::unhideGenre, &T::unhideGenre},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include "ZVCatalogueGenreSourceItem.h"
 
 #include "BrowserResources.h"
+#include "ZVActions.h"
 
 #include "ImageNamed.h"
 #include "ZVGenre.h"
@@ -51,10 +52,10 @@ QMenu *ZVCatalogueGenreSourceItem::contextMenu()
     ZVController *page = _catalogueItem->controller();
     if (_genre && _genre->isHidden()) {
         return menuWithAction(QCoreApplication::translate("ZVCatalogueGenreSourceItem", "Unhide"),
-                              QStringLiteral("unhideGenre:"), page);
+                              zv::actions::unhideGenre, page);
     }
     return menuWithAction(QCoreApplication::translate("ZVCatalogueGenreSourceItem", "Hide"),
-                          QStringLiteral("hideGenre:"), page);
+                          zv::actions::hideGenre, page);
 }
 
 ZVGenrePtr ZVCatalogueGenreSourceItem::pageGenre() const

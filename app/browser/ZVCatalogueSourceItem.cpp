@@ -2,6 +2,7 @@
 
 #include "ZVCatalogueGenreSourceItem.h"
 #include "ZVController.h"
+#include "ZVActions.h"
 
 #include "ZVGenre.h"
 #include "foundation/KeyedArchiver.h"
@@ -109,11 +110,11 @@ QMenu *ZVCatalogueSourceItem::contextMenu()
     if (showsHiddenGenres()) {
         return menuWithAction(
             QCoreApplication::translate("ZVCatalogueSourceItem", "Hide Hidden Genres"),
-            QStringLiteral("hideHiddenGenres:"), controller());
+            zv::actions::hideHiddenGenres, controller());
     }
     return menuWithAction(
         QCoreApplication::translate("ZVCatalogueSourceItem", "Show Hidden Genres"),
-        QStringLiteral("showHiddenGenres:"), controller());
+        zv::actions::showHiddenGenres, controller());
 }
 
 QMenu *ZVCatalogueSourceItem::menuWithAction(const QString &title, const QString &action,

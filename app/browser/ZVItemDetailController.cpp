@@ -30,7 +30,7 @@
 
 namespace {
 
-const QString kDetailTracksAutosaveName = QStringLiteral("Detail Tracks");
+constexpr QLatin1StringView kDetailTracksAutosaveName{"Detail Tracks"};
 constexpr int kItemDetailSpacerHeight = 8;
 
 // Keeps the pane's shown track columns to the width of the list, so that a narrow pane (beside

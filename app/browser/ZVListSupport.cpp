@@ -15,6 +15,7 @@
 #include "ZVView.h"
 #include "objectstore/ManagedObject.h"
 #include "objectstore/ManagedObjectContext.h"
+#include "ZVSharedNotifications.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -44,7 +45,7 @@ observePlayback(QObject *context, const std::function<void(const zv::Notificatio
 {
     auto &center = zv::NotificationCenter::defaultCenter();
     QList<zv::ObserverToken> tokens;
-    for (const QString &name :
+    for (const zv::NotificationName name :
          {playbackDidStartNotification, playbackDidStopNotification, playbackDidFinishNotification})
         tokens.append(center.addObserver(name, nullptr, context, handler));
     return tokens;
@@ -65,7 +66,7 @@ observeMainContextChanges(QObject *context,
 zv::ObserverToken observeOfInterestCriteria(QObject *context, const std::function<void()> &handler)
 {
     return zv::NotificationCenter::defaultCenter().addObserver(
-        ZVListOfInterestMatchCriteriaDidChange, nullptr, context,
+        ZVOfInterestMatchCriteriaDidChange, nullptr, context,
         [handler](const zv::Notification &) { handler(); });
 }
 

@@ -12,9 +12,6 @@
 #include <QPropertyAnimation>
 #include <QWidget>
 
-const QString ZVSearchBarControllerDidResetFilter
-    = QStringLiteral("ZVSearchBarControllerDidResetFilter");
-
 namespace {
 
 constexpr int kSlideMs = 150;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/NotificationCenter.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,7 +17,8 @@ class ArrayController;
 }
 
 // Posted (object: the bar controller) whenever a filter bar removes its filter.
-extern const QString ZVSearchBarControllerDidResetFilter;
+inline constexpr zv::NotificationName ZVSearchBarControllerDidResetFilter{
+    "ZVSearchBarControllerDidResetFilter"};
 
 // The filter bar a screen slides in above one of its lists: typing keeps the rows whose
 // name, mix name, label, genre, performers or description (by type) contain the text, case

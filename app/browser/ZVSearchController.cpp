@@ -1,6 +1,7 @@
 #include "ZVSearchController.h"
 
 #include "ui/ActionTable.h"
+#include "ZVActions.h"
 
 #include "ZVItemMenuEntries.h"
 
@@ -45,13 +46,11 @@
 
 namespace {
 
-const QString kSearchSectionSelected = QStringLiteral("sectionSelected:");
-
 const zv::ActionTable<ZVSearchController> &searchActions()
 {
     static const zv::ActionTable<ZVSearchController> table{
-        {QStringLiteral("openInSeperateTab:"), &ZVSearchController::openInSeperateTab},
-        {kSearchSectionSelected, &ZVSearchController::sectionSelected},
+        {zv::actions::openInSeperateTab, &ZVSearchController::openInSeperateTab},
+        {zv::actions::sectionSelected, &ZVSearchController::sectionSelected},
     };
     return table;
 }
@@ -286,7 +285,7 @@ void ZVSearchController::awakeFromNib()
         page->view()->hide();
 
     _selectionBar->setSectionTarget(this);
-    _selectionBar->setSectionAction(kSearchSectionSelected);
+    _selectionBar->setSectionAction(zv::actions::sectionSelected);
     updateSections();
     _splitView->setSizes({250, 550});
     connect(_resultsController, &zv::ArrayController::selectionIndexesChanged, this,

@@ -1,7 +1,7 @@
 #include "ZVSectionController.h"
 
 #include "ui/ActionTable.h"
-
+#include "ZVActions.h"
 
 #include "ZVAccessor.h"
 
@@ -28,17 +28,16 @@
 
 namespace {
 
-const QString kItemsPerPage = QStringLiteral("itemsPerPage");
+constexpr QLatin1StringView kItemsPerPage{"itemsPerPage"};
 constexpr int kSelectionBarHeight = 30;
-const QString kSectionSelected = QStringLiteral("sectionSelected:");
 
 const zv::ActionTable<ZVSectionController> &sectionActions()
 {
     static const zv::ActionTable<ZVSectionController> table{
-        {kSectionSelected, &ZVSectionController::sectionSelected},
-        {QStringLiteral("itemsPerPageChanged:"), &ZVSectionController::itemsPerPageChanged},
-        {QStringLiteral("navigationBack:"), &ZVSectionController::navigationBack},
-        {QStringLiteral("navigationForward:"), &ZVSectionController::navigationForward},
+        {zv::actions::sectionSelected, &ZVSectionController::sectionSelected},
+        {zv::actions::itemsPerPageChanged, &ZVSectionController::itemsPerPageChanged},
+        {zv::actions::navigationBack, &ZVSectionController::navigationBack},
+        {zv::actions::navigationForward, &ZVSectionController::navigationForward},
     };
     return table;
 }
@@ -128,7 +127,7 @@ void ZVSectionController::awakeFromNib()
     ZVController::awakeFromNib();
     if (_selectionBar) {
         _selectionBar->setSectionTarget(this);
-        _selectionBar->setSectionAction(kSectionSelected);
+        _selectionBar->setSectionAction(zv::actions::sectionSelected);
     }
     updateSections();
     if (_navigationControls) {

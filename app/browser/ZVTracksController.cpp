@@ -1,6 +1,7 @@
 #include "ZVTracksController.h"
 #include "objectstore/ManagedObject.h"
 #include "ZVServices.h"
+#include "ZVActions.h"
 
 #include "ZVItemMenuEntries.h"
 
@@ -28,7 +29,6 @@
 
 namespace {
 
-const QString kEchofindAction = QStringLiteral("echofindThisTrack:");
 
 } // namespace
 
@@ -286,12 +286,12 @@ void ZVTracksController::tableWillDisplayCell(ZVTableView *table, const QString 
 
 bool ZVTracksController::respondsToAction(const QString &action) const
 {
-    return action == kEchofindAction || ZVController::respondsToAction(action);
+    return action == zv::actions::echofindThisTrack || ZVController::respondsToAction(action);
 }
 
 bool ZVTracksController::performAction(const QString &action, QObject *sender)
 {
-    if (action == kEchofindAction) {
+    if (action == zv::actions::echofindThisTrack) {
         echofindThisTrack(sender);
         return true;
     }

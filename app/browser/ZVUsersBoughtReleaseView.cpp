@@ -30,9 +30,9 @@ constexpr int kButtonSide = 24;
 constexpr int kFadeMs = 200;
 constexpr int kPulseMs = 500;
 
-const QString kPlayImage = QStringLiteral("release_play_24");
-const QString kPlayingImage = QStringLiteral("release_playing_indicator_24");
-const QString kQueuedImage = QStringLiteral("release_queued_indicator_24");
+constexpr QLatin1StringView kPlayImage{"release_play_24"};
+constexpr QLatin1StringView kPlayingImage{"release_playing_indicator_24"};
+constexpr QLatin1StringView kQueuedImage{"release_queued_indicator_24"};
 
 QPixmap pixmapNamed(const QString &name)
 {

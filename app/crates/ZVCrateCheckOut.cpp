@@ -29,7 +29,7 @@
 
 namespace {
 
-const QString kCheckOutClassName = QStringLiteral("ZVCrateController");
+constexpr QLatin1StringView kCheckOutClassName{"ZVCrateController"};
 
 zv::UserDefaults &checkOutDefaults()
 {

@@ -11,6 +11,7 @@
 #include "ZVCrateValidatorRobot.h"
 #include "ZVExtensions.h"
 #include "ZVItemState.h"
+#include "ZVSharedNotifications.h"
 
 #include "ZVKeyValue.h"
 #include "ZVServices.h"
@@ -38,12 +39,7 @@ const QString ZVCrateController::kFlagsColumn = QStringLiteral("Flags");
 
 namespace {
 
-const QString kCrateControllerClassName = QStringLiteral("ZVCrateController");
-// Posted by the of-interest controller and the application (names equal their values).
-const QString kOfInterestMatchCriteriaDidChange
-    = QStringLiteral("ZVOfInterestMatchCriteriaDidChange");
-const QString kConfigurationLoadedNotification
-    = QStringLiteral("ZVConfigurationLoadedNotification");
+constexpr QLatin1StringView kCrateControllerClassName{"ZVCrateController"};
 
 zv::ManagedObjectPtr entryOf(const QVariant &row)
 {
@@ -152,15 +148,15 @@ void ZVCrateController::awakeFromNib()
                                if (main && notification.object == main)
                                    managedObjectContextDidChange(notification);
                            }));
-    for (const QString &name :
+    for (const zv::NotificationName name :
          {playbackDidStartNotification, playbackDidStopNotification, playbackDidFinishNotification})
         _observers.append(center.addObserver(
             name, nullptr, this, [this](const zv::Notification &) { playerStateDidChange(); }));
     _observers.append(center.addObserver(
-        kOfInterestMatchCriteriaDidChange, nullptr, this,
+        ZVOfInterestMatchCriteriaDidChange, nullptr, this,
         [this](const zv::Notification &) { ofInterestMatchCriteriaDidChange(); }));
     _observers.append(center.addObserver(
-        kConfigurationLoadedNotification, nullptr, this, [this](const zv::Notification &) {
+        ZVConfigurationLoadedNotification, nullptr, this, [this](const zv::Notification &) {
             ZVApplication::whenContextReady(this, [this] { runValidatorRobot(); });
         }));
 }
@@ -451,7 +447,7 @@ void ZVCrateController::managedObjectContextDidChange(const zv::Notification &no
 void ZVCrateController::refreshCrateRows(const zv::Notification &notification)
 {
     bool crates = false;
-    for (const QString &key : {zv::kInsertedObjectsKey, zv::kDeletedObjectsKey}) {
+    for (const QLatin1StringView key : {zv::kInsertedObjectsKey, zv::kDeletedObjectsKey}) {
         for (const QVariant &value : notification.userInfo.value(key).toList()) {
             const zv::ManagedObjectPtr object = entryOf(value);
             crates = crates || (object && object->entityName() == QLatin1String("VirtualCrate"));

@@ -30,7 +30,7 @@
 
 namespace {
 
-const QString kCrateEditorClassName = QStringLiteral("ZVCrateController");
+constexpr QLatin1StringView kCrateEditorClassName{"ZVCrateController"};
 
 zv::UserDefaults &crateEditorDefaults()
 {

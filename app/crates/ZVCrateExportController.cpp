@@ -36,9 +36,9 @@
 
 namespace {
 
-const QString kSuppressKey = QStringLiteral("supressCrateExportedAlert");
+constexpr QLatin1StringView kSuppressKey{"supressCrateExportedAlert"};
 // The folder the save panel last saved a crate in, kept across launches.
-const QString kExportFolderKey = QStringLiteral("crateExportFolder");
+constexpr QLatin1StringView kExportFolderKey{"crateExportFolder"};
 
 QString runSavePanel(const QString &folder, const QString &name)
 {

@@ -21,7 +21,7 @@ class OperationQueue;
 }
 
 // The crate file's extension.
-inline const QString kZVCrateFileExtension = QStringLiteral("crate");
+inline constexpr QLatin1StringView kZVCrateFileExtension{"crate"};
 
 // Writes a crate to a ".crate" file: asks for the path, shows the progress sheet, builds and
 // writes the file on its own queue, and ends with an alert that offers to show the file in

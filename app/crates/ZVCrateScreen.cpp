@@ -39,15 +39,15 @@ constexpr int kSummaryViewWidth = 170;
 constexpr int kSummaryViewMinimumWidth = 120;
 
 // Column identifiers (fixed; the headers are translated).
-const QString kTrackNameColumn = QStringLiteral("Track Name");
-const QString kReleaseNameColumn = QStringLiteral("Release Name");
-const QString kNameColumn = QStringLiteral("Name");
-const QString kArtistRemixerColumn = QStringLiteral("Artist / Remixer");
-const QString kArtistColumn = QStringLiteral("Artist");
-const QString kRemixerColumn = QStringLiteral("Remixer");
-const QString kLabelColumn = QStringLiteral("Label");
-const QString kFormatColumn = QStringLiteral("Format");
-const QString kDateAddedColumn = QStringLiteral("Date Added");
+constexpr QLatin1StringView kTrackNameColumn{"Track Name"};
+constexpr QLatin1StringView kReleaseNameColumn{"Release Name"};
+constexpr QLatin1StringView kNameColumn{"Name"};
+constexpr QLatin1StringView kArtistRemixerColumn{"Artist / Remixer"};
+constexpr QLatin1StringView kArtistColumn{"Artist"};
+constexpr QLatin1StringView kRemixerColumn{"Remixer"};
+constexpr QLatin1StringView kLabelColumn{"Label"};
+constexpr QLatin1StringView kFormatColumn{"Format"};
+constexpr QLatin1StringView kDateAddedColumn{"Date Added"};
 
 } // namespace
 

@@ -17,8 +17,8 @@
 
 namespace {
 
-const QString kCrateSourceGroupClassName = QStringLiteral("ZVCrateSourceGroupItem");
-const QString kCrateEntity = QStringLiteral("VirtualCrate");
+constexpr QLatin1StringView kCrateSourceGroupClassName{"ZVCrateSourceGroupItem"};
+constexpr QLatin1StringView kCrateEntity{"VirtualCrate"};
 
 } // namespace
 

@@ -33,7 +33,7 @@
 
 namespace {
 
-const QString kCrateSyncClassName = QStringLiteral("ZVCrateSyncController");
+constexpr QLatin1StringView kCrateSyncClassName{"ZVCrateSyncController"};
 
 // The format an entry takes from its cart line: the store's "m4a" is "mp4"; a format the
 // crates do not know leaves the entry in the default one.

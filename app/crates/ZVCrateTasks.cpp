@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kCratesPane = QStringLiteral("Crates");
+constexpr QLatin1StringView kCratesPane{"Crates"};
 
 // A task sheet of its own for the current crate, gone once it is done.
 template<typename Task>

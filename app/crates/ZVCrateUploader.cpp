@@ -25,14 +25,14 @@
 
 namespace {
 
-const QString kOrderDetails = QStringLiteral("orderDetails");
-const QString kClearCrate = QStringLiteral("clearCrate");
-const QString kAddItemToCrate = QStringLiteral("addItemToCrate");
-const QString kConfirmPurchase = QStringLiteral("confirmPurchase");
-const QString kTrackOrderItems = QStringLiteral("trackOrderItems");
-const QString kReleaseOrderItems = QStringLiteral("releaseOrderItems");
-const QString kChartOrderItems = QStringLiteral("chartOrderItems");
-const QString kUpdateItemFormat = QStringLiteral("updateItemFormat");
+constexpr QLatin1StringView kOrderDetails{"orderDetails"};
+constexpr QLatin1StringView kClearCrate{"clearCrate"};
+constexpr QLatin1StringView kAddItemToCrate{"addItemToCrate"};
+constexpr QLatin1StringView kConfirmPurchase{"confirmPurchase"};
+constexpr QLatin1StringView kTrackOrderItems{"trackOrderItems"};
+constexpr QLatin1StringView kReleaseOrderItems{"releaseOrderItems"};
+constexpr QLatin1StringView kChartOrderItems{"chartOrderItems"};
+constexpr QLatin1StringView kUpdateItemFormat{"updateItemFormat"};
 
 zv::UserDefaults &uploaderDefaults()
 {

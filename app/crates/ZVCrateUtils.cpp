@@ -31,11 +31,11 @@
 
 namespace {
 
-const QString kClassName = QStringLiteral("ZVCrateUtils");
+constexpr QLatin1StringView kClassName{"ZVCrateUtils"};
 
-const QString kAddAlreadyPurchasedItems = QStringLiteral("addAlreadyPurchasedItems");
-const QString kSupressAlreadyPurchasedWarning = QStringLiteral("supressAlreadyPurchasedWarning");
-const QString kSupressCrateReplaceTracksInfo = QStringLiteral("supressCrateReplaceTracksInfo");
+constexpr QLatin1StringView kAddAlreadyPurchasedItems{"addAlreadyPurchasedItems"};
+constexpr QLatin1StringView kSupressAlreadyPurchasedWarning{"supressAlreadyPurchasedWarning"};
+constexpr QLatin1StringView kSupressCrateReplaceTracksInfo{"supressCrateReplaceTracksInfo"};
 
 QString tr(const char *text)
 {

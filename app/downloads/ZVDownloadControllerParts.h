@@ -13,10 +13,10 @@ class ZVStoreStack;
 
 namespace downloadcontroller {
 
-inline const QString kDownloadedEntity = QStringLiteral("Downloaded");
-inline const QString kPurchasedEntity = QStringLiteral("Purchased");
-inline const QString kDownloadTemplate = QStringLiteral("downloadForIdentifier");
-inline const QString kPurchasedTemplate = QStringLiteral("purchasedForIdentifier");
+inline constexpr QLatin1StringView kDownloadedEntity{"Downloaded"};
+inline constexpr QLatin1StringView kPurchasedEntity{"Purchased"};
+inline constexpr QLatin1StringView kDownloadTemplate{"downloadForIdentifier"};
+inline constexpr QLatin1StringView kPurchasedTemplate{"purchasedForIdentifier"};
 
 // The store every controller made without a stack of its own uses.
 ZVStoreStack *&sharedStack();

@@ -1,5 +1,6 @@
 #include "ZVDownloadListScreen.h"
 #include "ZVServices.h"
+#include "ZVActions.h"
 
 #include "ListResources.h"
 #include "ZVArtistRemixerCell.h"
@@ -41,10 +42,6 @@
 #include <memory>
 
 namespace {
-
-const QString kEchofindAction = QStringLiteral("echofindThisTrack:");
-const QString kShowInFinderAction = QStringLiteral("showInFinder:");
-const QString kFilterAction = QStringLiteral("filter:");
 
 // The Downloaded table: a drag carries the finished files themselves, and none starts when
 // no dragged download has its file on disk.
@@ -585,24 +582,24 @@ QString ZVDownloadListScreen::tableToolTip(ZVTableView *, const QString &columnI
 
 bool ZVDownloadListScreen::respondsToAction(const QString &action) const
 {
-    if (action == kEchofindAction)
+    if (action == zv::actions::echofindThisTrack)
         return true;
-    if (action == kShowInFinderAction || action == kFilterAction)
+    if (action == zv::actions::showInFinder || action == zv::actions::filter)
         return _list == List::Downloaded;
     return ZVController::respondsToAction(action);
 }
 
 bool ZVDownloadListScreen::performAction(const QString &action, QObject *sender)
 {
-    if (action == kEchofindAction) {
+    if (action == zv::actions::echofindThisTrack) {
         echofindThisTrack(sender);
         return true;
     }
-    if (_list == List::Downloaded && action == kShowInFinderAction) {
+    if (_list == List::Downloaded && action == zv::actions::showInFinder) {
         showInFinder(sender);
         return true;
     }
-    if (_list == List::Downloaded && action == kFilterAction) {
+    if (_list == List::Downloaded && action == zv::actions::filter) {
         filter(sender);
         return true;
     }

@@ -12,8 +12,8 @@
 
 namespace {
 
-const QString kDictionaryKey = QStringLiteral("dictionary");
-const QString kArrayKey = QStringLiteral("array");
+constexpr QLatin1StringView kDictionaryKey{"dictionary"};
+constexpr QLatin1StringView kArrayKey{"array"};
 
 } // namespace
 

@@ -3,4 +3,4 @@
 #include <QString>
 
 // The drag-and-drop format of store items (tracks, releases, charts) dragged out of lists.
-inline const QString ZVItemPboardType = QStringLiteral("application/x-zarvel-store-items");
+inline constexpr QLatin1StringView ZVItemPboardType{"application/x-zarvel-store-items"};

@@ -29,9 +29,6 @@ void ZVBrowserService::showRelease(const ZVReleasePtr &release, const ZVTrackPtr
 
 void ZVBrowserService::showEchofindForTrack(const ZVTrackPtr &, bool) {}
 
-const QString ZVListOfInterestMatchCriteriaDidChange
-    = QStringLiteral("ZVOfInterestMatchCriteriaDidChange");
-
 namespace ZVServices {
 
 ZVPlayerService *player()

@@ -157,7 +157,3 @@ void ofInterestMenuNeedsUpdate(QMenu *menu);
 void setPerformersOfInterest(const QList<ZVPerformerPtr> &performers, bool ofInterest);
 
 } // namespace ZVServices
-
-// Posted by the of-interest section when the watched artists, labels or genres change (the
-// string value equals the name); the lists reset the relevance they show and redraw.
-extern const QString ZVListOfInterestMatchCriteriaDidChange;

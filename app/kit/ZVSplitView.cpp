@@ -9,9 +9,6 @@
 
 #include <cmath>
 
-const QString ZVSplitViewCollapsibleStateDidChangeNotification
-    = QStringLiteral("NSString *ZVSplitViewCollapsibleStateDidChangeNotification");
-
 ZVSplitView::ZVSplitView(Qt::Orientation orientation, QWidget *parent)
     : QSplitter(orientation, parent)
 {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "foundation/NotificationCenter.h"
+
 #include <QList>
 #include <QSplitter>
 
 // Posted with the split view as object, no user information, on every collapse or expand
 // call. Its value differs from its name; posters and observers always use the constant.
-extern const QString ZVSplitViewCollapsibleStateDidChangeNotification;
+inline constexpr zv::NotificationName ZVSplitViewCollapsibleStateDidChangeNotification{
+    "NSString *ZVSplitViewCollapsibleStateDidChangeNotification"};
 
 // The dark split view: thick dividers drawn from "splitview_bg.png" (with a black line along
 // each long edge when the panes are stacked), thin ones as one dark line; one pane may be

@@ -31,9 +31,6 @@
 #include <algorithm>
 #include <array>
 
-const QString ZVTableViewColumnHideStateDidChangeNotification
-    = QStringLiteral("ZVTableViewColumnHideStateDidChangeNotification");
-
 namespace {
 
 constexpr int kDefaultRowHeight = 20;

@@ -27,7 +27,8 @@ class ArrayController;
 
 // Posted with the table as object and {"tableColumn": the column's identifier} when a
 // column of a table is shown or hidden through its columns menu.
-extern const QString ZVTableViewColumnHideStateDidChangeNotification;
+inline constexpr zv::NotificationName ZVTableViewColumnHideStateDidChangeNotification{
+    "ZVTableViewColumnHideStateDidChangeNotification"};
 
 // The item list of every browsing, crate, of-interest, download and playlist screen. Its rows
 // are the arranged rows of an array controller; each row leads through the prefix (a key

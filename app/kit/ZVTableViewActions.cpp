@@ -6,6 +6,7 @@
 #include "ZVServices.h"
 #include "ZVPlayerContentProvider.h"
 #include "ZVTableViewDelegate.h"
+#include "ZVActions.h"
 
 #include "ZVObject.h"
 
@@ -23,16 +24,16 @@ namespace {
 const zv::ActionTable<ZVTableView> &tableActions()
 {
     static const zv::ActionTable<ZVTableView> actions{
-        {QStringLiteral("listen:"), &ZVTableView::listen},
-        {QStringLiteral("addToPlaylist:"), &ZVTableView::addToPlaylist},
-        {QStringLiteral("handleDoubleClick:"), &ZVTableView::handleDoubleClick},
-        {QStringLiteral("removeSelectedItems:"), &ZVTableView::removeSelectedItems},
-        {QStringLiteral("showInfo:"), &ZVTableView::showInfo},
-        {QStringLiteral("searchForSimilar:"), &ZVTableView::searchForSimilar},
-        {QStringLiteral("copy:"), &ZVTableView::copy},
-        {QStringLiteral("copyLink:"), &ZVTableView::copyLink},
-        {QStringLiteral("showColumn:"), &ZVTableView::showColumn},
-        {QStringLiteral("hideColumn:"), &ZVTableView::hideColumn},
+        {zv::actions::listen, &ZVTableView::listen},
+        {zv::actions::addToPlaylist, &ZVTableView::addToPlaylist},
+        {zv::actions::handleDoubleClick, &ZVTableView::handleDoubleClick},
+        {zv::actions::removeSelectedItems, &ZVTableView::removeSelectedItems},
+        {zv::actions::showInfo, &ZVTableView::showInfo},
+        {zv::actions::searchForSimilar, &ZVTableView::searchForSimilar},
+        {zv::actions::copy, &ZVTableView::copy},
+        {zv::actions::copyLink, &ZVTableView::copyLink},
+        {zv::actions::showColumn, &ZVTableView::showColumn},
+        {zv::actions::hideColumn, &ZVTableView::hideColumn},
     };
     return actions;
 }
@@ -111,7 +112,7 @@ bool ZVTableView::performAction(const QString &action, QObject *sender)
 
 bool ZVTableView::validateAction(const QString &action, QObject *item)
 {
-    if (action == QLatin1String("copy:") || action == QLatin1String("copyLink:"))
+    if (action == zv::actions::copy || action == zv::actions::copyLink)
         return !selectedRows().isEmpty();
     return zv::Responder::validateAction(action, item);
 }

@@ -18,9 +18,9 @@
 
 namespace {
 
-const QString kColumnsKey = QStringLiteral("NSTableView Columns %1");
-const QString kHiddenColumnsKey = QStringLiteral("NSTableView Hidden Columns %1");
-const QString kSortOrderingKey = QStringLiteral("NSTableView Sort Ordering %1");
+constexpr QLatin1StringView kColumnsKey{"NSTableView Columns %1"};
+constexpr QLatin1StringView kHiddenColumnsKey{"NSTableView Hidden Columns %1"};
+constexpr QLatin1StringView kSortOrderingKey{"NSTableView Sort Ordering %1"};
 
 } // namespace
 

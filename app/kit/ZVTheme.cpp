@@ -12,15 +12,13 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-const QString ZVThemeDidChangeNotification = QStringLiteral("ZVThemeDidChangeNotification");
-
 namespace {
 
-const QString kThemeKey = QStringLiteral("theme");
-const QString kThemeFontSizeKey = QStringLiteral("themeFontSize");
-const QString kThemeBoldFontKey = QStringLiteral("themeBoldFont");
-const QString kOfInterestHighlightColourKey = QStringLiteral("ofInterestHighlightColour");
-const QString kOfInterestHighlightMatchesKey = QStringLiteral("ofInterestHighlightMatches");
+constexpr QLatin1StringView kThemeKey{"theme"};
+constexpr QLatin1StringView kThemeFontSizeKey{"themeFontSize"};
+constexpr QLatin1StringView kThemeBoldFontKey{"themeBoldFont"};
+constexpr QLatin1StringView kOfInterestHighlightColourKey{"ofInterestHighlightColour"};
+constexpr QLatin1StringView kOfInterestHighlightMatchesKey{"ofInterestHighlightMatches"};
 
 const QStringList &watchedKeys()
 {

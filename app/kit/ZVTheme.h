@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/NotificationCenter.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -9,7 +11,7 @@
 
 // Posted with the theme as object (no user information) when one of the theme's settings
 // changes, so that lists, outlines and controllers redraw.
-extern const QString ZVThemeDidChangeNotification;
+inline constexpr zv::NotificationName ZVThemeDidChangeNotification{"ZVThemeDidChangeNotification"};
 
 // The one process-wide source of the colours of the dark scheme, the table text fonts,
 // the two-colour row sets that tint table rows, the of-interest highlight colour and the

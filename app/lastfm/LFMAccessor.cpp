@@ -24,10 +24,10 @@ Q_LOGGING_CATEGORY(lcLastFm, "zarvel.lastfm")
 
 namespace {
 
-const QString kArtistWithName = QStringLiteral("artistWithName:");
-const QString kSimilarArtists = QStringLiteral("similarArtistsToArtist:");
-const QString kEvents = QStringLiteral("eventsForArtist:");
-const QString kImages = QStringLiteral("imagesForArtist:");
+constexpr QLatin1StringView kArtistWithName{"artistWithName:"};
+constexpr QLatin1StringView kSimilarArtists{"similarArtistsToArtist:"};
+constexpr QLatin1StringView kEvents{"eventsForArtist:"};
+constexpr QLatin1StringView kImages{"imagesForArtist:"};
 
 template <typename T>
 QList<std::shared_ptr<T>> objectsAt(const QVariantMap &reply, const QString &keyPath)

@@ -25,8 +25,9 @@ LFMImage::LFMImage(const QVariantMap &dictionary)
 
 QUrl LFMImage::imageURLForBestRepresentation() const
 {
-    for (const QString &name : {LFMImageSizeOriginal, LFMImageSizeExtraLarge, LFMImageSizeLarge,
-                                LFMImageSizeMedium, LFMImageSizeSmall}) {
+    for (const QLatin1StringView name :
+         {LFMImageSizeOriginal, LFMImageSizeExtraLarge, LFMImageSizeLarge, LFMImageSizeMedium,
+          LFMImageSizeSmall}) {
         if (!_sizes.contains(name))
             continue;
         const QUrl url(_sizes.value(name).toMap().value(QStringLiteral("#text")).toString());

@@ -10,11 +10,11 @@
 #include <functional>
 #include <memory>
 
-inline const QString LFMImageSizeOriginal = QStringLiteral("original");
-inline const QString LFMImageSizeExtraLarge = QStringLiteral("extralarge");
-inline const QString LFMImageSizeLarge = QStringLiteral("large");
-inline const QString LFMImageSizeMedium = QStringLiteral("medium");
-inline const QString LFMImageSizeSmall = QStringLiteral("small");
+inline constexpr QLatin1StringView LFMImageSizeOriginal{"original"};
+inline constexpr QLatin1StringView LFMImageSizeExtraLarge{"extralarge"};
+inline constexpr QLatin1StringView LFMImageSizeLarge{"large"};
+inline constexpr QLatin1StringView LFMImageSizeMedium{"medium"};
+inline constexpr QLatin1StringView LFMImageSizeSmall{"small"};
 
 // A Last.fm picture: its sizes (size name to the reply's entry, whose "#text" is the URL) and,
 // once loaded on the main thread, the picture itself.

@@ -25,6 +25,7 @@
 #include "ZVTableView.h"
 #include "ZVTrack.h"
 #include "ZVView.h"
+#include "ZVActions.h"
 
 #include "desktop/LauncherBadge.h"
 #include "foundation/UserDefaults.h"
@@ -39,9 +40,6 @@
 #include <QTimer>
 
 #include <utility>
-
-const QString ZVOfInterestMatchCriteriaDidChange
-    = QStringLiteral("ZVOfInterestMatchCriteriaDidChange");
 
 namespace {
 
@@ -180,7 +178,7 @@ void ZVOfInterestController::registerObservers()
 {
     auto &center = zv::NotificationCenter::defaultCenter();
     _observers.append(
-        center.addObserver(QStringLiteral("ZVConfigurationLoadedNotification"), nullptr, this,
+        center.addObserver(ZVConfigurationLoadedNotification, nullptr, this,
                            [this](const zv::Notification &) { configurationDidLoad(); }));
     _observers.append(center.addObserver(
         ofInterestRobotDidStartNotification, nullptr, this,
@@ -491,8 +489,8 @@ void ZVOfInterestController::managedObjectContextDidChange(const zv::Notificatio
 
 bool ZVOfInterestController::respondsToAction(const QString &action) const
 {
-    return ZVOfInterestMenus::isEntryAction(action) || action == QLatin1String("delete:")
-           || action == QLatin1String("filter:") || ZVController::respondsToAction(action);
+    return ZVOfInterestMenus::isEntryAction(action) || action == zv::actions::delete_
+           || action == zv::actions::filter || ZVController::respondsToAction(action);
 }
 
 bool ZVOfInterestController::performAction(const QString &action, QObject *sender)
@@ -501,11 +499,11 @@ bool ZVOfInterestController::performAction(const QString &action, QObject *sende
         _menus->performEntryAction(action, sender);
         return true;
     }
-    if (action == QLatin1String("delete:")) {
+    if (action == zv::actions::delete_) {
         deleteSelection(sender);
         return true;
     }
-    if (action == QLatin1String("filter:")) {
+    if (action == zv::actions::filter) {
         filter(sender);
         return true;
     }

@@ -9,6 +9,7 @@
 #include "ZVOfInterestMenus.h"
 #include "ZVOfInterestScreens.h"
 #include "ZVServices.h"
+#include "ZVSharedNotifications.h"
 #include "ZVTableView.h"
 #include "ZVTableViewDelegate.h"
 #include "ZVView.h"
@@ -46,10 +47,6 @@ class ManagedObjectContext;
 class OperationQueue;
 class UserDefaults;
 } // namespace zv
-
-// Posted on the main thread, with the of-interest controller as object, when an artist,
-// label or genre of interest is added, hidden or removed.
-extern const QString ZVOfInterestMatchCriteriaDidChange;
 
 // What the controller reads of an update robot: the operation to queue, whether its run has
 // ended, and the error it ended with.

@@ -26,9 +26,6 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
-const QString ZVOfInterestFilterControllerDidResetFilters
-    = QStringLiteral("ZVOfInterestFilterControllerDidResetFilters");
-
 namespace {
 
 const char *const kEntities[3] = {"PerformerOfInterest", "LabelOfInterest", "GenreOfInterest"};
@@ -38,8 +35,8 @@ QString rowsKey(int filterType)
     return filterType == 1 ? QStringLiteral("charts") : QStringLiteral("releases");
 }
 
-const QString kIdentifierKey = QStringLiteral("identifier");
-const QString kObjectKey = QStringLiteral("object");
+constexpr QLatin1StringView kIdentifierKey{"identifier"};
+constexpr QLatin1StringView kObjectKey{"object"};
 
 QString rowEntityName(int filterType)
 {
@@ -66,7 +63,7 @@ const T *filterObjectOf(const QVariant &value)
 }
 
 // Where the open headings are kept: the keyed archive of each open heading's text.
-const QString kExpandedHeadingsKey = QStringLiteral("NSOutlineView Items OfInterestFilter");
+constexpr QLatin1StringView kExpandedHeadingsKey{"NSOutlineView Items OfInterestFilter"};
 constexpr int kFilterIndentation = 14;
 
 // The filter's outline: a heading opens and closes with a click anywhere on it and shows a

@@ -30,7 +30,8 @@ class ManagedObjectContext;
 } // namespace zv
 
 // Posted with the filter controller as object, no user information, after Reset.
-extern const QString ZVOfInterestFilterControllerDidResetFilters;
+inline constexpr zv::NotificationName ZVOfInterestFilterControllerDidResetFilters{
+    "ZVOfInterestFilterControllerDidResetFilters"};
 
 // What the filter lets through, with its values bound: the identifiers of the selected
 // entry's rows (one set; absent without an entry that has rows) and the search text, matched

@@ -21,8 +21,8 @@ using Op = Predicate::Operator;
 
 namespace {
 
-const QString kReleaseEntity = QStringLiteral("ReleaseOfInterest");
-const QString kChartEntity = QStringLiteral("ChartOfInterest");
+constexpr QLatin1StringView kReleaseEntity{"ReleaseOfInterest"};
+constexpr QLatin1StringView kChartEntity{"ChartOfInterest"};
 
 // What the templates add to IDENTIFIER for the account: every account for "*", else the
 // account's own entries and those stored without one.
@@ -59,13 +59,13 @@ const ZVOfInterestKindNames &zvOfInterestNames(ZVOfInterestKind kind)
 
 namespace {
 
-const QString kMatcherIdentifierKey = QStringLiteral("identifier");
-const QString kMatcherObjectKey = QStringLiteral("object");
-const QString kMatcherDateAddedKey = QStringLiteral("dateAdded");
-const QString kMatcherUserKey = QStringLiteral("user");
-const QString kMatcherGenreKey = QStringLiteral("genre");
-const QString kMatcherLabelKey = QStringLiteral("label");
-const QString kMatcherPerformersKey = QStringLiteral("performers");
+constexpr QLatin1StringView kMatcherIdentifierKey{"identifier"};
+constexpr QLatin1StringView kMatcherObjectKey{"object"};
+constexpr QLatin1StringView kMatcherDateAddedKey{"dateAdded"};
+constexpr QLatin1StringView kMatcherUserKey{"user"};
+constexpr QLatin1StringView kMatcherGenreKey{"genre"};
+constexpr QLatin1StringView kMatcherLabelKey{"label"};
+constexpr QLatin1StringView kMatcherPerformersKey{"performers"};
 
 qint64 matcherIdentifierOf(const ManagedObject &entry)
 {

@@ -2,6 +2,7 @@
 
 #include "ZVOfInterestController.h"
 #include "ZVOfInterestUtils.h"
+#include "ZVActions.h"
 
 #include "ZVGenre.h"
 #include "ZVItem.h"
@@ -20,9 +21,9 @@
 namespace {
 
 const QStringList kSingleEntryActions{
-    QStringLiteral("addPerformerToOfInterest:"),  QStringLiteral("addLabelToOfInterest:"),
-    QStringLiteral("addGenreToOfInterest:"),      QStringLiteral("removePerformerFromOfInterest:"),
-    QStringLiteral("removeLabelFromOfInterest:"), QStringLiteral("removeGenreFromOfInterest:")};
+    zv::actions::addPerformerToOfInterest,  zv::actions::addLabelToOfInterest,
+    zv::actions::addGenreToOfInterest,      zv::actions::removePerformerFromOfInterest,
+    zv::actions::removeLabelFromOfInterest, zv::actions::removeGenreFromOfInterest};
 
 QAction *actionWithTag(QMenu *menu, int tag)
 {

@@ -26,22 +26,17 @@
 
 using namespace zv;
 
-const QString ofInterestRobotDidStartNotification
-    = QStringLiteral("ofInterestRobotDidStartNotification");
-const QString ofInterestRobotDidFinishNotification
-    = QStringLiteral("ofInterestRobotDidFinishNotification");
-
 namespace {
 
-const QString kSourceMyTrackmoorKey = QStringLiteral("ofInterestSourceMyTrackmoor");
-const QString kSourceMyDownloadsKey = QStringLiteral("ofInterestSourceMyDownloads");
-const QString kMatchArtistKey = QStringLiteral("ofInterestMatchArtist");
-const QString kMatchRemixerKey = QStringLiteral("ofInterestMatchRemixer");
-const QString kMatchLabelKey = QStringLiteral("ofInterestMatchLabel");
-const QString kMatchGenreKey = QStringLiteral("ofInterestMatchGenre");
-const QString kCheckLimitKey = QStringLiteral("ofInterestCheckLimit");
-const QString kLastRunTimeKey = QStringLiteral("ofInterestLastRunTime");
-const QString kUsernameKey = QStringLiteral("trackmoorUsername");
+constexpr QLatin1StringView kSourceMyTrackmoorKey{"ofInterestSourceMyTrackmoor"};
+constexpr QLatin1StringView kSourceMyDownloadsKey{"ofInterestSourceMyDownloads"};
+constexpr QLatin1StringView kMatchArtistKey{"ofInterestMatchArtist"};
+constexpr QLatin1StringView kMatchRemixerKey{"ofInterestMatchRemixer"};
+constexpr QLatin1StringView kMatchLabelKey{"ofInterestMatchLabel"};
+constexpr QLatin1StringView kMatchGenreKey{"ofInterestMatchGenre"};
+constexpr QLatin1StringView kCheckLimitKey{"ofInterestCheckLimit"};
+constexpr QLatin1StringView kLastRunTimeKey{"ofInterestLastRunTime"};
+constexpr QLatin1StringView kUsernameKey{"trackmoorUsername"};
 
 template<class T>
 QList<std::shared_ptr<T>> objectsOf(const QVariantList &list)

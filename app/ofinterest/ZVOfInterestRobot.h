@@ -2,6 +2,7 @@
 
 #include "ZVModelTypes.h"
 #include "ZVOfInterestMatcher.h"
+#include "foundation/NotificationCenter.h"
 
 #include "foundation/Error.h"
 #include "foundation/Operation.h"
@@ -21,8 +22,10 @@ class ZVAccessor;
 class ZVStoreStack;
 
 // Posted on the main thread, with the robot as object, when a run begins and when it ends.
-extern const QString ofInterestRobotDidStartNotification;
-extern const QString ofInterestRobotDidFinishNotification;
+inline constexpr zv::NotificationName ofInterestRobotDidStartNotification{
+    "ofInterestRobotDidStartNotification"};
+inline constexpr zv::NotificationName ofInterestRobotDidFinishNotification{
+    "ofInterestRobotDidFinishNotification"};
 
 // One update of the of-interest data, run on the application's shared operation queue: logs
 // in, optionally reads the account's subscriptions and its two download lists (criteria and

@@ -2,6 +2,7 @@
 
 #include "OfInterestLogging.h"
 #include "ZVOfInterestMatcher.h"
+#include "ZVActions.h"
 
 #include "NamesInPlace.h"
 #include "ZVDataUtils.h"
@@ -164,41 +165,41 @@ void ZVOfInterestUtils::removeGenres(const QList<ZVGenrePtr> &genres, bool save,
 void ZVOfInterestUtils::updateAddArtistMenu(QMenu *menu, const QList<ZVItemPtr> &items,
                                             Responder *target)
 {
-    fillMenu(menu, ZVItemState::allPerformersForItems(items),
-             QStringLiteral("addPerformerToOfInterest:"), false, target);
+    fillMenu(menu, ZVItemState::allPerformersForItems(items), zv::actions::addPerformerToOfInterest,
+             false, target);
 }
 
 void ZVOfInterestUtils::updateAddLabelMenu(QMenu *menu, const QList<ZVItemPtr> &items,
                                            Responder *target)
 {
-    fillMenu(menu, ZVItemState::allLabelsForItems(items), QStringLiteral("addLabelToOfInterest:"),
-             false, target);
+    fillMenu(menu, ZVItemState::allLabelsForItems(items), zv::actions::addLabelToOfInterest, false,
+             target);
 }
 
 void ZVOfInterestUtils::updateAddGenreMenu(QMenu *menu, const QList<ZVItemPtr> &items,
                                            Responder *target)
 {
-    fillMenu(menu, ZVItemState::allGenresForItems(items), QStringLiteral("addGenreToOfInterest:"),
-             false, target);
+    fillMenu(menu, ZVItemState::allGenresForItems(items), zv::actions::addGenreToOfInterest, false,
+             target);
 }
 
 void ZVOfInterestUtils::updateRemoveArtistMenu(QMenu *menu, const QList<ZVItemPtr> &items,
                                                Responder *target)
 {
     fillMenu(menu, ZVItemState::allPerformersForItems(items),
-             QStringLiteral("removePerformerFromOfInterest:"), true, target);
+             zv::actions::removePerformerFromOfInterest, true, target);
 }
 
 void ZVOfInterestUtils::updateRemoveLabelMenu(QMenu *menu, const QList<ZVItemPtr> &items,
                                               Responder *target)
 {
-    fillMenu(menu, ZVItemState::allLabelsForItems(items),
-             QStringLiteral("removeLabelFromOfInterest:"), true, target);
+    fillMenu(menu, ZVItemState::allLabelsForItems(items), zv::actions::removeLabelFromOfInterest,
+             true, target);
 }
 
 void ZVOfInterestUtils::updateRemoveGenreMenu(QMenu *menu, const QList<ZVItemPtr> &items,
                                               Responder *target)
 {
-    fillMenu(menu, ZVItemState::allGenresForItems(items),
-             QStringLiteral("removeGenreFromOfInterest:"), true, target);
+    fillMenu(menu, ZVItemState::allGenresForItems(items), zv::actions::removeGenreFromOfInterest,
+             true, target);
 }

@@ -43,11 +43,11 @@ constexpr int kIconSize = 16;
 // Back restarts a sample that has played longer than this since its start point.
 constexpr double kBackThreshold = 1.5;
 
-const QString kPlayImage = QStringLiteral("PlayTemplate");
-const QString kPauseImage = QStringLiteral("PauseTemplate");
-const QString kIdleIcon = QStringLiteral("Zarvel");
-const QString kPlayingIcon = QStringLiteral("ZarvelBlue");
-const QString kPausedIcon = QStringLiteral("ZarvelGrey");
+constexpr QLatin1StringView kPlayImage{"PlayTemplate"};
+constexpr QLatin1StringView kPauseImage{"PauseTemplate"};
+constexpr QLatin1StringView kIdleIcon{"Zarvel"};
+constexpr QLatin1StringView kPlayingIcon{"ZarvelBlue"};
+constexpr QLatin1StringView kPausedIcon{"ZarvelGrey"};
 
 QIcon iconNamed(const QString &name)
 {

@@ -27,13 +27,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-const QString ZVPlaylistFilename = QStringLiteral("Playlist.data");
-
 namespace {
 
 // Room for the usual length of a listening session.
 constexpr qsizetype kInitialCapacity = 50;
-const QString kItemsKey = QStringLiteral("items");
+constexpr QLatin1StringView kItemsKey{"items"};
 
 bool sameRelease(const ZVTrackPtr &a, const ZVTrackPtr &b)
 {
@@ -86,7 +84,8 @@ ZVPlaylist::ZVPlaylist(ZVPlayer &player, const QString &filePath, QObject *paren
     auto &center = zv::NotificationCenter::defaultCenter();
     _observers.append(center.addObserver(playbackDidFinishNotification, &_player, this,
                                          [this](const zv::Notification &) { playNextTrack(); }));
-    for (const QString &name : {playbackDidStartNotification, playbackDidStopNotification}) {
+    for (const zv::NotificationName name :
+         {playbackDidStartNotification, playbackDidStopNotification}) {
         _observers.append(center.addObserver(name, &_player, this,
                                              [this](const zv::Notification &) { updateState(); }));
     }

@@ -21,7 +21,7 @@ class ArrayController;
 }
 
 // The name of the playlist's file in the application support folder.
-extern const QString ZVPlaylistFilename;
+inline constexpr QLatin1StringView ZVPlaylistFilename{"Playlist.data"};
 
 // The play queue of the preview player and a short history of what was played: rows of
 // tracks played one after the other through the player, moving to the next row when a sample

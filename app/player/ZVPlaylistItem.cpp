@@ -9,8 +9,8 @@
 
 namespace {
 
-const QString kStateKey = QStringLiteral("state");
-const QString kTrackKey = QStringLiteral("track");
+constexpr QLatin1StringView kStateKey{"state"};
+constexpr QLatin1StringView kTrackKey{"track"};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "ZVPlaylist.h"
 #include "ZVPlaylistWindow.h"
 #include "ZVPlayerContentProvider.h"
+#include "ZVActions.h"
 
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
@@ -171,13 +172,13 @@ void ZVPlaylistTableView::mouseDoubleClickEvent(QMouseEvent *event)
 
 bool ZVPlaylistTableView::respondsToAction(const QString &action) const
 {
-    return action == QLatin1String("listen:") || action == QLatin1String("handleDoubleClick:")
+    return action == zv::actions::listen || action == zv::actions::handleDoubleClick
            || ZVTableView::respondsToAction(action);
 }
 
 bool ZVPlaylistTableView::performAction(const QString &action, QObject *sender)
 {
-    if (action == QLatin1String("listen:") || action == QLatin1String("handleDoubleClick:")) {
+    if (action == zv::actions::listen || action == zv::actions::handleDoubleClick) {
         _window.listen(sender);
         return true;
     }

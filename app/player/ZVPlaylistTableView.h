@@ -9,7 +9,7 @@ class ZVPlaylistWindow;
 
 // What a drag of playlist rows carries besides the item archive: the keyed archive of the
 // dragged rows' indexes (a list of integers), read only by the playlist table it came from.
-inline const QString ZVPlaylistPboardType = QStringLiteral("application/x-zarvel-playlist-rows");
+inline constexpr QLatin1StringView ZVPlaylistPboardType{"application/x-zarvel-playlist-rows"};
 
 // The playlist window's item table: drags carry the rows' tracks and their indexes, drops of
 // its own rows reorder the playlist, and a double-click plays the row in place (instead of

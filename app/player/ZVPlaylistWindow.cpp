@@ -2,6 +2,7 @@
 
 #include "FlushLayout.h"
 #include "ZVItemMenuEntries.h"
+#include "ZVSharedNotifications.h"
 
 #include "ZVArtistRemixerCell.h"
 #include "ZVBuyButtonDelegate.h"
@@ -26,10 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Posted by the of-interest controller when a watched artist, label or genre changes.
-const QString kOfInterestMatchCriteriaDidChange
-    = QStringLiteral("ZVOfInterestMatchCriteriaDidChange");
 
 constexpr int kRowHeight = 34;
 
@@ -167,7 +164,7 @@ void ZVPlaylistWindow::setupPlaylistTableView()
                 managedObjectContextDidChange(notification);
         }));
     _observers.append(center.addObserver(
-        kOfInterestMatchCriteriaDidChange, nullptr, this,
+        ZVOfInterestMatchCriteriaDidChange, nullptr, this,
         [this](const zv::Notification &) { ofInterestMatchCriteriaDidChange(); }));
     connect(&_playlist, &ZVPlaylist::rowsDidChange, _tableView->viewport(),
             qOverload<>(&QWidget::update));
@@ -335,7 +332,7 @@ void ZVPlaylistWindow::imageLoader(ZVImageLoader *, const QImage &image, const Z
 void ZVPlaylistWindow::managedObjectContextDidChange(const zv::Notification &notification)
 {
     const QList<ZVPlaylistItemPtr> items = _playlist.items();
-    for (const QString &key : {zv::kInsertedObjectsKey, zv::kDeletedObjectsKey}) {
+    for (const QLatin1StringView key : {zv::kInsertedObjectsKey, zv::kDeletedObjectsKey}) {
         for (const QVariant &value : notification.userInfo.value(key).toList()) {
             const auto entry = value.value<zv::ManagedObjectPtr>();
             if (!entry || entry->entityName() != QLatin1String("TrackInCrate"))

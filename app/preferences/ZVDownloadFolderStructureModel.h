@@ -12,8 +12,8 @@ class UserDefaults;
 
 // The drag format of folder components in the structure editor: the dragged component
 // numbers, in order (a versioned QDataStream of a list of 32-bit integers).
-inline const QString ZVDownloadFolderPboardType
-    = QStringLiteral("application/x-zarvel-download-folder-components");
+inline constexpr QLatin1StringView ZVDownloadFolderPboardType{
+    "application/x-zarvel-download-folder-components"};
 
 // The download folder structure ("downloadFolderStructure", an ordered list of component
 // numbers) as a tree for a QTreeView: a single chain in which every component is the one

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZVActions.h"
+
 #include <QtGlobal>
 
 // The global hot keys: the settings key each is kept under, the action it sends and its
@@ -8,23 +10,25 @@
 struct ZVGlobalHotKey
 {
     const char *identifier;
-    const char *action;
+    zv::ActionName action;
     const char *title;
 };
 
 inline constexpr ZVGlobalHotKey kZVGlobalHotKeys[] = {
-    {"kGlobalHotKeyPlay", "play:", QT_TRANSLATE_NOOP("ZVPreferencesController", "Play/Stop")},
-    {"kGlobalHotKeyPlayNext", "next:", QT_TRANSLATE_NOOP("ZVPreferencesController", "Next")},
-    {"kGlobalHotKeyPlayPrevious",
-     "playPrevious:", QT_TRANSLATE_NOOP("ZVPreferencesController", "Play Previous Track")},
-    {"kZVGlobalHotKeyPlayNextRelease",
-     "playNextRelease:", QT_TRANSLATE_NOOP("ZVPreferencesController", "Play Next Release")},
-    {"kZVGlobalHotKeyScanForward",
-     "scanForward:", QT_TRANSLATE_NOOP("ZVPreferencesController", "Scan Forward")},
-    {"kZVGlobalHotKeyScanBackward",
-     "scanBackward:", QT_TRANSLATE_NOOP("ZVPreferencesController", "Scan Backward")},
-    {"kGlobalHotKeyAddToDefaultCrate", "addCurrentPlayingTrackToDefaultCrate:",
+    {"kGlobalHotKeyPlay", zv::actions::play,
+     QT_TRANSLATE_NOOP("ZVPreferencesController", "Play/Stop")},
+    {"kGlobalHotKeyPlayNext", zv::actions::next,
+     QT_TRANSLATE_NOOP("ZVPreferencesController", "Next")},
+    {"kGlobalHotKeyPlayPrevious", zv::actions::playPrevious,
+     QT_TRANSLATE_NOOP("ZVPreferencesController", "Play Previous Track")},
+    {"kZVGlobalHotKeyPlayNextRelease", zv::actions::playNextRelease,
+     QT_TRANSLATE_NOOP("ZVPreferencesController", "Play Next Release")},
+    {"kZVGlobalHotKeyScanForward", zv::actions::scanForward,
+     QT_TRANSLATE_NOOP("ZVPreferencesController", "Scan Forward")},
+    {"kZVGlobalHotKeyScanBackward", zv::actions::scanBackward,
+     QT_TRANSLATE_NOOP("ZVPreferencesController", "Scan Backward")},
+    {"kGlobalHotKeyAddToDefaultCrate", zv::actions::addCurrentPlayingTrackToDefaultCrate,
      QT_TRANSLATE_NOOP("ZVPreferencesController", "Add Playing Track to Default Crate")},
-    {"kZVGlobalHotKeyHideUnhide",
-     "toggleHideState:", QT_TRANSLATE_NOOP("ZVPreferencesController", "Hide/Show Zarvel")},
+    {"kZVGlobalHotKeyHideUnhide", zv::actions::toggleHideState,
+     QT_TRANSLATE_NOOP("ZVPreferencesController", "Hide/Show Zarvel")},
 };

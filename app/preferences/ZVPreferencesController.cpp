@@ -23,14 +23,6 @@
 
 #include <algorithm>
 
-const QString ZVGeneralToolbarItemIdentifier = QStringLiteral("General");
-const QString ZVOfInterestToolbarItemIdentifier = QStringLiteral("Of Interest");
-const QString ZVDownloadsToolbarItemIdentifier = QStringLiteral("Downloads");
-const QString ZVCratesToolbarItemIdentifier = QStringLiteral("Crates");
-const QString ZVHotKeysToolbarItemIdentifier = QStringLiteral("Hot Keys");
-const QString ZVTaggingToolbarItemIdentifier = QStringLiteral("Tagging");
-const QString ZVStyleToolbarItemIdentifier = QStringLiteral("Style");
-
 using namespace preferencepanes;
 
 namespace {

@@ -40,13 +40,13 @@ class UserDefaults;
 
 // The pane identifiers: each is also the toolbar item's label and, while shown, the
 // window's title.
-extern const QString ZVGeneralToolbarItemIdentifier;
-extern const QString ZVOfInterestToolbarItemIdentifier;
-extern const QString ZVDownloadsToolbarItemIdentifier;
-extern const QString ZVCratesToolbarItemIdentifier;
-extern const QString ZVHotKeysToolbarItemIdentifier;
-extern const QString ZVTaggingToolbarItemIdentifier;
-extern const QString ZVStyleToolbarItemIdentifier;
+inline constexpr QLatin1StringView ZVGeneralToolbarItemIdentifier{"General"};
+inline constexpr QLatin1StringView ZVOfInterestToolbarItemIdentifier{"Of Interest"};
+inline constexpr QLatin1StringView ZVDownloadsToolbarItemIdentifier{"Downloads"};
+inline constexpr QLatin1StringView ZVCratesToolbarItemIdentifier{"Crates"};
+inline constexpr QLatin1StringView ZVHotKeysToolbarItemIdentifier{"Hot Keys"};
+inline constexpr QLatin1StringView ZVTaggingToolbarItemIdentifier{"Tagging"};
+inline constexpr QLatin1StringView ZVStyleToolbarItemIdentifier{"Style"};
 
 // The preferences window: a toolbar of seven exclusive panes (General, Of Interest,
 // Downloads, Crates, Hot Keys, Tagging, Style) whose selected pane fills the window. A pane

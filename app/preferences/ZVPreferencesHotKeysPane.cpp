@@ -82,7 +82,7 @@ void ZVPreferencesController::hotKeyRecorded(const QString &identifier,
     QString action;
     for (const ZVGlobalHotKey &row : kZVGlobalHotKeys) {
         if (identifier == QLatin1String(row.identifier))
-            action = QString::fromLatin1(row.action);
+            action = row.action;
     }
     if (action.isEmpty())
         return;

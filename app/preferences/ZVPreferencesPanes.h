@@ -18,12 +18,12 @@ class QWidget;
 
 namespace preferencepanes {
 
-inline const QString kUsernameKey = QStringLiteral("trackmoorUsername");
-inline const QString kSavePasswordKey = QStringLiteral("saveTrackmoorPassword");
-inline const QString kDownloadLocationKey = QStringLiteral("downloadLocation");
-inline const QString kTemplateImagesKey = QStringLiteral("artworkTaggingTemplateImages");
-inline const QString kTemplateKey = QStringLiteral("artworkTaggingTemplate");
-inline const QString kHighlightColourKey = QStringLiteral("ofInterestHighlightColour");
+inline constexpr QLatin1StringView kUsernameKey{"trackmoorUsername"};
+inline constexpr QLatin1StringView kSavePasswordKey{"saveTrackmoorPassword"};
+inline constexpr QLatin1StringView kDownloadLocationKey{"downloadLocation"};
+inline constexpr QLatin1StringView kTemplateImagesKey{"artworkTaggingTemplateImages"};
+inline constexpr QLatin1StringView kTemplateKey{"artworkTaggingTemplate"};
+inline constexpr QLatin1StringView kHighlightColourKey{"ofInterestHighlightColour"};
 inline constexpr int kFailedLoginCode = 3001;
 inline constexpr int kPaneWidth = 560;
 

@@ -3,6 +3,7 @@
 #include "AppControllerInterface.h"
 #include "SourceItem.h"
 #include "SourceListView.h"
+#include "ZVActions.h"
 
 #include "ZVImageLoader.h"
 #include "ZVObject.h"
@@ -20,11 +21,9 @@
 
 namespace {
 
-const QString kShowPreviousSourceItemAction = QStringLiteral("showPreviousSourceItem:");
-const QString kShowDetailsAction = QStringLiteral("showDetailsOfCurrentPlayingTrack:");
 constexpr int kProgressIndicatorSide = 34;
 
-const QString kAlbumArtworkColumn = QStringLiteral("Album Artwork");
+constexpr QLatin1StringView kAlbumArtworkColumn{"Album Artwork"};
 
 // The artwork loads of one controller's tables: one loader per item at a time, each
 // putting its picture on the item and redrawing the table that asked.
@@ -276,14 +275,15 @@ void ZVController::showPreviousSourceItem(QObject *sender)
         return;
     }
     if (zv::Responder *next = nextResponder())
-        zv::ResponderChain::sendAction(kShowPreviousSourceItemAction, sender, next);
+        zv::ResponderChain::sendAction(zv::actions::showPreviousSourceItem, sender, next);
 }
 
 void ZVController::showDetailsOfCurrentPlayingTrack(QObject *sender)
 {
     zv::Responder *application = zv::ResponderChain::applicationDelegate();
-    if (application && application != this && application->respondsToAction(kShowDetailsAction))
-        application->performAction(kShowDetailsAction, sender);
+    if (application && application != this
+        && application->respondsToAction(zv::actions::showDetailsOfCurrentPlayingTrack))
+        application->performAction(zv::actions::showDetailsOfCurrentPlayingTrack, sender);
 }
 
 ZVProgressIndicator *ZVController::progressIndicator()
@@ -392,16 +392,17 @@ void ZVController::setStatus(const QString &status)
 
 bool ZVController::respondsToAction(const QString &action) const
 {
-    return action == kShowPreviousSourceItemAction || action == kShowDetailsAction;
+    return action == zv::actions::showPreviousSourceItem
+           || action == zv::actions::showDetailsOfCurrentPlayingTrack;
 }
 
 bool ZVController::performAction(const QString &action, QObject *sender)
 {
-    if (action == kShowPreviousSourceItemAction) {
+    if (action == zv::actions::showPreviousSourceItem) {
         showPreviousSourceItem(sender);
         return true;
     }
-    if (action == kShowDetailsAction) {
+    if (action == zv::actions::showDetailsOfCurrentPlayingTrack) {
         showDetailsOfCurrentPlayingTrack(sender);
         return true;
     }

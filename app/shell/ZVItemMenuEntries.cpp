@@ -3,6 +3,7 @@
 #include "ZVItem.h"
 #include "ZVServices.h"
 #include "ZVTableView.h"
+#include "ZVActions.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -53,29 +54,29 @@ void prepend(QMenu *menu, ZVTableView *table, Entries entries)
         return;
     QAction *before = menu->actions().value(0);
     const QPointer<ZVTableView> target(table);
-    auto add = [&](Entry entry, const char *title, const char *action) {
+    auto add = [&](Entry entry, const char *title, zv::ActionName action) {
         if (!entries.testFlag(entry))
             return;
         auto *item = new QAction(entryTitle(title), menu);
-        const QString name = QString::fromLatin1(action);
+        const QString name(action);
         QObject::connect(item, &QAction::triggered, menu, [target, name, item] {
             if (target)
                 target->performAction(name, item);
         });
         menu->insertAction(before, item);
     };
-    add(Play, "Play", "listen:");
-    add(AddToPlaylist, "Add to Playlist", "addToPlaylist:");
-    add(ShowInfo, "Show Info", "showInfo:");
-    add(Copy, "Copy", "copy:");
-    add(CopyLink, "Copy Link", "copyLink:");
+    add(Play, "Play", zv::actions::listen);
+    add(AddToPlaylist, "Add to Playlist", zv::actions::addToPlaylist);
+    add(ShowInfo, "Show Info", zv::actions::showInfo);
+    add(Copy, "Copy", zv::actions::copy);
+    add(CopyLink, "Copy Link", zv::actions::copyLink);
     if (entries.testFlag(AddToCrate)) {
         auto *crates = new QMenu(entryTitle("Add to Crate"), menu);
         QObject::connect(crates, &QMenu::aboutToShow, crates,
                          [crates, target] { fillCrateMenu(crates, target); });
         menu->insertMenu(before, crates);
     }
-    add(Remove, "Delete", "removeSelectedItems:");
+    add(Remove, "Delete", zv::actions::removeSelectedItems);
     if (before)
         menu->insertSeparator(before);
 }

@@ -22,19 +22,6 @@
 
 namespace ZVItemState {
 
-const QString kAlreadyInCrate = QStringLiteral("This item is already in one of your crates");
-const QString kNotInTerritory = QStringLiteral("This item is not available in your territory");
-const QString kAlbumOnly = QStringLiteral("This item can only be purchased as part of an album");
-const QString kAlreadyPurchased = QStringLiteral("You have already purchased this item");
-const QString kReleaseInCrate
-    = QStringLiteral("This item is already in one of your crates as part of a release");
-const QString kChartInCrate
-    = QStringLiteral("This item is already in one of your crates as part of a chart");
-const QString kReleaseTrackNotInTerritory = QStringLiteral(
-    "One or more of the tracks in this release are not available in your territory");
-const QString kChartTrackNotInTerritory
-    = QStringLiteral("One or more of the tracks in this chart are not available in your territory");
-
 namespace {
 
 constexpr int kOfInterest = 2;

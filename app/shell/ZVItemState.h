@@ -18,14 +18,19 @@ class ZVObject;
 namespace ZVItemState {
 
 // The reasons canPurchase() gives.
-extern const QString kAlreadyInCrate;
-extern const QString kNotInTerritory;
-extern const QString kAlbumOnly;
-extern const QString kAlreadyPurchased;
-extern const QString kReleaseInCrate;
-extern const QString kChartInCrate;
-extern const QString kReleaseTrackNotInTerritory;
-extern const QString kChartTrackNotInTerritory;
+inline constexpr QLatin1StringView kAlreadyInCrate{"This item is already in one of your crates"};
+inline constexpr QLatin1StringView kNotInTerritory{"This item is not available in your territory"};
+inline constexpr QLatin1StringView kAlbumOnly{
+    "This item can only be purchased as part of an album"};
+inline constexpr QLatin1StringView kAlreadyPurchased{"You have already purchased this item"};
+inline constexpr QLatin1StringView kReleaseInCrate{
+    "This item is already in one of your crates as part of a release"};
+inline constexpr QLatin1StringView kChartInCrate{
+    "This item is already in one of your crates as part of a chart"};
+inline constexpr QLatin1StringView kReleaseTrackNotInTerritory{
+    "One or more of the tracks in this release are not available in your territory"};
+inline constexpr QLatin1StringView kChartTrackNotInTerritory{
+    "One or more of the tracks in this chart are not available in your territory"};
 
 // Installs the rules as the kit's item state and the store client's relevance hook;
 // uninstall() removes both.

@@ -6,15 +6,15 @@
 #include <QVariant>
 
 namespace {
-const QString kOfInterestCheckInterval = QStringLiteral("ofInterestCheckInterval");
-const QString kArtworkTaggingTemplate = QStringLiteral("artworkTaggingTemplate");
-const QString kLastRunVersion = QStringLiteral("lastRunVersion");
-const QString kTableDefaultsPrefix = QStringLiteral("NSTableView");
+constexpr QLatin1StringView kOfInterestCheckInterval{"ofInterestCheckInterval"};
+constexpr QLatin1StringView kArtworkTaggingTemplate{"artworkTaggingTemplate"};
+constexpr QLatin1StringView kLastRunVersion{"lastRunVersion"};
+constexpr QLatin1StringView kTableDefaultsPrefix{"NSTableView"};
 // Versions up to 1.5.9 saved table layouts that later versions cannot read, and a check
 // interval of 0 that no longer means what it did. Old versions stored their short version
 // with the dots removed (1.5.9 as 159); we store the version text.
 constexpr qint64 kLastVersionWithOldTables = 159;
-const QString kLastVersionWithOldTablesText = QStringLiteral("1.5.9");
+constexpr QLatin1StringView kLastVersionWithOldTablesText{"1.5.9"};
 
 QList<int> versionComponents(const QString &version)
 {

@@ -11,8 +11,6 @@
 
 #include <QRegularExpression>
 
-const QString kZVZarvelURLScheme = QStringLiteral("x-com-quillfen-zarvel");
-
 namespace {
 
 QString withoutWWW(const QString &host)

@@ -14,7 +14,7 @@
 // with or without "www.") and its path begins "/en-US/html/content/<kind>/detail/<digits>".
 // URLs are parsed, never searched: "search?q=release/5" is a search.
 
-extern const QString kZVZarvelURLScheme;
+inline constexpr QLatin1StringView kZVZarvelURLScheme{"x-com-quillfen-zarvel"};
 
 // The host: "crate", "search", a kind word or a web host (lower case).
 QString representedComponent(const QUrl &url);

@@ -5,5 +5,4 @@ target_sources(zvshell PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/UnviewedTransformer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVItemMenuEntries.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZVItemState.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ZVPlayerNotifications.cpp
 )

@@ -2,6 +2,7 @@
 
 #include "ZVHelpController.h"
 #include "ZVLocalWebPage.h"
+#include "ZVActions.h"
 
 #include "ZVDownloadController.h"
 #include "ZVPreferencesController.h"
@@ -24,7 +25,7 @@ namespace {
 // The script world of the channel: the page's own scripts run in the main world and cannot
 // see it.
 constexpr quint32 kBridgeWorld = QWebEngineScript::ApplicationWorld;
-const QString kEventName = QStringLiteral("x-zarvel-controller");
+constexpr QLatin1StringView kEventName{"x-zarvel-controller"};
 
 // The only thing the page's world gets: five functions that hand their name and argument to
 // the bridge world as a DOM event.
@@ -131,7 +132,7 @@ ZVWelcomeController::Targets ZVWelcomeController::defaultTargets()
         = [] { ZVDownloadController::sharedInstance().showAvailableView(nullptr); };
     targets.showOfInterestManager = [] {
         if (zv::Responder *application = zv::ResponderChain::applicationDelegate())
-            application->performAction(QStringLiteral("showOfInterestManager:"), nullptr);
+            application->performAction(zv::actions::showOfInterestManager, nullptr);
     };
     targets.showPreferences = [] { ZVPreferencesController::sharedInstance().showWindow(); };
     return targets;

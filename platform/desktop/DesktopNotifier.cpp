@@ -21,7 +21,7 @@ const QString DesktopNotifier::kErrorDomain = QStringLiteral("com.quillfen.zarve
 
 namespace {
 
-const QString kDefaultAction = QStringLiteral("default");
+constexpr QLatin1StringView kDefaultAction{"default"};
 // A service that takes longer than this to answer Notify is treated as failed.
 constexpr int kNotifyTimeoutMs = 5000;
 

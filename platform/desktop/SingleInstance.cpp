@@ -34,8 +34,8 @@ constexpr qsizetype kMaxTextLength = 8192;
 // How long a later launch waits for the running instance.
 constexpr int kSingleInstanceCallTimeoutMs = 5000;
 
-const QString kInvalidArgsError = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
-const QString kAccessDeniedError = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
+constexpr QLatin1StringView kInvalidArgsError{"org.freedesktop.DBus.Error.InvalidArgs"};
+constexpr QLatin1StringView kAccessDeniedError{"org.freedesktop.DBus.Error.AccessDenied"};
 
 bool isWithinBounds(const QStringList &items)
 {

@@ -5,18 +5,18 @@
 namespace zv {
 
 // Content type identifiers, spelled as the application's stored data and callers expect.
-inline const QString kContentTypeData = QStringLiteral("public.data");
-inline const QString kContentTypeFolder = QStringLiteral("public.folder");
-inline const QString kContentTypeText = QStringLiteral("public.text");
-inline const QString kContentTypePlainText = QStringLiteral("public.plain-text");
-inline const QString kContentTypeImage = QStringLiteral("public.image");
-inline const QString kContentTypePNG = QStringLiteral("public.png");
-inline const QString kContentTypeJPEG = QStringLiteral("public.jpeg");
-inline const QString kContentTypeAudio = QStringLiteral("public.audio");
-inline const QString kContentTypeMovie = QStringLiteral("public.movie");
-inline const QString kContentTypeMP3 = QStringLiteral("public.mp3");
-inline const QString kContentTypeMPEG4 = QStringLiteral("public.mpeg-4");
-inline const QString kContentTypeMPEG4Audio = QStringLiteral("public.mpeg-4-audio");
+inline constexpr QLatin1StringView kContentTypeData{"public.data"};
+inline constexpr QLatin1StringView kContentTypeFolder{"public.folder"};
+inline constexpr QLatin1StringView kContentTypeText{"public.text"};
+inline constexpr QLatin1StringView kContentTypePlainText{"public.plain-text"};
+inline constexpr QLatin1StringView kContentTypeImage{"public.image"};
+inline constexpr QLatin1StringView kContentTypePNG{"public.png"};
+inline constexpr QLatin1StringView kContentTypeJPEG{"public.jpeg"};
+inline constexpr QLatin1StringView kContentTypeAudio{"public.audio"};
+inline constexpr QLatin1StringView kContentTypeMovie{"public.movie"};
+inline constexpr QLatin1StringView kContentTypeMP3{"public.mp3"};
+inline constexpr QLatin1StringView kContentTypeMPEG4{"public.mpeg-4"};
+inline constexpr QLatin1StringView kContentTypeMPEG4Audio{"public.mpeg-4-audio"};
 
 // The content type of the file at path (symbolic links resolved), from its name and,
 // when the name is unknown or ambiguous, its content. MP4 containers (.mp4, .m4a, .m4v,

@@ -7,10 +7,10 @@
 namespace zv {
 
 // User-information keys understood by Error.
-inline const QString kLocalizedDescriptionKey = QStringLiteral("NSLocalizedDescription");
-inline const QString kUnderlyingErrorKey = QStringLiteral("NSUnderlyingError");
-inline const QString kURLErrorKey = QStringLiteral("NSErrorFailingURLStringKey");
-inline const QString kFilePathErrorKey = QStringLiteral("NSFilePath");
+inline constexpr QLatin1StringView kLocalizedDescriptionKey{"NSLocalizedDescription"};
+inline constexpr QLatin1StringView kUnderlyingErrorKey{"NSUnderlyingError"};
+inline constexpr QLatin1StringView kURLErrorKey{"NSErrorFailingURLStringKey"};
+inline constexpr QLatin1StringView kFilePathErrorKey{"NSFilePath"};
 
 // A failure as a value: domain, code and user information. A default-constructed
 // Error is "no error" (isNull()).

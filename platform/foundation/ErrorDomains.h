@@ -5,16 +5,16 @@
 namespace zv {
 
 // Transport failures of the HTTP layer (codes below follow the platform's URL-loading codes).
-inline const QString kURLErrorDomain = QStringLiteral("NSURLErrorDomain");
+inline constexpr QLatin1StringView kURLErrorDomain{"NSURLErrorDomain"};
 // Failures reported by the C library, code = errno.
-inline const QString kPOSIXErrorDomain = QStringLiteral("NSPOSIXErrorDomain");
+inline constexpr QLatin1StringView kPOSIXErrorDomain{"NSPOSIXErrorDomain"};
 // Failures of platform services (files, archives, property lists).
-inline const QString kCocoaErrorDomain = QStringLiteral("NSCocoaErrorDomain");
+inline constexpr QLatin1StringView kCocoaErrorDomain{"NSCocoaErrorDomain"};
 
 // The application's and the store client's own domain (codes are listed where they are used).
-inline const QString kZarvelErrorDomain = QStringLiteral("com.quillfen.zarvel.ErrorDomain");
+inline constexpr QLatin1StringView kZarvelErrorDomain{"com.quillfen.zarvel.ErrorDomain"};
 // The Last.fm client's domain.
-inline const QString kLFMErrorDomain = QStringLiteral("com.quillfen.lfm.ErrorDomain");
+inline constexpr QLatin1StringView kLFMErrorDomain{"com.quillfen.lfm.ErrorDomain"};
 
 namespace URLError {
 enum : int {

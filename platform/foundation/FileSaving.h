@@ -12,7 +12,7 @@
 namespace zv {
 
 // The reason alone, as the system gives it ("No space left on device").
-inline const QString kLocalizedFailureReasonKey = QStringLiteral("NSLocalizedFailureReason");
+inline constexpr QLatin1StringView kLocalizedFailureReasonKey{"NSLocalizedFailureReason"};
 
 // The error's failure reason, else its description.
 QString failureReason(const Error &error);

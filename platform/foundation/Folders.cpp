@@ -17,7 +17,7 @@ namespace zv {
 
 namespace {
 
-const QString kFolderName = QStringLiteral("Zarvel");
+constexpr QLatin1StringView kFolderName{"Zarvel"};
 
 Error posixError(int code, const QString &path, const QString &what)
 {

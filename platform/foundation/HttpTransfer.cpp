@@ -27,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // User-information key of the transfer library's own words on a failure (for logs).
-const QString kTransportDetailKey = QStringLiteral("ZVHttpTransportDetail");
+constexpr QLatin1StringView kTransportDetailKey{"ZVHttpTransportDetail"};
 
 QString urlErrorText(int code)
 {

@@ -16,7 +16,7 @@ struct JsonLimits
 };
 
 // Error user-information key holding the byte offset of a parse failure (qint64).
-inline const QString kJsonErrorOffsetKey = QStringLiteral("JSONErrorOffset");
+inline constexpr QLatin1StringView kJsonErrorOffsetKey{"JSONErrorOffset"};
 
 // Parses UTF-8 JSON text (RFC 8259; any value at the top level) into a QVariant: objects
 // become QVariantMap, arrays QVariantList, strings QString, integral numbers qint64 when

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,6 +11,12 @@
 #include <vector>
 
 namespace zv {
+
+// The name of a notification, declared once as a compile-time constant next to its poster (or,
+// for one that libraries below its poster observe, in the kit's ZVSharedNotifications.h) and
+// used through that declaration everywhere; scripts/check-names finds a name written out
+// anywhere else.
+using NotificationName = QLatin1StringView;
 
 struct Notification
 {

@@ -15,7 +15,7 @@ namespace zv {
 // Error code of a pattern that does not compile (the platform's formatting-error code).
 inline constexpr int kRegexPatternErrorCode = 2048;
 // User-information key of that error: offset of the fault in the pattern's line (int).
-inline const QString kRegexErrorOffsetKey = QStringLiteral("RegexErrorOffset");
+inline constexpr QLatin1StringView kRegexErrorOffsetKey{"RegexErrorOffset"};
 
 // One match of a Regex in a text: the whole match (group 0) and the capture groups,
 // each with its text and its range in UTF-16 code units of the searched text. A group

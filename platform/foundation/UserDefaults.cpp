@@ -17,7 +17,7 @@ namespace zv {
 
 namespace {
 
-const QString kClassName = QStringLiteral("UserDefaults");
+constexpr QLatin1StringView kClassName{"UserDefaults"};
 
 bool isNumber(const QVariant &value)
 {

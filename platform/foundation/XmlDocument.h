@@ -17,7 +17,7 @@ struct _xmlDoc;
 namespace zv {
 
 // Domain of XML parse and XPath failures; the code is libxml2's error number.
-inline const QString kXMLParserErrorDomain = QStringLiteral("NSXMLParserErrorDomain");
+inline constexpr QLatin1StringView kXMLParserErrorDomain{"NSXMLParserErrorDomain"};
 
 // What the XML layer accepts of one document; more is refused with XML_ERR_USER_STOP in
 // kXMLParserErrorDomain before the parser sees it (the parser is quadratic in the

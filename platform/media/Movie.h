@@ -6,7 +6,7 @@
 namespace zv {
 
 // Failures of the media layer; codes in MediaError.
-inline const QString kMediaErrorDomain = QStringLiteral("ZVMediaErrorDomain");
+inline constexpr QLatin1StringView kMediaErrorDomain{"ZVMediaErrorDomain"};
 
 namespace MediaError {
 enum : int {

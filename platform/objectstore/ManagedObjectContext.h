@@ -27,16 +27,16 @@ namespace zv {
 // processPendingChanges() where the thread has no event loop), and after a merge.
 // userInfo: kInsertedObjectsKey, kUpdatedObjectsKey, kDeletedObjectsKey, each a
 // QVariantList of ManagedObjectPtr.
-inline const QString kManagedObjectContextObjectsDidChangeNotification
-    = QStringLiteral("NSManagedObjectContextObjectsDidChangeNotification");
+inline constexpr NotificationName kManagedObjectContextObjectsDidChangeNotification{
+    "NSManagedObjectContextObjectsDidChangeNotification"};
 // Posted by a context on its thread after a successful save. userInfo: the same three
 // keys, each a QVariantList of ManagedObjectID: what the save wrote. It may be handed to
 // another thread and merged there.
-inline const QString kManagedObjectContextDidSaveNotification
-    = QStringLiteral("NSManagingContextDidSaveChangesNotification");
-inline const QString kInsertedObjectsKey = QStringLiteral("inserted");
-inline const QString kUpdatedObjectsKey = QStringLiteral("updated");
-inline const QString kDeletedObjectsKey = QStringLiteral("deleted");
+inline constexpr NotificationName kManagedObjectContextDidSaveNotification{
+    "NSManagingContextDidSaveChangesNotification"};
+inline constexpr QLatin1StringView kInsertedObjectsKey{"inserted"};
+inline constexpr QLatin1StringView kUpdatedObjectsKey{"updated"};
+inline constexpr QLatin1StringView kDeletedObjectsKey{"deleted"};
 
 enum class MergePolicy {
     Error,       // a save that finds a row changed since it was read fails

@@ -72,9 +72,9 @@ private:
 using ManagedObjectModelPtr = std::shared_ptr<const ManagedObjectModel>;
 
 // Metadata keys of a store.
-inline const QString kStoreVersionHashKey = QStringLiteral("versionHash");
-inline const QString kStoreModelNameKey = QStringLiteral("modelName");
-inline const QString kStoreModelVersionKey = QStringLiteral("modelVersion");
+inline constexpr QLatin1StringView kStoreVersionHashKey{"versionHash"};
+inline constexpr QLatin1StringView kStoreModelNameKey{"modelName"};
+inline constexpr QLatin1StringView kStoreModelVersionKey{"modelVersion"};
 
 // Error codes of the object store (kCocoaErrorDomain, as the platform numbers them).
 namespace ObjectStoreError {

@@ -15,7 +15,7 @@
 
 namespace zv {
 
-inline const QString kSQLiteStoreType = QStringLiteral("SQLite");
+inline constexpr QLatin1StringView kSQLiteStoreType{"SQLite"};
 
 // One row of an entity's table: key, optimistic-lock version and the columns in the
 // entity's order (attributes, then to-one keys), in stored form.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QLatin1StringView>
 #include <QPointer>
 #include <QString>
 
@@ -8,6 +9,11 @@ class QKeyEvent;
 class QWidget;
 
 namespace zv {
+
+// The name of an action, declared once as a compile-time constant (the application's are in
+// app/kit/ZVActions.h: inline constexpr ActionName copy{"copy:"}) and used through that
+// declaration everywhere; scripts/check-names finds a name written out anywhere else.
+using ActionName = QLatin1StringView;
 
 // A link of the responder chain. Untargeted actions (menu items, toolbar buttons,
 // keys nobody handled) start at the focused widget and walk from responder to

@@ -65,7 +65,7 @@ TEST(RequestBuilder, SendsTheURLAsEscapedAndTheCommonHeaders)
                          "genreName%3ADrum%20%26%20Bass&pageNumber=2"));
     EXPECT_EQ(request.method, QByteArray("GET"));
     EXPECT_EQ(request.headers.value("User-Agent"), QByteArray("Zarvel/1.6"));
-    EXPECT_EQ(request.headers.value("Referer"), kRefererHeader.toUtf8());
+    EXPECT_EQ(request.headers.value("Referer"), QByteArray(kRefererHeader.latin1()));
     EXPECT_FALSE(request.headers.contains("Cookie"));
     EXPECT_EQ(request.idleTimeout, std::chrono::milliseconds(30000));
 }

@@ -29,9 +29,9 @@
 
 namespace {
 
-const QString kProcessRequest = QStringLiteral("processRequest");
-const QString kProcessXMLResponse = QStringLiteral("processXMLResponse");
-const QString kProcessJSONResponse = QStringLiteral("processJSONResponse");
+constexpr QLatin1StringView kProcessRequest{"processRequest"};
+constexpr QLatin1StringView kProcessXMLResponse{"processXMLResponse"};
+constexpr QLatin1StringView kProcessJSONResponse{"processJSONResponse"};
 
 // An attribute as an integer; absent or not a number reads as 0.
 int intAttribute(const zv::XmlNode &element, const char *name, const char *alternative)

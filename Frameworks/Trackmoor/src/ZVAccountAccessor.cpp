@@ -21,27 +21,27 @@
 using namespace ZVAccessorSupport;
 
 namespace {
-const QString kHandleLogin = QStringLiteral("handleLoginResponse");
-const QString kHandleSubscriptions = QStringLiteral("handleSubscriptionsResponse");
-const QString kHandleAddItemToCrate = QStringLiteral("handleAddItemToCrateResponse");
-const QString kHandleClearCrate = QStringLiteral("handleClearCrateResponse");
-const QString kHandleUpdateItemFormat = QStringLiteral("handleUpdateItemFormatResponse");
-const QString kHandleConfirmPurchase = QStringLiteral("handleConfirmPurchaseResponse");
-const QString kHandleChartOrderItems = QStringLiteral("handleChartOrderItemsResponse");
-const QString kHandleReleaseOrderItems = QStringLiteral("handleReleaseOrderItemsResponse");
-const QString kHandleTrackOrderItems = QStringLiteral("handleTrackOrderItemsResponse");
-const QString kHandleOrderDetails = QStringLiteral("handleOrderDetailsResponse");
-const QString kHandleAvailableDownloads = QStringLiteral("handleAvailableDownloadsResponse");
-const QString kHandleDownloadedDownloads = QStringLiteral("handleDownloadedDownloadsResponse");
-const QString kHandleRedownloadDownloads = QStringLiteral("handleRedownloadDownloadsResponse");
-const QString kHandleURLForDownload = QStringLiteral("handleURLForDownloadResponse");
-const QString kOperationConfirmPurchase = QStringLiteral("confirmPurchase");
+constexpr QLatin1StringView kHandleLogin{"handleLoginResponse"};
+constexpr QLatin1StringView kHandleSubscriptions{"handleSubscriptionsResponse"};
+constexpr QLatin1StringView kHandleAddItemToCrate{"handleAddItemToCrateResponse"};
+constexpr QLatin1StringView kHandleClearCrate{"handleClearCrateResponse"};
+constexpr QLatin1StringView kHandleUpdateItemFormat{"handleUpdateItemFormatResponse"};
+constexpr QLatin1StringView kHandleConfirmPurchase{"handleConfirmPurchaseResponse"};
+constexpr QLatin1StringView kHandleChartOrderItems{"handleChartOrderItemsResponse"};
+constexpr QLatin1StringView kHandleReleaseOrderItems{"handleReleaseOrderItemsResponse"};
+constexpr QLatin1StringView kHandleTrackOrderItems{"handleTrackOrderItemsResponse"};
+constexpr QLatin1StringView kHandleOrderDetails{"handleOrderDetailsResponse"};
+constexpr QLatin1StringView kHandleAvailableDownloads{"handleAvailableDownloadsResponse"};
+constexpr QLatin1StringView kHandleDownloadedDownloads{"handleDownloadedDownloadsResponse"};
+constexpr QLatin1StringView kHandleRedownloadDownloads{"handleRedownloadDownloadsResponse"};
+constexpr QLatin1StringView kHandleURLForDownload{"handleURLForDownloadResponse"};
+constexpr QLatin1StringView kOperationConfirmPurchase{"confirmPurchase"};
 
-const QString kInsecureText
-    = QStringLiteral("The store account's details are sent only over a secure (https) connection");
+constexpr QLatin1StringView kInsecureText{
+    "The store account's details are sent only over a secure (https) connection"};
 // A request refused before sending (context entry of this class).
-const QString kRefusalKey = QStringLiteral("refusal");
-const QString kNotStoreText = QStringLiteral("The address is not on the store's web site");
+constexpr QLatin1StringView kRefusalKey{"refusal"};
+constexpr QLatin1StringView kNotStoreText{"The address is not on the store's web site"};
 
 QString defaultUrl()
 {
@@ -69,14 +69,14 @@ ZVAccountAccessor::ZVAccountAccessor(ZVAccessorDelegate *delegate, bool async,
 {
     registerHandler(kHandleLogin, [this] { handleLoginResponse(); });
     registerHandler(kHandleSubscriptions, [this] { handleSubscriptionsResponse(); });
-    for (const QString &name : {kHandleAddItemToCrate, kHandleClearCrate, kHandleUpdateItemFormat,
-                                kHandleConfirmPurchase})
+    for (const QLatin1StringView name : {kHandleAddItemToCrate, kHandleClearCrate,
+                                         kHandleUpdateItemFormat, kHandleConfirmPurchase})
         registerHandler(name, [this] { handleConfirmation(); });
     registerHandler(kHandleChartOrderItems, [this] { handleChartOrderItemsResponse(); });
     registerHandler(kHandleReleaseOrderItems, [this] { handleReleaseOrderItemsResponse(); });
     registerHandler(kHandleTrackOrderItems, [this] { handleTrackOrderItemsResponse(); });
     registerHandler(kHandleOrderDetails, [this] { handleOrderDetailsResponse(); });
-    for (const QString &name :
+    for (const QLatin1StringView name :
          {kHandleAvailableDownloads, kHandleDownloadedDownloads, kHandleRedownloadDownloads})
         registerHandler(name, [this] { handleDownloadsResponse(); });
     registerHandler(kHandleURLForDownload, [this] { handleURLForDownloadResponse(); });

@@ -7,7 +7,7 @@
 using namespace ZVAccessorSupport;
 
 namespace {
-const QString kHandlePerformerDetails = QStringLiteral("handlePerformerDetailsResponse");
+constexpr QLatin1StringView kHandlePerformerDetails{"handlePerformerDetailsResponse"};
 }
 
 ZVArtistAccessor::ZVArtistAccessor(ZVAccessorDelegate *delegate, bool async, bool postOnMainThread)

@@ -10,9 +10,9 @@
 using namespace ZVAccessorSupport;
 
 namespace {
-const QString kHandleCharts = QStringLiteral("handleChartsResponse");
-const QString kHandleChartCatalog = QStringLiteral("handleChartCatalogResponse");
-const QString kHandleChartDetails = QStringLiteral("handleChartDetailsResponse");
+constexpr QLatin1StringView kHandleCharts{"handleChartsResponse"};
+constexpr QLatin1StringView kHandleChartCatalog{"handleChartCatalogResponse"};
+constexpr QLatin1StringView kHandleChartDetails{"handleChartDetailsResponse"};
 
 QString chartApi()
 {

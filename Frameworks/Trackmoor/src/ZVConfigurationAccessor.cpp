@@ -9,8 +9,8 @@
 using namespace ZVAccessorSupport;
 
 namespace {
-const QString kHandleConfiguration = QStringLiteral("handleConfigurationResponse");
-const QString kHandleGenres = QStringLiteral("handleGenresResponse");
+constexpr QLatin1StringView kHandleConfiguration{"handleConfigurationResponse"};
+constexpr QLatin1StringView kHandleGenres{"handleGenresResponse"};
 
 // "[Class] (handler): operation - detail", the form of both handlers' log lines.
 void logHandlerLine(const QString &className, const QString &handler, const QString &operation,

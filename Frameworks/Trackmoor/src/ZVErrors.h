@@ -3,9 +3,9 @@
 #include <QString>
 
 // Error domain of every failure the store client makes itself; the application uses it too.
-inline const QString ZVErrorDomain = QStringLiteral("com.quillfen.zarvel.ErrorDomain");
+inline constexpr QLatin1StringView ZVErrorDomain{"com.quillfen.zarvel.ErrorDomain"};
 // User-information key of an error under which the ZVMessage of a refused request travels.
-inline const QString ZVMessageErrorKey = QStringLiteral("ZVMessageErrorKey");
+inline constexpr QLatin1StringView ZVMessageErrorKey{"ZVMessageErrorKey"};
 
 // Codes of ZVErrorDomain. A failed HTTP answer carries its status as the code (any value
 // other than 200); a refused request carries the request's own code below, or
@@ -74,7 +74,7 @@ enum : int {
 } // namespace ZVErrorCode
 
 // Texts of the failures the request machinery makes.
-inline const QString kStoreUnavailableText
-    = QStringLiteral("Trackmoor is unavailable, please try again later.");
-inline const QString kNoResultText = QStringLiteral("No result found in response");
-inline const QString kParseFailedText = QStringLiteral("Failed to parse response");
+inline constexpr QLatin1StringView kStoreUnavailableText{
+    "Trackmoor is unavailable, please try again later."};
+inline constexpr QLatin1StringView kNoResultText{"No result found in response"};
+inline constexpr QLatin1StringView kParseFailedText{"Failed to parse response"};

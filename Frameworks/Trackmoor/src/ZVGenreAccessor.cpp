@@ -6,7 +6,7 @@
 using namespace ZVAccessorSupport;
 
 namespace {
-const QString kHandleGenreDetails = QStringLiteral("handleGenreDetailsResponse");
+constexpr QLatin1StringView kHandleGenreDetails{"handleGenreDetailsResponse"};
 }
 
 ZVGenreAccessor::ZVGenreAccessor(ZVAccessorDelegate *delegate, bool async, bool postOnMainThread)

@@ -10,11 +10,11 @@
 #include <QVariantMap>
 
 // Reference names of a store object's images (keys of ZVObject::images()).
-inline const QString ZVImageReleaseRef = QStringLiteral("release");
-inline const QString ZVImageLabelRef = QStringLiteral("label");
-inline const QString ZVImageChartRef = QStringLiteral("chart");
-inline const QString ZVImagePerformerRef = QStringLiteral("performer");
-inline const QString ZVImageDefaultRef = QStringLiteral("default");
+inline constexpr QLatin1StringView ZVImageReleaseRef{"release"};
+inline constexpr QLatin1StringView ZVImageLabelRef{"label"};
+inline constexpr QLatin1StringView ZVImageChartRef{"chart"};
+inline constexpr QLatin1StringView ZVImagePerformerRef{"performer"};
+inline constexpr QLatin1StringView ZVImageDefaultRef{"default"};
 
 // One image of a store object: a reference name and up to three sizes, each an absolute URL
 // or a bare image file name on the media server. Thread-safe.

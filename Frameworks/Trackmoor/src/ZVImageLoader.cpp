@@ -18,9 +18,9 @@
 #include <QUrl>
 
 namespace {
-const QString kClassName = QStringLiteral("ZVImageLoader");
-const QString kDisplayImageKey = QStringLiteral("displayImage");
-const QString kSmallDisplayImageKey = QStringLiteral("smallDisplayImage");
+constexpr QLatin1StringView kClassName{"ZVImageLoader"};
+constexpr QLatin1StringView kDisplayImageKey{"displayImage"};
+constexpr QLatin1StringView kSmallDisplayImageKey{"smallDisplayImage"};
 
 // The placeholder: a record sleeve in the theme's greys, drawn once.
 QImage drawPlaceholder()

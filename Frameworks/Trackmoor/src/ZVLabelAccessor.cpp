@@ -8,8 +8,8 @@
 using namespace ZVAccessorSupport;
 
 namespace {
-const QString kHandleLabels = QStringLiteral("handleLabelsResponse");
-const QString kHandleLabelDetails = QStringLiteral("handleLabelDetailsResponse");
+constexpr QLatin1StringView kHandleLabels{"handleLabelsResponse"};
+constexpr QLatin1StringView kHandleLabelDetails{"handleLabelDetailsResponse"};
 } // namespace
 
 ZVLabelAccessor::ZVLabelAccessor(ZVAccessorDelegate *delegate, bool async, bool postOnMainThread)

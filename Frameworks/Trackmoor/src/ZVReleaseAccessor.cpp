@@ -10,9 +10,9 @@
 using namespace ZVAccessorSupport;
 
 namespace {
-const QString kHandleReleases = QStringLiteral("handleReleasesResponse");
-const QString kHandleReleasesForPerformer = QStringLiteral("handleReleasesForPerformerResponse");
-const QString kHandleReleaseDetail = QStringLiteral("handleReleaseDetailResponse");
+constexpr QLatin1StringView kHandleReleases{"handleReleasesResponse"};
+constexpr QLatin1StringView kHandleReleasesForPerformer{"handleReleasesForPerformerResponse"};
+constexpr QLatin1StringView kHandleReleaseDetail{"handleReleaseDetailResponse"};
 
 QString releaseApi()
 {

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kDefaultStoreWebSiteAddress = QStringLiteral("https://www.trackmoor.com");
+constexpr QLatin1StringView kDefaultStoreWebSiteAddress{"https://www.trackmoor.com"};
 
 QMutex &storeAddressMutex()
 {
@@ -86,7 +86,7 @@ zv::HttpRequest ZVRequestBuilder::requestForURL(const QString &url, bool setCook
                 << "cookies withheld from a host outside the store:" << zv::loggableUrl(text);
         }
     }
-    request.headers.set(QByteArrayLiteral("Referer"), kRefererHeader.toUtf8());
+    request.headers.set(QByteArrayLiteral("Referer"), QByteArray(kRefererHeader.latin1()));
     return request;
 }
 
@@ -102,7 +102,7 @@ zv::HttpRequest ZVRequestBuilder::searchRequestForURL(const QString &url, bool s
             if (!cookies.isEmpty())
                 request.headers.set(QByteArrayLiteral("Cookie"), cookies);
         }
-        request.headers.set(QByteArrayLiteral("Referer"), kRefererHeader.toUtf8());
+        request.headers.set(QByteArrayLiteral("Referer"), QByteArray(kRefererHeader.latin1()));
     }
     return request;
 }

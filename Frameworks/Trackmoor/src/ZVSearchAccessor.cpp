@@ -12,9 +12,9 @@
 using namespace ZVAccessorSupport;
 
 namespace {
-const QString kHandleSearch = QStringLiteral("handleSearchResponse");
-const QString kSearchAll
-    = QStringLiteral("%1/catalog/search/?sortBy=score DESC&v=2.0&page=1&perPage=%2");
+constexpr QLatin1StringView kHandleSearch{"handleSearchResponse"};
+constexpr QLatin1StringView kSearchAll{
+    "%1/catalog/search/?sortBy=score DESC&v=2.0&page=1&perPage=%2"};
 } // namespace
 
 ZVSearchAccessor::ZVSearchAccessor(ZVAccessorDelegate *delegate, bool async, bool postOnMainThread)

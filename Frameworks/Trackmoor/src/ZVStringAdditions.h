@@ -31,7 +31,7 @@ QVariantMap queryDictionaryUsingEncoding(const QString &query, QStringConverter:
 QString UTIForRepresentedFile(const QString &path);
 
 // Where the media server lives when the "mediaUrl" default is not set.
-inline const QString kTrackmoorMediaRoot = QStringLiteral("http://media.trackmoor.com");
+inline constexpr QLatin1StringView kTrackmoorMediaRoot{"http://media.trackmoor.com"};
 
 // Reading store texts. All numbers are read in the C locale.
 namespace ZVText {

@@ -10,9 +10,9 @@
 using namespace ZVAccessorSupport;
 
 namespace {
-const QString kHandleTracks = QStringLiteral("handleTracksResponse");
-const QString kHandleTrack = QStringLiteral("handleTrackResponse");
-const QString kHandleTopDownloads = QStringLiteral("handleTopDownloadsResponse");
+constexpr QLatin1StringView kHandleTracks{"handleTracksResponse"};
+constexpr QLatin1StringView kHandleTrack{"handleTrackResponse"};
+constexpr QLatin1StringView kHandleTopDownloads{"handleTopDownloadsResponse"};
 
 QString api()
 {

@@ -8,8 +8,8 @@
 using namespace ZVAccessorSupport;
 
 namespace {
-const QString kHandleHomeDetails = QStringLiteral("handleHomeDetailsResponse");
-const QString kHandleFeatureDetails = QStringLiteral("handleFeatureDetailsResponse");
+constexpr QLatin1StringView kHandleHomeDetails{"handleHomeDetailsResponse"};
+constexpr QLatin1StringView kHandleFeatureDetails{"handleFeatureDetailsResponse"};
 } // namespace
 
 ZVTrackmoorAccessor::ZVTrackmoorAccessor(ZVAccessorDelegate *delegate, bool async,

@@ -45,7 +45,7 @@
 
 namespace {
 
-const QString kClassName = QStringLiteral("ZVArtworkTaggerController");
+constexpr QLatin1StringView kClassName{"ZVArtworkTaggerController"};
 // What a candidate image may be: its bytes (its pixels: ZVArtworkSearcher::decodeResultImage).
 constexpr qint64 kMaxImageBytes = 16 * 1024 * 1024;
 constexpr std::chrono::seconds kImageTimeout{30};

@@ -22,7 +22,7 @@ Q_LOGGING_CATEGORY(lcCrateSharing, "zarvel.cratesharing")
 
 namespace {
 
-const QString kClassName = QStringLiteral("QFAccessor");
+constexpr QLatin1StringView kClassName{"QFAccessor"};
 
 // The clients' queue: made on first use, never destroyed (the last client may end on it).
 zv::OperationQueue &sharingQueue()

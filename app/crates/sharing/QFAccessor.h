@@ -16,7 +16,7 @@ class QFAccessor;
 // The error domain of the crate-sharing client: the HTTP status of a failed answer, 101 for
 // an answer that is no JSON object, the service's own "error" code, or 100 when the client
 // is not set up (no service URL or no valid signing key) and nothing was sent.
-inline const QString QFErrorDomain = QStringLiteral("com.quillfen.ErrorDomain");
+inline constexpr QLatin1StringView QFErrorDomain{"com.quillfen.ErrorDomain"};
 inline constexpr qint64 QFInvalidResponseError = 101;
 inline constexpr qint64 QFNotConfiguredError = 100;
 // The longest answer read: a share's link and expiry are a few hundred bytes, and a fetched

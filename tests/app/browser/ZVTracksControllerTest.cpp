@@ -9,6 +9,7 @@
 #include "ZVTracksController.h"
 #include "ZVView.h"
 #include "ui/ArrayController.h"
+#include "ZVSharedNotifications.h"
 
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -125,7 +126,7 @@ TEST_F(TracksControllerTest, PlaybackRedrawsOnlyThePlayedColumnAndOnlyOnScreen)
     offScreen.view()->show();
     zv::test::spinEventLoop(std::chrono::milliseconds(50));
     PaintRecorder recorder(offScreen.tracksTableView()->viewport());
-    for (const QString &name :
+    for (const zv::NotificationName name :
          {playbackDidStartNotification, playbackDidStopNotification, playbackDidFinishNotification})
         post(name);
     zv::test::spinEventLoop(std::chrono::milliseconds(100));
@@ -138,7 +139,7 @@ TEST_F(TracksControllerTest, ACriteriaChangeReevaluatesEveryRow)
     list.setTracks(tracks);
     for (const ZVTrackPtr &track : tracks)
         track->setStoredRelevance(2);
-    const QRegion painted = paintedAfter([] { post(ZVListOfInterestMatchCriteriaDidChange); });
+    const QRegion painted = paintedAfter([] { post(ZVOfInterestMatchCriteriaDidChange); });
     for (const ZVTrackPtr &track : tracks)
         EXPECT_EQ(track->storedRelevance(), 0) << track->identifier();
     EXPECT_TRUE(painted.contains(list.tracksTableView()->viewport()->rect().center()));

@@ -15,6 +15,7 @@
 #include "ZVUsersBoughtReleaseView.h"
 #include "ZVView.h"
 #include "media/Movie.h"
+#include "ZVSharedNotifications.h"
 
 #include <QDir>
 #include <QScrollArea>
@@ -164,7 +165,7 @@ TEST_F(UsersBoughtTest, ACriteriaChangeRecoloursTheFrame)
     EXPECT_EQ(tile->frameColour(), QColor(Qt::black));
     others.at(0)->setStoredRelevance(2);
     EXPECT_NE(tile->frameColour(), QColor(Qt::black));
-    post(ZVListOfInterestMatchCriteriaDidChange);
+    post(ZVOfInterestMatchCriteriaDidChange);
     EXPECT_EQ(others.at(0)->storedRelevance(), 0);
     EXPECT_EQ(tile->frameColour(), QColor(Qt::black)) << "nothing of interest in the store";
 }

@@ -447,7 +447,8 @@ TEST_F(CrateFilesTest, ImportFromOurExportAndOfTracksInAnotherCrate)
     ASSERT_EQ(dialogs.size(), 1);
     ASSERT_EQ(dialogs[0].size(), 1);
     EXPECT_TRUE(dialogs[0][0].endsWith(ZVItemState::kAlreadyInCrate))
-        << dialogs[0][0].toStdString() << " / " << ZVItemState::kAlreadyInCrate.toStdString();
+        << dialogs[0][0].toStdString() << " / "
+        << QString(ZVItemState::kAlreadyInCrate).toStdString();
     // Nothing came in: no empty crate of that name is left behind, the other crate keeps it.
     EXPECT_FALSE(crateNamed(QStringLiteral("Again")));
     EXPECT_EQ(entriesOf(other), QStringList{QStringLiteral("%1 mp3").arg(trackIds[2])});

@@ -86,8 +86,9 @@ protected:
               },
               &history)
     {
-        for (const QString &name : {playbackDidStartNotification, playbackDidStopNotification,
-                                    playbackDidFinishNotification}) {
+        for (const zv::NotificationName name :
+             {playbackDidStartNotification, playbackDidStopNotification,
+              playbackDidFinishNotification}) {
             tokens.append(zv::NotificationCenter::defaultCenter().addObserver(
                 name, &player, [this](const zv::Notification &n) { posted.append(n.name); }));
         }

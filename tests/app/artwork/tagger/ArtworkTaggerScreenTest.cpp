@@ -123,7 +123,7 @@ protected:
     void SetUp() override
     {
         pointSearchesAtSampleStore();
-        for (const QString &key :
+        for (const QLatin1StringView key :
              {ZVArtworkDefaults::kImportLimit, ZVArtworkDefaults::kImportLimitAlertSuppress,
               ZVArtworkDefaults::kArrangeBy, ZVArtworkDefaults::kTemplateLimit,
               ZVArtworkDefaults::kTemplate, ZVArtworkDefaults::kTagAlbums})
